@@ -1,0 +1,202 @@
+#include "glimra/common/logging.h"
+
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace glimra {
+
+namespace {
+
+// Statements load the logger pointer and count themselves in flight, so that
+// shutdown can clear the pointer and then wait until nobody still uses the logger.
+std::atomic<spdlog::logger*> g_logger {nullptr};
+std::atomic<int> g_inFlight {0};
+std::shared_ptr<spdlog::logger> g_owner;
+
+spdlog::level::level_enum toSpdlog(detail::QuillLevel level)
+{
+    switch (level) {
+    case detail::QuillLevel::TraceL1:
+        return spdlog::level::trace;
+    case detail::QuillLevel::Debug:
+        return spdlog::level::debug;
+    case detail::QuillLevel::Info:
+        return spdlog::level::info;
+    case detail::QuillLevel::Warning:
+        return spdlog::level::warn;
+    case detail::QuillLevel::Error:
+        return spdlog::level::err;
+    case detail::QuillLevel::Critical:
+        return spdlog::level::critical;
+    }
+    return spdlog::level::info;
+}
+
+detail::QuillLevel toQuill(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::trace:
+        return detail::QuillLevel::TraceL1;
+    case LogLevel::debug:
+        return detail::QuillLevel::Debug;
+    case LogLevel::info:
+        return detail::QuillLevel::Info;
+    case LogLevel::warning:
+        return detail::QuillLevel::Warning;
+    case LogLevel::error:
+        return detail::QuillLevel::Error;
+    case LogLevel::fatal:
+        return detail::QuillLevel::Critical;
+    }
+    return detail::QuillLevel::Info;
+}
+
+// Our own level names; the ones compiled into the packaged spdlog differ.
+class LevelNameFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& message, const std::tm&, spdlog::memory_buf_t& out) override
+    {
+        std::string_view name = nameOf(message.level);
+        out.append(name.data(), name.data() + name.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelNameFlag>(); }
+
+private:
+    static std::string_view nameOf(spdlog::level::level_enum level)
+    {
+        switch (level) {
+        case spdlog::level::trace:
+            return "TRACE_L1";
+        case spdlog::level::debug:
+            return "DEBUG";
+        case spdlog::level::info:
+            return "INFO";
+        case spdlog::level::warn:
+            return "WARNING";
+        case spdlog::level::err:
+            return "ERROR";
+        case spdlog::level::critical:
+            return "CRITICAL";
+        default:
+            return "NONE";
+        }
+    }
+};
+
+std::unique_ptr<spdlog::formatter> makeFormatter()
+{
+    // The pattern of makeLogPatternOptions in spdlog's flags: %e is milliseconds, %* our level name.
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local);
+    formatter->add_flag<LevelNameFlag>('*').set_pattern("%Y-%m-%d %H:%M:%S.%e [%P] [%t] [%*]: %v");
+    return formatter;
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& stream, LogLevel level)
+{
+    switch (level) {
+    case LogLevel::trace:
+        return stream << "trace";
+    case LogLevel::debug:
+        return stream << "debug";
+    case LogLevel::info:
+        return stream << "info";
+    case LogLevel::warning:
+        return stream << "warning";
+    case LogLevel::error:
+        return stream << "error";
+    case LogLevel::fatal:
+        return stream << "fatal";
+    }
+    return stream << "unknown";
+}
+
+LogPatternOptions makeLogPatternOptions()
+{
+    return {"%(time) [%(process_id)] [%(thread_id)] [%(log_level)]: %(message)", "%Y-%m-%d %H:%M:%S.%Qms"};
+}
+
+LogLevel parseLogLevel(const std::string& name)
+{
+    if (name == "trace")
+        return LogLevel::trace;
+    if (name == "debug")
+        return LogLevel::debug;
+    if (name == "info")
+        return LogLevel::info;
+    if (name == "warn" || name == "warning")
+        return LogLevel::warning;
+    if (name == "error")
+        return LogLevel::error;
+    if (name == "fatal")
+        return LogLevel::fatal;
+    std::cerr << "Unknown logging level; using trace..." << std::endl;
+    return LogLevel::trace;
+}
+
+LogLevel setupLogging(const LoggingConfig& config)
+{
+    spdlog::sink_ptr sink;
+    if (config.type == "file" && config.path) {
+        sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(*config.path, /*truncate*/ false);
+    } else {
+        if (config.type != "stdout")
+            std::cerr << "Unknown logging type; using stdout..." << std::endl;
+        sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+    }
+    sink->set_formatter(makeFormatter());
+
+    spdlog::init_thread_pool(8192, 1, [] { pthread_setname_np(pthread_self(), "LogBackend"); });
+    auto logger = std::make_shared<spdlog::async_logger>("glimra", sink, spdlog::thread_pool(),
+                                                         spdlog::async_overflow_policy::block);
+    LogLevel level = parseLogLevel(config.level);
+    logger->set_level(toSpdlog(toQuill(level)));
+    g_owner = logger;
+    g_logger.store(logger.get(), std::memory_order_release);
+    return level;
+}
+
+void shutdownLogging()
+{
+    g_logger.store(nullptr, std::memory_order_release);
+    while (g_inFlight.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+    if (g_owner)
+        g_owner->flush();
+    g_owner.reset();
+    spdlog::shutdown();
+}
+
+namespace detail {
+
+QuillStream::QuillStream(LogLevel level)
+    : m_level(toQuill(level))
+{
+}
+
+QuillStream::~QuillStream()
+{
+    if (!g_logger.load(std::memory_order_relaxed))
+        return;
+    g_inFlight.fetch_add(1, std::memory_order_acq_rel);
+    if (auto* logger = g_logger.load(std::memory_order_acquire)) {
+        auto level = toSpdlog(m_level);
+        if (logger->should_log(level))
+            logger->log(level, "{}", m_text.str());
+    }
+    g_inFlight.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+} // namespace detail
+
+} // namespace glimra
