@@ -168,8 +168,8 @@ LogLevel setupLogging(const LoggingConfig& config)
 
 void shutdownLogging()
 {
-    g_logger.store(nullptr, std::memory_order_release);
-    while (g_inFlight.load(std::memory_order_acquire) != 0)
+    g_logger.store(nullptr);
+    while (g_inFlight.load() != 0)
         std::this_thread::yield();
     if (g_owner)
         g_owner->flush();
@@ -188,13 +188,15 @@ QuillStream::~QuillStream()
 {
     if (!g_logger.load(std::memory_order_relaxed))
         return;
-    g_inFlight.fetch_add(1, std::memory_order_acq_rel);
-    if (auto* logger = g_logger.load(std::memory_order_acquire)) {
+    // Sequentially consistent on purpose: with weaker orders shutdownLogging could
+    // read no statement in flight while this one still reads the old pointer.
+    g_inFlight.fetch_add(1);
+    if (auto* logger = g_logger.load()) {
         auto level = toSpdlog(m_level);
         if (logger->should_log(level))
             logger->log(level, "{}", m_text.str());
     }
-    g_inFlight.fetch_sub(1, std::memory_order_acq_rel);
+    g_inFlight.fetch_sub(1);
 }
 
 } // namespace detail

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -100,4 +102,27 @@ TEST(LogLevelNames, ParseAndPrint)
     std::ostringstream out;
     out << glimra::LogLevel::warning << ' ' << static_cast<glimra::LogLevel>(6);
     EXPECT_EQ(out.str(), "warning unknown");
+}
+
+TEST_F(LoggingTest, ShutdownKeepsEveryLineWrittenFromAnyThread)
+{
+    setUp("info");
+    constexpr int threads = 4;
+    constexpr int linesEach = 500;
+    {
+        std::vector<std::jthread> writers;
+        for (int t = 0; t < threads; ++t)
+            writers.emplace_back([t] {
+                for (int i = 0; i < linesEach; ++i)
+                    glimra::logInfo() << "writer " << t << " line " << i;
+            });
+    }
+    glimra::shutdownLogging(); // must drain the backend's queue, not drop it
+
+    std::istringstream lines(readAll(logFile));
+    std::string each;
+    int count = 0;
+    while (std::getline(lines, each))
+        ++count;
+    EXPECT_EQ(count, threads * linesEach);
 }
