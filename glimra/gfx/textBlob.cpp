@@ -1,0 +1,73 @@
+#include "glimra/gfx/textBlob.h"
+
+#include "glimra/gfx/textBlobImpl.h"
+
+#include <utility>
+
+namespace glimra::gfx {
+
+const std::vector<cairo_glyph_t>& TextBlob::Impl::glyphsOf(std::size_t index)
+{
+    if (cairoGlyphs.size() != runs.size())
+        cairoGlyphs.resize(runs.size());
+    auto& glyphs = cairoGlyphs[index];
+    const Run& run = runs[index];
+    if (glyphs.empty() && !run.glyphs.empty()) {
+        glyphs.reserve(run.glyphs.size());
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            glyphs.push_back({ run.glyphs[i], double(run.xs[i]), double(run.y) });
+    }
+    return glyphs;
+}
+
+TextBlob::TextBlob() = default;
+
+TextBlob::TextBlob(std::shared_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+std::span<const TextBlob::Run> TextBlob::runs() const
+{
+    if (!m_impl)
+        return {};
+    return m_impl->runs;
+}
+
+RectF TextBlob::inkBounds() const
+{
+    RectF ink;
+    for (const Run& run : runs()) {
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            RectF b = run.font.glyphBounds(run.glyphs[i]);
+            if (!b.isEmpty())
+                ink = ink.join(b.offset(run.xs[i], run.y));
+        }
+    }
+    return ink;
+}
+
+TextBlobBuilder::TextBlobBuilder() = default;
+TextBlobBuilder::~TextBlobBuilder() = default;
+
+TextBlobBuilder::RunBuffer TextBlobBuilder::allocRunPosH(const ScaledFont& font, std::size_t count, float y)
+{
+    TextBlob::Run& run = m_runs.emplace_back();
+    run.font = font;
+    run.y = y;
+    run.glyphs.resize(count);
+    run.xs.resize(count);
+    return { run.glyphs, run.xs };
+}
+
+TextBlob TextBlobBuilder::make()
+{
+    std::erase_if(m_runs, [](const TextBlob::Run& run) { return run.glyphs.empty(); });
+    if (m_runs.empty())
+        return {};
+    auto impl = std::make_shared<TextBlob::Impl>();
+    impl->runs = std::exchange(m_runs, {});
+    return TextBlob(std::move(impl));
+}
+
+} // namespace glimra::gfx

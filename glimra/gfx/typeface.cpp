@@ -1,0 +1,314 @@
+#include "glimra/gfx/typeface.h"
+
+#include "glimra/gfx/mappedFile.h"
+#include "glimra/gfx/typefaceImpl.h"
+
+#include <cairo-ft.h>
+#include FT_MULTIPLE_MASTERS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace glimra::gfx {
+
+namespace {
+
+// FreeType's library object is not safe for concurrent face creation and
+// destruction; typefaces are UI-thread objects, but Cairo may release a face
+// from whichever thread drops its last reference.
+std::mutex& freetypeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+FT_Library freetypeLibrary()
+{
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        FT_Init_FreeType(&lib);
+        return lib;
+    }();
+    return library;
+}
+
+FT_Face openFace(const MappedFile& file, int faceIndex)
+{
+    std::lock_guard lock(freetypeMutex());
+    FT_Face face = nullptr;
+    if (!freetypeLibrary()
+        || FT_New_Memory_Face(freetypeLibrary(), file.data(), FT_Long(file.size()), faceIndex, &face) != 0)
+        return nullptr;
+    return face;
+}
+
+void closeFace(FT_Face face)
+{
+    if (!face)
+        return;
+    std::lock_guard lock(freetypeMutex());
+    FT_Done_Face(face);
+}
+
+// What Cairo's font face keeps alive: its FreeType face and the bytes under it.
+struct DrawingFace {
+    FT_Face face;
+    std::shared_ptr<MappedFile> file;
+};
+const cairo_user_data_key_t drawingFaceKey {};
+
+void releaseDrawingFace(void* data)
+{
+    auto* owner = static_cast<DrawingFace*>(data);
+    closeFace(owner->face);
+    delete owner;
+}
+
+std::uint32_t nextTypefaceId()
+{
+    static std::atomic<std::uint32_t> counter { 0 };
+    return ++counter;
+}
+
+constexpr FT_ULong weightTag = FT_MAKE_TAG('w', 'g', 'h', 't');
+
+/** Sets the weight axis (others at their defaults); false when there is none. */
+bool applyWeight(FT_Face face, int weight)
+{
+    FT_MM_Var* master = nullptr;
+    if (!FT_HAS_MULTIPLE_MASTERS(face) || FT_Get_MM_Var(face, &master) != 0)
+        return false;
+    std::vector<FT_Fixed> coords(master->num_axis);
+    bool found = false;
+    for (FT_UInt i = 0; i < master->num_axis; ++i) {
+        const FT_Var_Axis& axis = master->axis[i];
+        coords[i] = axis.def;
+        if (axis.tag == weightTag) {
+            FT_Fixed wanted = FT_Fixed(weight) * 65536;
+            coords[i] = std::clamp(wanted, axis.minimum, axis.maximum);
+            found = true;
+        }
+    }
+    if (found)
+        FT_Set_Var_Design_Coordinates(face, master->num_axis, coords.data());
+    FT_Done_MM_Var(freetypeLibrary(), master);
+    return found;
+}
+
+bool hasWeightAxis(FT_Face face)
+{
+    FT_MM_Var* master = nullptr;
+    if (!FT_HAS_MULTIPLE_MASTERS(face) || FT_Get_MM_Var(face, &master) != 0)
+        return false;
+    bool found = false;
+    for (FT_UInt i = 0; i < master->num_axis; ++i)
+        found = found || master->axis[i].tag == weightTag;
+    FT_Done_MM_Var(freetypeLibrary(), master);
+    return found;
+}
+
+FontStyle declaredStyle(FT_Face face)
+{
+    FontStyle style;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+        if (os2->usWeightClass >= 1 && os2->usWeightClass <= 1000)
+            style.weight = os2->usWeightClass;
+        if (os2->usWidthClass >= 1 && os2->usWidthClass <= 9)
+            style.width = os2->usWidthClass;
+        if (os2->fsSelection & (1 << 9))
+            style.slant = FontStyle::Oblique;
+        else if (os2->fsSelection & 1)
+            style.slant = FontStyle::Italic;
+    } else {
+        if (face->style_flags & FT_STYLE_FLAG_BOLD)
+            style.weight = 700;
+        if (face->style_flags & FT_STYLE_FLAG_ITALIC)
+            style.slant = FontStyle::Italic;
+    }
+    return style;
+}
+
+// Named instances of a variable font carry their weight in the design
+// coordinates rather than in the OS/2 table.
+int currentWeight(FT_Face face, int fallback)
+{
+    FT_MM_Var* master = nullptr;
+    if (!FT_HAS_MULTIPLE_MASTERS(face) || FT_Get_MM_Var(face, &master) != 0)
+        return fallback;
+    std::vector<FT_Fixed> coords(master->num_axis);
+    int weight = fallback;
+    if (FT_Get_Var_Design_Coordinates(face, master->num_axis, coords.data()) == 0) {
+        for (FT_UInt i = 0; i < master->num_axis; ++i)
+            if (master->axis[i].tag == weightTag)
+                weight = int(std::lround(coords[i] / 65536.0));
+    }
+    FT_Done_MM_Var(freetypeLibrary(), master);
+    return weight;
+}
+
+Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path, int faceIndex,
+    std::optional<int> weight)
+{
+    FT_Face metricsFace = openFace(*file, faceIndex);
+    if (!metricsFace)
+        return {};
+    FT_Face drawFace = openFace(*file, faceIndex);
+    if (!drawFace) {
+        closeFace(metricsFace);
+        return {};
+    }
+    if (weight) {
+        applyWeight(metricsFace, *weight);
+        applyWeight(drawFace, *weight);
+    }
+
+    auto impl = std::make_shared<Typeface::Impl>();
+    impl->id = nextTypefaceId();
+    impl->family = metricsFace->family_name ? metricsFace->family_name : "";
+    impl->style = declaredStyle(metricsFace);
+    impl->style.weight = weight ? *weight : currentWeight(metricsFace, impl->style.weight);
+    impl->file = file;
+    impl->path = path;
+    impl->faceIndex = faceIndex;
+    impl->weightCoordinate = weight;
+    impl->metricsFace = metricsFace;
+    impl->unitsPerEm = metricsFace->units_per_EM ? metricsFace->units_per_EM : 1000;
+    impl->ascender = metricsFace->ascender;
+    impl->descender = metricsFace->descender;
+    impl->lineGap = std::max(0.0f, float(metricsFace->height - metricsFace->ascender + metricsFace->descender));
+    impl->weightAxis = hasWeightAxis(metricsFace);
+    impl->glyphMetrics.resize(std::size_t(std::max<FT_Long>(0, metricsFace->num_glyphs)));
+    impl->glyphLoaded.resize(impl->glyphMetrics.size());
+
+    // Cairo reads the face's current design coordinates when it first sees the
+    // face, so the weight must be applied before this point.
+    impl->cairoFace = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_DEFAULT);
+    auto* owner = new DrawingFace { drawFace, file };
+    if (cairo_font_face_set_user_data(impl->cairoFace, &drawingFaceKey, owner, releaseDrawingFace)
+        != CAIRO_STATUS_SUCCESS) {
+        releaseDrawingFace(owner);
+        cairo_font_face_destroy(impl->cairoFace);
+        impl->cairoFace = nullptr;
+        return {};
+    }
+    return Typeface::fromImpl(std::move(impl));
+}
+
+} // namespace
+
+Typeface::Impl::~Impl()
+{
+    for (auto& [key, font] : scaledFonts)
+        cairo_scaled_font_destroy(font);
+    if (cairoFace)
+        cairo_font_face_destroy(cairoFace);
+    closeFace(metricsFace);
+}
+
+const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
+{
+    static const GlyphMetrics none;
+    if (glyph >= glyphMetrics.size())
+        return none;
+    if (!glyphLoaded[glyph]) {
+        glyphLoaded[glyph] = true;
+        GlyphMetrics& m = glyphMetrics[glyph];
+        if (FT_Load_Glyph(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+            FT_GlyphSlot slot = metricsFace->glyph;
+            m.advance = float(slot->advance.x);
+            if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
+                FT_BBox box;
+                FT_Outline_Get_CBox(&slot->outline, &box);
+                m.bounds = { float(box.xMin), float(-box.yMax), float(box.xMax), float(-box.yMin) };
+            }
+        }
+    }
+    return glyphMetrics[glyph];
+}
+
+cairo_font_options_t* textFontOptions(bool antiAlias)
+{
+    static cairo_font_options_t* smooth = [] {
+        auto* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        return o;
+    }();
+    static cairo_font_options_t* aliased = [] {
+        auto* o = cairo_font_options_create();
+        cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+        return o;
+    }();
+    return antiAlias ? smooth : aliased;
+}
+
+cairo_scaled_font_t* Typeface::Impl::scaledFont(float size, bool antiAlias)
+{
+    ScaledKey key { size, antiAlias };
+    if (auto it = scaledFonts.find(key); it != scaledFonts.end())
+        return it->second;
+    cairo_matrix_t fontMatrix, identity;
+    cairo_matrix_init_scale(&fontMatrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(cairoFace, &fontMatrix, &identity, textFontOptions(antiAlias));
+    scaledFonts.emplace(key, font);
+    return font;
+}
+
+Typeface::Typeface() = default;
+
+Typeface::Typeface(std::shared_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+Typeface Typeface::fromImpl(std::shared_ptr<Impl> impl) { return Typeface(std::move(impl)); }
+
+Typeface Typeface::fromFile(const std::string& path, int faceIndex)
+{
+    auto file = MappedFile::open(path);
+    if (!file || faceIndex < 0)
+        return {};
+    return makeTypeface(std::move(file), path, faceIndex, std::nullopt);
+}
+
+std::string Typeface::familyName() const { return m_impl ? m_impl->family : std::string(); }
+FontStyle Typeface::style() const { return m_impl ? m_impl->style : FontStyle {}; }
+std::uint32_t Typeface::uniqueId() const { return m_impl ? m_impl->id : 0; }
+int Typeface::unitsPerEm() const { return m_impl ? m_impl->unitsPerEm : 0; }
+bool Typeface::hasWeightAxis() const { return m_impl && m_impl->weightAxis; }
+
+GlyphId Typeface::glyphForChar(char32_t codePoint) const
+{
+    if (!m_impl)
+        return 0;
+    auto& low = m_impl->lowCharGlyphs;
+    if (codePoint < Impl::lowCharLimit) {
+        if (low.empty())
+            low.resize(Impl::lowCharLimit);
+        if (low[codePoint] != 0)
+            return GlyphId(low[codePoint] - 1);
+    }
+    FT_UInt glyph = FT_Get_Char_Index(m_impl->metricsFace, FT_ULong(codePoint));
+    if (glyph > 0xFFFE)
+        glyph = 0;
+    if (codePoint < Impl::lowCharLimit)
+        low[codePoint] = GlyphId(glyph + 1);
+    return GlyphId(glyph);
+}
+
+Typeface Typeface::withWeight(int weight) const
+{
+    if (!hasWeightAxis())
+        return {};
+    return makeTypeface(m_impl->file, m_impl->path, m_impl->faceIndex, weight);
+}
+
+} // namespace glimra::gfx

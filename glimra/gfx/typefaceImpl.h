@@ -1,0 +1,74 @@
+#pragma once
+
+// Internal to the canvas layer: a typeface's FreeType faces and caches.
+
+#include "glimra/gfx/rectF.h"
+#include "glimra/gfx/typeface.h"
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace glimra::gfx {
+
+class MappedFile;
+
+struct GlyphMetrics {
+    float advance = 0; // font units
+    RectF bounds;      // ink bounds in font units, y downwards from the baseline
+};
+
+struct Typeface::Impl {
+    ~Impl();
+
+    std::uint32_t id = 0;
+    std::string family;
+    FontStyle style;
+    std::shared_ptr<MappedFile> file;
+    std::string path;
+    int faceIndex = 0;
+    std::optional<int> weightCoordinate; // set for clones along the weight axis
+
+    // Two faces over the same bytes: Cairo changes the size and transform of the
+    // face it draws with, so our unscaled metric queries use their own.
+    FT_Face metricsFace = nullptr;
+    cairo_font_face_t* cairoFace = nullptr; // owns the drawing face
+
+    int unitsPerEm = 0;
+    float ascender = 0;  // font units, positive above the baseline
+    float descender = 0; // font units, negative below
+    float lineGap = 0;
+    bool weightAxis = false;
+
+    std::vector<GlyphMetrics> glyphMetrics;
+    std::vector<bool> glyphLoaded;
+    std::vector<GlyphId> lowCharGlyphs; // glyph + 1 for code points below lowCharLimit, 0 unknown
+    static constexpr char32_t lowCharLimit = 0x3000;
+
+    // Cairo scaled fonts for an identity device transform, by size and edging.
+    struct ScaledKey {
+        float size;
+        bool antiAlias;
+        friend bool operator==(const ScaledKey&, const ScaledKey&) = default;
+    };
+    struct ScaledKeyHash {
+        std::size_t operator()(const ScaledKey& k) const
+        {
+            return std::hash<float>()(k.size) * 31 + std::size_t(k.antiAlias);
+        }
+    };
+    std::unordered_map<ScaledKey, cairo_scaled_font_t*, ScaledKeyHash> scaledFonts;
+
+    const GlyphMetrics& metrics(GlyphId glyph);
+    /** A cached scaled font; the typeface keeps the reference. */
+    cairo_scaled_font_t* scaledFont(float size, bool antiAlias);
+};
+
+/** The font options every text draw uses. */
+cairo_font_options_t* textFontOptions(bool antiAlias);
+
+} // namespace glimra::gfx
