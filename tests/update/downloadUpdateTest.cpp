@@ -1,0 +1,213 @@
+#include "update/downloadUpdate.h"
+#include "update/installerFile.h"
+#include "update/integrity.h"
+#include "update/privateFolder.h"
+#include "updateFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantor::update;
+using namespace vantor::update::testing;
+
+namespace {
+
+class DownloadFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = std::filesystem::temp_directory_path()
+            / ("vantor-download-" + std::to_string(::getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(m_root, ignored);
+    }
+
+    static unsigned mode(const std::filesystem::path& path)
+    {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return status.st_mode & 07777;
+    }
+
+    static std::vector<std::string> entries(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    DownloadResult run(FakeFetcher& fetcher, const std::filesystem::path& destination, const std::string& sha256)
+    {
+        return downloadUpdate(fetcher, "https://x/vantor.deb", destination, sha256, [](DownloadProgress) {},
+            std::make_shared<std::atomic<bool>>(false));
+    }
+
+    std::filesystem::path m_root;
+};
+
+const std::string installer = "#!/bin/sh\necho installing\n";
+
+} // namespace
+
+TEST(InstallerFileName, TakesTheLastPathSegmentBeforeTheQuery)
+{
+    struct Case {
+        std::string url;
+        ArtifactKind kind;
+        std::string name;
+    };
+    const Case cases[] = {
+        { "https://x.org/dl/app-1.2.3.msi?sig=a/b", ArtifactKind::msi, "app-1.2.3.msi" }, // "/" in the query ignored
+        { "app.deb?x", ArtifactKind::deb, "app.deb" },
+        { "app.deb", ArtifactKind::deb, "app.deb" },
+        { "https://x.org/dl/", ArtifactKind::exe, "update.exe" },
+        { "https://x.org/dl/?name=a.deb", ArtifactKind::deb, "update.deb" },
+        { "?a/b", ArtifactKind::deb, "update.deb" },
+        { "", ArtifactKind::rpm, "update.rpm" },
+        { "https://x.org/a%2Fb.deb#frag", ArtifactKind::deb, "a%2Fb.deb#frag" }, // no decoding
+        { "https://x.org/dl/..", ArtifactKind::deb, ".." },                      // refused later
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(installerFileName(c.url, c.kind), c.name);
+    }
+}
+
+TEST(ConfinedDownloadPath, RefusesNamesThatLeaveTheDownloadFolder)
+{
+    const std::filesystem::path dir = "/home/u/.local/share/vantor/updates";
+    EXPECT_EQ(confinedDownloadPath(dir, "1.4.0", "vantor.deb"), dir / "1.4.0" / "vantor.deb");
+    EXPECT_EQ(confinedDownloadPath(dir, "1.4.0-..", "..vantor"), dir / "1.4.0-.." / "..vantor");
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        { "1.4.0", ".." },
+        { "1.4.0", "." },
+        { "1.4.0", "" },
+        { "1.4.0", "a\\..\\b" },
+        { "1.4.0", "a/b" },
+        { "1.4.0", std::string_view("a\0b", 3) },
+        { "..", "vantor.deb" },
+        { "1.0.0/../../..", "vantor.deb" },
+    };
+    for (const auto& [folder, file] : refused) {
+        SCOPED_TRACE(std::string(folder) + " | " + std::string(file));
+        EXPECT_FALSE(confinedDownloadPath(dir, folder, file));
+    }
+    EXPECT_FALSE(confinedDownloadPath("", "1.4.0", "vantor.deb"));
+}
+
+TEST_F(DownloadFolder, MakesPrivateFoldersAndNarrowsExistingOnes)
+{
+    const auto nested = m_root / "a" / "b";
+    ASSERT_TRUE(makePrivateFolder(nested));
+    EXPECT_EQ(mode(m_root / "a"), 0700u);
+    EXPECT_EQ(mode(nested), 0700u);
+
+    const auto open = m_root / "open";
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    ASSERT_TRUE(makePrivateFolder(open));
+    EXPECT_EQ(mode(open), 0700u);
+
+    std::filesystem::create_directory_symlink(open, m_root / "link");
+    const auto linked = makePrivateFolder(m_root / "link");
+    ASSERT_FALSE(linked);
+    EXPECT_NE(linked.error().find("is not a folder of this user"), std::string::npos) << linked.error();
+
+    std::ofstream(m_root / "file") << "x";
+    EXPECT_FALSE(makePrivateFolder(m_root / "file"));
+    EXPECT_FALSE(makePrivateFolder(m_root / "file" / "below"));
+}
+
+TEST_F(DownloadFolder, VerifiedDownloadIsRenamedIntoAPrivateFolder)
+{
+    FakeFetcher fetcher;
+    fetcher.serve("https://x/vantor.deb", installer);
+    const auto destination = m_root / "updates" / "1.4.0" / "vantor.deb";
+    const auto result = run(fetcher, destination, sha256Hex(installer));
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(result.verified);
+    EXPECT_EQ(result.path, destination);
+    EXPECT_EQ(sha256File(destination), sha256Hex(installer));
+    EXPECT_EQ(mode(destination.parent_path()), 0700u);
+    EXPECT_EQ(entries(destination.parent_path()), std::vector<std::string> { "vantor.deb" });
+    // The fetcher wrote a temporary file beside the destination, never the destination itself.
+    ASSERT_EQ(fetcher.downloads().size(), 1u);
+    const auto written = fetcher.downloads()[0].destination;
+    EXPECT_EQ(written.parent_path(), destination.parent_path());
+    EXPECT_NE(written, destination);
+}
+
+TEST_F(DownloadFolder, FailedOrTamperedDownloadsLeaveNoFile)
+{
+    struct Case {
+        std::string name;
+        bool serve;
+        bool writeFile;
+        std::string sha256;
+        bool ok;
+        std::string error;
+    };
+    const Case cases[] = {
+        { "tampered", true, true, sha256Hex("something else"), true, "checksum verification failed" },
+        { "success without a file", true, false, sha256Hex(installer), true, "checksum verification failed" },
+        { "download failed", false, true, sha256Hex(installer), false, "404 not found" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFetcher fetcher;
+        if (c.serve)
+            fetcher.serve("https://x/vantor.deb", installer);
+        fetcher.writeFile = c.writeFile;
+        const auto folder = m_root / c.name;
+        const auto result = run(fetcher, folder / "vantor.deb", c.sha256);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_FALSE(result.verified);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(std::filesystem::is_directory(folder)); // the version folder stays
+        EXPECT_TRUE(entries(folder).empty());
+    }
+}
+
+TEST_F(DownloadFolder, AFolderThatCannotBeMadePrivateFailsTheDownload)
+{
+    FakeFetcher fetcher;
+    fetcher.serve("https://x/vantor.deb", installer);
+    std::ofstream(m_root / "blocker") << "x";
+    const auto result = run(fetcher, m_root / "blocker" / "1.4.0" / "vantor.deb", sha256Hex(installer));
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("cannot create download folder"), std::string::npos) << result.error;
+    EXPECT_TRUE(fetcher.downloads().empty());
+}
+
+TEST_F(DownloadFolder, InstallerFileOpensOnlyTheVerifiedRegularFile)
+{
+    const auto path = m_root / "vantor.deb";
+    std::ofstream(path) << installer;
+    const auto digest = sha256Hex(installer);
+
+    auto file = InstallerFile::openVerified(path, digest);
+    ASSERT_TRUE(file);
+    EXPECT_GE(file->descriptor(), 0);
+    EXPECT_EQ(sha256Descriptor(file->descriptor()), digest);
+
+    EXPECT_EQ(InstallerFile::openVerified(path, sha256Hex("other")).error(), InstallerFile::Problem::Tampered);
+    EXPECT_EQ(InstallerFile::openVerified(m_root / "missing", digest).error(), InstallerFile::Problem::Missing);
+    EXPECT_EQ(InstallerFile::openVerified(m_root, digest).error(), InstallerFile::Problem::Missing);
+    std::filesystem::create_symlink(path, m_root / "link.deb");
+    EXPECT_EQ(InstallerFile::openVerified(m_root / "link.deb", digest).error(), InstallerFile::Problem::Missing);
+
+    EXPECT_TRUE(installerPresent(path));
+    EXPECT_FALSE(installerPresent(m_root / "missing"));
+}
