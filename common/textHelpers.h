@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vantor {
+
+/**
+ * At most two initials for an avatar: the first character of each of the first
+ * two words (words are separated by spaces and tabs). ASCII initials are
+ * upper-cased; other characters are copied as they are. A name of blanks only
+ * gives its first blank; the empty name gives the empty text.
+ */
+std::string authorInitials(std::string_view name);
+
+/** Length of the UTF-8 sequence that `leadByte` starts: 1 to 4; bytes that cannot start one count 1. */
+std::size_t utf8SequenceLength(unsigned char leadByte);
+
+/**
+ * Checked conversions between UTF-8 and wide text (UTF-32 here). Invalid input
+ * (malformed UTF-8, surrogates, values beyond U+10FFFF) becomes U+FFFD; inputs
+ * of 2^31 code units or more give std::errc::value_too_large.
+ */
+std::expected<std::string, std::error_code> tryToUtf8(std::wstring_view text);
+std::expected<std::wstring, std::error_code> tryToWide(std::string_view text);
+
+} // namespace vantor
