@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/settingsRecords.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantor {
+
+/**
+ * Every persistent value of the application, in one SQLite file ("vantor.db").
+ *
+ * Synchronous for its callers, single-threaded inside: the store owns a
+ * database thread, and each call runs there as one task while the caller
+ * waits. Calls from any number of threads are served one at a time, in the
+ * order they were made; each call is atomic with respect to the others. Never
+ * call the store from inside its own tasks (there is no such hook anyway).
+ *
+ * Failures are exceptions, thrown on the database thread and rethrown in the
+ * caller: SQLite's as std::system_error (category "sqlite", SQLite's text). A
+ * write that fails changes nothing. A missing key or row is never an error.
+ *
+ * Values of the `settings` table are text: integers as decimal text, booleans
+ * written as "1"/"0" and read as true for exactly "true" or "1".
+ */
+class SettingsStore {
+public:
+    struct WindowGeometry {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool maximized = false;
+    };
+
+    /**
+     * Creates the folder of `dbFile` when missing, opens the database on the
+     * database thread and brings its schema up to date, keeping its data.
+     * Throws std::filesystem::filesystem_error when the folder cannot be made,
+     * std::system_error when the file cannot be opened as a database (it is
+     * then left as it was).
+     */
+    explicit SettingsStore(const std::filesystem::path& dbFile);
+    /** Finishes the calls in flight, closes the database and joins the thread. */
+    ~SettingsStore();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // [settings] generic access by key
+    std::optional<std::string> getSetting(const std::string& key);
+    void setSetting(const std::string& key, const std::string& value);
+    /** std::stoi rules: leading blanks and sign, trailing text ignored; empty when not a 32-bit number. */
+    std::optional<int> getInt(const std::string& key);
+    void setInt(const std::string& key, int value);
+    std::optional<bool> getBool(const std::string& key);
+    void setBool(const std::string& key, bool value);
+    void removeSetting(const std::string& key);
+
+    // [settings] the keys the store defines, with their defaults
+    std::string theme();                       // "theme", default "auto"
+    void setTheme(const std::string& theme);
+    bool firstRunComplete();                   // "firstRunComplete", default false
+    void setFirstRunComplete(bool complete);
+    bool crashUploadConsent();                 // "crash.uploadConsent", default false
+    void setCrashUploadConsent(bool consent);
+    int crashLastSeenReportCount();            // "crash.lastSeenReportCount", default 0
+    void setCrashLastSeenReportCount(int count);
+    /** "window.x", "window.y" (0), "window.width" (800), "window.height" (600), "window.maximized" (false). */
+    WindowGeometry windowGeometry();
+    void setWindowGeometry(const WindowGeometry& geometry); // all five or none
+
+    // Whole lists, each replaced in one transaction. Reads return rows in the
+    // order they were written, with fresh ids that grow on every replace.
+    std::vector<RecentRepository> recentRepositories();
+    void replaceRecentRepositories(const std::vector<RecentRepository>& repositories);
+    std::vector<GitInstallation> gitInstallations();
+    void replaceGitInstallations(const std::vector<GitInstallation>& installations); // paths must be unique
+    std::unordered_map<std::string, std::string> gitConfig();
+    void replaceGitConfig(const std::unordered_map<std::string, std::string>& config);
+    std::vector<SshKey> sshKeys();
+    void replaceSshKeys(const std::vector<SshKey>& keys); // paths must be unique
+    std::vector<HostingAccount> hostingAccounts();
+    void replaceHostingAccounts(const std::vector<HostingAccount>& accounts); // hosts must be unique
+    /** Ordered by command id; when a command appears twice in a replace, the last record wins. */
+    std::vector<KeyBindingRecord> keyBindingOverrides();
+    void replaceKeyBindingOverrides(const std::vector<KeyBindingRecord>& bindings);
+
+    // Single values
+    std::optional<std::string> probeMetadata(const std::string& key);
+    void setProbeMetadata(const std::string& key, const std::string& value);
+    std::string keymapPreset(); // "keymap.preset" in settings, default "Default"
+    void setKeymapPreset(const std::string& preset);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vantor

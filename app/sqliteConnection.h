@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/sqliteStatement.h"
+
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace vantor {
+
+/**
+ * One open SQLite database, closed by the destructor. Use it from one thread
+ * at a time. A connection waits up to five seconds for a lock another process
+ * holds (a second running instance) before a statement fails with SQLITE_BUSY.
+ * Failures throw std::system_error (category "sqlite", SQLite's text).
+ */
+class SqliteConnection {
+public:
+    /** Opens the file for reading and writing, creating it when missing. */
+    explicit SqliteConnection(const std::string& file);
+    ~SqliteConnection();
+    SqliteConnection(SqliteConnection&& other) noexcept;
+    SqliteConnection& operator=(SqliteConnection&&) = delete;
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    /** Runs one or more statements that return no rows. */
+    void execute(const std::string& sql);
+    SqliteStatement prepare(std::string_view sql) { return SqliteStatement(m_database, sql); }
+
+    /**
+     * Runs `body` inside one write transaction: committed when it returns,
+     * rolled back when it (or the commit) throws, and the exception passed on.
+     */
+    template<typename Body>
+    void transaction(Body&& body)
+    {
+        execute("BEGIN IMMEDIATE");
+        try {
+            body();
+            execute("COMMIT");
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    const std::string& file() const { return m_file; }
+
+private:
+    void rollback() noexcept;
+
+    std::string m_file;
+    sqlite3* m_database = nullptr;
+};
+
+} // namespace vantor

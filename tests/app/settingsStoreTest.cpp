@@ -1,0 +1,439 @@
+#include "app/settingsStore.h"
+
+#include "app/settingsDatabase.h"
+#include "app/sqliteConnection.h"
+#include "app/sqliteErrorCategory.h"
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+using vantor::SettingsStore;
+using vantor::SqliteConnection;
+
+namespace {
+
+std::string readBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& file, std::string_view bytes)
+{
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    vantor::testing::GitSandbox sandbox; // a private temporary folder
+    std::filesystem::path dbFile = sandbox.root() / "data" / "vantor" / "vantor.db";
+
+    // A second, independent connection to look at the file as SQLite sees it.
+    SqliteConnection inspect() { return SqliteConnection(dbFile.string()); }
+
+    std::set<std::string> tableNames()
+    {
+        auto db = inspect();
+        auto query = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'");
+        std::set<std::string> names;
+        while (query.step())
+            names.insert(query.columnText(0));
+        return names;
+    }
+
+    std::string schemaText()
+    {
+        auto db = inspect();
+        auto query = db.prepare("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)");
+        query.step();
+        return query.columnText(0);
+    }
+
+    int rowCount(const std::string& table)
+    {
+        auto db = inspect();
+        auto query = db.prepare("SELECT count(*) FROM \"" + table + '"');
+        query.step();
+        return query.columnInt(0);
+    }
+};
+
+const std::set<std::string> allTables = {"settings",           "git_installations", "git_config",
+                                         "ssh_keys",           "probe_metadata",    "recent_repositories",
+                                         "hosting_accounts",   "key_bindings"};
+
+vantor::GitInstallation installation(std::string path, bool primary = false)
+{
+    return {std::nullopt, std::move(path), "2.39.2", primary};
+}
+
+vantor::RecentRepository repository(std::string name, std::optional<int> id = std::nullopt)
+{
+    return {id, name, "", "/src/" + name, "2024-01-02 10:00"};
+}
+
+} // namespace
+
+// [Opening and schema]
+
+TEST_F(SettingsStoreTest, FirstStartCreatesTheFolderAndEveryTableEmpty)
+{
+    ASSERT_FALSE(std::filesystem::exists(dbFile.parent_path()));
+    { SettingsStore store(dbFile); }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dbFile));
+    EXPECT_EQ(tableNames(), allTables);
+    for (const auto& table : allTables)
+        EXPECT_EQ(rowCount(table), 0) << table;
+}
+
+TEST_F(SettingsStoreTest, OpeningKeepsDataAndBringsOldTablesToTheCurrentColumns)
+{
+    std::filesystem::create_directories(dbFile.parent_path());
+    {
+        auto db = inspect();
+        db.execute(R"(CREATE TABLE "settings" ("key" TEXT PRIMARY KEY NOT NULL, "value" TEXT NOT NULL);
+                      INSERT INTO "settings" VALUES ('theme', 'dark');
+                      CREATE TABLE "recent_repositories" ("id" INTEGER PRIMARY KEY AUTOINCREMENT, "name" TEXT,
+                                                          "local_path" TEXT NOT NULL, "legacy" TEXT);
+                      INSERT INTO "recent_repositories" VALUES (5, 'one', '/src/one', 'x'), (9, NULL, '/src/two', 'y');
+                      CREATE TABLE "notes" ("text" TEXT);
+                      INSERT INTO "notes" VALUES ('not ours');)");
+    }
+
+    SettingsStore store(dbFile);
+    EXPECT_EQ(tableNames().size(), allTables.size() + 1) << "every table exists and foreign ones stay";
+    EXPECT_EQ(store.theme(), "dark");
+    auto repositories = store.recentRepositories();
+    ASSERT_EQ(repositories.size(), 2u);
+    EXPECT_EQ(repositories[0].id, 5);
+    EXPECT_EQ(repositories[0].name, "one");
+    EXPECT_EQ(repositories[0].local_path, "/src/one");
+    EXPECT_EQ(repositories[0].last_opened, "") << "a new column is filled, not NULL";
+    EXPECT_EQ(repositories[1].id, 9);
+    EXPECT_EQ(repositories[1].name, "") << "a NULL where the column no longer allows one";
+    EXPECT_EQ(rowCount("notes"), 1);
+
+    store.replaceRecentRepositories({repository("three")});
+    EXPECT_GT(store.recentRepositories().at(0).id.value(), 9) << "ids are never handed out twice";
+}
+
+TEST_F(SettingsStoreTest, ReopeningACompleteDatabaseChangesNothing)
+{
+    {
+        SettingsStore store(dbFile);
+        store.setTheme("light");
+        store.replaceGitInstallations({installation("/usr/bin/git", true)});
+    }
+    std::string schema = schemaText();
+    {
+        SettingsStore store(dbFile);
+        EXPECT_EQ(store.theme(), "light");
+        EXPECT_EQ(store.gitInstallations().size(), 1u);
+    }
+    EXPECT_EQ(schemaText(), schema);
+}
+
+TEST_F(SettingsStoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
+{
+    std::string validHeader;
+    {
+        SettingsStore store(dbFile);
+        store.setTheme("dark");
+    }
+    validHeader = readBytes(dbFile).substr(0, 100);
+
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"text", "theme=dark\nthis was never a database\n" + std::string(600, 'x')},
+        {"binary noise", std::string(4096, '\x5A')},
+        {"a database header over garbage", validHeader + std::string(8000, '\xEE')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dbFile, c.bytes);
+        try {
+            SettingsStore store(dbFile);
+            ADD_FAILURE() << "opened a broken file";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code().category(), vantor::sqliteCategory());
+            EXPECT_NE(std::string(error.what()).find("vantor.db"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readBytes(dbFile), c.bytes) << "the user's file must not change";
+        EXPECT_FALSE(std::filesystem::exists(dbFile.string() + "-journal"));
+    }
+}
+
+TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedThrowsFilesystemError)
+{
+    writeBytes(sandbox.root() / "data", "a file where the folder should be");
+    EXPECT_THROW(SettingsStore store(dbFile), std::filesystem::filesystem_error);
+}
+
+// [The settings table]
+
+TEST_F(SettingsStoreTest, IntegersFollowStoiRules)
+{
+    SettingsStore store(dbFile);
+    struct Case { const char* stored; std::optional<int> read; };
+    const Case cases[] = {
+        {"42", 42}, {" 42", 42}, {"+42", 42}, {"42px", 42}, {"-7", -7},
+        {"", std::nullopt}, {"px", std::nullopt}, {"px42", std::nullopt},
+        {"2147483647", 2147483647}, {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        store.setSetting("n", c.stored);
+        EXPECT_EQ(store.getInt("n"), c.read) << '"' << c.stored << '"';
+    }
+    EXPECT_EQ(store.getInt("missing"), std::nullopt);
+    store.setInt("n", -5);
+    EXPECT_EQ(store.getSetting("n"), "-5");
+}
+
+TEST_F(SettingsStoreTest, BooleansAreTrueForExactlyTrueOrOne)
+{
+    SettingsStore store(dbFile);
+    struct Case { const char* stored; bool read; };
+    const Case cases[] = {{"true", true}, {"1", true}, {"True", false}, {"TRUE", false},
+                          {"0", false},   {"false", false}, {"yes", false}, {"", false}, {"1 ", false}};
+    for (const auto& c : cases) {
+        store.setSetting("b", c.stored);
+        EXPECT_EQ(store.getBool("b"), c.read) << '"' << c.stored << '"';
+    }
+    EXPECT_EQ(store.getBool("missing"), std::nullopt);
+    store.setBool("b", true);
+    EXPECT_EQ(store.getSetting("b"), "1");
+    store.setBool("b", false);
+    EXPECT_EQ(store.getSetting("b"), "0");
+}
+
+TEST_F(SettingsStoreTest, NamedKeysHaveTheirDefaults)
+{
+    SettingsStore store(dbFile);
+    EXPECT_EQ(store.theme(), "auto");
+    EXPECT_FALSE(store.firstRunComplete());
+    EXPECT_FALSE(store.crashUploadConsent());
+    EXPECT_EQ(store.crashLastSeenReportCount(), 0);
+    EXPECT_EQ(store.keymapPreset(), "Default");
+
+    store.setTheme("");
+    EXPECT_EQ(store.theme(), "") << "a stored empty text is not replaced by the default";
+    store.setKeymapPreset("");
+    EXPECT_EQ(store.keymapPreset(), "");
+    store.setFirstRunComplete(true);
+    EXPECT_TRUE(store.firstRunComplete());
+    store.setCrashUploadConsent(true);
+    EXPECT_EQ(store.getSetting("crash.uploadConsent"), "1");
+    store.setSetting("crash.lastSeenReportCount", "3 reports");
+    EXPECT_EQ(store.crashLastSeenReportCount(), 3);
+    store.setSetting("crash.lastSeenReportCount", "many");
+    EXPECT_EQ(store.crashLastSeenReportCount(), 0);
+}
+
+TEST_F(SettingsStoreTest, KeysAreOverwrittenAndRemoved)
+{
+    SettingsStore store(dbFile);
+    store.setSetting("appearance.accent", "blue");
+    store.setSetting("appearance.accent", "green");
+    EXPECT_EQ(store.getSetting("appearance.accent"), "green");
+    EXPECT_EQ(rowCount("settings"), 1);
+    store.removeSetting("appearance.accent");
+    store.removeSetting("never.written");
+    EXPECT_EQ(store.getSetting("appearance.accent"), std::nullopt);
+    EXPECT_EQ(rowCount("settings"), 0);
+}
+
+TEST_F(SettingsStoreTest, WindowGeometryRoundTripsAndFallsBackPerKey)
+{
+    SettingsStore store(dbFile);
+    auto geometry = store.windowGeometry();
+    EXPECT_EQ(std::tie(geometry.x, geometry.y, geometry.width, geometry.height, geometry.maximized),
+              std::make_tuple(0, 0, 800, 600, false));
+
+    store.setWindowGeometry({-10, 20, 1024, 768, true});
+    geometry = store.windowGeometry();
+    EXPECT_EQ(std::tie(geometry.x, geometry.y, geometry.width, geometry.height, geometry.maximized),
+              std::make_tuple(-10, 20, 1024, 768, true));
+    EXPECT_EQ(store.getSetting("window.maximized"), "1");
+
+    store.setSetting("window.width", "wide");
+    geometry = store.windowGeometry();
+    EXPECT_EQ(geometry.width, 800);
+    EXPECT_EQ(geometry.height, 768) << "only the broken key falls back";
+}
+
+TEST_F(SettingsStoreTest, AFailedGeometryWriteChangesNoKey)
+{
+    SettingsStore store(dbFile);
+    store.setWindowGeometry({1, 2, 300, 400, false});
+    inspect().execute(R"(CREATE TRIGGER refuse BEFORE INSERT ON "settings" WHEN NEW."key" = 'window.height'
+                         BEGIN SELECT RAISE(ABORT, 'refused by test'); END)");
+
+    EXPECT_THROW(store.setWindowGeometry({7, 8, 900, 1000, true}), std::system_error);
+    auto geometry = store.windowGeometry();
+    EXPECT_EQ(std::tie(geometry.x, geometry.y, geometry.width, geometry.height, geometry.maximized),
+              std::make_tuple(1, 2, 300, 400, false))
+        << "x, y and width were written before the failure and must be rolled back";
+}
+
+// [Lists]
+
+TEST_F(SettingsStoreTest, ListsReadBackInOrderWithFreshGrowingIds)
+{
+    SettingsStore store(dbFile);
+    std::vector<vantor::RecentRepository> list = {repository("a", 70), repository("b", 3), repository("c")};
+    store.replaceRecentRepositories(list);
+    auto first = store.recentRepositories();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].name, "a");
+    EXPECT_EQ(first[1].name, "b");
+    EXPECT_EQ(first[2].name, "c");
+    EXPECT_LT(first[0].id, first[1].id);
+    EXPECT_LT(first[1].id, first[2].id);
+    EXPECT_EQ(first[2].last_opened, "2024-01-02 10:00");
+
+    store.replaceRecentRepositories(list);
+    auto second = store.recentRepositories();
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_GT(second[0].id, first[2].id);
+    EXPECT_EQ(second[2].name, "c");
+
+    store.replaceRecentRepositories({repository("same"), repository("same")});
+    EXPECT_EQ(store.recentRepositories().size(), 2u) << "recent repositories have no unique column";
+    store.replaceRecentRepositories({});
+    EXPECT_TRUE(store.recentRepositories().empty());
+}
+
+TEST_F(SettingsStoreTest, GitInstallationsKeepOrderAndPrimaryFlag)
+{
+    SettingsStore store(dbFile);
+    store.replaceGitInstallations({installation("/opt/git/bin/git"), installation("/usr/bin/git", true)});
+    auto installations = store.gitInstallations();
+    ASSERT_EQ(installations.size(), 2u);
+    EXPECT_EQ(installations[0].path, "/opt/git/bin/git");
+    EXPECT_FALSE(installations[0].is_primary);
+    EXPECT_TRUE(installations[1].is_primary);
+    EXPECT_EQ(installations[1].version, "2.39.2");
+}
+
+TEST_F(SettingsStoreTest, AReplaceThatBreaksUniquenessRollsBackAndTheStoreGoesOn)
+{
+    SettingsStore store(dbFile);
+    store.replaceGitInstallations({installation("/usr/bin/git")});
+    store.replaceSshKeys({{std::nullopt, "/h/.ssh/id_ed25519.pub", true, "ed25519", "SHA256:x", "github.com"}});
+    store.replaceHostingAccounts({{std::nullopt, "github.com", "ann", "token", "repo", "2030-01-01", "work"}});
+
+    struct Case { const char* table; std::function<void()> replace; };
+    const Case cases[] = {
+        {"git_installations", [&] { store.replaceGitInstallations({installation("/a/git"), installation("/a/git")}); }},
+        {"ssh_keys", [&] { store.replaceSshKeys({{std::nullopt, "/k.pub"}, {std::nullopt, "/k.pub"}}); }},
+        {"hosting_accounts",
+         [&] { store.replaceHostingAccounts({{std::nullopt, "gitlab.com"}, {std::nullopt, "gitlab.com"}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        try {
+            c.replace();
+            ADD_FAILURE() << "a duplicate was stored";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_CONSTRAINT));
+            EXPECT_NE(std::string(error.what()).find("UNIQUE"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(store.gitInstallations().at(0).path, "/usr/bin/git");
+    EXPECT_EQ(store.sshKeys().at(0).hosts, "github.com");
+    EXPECT_TRUE(store.sshKeys().at(0).loaded_in_agent);
+    EXPECT_EQ(store.hostingAccounts().at(0).description, "work");
+    EXPECT_EQ(store.hostingAccounts().size(), 1u);
+    store.setTheme("still working");
+    EXPECT_EQ(store.theme(), "still working");
+}
+
+TEST_F(SettingsStoreTest, KeyBindingsAreOrderedAndTheLastRecordForACommandWins)
+{
+    SettingsStore store(dbFile);
+    store.replaceKeyBindingOverrides({{"b", "Ctrl+B"}, {"a", "Ctrl+A"}, {"b", ""}});
+    auto bindings = store.keyBindingOverrides();
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings[0].command_id, "a");
+    EXPECT_EQ(bindings[1].command_id, "b");
+    EXPECT_EQ(bindings[1].shortcut, "") << "an empty shortcut is an override of its own";
+}
+
+TEST_F(SettingsStoreTest, GitConfigAndProbeMetadata)
+{
+    SettingsStore store(dbFile);
+    store.replaceGitConfig({{"user.name", "Ann"}, {"user.email", "ann@example.org"}});
+    EXPECT_EQ(store.gitConfig().at("user.email"), "ann@example.org");
+    store.replaceGitConfig({});
+    EXPECT_TRUE(store.gitConfig().empty());
+
+    EXPECT_EQ(store.probeMetadata("ssh_agent_keys_count"), std::nullopt);
+    store.setProbeMetadata("ssh_agent_keys_count", "");
+    EXPECT_EQ(store.probeMetadata("ssh_agent_keys_count"), "");
+    store.setProbeMetadata("ssh_agent_keys_count", "3");
+    EXPECT_EQ(store.probeMetadata("ssh_agent_keys_count"), "3");
+}
+
+// [Threads and processes]
+
+TEST_F(SettingsStoreTest, CallsFromManyThreadsNeverSeeHalfAWrite)
+{
+    SettingsStore store(dbFile);
+    constexpr int writers = 6;
+    constexpr int rounds = 30;
+    std::atomic<int> torn {0};
+    {
+        std::vector<std::jthread> threads;
+        for (int w = 0; w < writers; ++w)
+            threads.emplace_back([&, w] {
+                std::string tag = "/writer" + std::to_string(w);
+                for (int r = 0; r < rounds; ++r) {
+                    store.replaceGitInstallations({installation(tag + "/a"), installation(tag + "/b"),
+                                                   installation(tag + "/c")});
+                    store.setInt("count" + std::to_string(w), r);
+                    auto seen = store.gitInstallations();
+                    std::string owner = seen.at(0).path.substr(0, seen.at(0).path.rfind('/'));
+                    if (seen.size() != 3 || seen[1].path != owner + "/b" || seen[2].path != owner + "/c")
+                        ++torn;
+                }
+            });
+    }
+    EXPECT_EQ(torn.load(), 0);
+    for (int w = 0; w < writers; ++w)
+        EXPECT_EQ(store.getInt("count" + std::to_string(w)), rounds - 1);
+}
+
+TEST_F(SettingsStoreTest, AWriteIsInTheFileWhenTheStoreIsGone)
+{
+    {
+        SettingsStore store(dbFile);
+        store.setProbeMetadata("hosting_keychain", "none");
+    }
+    auto db = inspect();
+    auto query = db.prepare("SELECT value FROM probe_metadata WHERE key = 'hosting_keychain'");
+    ASSERT_TRUE(query.step());
+    EXPECT_EQ(query.columnText(0), "none");
+}
+
+TEST_F(SettingsStoreTest, ASecondInstanceWaitsForTheLockInsteadOfFailing)
+{
+    SettingsStore first(dbFile);
+    SettingsStore second(dbFile);
+    auto other = inspect();
+    other.execute("BEGIN IMMEDIATE"); // another process is writing
+
+    auto write = std::async(std::launch::async, [&] { second.setTheme("from the second instance"); });
+    // Without a busy timeout the write fails at once with SQLITE_BUSY.
+    write.wait_for(std::chrono::milliseconds(300));
+    other.execute("COMMIT");
+    EXPECT_NO_THROW(write.get());
+    EXPECT_EQ(first.theme(), "from the second instance");
+}
