@@ -1,0 +1,44 @@
+#pragma once
+
+// The framework's own text layout: UTF-8 decoded into code points, grouped
+// into runs by the typeface that draws each one (the font collection's
+// fallback), one glyph per code point, placed left to right at their advance
+// widths on one baseline. No kerning, ligatures, bidirectional reordering or
+// complex-script shaping; a line break is laid out like any character, so
+// callers split lines first. Text ends at its first NUL character.
+
+#include "glimra/gfx/fontStyle.h"
+#include "glimra/gfx/scaledFont.h"
+#include "glimra/gfx/typeface.h"
+#include "glimra/ui/shapedText.h"
+
+#include <string_view>
+#include <vector>
+
+namespace glimra::ui {
+
+class Font;
+class FontCollection;
+
+/** Consecutive code points that one typeface draws. */
+struct FontRun {
+    gfx::Typeface typeface;
+    std::vector<char32_t> codePoints;
+};
+
+/**
+ * The text's runs: per code point the collection's fallback for `requested`;
+ * a new run starts whenever the typeface changes (so one typeface may own
+ * several runs).
+ */
+std::vector<FontRun> splitFontRuns(std::string_view text, const gfx::Typeface& requested,
+    const gfx::FontStyle& style, FontCollection& fonts);
+
+/** Lays the text out in `font`'s size and edging, each run in its own typeface. */
+ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
+    FontCollection& fonts);
+
+/** `shapeText` with the font converted through the collection. */
+ShapedText layoutText(std::string_view text, const Font& font, FontCollection& fonts);
+
+} // namespace glimra::ui

@@ -1,0 +1,120 @@
+#include "glimra/ui/typefaceRegistry.h"
+
+#include "glimra/common/logging.h"
+
+#include <functional>
+
+namespace glimra::ui {
+
+namespace {
+
+std::size_t combine(std::size_t seed, std::size_t value)
+{
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+std::size_t TypefaceRegistry::TypefaceKeyHash::operator()(const TypefaceKeyView& k) const
+{
+    std::size_t h = std::hash<std::string_view>()(k.family);
+    h = combine(h, std::size_t(k.slant));
+    h = combine(h, std::size_t(k.width));
+    return combine(h, std::size_t(k.weight));
+}
+
+std::size_t TypefaceRegistry::FallbackKeyHash::operator()(const FallbackKey& k) const
+{
+    std::size_t h = std::size_t(k.character);
+    h = combine(h, std::size_t(k.slant));
+    h = combine(h, std::size_t(k.width));
+    return combine(h, std::size_t(k.weight));
+}
+
+TypefaceRegistry::TypefaceRegistry(std::shared_ptr<gfx::FontManager> fontManager)
+    : m_fontManager(std::move(fontManager))
+{
+}
+
+gfx::Typeface TypefaceRegistry::match(const std::string& family, const gfx::FontStyle& style)
+{
+    TypefaceKeyView view { style.slant, style.width, style.weight, family };
+    if (auto it = m_typefaces.find(view); it != m_typefaces.end())
+        return it->second; // found, registered, or known to be missing
+    if (!m_fontManager)
+        return {};
+    gfx::Typeface answer
+        = family.empty() ? m_fontManager->defaultTypeface(style) : m_fontManager->matchFamilyStyle(family, style);
+    // A missing family is remembered too: painting must not query fontconfig every frame.
+    m_typefaces.emplace(TypefaceKey { style.slant, style.width, style.weight, family }, answer);
+    logTrace() << "Matched font family '" << family << "' with style " << formatFontStyle(style) << ": "
+               << formatTypeface(answer);
+    return answer;
+}
+
+void TypefaceRegistry::registerTypeface(const std::string& family, const gfx::FontStyle& style,
+    gfx::Typeface typeface)
+{
+    if (!typeface)
+        return;
+    m_typefaces.insert_or_assign(TypefaceKey { style.slant, style.width, style.weight, family }, std::move(typeface));
+    logTrace() << "Registered typeface for family '" << family << "' with style " << formatFontStyle(style);
+}
+
+gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
+    const std::vector<std::string>& families, char32_t character)
+{
+    if (requested && requested.glyphForChar(character) != 0)
+        return requested;
+    FallbackKey key { character, style.slant, style.width, style.weight };
+    if (auto it = m_fallbacks.find(key); it != m_fallbacks.end())
+        return it->second ? it->second : requested;
+    for (const auto& family : families) {
+        gfx::Typeface candidate = match(family, style);
+        if (candidate && candidate.glyphForChar(character) != 0) {
+            m_fallbacks.emplace(key, candidate);
+            return candidate;
+        }
+    }
+    if (m_fontManager) {
+        if (gfx::Typeface any = m_fontManager->matchStyleCharacter(style, character)) {
+            m_fallbacks.emplace(key, any);
+            return any;
+        }
+    }
+    m_fallbacks.emplace(key, gfx::Typeface());
+    return requested;
+}
+
+gfx::Typeface TypefaceRegistry::makeFromFile(const std::string& path, int faceIndex)
+{
+    return m_fontManager ? m_fontManager->makeFromFile(path, faceIndex) : gfx::Typeface();
+}
+
+std::string formatFontStyle(const gfx::FontStyle& style)
+{
+    const char* slant = "unknown";
+    switch (style.slant) {
+    case gfx::FontStyle::Upright:
+        slant = "upright";
+        break;
+    case gfx::FontStyle::Italic:
+        slant = "italic";
+        break;
+    case gfx::FontStyle::Oblique:
+        slant = "oblique";
+        break;
+    }
+    return "{weight: " + std::to_string(style.weight) + ", width: " + std::to_string(style.width) + ", slant: " + slant
+        + "}";
+}
+
+std::string formatTypeface(const gfx::Typeface& typeface)
+{
+    if (!typeface)
+        return "null";
+    return "{family: \"" + typeface.familyName() + "\", style: " + formatFontStyle(typeface.style())
+        + ", id: " + std::to_string(typeface.uniqueId()) + "}";
+}
+
+} // namespace glimra::ui
