@@ -1,0 +1,44 @@
+#pragma once
+
+// Reading everything a child process writes into one pipe. Both coroutines run
+// on the executor of the coroutine that awaits them (the pipe must have been
+// made on it), read in large chunks, and end at the first read error (the end
+// of the output included), which they return as a value. A cancellation that
+// reaches a pending read ends the reading like any read error; one requested
+// before a read begins throws the operation-aborted error. The pipe is held
+// by reference and is neither closed nor owned.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/readable_pipe.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace vantor::desktop {
+
+/** Bytes asked for by each read of a pipe. */
+inline constexpr std::size_t pipeReadChunk = 64 * 1024;
+
+/**
+ * Appends the pipe's output to `out` (not cleared first). Returns the error
+ * that ended the reading, or boost::asio::error::message_size as soon as
+ * `out` holds more than `maxBytes` bytes; `out` then holds at most one byte
+ * more than the cap.
+ */
+boost::asio::awaitable<boost::system::error_code>
+drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes);
+
+/**
+ * Cuts the output into lines as it arrives and moves each non-empty line,
+ * without its terminator, into `onLine`. CR and LF both end a line, so CR LF
+ * ends one line and each CR-rewritten progress state arrives as its own line.
+ * Bytes are not decoded. An unterminated last line is delivered when the
+ * reading ends. With an empty `onLine` the output is read and dropped. An
+ * exception from `onLine` ends the reading and propagates.
+ */
+boost::asio::awaitable<boost::system::error_code>
+drainPipeToLines(boost::asio::readable_pipe& pipe, std::function<void(std::string)> onLine);
+
+} // namespace vantor::desktop
