@@ -182,8 +182,9 @@ TEST_F(HistoryLogFormat, RealGitOutputParsesIntoRecords)
 
     auto args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
     std::string log = sandbox.git(repo, args);
+    const auto lines = splitLines(log); // the records' views point into these
     std::vector<ParsedCommit> records;
-    for (const auto& line : splitLines(log))
+    for (const auto& line : lines)
         if (auto record = parseCommitRecord(line))
             records.push_back(*record);
 
