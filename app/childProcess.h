@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+// Starting helper programs (opener, file manager, terminal, file chooser).
+// Always posix_spawn, never fork: the process is threaded. Children get stdin
+// from /dev/null, default signal handling, an empty signal mask and none of our
+// descriptors beyond the three standard ones.
+
+namespace vantor {
+
+struct ChildProcessOptions {
+    std::filesystem::path workingDirectory;    // empty: ours
+    std::vector<std::string> unsetEnvironment; // names left out of the child's environment
+};
+
+/**
+ * Starts argv[0] (searched on PATH) in a session of its own, with stdout and
+ * stderr on /dev/null, and returns at once: nothing waits for the program.
+ * A background thread reaps it and passes its wait status to `onExit` (may be
+ * empty), on that thread. A program that cannot be started is an error value.
+ */
+std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::string>& argv,
+                                                    const ChildProcessOptions& options = {},
+                                                    std::function<void(int waitStatus)> onExit = {});
+
+struct CapturedOutput {
+    int waitStatus = 0;
+    std::string out;
+};
+
+/** Runs argv to completion with stdout captured (stderr to /dev/null). Blocks the caller. */
+std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv);
+
+/** The full path of a program: `program` itself when it has a slash, else the first executable file on PATH. */
+std::optional<std::string> findProgram(std::string_view program);
+
+/** "exit code 3", "signal 9": a wait status for a log line. */
+std::string describeWaitStatus(int waitStatus);
+
+} // namespace vantor
