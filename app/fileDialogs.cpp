@@ -1,0 +1,140 @@
+#include "app/fileDialogs.h"
+
+#include "app/applicationPaths.h"
+#include "app/childProcess.h"
+#include "glimra/common/logging.h"
+
+#include <sys/wait.h>
+
+#include <sstream>
+
+namespace vantor {
+
+namespace {
+
+enum class Chooser { openFiles, pickFolders, saveFile };
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator)
+{
+    std::string out;
+    for (const auto& part : parts)
+        out += (out.empty() ? "" : std::string(separator)) + part;
+    return out;
+}
+
+std::optional<std::filesystem::path> existingFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (!folder.empty() && std::filesystem::is_directory(folder, error))
+        return folder;
+    return std::nullopt;
+}
+
+std::vector<std::string> zenityArguments(const std::string& program, Chooser chooser, const FileDialogOptions& options)
+{
+    std::vector<std::string> argv = {program, "--file-selection"};
+    if (chooser == Chooser::pickFolders)
+        argv.emplace_back("--directory");
+    if (chooser == Chooser::saveFile) {
+        argv.emplace_back("--save");
+        argv.emplace_back("--confirm-overwrite");
+    }
+    if (options.allowMultiple && chooser != Chooser::saveFile) {
+        argv.emplace_back("--multiple");
+        argv.emplace_back("--separator=\n"); // the default "|" can occur in file names
+    }
+    if (!options.title.empty())
+        argv.push_back("--title=" + options.title);
+    auto folder = existingFolder(options.initialDirectory);
+    if (chooser == Chooser::saveFile && !options.defaultFileName.empty())
+        argv.push_back("--filename=" + (folder ? (*folder / options.defaultFileName).string() : options.defaultFileName));
+    else if (folder)
+        argv.push_back("--filename=" + folder->string() + "/");
+    for (const auto& filter : options.filters)
+        argv.push_back("--file-filter=" + filter.name + " | " + joined(filter.patterns, " "));
+    return argv;
+}
+
+std::vector<std::string> kdialogArguments(const std::string& program, Chooser chooser, const FileDialogOptions& options)
+{
+    std::filesystem::path start = existingFolder(options.initialDirectory).value_or(homeDirectory());
+    std::vector<std::string> argv = {program};
+    switch (chooser) {
+    case Chooser::openFiles:
+        argv.insert(argv.end(), {"--getopenfilename", start.string()});
+        break;
+    case Chooser::pickFolders:
+        argv.insert(argv.end(), {"--getexistingdirectory", start.string()});
+        break;
+    case Chooser::saveFile:
+        argv.insert(argv.end(), {"--getsavefilename", (start / options.defaultFileName).string()});
+        break;
+    }
+    if (chooser != Chooser::pickFolders && !options.filters.empty()) {
+        std::vector<std::string> filters;
+        for (const auto& filter : options.filters)
+            filters.push_back(joined(filter.patterns, " ") + '|' + filter.name);
+        argv.push_back(joined(filters, "\n"));
+    }
+    if (options.allowMultiple && chooser == Chooser::openFiles)
+        argv.insert(argv.end(), {"--multiple", "--separate-output"});
+    if (!options.title.empty())
+        argv.insert(argv.end(), {"--title", options.title});
+    return argv;
+}
+
+std::vector<std::filesystem::path> runChooser(Chooser chooser, const FileDialogOptions& options)
+{
+    std::vector<std::string> argv;
+    if (auto zenity = findProgram("zenity"))
+        argv = zenityArguments(*zenity, chooser, options);
+    else if (auto kdialog = findProgram("kdialog"))
+        argv = kdialogArguments(*kdialog, chooser, options);
+    if (argv.empty()) {
+        glimra::logWarning() << "fileDialogs: no file chooser found (install zenity or kdialog)";
+        return {};
+    }
+
+    // FIXME: keep the UI loop painting while the chooser is open, and make the
+    // chooser modal to the owner window, once the framework offers both.
+    auto result = runCapturingOutput(argv);
+    if (!result) {
+        glimra::logWarning() << "fileDialogs: cannot start " << argv[0] << ": " << result.error().message();
+        return {};
+    }
+    int status = result->waitStatus;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        return {}; // cancelled
+    if (status != 0) {
+        glimra::logWarning() << "fileDialogs: " << argv[0] << " failed with " << describeWaitStatus(status);
+        return {};
+    }
+
+    std::vector<std::filesystem::path> chosen;
+    std::istringstream lines(result->out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty())
+            chosen.emplace_back(line);
+    return chosen;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> openFileDialog(glimra::ui::Window*, const FileDialogOptions& options)
+{
+    return runChooser(Chooser::openFiles, options);
+}
+
+std::vector<std::filesystem::path> pickFolderDialog(glimra::ui::Window*, const FileDialogOptions& options)
+{
+    return runChooser(Chooser::pickFolders, options);
+}
+
+std::filesystem::path saveFileDialog(glimra::ui::Window*, const FileDialogOptions& options)
+{
+    auto chosen = runChooser(Chooser::saveFile, options);
+    return chosen.empty() ? std::filesystem::path() : chosen.front();
+}
+
+} // namespace vantor

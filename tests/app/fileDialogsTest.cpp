@@ -1,0 +1,93 @@
+#include "app/fileDialogs.h"
+
+#include "tests/app/stubPrograms.h"
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace vantor;
+using vantor::testing::StubPrograms;
+using Paths = std::vector<std::filesystem::path>;
+using Arguments = std::vector<std::string>;
+
+namespace {
+
+class FileDialogsTest : public ::testing::Test {
+protected:
+    FileDialogsTest() { setenv("PATH", stubs.folder().c_str(), 1); }
+
+    Arguments lastArguments(const std::string& program) { return stubs.runs(program).back().arguments; }
+
+    vantor::testing::GitSandbox sandbox;
+    StubPrograms stubs {sandbox.root() / "bin"};
+};
+
+} // namespace
+
+TEST_F(FileDialogsTest, ZenityIsAskedForWhatTheOptionsSay)
+{
+    auto folder = sandbox.path("projects");
+    std::filesystem::create_directories(folder);
+    stubs.add("zenity", 0, "/chosen\n");
+
+    FileDialogOptions title {.title = "Select git binary"};
+    FileDialogOptions filtered {.initialDirectory = folder,
+                                .filters = {{"Images", {"*.png", "*.jpg"}}, {"All files", {"*"}}},
+                                .allowMultiple = true};
+    FileDialogOptions missingFolder {.initialDirectory = sandbox.path("gone")};
+    FileDialogOptions save {.initialDirectory = folder, .allowMultiple = true, .defaultFileName = "patch.diff"};
+
+    openFileDialog(nullptr, title);
+    EXPECT_EQ(lastArguments("zenity"), (Arguments {"--file-selection", "--title=Select git binary"}));
+    openFileDialog(nullptr, filtered);
+    EXPECT_EQ(lastArguments("zenity"),
+              (Arguments {"--file-selection", "--multiple", "--separator=\n", "--filename=" + folder.string() + "/",
+                          "--file-filter=Images | *.png *.jpg", "--file-filter=All files | *"}));
+    pickFolderDialog(nullptr, missingFolder); // a folder that does not exist is left out
+    EXPECT_EQ(lastArguments("zenity"), (Arguments {"--file-selection", "--directory"}));
+    saveFileDialog(nullptr, save); // several items make no sense when saving
+    EXPECT_EQ(lastArguments("zenity"), (Arguments {"--file-selection", "--save", "--confirm-overwrite",
+                                                   "--filename=" + (folder / "patch.diff").string()}));
+}
+
+TEST_F(FileDialogsTest, ChosenPathsComeBackInOrderAndCancelGivesNothing)
+{
+    stubs.add("zenity", 0, "/a/one file.txt\n/b/two|three.txt\n");
+    EXPECT_EQ(openFileDialog(nullptr, {.allowMultiple = true}), (Paths {"/a/one file.txt", "/b/two|three.txt"}));
+
+    stubs.add("zenity", 1); // the user cancelled
+    EXPECT_TRUE(openFileDialog(nullptr, {}).empty());
+    EXPECT_TRUE(saveFileDialog(nullptr, {}).empty());
+
+    stubs.add("zenity", 5, "/half/written\n"); // the chooser failed
+    EXPECT_TRUE(pickFolderDialog(nullptr, {}).empty());
+}
+
+TEST_F(FileDialogsTest, KdialogStandsInWhenZenityIsMissing)
+{
+    auto folder = sandbox.path("src");
+    std::filesystem::create_directories(folder);
+    stubs.add("kdialog", 0, "/src/a.png\n/src/b.png\n");
+
+    auto chosen = openFileDialog(nullptr, {.title = "Pick",
+                                           .initialDirectory = folder,
+                                           .filters = {{"Images", {"*.png", "*.jpg"}}, {"Text", {"*.txt"}}},
+                                           .allowMultiple = true});
+    EXPECT_EQ(chosen, (Paths {"/src/a.png", "/src/b.png"}));
+    EXPECT_EQ(lastArguments("kdialog"),
+              (Arguments {"--getopenfilename", folder.string(), "*.png *.jpg|Images\n*.txt|Text", "--multiple",
+                          "--separate-output", "--title", "Pick"}));
+
+    stubs.add("kdialog", 0, "/src/out.diff\n");
+    EXPECT_EQ(saveFileDialog(nullptr, {.initialDirectory = folder, .defaultFileName = "out.diff"}), "/src/out.diff");
+    EXPECT_EQ(lastArguments("kdialog"), (Arguments {"--getsavefilename", (folder / "out.diff").string()}));
+}
+
+TEST_F(FileDialogsTest, NoChooserInstalledGivesNothing)
+{
+    EXPECT_TRUE(openFileDialog(nullptr, {.title = "Select repository folder"}).empty());
+    EXPECT_TRUE(pickFolderDialog(nullptr, {}).empty());
+    EXPECT_TRUE(saveFileDialog(nullptr, {}).empty());
+}
