@@ -1,0 +1,17 @@
+#include "app/buildInfo.h"
+
+#include "app/gitHash.h" // generated at build time
+
+namespace vantor {
+
+std::string_view buildVersion()
+{
+    return "0.1";
+}
+
+std::string_view buildGitHash()
+{
+    return VANTOR_GIT_HASH;
+}
+
+} // namespace vantor

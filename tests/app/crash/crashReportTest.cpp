@@ -1,0 +1,101 @@
+#include "app/crashReporter.h"
+
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+using vantor::crash::CrashReporter;
+
+namespace {
+
+volatile int g_depth = 1; // keeps the compiler from proving the recursion endless
+
+__attribute__((noinline)) int overflowTheStack(volatile char* caller)
+{
+    volatile char frame[4096];
+    frame[0] = caller ? caller[0] : 0;
+    if (g_depth == 0)
+        return frame[0];
+    return overflowTheStack(frame) + frame[1];
+}
+
+void dereferenceNull()
+{
+    volatile int* nothing = nullptr;
+    *nothing = 1;
+}
+
+std::vector<std::filesystem::path> reportsIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> reports;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        reports.push_back(entry.path());
+    return reports;
+}
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
+{
+    vantor::testing::GitSandbox sandbox; // private folder
+    auto database = sandbox.path("crashes");
+    auto log = sandbox.path("vantor.log");
+    std::ofstream(log) << "earlier run\n";
+    CrashReporter::Config config {database, "", false,
+                                  {{"product", "vantor"}, {"version", "0.1"}, {"gitHash", "abc1234"}, {"channel", "stable"}},
+                                  {log, sandbox.path("missing.txt")}};
+
+    // Each crash runs in a forked child that builds its own reporter first, as main does.
+    auto crashWith = [&](void (*crash)()) {
+        auto reporter = CrashReporter::create(config);
+        if (!reporter)
+            std::exit(3);
+        crash();
+        std::exit(4); // not reached
+    };
+    struct Case { const char* what; void (*crash)(); int signal; };
+    const Case cases[] = {
+        {"null pointer", dereferenceNull, SIGSEGV},
+        {"stack overflow", [] { overflowTheStack(nullptr); }, SIGSEGV}, // needs the alternate stack
+        {"abort", [] { std::abort(); }, SIGABRT},
+        {"uncaught exception", [] { std::thread([] { throw std::runtime_error("escaped"); }).join(); }, SIGABRT},
+        {"crash on another thread", [] { std::thread(dereferenceNull).join(); }, SIGSEGV},
+    };
+    std::size_t expectedReports = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(crashWith(c.crash), ::testing::KilledBySignal(c.signal), "");
+        auto reports = reportsIn(database / "pending");
+        ASSERT_EQ(reports.size(), ++expectedReports) << "no half-written or extra files either";
+    }
+
+    for (const auto& report : reportsIn(database / "pending")) {
+        EXPECT_EQ(report.extension(), ".crash");
+        std::string text = readText(report);
+        EXPECT_TRUE(text.find("signal: 11 (SIGSEGV)") != std::string::npos ||
+                    text.find("signal: 6 (SIGABRT)") != std::string::npos)
+            << text;
+        EXPECT_NE(text.find("gitHash: abc1234\n"), std::string::npos);
+        EXPECT_NE(text.find("product: vantor\n"), std::string::npos);
+        EXPECT_NE(text.find("attachment: " + log.string() + "\n"), std::string::npos);
+        EXPECT_EQ(text.find("missing.txt"), std::string::npos) << "only files that exist are attached";
+        auto backtrace = text.find("backtrace:\n");
+        ASSERT_NE(backtrace, std::string::npos);
+        EXPECT_GT(text.size(), backtrace + 40) << "the backtrace has frames";
+    }
+}

@@ -1,0 +1,117 @@
+#include "app/crashReporter.h"
+
+#include "app/crashUploadConsent.h"
+#include "app/settingsStore.h"
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using vantor::SettingsStore;
+using vantor::crash::CrashReporter;
+
+namespace {
+
+class CrashReporterTest : public ::testing::Test {
+protected:
+    vantor::testing::GitSandbox sandbox;
+    std::filesystem::path database = sandbox.path("crashes");
+
+    std::unique_ptr<CrashReporter> create(std::string uploadUrl = {}, bool uploadsEnabled = false)
+    {
+        auto reporter = CrashReporter::create({database, std::move(uploadUrl), uploadsEnabled, {}, {}});
+        EXPECT_TRUE(reporter.has_value());
+        return reporter ? std::move(*reporter) : nullptr;
+    }
+
+    void addReports(const char* folder, int count)
+    {
+        std::filesystem::create_directories(database / folder);
+        for (int i = 0; i < count; ++i) {
+            auto name = std::to_string(std::distance(std::filesystem::directory_iterator(database / folder),
+                                                     std::filesystem::directory_iterator()));
+            std::ofstream(database / folder / (name + ".crash")) << "report";
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(CrashReporterTest, CountsReportsOnDisk)
+{
+    auto reporter = create();
+    EXPECT_EQ(reporter->reportCounts().pending, 0u);
+    addReports("pending", 2);
+    addReports("completed", 1);
+    std::ofstream(database / "pending" / ".123.partial") << "half written";
+    EXPECT_EQ(reporter->reportCounts().pending, 2u);
+    EXPECT_EQ(reporter->reportCounts().completed, 1u);
+}
+
+TEST_F(CrashReporterTest, UploadsNeedAnAddress)
+{
+    auto reporter = create("", true);
+    EXPECT_FALSE(reporter->uploadsEnabled());
+    reporter->setUploadsEnabled(true);
+    EXPECT_FALSE(reporter->uploadsEnabled()) << "no upload address: the switch stays off after yes";
+    reporter.reset();
+
+    reporter = create("https://crashes.example.org", false);
+    EXPECT_FALSE(reporter->uploadsEnabled());
+    reporter->setUploadsEnabled(true);
+    EXPECT_TRUE(reporter->uploadsEnabled());
+}
+
+TEST_F(CrashReporterTest, CreationFailsSoftly)
+{
+    std::ofstream(sandbox.path("file")) << "not a folder";
+    auto blocked = CrashReporter::create({sandbox.path("file") / "crashes"});
+    ASSERT_FALSE(blocked.has_value());
+    EXPECT_EQ(blocked.error(), std::make_error_code(std::errc::io_error));
+
+    auto first = create();
+    auto second = CrashReporter::create({sandbox.path("other")});
+    EXPECT_FALSE(second.has_value()) << "one reporter per process";
+    first.reset();
+    EXPECT_TRUE(CrashReporter::create({sandbox.path("other")}).has_value()) << "the slot is free again";
+}
+
+TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
+{
+    struct Case {
+        const char* what;
+        bool firstRunComplete;
+        bool consent;
+        int seen;
+        int pending, completed;
+        bool prompt;
+        int seenAfter;
+    };
+    const Case cases[] = {
+        {"first run records what exists", false, false, 0, 2, 1, false, 3},
+        {"first run never lowers the count", false, false, 5, 2, 0, false, 5},
+        {"new reports, no consent yet", true, false, 1, 2, 1, true, 3},
+        {"nothing new", true, false, 3, 2, 1, false, 3},
+        {"fewer than seen (reports deleted)", true, false, 4, 1, 0, false, 4},
+        {"consent given: no prompt, count unchanged", true, true, 1, 3, 0, false, 1},
+        {"no reports at all", true, false, 0, 0, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(sandbox.path("case"));
+        database = sandbox.path("case") / "crashes";
+        SettingsStore settings(sandbox.path("case") / "vantor.db");
+        settings.setFirstRunComplete(c.firstRunComplete);
+        settings.setCrashUploadConsent(c.consent);
+        settings.setCrashLastSeenReportCount(c.seen);
+        addReports("pending", c.pending);
+        addReports("completed", c.completed);
+        auto reporter = create("https://crashes.example.org");
+
+        EXPECT_EQ(vantor::reviewCrashReports(settings, *reporter), c.prompt);
+        EXPECT_EQ(settings.crashLastSeenReportCount(), c.seenAfter);
+        EXPECT_EQ(reporter->uploadsEnabled(), c.consent) << "the stored consent is applied";
+        EXPECT_FALSE(vantor::reviewCrashReports(settings, *reporter)) << "asked once per set of reports";
+    }
+}
