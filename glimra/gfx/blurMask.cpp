@@ -92,8 +92,19 @@ cairo_surface_t* BlurMaskCache::find(const BlurShapeKey& key)
 
 void BlurMaskCache::insert(const BlurShapeKey& key, cairo_surface_t* mask)
 {
-    if (m_entries.size() >= capacity)
+    auto bytesOf = [](cairo_surface_t* s) {
+        return std::size_t(cairo_image_surface_get_stride(s)) * std::size_t(cairo_image_surface_get_height(s));
+    };
+    std::size_t bytes = bytesOf(mask);
+    if (bytes > byteBudget)
+        return;
+    std::size_t total = bytes;
+    for (const auto& entry : m_entries)
+        total += bytesOf(entry.mask.get());
+    while (!m_entries.empty() && (m_entries.size() >= capacity || total > byteBudget)) {
+        total -= bytesOf(m_entries.front().mask.get());
         m_entries.erase(m_entries.begin());
+    }
     m_entries.push_back({ key, shareSurface(mask) });
 }
 

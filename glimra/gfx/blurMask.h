@@ -45,6 +45,7 @@ public:
     void insert(const BlurShapeKey& key, cairo_surface_t* mask);
 
     static constexpr std::size_t capacity = 64;
+    static constexpr std::size_t byteBudget = 16u << 20; // a few window-sized shadows
 
 private:
     struct Entry {
