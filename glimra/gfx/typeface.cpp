@@ -8,6 +8,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_OUTLINE_H
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -186,7 +190,14 @@ Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path,
 
     // Cairo reads the face's current design coordinates when it first sees the
     // face, so the weight must be applied before this point.
-    impl->cairoFace = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_DEFAULT);
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Cairo 1.16 loses the FT_MM_Var it reads from a variable face here (fixed
+        // in later releases): a few hundred bytes per typeface. Not ours to report.
+        __lsan::ScopedDisabler cairoLeaksHere;
+#endif
+        impl->cairoFace = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_DEFAULT);
+    }
     auto* owner = new DrawingFace { drawFace, file };
     if (cairo_font_face_set_user_data(impl->cairoFace, &drawingFaceKey, owner, releaseDrawingFace)
         != CAIRO_STATUS_SUCCESS) {
