@@ -1,0 +1,125 @@
+#include "app/app.h"
+
+#include "app/applicationPaths.h"
+#include "app/crashReporter.h"
+#include "app/crashUploadConsent.h"
+#include "app/messageLoopGuard.h"
+#include "glimra/ui/errorCode.h"
+
+#include <boost/program_options.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace vantor::desktop {
+
+namespace po = boost::program_options;
+
+namespace {
+
+std::size_t workerCount()
+{
+    unsigned hardware = std::thread::hardware_concurrency(); // 0 when unknown
+    return hardware >= 3 ? hardware : 2;
+}
+
+} // namespace
+
+App::App(int argc, char** argv, crash::CrashReporter* crashReporter)
+    : m_arguments(argv, argv + argc)
+    , m_crashReporter(crashReporter)
+    , m_settings(std::make_unique<SettingsStore>(applicationDataDirectory() / "vantor.db"))
+    , m_uiContext([this](std::function<void()> work) { post(std::move(work)); })
+    , m_pool(workerCount())
+{
+    // Every child process inherits it: git must fail rather than prompt on a terminal nobody sees.
+    setenv("GIT_TERMINAL_PROMPT", "0", 1);
+}
+
+App::~App() = default;
+
+std::expected<int, std::error_code> App::exec()
+{
+    try {
+        if (parseCommandLine() == CommandLine::helpShown)
+            return 0;
+        startUp();
+    } catch (const std::exception& error) {
+        glimra::logError() << error.what(); // logging is not up yet: discarded, like every start-up line
+        return -1;
+    }
+    return runEventLoop();
+}
+
+glimra::LoggingConfig App::loggingConfig() const
+{
+    return {"file", "info", (applicationDataDirectory() / "vantor.log").string()};
+}
+
+App::CommandLine App::parseCommandLine()
+{
+    po::options_description description("Vantor - Visual Git client\n\nOptions", po::options_description::m_default_line_length,
+                                        po::options_description::m_default_line_length / 2);
+    description.add_options()("help,h", "Show this help message and exit");
+
+    std::vector<std::string> arguments(m_arguments.begin() + (m_arguments.empty() ? 0 : 1), m_arguments.end());
+    po::variables_map options;
+    po::store(po::command_line_parser(arguments).options(description).run(), options);
+    if (options.count("help")) {
+        std::cout << description << std::endl;
+        return CommandLine::helpShown;
+    }
+    po::notify(options);
+    return CommandLine::run;
+}
+
+void App::startUp()
+{
+    // FIXME: before the crash-report review, in this order: apply the stored appearance
+    // (loadAppearanceSettings) before any window exists; name the application "vantor" for
+    // the framework; read the stored window geometry; create the main window with the pool
+    // executor, a worker-executor factory (m_pool.nextExecutor on every call), the UI
+    // executor (m_uiContext.executor()) and the settings store; maximise it when the stored
+    // geometry says so or the screen size is unknown, and show it; post runFirstRun while
+    // firstRunComplete is false.
+    setupCrashReporting();
+    glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
+}
+
+void App::setupCrashReporting()
+{
+    if (m_crashReporter && reviewCrashReports(*m_settings, *m_crashReporter))
+        post([this] { promptCrashUploadConsent(); });
+}
+
+void App::promptCrashUploadConsent()
+{
+    // FIXME: ask on the main window with a modal Yes/No message box titled "Send crash reports?":
+    // "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this
+    // computer.\n\nSend crash reports to help fix problems like this? You can change this any
+    // time in Settings." Then store the answer (setCrashUploadConsent) and apply it
+    // (m_crashReporter->setUploadsEnabled); closing the box counts as no.
+}
+
+std::expected<int, std::error_code> App::runEventLoop()
+{
+    glimra::LogLevel level;
+    try {
+        level = glimra::setupLogging(loggingConfig());
+    } catch (const std::exception&) {
+        return std::unexpected(glimra::make_error_code(glimra::ErrorCode::LoggingSetupFailed));
+    }
+    glimra::logInfo() << "Log level: " << level;
+
+    // FIXME: the framework's message loop runs here until the application quits; until it
+    // exists, the work posted during start-up runs once and the application ends.
+    int exitCode = runMessageLoopGuarded([this] { return m_postQueue.runPending(), 0; }, std::cerr);
+
+    m_postQueue.runPending();
+    m_postQueue.close();
+    glimra::shutdownLogging();
+    return exitCode;
+}
+
+} // namespace vantor::desktop

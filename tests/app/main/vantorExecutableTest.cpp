@@ -1,0 +1,102 @@
+#include "app/applicationPaths.h"
+#include "app/sqliteConnection.h"
+#include "tests/support/gitSandbox.h"
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using vantor::testing::ProcessResult;
+
+namespace {
+
+class VantorExecutableTest : public ::testing::Test {
+protected:
+    // The test programs and vantor are built into the same folder.
+    ProcessResult run(std::vector<std::string> arguments, std::vector<std::string> environment = {})
+    {
+        arguments.insert(arguments.begin(), (vantor::executablePath().parent_path() / "vantor").string());
+        environment.push_back("XDG_DATA_HOME=" + dataHome.string());
+        return vantor::testing::runProcess(arguments, sandbox.root(), environment);
+    }
+
+    std::string read(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    vantor::testing::GitSandbox sandbox;
+    std::filesystem::path dataHome = sandbox.path("data");
+    std::filesystem::path dataFolder = dataHome / "vantor";
+};
+
+} // namespace
+
+TEST_F(VantorExecutableTest, HelpPrintsTheOptionsAndEnds)
+{
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        auto result = run({option});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "Vantor - Visual Git client\n\nOptions:\n"
+                              "  -h [ --help ]         Show this help message and exit\n\n");
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(std::filesystem::exists(dataFolder / "vantor.log")) << "logging is never set up for help";
+    }
+}
+
+TEST_F(VantorExecutableTest, AnUndeclaredOptionEndsWithMinusOneAndNoOutput)
+{
+    for (const char* argument : {"--verbose", "-x", "--help=yes"}) {
+        SCOPED_TRACE(argument);
+        auto result = run({argument});
+        EXPECT_EQ(result.exitCode, 255); // -1
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
+{
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        auto result = run({});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "crashes" / "pending"));
+
+    vantor::SqliteConnection db((dataFolder / "vantor.db").string());
+    auto tables = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'");
+    ASSERT_TRUE(tables.step());
+    EXPECT_EQ(tables.columnInt(0), 8);
+
+    std::string log = read(dataFolder / "vantor.log");
+    auto first = log.find("[INFO]: Log level: info\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("[INFO]: Log level: info\n", first + 1), std::string::npos) << "the log is appended to";
+    EXPECT_EQ(log.find("Self-update disabled"), std::string::npos) << "start-up lines come before logging is up";
+}
+
+TEST_F(VantorExecutableTest, ACorruptSettingsDatabaseIsReportedAndKept)
+{
+    std::filesystem::create_directories(dataFolder);
+    const std::string bytes = "my notes, saved over the settings by mistake\n" + std::string(2000, '#');
+    std::ofstream(dataFolder / "vantor.db", std::ios::binary) << bytes;
+
+    auto result = run({});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.starts_with("Error: cannot open settings database ")) << result.err;
+    EXPECT_NE(result.err.find("vantor.db: file is not a database"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(read(dataFolder / "vantor.db"), bytes);
+}
+
+TEST_F(VantorExecutableTest, AnUnusableDataFolderIsReported)
+{
+    std::ofstream(dataHome) << "a file where the data folder's parent should be";
+    auto result = run({});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
+}
