@@ -1,5 +1,9 @@
 #include "desktop/gitOutputParsers.h"
 
+#include "common/dateFormat.h"
+#include "common/textHelpers.h"
+#include "desktop/repoSnapshot.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -212,6 +216,39 @@ std::optional<ParsedCommit> parseCommitRecord(std::string_view line)
     return commit;
 }
 
+std::optional<CommitRow> parseCommitLine(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        std::size_t end = line.find(unitSeparator, start);
+        fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (fields.size() < 5)
+        return std::nullopt;
+
+    CommitRow row;
+    std::string_view id = trimView(fields[0]).substr(0, row.id.size());
+    std::copy(id.begin(), id.end(), row.id.begin());
+    row.author = std::string(trimView(fields[1]));
+    row.date = formatCommitDate(parseInt64OrZero(fields[2]));
+    row.subject = std::string(trimView(fields[3]));
+    row.initials = authorInitials(row.author);
+    row.isMerge = splitOn(trimView(fields[4]), ' ').size() > 1;
+    return row;
+}
+
+std::vector<CommitRow> parseCommitLines(std::string_view output)
+{
+    std::vector<CommitRow> rows;
+    for (const auto& line : splitLines(output))
+        if (auto row = parseCommitLine(line))
+            rows.push_back(std::move(*row));
+    return rows;
+}
+
 // [SECTION] Text helpers
 
 std::string_view trimView(std::string_view text)
@@ -325,6 +362,27 @@ void parseRemoteUrl(std::string_view url, std::string& ownerPath, std::string& n
     }
     name = std::string(trimView(pieces.back()));
     ownerPath = std::move(owner);
+}
+
+void countStatusLines(std::string_view porcelainOutput, RepoSnapshot& snapshot)
+{
+    auto lines = splitLines(porcelainOutput);
+    snapshot.clean = lines.empty();
+    for (const auto& line : lines) {
+        if (line.size() < 2)
+            continue;
+        char x = line[0];
+        char y = line[1];
+        std::string_view xy(line.data(), 2);
+        if (x == 'U' || y == 'U' || xy == "DD" || xy == "AA")
+            ++snapshot.conflicted;
+        else if (x == 'A' || xy == "??")
+            ++snapshot.added;
+        else if (x == 'D' || y == 'D')
+            ++snapshot.deleted;
+        else
+            ++snapshot.modified;
+    }
 }
 
 } // namespace vantor::desktop

@@ -5,6 +5,7 @@
 // target) and never fail on malformed text: they give false, no value, 0, an
 // untouched output or a replacement character.
 
+#include "desktop/commitRow.h"
 #include "desktop/parsedCommit.h"
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace vantor::desktop {
+
+struct RepoSnapshot;
 
 // [SECTION] Errors, authentication failures and progress
 
@@ -60,6 +63,18 @@ std::vector<std::string> historyLogArgs(std::optional<std::string_view> base,
  */
 std::optional<ParsedCommit> parseCommitRecord(std::string_view line);
 
+/**
+ * Parses one history log line into a display row: the trimmed fields, the
+ * date in the user's format relative to now, the author's initials and the
+ * merge flag. The id text is not checked (a short one is padded with zero
+ * bytes); labels and graph stay at their defaults. No row with fewer than five
+ * fields.
+ */
+std::optional<CommitRow> parseCommitLine(std::string_view line);
+
+/** The rows of every line of a log output that parses, in order. */
+std::vector<CommitRow> parseCommitLines(std::string_view output);
+
 // [SECTION] Text helpers
 
 /** Without spaces, tabs, CRs and LFs at both ends; other blanks stay. */
@@ -89,5 +104,12 @@ void parseAheadBehind(std::string_view trackingText, int& ahead, int& behind);
  * An empty URL leaves both outputs untouched.
  */
 void parseRemoteUrl(std::string_view url, std::string& ownerPath, std::string& name);
+
+/**
+ * Adds the lines of `git status --porcelain` output to the snapshot's counts
+ * (conflicted, added, deleted, else modified) and sets `clean` to whether
+ * there was no line. The counts are added to, not reset.
+ */
+void countStatusLines(std::string_view porcelainOutput, RepoSnapshot& snapshot);
 
 } // namespace vantor::desktop

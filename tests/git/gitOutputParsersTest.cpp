@@ -1,4 +1,5 @@
 #include "desktop/gitOutputParsers.h"
+#include "desktop/repoSnapshot.h"
 
 #include "tests/support/gitTest.h"
 
@@ -299,4 +300,89 @@ TEST(RemoteUrl, SplitsOwnerPathAndName)
         EXPECT_EQ(ownerPath, "old");
         EXPECT_EQ(name, "old");
     }
+}
+
+TEST(ParseCommitLine, FillsADisplayRow)
+{
+    const std::string a(40, 'a'), b(40, 'b');
+    struct Case {
+        std::string line;
+        bool parses;
+        std::string_view id, author, subject, initials;
+        bool isMerge;
+    };
+    const Case cases[] = {
+        { a + "\x1F" "Ann Lee\x1F" "1700000000\x1F" "Fix it\x1F" + b, true, a, "Ann Lee", "Fix it", "AL", false },
+        { a + "\x1F" " Bo \x1F" "1\x1F" " \x1F" + b + " " + b, true, a, "Bo", "", "B", true },    // empty subject, merge
+        { a + "\x1F" "Ann\x1F" "1\x1F" "root\x1F", true, a, "Ann", "root", "A", false },           // root commit
+        { "  short \x1F" "Ann\x1F" "1\x1F" "s\x1F", true, "short", "Ann", "s", "A", false },        // id is not checked
+        { a + "x\x1F" "Ann\x1F" "1\x1F" "s\x1F" "\x1F" "extra", true, a, "Ann", "s", "A", false }, // cut to 40
+        { a + "\x1F" "Ann\x1F" "1\x1F" "s", false, "", "", "", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto row = parseCommitLine(c.line);
+        ASSERT_EQ(row.has_value(), c.parses);
+        if (!row)
+            continue;
+        EXPECT_EQ(std::string_view(row->id.data(), c.id.size()), c.id);
+        for (std::size_t i = c.id.size(); i < row->id.size(); ++i)
+            EXPECT_EQ(row->id[i], '\0');
+        EXPECT_EQ(row->author, c.author);
+        EXPECT_EQ(row->subject, c.subject);
+        EXPECT_EQ(row->initials, c.initials);
+        EXPECT_EQ(row->isMerge, c.isMerge);
+        EXPECT_FALSE(row->date.empty());
+        EXPECT_EQ(row->laneCount, 1);
+        EXPECT_TRUE(row->edges.empty() && row->branches.empty());
+    }
+}
+
+TEST(ParseCommitLines, KeepsTheRowsThatParseWhateverTheLineEnds)
+{
+    const std::string a(40, 'a'), b(40, 'b');
+    const std::string line1 = a + "\x1F" "Ann\x1F" "1\x1F" "one\x1F" + b;
+    const std::string line2 = b + "\x1F" "Bo\x1F" "2\x1F" "two\x1F";
+    for (const std::string& newline : { std::string("\n"), std::string("\r\n") }) {
+        auto rows = parseCommitLines(line1 + newline + "garbage" + newline + line2);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].subject, "one");
+        EXPECT_EQ(rows[1].subject, "two");
+    }
+}
+
+TEST(CountStatusLines, ClassifiesEachPorcelainLineOnce)
+{
+    RepoSnapshot snapshot;
+    snapshot.modified = 1; // counts are added to
+    countStatusLines("?? new.txt\nA  added.txt\nAA both.txt\nUU conflict.txt\nDD gone.txt\n"
+                     " D deleted.txt\nD  staged-delete.txt\nR  old -> new\n M changed.txt\nX\n",
+                     snapshot);
+    EXPECT_EQ(snapshot.added, 2);
+    EXPECT_EQ(snapshot.conflicted, 3);
+    EXPECT_EQ(snapshot.deleted, 2);
+    EXPECT_EQ(snapshot.modified, 3);
+    EXPECT_FALSE(snapshot.clean);
+
+    RepoSnapshot empty;
+    empty.clean = false;
+    countStatusLines("\n", empty);
+    EXPECT_TRUE(empty.clean);
+}
+
+TEST_F(HistoryLogFormat, StatusOfARealWorkTreeIsCounted)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "kept.txt", "1", "first");
+    sandbox.commitFile(repo, "removed.txt", "1", "second");
+    sandbox.writeFile(repo, "kept.txt", "2");
+    sandbox.writeFile(repo, "untracked.txt", "x");
+    std::filesystem::remove(repo / "removed.txt");
+
+    RepoSnapshot snapshot;
+    countStatusLines(sandbox.git(repo, { "status", "--porcelain" }), snapshot);
+    EXPECT_EQ(snapshot.modified, 1);
+    EXPECT_EQ(snapshot.added, 1);
+    EXPECT_EQ(snapshot.deleted, 1);
+    EXPECT_FALSE(snapshot.clean);
 }
