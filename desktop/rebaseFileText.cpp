@@ -5,15 +5,6 @@
 
 namespace vantor::desktop {
 
-std::string_view trimRebaseText(std::string_view text)
-{
-    constexpr std::string_view whitespace = " \t\r\n";
-    const auto first = text.find_first_not_of(whitespace);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
-}
-
 std::string readRebaseFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,6 @@
 #include "desktop/rebaseFolders.h"
 
+#include "desktop/gitOutputParsers.h"
 #include "desktop/rebaseFileText.h"
 
 #include <string>
@@ -36,10 +37,10 @@ std::filesystem::path resolveGitDir(const std::filesystem::path& repository)
 
     constexpr std::string_view prefix = "gitdir:";
     const std::string text = readRebaseFile(candidate);
-    const std::string_view trimmed = trimRebaseText(text);
+    const std::string_view trimmed = trimView(text);
     if (!trimmed.starts_with(prefix))
         return candidate;
-    const std::filesystem::path target(std::string(trimRebaseText(trimmed.substr(prefix.size()))));
+    const std::filesystem::path target(std::string(trimView(trimmed.substr(prefix.size()))));
     if (target.empty())
         return candidate;
     return target.is_absolute() ? target : repository / target;

@@ -1,5 +1,6 @@
 #include "desktop/rebaseState.h"
 
+#include "desktop/gitOutputParsers.h"
 #include "desktop/rebaseFileText.h"
 #include "desktop/rebaseFolders.h"
 
@@ -47,14 +48,14 @@ std::optional<RebaseAction> rebaseActionFromWord(std::string_view word)
 
 std::optional<RebaseStateStep> parseRebaseTodoLine(std::string_view line)
 {
-    std::string_view rest = trimRebaseText(line);
+    std::string_view rest = trimView(line);
     if (rest.empty() || rest.front() == '#')
         return std::nullopt;
     const auto action = rebaseActionFromWord(takeWord(rest));
     const std::string_view commitId = takeWord(rest);
     if (!action || commitId.empty())
         return std::nullopt;
-    return RebaseStateStep{*action, std::string(commitId), std::string(trimRebaseText(rest)), RebaseStepStatus::pending};
+    return RebaseStateStep{*action, std::string(commitId), std::string(trimView(rest)), RebaseStepStatus::pending};
 }
 
 void parseRebaseTodoText(std::string_view text, RebaseStepStatus status, std::vector<RebaseStateStep>& steps)
@@ -79,7 +80,7 @@ RebaseState readRebaseState(const std::filesystem::path& repository)
 
     RebaseState state;
     state.inProgress = true;
-    state.stoppedSha = std::string(trimRebaseText(readRebaseFile(stateDir / "stopped-sha")));
+    state.stoppedSha = std::string(trimView(readRebaseFile(stateDir / "stopped-sha")));
     parseRebaseTodoText(readRebaseFile(stateDir / "done"), RebaseStepStatus::done, state.steps);
     parseRebaseTodoText(readRebaseFile(stateDir / "git-rebase-todo"), RebaseStepStatus::pending, state.steps);
 
