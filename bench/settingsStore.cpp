@@ -1,0 +1,63 @@
+// Settings-store calls block their caller (mostly the UI thread) for a round
+// trip to the database thread plus the SQLite work; these keep that cost visible.
+#include "app/settingsStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class TemporaryStore {
+public:
+    TemporaryStore()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
+        m_folder = ::mkdtemp(pattern.data());
+        m_store = std::make_unique<vantor::SettingsStore>(m_folder / "vantor.db");
+    }
+    ~TemporaryStore()
+    {
+        m_store.reset();
+        std::filesystem::remove_all(m_folder);
+    }
+    vantor::SettingsStore& store() { return *m_store; }
+
+private:
+    std::filesystem::path m_folder;
+    std::unique_ptr<vantor::SettingsStore> m_store;
+};
+
+void readSetting(benchmark::State& state)
+{
+    TemporaryStore temporary;
+    temporary.store().setSetting("appearance.accent", "blue");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(temporary.store().getSetting("appearance.accent"));
+}
+BENCHMARK(readSetting);
+
+void writeSetting(benchmark::State& state)
+{
+    TemporaryStore temporary;
+    int value = 0;
+    for (auto _ : state)
+        temporary.store().setInt("appearance.uiFontSize", ++value);
+}
+BENCHMARK(writeSetting)->Unit(benchmark::kMicrosecond);
+
+void replaceRecentRepositories(benchmark::State& state)
+{
+    TemporaryStore temporary;
+    std::vector<vantor::RecentRepository> list(20);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = {std::nullopt, "repo" + std::to_string(i), "", "/src/repo" + std::to_string(i), "2024-01-01 10:00"};
+    for (auto _ : state)
+        temporary.store().replaceRecentRepositories(list);
+}
+BENCHMARK(replaceRecentRepositories)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
