@@ -1,0 +1,80 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/readable_pipe.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace vantor::desktop {
+
+/**
+ * One child process, started with posix_spawn (never fork: we are threaded).
+ *
+ * The child gets: standard input from /dev/null, standard output and error
+ * through pipes that this object reads on the given executor, no other open
+ * descriptor of ours, default signal dispositions, and a session of its own,
+ * so nothing it starts (ssh, a credential helper, gpg) can reach the user's
+ * terminal and its whole process group can be ended at once.
+ *
+ * Life cycle: start(), read the pipes, then wait() or terminate(). The
+ * destructor of a child that was never reaped kills its process group and
+ * reaps it, blocking briefly; a coroutine that owns a ChildProcess therefore
+ * never leaves a process behind, even when its frame is destroyed unfinished.
+ */
+class ChildProcess {
+public:
+    /**
+     * Starts `executable` (a path, not searched on PATH) with `arguments`
+     * after it. With a null `environment` the child inherits ours; otherwise
+     * it gets exactly those "NAME=value" entries. The child starts in our
+     * current directory. Throws boost::system::system_error when a pipe
+     * cannot be made or the program cannot be started (a missing file, no
+     * permission).
+     */
+    static ChildProcess start(const boost::asio::any_io_executor& executor,
+                              const std::filesystem::path& executable,
+                              const std::vector<std::string>& arguments,
+                              const std::vector<std::string>* environment);
+
+    ChildProcess(ChildProcess&&) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ~ChildProcess();
+
+    pid_t id() const;
+
+    /** Our ends of the child's output pipes; they stay at one address for the object's life. */
+    boost::asio::readable_pipe& standardOutput();
+    boost::asio::readable_pipe& standardError();
+
+    /**
+     * Waits for the child to exit, without blocking the thread, and reaps
+     * it. Returns the exit status, or 128 + the signal number for a child
+     * killed by a signal. A cancelled await throws the operation-aborted
+     * error and leaves the child running; after the child was reaped, returns
+     * the same code at once.
+     */
+    boost::asio::awaitable<int> wait();
+
+    /**
+     * Ends the child: SIGTERM to its process group (git removes its lock
+     * files on it), SIGKILL to the group when the child has not exited after
+     * `grace`, then SIGKILL to whatever is left of the group, and reaps the
+     * child. Returns its exit code. Await it with cancellation disabled: it
+     * must run to the end.
+     */
+    boost::asio::awaitable<int> terminate(std::chrono::milliseconds grace);
+
+private:
+    struct Impl;
+    explicit ChildProcess(std::unique_ptr<Impl> impl);
+
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vantor::desktop
