@@ -1,0 +1,120 @@
+#pragma once
+
+// Builds a repository with a synthetic but realistic history through
+// `git fast-import`: long-lived branches whose commits interleave in time,
+// merges between them, a few commits dated before their parents (skewed
+// clocks, which make git log print a parent before its child) and tags, both
+// lightweight and annotated. The same shape and seed give the same commit ids.
+// The benchmarks use it for a million commits; the history tests for a few
+// thousand.
+
+#include "tests/support/process.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vantor::testing {
+
+struct HistoryShape {
+    std::size_t commits = 1000;
+    std::size_t branches = 16;      // "main" and "feature/01" ...
+    double mergeChance = 0.02;      // a commit also merges another branch's tip
+    double skewChance = 0.001;      // a commit is dated before its parent
+    std::size_t tags = 200;         // on random commits; every second one annotated
+    std::uint64_t seed = 1;
+    std::int64_t startTime = 1400000000;
+    bool writeCommitGraph = false;  // as `git gc` would leave it
+};
+
+/** Fills the empty repository at `repo` (made by `git init`) with a history of `shape`. */
+inline void generateHistory(const std::filesystem::path& repo, const HistoryShape& shape)
+{
+    static const char* const firstNames[] = {"Ada", "Bo", "Chen", "Dana", "Emil", "Fatima", "Goran", "Hana",
+                                             "Ivo", "Jun", "Kari", "Luis", "Mira", "Nils", "Olga", "Priya",
+                                             "Quinn", "Rosa", "Sven", "Tomás", "Uma", "Vera", "Wei", "Yusuf"};
+    static const char* const lastNames[] = {"Abe", "Berg", "Costa", "Dahl", "Eze", "Fox", "Gupta", "Holm",
+                                            "Ito", "Jensen", "Kowalski", "Lind", "Moreau", "Nakamura", "Okafor",
+                                            "Petrov", "Quist", "Rossi", "Sato", "Tanaka", "Ueda", "Varga"};
+    static const char* const verbs[] = {"Fix", "Add", "Refactor", "Update", "Remove", "Document", "Speed up", "Test"};
+    static const char* const areas[] = {"parser", "history view", "diff engine", "sidebar", "settings",
+                                        "network layer", "build", "commit graph", "search", "renderer"};
+
+    std::mt19937_64 random(shape.seed);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+
+    std::vector<std::string> branchNames {"main"};
+    for (std::size_t i = 1; i < shape.branches; ++i)
+        branchNames.push_back("feature/" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    std::vector<std::size_t> tips(branchNames.size(), 0); // marks; 0: the branch has no commit yet
+    std::vector<std::int64_t> dateOfMark {0};
+
+    std::string stream;
+    stream.reserve(shape.commits * 200);
+    std::int64_t clock = shape.startTime;
+    for (std::size_t mark = 1; mark <= shape.commits; ++mark) {
+        std::size_t branch = mark == 1 ? 0 : pick(branchNames.size());
+        std::size_t parent = tips[branch] ? tips[branch] : (mark == 1 ? 0 : tips[0]);
+        std::size_t mergeFrom = 0;
+        if (parent && chance(shape.mergeChance)) {
+            std::size_t other = pick(branchNames.size());
+            if (tips[other] && tips[other] != parent)
+                mergeFrom = tips[other];
+        }
+        clock += 1 + static_cast<std::int64_t>(pick(600));
+        std::int64_t date = clock;
+        if (parent && chance(shape.skewChance))
+            date = dateOfMark[parent] - 3600 - static_cast<std::int64_t>(pick(30 * 86400));
+        dateOfMark.push_back(date);
+
+        std::string author = std::string(firstNames[pick(std::size(firstNames))]) + " " + lastNames[pick(std::size(lastNames))];
+        std::string email = "dev" + std::to_string(pick(500)) + "@example.invalid";
+        std::string ident = author + " <" + email + "> " + std::to_string(date) + " +0000\n";
+        std::string message = std::string(verbs[pick(std::size(verbs))]) + " " + areas[pick(std::size(areas))] + " (change "
+            + std::to_string(mark) + ")\n";
+
+        stream += "commit refs/heads/" + branchNames[branch] + "\nmark :" + std::to_string(mark) + "\n";
+        stream += "author " + ident + "committer " + ident;
+        stream += "data " + std::to_string(message.size()) + "\n" + message;
+        if (parent)
+            stream += "from :" + std::to_string(parent) + "\n";
+        if (mergeFrom)
+            stream += "merge :" + std::to_string(mergeFrom) + "\n";
+        stream += "\n";
+        tips[branch] = mark;
+    }
+    // Branches that never got a commit of their own start at main's first commit.
+    for (std::size_t branch = 0; branch < branchNames.size(); ++branch) {
+        if (!tips[branch])
+            stream += "reset refs/heads/" + branchNames[branch] + "\nfrom :1\n\n";
+    }
+    for (std::size_t tag = 0; tag < shape.tags && shape.commits > 0; ++tag) {
+        std::string name = "v" + std::to_string(tag / 10) + "." + std::to_string(tag % 10);
+        std::size_t mark = 1 + pick(shape.commits);
+        if (tag % 2 == 0) {
+            stream += "reset refs/tags/" + name + "\nfrom :" + std::to_string(mark) + "\n\n";
+        } else {
+            std::string message = "Release " + name + "\n";
+            stream += "tag " + name + "\nfrom :" + std::to_string(mark) + "\ntagger Release Bot <bot@example.invalid> "
+                + std::to_string(dateOfMark[mark]) + " +0000\ndata " + std::to_string(message.size()) + "\n" + message + "\n";
+        }
+    }
+
+    auto imported = runProcess({"git", "-C", repo.string(), "fast-import", "--quiet"}, {}, {}, stream);
+    if (imported.exitCode != 0)
+        throw std::runtime_error("git fast-import failed: " + imported.err);
+    auto checkout = runProcess({"git", "-C", repo.string(), "symbolic-ref", "HEAD", "refs/heads/main"});
+    if (checkout.exitCode != 0)
+        throw std::runtime_error("cannot point HEAD at main: " + checkout.err);
+    if (shape.writeCommitGraph) {
+        auto graph = runProcess({"git", "-C", repo.string(), "commit-graph", "write", "--reachable"});
+        if (graph.exitCode != 0)
+            throw std::runtime_error("git commit-graph write failed: " + graph.err);
+    }
+}
+
+} // namespace vantor::testing
