@@ -139,13 +139,16 @@ TEST(HistorySearch, DateMatchesEqualAPlainScan)
     CommitStore store;
     std::vector<std::int64_t> times;
     for (std::uint32_t i = 0; i < 3000; ++i) {
-        std::int64_t time;
+        // Half a minute off every minute boundary of the age, so that the
+        // search's own clock, read a little later, formats the same texts.
+        std::int64_t minutesAgo;
         switch (i % 4) {
-        case 0: time = now - std::int64_t(random() % 3600) / 60 * 60 - 30; break;        // minutes ago, mid-minute
-        case 1: time = now - std::int64_t(random() % (40 * 86400)) / 60 * 60 - 30; break; // days and weeks
-        case 2: time = now - std::int64_t(random() % (9LL * 365 * 86400)) / 60 * 60 - 30; break;
-        default: time = std::int64_t(random() % 2'000'000'000); break;                    // anything since 1970
+        case 0: minutesAgo = 1 + std::int64_t(random() % 59); break;          // minutes ago
+        case 1: minutesAgo = std::int64_t(random() % (40 * 1440)); break;     // days and weeks
+        case 2: minutesAgo = std::int64_t(random() % (9LL * 365 * 1440)); break;
+        default: minutesAgo = std::int64_t(random() % 33'000'000) - 5'000'000; break; // since 1970, some ahead
         }
+        std::int64_t time = now - 30 - 60 * minutesAgo;
         times.push_back(time);
         store.append(testId(i), "", time, "", {});
     }
