@@ -1,6 +1,7 @@
 #include "glimra/ui/font.h"
 
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textResources.h"
 #include "glimra/ui/typefaceRegistry.h"
 
 #include <algorithm>
@@ -40,6 +41,12 @@ gfx::ScaledFont Font::toScaledFont(FontCollection* fonts) const
     scaled.setEdging(gfx::FontEdging::AntiAlias);
     scaled.setSubpixel(true);
     return scaled;
+}
+
+gfx::ScaledFont Font::toScaledFont() const
+{
+    auto* resources = TextResources::current();
+    return toScaledFont(resources ? &resources->fonts() : nullptr);
 }
 
 } // namespace glimra::ui

@@ -58,6 +58,8 @@ public:
      * Anti-aliased, with subpixel positioning.
      */
     gfx::ScaledFont toScaledFont(FontCollection* fonts) const;
+    /** `toScaledFont` with the installed text resources' collection (see TextResources). */
+    gfx::ScaledFont toScaledFont() const;
 
     /** Equal when the family bytes and all four numbers are equal (sizes as floats). */
     friend bool operator==(const Font& a, const Font& b)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "glimra/gfx/color.h"
+#include "glimra/ui/font.h"
+
+#include <memory>
+#include <string>
+
+namespace glimra::gfx {
+class Canvas;
+}
+
+namespace glimra::ui {
+
+struct Rect;
+
+/** Plain text of one or more lines. */
+class LabelStyle {
+public:
+    gfx::Color color;
+    Font font;
+
+    LabelStyle(gfx::Color color, const Font& font)
+        : color(color)
+        , font(font)
+    {
+    }
+    virtual ~LabelStyle() = default;
+
+    /**
+     * Draws the text's lines left-aligned from rect.left, the block of lines
+     * centred vertically (line height: descent − ascent + leading). Nothing is
+     * wrapped, clipped or elided.
+     */
+    virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text) const;
+
+    /** A process-wide instance with the light theme's values. */
+    static const std::shared_ptr<LabelStyle>& defaultStyle();
+};
+
+} // namespace glimra::ui

@@ -1,0 +1,50 @@
+#include "glimra/ui/pushButtonStyle.h"
+
+#include "glimra/ui/image.h"
+#include "glimra/ui/styleSupport.h"
+#include "glimra/ui/textPainter.h"
+
+#include <algorithm>
+
+namespace glimra::ui {
+
+using namespace styleSupport;
+
+void PushButtonStyle::paint(const ButtonLook& button, gfx::Canvas* canvas) const
+{
+    if (!canvas)
+        return;
+    float w = float(button.size.width), h = float(button.size.height);
+    int state = button.state == 0 && button.focused ? 1 : button.state;
+    auto [fill, label] = stateColors(state);
+    gfx::RectF box { 0, 0, w, h };
+    drawRoundedOrPlain(*canvas, box, cornerRadius, fillPaint(fill, false));
+    if (borderWidth > 0) {
+        gfx::Color edge = hasAlpha(focusBorder) && button.focused ? focusBorder : border;
+        strokeInside(*canvas, box, cornerRadius, edge, borderWidth, antiAlias);
+    }
+
+    bool hasIcon = button.icon && button.icon->isValid();
+    bool hasText = !button.text.empty();
+    ShapedText shaped = hasText ? layoutForPainting(button.text, font) : ShapedText {};
+    float content = 0;
+    if (hasIcon && hasText)
+        content = iconSize + iconSpacing + shaped.width;
+    else if (hasIcon)
+        content = iconSize;
+    else if (hasText)
+        content = shaped.width;
+
+    float x = std::max(paddingX + (w - 2 * paddingX - content) / 2, paddingX);
+    if (hasIcon) {
+        float top = (h - iconSize) / 2;
+        button.icon->draw(canvas, { int(x), int(top), int(x + iconSize), int(top + iconSize) });
+        x += iconSize + iconSpacing;
+    }
+    if (shaped.blob) {
+        float baseline = centredBaseline(fontMetrics(font), 0, h);
+        canvas->drawTextBlob(shaped.blob, x, baseline, gfx::Paint(label));
+    }
+}
+
+} // namespace glimra::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "glimra/ui/buttonLook.h"
+#include "glimra/ui/buttonStyle.h"
+
+namespace glimra::gfx {
+class Canvas;
+}
+
+namespace glimra::ui {
+
+/** Push buttons: fill, border, an optional icon and a label, centred together. */
+class PushButtonStyle : public ButtonStyle {
+public:
+    float paddingX = 12;     // least inset of the content, and the inset it is centred within
+    float iconSize = 20;
+    float iconSpacing = 8;   // between icon and label
+
+    PushButtonStyle(gfx::Color background, gfx::Color text, gfx::Color border, float borderWidth, float cornerRadius,
+        const Font& font = Font(), float paddingX = 12, float iconSize = 20, float iconSpacing = 8)
+        : ButtonStyle(background, text, border, borderWidth, cornerRadius, font, true)
+        , paddingX(paddingX)
+        , iconSize(iconSize)
+        , iconSpacing(iconSpacing)
+    {
+    }
+
+    /**
+     * A focused button in the normal state shows the hover colours. Content wider
+     * than the button starts at paddingX and runs out on the right.
+     */
+    void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
+};
+
+} // namespace glimra::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+// Every style class of the theme, for code that uses many of them.
+
+#include "glimra/ui/badgeStyle.h"
+#include "glimra/ui/cardStyle.h"
+#include "glimra/ui/checkBoxStyle.h"
+#include "glimra/ui/comboBoxStyle.h"
+#include "glimra/ui/dialogStyle.h"
+#include "glimra/ui/kbdStyle.h"
+#include "glimra/ui/labelStyle.h"
+#include "glimra/ui/menuStyle.h"
+#include "glimra/ui/progressIndicatorStyle.h"
+#include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/radioButtonStyle.h"
+#include "glimra/ui/scrollViewStyle.h"
+#include "glimra/ui/selectStyle.h"
+#include "glimra/ui/sidebarStyle.h"
+#include "glimra/ui/sliderStyle.h"
+#include "glimra/ui/spinnerStyle.h"
+#include "glimra/ui/tabViewStyle.h"
+#include "glimra/ui/tableStyle.h"
+#include "glimra/ui/textFieldStyle.h"
+#include "glimra/ui/toastStyle.h"
+#include "glimra/ui/toggleSwitchStyle.h"
+#include "glimra/ui/tooltipStyle.h"
+#include "glimra/ui/treeViewStyle.h"
+#include "glimra/ui/windowStyle.h"

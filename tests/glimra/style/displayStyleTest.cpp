@@ -1,0 +1,206 @@
+#include "glimra/ui/darkTheme.h"
+#include "glimra/ui/styles.h"
+#include "glimra/ui/textLines.h"
+#include "glimra/ui/theme.h"
+#include "tests/glimra/style/styleFixture.h"
+
+#include <cmath>
+
+using namespace glimra;
+using namespace glimra::ui;
+
+TEST(SplitLines, LineFeedsCarriageReturnsAndTheLastPiece)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { "", { "" } },
+        { "one", { "one" } },
+        { "one\r\ntwo\n", { "one", "two", "" } },
+        { "a\n\nb", { "a", "", "b" } },
+        { "end\r", { "end" } },
+        { "mid\rdle", { "mid\rdle" } }, // a lone carriage return inside a line stays
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+}
+
+using DisplayStyles = vantor::test::StyleFixture;
+
+TEST_F(DisplayStyles, LabelCentresItsBlockOfLines)
+{
+    auto style = makeLabelStyle(0xff000000, Font("", 400, 0, 13));
+    gfx::FontMetrics m = fontMetrics(style->font);
+    float lineHeight = m.descent - m.ascent + m.leading;
+    paintArea(100, 100);
+    style->paint(canvas.get(), { 10, 0, 100, 100 }, "one\r\ntwo\n");
+    // Three lines (the last empty): the first baseline sits half the block above the middle.
+    float firstBaseline = (100 - 3 * lineHeight) / 2 - m.ascent;
+    gfx::RectF ink = inkedArea();
+    EXPECT_NEAR(ink.top, firstBaseline + textInkBounds("one", style->font).top, 1.5);
+    EXPECT_NEAR(ink.bottom, firstBaseline + lineHeight + textInkBounds("two", style->font).bottom, 1.5);
+    EXPECT_GE(ink.left, 10);
+}
+
+TEST_F(DisplayStyles, LabelTallerThanItsRectangleStartsAboveIt)
+{
+    auto style = lightTheme()->labelStyle();
+    paintArea(60, 80);
+    style->paint(canvas.get(), { 0, 30, 60, 35 }, "a\nb\nc");
+    EXPECT_LT(inkedArea().top, 30); // nothing is clipped by the style
+}
+
+TEST_F(DisplayStyles, BadgeSizesFollowTheInkAndPaddings)
+{
+    auto style = lightTheme()->badgeStyle();
+    EXPECT_EQ(style->sizeFor("", false), (Size { 20, 8 }));
+    EXPECT_EQ(style->sizeFor("", true), (Size { 36, 8 }));
+    gfx::RectF ink = textInkBounds("main", style->font);
+    Size size = style->sizeFor("main", false);
+    EXPECT_EQ(size.width, int(std::ceil(ink.width())) + 20);
+    EXPECT_EQ(size.height, int(ink.height()) + 8);
+    // The close mark sits after the text's ink, centred vertically.
+    Rect mark = style->iconRect({ 0, 0, 80, 21 }, "main");
+    EXPECT_EQ(mark.left, 10 + int(ink.width()) + 4);
+    EXPECT_EQ(mark.top, (21 - 12) / 2);
+    EXPECT_EQ(mark.width(), 12);
+}
+
+TEST_F(DisplayStyles, BadgeVariantColours)
+{
+    auto light = lightTheme()->badgeStyle(), dark = darkTheme()->badgeStyle();
+    for (int custom : { 4, 7, -1 }) {
+        EXPECT_EQ(dark->colorsFor(custom).background, dark->background) << custom;
+        EXPECT_EQ(dark->colorsFor(custom).foreground, dark->foreground) << custom;
+    }
+    // The fixed variants look the same in either theme.
+    EXPECT_EQ(dark->colorsFor(0).background, light->colorsFor(0).background);
+    EXPECT_EQ(dark->colorsFor(0).foreground, 0xffffffffu);
+}
+
+TEST_F(DisplayStyles, OutlinedVariantShowsItsBorderOnlyWithAWidth)
+{
+    BadgeStyle style = *lightTheme()->badgeStyle();
+    paintArea(60, 20);
+    style.paint(canvas.get(), { 0, 0, 60, 20 }, "", 3, false, false);
+    EXPECT_TRUE(inkedArea().isEmpty()); // no fill, no border, no text
+
+    style.borderWidth = 1;
+    paintArea(60, 20);
+    style.paint(canvas.get(), { 0, 0, 60, 20 }, "", 3, false, false);
+    EXPECT_FALSE(inkedArea().isEmpty());
+    EXPECT_EQ(gfx::alphaOf(at(30, 10)), 0); // still no fill
+    paintArea(60, 20);
+    style.paint(canvas.get(), { 0, 0, 60, 20 }, "", 1, false, false); // a variant without border colour
+    EXPECT_EQ(at(0, 10), style.colorsFor(1).background);
+}
+
+TEST_F(DisplayStyles, CloseMarkTurnsWhiteWhileHovered)
+{
+    auto style = lightTheme()->badgeStyle();
+    Rect rect { 0, 0, 60, 20 };
+    Rect mark = style->iconRect(rect, "x");
+    int cx = (mark.left + mark.right) / 2, cy = (mark.top + mark.bottom) / 2;
+    for (bool hovered : { false, true }) {
+        paintArea(60, 20);
+        style->paint(canvas.get(), rect, "x", 1, true, hovered); // variant 1: light fill, dark text
+        gfx::Color centre = at(cx, cy);
+        EXPECT_EQ(centre == 0xffffffffu, hovered);
+        EXPECT_NE(centre, style->colorsFor(1).background);
+    }
+}
+
+TEST_F(DisplayStyles, KeycapFaceShadowAndSize)
+{
+    auto style = lightTheme()->kbdStyle();
+    EXPECT_EQ(style->sizeFor(""), (Size { 12, 6 }));
+    // A descending letter makes a taller keycap.
+    EXPECT_GT(style->sizeFor("g").height, style->sizeFor("a").height);
+
+    paintArea(40, 24);
+    canvas->clipRect({ 0, 0, 40, 20 }); // the widget's clip
+    style->paint(canvas.get(), { 0, 0, 40, 20 }, "");
+    EXPECT_LT(gfx::alphaOf(at(20, 0)), 255);            // above the face: only half the outline
+    EXPECT_EQ(at(20, 10), style->background);       // the face
+    EXPECT_EQ(at(20, 19), style->shadowColor);      // the one-pixel edge under it
+    EXPECT_EQ(gfx::alphaOf(at(20, 21)), 0);              // the rest of the shadow is clipped
+}
+
+TEST_F(DisplayStyles, ProgressFillFollowsTheValue)
+{
+    ProgressIndicatorStyle style(0xff202020, 0xff00ff00, 0xffff0000, 0.0f, 0.0f);
+    struct Case {
+        double value, minimum, maximum;
+        int filledUpTo; // first x that shows the track
+    };
+    const Case cases[] = {
+        { 25, 0, 100, 25 },
+        { 0, 0, 100, 0 },   // at the minimum: no fill
+        { 7, 7, 7, 0 },     // empty range: no fill
+        { 15, 10, 20, 50 }, // half of a shifted range
+        { NAN, 0, 100, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " in " << c.minimum << ".." << c.maximum);
+        paintArea(100, 10);
+        style.paint(canvas.get(), 100, 10, c.value, c.minimum, c.maximum);
+        if (c.filledUpTo > 0)
+            EXPECT_EQ(at(c.filledUpTo - 1, 5), style.fillColor);
+        EXPECT_EQ(at(c.filledUpTo, 5), style.trackColor);
+        EXPECT_EQ(at(0, 0) == style.fillColor || at(0, 0) == style.trackColor, true); // square corners
+    }
+    style.borderWidth = 2;
+    paintArea(100, 10);
+    style.paint(canvas.get(), 100, 10, 0, 0, 100);
+    EXPECT_EQ(at(0, 5), style.borderColor);
+    EXPECT_EQ(at(2, 5), style.trackColor);
+}
+
+TEST_F(DisplayStyles, SliderThumbAndFillPositions)
+{
+    SliderStyle style(0xff404040, 0xff00ff00, 0xffffffff, 0xffffffff, 0x00000000, 4, 0, 10, 0, 0);
+    paintArea(100, 20);
+    style.paint(canvas.get(), 100, 20, 0, 0, 100, 0);
+    EXPECT_EQ(at(10, 10), style.thumbColor); // thumb centred at x 10
+    EXPECT_EQ(at(50, 10), style.trackColor); // no fill
+    EXPECT_EQ(gfx::alphaOf(at(50, 4)), 0);        // the track is 4 thick
+
+    paintArea(100, 20);
+    style.paint(canvas.get(), 100, 20, 100, 0, 100, 0);
+    EXPECT_EQ(at(90, 10), style.thumbColor);
+    EXPECT_EQ(at(50, 10), style.fillColor);
+
+    // Vertical at its maximum: thumb at y = r, the whole track filled.
+    paintArea(20, 100);
+    style.paint(canvas.get(), 20, 100, 1, 0, 1, 1);
+    EXPECT_EQ(at(10, 10), style.thumbColor);
+    EXPECT_EQ(at(10, 50), style.fillColor);
+    // An empty range paints as at the minimum; a value outside the range leaves the track.
+    paintArea(100, 20);
+    style.paint(canvas.get(), 100, 20, 5, 3, 3, 0);
+    EXPECT_EQ(at(10, 10), style.thumbColor);
+}
+
+TEST_F(DisplayStyles, TabWidthAddsItsParts)
+{
+    auto style = lightTheme()->tabViewStyle();
+    float title = textAdvance("History", style->font);
+    EXPECT_FLOAT_EQ(style->measureTab("History", false, false, false), title + 24);
+    EXPECT_FLOAT_EQ(style->measureTab("History", true, false, false), title + 46);
+    EXPECT_FLOAT_EQ(style->measureTab("History", false, true, false), title + 40);
+    EXPECT_FLOAT_EQ(style->measureTab("History", false, false, true), title + 35);
+    EXPECT_FLOAT_EQ(style->measureTab("History", true, true, true), title + 73);
+    gfx::RectF close = style->closeButtonRect({ 0, 100, 120, 140 });
+    EXPECT_EQ(close, gfx::RectF::fromXYWH(120 - 6 - 12, 100 + 16 - 6, 12, 12));
+}
+
+TEST_F(DisplayStyles, HoveredTabTitleFallsBackToTheNormalColour)
+{
+    TabViewStyle style = *lightTheme()->tabViewStyle();
+    style.tabText = 0xffff0000;
+    paintArea(120, 32);
+    style.paintTab(canvas.get(), { 0, 0, 120, 32 }, "Ш", false, true, false, false, false);
+    EXPECT_GT(countPixels([](gfx::Color c) { return gfx::redOf(c) - gfx::greenOf(c) > 150; }), 5);
+}
