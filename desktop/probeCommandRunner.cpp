@@ -1,5 +1,6 @@
 #include "desktop/probeCommandRunner.h"
 
+#include "desktop/gitProcess.h"
 #include "desktop/probeProcess.h"
 #include "desktop/probeTextParsers.h"
 #include "glimra/common/logging.h"
@@ -10,7 +11,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
@@ -25,21 +25,6 @@ using namespace asio::experimental::awaitable_operators;
 // How long the output may stay open after the program has exited: a daemon it
 // started (gpg starts gpg-agent) can hold a copy of the pipe for good.
 constexpr auto outputGracePeriod = std::chrono::milliseconds(500);
-
-// FIXME: read through the git process layer's drainPipe once it is available.
-asio::awaitable<boost::system::error_code> drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
-{
-    std::array<char, 8192> buffer;
-    while (true) {
-        boost::system::error_code error;
-        const auto read = co_await pipe.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
-        out.append(buffer.data(), read);
-        if (out.size() > maxBytes)
-            co_return asio::error::message_size;
-        if (error)
-            co_return error;
-    }
-}
 
 struct Capture {
     std::string output;
