@@ -59,9 +59,10 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
  *
  * After git exits, the output is read for a short grace period only: a
  * grandchild that keeps a pipe open (an ssh control master) cannot hold the
- * call. Cancelling the await ends git's whole process group and then throws
- * the operation-aborted error; so does an exception from `onLine`, which
- * propagates. A git that cannot be started throws boost::system::system_error.
+ * call. Cancelling the await ends git's whole process group (SIGTERM, then
+ * SIGKILL) and then throws the operation-aborted error. An exception from
+ * `onLine` also ends git, then propagates. A git that cannot be started
+ * throws boost::system::system_error.
  * `pidHolder` (may be null) holds git's process id while it runs, 0 after.
  */
 boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
