@@ -2,9 +2,7 @@
 
 // Declarations of the framework's classes, for headers that only name them.
 
-namespace glimra::gfx {
-class Canvas;
-}
+#include "glimra/gfx/forward.h"
 
 namespace glimra::ui {
 

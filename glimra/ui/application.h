@@ -1,0 +1,98 @@
+#pragma once
+
+// glimra::ui::Application: the UI application, one per process, reachable
+// through Application::instance(). It holds the platform, the colour mode, the
+// open top-level windows and the application-wide signals; its exec runs the
+// platform's event loop until quit, then runs what is still posted, closes the
+// post queue and stops logging.
+//
+// The system's own application class derives from it; nothing constructs it
+// directly. Everything runs on the UI thread except post().
+
+#include "glimra/ui/colorMode.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/forward.h"
+#include "glimra/ui/frameworkApplication.h"
+#include "glimra/ui/geometry.h"
+#include "glimra/ui/signal.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+
+class TextLayoutCache;
+class Theme;
+
+class Application : public glimra::Application {
+public:
+    class Impl;
+
+    ~Application() override;
+
+    /** The one UI application, or null outside its lifetime. */
+    static Application* instance();
+
+    /** Runs the event loop; returns the exit code given to quit, or the logging set-up error. */
+    std::expected<int, std::error_code> exec() override;
+
+    /** Any thread: runs `callable` on the UI thread, in posting order. Dropped once exec has returned. */
+    void post(std::function<void()> callable);
+    void quit();
+
+    ColorMode colorMode() const { return m_colorMode; }
+    /** Switches the theme, tells every window's widgets and repaints them, then emits colorModeChanged. */
+    void setColorMode(ColorMode mode);
+    Signal<ColorMode>& colorModeChanged() { return m_colorModeChanged; }
+
+    /** The current theme; installed by the style library. */
+    std::shared_ptr<Theme> theme() const { return m_theme; }
+    void setTheme(std::shared_ptr<Theme> theme) { m_theme = std::move(theme); }
+
+    void setApplicationName(const std::string& name);
+
+    /** The application's typefaces (on the platform's font manager). */
+    FontCollection& fonts() { return m_fonts; }
+    /** Laid-out texts of every widget, 2048 at most. */
+    TextLayoutCache& textLayoutCache() { return *m_textLayoutCache; }
+
+    /** A nested loop for a modal window; returns the result given to exitModalLoop. */
+    int runModalLoop(Window* modal);
+    void exitModalLoop(int result);
+    void disableWindowsExcept(Window* window);
+    void enableAllWindows();
+
+    /** Called by the window constructor and destructor. */
+    void addWindow(Window* window);
+    void removeWindow(Window* window);
+    const std::vector<Window*>& windows() const { return m_windows; }
+
+    Clipboard* clipboard() const;
+    Size primaryScreenSize() const;
+
+    /** The caret-blink tick, every 1000 ms; the first call starts its timer. */
+    Signal<>& onCursorBlinkTick();
+    /** Emitted when the platform calls its notification callback. */
+    Signal<>& platformNotified() { return m_platformNotified; }
+
+    Impl& platform() const { return *m_impl; }
+
+protected:
+    Application(int argc, char** argv);
+
+private:
+    std::shared_ptr<Impl> m_impl;
+    ColorMode m_colorMode = ColorMode::Light;
+    std::shared_ptr<Theme> m_theme;
+    FontCollection m_fonts;
+    std::unique_ptr<TextLayoutCache> m_textLayoutCache; // refers to m_fonts
+    std::vector<Window*> m_windows;
+    Signal<ColorMode> m_colorModeChanged;
+    Signal<> m_cursorBlinkTick;
+    Signal<> m_platformNotified;
+    bool m_cursorBlinkStarted = false;
+};
+
+} // namespace glimra::ui

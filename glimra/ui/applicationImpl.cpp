@@ -1,0 +1,191 @@
+#include "glimra/ui/applicationImpl.h"
+
+#include "glimra/gfx/fontManager.h"
+#include "glimra/ui/offscreen/offscreenPlatform.h"
+
+#include <algorithm>
+
+namespace glimra::ui {
+
+namespace {
+std::shared_ptr<Application::Impl>& installedPlatform()
+{
+    static std::shared_ptr<Application::Impl> platform;
+    return platform;
+}
+} // namespace
+
+std::shared_ptr<Application::Impl> Application::Impl::instance()
+{
+    auto& platform = installedPlatform();
+    if (!platform)
+        platform = std::make_shared<offscreen::OffscreenPlatform>();
+    return platform;
+}
+
+void Application::Impl::install(std::shared_ptr<Impl> platform) { installedPlatform() = std::move(platform); }
+
+Application::Impl::Impl()
+    : m_timers([this] { return now(); })
+{
+}
+
+Application::Impl::~Impl() = default;
+
+std::shared_ptr<gfx::FontManager> Application::Impl::fontManager()
+{
+    if (!m_fontManager)
+        m_fontManager = std::make_shared<gfx::FontconfigFontManager>();
+    return m_fontManager;
+}
+
+TimerManager::TimePoint Application::Impl::now() const { return TimerManager::Clock::now(); }
+
+// [SECTION] Loops
+
+std::expected<int, std::error_code> Application::Impl::run()
+{
+    Frame frame;
+    runFrame(frame);
+    m_quitRequested = false; // consumed by the main loop
+    return m_exitCode;
+}
+
+int Application::Impl::runNested(Window*)
+{
+    Frame frame;
+    frame.nested = true;
+    runFrame(frame);
+    return frame.result;
+}
+
+void Application::Impl::runFrame(Frame& frame)
+{
+    m_frames.push_back(&frame);
+    struct Pop {
+        std::vector<Frame*>& frames;
+        ~Pop() { frames.pop_back(); }
+    } pop { m_frames };
+    while (!frame.done && !m_quitRequested)
+        runTurn();
+}
+
+void Application::Impl::exitNested(int result)
+{
+    // Only the innermost loop ends: a dialog opened from a dialog must not end its parent's loop.
+    if (m_frames.empty() || !m_frames.back()->nested)
+        return;
+    m_frames.back()->result = result;
+    m_frames.back()->done = true;
+    wake();
+}
+
+void Application::Impl::quit(int exitCode)
+{
+    // Every loop ends: a quit taken by a modal loop must still reach the main loop.
+    m_quitRequested = true;
+    m_exitCode = exitCode;
+    wake();
+}
+
+void Application::Impl::runTurn()
+{
+    std::optional<TimerManager::TimePoint> deadline = m_timers.nextDeadline();
+    const bool somethingPending = hasQueuedPosts()
+        || std::any_of(m_nativeWindows.begin(), m_nativeWindows.end(), [](auto* w) { return w->hasPendingPaint(); });
+    if (somethingPending)
+        deadline = now(); // look at input without waiting
+    processEvents(deadline);
+    m_wakePending = false; // before taking the queue: a racing post either lands in it or wakes us again
+    drainPosts();
+    m_timers.fireDue();
+    paintWindows();
+}
+
+void Application::Impl::paintWindows()
+{
+    // A paint may close a window (and unregister it): walk a copy, checking each is still there.
+    const auto windows = m_nativeWindows;
+    for (Window::Impl* window : windows) {
+        if (std::find(m_nativeWindows.begin(), m_nativeWindows.end(), window) != m_nativeWindows.end())
+            window->paintPending();
+    }
+}
+
+// [SECTION] Timers
+
+void Application::Impl::startTimer(std::uint64_t key, std::uint64_t intervalMs, std::function<void()> callback)
+{
+    m_timers.start(key, std::chrono::milliseconds(intervalMs), std::move(callback));
+}
+
+void Application::Impl::stopTimer(std::uint64_t key) { m_timers.stop(key); }
+
+void Application::Impl::startAnimationTimer(std::uint64_t key, std::function<void()> callback)
+{
+    startTimer(key, 16, std::move(callback));
+}
+
+void Application::Impl::stopAnimationTimer(std::uint64_t key) { stopTimer(key); }
+
+// [SECTION] Post queue
+
+void Application::Impl::post(std::function<void()> callable)
+{
+    if (!callable)
+        return;
+    if (enqueuePost(std::move(callable)) == 0)
+        return;
+    // At most one wake is outstanding however many callables are queued.
+    if (!m_wakePending.exchange(true))
+        wake();
+}
+
+std::size_t Application::Impl::enqueuePost(std::function<void()> callable)
+{
+    std::function<void()> dropped;
+    std::lock_guard lock(m_postMutex);
+    if (m_postClosed) {
+        dropped = std::move(callable); // destroyed unrun, after the mutex is released
+        return 0;
+    }
+    m_postQueue.push_back(std::move(callable));
+    return m_postQueue.size();
+}
+
+bool Application::Impl::hasQueuedPosts() const
+{
+    std::lock_guard lock(m_postMutex);
+    return !m_postQueue.empty();
+}
+
+void Application::Impl::drainPosts()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_postMutex);
+        batch.swap(m_postQueue);
+    }
+    for (auto& callable : batch)
+        callable();
+}
+
+void Application::Impl::drainAndClosePosts()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m_postMutex);
+        batch.swap(m_postQueue);
+        m_postClosed = true;
+    }
+    for (auto& callable : batch)
+        callable();
+}
+
+// [SECTION] Native windows
+
+void Application::Impl::registerWindow(Window::Impl* window) { m_nativeWindows.push_back(window); }
+
+void Application::Impl::unregisterWindow(Window::Impl* window) { std::erase(m_nativeWindows, window); }
+
+} // namespace glimra::ui

@@ -1,0 +1,142 @@
+#pragma once
+
+// Application::Impl: the platform under the UI application. One per process,
+// installed by the start-up code before the application is constructed (the
+// SDL backend in the client); without one, the offscreen backend is made on
+// first use, which is what tests run on.
+//
+// The base runs the UI thread's event loop for every backend. One turn:
+//   1. processEvents: the backend waits (until the next timer deadline, or a
+//      wake from post) and turns its input into window callbacks;
+//   2. posted callables run, in posting order;
+//   3. due timers fire;
+//   4. every native window paints its dirty area.
+// Nested loops (modal dialogs, drags) are frames on a stack: exitNested ends
+// the innermost frame only; quit ends every frame and the main loop.
+//
+// Data flow with a backend:
+// - backend -> base: processEvents (required), wake (required, any thread),
+//   now (the loop's clock), makeWindow (a native window).
+// - base -> backend: nothing else; the base owns the loop, the post queue and
+//   the timer registrations.
+
+#include "glimra/ui/application.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/colorMode.h"
+#include "glimra/ui/geometry.h"
+#include "glimra/ui/timerManager.h"
+#include "glimra/ui/windowImpl.h"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace glimra::ui {
+
+class Application::Impl {
+public:
+    /** The installed platform; the offscreen backend is made when none was installed. */
+    static std::shared_ptr<Impl> instance();
+    /** Installs the process's platform; call before anything asks for instance(). */
+    static void install(std::shared_ptr<Impl> platform);
+
+    Impl();
+    virtual ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    /** The main loop; returns the exit code given to quit. */
+    virtual std::expected<int, std::error_code> run();
+    virtual ColorMode systemColorMode() { return ColorMode::Light; }
+    virtual Size primaryScreenSize() { return {}; }
+    /** A nested loop (modal window or drag) until exitNested or quit; returns exitNested's result, else 0. */
+    virtual int runNested(Window* modal);
+    /** Ends the innermost nested loop with `result`. Harmless when none runs. */
+    virtual void exitNested(int result);
+    virtual void startTimer(std::uint64_t key, std::uint64_t intervalMs, std::function<void()> callback);
+    virtual void stopTimer(std::uint64_t key);
+    virtual void startAnimationTimer(std::uint64_t key, std::function<void()> callback);
+    virtual void stopAnimationTimer(std::uint64_t key);
+    /** Any thread: queues a callable for the UI thread and wakes the loop. Empty callables are ignored. */
+    virtual void post(std::function<void()> callable);
+    virtual void setApplicationName(const std::string& name) { }
+    /** Ends the loops with exit code 0. */
+    virtual void quit() { quit(0); }
+    void quit(int exitCode);
+
+    /** Makes a native window for `owner`; the backend's own class. Throws std::system_error on failure. */
+    virtual std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
+        Window::Impl::Callbacks callbacks) = 0;
+
+    Clipboard* clipboard() const { return m_clipboard.get(); }
+    /** The system's fonts (fontconfig); made on first use and shared with the font collection. */
+    std::shared_ptr<gfx::FontManager> fontManager();
+
+    /** Set by the application; a backend calls it when the system colour mode changes. */
+    std::function<void(ColorMode)> colorModeCallback;
+    /** Set by the application; forwarded to Application::platformNotified. */
+    std::function<void()> notifyCallback;
+
+    // The post queue.
+    /** Appends unless closed; returns the new length, 0 when closed (the callable is dropped). */
+    std::size_t enqueuePost(std::function<void()> callable);
+    /** Runs everything queued so far, in order. */
+    void drainPosts();
+    /** Runs what is queued and closes the queue for good: later posts are dropped. */
+    void drainAndClosePosts();
+
+    // Native windows register themselves so the loop can paint them.
+    void registerWindow(Window::Impl* window);
+    void unregisterWindow(Window::Impl* window);
+    const std::vector<Window::Impl*>& nativeWindows() const { return m_nativeWindows; }
+
+    TimerManager& timers() { return m_timers; }
+    /** The loop's clock. */
+    virtual TimerManager::TimePoint now() const;
+    bool isQuitting() const { return m_quitRequested; }
+    std::size_t nestedDepth() const { return m_frames.size(); }
+
+protected:
+    /**
+     * Waits for input until `deadline` (none: until something arrives), or
+     * until wake() is called, and delivers what arrived to the native windows.
+     */
+    virtual void processEvents(std::optional<TimerManager::TimePoint> deadline) = 0;
+    /** Interrupts processEvents; called from any thread. */
+    virtual void wake() = 0;
+
+    bool hasQueuedPosts() const;
+    /** One turn of the loop (events, posts, timers, paint). */
+    void runTurn();
+    void paintWindows();
+
+    std::unique_ptr<Clipboard> m_clipboard;
+
+private:
+    std::shared_ptr<gfx::FontManager> m_fontManager;
+    struct Frame {
+        bool nested = false;
+        bool done = false;
+        int result = 0;
+    };
+    void runFrame(Frame& frame);
+
+    TimerManager m_timers;
+    mutable std::mutex m_postMutex;
+    std::vector<std::function<void()>> m_postQueue;
+    bool m_postClosed = false;
+    std::atomic<bool> m_wakePending { false };
+    std::vector<Frame*> m_frames; // the nested loops, innermost last
+    bool m_quitRequested = false;
+    int m_exitCode = 0;
+    std::vector<Window::Impl*> m_nativeWindows;
+};
+
+} // namespace glimra::ui

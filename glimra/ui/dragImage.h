@@ -1,0 +1,14 @@
+#pragma once
+
+#include "glimra/gfx/bitmap.h"
+#include "glimra/ui/geometry.h"
+
+namespace glimra::ui {
+
+/** The picture that follows the pointer during a drag. */
+struct DragImage {
+    gfx::Bitmap bitmap; // premultiplied ARGB32
+    Point hotspot;      // the bitmap's point that stays under the pointer
+};
+
+} // namespace glimra::ui

@@ -1,0 +1,134 @@
+#include "glimra/ui/offscreen/offscreenPlatform.h"
+
+#include "glimra/ui/offscreen/memoryClipboard.h"
+#include "glimra/ui/offscreen/offscreenWindow.h"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace glimra::ui::offscreen {
+
+namespace {
+// Long enough for any worker a test waits for; a loop idle this long waits for nothing.
+constexpr auto idleLimit = std::chrono::seconds(60);
+} // namespace
+
+OffscreenPlatform::OffscreenPlatform()
+    : m_now(TimerManager::TimePoint {} + std::chrono::hours(1))
+{
+    m_clipboard = std::make_unique<MemoryClipboard>();
+}
+
+OffscreenPlatform::~OffscreenPlatform() = default;
+
+std::unique_ptr<Window::Impl> OffscreenPlatform::makeWindow(Window& owner, const Rect& rect, const std::string& title,
+    Window::Impl::Callbacks callbacks)
+{
+    return std::make_unique<OffscreenWindow>(*this, owner, rect, title, std::move(callbacks));
+}
+
+OffscreenWindow& OffscreenPlatform::windowOf(const Window& window)
+{
+    return static_cast<OffscreenWindow&>(*window.impl());
+}
+
+void OffscreenPlatform::advanceClock(std::chrono::milliseconds duration)
+{
+    const auto target = m_now + duration;
+    while (auto next = timers().nextDeadline()) {
+        if (*next > target)
+            break;
+        if (*next > m_now)
+            m_now = *next;
+        timers().fireDue();
+    }
+    m_now = target;
+}
+
+std::vector<std::filesystem::path> OffscreenPlatform::writePictures(const std::filesystem::path& directory,
+    const std::string& prefix) const
+{
+    std::vector<std::filesystem::path> written;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    int index = 0;
+    for (const Window::Impl* native : nativeWindows()) {
+        const auto picture = static_cast<const OffscreenWindow*>(native)->picture();
+        if (picture.isEmpty())
+            continue;
+        std::string title = native->title();
+        for (char& c : title) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        auto file = directory / (prefix + "-" + std::to_string(index++) + "-" + title + ".png");
+        if (picture.writePng(file.string()))
+            written.push_back(std::move(file));
+    }
+    return written;
+}
+
+void OffscreenPlatform::processPending()
+{
+    while (hasQueuedPosts())
+        drainPosts();
+    paintWindows();
+}
+
+void OffscreenPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        if (std::exchange(m_woken, false))
+            return;
+    }
+    if (hasQueuedPosts())
+        return;
+    if (deadline) {
+        // Nothing else to do: the virtual clock jumps to the next timer.
+        if (*deadline > m_now)
+            m_now = *deadline;
+        return;
+    }
+    std::unique_lock lock(m_wakeMutex);
+    if (!m_wakeCondition.wait_for(lock, idleLimit, [this] { return m_woken; }))
+        throw std::runtime_error("offscreen event loop: idle with no timer, post or quit to wait for");
+    m_woken = false;
+}
+
+void OffscreenPlatform::wake()
+{
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_woken = true;
+    }
+    m_wakeCondition.notify_one();
+}
+
+void OffscreenPlatform::beginDrag(std::unique_ptr<DragSession> session)
+{
+    if (m_drag)
+        m_drag->cancel();
+    m_drag = std::move(session);
+}
+
+void OffscreenPlatform::endDragIfFinished()
+{
+    if (m_drag && m_drag->isFinished())
+        m_drag.reset();
+}
+
+void OffscreenPlatform::forgetNativeWindow(const Window::Impl* window)
+{
+    unregisterWindow(const_cast<Window::Impl*>(window));
+    if (!m_drag)
+        return;
+    if (&m_drag->source() == window) {
+        m_drag->cancel();
+        m_drag.reset();
+        return;
+    }
+    m_drag->forgetWindow(window);
+}
+
+} // namespace glimra::ui::offscreen

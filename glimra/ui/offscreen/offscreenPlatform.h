@@ -1,0 +1,77 @@
+#pragma once
+
+// The offscreen backend: a full platform without a display, for tests.
+// - Windows render into bitmaps (OffscreenWindow::picture) at every loop turn
+//   or processPending(), like a real backend presents them.
+// - Input is injected through OffscreenWindow and delivered at once through
+//   the same callbacks a real backend calls.
+// - The clock is virtual: advanceClock fires timers in deadline order, and a
+//   loop with nothing else to do jumps the clock to the next timer.
+// - The clipboard is in memory.
+// - An outgoing drag does not block: it stays active while the test injects
+//   moves and the release (or Escape) that end it.
+
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/dragSession.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace glimra::ui::offscreen {
+
+class OffscreenWindow;
+
+class OffscreenPlatform final : public Application::Impl {
+public:
+    OffscreenPlatform();
+    ~OffscreenPlatform() override;
+
+    ColorMode systemColorMode() override { return m_systemColorMode; }
+    Size primaryScreenSize() override { return m_screenSize; }
+    std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
+        Window::Impl::Callbacks callbacks) override;
+    TimerManager::TimePoint now() const override { return m_now; }
+
+    // Test controls.
+    void setSystemColorMode(ColorMode mode) { m_systemColorMode = mode; }
+    void setPrimaryScreenSize(Size size) { m_screenSize = size; }
+    /** Moves the virtual clock forward, firing each timer at each deadline it passes. */
+    void advanceClock(std::chrono::milliseconds duration);
+    /** Runs posted callables until none is left, then paints every dirty window. */
+    void processPending();
+    /**
+     * Writes the last picture of every window as "<prefix>-<n>-<title>.png" in
+     * `directory` (made when missing); returns the files written. Test fixtures
+     * call it when a test fails, so the failing frame can be looked at.
+     */
+    std::vector<std::filesystem::path> writePictures(const std::filesystem::path& directory, const std::string& prefix) const;
+    /** The offscreen window behind a framework window. */
+    static OffscreenWindow& windowOf(const Window& window);
+
+    // The drag in progress, if any.
+    DragSession* activeDrag() const { return m_drag.get(); }
+    void beginDrag(std::unique_ptr<DragSession> session);
+    /** Called after input that may have finished the drag. */
+    void endDragIfFinished();
+    void forgetNativeWindow(const Window::Impl* window);
+
+protected:
+    void processEvents(std::optional<TimerManager::TimePoint> deadline) override;
+    void wake() override;
+
+private:
+    TimerManager::TimePoint m_now;
+    ColorMode m_systemColorMode = ColorMode::Light;
+    Size m_screenSize { 1920, 1080 };
+    std::unique_ptr<DragSession> m_drag;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeCondition;
+    bool m_woken = false;
+};
+
+} // namespace glimra::ui::offscreen

@@ -1,0 +1,207 @@
+#include "glimra/ui/offscreen/offscreenWindow.h"
+
+#include "glimra/ui/offscreen/offscreenPlatform.h"
+
+namespace glimra::ui::offscreen {
+
+OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, Window& owner, const Rect& rect, std::string title,
+    Callbacks callbacks)
+    : Window::Impl(owner, rect, std::move(title), std::move(callbacks))
+    , m_platform(platform)
+{
+    m_platform.registerWindow(this);
+}
+
+OffscreenWindow::~OffscreenWindow()
+{
+    destroy();
+    m_platform.forgetNativeWindow(this);
+}
+
+std::unique_ptr<Surface> OffscreenWindow::makeSurface(Size size) { return std::make_unique<RasterSurface>(size); }
+
+void OffscreenWindow::setVisible(bool visible)
+{
+    if (!m_alive)
+        return;
+    if (!visible) {
+        m_shown = false;
+        return;
+    }
+    ensureSurface();
+    m_shown = true;
+    paintPending(); // the first frame is ready before anyone sees the window
+}
+
+bool OffscreenWindow::destroy()
+{
+    if (!m_alive)
+        return false;
+    m_alive = false;
+    m_shown = false;
+    m_platform.forgetNativeWindow(this);
+    if (!m_ownerWindow)
+        m_platform.quit(0); // the last word of an ownerless window ends the event loop
+    return true;
+}
+
+void OffscreenWindow::setGeometry(const Rect& rect)
+{
+    if (!m_alive)
+        return;
+    if (rect.topLeft() != this->rect().topLeft())
+        moveTo(rect.topLeft());
+    resizeTo(rect.size());
+}
+
+void OffscreenWindow::maximize()
+{
+    if (!m_alive)
+        return;
+    m_maximized = true;
+    m_minimized = false;
+    resizeTo(m_platform.primaryScreenSize());
+}
+
+void OffscreenWindow::minimize()
+{
+    if (!m_alive)
+        return;
+    m_minimized = true;
+    handleResize(0, 0);
+}
+
+void OffscreenWindow::restore()
+{
+    if (!m_alive)
+        return;
+    m_minimized = false;
+    m_maximized = false;
+    if (Surface* surface = this->surface()) {
+        const Size kept = static_cast<RasterSurface*>(surface)->size();
+        handleResize(kept.width, kept.height);
+    }
+}
+
+void OffscreenWindow::startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image)
+{
+    if (!m_alive)
+        return;
+    m_platform.beginDrag(std::make_unique<DragSession>(*this, m_platform.nativeWindows(), std::move(payload), allowed,
+        std::move(image)));
+}
+
+// [SECTION] Injected input
+
+void OffscreenWindow::pressMouse(Point point, MouseButton button, KeyModifier modifiers)
+{
+    if (DragSession* drag = m_platform.activeDrag()) {
+        if (button == MouseButton::Right)
+            drag->cancel();
+        m_platform.endDragIfFinished();
+        return;
+    }
+    callbacks().mousePressed(point, button, modifiers);
+}
+
+void OffscreenWindow::releaseMouse(Point point, MouseButton button, KeyModifier modifiers)
+{
+    if (DragSession* drag = m_platform.activeDrag()) {
+        if (button == MouseButton::Left)
+            drag->drop(point + rect().topLeft());
+        m_platform.endDragIfFinished();
+        return;
+    }
+    callbacks().mouseReleased(point, button, modifiers);
+}
+
+void OffscreenWindow::moveMouse(Point point)
+{
+    m_lastPointer = point;
+    if (DragSession* drag = m_platform.activeDrag()) {
+        drag->pointerMoved(point + rect().topLeft());
+        return;
+    }
+    if (!m_mouseInside) {
+        m_mouseInside = true;
+        callbacks().mouseEntered(point);
+    }
+    callbacks().mouseMoved(point);
+}
+
+void OffscreenWindow::leaveMouse()
+{
+    if (!m_mouseInside)
+        return;
+    m_mouseInside = false;
+    callbacks().mouseLeft(m_lastPointer);
+}
+
+void OffscreenWindow::scroll(Point point, double dx, double dy) { callbacks().wheel(point, dx, dy); }
+
+void OffscreenWindow::pressKey(Key key, KeyModifier modifiers, const std::string& text)
+{
+    if (DragSession* drag = m_platform.activeDrag()) {
+        if (key == Key::Escape)
+            drag->cancel();
+        m_platform.endDragIfFinished();
+        return;
+    }
+    callbacks().keyPressed(key, modifiers, text);
+    const KeyModifier chord = modifiers & (KeyModifier::Shift | KeyModifier::Control | KeyModifier::Alt | KeyModifier::Meta);
+    if (key == Key::F4 && chord == KeyModifier::Alt)
+        requestClose(); // the system's close command, as Alt+F4 is everywhere
+}
+
+void OffscreenWindow::releaseKey(Key key, KeyModifier modifiers, const std::string& text)
+{
+    if (m_platform.activeDrag())
+        return;
+    callbacks().keyReleased(key, modifiers, text);
+}
+
+void OffscreenWindow::requestClose()
+{
+    if (m_alive)
+        callbacks().closeRequest();
+}
+
+void OffscreenWindow::gainFocus()
+{
+    if (callbacks().focusGained)
+        callbacks().focusGained();
+}
+
+void OffscreenWindow::resizeTo(Size size) { handleResize(size.width, size.height); }
+
+void OffscreenWindow::moveTo(Point screenTopLeft)
+{
+    if (screenTopLeft == rect().topLeft())
+        return;
+    setRectPosition(screenTopLeft);
+    callbacks().moved(screenTopLeft);
+}
+
+bool OffscreenWindow::dropFromOutside(Point point, DataTransfer data, DropAction allowed)
+{
+    const auto types = data.formats();
+    callbacks().dragEntered(point, types, allowed);
+    callbacks().dragMoved(point, types, allowed);
+    return callbacks().dropped(point, std::move(data), allowed);
+}
+
+// [SECTION] What a test reads
+
+gfx::Bitmap OffscreenWindow::picture() const
+{
+    auto* surface = static_cast<RasterSurface*>(this->surface());
+    return surface ? surface->picture() : gfx::Bitmap {};
+}
+
+std::uint64_t OffscreenWindow::frameCount() const
+{
+    auto* surface = static_cast<RasterSurface*>(this->surface());
+    return surface ? surface->frameCount() : 0;
+}
+
+} // namespace glimra::ui::offscreen

@@ -1,0 +1,476 @@
+#include "glimra/ui/window.h"
+
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/ui/canvasSupport.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/layout.h"
+#include "glimra/ui/popup.h"
+#include "glimra/ui/windowImpl.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace glimra::ui {
+
+Window::Window(const Rect& rect, std::string title)
+    : Widget(rect)
+    , m_dragTracker(std::make_unique<DragTracker>(*this))
+{
+    setWindowPointer(this);
+    // Every member is in place before the native window exists: callbacks that
+    // arrive while it is being made find a complete window.
+    Impl::Callbacks callbacks;
+    callbacks.paint = [this](gfx::Canvas& canvas, const Rect& dirty) { render(&canvas, dirty); };
+    callbacks.resized = [this](const Size& size) { return resize(size); };
+    callbacks.moved = [this](const Point& topLeft) { move(topLeft); };
+    callbacks.mousePressed = [this](const Point& p, MouseButton b, KeyModifier m) { onMousePress(p, b, m); };
+    callbacks.mouseReleased = [this](const Point& p, MouseButton b, KeyModifier m) { onMouseRelease(p, b, m); };
+    callbacks.mouseMoved = [this](const Point& p) { onMouseMove(p); };
+    callbacks.mouseEntered = [this](const Point& p) { onMouseEnter(p); };
+    callbacks.mouseLeft = [this](const Point& p) { onMouseLeave(p); };
+    callbacks.wheel = [this](const Point& p, double dx, double dy) { dispatchMouseWheel(p, dx, dy); };
+    callbacks.keyPressed = [this](Key k, KeyModifier m, const std::string& t) { onKeyPress(k, m, t); };
+    callbacks.keyReleased = [this](Key k, KeyModifier m, const std::string& t) { onKeyRelease(k, m, t); };
+    callbacks.closeRequest = [this] { onCloseRequested(); };
+    callbacks.focusGained = [this] { focusFirstWidget(); };
+    callbacks.dragEntered = [this](const Point& p, std::vector<std::string> types, DropAction allowed) {
+        m_dragTracker->dragEnter(p, types, allowed);
+    };
+    callbacks.dragMoved = [this](const Point& p, std::vector<std::string> types, DropAction allowed) {
+        m_dragTracker->dragMove(p, types, allowed);
+    };
+    callbacks.dragLeft = [this] { m_dragTracker->dragLeave(); };
+    callbacks.dropped = [this](const Point& p, DataTransfer data, DropAction allowed) {
+        return m_dragTracker->drop(p, std::move(data), allowed);
+    };
+    m_impl = Impl::create(*this, rect, title, std::move(callbacks));
+    if (auto* app = Application::instance())
+        app->addWindow(this);
+}
+
+Window::Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title)
+    : Window(Rect::fromXYWH(x, y, width, height), std::move(title))
+{
+}
+
+Window::~Window()
+{
+    // The children go first, while the window is whole: their destructors clear
+    // the focus and the drag target here.
+    clearChildren();
+    // Popups their creators own outlive us: they must not keep this window.
+    std::vector<Popup*> keptByCreators;
+    for (Popup* popup : m_openPopups) {
+        if (std::none_of(m_ownedPopups.begin(), m_ownedPopups.end(), [popup](const auto& p) { return p.get() == popup; }))
+            keptByCreators.push_back(popup);
+    }
+    closeAllPopups();
+    deleteClosedPopups();
+    for (Popup* popup : keptByCreators)
+        popup->attachToWindow({ nullptr, true });
+    if (auto* app = Application::instance())
+        app->removeWindow(this);
+    keyFilter = nullptr;
+    m_focusWidget = nullptr;
+    m_focusChainCache.clear();
+    m_ownedPopups.clear(); // closed above; nothing left open refers to us
+    m_openPopups.clear();
+    m_impl.reset();
+    m_dragTracker.reset();
+    setWindowPointer(nullptr); // the widget part must not reach back into a dismantled window
+}
+
+// [SECTION] Widget operations
+
+void Window::setGeometry(const Rect& rect)
+{
+    if (m_impl)
+        m_impl->setGeometry(rect);
+}
+
+void Window::relayout()
+{
+    Layout* layout = this->layout();
+    if (isLayoutSuspended()) {
+        Widget::relayout(); // records the request
+        return;
+    }
+    if (!layout || width() <= 0 || height() <= 0)
+        return;
+    auto& visible = layout->m_visibleChildren;
+    visible.clear();
+    for (const auto& child : children()) {
+        if (child->isVisible())
+            visible.push_back(child.get());
+    }
+    layout->apply(localRect(), visible);
+}
+
+void Window::update(const std::optional<Rect>& rect)
+{
+    if (!m_impl)
+        return;
+    if (!rect) {
+        m_impl->invalidate(std::nullopt);
+        return;
+    }
+    const Rect area = localRect();
+    if (rect->left > area.right || rect->right < 0 || rect->top > area.bottom || rect->bottom < 0)
+        return;
+    m_impl->invalidate(rect->intersected(area));
+}
+
+void Window::setVisible(bool visible)
+{
+    if (visible == isVisible())
+        return;
+    if (m_impl)
+        m_impl->setVisible(visible);
+    Widget::setVisible(visible);
+}
+
+void Window::render(gfx::Canvas* canvas, const Rect& dirty)
+{
+    deleteClosedPopups();
+    if (!canvas)
+        return;
+    CanvasRestore restore(*canvas); // also when a paint handler throws
+    canvas->clipRect(toRectF(dirty), false);
+    dispatchPaint(canvas, dirty);
+    paintChildren(canvas, dirty);
+    for (std::size_t i = 0; i < m_openPopups.size(); ++i) {
+        Popup* popup = m_openPopups[i];
+        const Rect& area = popup->geometry();
+        if (!dirty.meets(area))
+            continue;
+        popup->render(canvas, dirty.intersected(area).translated(Point {} - area.topLeft()));
+    }
+}
+
+bool Window::dispatchMouseWheel(Point point, double dx, double dy)
+{
+    if (!m_enabled)
+        return false;
+    if (Popup* popup = topmostPopupAt(point))
+        return popup->dispatchMouseWheel(point - popup->geometry().topLeft(), dx, dy);
+    return Widget::dispatchMouseWheel(point, dx, dy);
+}
+
+void Window::themeChanged() { }
+
+void Window::paint(gfx::Canvas* canvas, const Rect& dirty)
+{
+    if (canvas)
+        canvas->drawRect(toRectF(dirty), gfx::Paint(backgroundColor()));
+}
+
+std::uint32_t Window::backgroundColor() const
+{
+    // The colours of the themes' window style; the window takes its style from
+    // the theme once the style library provides it.
+    auto* app = Application::instance();
+    return app && app->colorMode() == ColorMode::Dark ? 0xff1e1e1e : 0xffffffff;
+}
+
+void Window::focusFirstWidget()
+{
+    if (m_focusWidget)
+        return;
+    const auto& chain = focusChain();
+    if (!chain.empty())
+        chain.front()->setFocus(true);
+}
+
+void Window::close()
+{
+    if (m_impl)
+        m_impl->destroy();
+}
+
+// [SECTION] Popups
+
+Popup* Window::topmostPopupAt(Point point) const
+{
+    for (auto it = m_openPopups.rbegin(); it != m_openPopups.rend(); ++it) {
+        if ((*it)->geometry().contains(point))
+            return *it;
+    }
+    return nullptr;
+}
+
+void Window::openPopup(Popup* popup)
+{
+    if (!popup || std::find(m_openPopups.begin(), m_openPopups.end(), popup) != m_openPopups.end())
+        return;
+    m_openPopups.push_back(popup);
+    popup->setWindowPointer(this);
+    popup->attachToWindow({ this, true }); // its subtree too, and its window position
+    popup->setVisible(true);
+    update();
+}
+
+void Window::addPopup(std::unique_ptr<Popup> popup)
+{
+    if (!popup)
+        return;
+    Popup* plain = popup.get();
+    m_ownedPopups.push_back(std::move(popup));
+    openPopup(plain);
+}
+
+void Window::closePopup(Popup* popup)
+{
+    if (m_pressedPopup == popup)
+        m_pressedPopup = nullptr;
+    const auto before = m_openPopups.size();
+    std::erase(m_openPopups, popup);
+    if (m_openPopups.size() != before)
+        update();
+    // Deleted at the next frame, never here: a popup may close itself from its own handler.
+    auto owned = std::find_if(m_ownedPopups.begin(), m_ownedPopups.end(), [popup](const auto& p) { return p.get() == popup; });
+    if (owned != m_ownedPopups.end()) {
+        m_closedPopups.push_back(std::move(*owned));
+        m_ownedPopups.erase(owned);
+    }
+}
+
+void Window::closeAllPopups()
+{
+    const auto open = m_openPopups;
+    for (Popup* popup : open) {
+        // An earlier close may have deleted a later popup (an owner closing its own popup).
+        if (std::find(m_openPopups.begin(), m_openPopups.end(), popup) != m_openPopups.end())
+            popup->close();
+    }
+}
+
+void Window::deleteClosedPopups()
+{
+    while (!m_closedPopups.empty()) {
+        auto doomed = std::move(m_closedPopups);
+        m_closedPopups.clear();
+        doomed.clear();
+    }
+}
+
+// [SECTION] Focus
+
+const std::vector<Widget*>& Window::focusChain()
+{
+    if (m_focusChainStale) {
+        m_focusChainCache.clear();
+        collectFocusChain(m_focusChainCache);
+        m_focusChainStale = false;
+    }
+    return m_focusChainCache;
+}
+
+namespace {
+
+// Follows explicit focus links from `start`; the first visible focusable widget
+// wins. A cycle without one ends the walk.
+Widget* followFocusLinks(Widget* start, Widget* (Widget::*link)() const)
+{
+    std::unordered_set<Widget*> seen;
+    for (Widget* w = (start->*link)(); w && seen.insert(w).second; w = (w->*link)()) {
+        if (w->isVisible() && w->isFocusable())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void Window::focusNext()
+{
+    if (m_focusWidget) {
+        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::nextFocus)) {
+            linked->setFocus(true);
+            return;
+        }
+    }
+    const auto& chain = focusChain();
+    if (chain.empty())
+        return;
+    auto it = std::find(chain.begin(), chain.end(), m_focusWidget);
+    Widget* next = (it == chain.end() || std::next(it) == chain.end()) ? chain.front() : *std::next(it);
+    next->setFocus(true);
+}
+
+void Window::focusPrevious()
+{
+    if (m_focusWidget) {
+        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::previousFocus)) {
+            linked->setFocus(true);
+            return;
+        }
+    }
+    const auto& chain = focusChain();
+    if (chain.empty())
+        return;
+    auto it = std::find(chain.begin(), chain.end(), m_focusWidget);
+    Widget* previous = (it == chain.end() || it == chain.begin()) ? chain.back() : *std::prev(it);
+    previous->setFocus(true);
+}
+
+// [SECTION] Input
+
+void Window::onMousePress(Point point, MouseButton button, KeyModifier modifiers)
+{
+    if (!m_enabled)
+        return;
+    if (m_openPopups.empty()) {
+        dispatchMousePress(point, button, modifiers);
+        return;
+    }
+    if (Popup* popup = topmostPopupAt(point)) {
+        m_pressedPopup = popup;
+        popup->dispatchMousePress(point - popup->geometry().topLeft(), button, modifiers);
+        return;
+    }
+    closeAllPopups(); // the press only closes them; the tree does not see it
+}
+
+void Window::onMouseRelease(Point point, MouseButton button, KeyModifier modifiers)
+{
+    if (!m_enabled)
+        return;
+    if (Popup* popup = std::exchange(m_pressedPopup, nullptr)) {
+        popup->dispatchMouseRelease(point - popup->geometry().topLeft(), button, modifiers);
+        return;
+    }
+    dispatchMouseRelease(point, button, modifiers);
+}
+
+void Window::onMouseMove(Point point)
+{
+    if (!m_enabled)
+        return;
+    if (Popup* popup = topmostPopupAt(point)) {
+        popup->dispatchMouseMove(point - popup->geometry().topLeft());
+        return;
+    }
+    dispatchMouseMove(point);
+}
+
+void Window::onMouseEnter(Point point)
+{
+    if (m_enabled)
+        dispatchMouseEnter(point);
+}
+
+void Window::onMouseLeave(Point point) { dispatchMouseLeave(point); }
+
+bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
+{
+    if (!m_enabled)
+        return false;
+    if (keyFilter && keyFilter(key, modifiers, text))
+        return true;
+    if (!m_openPopups.empty())
+        return m_openPopups.back()->dispatchKeyPress(key, modifiers, text);
+    if (m_focusWidget && m_focusWidget->dispatchKeyPress(key, modifiers, text))
+        return true;
+    if (key != Key::Tab)
+        return dispatchKeyPress(key, modifiers, text);
+    if (hasFlag(modifiers, KeyModifier::Shift))
+        focusPrevious();
+    else
+        focusNext();
+    return true;
+}
+
+bool Window::onKeyRelease(Key key, KeyModifier modifiers, const std::string& text)
+{
+    if (!m_enabled)
+        return false;
+    Widget* target = !m_openPopups.empty() ? m_openPopups.back() : m_focusWidget ? m_focusWidget : this;
+    return target->dispatchKeyRelease(key, modifiers, text);
+}
+
+void Window::onCloseRequested()
+{
+    CloseEvent event(this);
+    if (closeRequested.hasConnections()) {
+        closeRequested.emit(event);
+        if (event.isAccepted())
+            return;
+    }
+    close();
+}
+
+// [SECTION] Native window state
+
+void Window::setTitle(const std::string& title)
+{
+    if (m_impl)
+        m_impl->setTitle(title);
+}
+
+const std::string& Window::title() const
+{
+    static const std::string none;
+    return m_impl ? m_impl->title() : none;
+}
+
+void Window::maximize()
+{
+    if (m_impl)
+        m_impl->maximize();
+}
+
+void Window::minimize()
+{
+    if (m_impl)
+        m_impl->minimize();
+}
+
+void Window::restore()
+{
+    if (m_impl)
+        m_impl->restore();
+}
+
+bool Window::isMaximized() const { return m_impl && m_impl->isMaximized(); }
+
+bool Window::isMinimized() const { return m_impl && m_impl->isMinimized(); }
+
+void Window::setCursor(CursorShape shape)
+{
+    if (m_impl)
+        m_impl->setCursor(shape);
+}
+
+Point Window::contentOrigin() const { return m_impl ? m_impl->contentOrigin() : Point {}; }
+
+void Window::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (m_impl)
+        m_impl->setEnabled(enabled);
+}
+
+void Window::setResizable(bool resizable)
+{
+    m_resizable = resizable;
+    if (m_impl)
+        m_impl->setResizable(resizable);
+}
+
+void Window::startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image)
+{
+    // The drag consumes the release of the press that started it.
+    m_pressedPopup = nullptr;
+    m_dragTracker->setPayload(payload);
+    if (m_impl)
+        m_impl->startDrag(std::move(payload), allowed, std::move(image));
+}
+
+void Window::forgetWidget(Badge<Widget>, Widget* widget)
+{
+    if (m_dragTracker)
+        m_dragTracker->forgetWidget(widget);
+}
+
+} // namespace glimra::ui

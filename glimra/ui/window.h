@@ -1,0 +1,138 @@
+#pragma once
+
+// Window: the root of a widget tree and the only widget with a native window
+// behind it (Window::Impl, one per platform backend). It adds a popup layer
+// above the tree, the keyboard focus with the Tab order, the drag-over tracker
+// and the decision whether a close request closes it.
+//
+// Input arrives from the native window through callbacks and is routed:
+// popups first, then the focus widget (keys) or the tree (mouse). A frame is
+// the tree, then the open popups.
+//
+// Its widget geometry is the client area: left and top on the screen, the size
+// of the client area. The tree's own coordinates start at the client area's
+// corner. Created hidden; setVisible(true) shows it.
+
+#include "glimra/ui/cursorShape.h"
+#include "glimra/ui/dragTracker.h"
+#include "glimra/ui/widget.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+
+class Window : public Widget {
+public:
+    class Impl;
+
+    /** `rect` places the client area on the screen and sizes it. */
+    Window(const Rect& rect, std::string title);
+    Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title);
+    ~Window() override;
+
+    // Widget operations with a window's meaning.
+    /** Asks the native window to move and resize; the geometry follows from its callbacks. */
+    void setGeometry(const Rect& rect) override;
+    void relayout() override;
+    /** Invalidates a rectangle of the native window (window coordinates), clipped to the client area. */
+    void update(const std::optional<Rect>& rect = std::nullopt) override;
+    void setVisible(bool visible) override;
+    /** One frame: the tree, then the open popups that meet `dirty`. */
+    void render(gfx::Canvas* canvas, const Rect& dirty) override;
+    bool dispatchMouseWheel(Point point, double dx, double dy) override;
+    void themeChanged() override;
+
+    /** Focuses the first widget of the Tab chain when nothing has focus. */
+    virtual void focusFirstWidget();
+    /** Destroys the native window; the object lives on until its owner deletes it. */
+    virtual void close();
+
+    // Popups.
+    /** Shows a popup its caller keeps owning; an open popup is not raised again. */
+    void openPopup(Popup* popup);
+    /** Takes ownership and opens; the popup is deleted at the frame after it closes. */
+    void addPopup(std::unique_ptr<Popup> popup);
+    /** Called by Popup::close. */
+    void closePopup(Popup* popup);
+    void closeAllPopups();
+    void deleteClosedPopups();
+    const std::vector<Popup*>& openPopups() const { return m_openPopups; }
+
+    // Focus and Tab order.
+    Widget* focusWidget() const { return m_focusWidget; }
+    void setFocusWidget(Badge<Widget>, Widget* widget) { m_focusWidget = widget; }
+    /** The cached Tab chain, rebuilt after tree or visibility changes. */
+    const std::vector<Widget*>& focusChain();
+    void markFocusChainStale() { m_focusChainStale = true; }
+    void focusNext();
+    void focusPrevious();
+
+    // Input from the native window (window coordinates).
+    void onMousePress(Point point, MouseButton button, KeyModifier modifiers);
+    void onMouseRelease(Point point, MouseButton button, KeyModifier modifiers);
+    void onMouseMove(Point point);
+    void onMouseEnter(Point point);
+    void onMouseLeave(Point point);
+    /** Returns whether the key was consumed. */
+    bool onKeyPress(Key key, KeyModifier modifiers, const std::string& text);
+    bool onKeyRelease(Key key, KeyModifier modifiers, const std::string& text);
+    void onCloseRequested();
+
+    /** Sees every key press first; returning true consumes it (a shortcut capture installs one). */
+    std::function<bool(Key, KeyModifier, const std::string&)> keyFilter;
+    /** Emitted when the user asks to close the window; a slot that accepts the event keeps it open. */
+    Signal<CloseEvent&> closeRequested;
+
+    // Native window state.
+    void setTitle(const std::string& title);
+    const std::string& title() const;
+    void maximize();
+    void minimize();
+    void restore();
+    bool isMaximized() const;
+    bool isMinimized() const;
+    void setCursor(CursorShape shape);
+    Point contentOrigin() const;
+    /** A disabled window (behind a modal dialog) ignores input and keeps its size. */
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+    void setResizable(bool resizable);
+    bool isResizable() const { return m_resizable; }
+
+    /** Starts an outgoing drag; returns when the platform's drag has ended. */
+    void startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image);
+    /** A widget is being destroyed or taken out of the tree. */
+    void forgetWidget(Badge<Widget>, Widget* widget);
+
+    DragTracker& dragTracker() { return *m_dragTracker; }
+    Impl* impl() const { return m_impl.get(); }
+
+protected:
+    /** Fills the dirty rectangle with the window's background. */
+    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+
+private:
+    void createNativeWindow();
+    Popup* topmostPopupAt(Point point) const;
+    void walkFocusLinks(Widget* Widget::*link, Widget* (Widget::*next)() const);
+    std::uint32_t backgroundColor() const;
+
+    std::unique_ptr<DragTracker> m_dragTracker;
+    std::unique_ptr<Impl> m_impl;
+    bool m_enabled = true;
+    bool m_resizable = true;
+    std::vector<Popup*> m_openPopups;
+    std::vector<std::unique_ptr<Popup>> m_ownedPopups;
+    std::vector<std::unique_ptr<Popup>> m_closedPopups;
+    Popup* m_pressedPopup = nullptr;
+    Widget* m_focusWidget = nullptr;
+    std::vector<Widget*> m_focusChainCache;
+    bool m_focusChainStale = true;
+};
+
+} // namespace glimra::ui

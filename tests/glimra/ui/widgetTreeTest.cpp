@@ -1,0 +1,248 @@
+#include "tests/glimra/ui/recordingWidget.h"
+
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/ui/canvasSupport.h"
+#include "glimra/ui/layout.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/window.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimra::ui;
+using glimra::ui::offscreen::OffscreenApplication;
+using glimra::ui::testing::EventLog;
+
+namespace {
+
+// Logs its passes; places nothing.
+class CountingLayout : public Layout {
+public:
+    explicit CountingLayout(EventLog& log)
+        : m_log(log)
+    {
+    }
+    void apply(const Rect& area, std::span<Widget* const> children) override
+    {
+        m_log.push_back("layout(" + std::to_string(area.width()) + "x" + std::to_string(area.height()) + ")");
+    }
+
+private:
+    EventLog& m_log;
+};
+
+class Notified : public Widget {
+public:
+    Notified(EventLog& log, const Rect& r)
+        : Widget(r)
+        , m_log(log)
+    {
+    }
+
+protected:
+    void positionChangedEvent(PositionChangedEvent& e) override
+    {
+        m_log.push_back("position(" + std::to_string(e.newPosition().x) + "," + std::to_string(e.newPosition().y) + ")");
+    }
+    void sizeChangedEvent(SizeChangedEvent& e) override
+    {
+        m_log.push_back("size(" + std::to_string(e.newSize().width) + "x" + std::to_string(e.newSize().height) + ")");
+        Widget::sizeChangedEvent(e);
+    }
+
+private:
+    EventLog& m_log;
+};
+
+class Filled : public Widget {
+public:
+    Filled(glimra::gfx::Color color, const Rect& r)
+        : Widget(r)
+        , color(color)
+    {
+    }
+    glimra::gfx::Color color;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const Rect&) override
+    {
+        canvas->drawRect(toRectF(localRect()), glimra::gfx::Paint(color));
+    }
+};
+
+} // namespace
+
+TEST(WidgetTree, GeometryNotifiesPositionThenSizeAfterTheLayoutRan)
+{
+    EventLog log;
+    Notified widget(log, { 0, 0, 10, 10 });
+    widget.setLayout(std::make_unique<CountingLayout>(log));
+    log.clear();
+
+    widget.setGeometry({ 0, 0, 10, 10 });
+    widget.move({ 0, 0 });
+    EXPECT_FALSE(widget.resize({ 10, 10 }));
+    EXPECT_EQ(log, EventLog {}); // nothing changed, nothing said
+
+    widget.setGeometry({ 5, 5, 15, 15 });
+    EXPECT_EQ(log, EventLog({ "position(5,5)" })); // a move needs no layout
+
+    log.clear();
+    widget.setGeometry({ 1, 2, 31, 42 });
+    EXPECT_EQ(log, EventLog({ "position(1,2)", "layout(30x40)", "size(30x40)" }));
+
+    log.clear();
+    widget.resize({ 0, 40 }); // an empty widget is not laid out
+    EXPECT_EQ(log, EventLog({ "size(0x40)" }));
+}
+
+TEST(WidgetTree, SuspendedLayoutRunsOncePerSuspension)
+{
+    EventLog log;
+    Widget owner({ 0, 0, 100, 100 });
+    owner.setLayout(std::make_unique<CountingLayout>(log));
+    log.clear();
+    owner.setLayoutSuspended(true);
+    owner.addChild(std::make_unique<Widget>());
+    owner.addChild(std::make_unique<Widget>());
+    owner.relayout();
+    owner.setLayoutSuspended(false);
+    EXPECT_EQ(log, EventLog({ "layout(100x100)" }));
+    owner.setLayoutSuspended(true);
+    owner.setLayoutSuspended(false);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(WidgetTree, ChildAtPrefersTheTopmostAndIgnoresChildrenOutsideTheParent)
+{
+    Widget parent({ 0, 0, 100, 100 });
+    Widget* below = parent.addChild(std::make_unique<Widget>(Rect { 0, 0, 60, 60 }));
+    Widget* above = parent.addChild(std::make_unique<Widget>(Rect { 40, 40, 100, 100 }));
+    Widget* outside = parent.addChild(std::make_unique<Widget>(Rect { 100, 0, 150, 50 }));
+    EXPECT_EQ(parent.childAt({ 50, 50 }), above);
+    EXPECT_EQ(parent.childAt({ 10, 10 }), below);
+    EXPECT_EQ(parent.childAt({ 120, 10 }), nullptr); // never hit, though the point is inside it
+    above->setVisible(false);
+    EXPECT_EQ(parent.childAt({ 50, 50 }), below);
+    (void)outside;
+}
+
+TEST(WidgetTree, ChildrenAreShownWhenAddedAndTakenOutWithoutTheirWindow)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 200, 200 }, "tree");
+    auto fresh = std::make_unique<Widget>(Rect { 0, 0, 50, 50 });
+    EXPECT_FALSE(fresh->isVisible());
+    fresh->setVisible(false);
+    Widget* panel = window.addChild(std::move(fresh));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(window.addChild(std::unique_ptr<Widget>()), nullptr);
+
+    Widget* inner = panel->addChild(std::make_unique<Widget>(Rect { 10, 10, 20, 20 }));
+    Widget* leaf = inner->addChild(std::make_unique<Widget>(Rect { 1, 1, 5, 5 }));
+    leaf->setFocusable(true);
+    EXPECT_EQ(leaf->windowPosition(), (Point { 11, 11 }));
+    leaf->setFocus(true);
+    ASSERT_TRUE(leaf->hasFocus());
+
+    Widget stranger;
+    EXPECT_EQ(window.takeChild(&stranger), nullptr);
+
+    auto taken = window.takeChild(panel);
+    ASSERT_EQ(taken.get(), panel);
+    EXPECT_EQ(window.focusWidget(), nullptr); // the focus was inside
+    // No descendant keeps the window: it could be destroyed before them.
+    EXPECT_EQ(leaf->window(), nullptr);
+    EXPECT_EQ(inner->window(), nullptr);
+
+    Widget* again = window.addChild(std::move(taken));
+    EXPECT_EQ(leaf->window(), &window);
+    leaf->setFocus(true);
+    again->clearChildren();
+    EXPECT_EQ(window.focusWidget(), nullptr);
+    again->setFocusable(true);
+    again->setFocus(true);
+    again->clearChildren(); // focus on the widget itself stays
+    EXPECT_TRUE(again->hasFocus());
+}
+
+TEST(WidgetTree, TabWalksTheChainAndExplicitLinksSkippingHiddenWidgets)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 200, 200 }, "tab");
+    std::vector<Widget*> w;
+    for (int i = 0; i < 4; ++i) {
+        w.push_back(window.addChild(std::make_unique<Widget>(Rect { 0, i * 10, 10, i * 10 + 10 })));
+        w.back()->setFocusable(true);
+    }
+    window.onKeyPress(Key::Tab, KeyModifier::None, "");
+    EXPECT_TRUE(w[0]->hasFocus());
+    window.onKeyPress(Key::Tab, KeyModifier::Shift, "");
+    EXPECT_TRUE(w[3]->hasFocus()); // wraps backwards
+    window.onKeyPress(Key::Tab, KeyModifier::None, "");
+    EXPECT_TRUE(w[0]->hasFocus()); // and forwards
+
+    w[0]->setNextFocus(w[2]);
+    w[2]->setNextFocus(w[3]);
+    w[2]->setVisible(false);
+    window.onKeyPress(Key::Tab, KeyModifier::None, "");
+    EXPECT_TRUE(w[3]->hasFocus()); // the hidden link is skipped along its own link
+
+    w[3]->setNextFocus(w[2]);
+    w[2]->setNextFocus(w[3]); // a cycle without a visible focusable widget but w[3] itself
+    w[3]->setFocusable(false);
+    w[3]->setFocus(true);
+    window.focusNext(); // must not hang; falls back to the chain
+    EXPECT_TRUE(w[0]->hasFocus());
+}
+
+TEST(WidgetTree, FramesPaintTheTreeAndRepaintOnlyTheDirtyArea)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 100, 80 }, "paint");
+    auto* red = window.addChild(std::make_unique<Filled>(0xffff0000, Rect { 10, 10, 40, 40 }));
+    auto* overlap = window.addChild(std::make_unique<Filled>(0xff0000ff, Rect { 30, 30, 60, 60 }));
+    window.setVisible(true); // the first frame is painted before the window shows
+    auto& native = OffscreenApplication::windowOf(window);
+    auto picture = native.picture();
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(picture.pixel(5, 5), 0xffffffffu);   // window background (light)
+    EXPECT_EQ(picture.pixel(15, 15), 0xffff0000u); // red child
+    EXPECT_EQ(picture.pixel(35, 35), 0xff0000ffu); // the later child is on top
+
+    // Only the dirty area is painted again; the rest of the picture is kept.
+    app.offscreen().processPending();
+    red->color = 0xff00ff00;
+    overlap->color = 0xff000000;
+    red->update(Rect { 0, 0, 10, 10 });
+    const auto frames = native.frameCount();
+    app.offscreen().processPending();
+    EXPECT_EQ(native.frameCount(), frames + 1);
+    EXPECT_EQ(picture.pixel(12, 12), 0xff00ff00u); // repainted
+    EXPECT_EQ(picture.pixel(25, 25), 0xffff0000u); // outside the dirty area: still the old frame
+    EXPECT_EQ(picture.pixel(35, 35), 0xff0000ffu);
+
+    app.offscreen().processPending(); // nothing dirty, no frame
+    EXPECT_EQ(native.frameCount(), frames + 1);
+}
+
+TEST(WidgetTree, UpdatesOfHiddenWidgetsAreIgnoredButHiddenAncestorsAreNotConsulted)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 100, 100 }, "update");
+    window.setVisible(true);
+    auto& native = OffscreenApplication::windowOf(window);
+    Widget* parent = window.addChild(std::make_unique<Widget>(Rect { 0, 0, 50, 50 }));
+    Widget* child = parent->addChild(std::make_unique<Widget>(Rect { 0, 0, 10, 10 }));
+    app.offscreen().processPending();
+    parent->setVisible(false);
+    app.offscreen().processPending();
+    ASSERT_FALSE(native.hasPendingPaint());
+    child->update();
+    EXPECT_TRUE(native.hasPendingPaint());
+    app.offscreen().processPending();
+    child->setVisible(false);
+    app.offscreen().processPending();
+    child->update();
+    EXPECT_FALSE(native.hasPendingPaint());
+}
