@@ -1,0 +1,340 @@
+#include "glimra/ui/sdl/sdlPlatform.h"
+
+#include "glimra/common/logging.h"
+#include "glimra/ui/dragSession.h"
+#include "glimra/ui/errorCode.h"
+#include "glimra/ui/sdl/desktopColorMode.h"
+#include "glimra/ui/sdl/sdlClipboard.h"
+#include "glimra/ui/sdl/sdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+namespace glimra::ui::sdl {
+
+namespace {
+
+SDL_SystemCursor systemCursorFor(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorShape::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorShape::Hand: return SDL_SYSTEM_CURSOR_HAND;
+    case CursorShape::ResizeWestEast: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorShape::ResizeNorthSouth: return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorShape::ResizeNorthWestSouthEast: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorShape::ResizeNorthEastSouthWest: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case CursorShape::Move: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorShape::Forbidden: return SDL_SYSTEM_CURSOR_NO;
+    case CursorShape::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+// "file:///home/a%20b/x" for "/home/a b/x".
+std::string fileUri(const std::string& path)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
+SdlPlatform::SdlPlatform()
+{
+    // Closing the last window is the application's decision, and signals are the process's.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
+            std::string("cannot open a display: ") + SDL_GetError());
+    }
+    m_wakeEvent = SDL_RegisterEvents(1);
+    m_clipboard = std::make_unique<SdlClipboard>();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+}
+
+SdlPlatform::~SdlPlatform()
+{
+    for (SDL_Cursor* cursor : m_cursors) {
+        if (cursor)
+            SDL_FreeCursor(cursor);
+    }
+    m_clipboard.reset();
+    SDL_Quit();
+}
+
+ColorMode SdlPlatform::systemColorMode() { return desktopColorMode(); }
+
+Size SdlPlatform::primaryScreenSize()
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) != 0)
+        return {};
+    return { bounds.w, bounds.h };
+}
+
+void SdlPlatform::setApplicationName(const std::string& name)
+{
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+}
+
+std::unique_ptr<Window::Impl> SdlPlatform::makeWindow(Window& owner, const Rect& rect, const std::string& title,
+    Window::Impl::Callbacks callbacks)
+{
+    auto window = std::make_unique<SdlWindow>(*this, owner, rect, title, std::move(callbacks));
+    registerWindow(window.get());
+    m_windows.push_back(window.get());
+    return window;
+}
+
+void SdlPlatform::forgetNativeWindow(SdlWindow* window)
+{
+    unregisterWindow(window);
+    std::erase(m_windows, window);
+    if (m_drag) {
+        if (&m_drag->source() == window)
+            m_drag->cancel();
+        else
+            m_drag->forgetWindow(window);
+    }
+}
+
+SdlWindow* SdlPlatform::windowById(Uint32 id) const
+{
+    auto it = std::find_if(m_windows.begin(), m_windows.end(), [id](SdlWindow* w) { return w->id() == id; });
+    return it == m_windows.end() ? nullptr : *it;
+}
+
+SDL_Cursor* SdlPlatform::systemCursor(CursorShape shape)
+{
+    auto index = static_cast<std::size_t>(shape);
+    if (index >= m_cursors.size())
+        index = 0;
+    if (!m_cursors[index])
+        m_cursors[index] = SDL_CreateSystemCursor(systemCursorFor(static_cast<CursorShape>(index)));
+    return m_cursors[index];
+}
+
+// [SECTION] Loop
+
+void SdlPlatform::wake()
+{
+    SDL_Event event {};
+    event.type = m_wakeEvent;
+    SDL_PushEvent(&event); // safe from any thread
+}
+
+void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
+{
+    int timeout = -1;
+    if (deadline) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
+        timeout = static_cast<int>(std::clamp<long long>(wait, 0, 24 * 3600 * 1000));
+    }
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, timeout))
+        return;
+    handle(event);
+    while (SDL_PollEvent(&event))
+        handle(event);
+    if (auto held = m_keys.flush())
+        deliverKey(*held);
+}
+
+void SdlPlatform::handle(const SDL_Event& event)
+{
+    if (event.type == m_wakeEvent)
+        return; // the loop runs the posts after this turn's events
+    if (m_drag) {
+        handleDuringDrag(event);
+        return;
+    }
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) {
+        m_keyWindow = event.type == SDL_TEXTINPUT ? event.text.windowID : event.key.windowID;
+        for (const KeyStroke& stroke : m_keys.feed(event))
+            deliverKey(stroke);
+        return;
+    }
+    if (auto held = m_keys.flush())
+        deliverKey(*held);
+
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (SdlWindow* window = windowById(event.window.windowID))
+            window->handleWindowEvent(event.window);
+        break;
+    case SDL_MOUSEMOTION:
+        if (SdlWindow* window = windowById(event.motion.windowID))
+            window->handleMotion({ event.motion.x, event.motion.y });
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (SdlWindow* window = windowById(event.button.windowID))
+            window->handleButton(event.type == SDL_MOUSEBUTTONDOWN, { event.button.x, event.button.y }, event.button.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (SdlWindow* window = windowById(event.wheel.windowID))
+            window->handleWheel(event.wheel);
+        break;
+    case SDL_DROPBEGIN:
+        m_drops[event.drop.windowID] = {};
+        break;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        if (event.drop.file) {
+            auto& drop = m_drops[event.drop.windowID];
+            if (event.type == SDL_DROPFILE)
+                drop.files.emplace_back(event.drop.file);
+            else
+                drop.text += event.drop.file;
+            SDL_free(event.drop.file);
+        }
+        break;
+    case SDL_DROPCOMPLETE:
+        deliverDrop(event.drop.windowID);
+        break;
+    case SDL_QUIT:
+        quit(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlPlatform::deliverKey(const KeyStroke& stroke)
+{
+    SdlWindow* window = windowById(m_keyWindow);
+    if (!window)
+        return;
+    if (!stroke.pressed) {
+        window->callbacks().keyReleased(stroke.key, stroke.modifiers, stroke.text);
+        return;
+    }
+    const Uint32 id = window->id();
+    window->callbacks().keyPressed(stroke.key, stroke.modifiers, stroke.text);
+    const KeyModifier chord
+        = stroke.modifiers & (KeyModifier::Shift | KeyModifier::Control | KeyModifier::Alt | KeyModifier::Meta);
+    // Alt+F4 closes through the system's close request, as on every desktop.
+    if (stroke.key == Key::F4 && chord == KeyModifier::Alt) {
+        if (SdlWindow* still = windowById(id))
+            still->callbacks().closeRequest();
+    }
+}
+
+void SdlPlatform::deliverDrop(Uint32 windowId)
+{
+    auto found = m_drops.find(windowId);
+    if (found == m_drops.end())
+        return;
+    PendingDrop drop = std::move(found->second);
+    m_drops.erase(found);
+    SdlWindow* window = windowById(windowId);
+    if (!window || (drop.files.empty() && drop.text.empty()))
+        return;
+
+    DataTransfer data;
+    if (!drop.files.empty()) {
+        std::string uris;
+        for (const auto& file : drop.files)
+            uris += fileUri(file) + "\r\n";
+        data.setData("text/uri-list", DataTransfer::Bytes(uris.begin(), uris.end()));
+    }
+    if (!drop.text.empty())
+        data.setText(drop.text);
+
+    // SDL reports where nothing was dropped; the pointer is over the window then.
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const Point point = Point { x, y } - window->rect().topLeft();
+    const auto types = data.formats();
+    const auto& callbacks = window->callbacks();
+    callbacks.dragEntered(point, types, DropAction::Copy);
+    if (SdlWindow* still = windowById(windowId))
+        still->callbacks().dropped(point, std::move(data), DropAction::Copy);
+}
+
+// [SECTION] Drag
+
+void SdlPlatform::runDrag(DragSession& session)
+{
+    if (m_drag)
+        return; // one drag at a time
+    m_drag = &session;
+    struct End {
+        SdlPlatform& platform;
+        DragSession& session;
+        ~End()
+        {
+            platform.m_drag = nullptr;
+            if (auto* source = dynamic_cast<SdlWindow*>(&session.source()))
+                source->setDragImage(std::nullopt, {});
+        }
+    } end { *this, session };
+    SDL_CaptureMouse(SDL_TRUE);
+    while (!session.isFinished() && !isQuitting())
+        runTurn();
+    SDL_CaptureMouse(SDL_FALSE);
+    if (!session.isFinished())
+        session.cancel();
+}
+
+void SdlPlatform::handleDuringDrag(const SDL_Event& event)
+{
+    DragSession& drag = *m_drag;
+    auto* source = static_cast<SdlWindow*>(&drag.source());
+    auto toScreen = [this](Uint32 windowId, int x, int y) {
+        SdlWindow* window = windowById(windowId);
+        return window ? window->rect().topLeft() + Point { x, y } : Point { x, y };
+    };
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        drag.pointerMoved(toScreen(event.motion.windowID, event.motion.x, event.motion.y));
+        if (drag.image())
+            source->setDragImage(drag.image(), drag.imagePosition());
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            drag.drop(toScreen(event.button.windowID, event.button.x, event.button.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_RIGHT)
+            drag.cancel();
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+            drag.cancel();
+        break;
+    case SDL_WINDOWEVENT:
+        // Windows still resize, expose and close while a drag runs.
+        if (SdlWindow* window = windowById(event.window.windowID))
+            window->handleWindowEvent(event.window);
+        break;
+    case SDL_QUIT:
+        quit(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void installPlatform() { Application::Impl::install(std::make_shared<SdlPlatform>()); }
+
+} // namespace glimra::ui::sdl

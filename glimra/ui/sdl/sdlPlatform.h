@@ -1,0 +1,76 @@
+#pragma once
+
+// The SDL2 backend of the real client: SDL's video subsystem under the
+// framework's event loop (Application::Impl runs the loop; this class waits
+// for SDL events, translates them and wakes the loop for posts).
+//
+// SDL calls stay in sdl/; SDL_syswm.h and X11 headers are not used.
+
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/cursorShape.h"
+#include "glimra/ui/sdl/sdlInput.h"
+
+#include <SDL_events.h>
+#include <SDL_mouse.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+class DragSession;
+}
+
+namespace glimra::ui::sdl {
+
+class SdlWindow;
+
+class SdlPlatform final : public Application::Impl {
+public:
+    /** Starts SDL's video subsystem; throws std::system_error when there is no display to open. */
+    SdlPlatform();
+    ~SdlPlatform() override;
+
+    /** VANTOR_COLOR_MODE ("dark" or "light"), else the desktop's colour scheme when it can be read, else light. */
+    ColorMode systemColorMode() override;
+    Size primaryScreenSize() override;
+    void setApplicationName(const std::string& name) override;
+    std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
+        Window::Impl::Callbacks callbacks) override;
+
+    /** Runs an outgoing drag as a nested loop until it is dropped or cancelled. */
+    void runDrag(DragSession& session);
+    SDL_Cursor* systemCursor(CursorShape shape);
+    void forgetNativeWindow(SdlWindow* window);
+
+protected:
+    void processEvents(std::optional<TimerManager::TimePoint> deadline) override;
+    void wake() override;
+
+private:
+    struct PendingDrop {
+        std::vector<std::string> files;
+        std::string text;
+    };
+
+    void handle(const SDL_Event& event);
+    void handleDuringDrag(const SDL_Event& event);
+    void deliverKey(const KeyStroke& stroke);
+    void deliverDrop(Uint32 windowId);
+    SdlWindow* windowById(Uint32 id) const;
+
+    Uint32 m_wakeEvent = 0;
+    KeyTranslator m_keys;
+    Uint32 m_keyWindow = 0; // the window of the last key event
+    DragSession* m_drag = nullptr;
+    std::map<Uint32, PendingDrop> m_drops;
+    std::array<SDL_Cursor*, 11> m_cursors {};
+    std::vector<SdlWindow*> m_windows;
+};
+
+/** Makes the SDL backend the process's platform; the client calls it first thing in main. */
+void installPlatform();
+
+} // namespace glimra::ui::sdl
