@@ -2,6 +2,7 @@
 
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/textLayoutCache.h"
+#include "glimra/ui/theme.h"
 #include "glimra/ui/window.h"
 
 #include <algorithm>
@@ -12,13 +13,17 @@ namespace glimra::ui {
 namespace {
 Application* s_instance = nullptr;
 constexpr std::size_t textLayoutCapacity = 2048;
+
+std::shared_ptr<Theme> themeFor(ColorMode mode) { return mode == ColorMode::Dark ? darkTheme() : lightTheme(); }
 } // namespace
 
 Application::Application(int argc, char** argv)
     : glimra::Application(argc, argv)
     , m_impl(Impl::instance())
     , m_colorMode(m_impl->systemColorMode())
+    , m_theme(themeFor(m_colorMode))
     , m_textLayoutCache(std::make_unique<TextLayoutCache>(textLayoutCapacity, m_fonts))
+    , m_textResources(std::make_unique<TextResources>(m_fonts, *m_textLayoutCache))
 {
     assert(!s_instance && "one UI application per process");
     s_instance = this;
@@ -36,6 +41,7 @@ Application::Application(int argc, char** argv)
 Application::~Application()
 {
     s_instance = nullptr;
+    m_textResources.reset(); // puts back whatever was current before us
     if (m_cursorBlinkStarted)
         m_impl->stopTimer(reinterpret_cast<std::uintptr_t>(&m_cursorBlinkTick));
 }
@@ -67,6 +73,7 @@ void Application::setColorMode(ColorMode mode)
     if (mode == m_colorMode)
         return;
     m_colorMode = mode;
+    m_theme = themeFor(mode);
     const auto windows = m_windows;
     for (Window* window : windows) {
         window->propagateThemeChanged();

@@ -15,6 +15,7 @@
 #include "glimra/ui/frameworkApplication.h"
 #include "glimra/ui/geometry.h"
 #include "glimra/ui/signal.h"
+#include "glimra/ui/textResources.h"
 
 #include <functional>
 #include <memory>
@@ -47,8 +48,9 @@ public:
     void setColorMode(ColorMode mode);
     Signal<ColorMode>& colorModeChanged() { return m_colorModeChanged; }
 
-    /** The current theme; installed by the style library. */
+    /** The current theme: the dark one in dark mode, else the light one. */
     std::shared_ptr<Theme> theme() const { return m_theme; }
+    /** Replaces the theme without telling anyone (an application's own theme). */
     void setTheme(std::shared_ptr<Theme> theme) { m_theme = std::move(theme); }
 
     void setApplicationName(const std::string& name);
@@ -88,6 +90,7 @@ private:
     std::shared_ptr<Theme> m_theme;
     FontCollection m_fonts;
     std::unique_ptr<TextLayoutCache> m_textLayoutCache; // refers to m_fonts
+    std::unique_ptr<TextResources> m_textResources;      // makes the two current for Font and the styles
     std::vector<Window*> m_windows;
     Signal<ColorMode> m_colorModeChanged;
     Signal<> m_cursorBlinkTick;

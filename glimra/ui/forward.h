@@ -27,6 +27,7 @@ class Surface;
 class Timer;
 class Widget;
 class Window;
+class WindowStyle;
 
 class Event;
 class CloseEvent;

@@ -1,11 +1,12 @@
 #include "glimra/ui/window.h"
 
 #include "glimra/gfx/canvas.h"
-#include "glimra/gfx/paint.h"
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/layout.h"
 #include "glimra/ui/popup.h"
+#include "glimra/ui/theme.h"
+#include "glimra/ui/windowStyle.h"
 #include "glimra/ui/windowImpl.h"
 
 #include <algorithm>
@@ -13,9 +14,19 @@
 
 namespace glimra::ui {
 
-Window::Window(const Rect& rect, std::string title)
+namespace {
+std::shared_ptr<WindowStyle> themeWindowStyle()
+{
+    auto* app = Application::instance();
+    auto theme = app ? app->theme() : nullptr;
+    return theme ? theme->windowStyle() : nullptr;
+}
+} // namespace
+
+Window::Window(const Rect& rect, std::string title, std::shared_ptr<WindowStyle> style)
     : Widget(rect)
     , m_dragTracker(std::make_unique<DragTracker>(*this))
+    , m_style(style ? std::move(style) : themeWindowStyle())
 {
     setWindowPointer(this);
     // Every member is in place before the native window exists: callbacks that
@@ -49,8 +60,9 @@ Window::Window(const Rect& rect, std::string title)
         app->addWindow(this);
 }
 
-Window::Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title)
-    : Window(Rect::fromXYWH(x, y, width, height), std::move(title))
+Window::Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title,
+    std::shared_ptr<WindowStyle> style)
+    : Window(Rect::fromXYWH(x, y, width, height), std::move(title), std::move(style))
 {
 }
 
@@ -76,6 +88,7 @@ Window::~Window()
     m_focusChainCache.clear();
     m_ownedPopups.clear(); // closed above; nothing left open refers to us
     m_openPopups.clear();
+    m_style.reset();
     m_impl.reset();
     m_dragTracker.reset();
     setWindowPointer(nullptr); // the widget part must not reach back into a dismantled window
@@ -157,20 +170,16 @@ bool Window::dispatchMouseWheel(Point point, double dx, double dy)
     return Widget::dispatchMouseWheel(point, dx, dy);
 }
 
-void Window::themeChanged() { }
+void Window::themeChanged()
+{
+    if (auto style = themeWindowStyle())
+        m_style = std::move(style);
+}
 
 void Window::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
-    if (canvas)
-        canvas->drawRect(toRectF(dirty), gfx::Paint(backgroundColor()));
-}
-
-std::uint32_t Window::backgroundColor() const
-{
-    // The colours of the themes' window style; the window takes its style from
-    // the theme once the style library provides it.
-    auto* app = Application::instance();
-    return app && app->colorMode() == ColorMode::Dark ? 0xff1e1e1e : 0xffffffff;
+    if (m_style)
+        m_style->paint(canvas, dirty);
 }
 
 void Window::focusFirstWidget()

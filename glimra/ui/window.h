@@ -30,9 +30,10 @@ class Window : public Widget {
 public:
     class Impl;
 
-    /** `rect` places the client area on the screen and sizes it. */
-    Window(const Rect& rect, std::string title);
-    Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title);
+    /** `rect` places the client area on the screen and sizes it; no style means the theme's window style. */
+    Window(const Rect& rect, std::string title, std::shared_ptr<WindowStyle> style = {});
+    Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::string title,
+        std::shared_ptr<WindowStyle> style = {});
     ~Window() override;
 
     // Widget operations with a window's meaning.
@@ -45,6 +46,7 @@ public:
     /** One frame: the tree, then the open popups that meet `dirty`. */
     void render(gfx::Canvas* canvas, const Rect& dirty) override;
     bool dispatchMouseWheel(Point point, double dx, double dy) override;
+    /** Takes the window style of the new theme. */
     void themeChanged() override;
 
     /** Focuses the first widget of the Tab chain when nothing has focus. */
@@ -113,19 +115,21 @@ public:
     Impl* impl() const { return m_impl.get(); }
 
 protected:
-    /** Fills the dirty rectangle with the window's background. */
+    const std::shared_ptr<WindowStyle>& style() const { return m_style; }
+
+    /** Fills the dirty rectangle with the style's background; nothing without a style. */
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
 
 private:
     void createNativeWindow();
     Popup* topmostPopupAt(Point point) const;
     void walkFocusLinks(Widget* Widget::*link, Widget* (Widget::*next)() const);
-    std::uint32_t backgroundColor() const;
 
     std::unique_ptr<DragTracker> m_dragTracker;
     std::unique_ptr<Impl> m_impl;
     bool m_enabled = true;
     bool m_resizable = true;
+    std::shared_ptr<WindowStyle> m_style;
     std::vector<Popup*> m_openPopups;
     std::vector<std::unique_ptr<Popup>> m_ownedPopups;
     std::vector<std::unique_ptr<Popup>> m_closedPopups;
