@@ -2,11 +2,12 @@
 
 #include "desktop/gitError.h"
 #include "desktop/gitProcess.h"
-#include "desktop/gitRepoLoaderProcess.h"
+#include "desktop/gitRepoLoaderEnvironment.h"
 #include "desktop/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/multiple_exceptions.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
@@ -20,6 +21,29 @@ namespace asio = boost::asio;
 using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
+
+/**
+ * The exception that counts: coroutines joined with && that fail together
+ * throw asio::multiple_exceptions, whose first exception is the cause.
+ * `holder` keeps the returned exception alive.
+ */
+const std::exception& causeOf(const std::exception& error, std::exception_ptr& holder)
+{
+    const std::exception* cause = &error;
+    while (auto* several = dynamic_cast<const asio::multiple_exceptions*>(cause)) {
+        std::exception_ptr first = several->first_exception();
+        try {
+            std::rethrow_exception(first);
+        } catch (const std::exception& thrown) {
+            holder = first;
+            cause = &thrown;
+            continue;
+        } catch (...) {
+        }
+        break;
+    }
+    return *cause;
+}
 
 std::string joinedArguments(const std::vector<std::string>& args)
 {
@@ -43,7 +67,8 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
         if (isCancellation(error)) {
             failure = makeGitErrorCode(GitError::cancelled);
         } else {
-            glimra::logWarning() << "gitRepoLoader: git command failed: " << error.what();
+            std::exception_ptr holder;
+            glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
             failure = makeGitErrorCode(GitError::commandFailed);
         }
     } catch (...) {
@@ -53,6 +78,19 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
 }
 
 } // namespace
+
+ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::filesystem::path& git,
+                             const std::filesystem::path& repo, const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> arguments;
+    arguments.reserve(args.size() + 2);
+    arguments.push_back("-C");
+    arguments.push_back(repo.string());
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
+    return ChildProcess::start(executor, git, arguments, &environment);
+}
 
 void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo)
 {
@@ -84,13 +122,15 @@ bool isUnusableRepository(int exitCode, std::string_view standardError)
 
 bool isCancellation(const std::exception& error)
 {
-    auto* systemError = dynamic_cast<const boost::system::system_error*>(&error);
+    std::exception_ptr holder;
+    auto* systemError = dynamic_cast<const boost::system::system_error*>(&causeOf(error, holder));
     return systemError && systemError->code() == asio::error::operation_aborted;
 }
 
 std::error_code errorFromException(const std::exception& error)
 {
-    glimra::logWarning() << "gitRepoLoader: " << error.what();
+    std::exception_ptr holder;
+    glimra::logWarning() << "gitRepoLoader: " << causeOf(error, holder).what();
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 
@@ -110,22 +150,20 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
     if (cancellation.cancelled() != asio::cancellation_type::none)
         throw boost::system::system_error(asio::error::operation_aborted);
 
-    GitRepoLoaderProcess process(co_await asio::this_coro::executor, git, repo, args);
+    // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
     std::string out;
     std::string err;
     auto [outEnd, errEnd] = co_await (drainPipe(process.standardOutput(), out, outputCap)
                                       && drainPipe(process.standardError(), err, outputCap));
-    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted) {
-        process.terminate();
+    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
         throw boost::system::system_error(asio::error::operation_aborted);
-    }
     if (outEnd == asio::error::message_size || errEnd == asio::error::message_size) {
         glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
                              << " bytes; terminating";
-        process.terminate();
         throw boost::system::system_error(asio::error::message_size);
     }
-    int exitCode = co_await process.waitForExit();
+    int exitCode = co_await process.wait();
     loader::finishGitRun(exitCode, err, repo);
     co_return out;
 }

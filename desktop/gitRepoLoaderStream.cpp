@@ -3,7 +3,6 @@
 #include "desktop/commitBatchAssembler.h"
 #include "desktop/gitOutputParsers.h"
 #include "desktop/gitProcess.h"
-#include "desktop/gitRepoLoaderProcess.h"
 #include "desktop/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
 
@@ -86,23 +85,22 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         glimra::logInfo() << "git[" << m_gitPath << "]: stream log -C " << repo << " skip=" << skip;
         // GIT_FLUSH=0: without it git flushes its output after every commit,
         // which costs about half the throughput on a long history.
-        GitRepoLoaderProcess process(co_await asio::this_coro::executor, m_gitPath, repo, args, loader::argv("GIT_FLUSH=0"));
+        ChildProcess process =
+            loader::startGit(co_await asio::this_coro::executor, m_gitPath, repo, args, loader::argv("GIT_FLUSH=0"));
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
         std::string err;
         auto [outEnd, errEnd] = co_await (streamPipeFeeding(process.standardOutput(), assembler)
                                           && drainPipe(process.standardError(), err, gitOutputCap));
-        if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted) {
-            process.terminate();
+        // Throwing leaves the frame: the process object kills and reaps git.
+        if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
             throw boost::system::system_error(asio::error::operation_aborted);
-        }
         if (errEnd == asio::error::message_size) {
             glimra::logWarning() << "git[" << m_gitPath << "]: stream log -C " << repo << ": stderr exceeded "
                                  << gitOutputCap << " bytes; terminating";
-            process.terminate();
             throw boost::system::system_error(asio::error::message_size);
         }
         assembler.finish();
-        int exitCode = co_await process.waitForExit();
+        int exitCode = co_await process.wait();
         loader::finishGitRun(exitCode, err, repo);
         co_return std::expected<void, std::error_code>();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 // Private to the loader's sources: small pieces every query shares.
 
+#include "desktop/childProcess.h"
 #include "desktop/gitError.h"
 
 #include <boost/asio/error.hpp>
@@ -54,6 +55,15 @@ inline std::vector<std::string> withRevisions(std::vector<std::string> head, con
     head.push_back("--");
     return head;
 }
+
+/**
+ * Starts git for a loader query: "-C <repo>" before `args`, the environment
+ * of loaderGitEnvironment(extraEnvironment). Throws boost::system::system_error
+ * when git cannot be started.
+ */
+ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::filesystem::path& git,
+                      const std::filesystem::path& repo, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnvironment = {});
 
 /**
  * After git exited: logs its standard error when it failed, and throws

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/commitRow.h"
 #include "desktop/detailInfo.h"
 
 #include <cstdint>
@@ -63,6 +64,7 @@ struct RepoSnapshot {
     std::vector<std::string> tags;    // newest creator date first
     int tagCount = 0;
     int stashCount = 0;
+    std::vector<CommitRow> commits; // for the page's own use; no load fills it
     bool headResolved = false; // HEAD names a commit (false on an unborn branch)
     std::string headHash;
     std::string gitVersion; // "2.39.5" from "git version 2.39.5"

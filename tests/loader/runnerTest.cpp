@@ -1,3 +1,4 @@
+#include "desktop/gitOutputParsers.h"
 #include "desktop/gitRepoLoaderRunner.h"
 
 #include "tests/loader/loaderTestSupport.h"
@@ -5,10 +6,14 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/multiple_exceptions.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sstream>
 #include <csignal>
 #include <fstream>
 
@@ -184,4 +189,43 @@ TEST(ErrorFromException, TellsCancellationFromOtherFailures)
     EXPECT_EQ(errorFromException(boost::system::system_error(asio::error::operation_aborted)), GitError::cancelled);
     EXPECT_EQ(errorFromException(boost::system::system_error(asio::error::message_size)), GitError::commandFailed);
     EXPECT_EQ(errorFromException(std::runtime_error("x")), GitError::commandFailed);
+    // Joined coroutines that fail together: the first failure decides.
+    auto aborted = std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
+    EXPECT_EQ(errorFromException(asio::multiple_exceptions(aborted)), GitError::cancelled);
+    auto other = std::make_exception_ptr(std::runtime_error("x"));
+    EXPECT_EQ(errorFromException(asio::multiple_exceptions(other)), GitError::commandFailed);
+}
+
+TEST_F(RunnerTest, ChildrenGetASafeEnvironmentAndNothingElseOfOurs)
+{
+    auto repo = sandbox.makeRepo("repo");
+    ::setenv("GIT_DIR", "/elsewhere/.git", 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    // Opened without O_CLOEXEC, as careless code might; high, away from the shell's own descriptors.
+    int leaked = ::dup2(::open("/dev/null", O_RDONLY), 57);
+    ASSERT_EQ(leaked, 57);
+    auto fake = fakeGit("env; echo \"session=$(cut -d' ' -f6 /proc/$$/stat) pid=$$\"; "
+                        "echo fds: $(ls /proc/$$/fd); cat; echo \"args: $*\"");
+
+    auto output = run(makeSubprocessRunner(fake)(repo, {"status", "--porcelain"}));
+    ::close(leaked);
+    ASSERT_TRUE(output.has_value());
+    std::vector<std::string> lines = vantor::desktop::splitLines(*output);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("LC_ALL=C"));
+    EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
+    EXPECT_TRUE(has("GIT_LITERAL_PATHSPECS=1"));
+    EXPECT_TRUE(has("args: -C " + repo.string() + " status --porcelain"));
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("GIT_DIR=")) << line;
+        if (line.starts_with("session=")) {
+            std::string session = line.substr(8, line.find(' ') - 8);
+            EXPECT_EQ("session=" + session + " pid=" + session, line) << "git must lead a session of its own";
+        }
+        if (line.starts_with("fds: ")) {
+            std::istringstream fds(line.substr(5));
+            for (std::string fd; fds >> fd;)
+                EXPECT_NE(fd, std::to_string(leaked)) << "a descriptor of ours reached git";
+        }
+    }
 }
