@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vantor::desktop {
+
+/**
+ * Line handlers shared by the commands that talk to a remote. Both keep their
+ * state in the caller's variables, which must outlive the git run; the runner
+ * calls a handler on one thread, one line at a time.
+ */
+
+using GitLineHandler = std::function<void(std::string)>;
+
+/**
+ * Fetch and pull: a receiving or resolving percentage goes to `progress` (when
+ * it is set) and nowhere else; every error line, prefix removed, is appended
+ * to `errorText`, ten lines at most. All of them, not only the last: git ends
+ * a failed fetch with "could not fetch origin", and the cause comes before it.
+ */
+GitLineHandler makeFetchLineHandler(const std::function<void(int)>& progress, std::string& errorText);
+
+/**
+ * Updates of refs from or to a remote: every error line, and each ref git
+ * refused (" ! [rejected] …", which git prints without an error prefix), is
+ * appended to `errorText`, ten lines at most.
+ */
+GitLineHandler makeRefUpdateLineHandler(std::string& errorText);
+
+/**
+ * Push and remote deletion: a line that tells of an authentication failure
+ * sets `authenticationFailed` and is not used otherwise; every other error
+ * line, and each ref git refused (" ! [rejected] …"), is appended to
+ * `errorText`, ten lines at most, so "failed to push some refs" comes with its
+ * reason.
+ */
+GitLineHandler makePushLineHandler(bool& authenticationFailed, std::string& errorText);
+
+} // namespace vantor::desktop
