@@ -6,14 +6,22 @@
 #include "glimra/ui/sdl/desktopColorMode.h"
 #include "glimra/ui/sdl/sdlClipboard.h"
 #include "glimra/ui/sdl/sdlWindow.h"
+#include "glimra/ui/sdl/x11Support.h"
 
 #include <SDL.h>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
+#include <thread>
 
 namespace glimra::ui::sdl {
 
@@ -60,14 +68,11 @@ SdlPlatform::SdlPlatform()
     // Closing the last window is the application's decision, and signals are the process's.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
-            std::string("cannot open a display: ") + SDL_GetError());
-    }
-    m_wakeEvent = SDL_RegisterEvents(1);
+    // Our frames are CPU pictures copied to the window surface: no GPU texture in
+    // between (SDL would also re-create the native window to get one).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     m_clipboard = std::make_unique<SdlClipboard>();
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 SdlPlatform::~SdlPlatform()
@@ -77,13 +82,47 @@ SdlPlatform::~SdlPlatform()
             SDL_FreeCursor(cursor);
     }
     m_clipboard.reset();
-    SDL_Quit();
+    if (m_wakeEvent)
+        SDL_Quit();
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+}
+
+void SdlPlatform::ensureVideo()
+{
+    if (m_wakeEvent)
+        return;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    auto isSet = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !(requested && *requested)) {
+        throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
+            "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
+            std::string("cannot open a display: ") + SDL_GetError());
+    }
+    // Without a display SDL falls back to drawing nowhere; a client nobody can see
+    // would run for ever. Only an explicit SDL_VIDEODRIVER may ask for that.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && driver == requested)) {
+        SDL_Quit();
+        throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
+            "cannot open a display: the window system did not answer");
+    }
+    if (driver == "x11")
+        tolerateEventsToDestroyedWindows();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_ENABLE);
+    m_uiThread = std::this_thread::get_id();
+    m_wakeEvent = SDL_RegisterEvents(1);
 }
 
 ColorMode SdlPlatform::systemColorMode() { return desktopColorMode(); }
 
 Size SdlPlatform::primaryScreenSize()
 {
+    ensureVideo();
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
         return {};
@@ -98,9 +137,12 @@ void SdlPlatform::setApplicationName(const std::string& name)
 std::unique_ptr<Window::Impl> SdlPlatform::makeWindow(Window& owner, const Rect& rect, const std::string& title,
     Window::Impl::Callbacks callbacks)
 {
+    ensureVideo();
     auto window = std::make_unique<SdlWindow>(*this, owner, rect, title, std::move(callbacks));
     registerWindow(window.get());
     m_windows.push_back(window.get());
+    if (m_x11Fd < 0)
+        m_x11Fd = x11ConnectionFd(window->handle()).value_or(-1);
     return window;
 }
 
@@ -136,24 +178,59 @@ SDL_Cursor* SdlPlatform::systemCursor(CursorShape shape)
 
 void SdlPlatform::wake()
 {
+    // Any thread. On X11 the loop waits on the X connection and this descriptor
+    // itself, so SDL's own wake-up (an X event sent to a window that may be
+    // closing) is never involved.
+    if (m_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(m_wakeFd, &one, sizeof one);
+    }
+    const Uint32 type = m_wakeEvent;
+    if (!type || m_x11Fd >= 0)
+        return;
+    // Elsewhere SDL waits, and an SDL event wakes it; the UI thread itself is not waiting.
+    if (std::this_thread::get_id() == m_uiThread)
+        return;
     SDL_Event event {};
-    event.type = m_wakeEvent;
-    SDL_PushEvent(&event); // safe from any thread
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+bool SdlPlatform::handlePendingEvents()
+{
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) { // pumps the window system first
+        handle(event);
+        any = true;
+    }
+    return any;
 }
 
 void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
 {
+    ensureVideo();
     int timeout = -1;
     if (deadline) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 24 * 3600 * 1000));
     }
-    SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, timeout))
-        return;
-    handle(event);
-    while (SDL_PollEvent(&event))
-        handle(event);
+    if (!handlePendingEvents() && timeout != 0) {
+        if (m_x11Fd >= 0) {
+            // Xlib's queue is empty after the pump: new input shows on the connection.
+            pollfd fds[2] = { { m_x11Fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+            poll(fds, m_wakeFd >= 0 ? 2 : 1, timeout);
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, timeout))
+                handle(event);
+        }
+        handlePendingEvents();
+    }
+    if (m_wakeFd >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto read = ::read(m_wakeFd, &count, sizeof count);
+    }
     if (auto held = m_keys.flush())
         deliverKey(*held);
 }

@@ -4,7 +4,7 @@
 // framework's event loop (Application::Impl runs the loop; this class waits
 // for SDL events, translates them and wakes the loop for posts).
 //
-// SDL calls stay in sdl/; SDL_syswm.h and X11 headers are not used.
+// SDL calls stay in sdl/; SDL_syswm.h and X11 headers only in x11Support.cpp.
 
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/cursorShape.h"
@@ -14,9 +14,11 @@
 #include <SDL_mouse.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace glimra::ui {
@@ -29,7 +31,7 @@ class SdlWindow;
 
 class SdlPlatform final : public Application::Impl {
 public:
-    /** Starts SDL's video subsystem; throws std::system_error when there is no display to open. */
+    /** SDL's video starts when the first window is made, so a run that opens none needs no display. */
     SdlPlatform();
     ~SdlPlatform() override;
 
@@ -55,13 +57,20 @@ private:
         std::string text;
     };
 
+    /** Starts SDL's video subsystem once; throws std::system_error when there is no display to open. */
+    void ensureVideo();
+    /** Handles what SDL has queued; true when there was anything. */
+    bool handlePendingEvents();
     void handle(const SDL_Event& event);
     void handleDuringDrag(const SDL_Event& event);
     void deliverKey(const KeyStroke& stroke);
     void deliverDrop(Uint32 windowId);
     SdlWindow* windowById(Uint32 id) const;
 
-    Uint32 m_wakeEvent = 0;
+    std::atomic<Uint32> m_wakeEvent { 0 }; // 0 until the video subsystem runs
+    std::thread::id m_uiThread;
+    int m_wakeFd = -1;              // an eventfd that post() writes to
+    std::atomic<int> m_x11Fd { -1 }; // the X connection, once a window exists on X11
     KeyTranslator m_keys;
     Uint32 m_keyWindow = 0; // the window of the last key event
     DragSession* m_drag = nullptr;

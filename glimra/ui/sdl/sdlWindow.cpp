@@ -68,11 +68,15 @@ void SdlWindow::setVisible(bool visible)
         SDL_HideWindow(m_window);
         return;
     }
-    ensureSurface();
+    const bool firstShow = ensureSurface();
     m_shown = true;
-    paintPending(); // the first frame is ready before the window appears
+    // X keeps nothing drawn into a window that is not mapped: map it first (SDL
+    // waits until it is), then paint, so the first frame is there at once.
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
+    paintPending();
+    if (!firstShow)
+        presentArea({ 0, 0, rect().width(), rect().height() });
 }
 
 bool SdlWindow::destroy()
