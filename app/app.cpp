@@ -4,7 +4,6 @@
 #include "app/crashReporter.h"
 #include "app/crashUploadConsent.h"
 #include "app/messageLoopGuard.h"
-#include "glimra/ui/errorCode.h"
 
 #include <boost/program_options.hpp>
 
@@ -27,7 +26,7 @@ std::size_t workerCount()
 } // namespace
 
 App::App(int argc, char** argv, crash::CrashReporter* crashReporter)
-    : m_arguments(argv, argv + argc)
+    : glimra::ui::Application(argc, argv)
     , m_crashReporter(crashReporter)
     , m_settings(std::make_unique<SettingsStore>(applicationDataDirectory() / "vantor.db"))
     , m_uiContext([this](std::function<void()> work) { post(std::move(work)); })
@@ -44,11 +43,11 @@ std::expected<int, std::error_code> App::exec()
     try {
         if (parseCommandLine() == CommandLine::helpShown)
             return 0;
-        startUp();
     } catch (const std::exception& error) {
         glimra::logError() << error.what(); // logging is not up yet: discarded, like every start-up line
         return -1;
     }
+    startUp(); // a failure (no display to open) reaches main, which reports it
     return runEventLoop();
 }
 
@@ -63,7 +62,8 @@ App::CommandLine App::parseCommandLine()
                                         po::options_description::m_default_line_length / 2);
     description.add_options()("help,h", "Show this help message and exit");
 
-    std::vector<std::string> arguments(m_arguments.begin() + (m_arguments.empty() ? 0 : 1), m_arguments.end());
+    const auto& all = this->arguments();
+    std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
     po::variables_map options;
     po::store(po::command_line_parser(arguments).options(description).run(), options);
     if (options.count("help")) {
@@ -83,6 +83,7 @@ void App::startUp()
     // executor (m_uiContext.executor()) and the settings store; maximise it when the stored
     // geometry says so or the screen size is unknown, and show it; post runFirstRun while
     // firstRunComplete is false.
+    openMainWindow();
     setupCrashReporting();
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
 }
@@ -102,23 +103,30 @@ void App::promptCrashUploadConsent()
     // (m_crashReporter->setUploadsEnabled); closing the box counts as no.
 }
 
+void App::openMainWindow()
+{
+    // Three quarters of the primary screen, centred.
+    const glimra::ui::Size screen = primaryScreenSize();
+    const int width = screen.width > 0 ? screen.width * 3 / 4 : 1024;
+    const int height = screen.height > 0 ? screen.height * 3 / 4 : 768;
+    m_mainWindow = std::make_unique<glimra::ui::Window>(
+        glimra::ui::Rect::fromXYWH((screen.width - width) / 2, (screen.height - height) / 2, width, height), "Vantor");
+    m_mainWindow->setVisible(true);
+}
+
 std::expected<int, std::error_code> App::runEventLoop()
 {
-    glimra::LogLevel level;
-    try {
-        level = glimra::setupLogging(loggingConfig());
-    } catch (const std::exception&) {
-        return std::unexpected(glimra::make_error_code(glimra::ErrorCode::LoggingSetupFailed));
-    }
-    glimra::logInfo() << "Log level: " << level;
-
-    // FIXME: the framework's message loop runs here until the application quits; until it
-    // exists, the work posted during start-up runs once and the application ends.
-    int exitCode = runMessageLoopGuarded([this] { return m_postQueue.runPending(), 0; }, std::cerr);
-
-    m_postQueue.runPending();
-    m_postQueue.close();
-    glimra::shutdownLogging();
+    // The framework's exec sets up logging, runs the loop until the main window
+    // closes, runs what is still posted and stops logging.
+    std::expected<int, std::error_code> result = 0;
+    const int exitCode = runMessageLoopGuarded(
+        [&] {
+            result = glimra::ui::Application::exec();
+            return result.value_or(0);
+        },
+        std::cerr);
+    if (!result)
+        return result;
     return exitCode;
 }
 

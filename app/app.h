@@ -1,10 +1,11 @@
 #pragma once
 
 #include "app/settingsStore.h"
-#include "app/uiPostQueue.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "glimra/common/logging.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/window.h"
 
 #include <expected>
 #include <memory>
@@ -22,16 +23,12 @@ namespace vantor::desktop {
  * The application: owns the settings store, the worker pool and the UI
  * execution context, runs start-up in a fixed order and tears down in reverse.
  * Runs on the main thread, which is the UI thread.
- *
- * FIXME: derive glimra::ui::Application once the framework has it; its
- * argument list, post queue and exec() (logging set-up, message loop,
- * shut-down) replace the stand-ins below.
  */
-class App {
+class App : public glimra::ui::Application {
 public:
     /** Opens "vantor.db" in the data folder and starts the workers; throws when that fails. */
     App(int argc, char** argv, crash::CrashReporter* crashReporter);
-    virtual ~App();
+    ~App() override;
 
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -41,10 +38,10 @@ public:
      * undeclared option makes exec return -1), starts up, runs the loop.
      * Returns the loop's exit code, or the framework's error.
      */
-    virtual std::expected<int, std::error_code> exec();
+    std::expected<int, std::error_code> exec() override;
 
     /** "file", "info", <data folder>/vantor.log. */
-    virtual glimra::LoggingConfig loggingConfig() const;
+    glimra::LoggingConfig loggingConfig() const override;
 
 private:
     enum class CommandLine { run, helpShown };
@@ -54,16 +51,16 @@ private:
     void setupCrashReporting();
     void promptCrashUploadConsent();
     std::expected<int, std::error_code> runEventLoop();
-    void post(std::function<void()> work) { m_postQueue.post(std::move(work)); }
+    void openMainWindow();
 
     // Destroyed in reverse: the UI context outlives the pool, whose workers may
     // hand completions to it until they are joined.
-    std::vector<std::string> m_arguments; // UTF-8, the program path first
-    UiPostQueue m_postQueue;
     crash::CrashReporter* m_crashReporter; // owned by main; null without crash reporting
     std::unique_ptr<SettingsStore> m_settings;
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
+    // FIXME: the main window of the desktop replaces this empty framework window.
+    std::unique_ptr<glimra::ui::Window> m_mainWindow;
 };
 
 } // namespace vantor::desktop

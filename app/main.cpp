@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/crashReporter.h"
+#include "glimra/ui/sdl/sdlPlatform.h"
 
 #include <exception>
 #include <iostream>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     std::unique_ptr<vantor::crash::CrashReporter> crashReporter;
     try {
         crashReporter = vantor::crash::createCrashReporter();
+        glimra::ui::sdl::installPlatform(); // the UI thread's platform, before anything of the framework
         vantor::desktop::App app(argc, argv, crashReporter.get());
         auto result = app.exec();
         if (!result) {

@@ -2,6 +2,7 @@
 #include "app/sqliteConnection.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
+#include "tests/smoke/xvfbSession.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,16 @@ TEST_F(VantorExecutableTest, AnUndeclaredOptionEndsWithMinusOneAndNoOutput)
 
 TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 {
+    // The client runs until its window is closed: run it on a private display and close it from the keyboard.
+    vantor::testing::XvfbSession x(sandbox.root());
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
-        auto result = run({});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.err, "");
+        auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                              {"XDG_DATA_HOME=" + dataHome.string()});
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        EXPECT_EQ(client->err(), "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "crashes" / "pending"));
 
