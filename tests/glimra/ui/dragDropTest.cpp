@@ -1,6 +1,7 @@
 #include "tests/glimra/ui/recordingWidget.h"
 
 #include "glimra/ui/dataTransfer.h"
+#include "glimra/ui/dragSession.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
 
@@ -133,4 +134,17 @@ TEST_F(DragOver, FilesDroppedFromAnotherProgramReachTheWidgetUnderThePointer)
     EXPECT_TRUE(OffscreenApplication::windowOf(window).dropFromOutside({ 50, 50 }, files));
     EXPECT_FALSE(OffscreenApplication::windowOf(window).dropFromOutside({ 250, 50 }, files));
     EXPECT_EQ(take(), EventLog({ "area:dragEnter(50,50)", "area:dragMove(50,50)", "area:drop:(50,50)" }));
+}
+
+TEST(DragImage, BlendsAtThreeQuartersOpacityInsideTheClipOnly)
+{
+    auto target = glimra::gfx::Bitmap::allocate(4, 1);
+    target.erase(0xffffffff);
+    auto image = glimra::gfx::Bitmap::allocate(2, 1);
+    image.erase(0xffff0000);
+    blendDragImage(target, image, { 1, 0 }, { 0, 0, 2, 1 }); // the clip leaves out the image's second pixel
+    EXPECT_EQ(target.pixel(0, 0), 0xffffffffu);
+    // 75 % red over white: red stays full, green and blue keep a quarter of the white.
+    EXPECT_EQ(target.pixel(1, 0), 0xffff4040u);
+    EXPECT_EQ(target.pixel(2, 0), 0xffffffffu);
 }
