@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <expected>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,11 @@ namespace vantor::desktop {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string errnoText(int error)
+{
+    return std::generic_category().message(error);
+}
 
 /** The target inside the repository, or why there is none. */
 std::expected<fs::path, std::string> resolveTarget(const fs::path& repository, const std::string& path)
@@ -34,7 +39,7 @@ std::expected<fs::path, std::string> resolveTarget(const fs::path& repository, c
         folder /= part;
         struct stat info {};
         if (::lstat(folder.c_str(), &info) != 0)
-            return std::unexpected(std::strerror(errno));
+            return std::unexpected(errnoText(errno));
         if (S_ISLNK(info.st_mode))
             return std::unexpected(folder.lexically_relative(root).string() + " is a symbolic link");
         if (!S_ISDIR(info.st_mode))
@@ -43,27 +48,32 @@ std::expected<fs::path, std::string> resolveTarget(const fs::path& repository, c
     return root / relative;
 }
 
-/** The mode the new file keeps: the old file's, so an executable stays executable. */
-std::expected<mode_t, std::string> modeForReplacement(const fs::path& target)
+/**
+ * The mode the new file keeps: the old file's, so an executable stays
+ * executable. Nothing where there is no plain file yet: the umask decides.
+ */
+std::expected<std::optional<mode_t>, std::string> modeForReplacement(const fs::path& target)
 {
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
         if (errno == ENOENT)
-            return mode_t{0644};
-        return std::unexpected(std::strerror(errno));
+            return std::nullopt;
+        return std::unexpected(errnoText(errno));
     }
     if (S_ISDIR(info.st_mode))
         return std::unexpected("a folder is in the way");
     if (S_ISREG(info.st_mode))
         return info.st_mode & 07777;
-    return mode_t{0644}; // a link (or anything else) is replaced by a plain file
+    return std::nullopt; // a link (or anything else) is replaced by a plain file
 }
 
-std::string temporaryName(const fs::path& target)
+/** Short whatever the target's name: a name near the file system's limit must still get a neighbour. */
+std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
-    return "." + target.filename().string() + ".vantor-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return ".vantor-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
 }
+
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -89,26 +99,26 @@ std::expected<void, std::string> replaceFile(const fs::path& target, std::string
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target.parent_path() / temporaryName(target);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        temporary = target.parent_path() / temporaryName();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return std::unexpected(std::strerror(errno));
+            return std::unexpected(errnoText(errno));
     }
     if (fd < 0)
         return std::unexpected("no free temporary name");
 
-    const bool written = writeAll(fd, content) && ::fchmod(fd, *mode) == 0 && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, content) && (!*mode || ::fchmod(fd, **mode) == 0) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         const int reason = written ? errno : savedErrno;
         ::unlink(temporary.c_str());
-        return std::unexpected(std::strerror(reason));
+        return std::unexpected(errnoText(reason));
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int reason = errno;
         ::unlink(temporary.c_str());
-        return std::unexpected(std::strerror(reason));
+        return std::unexpected(errnoText(reason));
     }
     return {};
 }

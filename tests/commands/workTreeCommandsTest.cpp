@@ -273,6 +273,16 @@ TEST_F(WorkTreeTest, StageFileNeverWritesThroughALink)
     EXPECT_EQ(sandbox.readFile(sandbox.root(), "outside.txt"), "must stay\n");
 }
 
+TEST_F(WorkTreeTest, StageFileWritesANewFileWithTheLongestName)
+{
+    const std::string name(255, 'r');
+    const auto stage = makeGitRepoStageFileCommand(name, "resolved\n");
+    const GitCommandResult result = runCommand(*stage, repo);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(sandbox.readFile(repo, name), "resolved\n");
+    EXPECT_EQ(status(), "A  " + name + "\n");
+}
+
 TEST_F(WorkTreeTest, StageFileLeavesAFolderInTheWayAlone)
 {
     sandbox.writeFile(repo, "folder/inner.txt", "kept\n");
