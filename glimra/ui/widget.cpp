@@ -710,21 +710,21 @@ bool Widget::dispatchKeyRelease(Key key, KeyModifier modifiers, const std::strin
 // Guarded: a slot may destroy its widget (a row removed when a drag enters it),
 // and the handler must then not run on it.
 
-void Widget::deliverDragEnter(Badge<DragTracker>, DragEnterEvent& event)
+void Widget::deliverDragEnter(Passkey<DragTracker>, DragEnterEvent& event)
 {
     deliverGuarded(dragEntered, event, &Widget::dragEnterEvent);
 }
 
-void Widget::deliverDragMove(Badge<DragTracker>, DragMoveEvent& event)
+void Widget::deliverDragMove(Passkey<DragTracker>, DragMoveEvent& event)
 {
     deliverGuarded(dragMoved, event, &Widget::dragMoveEvent);
 }
 
-void Widget::deliverDragLeave(Badge<DragTracker>, DragLeaveEvent& event)
+void Widget::deliverDragLeave(Passkey<DragTracker>, DragLeaveEvent& event)
 {
     deliverGuarded(dragLeft, event, &Widget::dragLeaveEvent);
 }
 
-void Widget::deliverDrop(Badge<DragTracker>, DropEvent& event) { deliverGuarded(dropped, event, &Widget::dropEvent); }
+void Widget::deliverDrop(Passkey<DragTracker>, DropEvent& event) { deliverGuarded(dropped, event, &Widget::dropEvent); }
 
 } // namespace glimra::ui

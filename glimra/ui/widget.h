@@ -18,7 +18,7 @@
 // slots); the virtual handler runs unless a slot accepted the event.
 // Everything here runs on the UI thread.
 
-#include "glimra/ui/badge.h"
+#include "glimra/ui/passkey.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/forward.h"
 #include "glimra/ui/geometry.h"
@@ -224,10 +224,10 @@ public:
     Signal<> contextMenuAboutToShow;
 
     // Delivery of the drag-over events by the window's drag tracker (event rule, no guard).
-    void deliverDragEnter(Badge<DragTracker>, DragEnterEvent& event);
-    void deliverDragMove(Badge<DragTracker>, DragMoveEvent& event);
-    void deliverDragLeave(Badge<DragTracker>, DragLeaveEvent& event);
-    void deliverDrop(Badge<DragTracker>, DropEvent& event);
+    void deliverDragEnter(Passkey<DragTracker>, DragEnterEvent& event);
+    void deliverDragMove(Passkey<DragTracker>, DragMoveEvent& event);
+    void deliverDragLeave(Passkey<DragTracker>, DragLeaveEvent& event);
+    void deliverDrop(Passkey<DragTracker>, DropEvent& event);
 
 protected:
     // [SECTION] Event handlers

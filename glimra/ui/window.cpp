@@ -476,7 +476,7 @@ void Window::startDrag(DataTransfer payload, DropAction allowed, std::optional<D
         m_impl->startDrag(std::move(payload), allowed, std::move(image));
 }
 
-void Window::forgetWidget(Badge<Widget>, Widget* widget)
+void Window::forgetWidget(Passkey<Widget>, Widget* widget)
 {
     if (m_dragTracker)
         m_dragTracker->forgetWidget(widget);

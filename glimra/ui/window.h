@@ -67,7 +67,7 @@ public:
 
     // Focus and Tab order.
     Widget* focusWidget() const { return m_focusWidget; }
-    void setFocusWidget(Badge<Widget>, Widget* widget) { m_focusWidget = widget; }
+    void setFocusWidget(Passkey<Widget>, Widget* widget) { m_focusWidget = widget; }
     /** The cached Tab chain, rebuilt after tree or visibility changes. */
     const std::vector<Widget*>& focusChain();
     void markFocusChainStale() { m_focusChainStale = true; }
@@ -109,7 +109,7 @@ public:
     /** Starts an outgoing drag; returns when the platform's drag has ended. */
     void startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image);
     /** A widget is being destroyed or taken out of the tree. */
-    void forgetWidget(Badge<Widget>, Widget* widget);
+    void forgetWidget(Passkey<Widget>, Widget* widget);
 
     DragTracker& dragTracker() { return *m_dragTracker; }
     Impl* impl() const { return m_impl.get(); }

@@ -1,0 +1,702 @@
+#include "glimra/ui/textField.h"
+
+#include "glimra/ui/application.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/textPainter.h"
+#include "glimra/ui/theme.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace glimra::ui {
+
+namespace {
+
+const std::string bullet = "\xE2\x80\xA2"; // U+2022
+
+bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+bool isWhitespace(char byte) { return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' '; }
+
+std::size_t charLength(const std::string& text, std::size_t pos)
+{
+    auto lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = 1;
+    if (lead >= 0xC0 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF7)
+        length = 4;
+    return std::min(length, text.size() - pos);
+}
+
+std::size_t prevCharStart(const std::string& text, std::size_t pos)
+{
+    if (pos == 0)
+        return 0;
+    std::size_t p = pos - 1;
+    while (p > 0 && isContinuation(text[p]))
+        --p;
+    return p;
+}
+
+/** The longest prefix of whole characters within `limit` bytes. */
+std::size_t fittingLength(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos + charLength(text, pos);
+        if (next > limit)
+            break;
+        pos = next;
+    }
+    return pos;
+}
+
+std::int64_t nowMs()
+{
+    auto now = Application::instance() ? Application::instance()->platform().now() : std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+bool holds(KeyModifier modifiers, KeyModifier bit) { return (modifiers & bit) != KeyModifier::None; }
+
+// AltGr arrives as Control+Alt on many platforms. Its characters ('@', '{',
+// '€', 'ł') are text to type; a chord of Control+Alt with a plain letter or
+// digit stays a chord, so shortcuts such as Ctrl+Alt+F still reach the window.
+bool isAltGrText(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    if (text.size() == 1) {
+        unsigned char c = static_cast<unsigned char>(text[0]);
+        return c >= 0x20 && c < 0x7F && !std::isalnum(c);
+    }
+    return true;
+}
+
+} // namespace
+
+TextField::TextField(const Rect& geometry, const std::string& text, std::shared_ptr<TextFieldStyle> style,
+    std::size_t maxLength)
+    : Control(geometry)
+    , m_text(text.substr(0, fittingLength(text, maxLength)))
+    , m_maxLength(maxLength)
+    , m_style(style ? std::move(style) : currentTheme()->textFieldStyle())
+{
+    m_caret = m_selectionAnchor = m_selectionEnd = m_text.size();
+    m_history.clear({ m_caret, m_selectionAnchor, m_selectionEnd });
+    relayoutGlyphs();
+}
+
+TextField::TextField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& text,
+    std::shared_ptr<TextFieldStyle> style, std::size_t maxLength)
+    : TextField(Rect::fromXYWH(x, y, width, height), text, std::move(style), maxLength)
+{
+}
+
+TextField::TextField(const std::string& text, std::shared_ptr<TextFieldStyle> style, std::size_t maxLength)
+    : TextField(Rect {}, text, std::move(style), maxLength)
+{
+}
+
+TextField::~TextField() { m_blinkConnection.disconnect(); }
+
+// [SECTION] Text and selection
+
+void TextField::setText(std::string text)
+{
+    text.resize(fittingLength(text, m_maxLength));
+    if (text == m_text)
+        return;
+    std::string old = std::exchange(m_text, std::move(text));
+    m_caret = m_selectionAnchor = m_selectionEnd = m_text.size();
+    relayoutGlyphs();
+    update();
+    announceChange(old);
+}
+
+void TextField::setCursorPosition(std::size_t position)
+{
+    m_caret = snapToCharBoundary(position);
+    collapseSelection();
+    ensureCaretVisible();
+    restartBlink();
+}
+
+void TextField::setSelection(std::size_t start, std::size_t end)
+{
+    m_selectionAnchor = snapToCharBoundary(start);
+    m_selectionEnd = m_caret = snapToCharBoundary(end);
+    update();
+}
+
+std::string TextField::selectedText() const
+{
+    std::size_t low = snapToCharBoundary(std::min(m_selectionAnchor, m_selectionEnd));
+    std::size_t high = snapToCharBoundary(std::max(m_selectionAnchor, m_selectionEnd));
+    return m_text.substr(low, high - low);
+}
+
+void TextField::collapseSelection() { m_selectionAnchor = m_selectionEnd = m_caret; }
+
+std::size_t TextField::snapToCharBoundary(std::size_t offset) const
+{
+    offset = std::min(offset, m_text.size());
+    std::size_t pos = 0;
+    while (pos < m_text.size()) {
+        std::size_t next = pos + charLength(m_text, pos);
+        if (next > offset)
+            break;
+        pos = next;
+    }
+    return pos;
+}
+
+// [SECTION] Modes
+
+void TextField::setPasswordMode(bool on)
+{
+    if (on == m_passwordMode)
+        return;
+    m_passwordMode = on;
+    relayoutGlyphs();
+    update();
+}
+
+void TextField::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (!enabled)
+        setFocus(false);
+    update();
+}
+
+void TextField::setCaretForced(bool forced)
+{
+    m_caretForced = forced;
+    if (forced)
+        startBlink();
+    else
+        stopBlink();
+    update();
+}
+
+// [SECTION] Layout
+
+void TextField::relayoutGlyphs()
+{
+    m_glyphEnds.clear();
+    m_glyphRights.clear();
+    m_displayText.clear();
+    float bulletAdvance = 0;
+    std::optional<TextMeasurer> measure;
+    if (m_style && !m_text.empty()) {
+        measure.emplace(m_style->font);
+        if (m_passwordMode)
+            bulletAdvance = measure->advance(bullet);
+    }
+    float right = 0;
+    for (std::size_t pos = 0; pos < m_text.size();) {
+        std::size_t length = charLength(m_text, pos);
+        m_displayText += m_passwordMode ? bullet : m_text.substr(pos, length);
+        if (measure) {
+            right += m_passwordMode ? bulletAdvance : measure->advance(std::string_view(m_text).substr(pos, length));
+            m_glyphEnds.push_back(pos + length);
+            m_glyphRights.push_back(right);
+        }
+        pos += length;
+    }
+}
+
+float TextField::glyphX(std::size_t offset) const
+{
+    if (offset == 0 || m_glyphEnds.empty())
+        return 0;
+    auto it = std::lower_bound(m_glyphEnds.begin(), m_glyphEnds.end(), offset);
+    if (it == m_glyphEnds.end())
+        return m_glyphRights.back();
+    return m_glyphRights[std::size_t(it - m_glyphEnds.begin())];
+}
+
+std::size_t TextField::offsetAtX(float x) const
+{
+    if (m_text.empty() || !m_style || m_glyphEnds.empty())
+        return 0;
+    float local = x - m_style->padding + m_scrollX;
+    if (local <= 0)
+        return 0;
+    auto it = std::lower_bound(m_glyphRights.begin(), m_glyphRights.end(), local);
+    if (it == m_glyphRights.end())
+        return m_text.size();
+    std::size_t i = std::size_t(it - m_glyphRights.begin());
+    if (i == 0)
+        return local < m_glyphRights[0] / 2 ? 0 : m_glyphEnds[0];
+    float middle = (m_glyphRights[i - 1] + m_glyphRights[i]) / 2;
+    return local < middle ? m_glyphEnds[i - 1] : m_glyphEnds[i];
+}
+
+void TextField::ensureCaretVisible()
+{
+    if (!m_style)
+        return;
+    float visible = float(width()) - 2 * m_style->padding;
+    float textWidth = m_glyphRights.empty() ? 0 : m_glyphRights.back();
+    float c = glyphX(m_caret);
+    if (c - m_scrollX > visible)
+        m_scrollX = c - visible;
+    else if (c < m_scrollX)
+        m_scrollX = c;
+    if (visible >= textWidth)
+        m_scrollX = 0;
+    else
+        m_scrollX = std::clamp(m_scrollX, 0.0f, textWidth - visible);
+}
+
+// [SECTION] Caret movement
+
+void TextField::moveCaretTo(std::size_t target, bool extend)
+{
+    if (extend) {
+        if (!hasSelection())
+            m_selectionAnchor = m_caret;
+        m_selectionEnd = target;
+    } else {
+        m_selectionAnchor = m_selectionEnd = target;
+    }
+    m_caret = target;
+    ensureCaretVisible();
+    restartBlink();
+}
+
+void TextField::moveCaretBy(int direction, bool extend)
+{
+    m_history.breakGroup();
+    if (!extend && hasSelection()) {
+        m_caret = direction < 0 ? std::min(m_selectionAnchor, m_selectionEnd) : std::max(m_selectionAnchor, m_selectionEnd);
+        collapseSelection();
+        ensureCaretVisible();
+        restartBlink();
+        return;
+    }
+    std::size_t target = m_caret;
+    if (direction < 0)
+        target = prevCharStart(m_text, m_caret);
+    else if (m_caret < m_text.size())
+        target = m_caret + charLength(m_text, m_caret);
+    moveCaretTo(target, extend);
+}
+
+std::size_t TextField::wordStartBefore(std::size_t position) const
+{
+    std::size_t p = std::min(position, m_text.size());
+    while (p > 0 && isWhitespace(m_text[p - 1]))
+        --p;
+    while (p > 0 && !isWhitespace(m_text[p - 1]))
+        --p;
+    return p;
+}
+
+std::size_t TextField::wordEndAfter(std::size_t position) const
+{
+    std::size_t p = std::min(position, m_text.size());
+    while (p < m_text.size() && isWhitespace(m_text[p]))
+        ++p;
+    while (p < m_text.size() && !isWhitespace(m_text[p]))
+        ++p;
+    return p;
+}
+
+void TextField::selectAll()
+{
+    m_selectionAnchor = 0;
+    m_selectionEnd = m_caret = m_text.size();
+    update();
+}
+
+// [SECTION] Editing
+
+void TextField::announceChange(const std::string& oldText)
+{
+    if (oldText == m_text)
+        return;
+    TextChangedEvent event(this, oldText, m_text);
+    textChanged.emit(event);
+}
+
+void TextField::recordEdit(std::size_t position, std::string removed, std::string inserted)
+{
+    m_history.record(position, std::move(removed), std::move(inserted), { m_caret, m_selectionAnchor, m_selectionEnd },
+        nowMs());
+}
+
+void TextField::deleteSelection()
+{
+    std::size_t low = std::min(m_selectionAnchor, m_selectionEnd);
+    std::size_t high = std::max(m_selectionAnchor, m_selectionEnd);
+    m_text.erase(low, high - low);
+    m_caret = low;
+    collapseSelection();
+}
+
+void TextField::insertText(const std::string& typed)
+{
+    std::string old = m_text;
+    std::string removed;
+    if (hasSelection()) {
+        removed = selectedText();
+        deleteSelection();
+    }
+    std::size_t room = m_maxLength > m_text.size() ? m_maxLength - m_text.size() : 0;
+    if (room == 0 && removed.empty())
+        return;
+    // The limit is in bytes; a character that does not fit whole is left out.
+    std::string inserted = typed.substr(0, fittingLength(typed, room));
+    std::size_t position = m_caret;
+    m_text.insert(position, inserted);
+    m_caret = position + inserted.size();
+    collapseSelection();
+    relayoutGlyphs();
+    recordEdit(position, std::move(removed), std::move(inserted));
+    ensureCaretVisible();
+    restartBlink();
+    announceChange(old);
+}
+
+void TextField::deleteBackward()
+{
+    std::string old = m_text;
+    std::string removed;
+    std::size_t position = m_caret;
+    if (hasSelection()) {
+        removed = selectedText();
+        deleteSelection();
+        position = m_caret;
+    } else if (m_caret > 0) {
+        position = prevCharStart(m_text, m_caret);
+        removed = m_text.substr(position, m_caret - position);
+        m_text.erase(position, removed.size());
+        m_caret = position;
+        collapseSelection();
+    }
+    if (!removed.empty()) {
+        relayoutGlyphs();
+        recordEdit(position, std::move(removed), "");
+    }
+    ensureCaretVisible();
+    update();
+    announceChange(old);
+}
+
+void TextField::deleteForward()
+{
+    std::string old = m_text;
+    std::string removed;
+    std::size_t position = m_caret;
+    if (hasSelection()) {
+        removed = selectedText();
+        deleteSelection();
+        position = m_caret;
+    } else if (m_caret < m_text.size()) {
+        removed = m_text.substr(m_caret, charLength(m_text, m_caret));
+        m_text.erase(m_caret, removed.size());
+        collapseSelection();
+    }
+    if (!removed.empty()) {
+        relayoutGlyphs();
+        recordEdit(position, std::move(removed), "");
+    }
+    ensureCaretVisible();
+    update();
+    announceChange(old);
+}
+
+void TextField::copy()
+{
+    auto* app = Application::instance();
+    if (!hasSelection() || !app || !app->clipboard())
+        return;
+    app->clipboard()->setText(selectedText());
+}
+
+void TextField::cut()
+{
+    if (m_readOnly || !hasSelection())
+        return;
+    copy();
+    m_history.breakGroup();
+    std::string old = m_text;
+    std::string removed = selectedText();
+    deleteSelection();
+    relayoutGlyphs();
+    recordEdit(m_caret, std::move(removed), "");
+    ensureCaretVisible();
+    update();
+    announceChange(old);
+}
+
+void TextField::paste()
+{
+    auto* app = Application::instance();
+    if (m_readOnly || !app || !app->clipboard())
+        return;
+    std::string text = app->clipboard()->text();
+    if (!text.empty())
+        insertText(text);
+}
+
+// [SECTION] History
+
+void TextField::applyHistoryStep(std::optional<TextEditHistory::Selection> selection, const std::string& oldText)
+{
+    if (!selection)
+        return;
+    m_caret = std::min(selection->caret, m_text.size());
+    m_selectionAnchor = std::min(selection->anchor, m_text.size());
+    m_selectionEnd = std::min(selection->end, m_text.size());
+    relayoutGlyphs();
+    ensureCaretVisible();
+    update();
+    announceChange(oldText);
+}
+
+void TextField::undo()
+{
+    std::string old = m_text;
+    applyHistoryStep(m_history.undo(m_text), old);
+}
+
+void TextField::redo()
+{
+    std::string old = m_text;
+    applyHistoryStep(m_history.redo(m_text), old);
+}
+
+void TextField::clearHistory() { m_history.clear({ m_caret, m_selectionAnchor, m_selectionEnd }); }
+
+// [SECTION] Painting and focus
+
+bool TextField::isCaretVisible() const { return (hasFocus() || m_caretForced) && m_enabled && m_caretPhase; }
+
+TextFieldLook TextField::look() const
+{
+    TextFieldLook look;
+    look.size = size();
+    look.displayText = m_displayText;
+    look.caret = m_caret;
+    look.selectionAnchor = m_selectionAnchor;
+    look.selectionEnd = m_selectionEnd;
+    look.scrollX = m_scrollX;
+    look.enabled = m_enabled;
+    look.focused = hasFocus();
+    look.caretForced = m_caretForced;
+    look.caretVisible = isCaretVisible();
+    look.glyphX = [this](std::size_t offset) { return glyphX(offset); };
+    return look;
+}
+
+void TextField::paint(gfx::Canvas* canvas, const Rect&)
+{
+    if (m_style)
+        m_style->paint(look(), canvas);
+}
+
+void TextField::themeChanged()
+{
+    m_style = currentTheme()->textFieldStyle();
+    relayoutGlyphs();
+}
+
+void TextField::setFocus(bool focus)
+{
+    Control::setFocus(focus);
+    if (focus)
+        startBlink();
+    else
+        stopBlink();
+    update();
+    if (parent())
+        parent()->update();
+}
+
+void TextField::startBlink()
+{
+    auto* app = Application::instance();
+    if (!app)
+        return;
+    restartBlink();
+    m_blinkConnection = app->onCursorBlinkTick().connect([this] {
+        m_caretPhase = !m_caretPhase;
+        update();
+    });
+}
+
+void TextField::stopBlink() { m_blinkConnection.disconnect(); }
+
+void TextField::restartBlink()
+{
+    m_caretPhase = true;
+    update();
+}
+
+// [SECTION] Input
+
+void TextField::mousePressEvent(MouseButtonPressEvent& event)
+{
+    if (!m_enabled || event.button() != MouseButton::Left)
+        return;
+    event.accept();
+    std::size_t p = offsetAtX(float(event.position().x));
+    std::int64_t now = nowMs();
+    bool doubleClick = m_lastPressMs && now - *m_lastPressMs <= 499 && p == m_caret;
+    if (!doubleClick) {
+        m_caret = p;
+        collapseSelection();
+        m_wordStart = m_wordEnd = 0;
+    } else {
+        std::size_t s = wordStartBefore(p), e = wordEndAfter(p);
+        if (s < e) {
+            m_selectionAnchor = s;
+            m_selectionEnd = m_caret = e;
+            m_wordStart = s;
+            m_wordEnd = e;
+        }
+    }
+    m_dragging = true;
+    m_lastPressMs = now;
+    ensureCaretVisible();
+    update();
+}
+
+void TextField::mouseMoveEvent(MouseMoveEvent& event)
+{
+    if (!m_dragging || !m_enabled)
+        return;
+    event.accept();
+    std::size_t p = offsetAtX(float(event.position().x));
+    if (p == m_caret)
+        return;
+    if (m_wordStart == m_wordEnd) {
+        if (!hasSelection())
+            m_selectionAnchor = m_caret;
+        m_selectionEnd = p;
+    } else if (p < m_wordStart) {
+        m_selectionAnchor = p;
+        m_selectionEnd = m_wordEnd;
+    } else {
+        m_selectionAnchor = m_wordStart;
+        m_selectionEnd = std::max(m_wordEnd, p);
+    }
+    m_caret = p;
+    ensureCaretVisible();
+    update();
+}
+
+void TextField::mouseReleaseEvent(MouseButtonReleaseEvent& event)
+{
+    if (event.button() != MouseButton::Left)
+        return;
+    m_dragging = false;
+    event.accept();
+}
+
+bool TextField::handleControlKey(char letter)
+{
+    switch (letter) {
+    case 'a':
+        selectAll();
+        return true;
+    case 'c':
+        copy();
+        return true;
+    default:
+        break;
+    }
+    if (m_readOnly)
+        return false;
+    switch (letter) {
+    case 'v':
+        paste();
+        return true;
+    case 'x':
+        cut();
+        return true;
+    case 'z':
+        undo();
+        return true;
+    case 'y':
+        redo();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TextField::keyPressEvent(KeyPressEvent& event)
+{
+    if (!(hasFocus() || m_caretForced) || !m_enabled)
+        return;
+    KeyModifier modifiers = event.modifiers();
+    bool shift = holds(modifiers, KeyModifier::Shift);
+    bool control = holds(modifiers, KeyModifier::Control);
+    const std::string& text = event.text();
+    if (event.key() == Key::Character && control && holds(modifiers, KeyModifier::Alt) && isAltGrText(text))
+        control = false;
+
+    switch (event.key()) {
+    case Key::Backspace:
+    case Key::Delete:
+        if (m_readOnly)
+            return;
+        event.accept();
+        if (event.key() == Key::Backspace)
+            deleteBackward();
+        else
+            deleteForward();
+        return;
+    case Key::Left:
+        event.accept();
+        if (control)
+            moveCaretTo(wordStartBefore(m_caret), shift);
+        else
+            moveCaretBy(-1, shift);
+        return;
+    case Key::Right:
+        event.accept();
+        if (control)
+            moveCaretTo(wordEndAfter(m_caret), shift);
+        else
+            moveCaretBy(+1, shift);
+        return;
+    case Key::Home:
+        event.accept();
+        moveCaretTo(0, shift);
+        return;
+    case Key::End:
+        event.accept();
+        moveCaretTo(m_text.size(), shift);
+        return;
+    case Key::Character:
+        if (control) {
+            if (text.size() == 1 && handleControlKey(char(std::tolower(static_cast<unsigned char>(text[0])))))
+                event.accept();
+            return;
+        }
+        event.accept(); // read-only fields swallow typing
+        if (!m_readOnly && !text.empty())
+            insertText(text);
+        return;
+    default:
+        return; // Tab, Enter, Escape and the rest bubble to the parent
+    }
+}
+
+} // namespace glimra::ui

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "glimra/ui/connection.h"
+#include "glimra/ui/control.h"
+#include "glimra/ui/signal.h"
+#include "glimra/ui/textChangedEvent.h"
+#include "glimra/ui/textEditHistory.h"
+#include "glimra/ui/textFieldStyle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+
+/**
+ * The single-line text editor: UTF-8 text with a caret and a selection, a
+ * byte limit, password and read-only modes, keyboard and mouse editing,
+ * clipboard, an undo history that merges bursts of typing, horizontal
+ * scrolling that keeps the caret in view, and a blinking caret.
+ *
+ * Positions are byte offsets kept on character boundaries. A character is a
+ * lead byte 0xC0–0xDF, 0xE0–0xEF or 0xF0–0xF7 with its 1, 2 or 3 following
+ * bytes (cut at the end of the text); every other byte is a character of its
+ * own. Words are runs of anything but tab, line feed, carriage return and space.
+ *
+ * Each character is measured on its own, in the typeface that draws it, so a
+ * name in a script the UI font lacks still lines up with its caret.
+ * Every change of the text emits `textChanged` with the old and new text.
+ */
+class TextField : public Control {
+public:
+    static constexpr std::size_t defaultMaxLength = 1024;
+
+    /** Keeps the first maxLength bytes of `text`; a null style takes the current theme's. */
+    TextField(const Rect& geometry, const std::string& text, std::shared_ptr<TextFieldStyle> style = nullptr,
+        std::size_t maxLength = defaultMaxLength);
+    TextField(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& text,
+        std::shared_ptr<TextFieldStyle> style = nullptr, std::size_t maxLength = defaultMaxLength);
+    explicit TextField(const std::string& text, std::shared_ptr<TextFieldStyle> style = nullptr,
+        std::size_t maxLength = defaultMaxLength);
+    ~TextField() override;
+
+    // [SECTION] Text and selection
+
+    const std::string& text() const { return m_text; }
+    /**
+     * Replaces the text (cut to the limit) and puts the caret at its end; emits
+     * `textChanged` when it differs. Keeps the scroll offset and the history.
+     */
+    void setText(std::string text);
+    std::size_t maxLength() const { return m_maxLength; }
+    std::size_t cursorPosition() const { return m_caret; }
+    /** Moves the caret (snapped to a character start), collapses the selection and shows the caret. */
+    void setCursorPosition(std::size_t position);
+    std::size_t selectionAnchor() const { return m_selectionAnchor; }
+    std::size_t selectionEnd() const { return m_selectionEnd; }
+    /** Selects from start (anchor) to end (caret); no scrolling. */
+    void setSelection(std::size_t start, std::size_t end);
+    bool hasSelection() const { return m_selectionAnchor != m_selectionEnd; }
+    std::string selectedText() const;
+
+    // [SECTION] Modes
+
+    bool isPasswordMode() const { return m_passwordMode; }
+    void setPasswordMode(bool on);
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isEnabled() const { return m_enabled; }
+    /** Disabling also takes the focus away. */
+    void setEnabled(bool enabled);
+    /** Shows and blinks the caret without the keyboard focus (a combo box's inner field). */
+    void setCaretForced(bool forced);
+    bool isCaretForced() const { return m_caretForced; }
+
+    // [SECTION] History
+
+    void undo();
+    void redo();
+    void clearHistory();
+    const TextEditHistory& history() const { return m_history; }
+
+    // [SECTION] What the style paints
+
+    /** The text as drawn: one "•" per character in password mode. */
+    const std::string& displayText() const { return m_displayText; }
+    /** x of the right edge of the character ending at `offset`, from the first character's left edge. */
+    float glyphX(std::size_t offset) const;
+    bool isCaretVisible() const;
+    float scrollX() const { return m_scrollX; }
+    const std::shared_ptr<TextFieldStyle>& style() const { return m_style; }
+    TextFieldLook look() const;
+
+    Signal<TextChangedEvent&> textChanged;
+
+    void setFocus(bool focus) override;
+    bool acceptsFocus() const override { return m_enabled; }
+    /** Takes the theme's style, whatever style was given at construction. */
+    void themeChanged() override;
+
+protected:
+    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    void mousePressEvent(MouseButtonPressEvent& event) override;
+    void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
+    void mouseMoveEvent(MouseMoveEvent& event) override;
+    void keyPressEvent(KeyPressEvent& event) override;
+
+private:
+    // Layout and geometry.
+    void relayoutGlyphs();
+    std::size_t snapToCharBoundary(std::size_t offset) const;
+    std::size_t offsetAtX(float x) const;
+    void ensureCaretVisible();
+    // Caret and selection.
+    void collapseSelection();
+    void moveCaretTo(std::size_t target, bool extend);
+    void moveCaretBy(int direction, bool extend);
+    std::size_t wordStartBefore(std::size_t position) const;
+    std::size_t wordEndAfter(std::size_t position) const;
+    void selectAll();
+    // Editing.
+    void insertText(const std::string& typed);
+    void deleteBackward();
+    void deleteForward();
+    void deleteSelection();
+    void copy();
+    void cut();
+    void paste();
+    void recordEdit(std::size_t position, std::string removed, std::string inserted);
+    void applyHistoryStep(std::optional<TextEditHistory::Selection> selection, const std::string& oldText);
+    void announceChange(const std::string& oldText);
+    // Blink.
+    void startBlink();
+    void stopBlink();
+    void restartBlink();
+
+    bool handleControlKey(char letter);
+
+    std::vector<std::size_t> m_glyphEnds;
+    std::vector<float> m_glyphRights;
+    std::string m_text;
+    std::string m_displayText;
+    std::size_t m_caret = 0;
+    std::size_t m_selectionAnchor = 0;
+    std::size_t m_selectionEnd = 0;
+    std::size_t m_maxLength;
+    bool m_enabled = true;
+    bool m_readOnly = false;
+    bool m_passwordMode = false;
+    bool m_dragging = false;
+    std::optional<std::int64_t> m_lastPressMs;
+    float m_scrollX = 0;
+    std::size_t m_wordStart = 0;
+    std::size_t m_wordEnd = 0;
+    std::shared_ptr<TextFieldStyle> m_style;
+    TextEditHistory m_history;
+    bool m_caretForced = false;
+    bool m_caretPhase = true;
+    ScopedConnection m_blinkConnection;
+};
+
+} // namespace glimra::ui

@@ -1,0 +1,195 @@
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/checkBoxStyle.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/theme.h"
+#include "tests/glimra/controls/controlFixture.h"
+
+using namespace glimra::ui;
+using vantor::test::ControlFixture;
+
+namespace {
+
+// A parent that sees the keys its children did not accept.
+class KeyWitness : public Widget {
+public:
+    using Widget::Widget;
+    int keysSeen = 0;
+
+protected:
+    void keyPressEvent(KeyPressEvent& event) override
+    {
+        ++keysSeen;
+        event.accept();
+    }
+};
+
+enum class Step { MoveIn, MoveOut, PressLeft, ReleaseLeft, PressRight, ReleaseRight, Space, Enter, Letter, Disable, Enable };
+
+} // namespace
+
+class ButtonScripts : public ControlFixture {
+protected:
+    ButtonScripts()
+    {
+        parent = add(std::make_unique<KeyWitness>(Rect { 0, 0, 300, 100 }));
+        button = parent->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "OK"));
+        button->clicked.connect([this](ButtonClickEvent& event) {
+            ++clicks;
+            EXPECT_EQ(event.target(), button);
+        });
+    }
+
+    void run(Step step)
+    {
+        switch (step) {
+        case Step::MoveIn:
+            native().moveMouse({ 50, 20 });
+            break;
+        case Step::MoveOut:
+            native().moveMouse({ 200, 80 });
+            break;
+        case Step::PressLeft:
+            native().pressMouse(pointer());
+            break;
+        case Step::ReleaseLeft:
+            native().releaseMouse(pointer());
+            break;
+        case Step::PressRight:
+            native().pressMouse(pointer(), MouseButton::Right);
+            break;
+        case Step::ReleaseRight:
+            native().releaseMouse(pointer(), MouseButton::Right);
+            break;
+        case Step::Space:
+            native().pressKey(Key::Character, KeyModifier::None, " ");
+            break;
+        case Step::Enter:
+            native().pressKey(Key::Return);
+            break;
+        case Step::Letter:
+            native().pressKey(Key::Character, KeyModifier::None, "a");
+            break;
+        case Step::Disable:
+            button->setEnabled(false);
+            break;
+        case Step::Enable:
+            button->setEnabled(true);
+            break;
+        }
+        if (step == Step::MoveIn || step == Step::MoveOut)
+            inside = step == Step::MoveIn;
+    }
+    Point pointer() const { return inside ? Point { 50, 20 } : Point { 200, 80 }; }
+
+    KeyWitness* parent = nullptr;
+    PushButton* button = nullptr;
+    int clicks = 0;
+    bool inside = false;
+};
+
+TEST_F(ButtonScripts, PointerAndKeyScripts)
+{
+    using enum Step;
+    struct Case {
+        const char* name;
+        bool focused;
+        std::vector<Step> steps;
+        int clicks;
+        int state;
+        int keysBubbled;
+    };
+    const Case cases[] = {
+        { "click", false, { MoveIn, PressLeft, ReleaseLeft }, 1, Button::Hovered, 0 },
+        { "press, out, release clicks nothing", false, { MoveIn, PressLeft, MoveOut, ReleaseLeft }, 0, Button::Normal, 0 },
+        { "out and back in before release", false, { MoveIn, PressLeft, MoveOut, MoveIn, ReleaseLeft }, 1, Button::Hovered, 0 },
+        { "right button", false, { MoveIn, PressRight, ReleaseRight }, 0, Button::Hovered, 0 },
+        { "space clicks at once, every press", true, { Space, Space }, 2, Button::Normal, 0 },
+        { "enter and letters bubble", true, { Enter, Letter }, 0, Button::Normal, 2 },
+        { "disabled ignores everything", true, { Disable, MoveIn, PressLeft, ReleaseLeft, Space }, 0, Button::Disabled, 1 },
+        { "enabling returns to normal under the pointer", false, { MoveIn, Disable, Enable }, 0, Button::Normal, 0 },
+        { "leave after hover", false, { MoveIn, MoveOut }, 0, Button::Normal, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh button for each script, focused where the script needs it.
+        parent->removeChild(button);
+        button = parent->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "OK"));
+        button->clicked.connect([this](ButtonClickEvent&) { ++clicks; });
+        native().moveMouse({ 390, 190 });
+        native().releaseMouse({ 390, 190 });
+        clicks = 0;
+        parent->keysSeen = 0;
+        inside = false;
+        if (c.focused)
+            button->setFocus(true);
+        for (Step step : c.steps)
+            run(step);
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(button->state(), c.state);
+        EXPECT_EQ(parent->keysSeen, c.keysBubbled);
+    }
+}
+
+TEST_F(ButtonScripts, PressFocusesTheButton)
+{
+    run(Step::MoveIn);
+    run(Step::PressLeft);
+    EXPECT_TRUE(button->hasFocus());
+    EXPECT_EQ(button->state(), Button::Pressed);
+}
+
+TEST_F(ButtonScripts, SlotMayDeleteTheButton)
+{
+    button->clicked.connect([this](ButtonClickEvent&) {
+        parent->removeChild(button);
+        button = nullptr;
+    });
+    run(Step::MoveIn);
+    run(Step::PressLeft);
+    run(Step::ReleaseLeft);
+    EXPECT_EQ(button, nullptr);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlFixture, CheckBoxSlotsReadTheNewValue)
+{
+    auto* box = add(std::make_unique<CheckBox>(Rect { 10, 10, 150, 30 }, "Amend"));
+    std::vector<bool> seen;
+    box->clicked.connect([&](ButtonClickEvent&) { seen.push_back(box->isChecked()); });
+    native().moveMouse({ 20, 20 });
+    native().pressMouse({ 20, 20 });
+    native().releaseMouse({ 20, 20 });
+    native().pressKey(Key::Character, KeyModifier::None, " ");
+    EXPECT_EQ(seen, (std::vector<bool> { true, false }));
+    box->setChecked(true); // no signal
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(box->isChecked());
+}
+
+TEST_F(ControlFixture, PaintedLooksFollowTheState)
+{
+    auto style = lightTheme()->pushButtonStyle();
+    auto* button = add(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "", style));
+    app.offscreen().processPending();
+    EXPECT_EQ(native().picture().pixel(60, 25), style->background);
+    native().moveMouse({ 60, 25 });
+    app.offscreen().processPending();
+    EXPECT_EQ(native().picture().pixel(60, 25), style->hoverBackground);
+    button->setEnabled(false);
+    app.offscreen().processPending();
+    EXPECT_EQ(native().picture().pixel(60, 25), style->disabledBackground);
+}
+
+TEST_F(ControlFixture, ThemeChangeReplacesAGivenStyle)
+{
+    auto custom = std::make_shared<PushButtonStyle>(0xffff0000, 0xff000000, 0, 0, 0);
+    auto* button = add(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "", custom));
+    auto* box = add(std::make_unique<CheckBox>(Rect { 10, 50, 110, 80 }, ""));
+    EXPECT_EQ(button->style(), custom);
+    app.setTheme(darkTheme());
+    window.propagateThemeChanged();
+    EXPECT_NE(button->style(), custom);
+    EXPECT_EQ(button->style()->background, darkTheme()->pushButtonStyle()->background);
+    EXPECT_EQ(box->style()->background, darkTheme()->checkBoxStyle()->background);
+}

@@ -1,0 +1,312 @@
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/textField.h"
+#include "tests/glimra/controls/controlFixture.h"
+
+using namespace glimra;
+using namespace glimra::ui;
+using vantor::test::ControlFixture;
+
+namespace {
+
+struct Stroke {
+    Key key;
+    KeyModifier modifiers = KeyModifier::None;
+    std::string text;
+};
+
+Stroke ch(std::string text) { return { Key::Character, KeyModifier::None, std::move(text) }; }
+Stroke ctrl(std::string text) { return { Key::Character, KeyModifier::Control, std::move(text) }; }
+Stroke key(Key k, KeyModifier m = KeyModifier::None) { return { k, m, "" }; }
+constexpr KeyModifier shift = KeyModifier::Shift;
+constexpr KeyModifier control = KeyModifier::Control;
+
+} // namespace
+
+class TextFieldTest : public ControlFixture {
+protected:
+    TextField* makeField(const std::string& text, std::size_t maxLength = TextField::defaultMaxLength)
+    {
+        if (field)
+            window.removeChild(field);
+        field = add(std::make_unique<TextField>(Rect { 10, 10, 210, 38 }, text, nullptr, maxLength));
+        changes = 0;
+        field->textChanged.connect([this](TextChangedEvent& event) {
+            ++changes;
+            EXPECT_NE(event.oldText(), event.newText());
+            EXPECT_EQ(event.newText(), field->text());
+        });
+        field->setFocus(true);
+        return field;
+    }
+    void press(const Stroke& stroke) { native().pressKey(stroke.key, stroke.modifiers, stroke.text); }
+    /** Window x of the boundary at `offset`. */
+    int xOf(std::size_t offset) const { return 10 + 4 + int(field->glyphX(offset) - field->scrollX()); }
+
+    TextField* field = nullptr;
+    int changes = 0;
+};
+
+TEST_F(TextFieldTest, KeyScripts)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::size_t caretBefore;
+        std::vector<Stroke> keys;
+        std::string after;
+        std::size_t caret;
+        std::string selected;
+        int changes;
+        std::size_t maxLength = TextField::defaultMaxLength;
+        bool readOnly = false;
+    };
+    const Case cases[] = {
+        { "steps over a two-byte letter", "h\xC3\xA9llo", 1, { key(Key::Right) }, "h\xC3\xA9llo", 3, "", 0 },
+        { "Backspace removes both bytes", "h\xC3\xA9llo", 3, { key(Key::Backspace) }, "hllo", 1, "", 1 },
+        { "four-byte character", "a\xF0\x9F\x98\x80" "b", 1, { key(Key::Right), key(Key::Backspace) }, "ab", 1, "", 1 },
+        // Going left, a stray continuation byte belongs to the character before it…
+        { "stray byte going left", "a\x80" "b", 2, { key(Key::Left) }, "a\x80" "b", 0, "", 0 },
+        // …going right, it is a character of its own.
+        { "stray byte going right", "a\x80" "b", 0, { key(Key::Right), key(Key::Right) }, "a\x80" "b", 2, "", 0 },
+        { "word left once", "abc  def", 8, { key(Key::Left, control) }, "abc  def", 5, "", 0 },
+        { "word left twice", "abc  def", 8, { key(Key::Left, control), key(Key::Left, control) }, "abc  def", 0, "", 0 },
+        { "word right", "abc  def", 0, { key(Key::Right, control) }, "abc  def", 3, "", 0 },
+        { "word right twice", "abc  def", 0, { key(Key::Right, control), key(Key::Right, control) }, "abc  def", 8, "", 0 },
+        { "punctuation joins words", "a.b c", 5, { key(Key::Left, control), key(Key::Left, control) }, "a.b c", 0, "", 0 },
+        { "shift extends, typing replaces", "hello", 5,
+            { key(Key::Left, shift), key(Key::Left, shift), ch("X") }, "helX", 4, "", 1 },
+        { "shift word selection", "git log", 7, { key(Key::Left, shift | control) }, "git log", 4, "log", 0 },
+        { "shift home", "hello", 2, { key(Key::Home, shift) }, "hello", 0, "he", 0 },
+        { "left collapses to the selection's start", "hello", 5,
+            { key(Key::Left, shift), key(Key::Left, shift), key(Key::Left) }, "hello", 3, "", 0 },
+        { "select all and delete", "hello", 2, { ctrl("a"), key(Key::Backspace) }, "", 0, "", 1 },
+        { "select all with capital A", "hi", 0, { ctrl("A") }, "hi", 2, "hi", 0 },
+        { "read-only swallows typing, keeps selection", "abc", 3, { ch("x"), key(Key::Backspace), ctrl("a") }, "abc", 3,
+            "abc", 0, TextField::defaultMaxLength, true },
+        { "limit keeps whole characters", "abcd", 4, { ch("\xC3\xA9") }, "abcd", 4, "", 0, 5 },
+        { "full field: typing over a selection", "abcde", 5, { ctrl("a"), ch("x") }, "x", 1, "", 1, 5 },
+        { "full field without selection", "abcde", 5, { ch("x") }, "abcde", 5, "", 0, 5 },
+        { "undo takes a burst back", "", 0, { ch("a"), ch("b"), ch("c"), ctrl("z") }, "", 0, "", 4 },
+        { "shift with z undoes too", "", 0, { ch("a"), { Key::Character, control | shift, "Z" } }, "", 0, "", 2 },
+        { "redo", "", 0, { ch("a"), ctrl("z"), ctrl("y") }, "a", 1, "", 3 },
+        { "AltGr characters are text", "", 0,
+            { { Key::Character, control | KeyModifier::Alt, "@" }, { Key::Character, control | KeyModifier::Alt, "\xE2\x82\xAC" } },
+            "@\xE2\x82\xAC", 4, "", 2 },
+        { "Control+Alt with a letter stays a chord", "", 0, { { Key::Character, control | KeyModifier::Alt, "f" } }, "", 0,
+            "", 0 },
+        { "Alt alone types", "", 0, { { Key::Character, KeyModifier::Alt, "x" } }, "x", 1, "", 1 },
+        { "delete forward at the start", "abc", 0, { key(Key::Delete) }, "bc", 0, "", 1 },
+        { "home and end", "abc", 1, { key(Key::End), key(Key::Home), key(Key::Right) }, "abc", 1, "", 0 },
+        { "upper case is kept", "", 0, { ch("Q") }, "Q", 1, "", 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeField(c.before, c.maxLength);
+        field->setReadOnly(c.readOnly);
+        field->setCursorPosition(c.caretBefore);
+        for (const auto& stroke : c.keys)
+            press(stroke);
+        EXPECT_EQ(field->text(), c.after);
+        EXPECT_EQ(field->cursorPosition(), c.caret);
+        EXPECT_EQ(field->selectedText(), c.selected);
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
+TEST_F(TextFieldTest, KeysThatBubble)
+{
+    struct Witness : Widget {
+        using Widget::Widget;
+        int seen = 0;
+        void keyPressEvent(KeyPressEvent& event) override
+        {
+            ++seen;
+            event.accept();
+        }
+    };
+    auto* parent = add(std::make_unique<Witness>(Rect { 0, 0, 400, 200 }));
+    field = parent->addChild(std::make_unique<TextField>(Rect { 10, 10, 210, 38 }, "abc"));
+    field->setFocus(true);
+    for (Key k : { Key::Tab, Key::Return, Key::Escape, Key::Up, Key::PageDown, Key::F5 })
+        native().pressKey(k);
+    native().pressKey(Key::Character, control, "q"); // no such chord
+    field->setReadOnly(true);
+    native().pressKey(Key::Backspace);
+    native().pressKey(Key::Character, control, "v");
+    EXPECT_EQ(parent->seen, 9);
+    EXPECT_EQ(field->text(), "abc");
+}
+
+TEST_F(TextFieldTest, SnappingAndSetText)
+{
+    makeField("h\xC3\xA9llo");
+    field->setCursorPosition(2);
+    EXPECT_EQ(field->cursorPosition(), 1u);
+    field->setText("h\xC3\xA9llo");
+    EXPECT_EQ(changes, 0);
+    makeField("", 3);
+    field->setText("abcdef"); // cut to the limit, announced once
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(field->cursorPosition(), 3u);
+    EXPECT_EQ(TextField("abcdef", nullptr, 4).text(), "abcd");
+}
+
+TEST_F(TextFieldTest, ClipboardCopyCutPaste)
+{
+    Clipboard* clipboard = app.clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    makeField("secret");
+    field->setPasswordMode(true);
+    EXPECT_EQ(field->displayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    press(ctrl("a"));
+    press(ctrl("c"));
+    EXPECT_EQ(clipboard->text(), "secret"); // the real text, not the bullets
+    press(ctrl("x"));
+    EXPECT_EQ(field->text(), "");
+    press(ctrl("v"));
+    press(ctrl("v"));
+    EXPECT_EQ(field->text(), "secretsecret");
+    EXPECT_EQ(changes, 3);
+
+    makeField("abcd", 5);
+    clipboard->setText("xyz");
+    press(ctrl("v"));
+    EXPECT_EQ(field->text(), "abcdx"); // cut to the room left
+    clipboard->setText("");
+    press(ctrl("v"));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TextFieldTest, ClicksSnapToTheNearestBoundary)
+{
+    makeField("abcdef");
+    field->setFocus(false);
+    int y = 24;
+    native().pressMouse({ xOf(2) + 1, y });
+    native().releaseMouse({ xOf(2) + 1, y });
+    EXPECT_EQ(field->cursorPosition(), 2u);
+    EXPECT_TRUE(field->hasFocus());
+    advance(600);
+    native().pressMouse({ 12, y }); // inside the field, left of the text
+    EXPECT_EQ(field->cursorPosition(), 0u);
+    native().releaseMouse({ 12, y });
+    advance(600);
+    native().pressMouse({ 205, y }); // right of it
+    EXPECT_EQ(field->cursorPosition(), 6u);
+    native().releaseMouse({ 205, y });
+}
+
+TEST_F(TextFieldTest, DoubleClickSelectsAWordOnlyWithinHalfASecond)
+{
+    makeField("git fetch origin");
+    int x = xOf(6), y = 24;
+    native().pressMouse({ x, y });
+    native().releaseMouse({ x, y });
+    advance(499);
+    native().pressMouse({ x, y });
+    native().releaseMouse({ x, y });
+    EXPECT_EQ(field->selectedText(), "fetch");
+
+    advance(600);
+    native().pressMouse({ x, y }); // the caret is at the word's end now: a single click
+    native().releaseMouse({ x, y });
+    advance(500);
+    native().pressMouse({ x, y });
+    EXPECT_EQ(field->selectedText(), ""); // 500 ms later: still a single click
+    native().releaseMouse({ x, y });
+}
+
+TEST_F(TextFieldTest, DragAfterDoubleClickKeepsTheWord)
+{
+    makeField("git fetch origin");
+    int x = xOf(6), y = 24;
+    native().pressMouse({ x, y });
+    native().releaseMouse({ x, y });
+    native().pressMouse({ x, y });
+    native().moveMouse({ xOf(1), y });
+    EXPECT_EQ(field->selectedText(), "it fetch");
+    native().moveMouse({ xOf(12), y });
+    EXPECT_EQ(field->selectedText(), "fetch or");
+    native().releaseMouse({ xOf(12), y });
+
+    advance(600);
+    native().pressMouse({ xOf(1), y }); // a plain drag selects from the press
+    native().moveMouse({ xOf(3), y });
+    EXPECT_EQ(field->selectedText(), "it");
+    native().releaseMouse({ xOf(3), y });
+}
+
+TEST_F(TextFieldTest, TypingRecordsAreSeparatedByPausesAndCaretMoves)
+{
+    makeField("");
+    press(ch("a"));
+    advance(100);
+    press(ch("b"));
+    advance(500);
+    press(ch("c"));
+    EXPECT_EQ(field->history().records().size(), 2u);
+    press(key(Key::Left));
+    press(key(Key::Right));
+    press(ch("d"));
+    EXPECT_EQ(field->history().records().size(), 3u);
+    press(ctrl("z"));
+    EXPECT_EQ(field->text(), "abc");
+    press(ctrl("z"));
+    EXPECT_EQ(field->text(), "ab");
+}
+
+TEST_F(TextFieldTest, CaretBlinksWhileFocused)
+{
+    makeField("abc");
+    EXPECT_TRUE(field->isCaretVisible());
+    advance(1000);
+    EXPECT_FALSE(field->isCaretVisible());
+    press(ch("d")); // typing shows it at once
+    EXPECT_TRUE(field->isCaretVisible());
+    field->setFocus(false);
+    EXPECT_FALSE(field->isCaretVisible());
+    field->setCaretForced(true);
+    EXPECT_TRUE(field->isCaretVisible());
+    advance(1000);
+    EXPECT_FALSE(field->isCaretVisible());
+}
+
+TEST_F(TextFieldTest, DisabledFieldTakesNoFocusOrKeys)
+{
+    makeField("abc");
+    field->setEnabled(false);
+    EXPECT_FALSE(field->hasFocus());
+    native().pressMouse({ 50, 24 });
+    native().releaseMouse({ 50, 24 });
+    EXPECT_FALSE(field->hasFocus());
+    field->setCaretForced(true);
+    press(ch("x"));
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_FALSE(field->isCaretVisible());
+}
+
+TEST_F(TextFieldTest, ScrollingKeepsTheCaretInView)
+{
+    makeField(std::string(80, 'W'));
+    field->setCursorPosition(80);
+    float visible = 200 - 8;
+    EXPECT_NEAR(field->glyphX(80) - field->scrollX(), visible, 0.01);
+    press(key(Key::Home));
+    EXPECT_EQ(field->scrollX(), 0);
+    makeField("short");
+    field->setCursorPosition(5);
+    EXPECT_EQ(field->scrollX(), 0);
+}
+
+TEST_F(TextFieldTest, CharactersMissingFromTheUiFontAreMeasuredInTheirFallback)
+{
+    makeField("a\u2500b");
+    // The box-drawing line comes from the monospace font; its advance, not the missing-glyph box's.
+    gfx::Typeface mono = app.fonts().matchTypeface("JetBrainsMono", {});
+    gfx::ScaledFont monoFont(mono, field->style()->font.size);
+    gfx::GlyphId line = mono.glyphForChar(0x2500);
+    float expected = 0;
+    monoFont.glyphWidths({ &line, 1 }, { &expected, 1 });
+    EXPECT_NEAR(field->glyphX(4) - field->glyphX(1), expected, 0.01);
+}
