@@ -71,6 +71,8 @@ SdlPlatform::SdlPlatform()
     // Our frames are CPU pictures copied to the window surface: no GPU texture in
     // between (SDL would also re-create the native window to get one).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The click that activates a window is a click like any other (SDL drops it otherwise).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     m_clipboard = std::make_unique<SdlClipboard>();
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -237,6 +239,7 @@ void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
 
 void SdlPlatform::handle(const SDL_Event& event)
 {
+
     if (event.type == m_wakeEvent)
         return; // the loop runs the posts after this turn's events
     if (m_drag) {

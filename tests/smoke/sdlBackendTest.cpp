@@ -1,0 +1,170 @@
+// The SDL backend on a real (virtual) X display: input typed and clicked
+// through XTEST reaches the focused widget translated, and the clipboard
+// round-trips UTF-8.
+
+#include "tests/smoke/xvfbSession.h"
+#include "tests/support/gitSandbox.h"
+
+#include "glimra/ui/application.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/sdl/sdlPlatform.h"
+#include "glimra/ui/timer.h"
+#include "glimra/ui/window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <future>
+#include <sstream>
+#include <thread>
+
+using namespace glimra::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SdlApplication : public Application {
+public:
+    SdlApplication()
+        : Application(1, const_cast<char**>(s_argv))
+    {
+    }
+
+private:
+    static constexpr const char* s_argv[] = { "sdl-backend-test", nullptr };
+};
+
+// Records presses as "key mods 'text'" and "press button (x,y)"; quits the loop after `expected` entries.
+class InputRecorder : public Widget {
+public:
+    InputRecorder(std::vector<std::string>& log, std::size_t expected)
+        : Widget({ 0, 0, 300, 200 })
+        , m_log(log)
+        , m_expected(expected)
+    {
+    }
+    bool acceptsFocus() const override { return true; }
+
+protected:
+    void keyPressEvent(KeyPressEvent& e) override
+    {
+        if (e.key() >= Key::Shift && e.key() <= Key::NumLock)
+            return; // the modifier keys themselves
+        std::ostringstream line;
+        line << static_cast<int>(e.key()) << ' ' << static_cast<int>(e.modifiers() & ~(KeyModifier::NumLock | KeyModifier::CapsLock))
+             << " '" << e.text() << "'";
+        add(line.str());
+        e.accept();
+    }
+    void mousePressEvent(MouseButtonPressEvent& e) override
+    {
+        add("press " + std::to_string(static_cast<int>(e.button())) + " (" + std::to_string(e.position().x) + ","
+            + std::to_string(e.position().y) + ")");
+    }
+
+private:
+    void add(std::string entry)
+    {
+        m_log.push_back(std::move(entry));
+        if (m_log.size() == m_expected)
+            Application::instance()->quit();
+    }
+    std::vector<std::string>& m_log;
+    std::size_t m_expected;
+};
+
+} // namespace
+
+namespace {
+// The SDL platform of a test, taken down while its X server still runs.
+struct SdlOnXvfb {
+    SdlOnXvfb()
+        : x(sandbox.root())
+    {
+        setenv("DISPLAY", x.display().c_str(), 1);
+        sdl::installPlatform();
+    }
+    ~SdlOnXvfb() { Application::Impl::install(nullptr); }
+    vantor::testing::GitSandbox sandbox;
+    vantor::testing::XvfbSession x;
+};
+} // namespace
+
+TEST(SdlBackend, TypedKeysAndClicksArriveTranslated)
+{
+    SdlOnXvfb display;
+    auto& x = display.x;
+    SdlApplication app;
+
+    std::vector<std::string> log;
+    Window window({ 0, 0, 300, 200 }, "sdl input");
+    auto* recorder = window.addChild(std::make_unique<InputRecorder>(log, 5));
+    window.setVisible(true);
+    recorder->setFocus(true);
+    auto id = x.waitForWindow("^sdl input$");
+    ASSERT_TRUE(id);
+
+    // Queued in the X server until the loop below reads them.
+    ASSERT_TRUE(x.pressKeys(*id, "a"));
+    ASSERT_TRUE(x.pressKeys(*id, "shift+a"));
+    ASSERT_TRUE(x.pressKeys(*id, "ctrl+c"));
+    ASSERT_TRUE(x.pressKeys(*id, "shift+Tab"));
+    ASSERT_EQ(x.run({ "xdotool", "mousemove", "--window", *id, "20", "30", "click", "3" }).exitCode, 0);
+
+    Timer guard(30s); // a loop that never sees the input ends the test instead of hanging it
+    guard.onExpired().connect([&] { app.quit(); });
+    ASSERT_TRUE(app.exec().has_value());
+
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "32 0 'a'", // the text SDL reports after the key
+            "32 1 'A'",
+            "32 2 'c'", // Control+C carries its letter, not a control character
+            "2 1 ''",   // Shift+Tab
+            "press 2 (20,30)", // X's button 3 is the right button
+        }));
+}
+
+TEST(SdlBackend, ClipboardRoundTripsUtf8Text)
+{
+    SdlOnXvfb display;
+    SdlApplication app;
+    Window window({ 0, 0, 100, 100 }, "clipboard"); // starts the video subsystem the clipboard lives in
+
+    Clipboard* clipboard = app.clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_TRUE(clipboard->setText("feature/überall ✓"));
+    EXPECT_EQ(clipboard->text(), "feature/überall ✓");
+    EXPECT_TRUE(clipboard->clear());
+    EXPECT_EQ(clipboard->text(), "");
+}
+
+TEST(SdlBackend, APostFromAWorkerWakesTheWaitingLoop)
+{
+    SdlOnXvfb display;
+    SdlApplication app;
+    Window window({ 0, 0, 100, 100 }, "waiting");
+    window.setVisible(true);
+
+    bool guardFired = false;
+    Timer guard(30s); // the only deadline: the loop sleeps on the X connection until woken
+    guard.onExpired().connect([&] {
+        guardFired = true;
+        app.quit();
+    });
+    std::vector<int> ran;
+    std::promise<void> loopRuns;
+    app.post([&] { loopRuns.set_value(); }); // runs in the loop's first turn; the loop then goes to sleep
+    std::thread worker([&] {
+        loopRuns.get_future().wait();
+        for (int i = 0; i < 100; ++i)
+            app.post([&ran, i] { ran.push_back(i); });
+        app.post([&app] { app.quit(); });
+    });
+    ASSERT_TRUE(app.exec().has_value());
+    worker.join();
+    EXPECT_FALSE(guardFired);
+    ASSERT_EQ(ran.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+}
