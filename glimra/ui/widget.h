@@ -198,7 +198,10 @@ public:
     void dispatchMouseLeave(Point point);
     /** Deepest widget under the point first, bubbling up; true when one accepted it. */
     virtual bool dispatchMouseWheel(Point point, double dx, double dy);
-    /** Delivers to this widget, then to each ancestor with a fresh event, until one accepts. */
+    /**
+     * Delivers to this widget, then to each ancestor with a fresh event, until one
+     * accepts. A handler that destroys its widget ends the bubbling, counted as accepted.
+     */
     bool dispatchKeyPress(Key key, KeyModifier modifiers, const std::string& text);
     bool dispatchKeyRelease(Key key, KeyModifier modifiers, const std::string& text);
 
@@ -223,7 +226,8 @@ public:
     Signal<VisibilityChangedEvent&> visibilityChanged;
     Signal<> contextMenuAboutToShow;
 
-    // Delivery of the drag-over events by the window's drag tracker (event rule, no guard).
+    // Delivery of the drag-over events by the window's drag tracker (the event rule; the handler
+    // is skipped when a slot destroyed the widget).
     void deliverDragEnter(Passkey<DragTracker>, DragEnterEvent& event);
     void deliverDragMove(Passkey<DragTracker>, DragMoveEvent& event);
     void deliverDragLeave(Passkey<DragTracker>, DragLeaveEvent& event);

@@ -239,7 +239,6 @@ void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
 
 void SdlPlatform::handle(const SDL_Event& event)
 {
-
     if (event.type == m_wakeEvent)
         return; // the loop runs the posts after this turn's events
     if (m_drag) {
