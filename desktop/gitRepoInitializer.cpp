@@ -1,15 +1,13 @@
 #include "desktop/gitRepoInitializer.h"
 
 #include "desktop/gitRepoInitializerTemplates.h"
-#include "desktop/probeProcess.h"
+#include "desktop/childProcess.h"
+#include "desktop/gitProcess.h"
 #include "glimra/common/logging.h"
 
-#include <boost/asio/read.hpp>
-#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
-#include <array>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -128,15 +126,11 @@ boost::asio::awaitable<bool> GitRepoInitializer::run(InitArgs args, NewRepoComma
 
 boost::asio::awaitable<int> runGitCommand(std::filesystem::path gitExecutable, std::vector<std::string> args)
 {
-    ProbeProcess git(co_await boost::asio::this_coro::executor, gitExecutable, args, ProbeProcess::StandardError::inherited);
+    using namespace boost::asio::experimental::awaitable_operators;
+    auto git = ChildProcess::start(co_await boost::asio::this_coro::executor, gitExecutable, args, nullptr);
     // The output is not looked at; reading it only keeps git from blocking on a full pipe.
-    std::array<char, 4096> buffer;
-    boost::system::error_code error;
-    while (!error)
-        co_await git.standardOutput().async_read_some(boost::asio::buffer(buffer),
-                                                      boost::asio::redirect_error(boost::asio::use_awaitable, error));
-    git.standardOutput().close();
-    co_return co_await git.waitForExit();
+    co_await (drainPipeToLines(git.standardOutput(), {}) && drainPipeToLines(git.standardError(), {}));
+    co_return co_await git.wait();
 }
 
 } // namespace vantor::desktop

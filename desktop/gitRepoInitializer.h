@@ -64,9 +64,9 @@ std::string fillLicenseTemplate(std::string_view text, std::string userName);
 
 /**
  * Runs `git` with `args` for repository creation: the program's own
- * environment, a new session, stdin from /dev/null, stdout read and dropped,
- * stderr inherited. Yields the exit code (128 + signal for a killed git).
- * Throws std::system_error when git cannot be started.
+ * environment, a new session, stdin from /dev/null; its output is read and
+ * dropped. Yields the exit code (128 + signal for a killed git). Throws
+ * boost::system::system_error when git cannot be started.
  */
 boost::asio::awaitable<int> runGitCommand(std::filesystem::path gitExecutable, std::vector<std::string> args);
 

@@ -322,5 +322,5 @@ TEST_F(GitRepoInitializerTest, GitThatCannotStartIsAnException)
     NewRepoCommandRunner missing = [this](std::vector<std::string> a) {
         return runGitCommand(sandbox.path("no-such-git"), std::move(a));
     };
-    EXPECT_THROW(runSync(GitRepoInitializer::run(args, missing)), std::system_error);
+    EXPECT_THROW(runSync(GitRepoInitializer::run(args, missing)), boost::system::system_error);
 }

@@ -79,9 +79,9 @@ TEST_F(RunCommandTest, OutputCapIsInclusive)
 {
     const auto cap = std::to_string(probeOutputCap);
     EXPECT_EQ(run("head -c " + cap + " /dev/zero").size(), probeOutputCap);
-    EXPECT_EQ(run("head -c " + std::to_string(probeOutputCap + 1) + " /dev/zero"), "");
+    EXPECT_EQ(run("head -c " + std::to_string(probeOutputCap + 1) + " /dev/zero").size(), 0u);
     // Both streams over the cap, and a program that would go on for ever: one warning, no hang.
-    EXPECT_EQ(run("cat /dev/zero >&2 & cat /dev/zero"), "");
+    EXPECT_EQ(run("cat /dev/zero >&2 & cat /dev/zero").size(), 0u);
     const auto text = logText();
     const std::string warning = "runCommand: \"/bin/sh\" output exceeded 16777216 bytes; terminating";
     const auto first = text.find(warning);
