@@ -1,8 +1,10 @@
 #include "desktop/cloneTask.h"
 
 #include "common/threadPool.h"
+#include "desktop/gitOutputParsers.h"
 #include "desktop/gitProcessRunner.h"
 
+#include "tests/git/authHttpServer.h"
 #include "tests/support/gitTest.h"
 
 #include <boost/asio/io_context.hpp>
@@ -157,6 +159,47 @@ TEST_F(CloneTaskTest, ClonesSubmodules)
             EXPECT_GT(progress.back(), 50); // the submodule's share was reached
         }
     }
+}
+
+TEST_F(CloneTaskTest, CredentialsReachGitButStayOutOfTheRepository)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" }); // served over git's dumb HTTP protocol
+    vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YW5uOnMzY3IzdA=="); // ann:s3cr3t
+    auto args = argsFor(server.url() + "/private.git", "private");
+    args.username = "ann";
+    args.password = "s3cr3t";
+    start(args);
+    const auto result = waitForFinish();
+    ASSERT_FALSE(result.failure);
+    ASSERT_EQ(result.exitCode, 0) << result.errorText;
+    EXPECT_GE(server.unauthorizedRequests(), 1); // git was asked, and answered through askpass
+    EXPECT_GT(server.servedRequests(), 0);
+    EXPECT_EQ(sandbox.headId(args.destination), sandbox.revParse(remote, "main"));
+    EXPECT_EQ(sandbox.git(args.destination, { "config", "remote.origin.url" }), server.url() + "/private.git\n");
+    for (const auto& entry : fs::recursive_directory_iterator(args.destination / ".git")) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(contents.find("s3cr3t"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(CloneTaskTest, WrongCredentialsAreAnAuthenticationFailure)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" });
+    vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    auto args = argsFor(server.url() + "/private.git", "refused");
+    args.username = "ann";
+    args.password = "wrong";
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_EQ(result.exitCode, 128);
+    EXPECT_TRUE(isAuthenticationFailure(result.errorText)) << result.errorText;
+    EXPECT_TRUE(result.errorText.starts_with("fatal: ")); // authentication lines are kept whole
+    EXPECT_FALSE(fs::exists(args.destination));
 }
 
 TEST_F(CloneTaskTest, FailureKeepsGitsErrorLineAndLeavesNoFolder)
