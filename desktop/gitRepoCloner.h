@@ -56,6 +56,8 @@ public:
  * The URL with percent-encoded "user:password@" inserted after "://". A URL
  * without "://", or one that already carries user information before its
  * first slash, is returned unchanged; so is any URL when both are empty.
+ * The clone itself never does this: a URL with a password would end up in
+ * the new repository's configuration and in the process list.
  */
 std::string withCredentials(const std::string& url, const std::string& username, const std::string& password);
 
