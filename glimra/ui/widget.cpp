@@ -165,7 +165,7 @@ void Widget::attachToWindow(const WindowAttach& attach)
     if (attach.setWindow)
         m_window = attach.window;
     if (m_parent) {
-        m_windowPosition = m_parent->m_windowPosition + m_geometry.topLeft();
+        m_windowPosition = m_parent->m_windowPosition + m_parent->childOrigin(*this);
         propagateWindow(attach);
         return;
     }

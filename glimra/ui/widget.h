@@ -161,6 +161,12 @@ public:
     /** The topmost visible child under `point` that overlaps this widget's area (local coordinates). */
     virtual Widget* childAt(Point point);
     virtual Point mapToChild(Point point, Widget* child);
+    /**
+     * Where a child's origin lies in this widget's coordinates: its top-left,
+     * unless this widget moves it (a scroll view offsets its content). The
+     * child's window position follows it.
+     */
+    virtual Point childOrigin(const Widget& child) const { return child.geometry().topLeft(); }
     /** The deepest widget under a window point, starting here. */
     Widget* deepestChildAt(Point windowPoint);
 
