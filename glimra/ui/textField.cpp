@@ -509,6 +509,13 @@ void TextField::paint(gfx::Canvas* canvas, const Rect&)
         m_style->paint(look(), canvas);
 }
 
+void TextField::setStyle(std::shared_ptr<TextFieldStyle> style)
+{
+    m_style = std::move(style);
+    relayoutGlyphs();
+    update();
+}
+
 void TextField::themeChanged()
 {
     m_style = currentTheme()->textFieldStyle();

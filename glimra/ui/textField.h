@@ -92,6 +92,7 @@ public:
     bool isCaretVisible() const;
     float scrollX() const { return m_scrollX; }
     const std::shared_ptr<TextFieldStyle>& style() const { return m_style; }
+    void setStyle(std::shared_ptr<TextFieldStyle> style);
     TextFieldLook look() const;
 
     Signal<TextChangedEvent&> textChanged;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "glimra/ui/popup.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace glimra::ui {
+
+class ComboBox;
+class ComboBoxDropdownItems;
+class ScrollView;
+
+/**
+ * The suggestion list of a ComboBox: a popup as wide as the box holding a
+ * scroll view of rows, one per filtered item. Its keys are handled by the
+ * combo box through the key-press signal. Closing unlinks it from the box.
+ */
+class ComboBoxDropdown : public Popup {
+public:
+    ComboBoxDropdown(ComboBox* owner, int height, const std::vector<std::size_t>& filteredIndices);
+    ~ComboBoxDropdown() override;
+
+    /** The owner while open; null once closed. */
+    ComboBox* comboBox() const { return m_comboBox; }
+    ScrollView* scrollView() const { return m_scrollView; }
+    ComboBoxDropdownItems* rows() const { return m_rows; }
+
+    /** A position in the owner's filtered indices. */
+    std::optional<std::size_t> highlightedIndex() const { return m_highlightedIndex; }
+    void setHighlightedIndex(std::optional<std::size_t> index);
+    void ensureRowVisible(std::size_t row);
+    /** New rows for new matches: back to the top, nothing highlighted; the popup keeps its height. */
+    void refreshRows(const std::vector<std::size_t>& filteredIndices);
+    void pickRow(std::size_t row);
+
+    void close() override;
+
+protected:
+    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+
+private:
+    ComboBox* m_comboBox;
+    ScrollView* m_scrollView = nullptr;
+    ComboBoxDropdownItems* m_rows = nullptr;
+    std::optional<std::size_t> m_highlightedIndex;
+};
+
+} // namespace glimra::ui
