@@ -16,6 +16,10 @@ Popup::Popup(Widget* anchor, int width, int height)
 Popup::~Popup()
 {
     Popup::close();
+    // Also a popup opened without an anchor (never "open"): the window must
+    // not keep a pointer to it.
+    if (Window* window = this->window())
+        window->closePopup(this);
 }
 
 void Popup::close()

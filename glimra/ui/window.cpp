@@ -4,8 +4,13 @@
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/layout.h"
+#include "glimra/ui/menuBarWidget.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/menuShortcutTable.h"
 #include "glimra/ui/popup.h"
 #include "glimra/ui/theme.h"
+#include "glimra/ui/toaster.h"
+#include "glimra/ui/tooltipController.h"
 #include "glimra/ui/windowStyle.h"
 #include "glimra/ui/windowImpl.h"
 
@@ -26,9 +31,12 @@ std::shared_ptr<WindowStyle> themeWindowStyle()
 Window::Window(const Rect& rect, std::string title, std::shared_ptr<WindowStyle> style)
     : Widget(rect)
     , m_dragTracker(std::make_unique<DragTracker>(*this))
+    , m_tooltips(std::make_unique<TooltipController>(*this))
+    , m_toaster(std::make_unique<Toaster>(*this))
     , m_style(style ? std::move(style) : themeWindowStyle())
 {
     setWindowPointer(this);
+    Widget::setContextMenuPresenter(&MenuPopup::presentContextMenu);
     // Every member is in place before the native window exists: callbacks that
     // arrive while it is being made find a complete window.
     Impl::Callbacks callbacks;
@@ -70,7 +78,11 @@ Window::~Window()
 {
     // The children go first, while the window is whole: their destructors clear
     // the focus and the drag target here.
+    m_menuBarWidget = nullptr; // a child: clearChildren destroys it, then lays out again
     clearChildren();
+    m_shortcuts.reset();
+    m_menuBar.reset();
+    m_toaster.reset();
     // Popups their creators own outlive us: they must not keep this window.
     std::vector<Popup*> keptByCreators;
     for (Popup* popup : m_openPopups) {
@@ -87,6 +99,7 @@ Window::~Window()
     m_focusWidget = nullptr;
     m_focusChainCache.clear();
     m_ownedPopups.clear(); // closed above; nothing left open refers to us
+    m_tooltips.reset();
     m_openPopups.clear();
     m_style.reset();
     m_impl.reset();
@@ -109,15 +122,22 @@ void Window::relayout()
         Widget::relayout(); // records the request
         return;
     }
+    int barHeight = 0;
+    if (m_menuBarWidget) {
+        barHeight = m_menuBarWidget->height();
+        m_menuBarWidget->setGeometry({ 0, 0, width(), barHeight });
+    }
+    if (m_toaster)
+        m_toaster->layoutToasts();
     if (!layout || width() <= 0 || height() <= 0)
         return;
     auto& visible = layout->m_visibleChildren;
     visible.clear();
     for (const auto& child : children()) {
-        if (child->isVisible())
+        if (child->isVisible() && child.get() != m_menuBarWidget)
             visible.push_back(child.get());
     }
-    layout->apply(localRect(), visible);
+    layout->apply({ 0, barHeight, width(), height() }, visible);
 }
 
 void Window::update(const std::optional<Rect>& rect)
@@ -159,12 +179,17 @@ void Window::render(gfx::Canvas* canvas, const Rect& dirty)
             continue;
         popup->render(canvas, dirty.intersected(area).translated(Point {} - area.topLeft()));
     }
+    if (m_toaster)
+        m_toaster->paint(canvas, dirty);
+    if (m_tooltips)
+        m_tooltips->paint(canvas, dirty);
 }
 
 bool Window::dispatchMouseWheel(Point point, double dx, double dy)
 {
     if (!m_enabled)
         return false;
+    m_tooltips->reset();
     if (Popup* popup = topmostPopupAt(point))
         return popup->dispatchMouseWheel(point - popup->geometry().topLeft(), dx, dy);
     return Widget::dispatchMouseWheel(point, dx, dy);
@@ -210,6 +235,8 @@ Popup* Window::topmostPopupAt(Point point) const
 
 void Window::openPopup(Popup* popup)
 {
+    if (m_tooltips)
+        m_tooltips->reset();
     if (!popup || std::find(m_openPopups.begin(), m_openPopups.end(), popup) != m_openPopups.end())
         return;
     m_openPopups.push_back(popup);
@@ -232,6 +259,13 @@ void Window::closePopup(Popup* popup)
 {
     if (m_pressedPopup == popup)
         m_pressedPopup = nullptr;
+    // Keys must never go to a widget inside a closed popup.
+    for (Widget* w = m_focusWidget; w; w = w->parent()) {
+        if (w == popup) {
+            m_focusWidget->setFocus(false);
+            break;
+        }
+    }
     const auto before = m_openPopups.size();
     std::erase(m_openPopups, popup);
     if (m_openPopups.size() != before)
@@ -329,6 +363,9 @@ void Window::onMousePress(Point point, MouseButton button, KeyModifier modifiers
 {
     if (!m_enabled)
         return;
+    m_tooltips->reset();
+    if (m_toaster->mousePress(point, button, modifiers))
+        return;
     if (m_openPopups.empty()) {
         dispatchMousePress(point, button, modifiers);
         return;
@@ -345,6 +382,9 @@ void Window::onMouseRelease(Point point, MouseButton button, KeyModifier modifie
 {
     if (!m_enabled)
         return;
+    m_tooltips->reset();
+    if (m_toaster->mouseRelease(point, button, modifiers))
+        return;
     if (Popup* popup = std::exchange(m_pressedPopup, nullptr)) {
         popup->dispatchMouseRelease(point - popup->geometry().topLeft(), button, modifiers);
         return;
@@ -356,10 +396,16 @@ void Window::onMouseMove(Point point)
 {
     if (!m_enabled)
         return;
+    if (m_toaster->mouseMove(point)) {
+        m_tooltips->reset();
+        return;
+    }
     if (Popup* popup = topmostPopupAt(point)) {
+        m_tooltips->reset();
         popup->dispatchMouseMove(point - popup->geometry().topLeft());
         return;
     }
+    m_tooltips->mouseMoved(point);
     dispatchMouseMove(point);
 }
 
@@ -369,7 +415,11 @@ void Window::onMouseEnter(Point point)
         dispatchMouseEnter(point);
 }
 
-void Window::onMouseLeave(Point point) { dispatchMouseLeave(point); }
+void Window::onMouseLeave(Point point)
+{
+    m_tooltips->reset();
+    dispatchMouseLeave(point);
+}
 
 bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
 {
@@ -377,10 +427,17 @@ bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
         return false;
     if (keyFilter && keyFilter(key, modifiers, text))
         return true;
+    m_tooltips->reset();
     if (!m_openPopups.empty())
         return m_openPopups.back()->dispatchKeyPress(key, modifiers, text);
+    // An Alt chord naming a menu opens it whatever has the focus: a text field
+    // would otherwise take Alt+F as typing.
+    if (openMnemonic(modifiers, text))
+        return true;
     if (m_focusWidget && m_focusWidget->dispatchKeyPress(key, modifiers, text))
         return true;
+    if (m_shortcuts && m_shortcuts->triggerMatchingShortcut(key, modifiers, text))
+        return true; // the action may have replaced the menu bar, and with it the table
     if (key != Key::Tab)
         return dispatchKeyPress(key, modifiers, text);
     if (hasFlag(modifiers, KeyModifier::Shift))
@@ -390,10 +447,37 @@ bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
     return true;
 }
 
+// Alt (Shift may be held) with one byte of text opens the menu whose title starts with it.
+bool Window::openMnemonic(KeyModifier modifiers, const std::string& text)
+{
+    const KeyModifier commandKeys = modifiers & (KeyModifier::Control | KeyModifier::Alt | KeyModifier::Meta);
+    return commandKeys == KeyModifier::Alt && text.size() == 1 && m_menuBarWidget
+        && m_menuBarWidget->openMnemonic(text[0]);
+}
+
+void Window::setMenuBar(std::unique_ptr<MenuBar> bar)
+{
+    // The widget goes first: it closes a menu it still shows, whose callbacks refer to it.
+    if (MenuBarWidget* widget = std::exchange(m_menuBarWidget, nullptr))
+        removeChild(widget);
+    m_shortcuts.reset();
+    m_menuBar = std::move(bar);
+    if (m_menuBar) {
+        m_shortcuts = std::make_unique<MenuShortcutTable>();
+        m_shortcuts->rebuildShortcutItems(m_menuBar.get()); // and follows the bar from now on
+        auto widget = std::make_unique<MenuBarWidget>(m_menuBar.get(), nullptr);
+        widget->setGeometry({ 0, 0, width(), 28 });
+        m_menuBarWidget = addChild(std::move(widget));
+    }
+    relayout();
+    update();
+}
+
 bool Window::onKeyRelease(Key key, KeyModifier modifiers, const std::string& text)
 {
     if (!m_enabled)
         return false;
+    m_tooltips->reset();
     Widget* target = !m_openPopups.empty() ? m_openPopups.back() : m_focusWidget ? m_focusWidget : this;
     return target->dispatchKeyRelease(key, modifiers, text);
 }

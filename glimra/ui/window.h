@@ -14,6 +14,7 @@
 // corner. Created hidden; setVisible(true) shows it.
 
 #include "glimra/ui/cursorShape.h"
+#include "glimra/ui/menuBar.h"
 #include "glimra/ui/dragTracker.h"
 #include "glimra/ui/widget.h"
 
@@ -25,6 +26,11 @@
 #include <vector>
 
 namespace glimra::ui {
+
+class MenuBarWidget;
+class MenuShortcutTable;
+class Toaster;
+class TooltipController;
 
 class Window : public Widget {
 public:
@@ -64,6 +70,18 @@ public:
     void closeAllPopups();
     void deleteClosedPopups();
     const std::vector<Popup*>& openPopups() const { return m_openPopups; }
+
+    // Toasts, tooltips and the menu bar.
+    Toaster& toaster() { return *m_toaster; }
+    TooltipController& tooltipController() { return *m_tooltips; }
+    /**
+     * Installs the menu bar (null removes it): a MenuBarWidget across the top
+     * and a shortcut table that runs the bar's shortcuts from anywhere in the
+     * window. The previous bar and its widget are destroyed.
+     */
+    void setMenuBar(std::unique_ptr<MenuBar> bar);
+    MenuBar* menuBar() const { return m_menuBar.get(); }
+    MenuBarWidget* menuBarWidget() const { return m_menuBarWidget; }
 
     // Focus and Tab order.
     Widget* focusWidget() const { return m_focusWidget; }
@@ -125,7 +143,14 @@ private:
     Popup* topmostPopupAt(Point point) const;
     void walkFocusLinks(Widget* Widget::*link, Widget* (Widget::*next)() const);
 
+    bool openMnemonic(KeyModifier modifiers, const std::string& text);
+
     std::unique_ptr<DragTracker> m_dragTracker;
+    std::unique_ptr<TooltipController> m_tooltips; // made before the toaster, destroyed after it
+    std::unique_ptr<Toaster> m_toaster;
+    std::unique_ptr<MenuBar> m_menuBar;
+    MenuBarWidget* m_menuBarWidget = nullptr; // a child
+    std::unique_ptr<MenuShortcutTable> m_shortcuts;
     std::unique_ptr<Impl> m_impl;
     bool m_enabled = true;
     bool m_resizable = true;

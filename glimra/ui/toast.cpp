@@ -1,0 +1,111 @@
+#include "glimra/ui/toast.h"
+
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/theme.h"
+#include "glimra/ui/toastStyle.h"
+#include "glimra/ui/uiClock.h"
+#include "glimra/ui/window.h"
+
+#include <algorithm>
+
+namespace glimra::ui {
+
+Toast::Toast(Window& window, std::uint64_t id, ToastOptions&& options, std::shared_ptr<ToastStyle> style)
+    : Widget(Rect {})
+    , m_id(id)
+    , m_title(std::move(options.title))
+    , m_message(std::move(options.message))
+    , m_icon(std::move(options.icon))
+    , m_actions(std::move(options.actions))
+    , m_durationMs(options.durationMs)
+    , m_style(style ? std::move(style) : currentTheme()->toastStyle())
+    , m_shownAt(uiClockNow())
+{
+    setWindowPointer(&window);
+    attachToWindow({ &window, true });
+    setVisible(true);
+    for (const auto& action : m_actions)
+        m_actionLabels.push_back(action.label);
+    updateSize();
+}
+
+Toast::~Toast() = default;
+
+void Toast::updateSize()
+{
+    if (!m_style)
+        return;
+    const bool hasIcon = m_icon.isValid();
+    m_lines = m_style->wrapLines(m_message, m_style->textColumnWidth(hasIcon));
+    resize(m_style->measure(m_title, m_message, hasIcon, int(m_actions.size()), m_actionLabels, hasDuration()));
+}
+
+void Toast::moveTo(Point topLeft) { move(topLeft); }
+
+std::int64_t Toast::elapsedMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(uiClockNow() - m_shownAt).count();
+}
+
+float Toast::remainingFraction() const
+{
+    if (m_durationMs < 1)
+        return -1;
+    return std::clamp(1.0f - float(elapsedMs()) / float(m_durationMs), 0.0f, 1.0f);
+}
+
+bool Toast::isExpired() const
+{
+    return m_durationMs > 0 && uiClockNow() - m_shownAt >= std::chrono::milliseconds(m_durationMs);
+}
+
+bool Toast::hitsCloseButton(Point local) const
+{
+    return m_style && m_style->closeButtonRect(float(width()), float(height())).contains(local);
+}
+
+int Toast::actionAt(Point local) const
+{
+    if (m_actions.empty() || !m_style)
+        return -1;
+    const auto rects = m_style->actionRects(float(width()), float(height()), m_actionLabels, hasDuration());
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].contains(local))
+            return int(i);
+    }
+    return -1;
+}
+
+void Toast::setCloseHovered(bool hovered)
+{
+    if (hovered == m_closeHovered)
+        return;
+    m_closeHovered = hovered;
+    update();
+}
+
+void Toast::setHoveredAction(int index)
+{
+    if (index == m_hoveredAction)
+        return;
+    m_hoveredAction = index;
+    update();
+}
+
+void Toast::themeChanged()
+{
+    m_style = currentTheme()->toastStyle();
+    updateSize();
+}
+
+void Toast::paint(gfx::Canvas* canvas, const Rect&)
+{
+    if (!m_style)
+        return;
+    m_style->paint(canvas, localRect(), m_title, m_lines, m_icon.isValid(), m_actionLabels, remainingFraction(),
+        m_closeHovered, m_hoveredAction);
+    if (m_icon.isValid())
+        m_icon.draw(canvas, m_style->iconRect(float(height()), hasDuration()));
+}
+
+} // namespace glimra::ui

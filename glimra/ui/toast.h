@@ -1,0 +1,73 @@
+#pragma once
+
+#include "glimra/ui/toastOptions.h"
+#include "glimra/ui/widget.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+
+class ToastStyle;
+
+/**
+ * One notification of a window's Toaster: a widget outside the widget tree,
+ * in window coordinates, painted by its ToastStyle. The toaster lays it out,
+ * routes the mouse to it and removes it when it expires or is dismissed.
+ */
+class Toast : public Widget {
+public:
+    /** A null style takes the theme's toast style now. */
+    Toast(Window& window, std::uint64_t id, ToastOptions&& options, std::shared_ptr<ToastStyle> style = {});
+    ~Toast() override;
+
+    std::uint64_t id() const { return m_id; }
+    const std::string& title() const { return m_title; }
+    const std::string& message() const { return m_message; }
+    const std::vector<ToastAction>& actions() const { return m_actions; }
+    std::int64_t durationMs() const { return m_durationMs; }
+    bool hasDuration() const { return m_durationMs > 0; }
+    const std::vector<std::string>& lines() const { return m_lines; }
+    const std::shared_ptr<ToastStyle>& style() const { return m_style; }
+
+    /** Wraps the message and sizes the toast, keeping its top-left corner. */
+    void updateSize();
+    void moveTo(Point topLeft);
+    /** The share of its time left, in [0, 1]; −1 without a duration. */
+    float remainingFraction() const;
+    bool isExpired() const;
+    bool hitsCloseButton(Point local) const;
+    /** The action button under a local point, or −1. */
+    int actionAt(Point local) const;
+    void setCloseHovered(bool hovered);
+    void setHoveredAction(int index);
+    bool isCloseHovered() const { return m_closeHovered; }
+    int hoveredAction() const { return m_hoveredAction; }
+
+    /** Takes the theme's new style and measures again (toasts are outside the theme walk). */
+    void themeChanged() override;
+
+protected:
+    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+
+private:
+    std::int64_t elapsedMs() const;
+
+    std::uint64_t m_id;
+    std::string m_title;
+    std::string m_message;
+    Image m_icon;
+    std::vector<ToastAction> m_actions;
+    std::int64_t m_durationMs;
+    std::shared_ptr<ToastStyle> m_style;
+    std::vector<std::string> m_lines;
+    std::vector<std::string> m_actionLabels;
+    std::chrono::steady_clock::time_point m_shownAt;
+    bool m_closeHovered = false;
+    int m_hoveredAction = -1;
+};
+
+} // namespace glimra::ui

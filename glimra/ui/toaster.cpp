@@ -1,0 +1,212 @@
+#include "glimra/ui/toaster.h"
+
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/theme.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toastStyle.h"
+#include "glimra/ui/window.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace glimra::ui {
+
+namespace {
+constexpr std::chrono::milliseconds tickInterval { 33 };
+} // namespace
+
+Toaster::Toaster(Window& window)
+    : m_window(window)
+{
+    m_timerConnection = m_timer.onExpired().connect([this] { tick(); });
+}
+
+Toaster::~Toaster()
+{
+    m_pressedToast = nullptr;
+    m_hoveredToast = nullptr;
+    m_toasts.clear();
+    m_timerConnection.disconnect();
+    m_timer.stop();
+}
+
+std::uint64_t Toaster::show(ToastOptions&& options)
+{
+    const std::uint64_t id = m_nextId++;
+    m_toasts.push_back(std::make_unique<Toast>(m_window, id, std::move(options)));
+    layoutToasts();
+    startTimerIfNeeded();
+    return id;
+}
+
+void Toaster::dismiss(std::uint64_t id)
+{
+    removeToast(id);
+    layoutToasts();
+}
+
+void Toaster::clear()
+{
+    for (const auto& toast : m_toasts)
+        m_window.update(toast->geometry());
+    m_pressedToast = nullptr;
+    m_hoveredToast = nullptr;
+    auto doomed = std::move(m_toasts);
+    m_toasts.clear();
+    doomed.clear();
+    m_timer.stop();
+}
+
+void Toaster::setCorner(int corner)
+{
+    if (corner == m_corner)
+        return;
+    m_corner = corner;
+    layoutToasts();
+}
+
+void Toaster::layoutToasts()
+{
+    if (m_toasts.empty())
+        return;
+    const auto style = currentTheme()->toastStyle();
+    if (!style)
+        return;
+    const bool left = m_corner == BottomLeft || m_corner == TopLeft;
+    const bool bottom = m_corner == BottomRight || m_corner == BottomLeft;
+    const float x = left ? style->margin : float(m_window.width()) - style->margin - style->width;
+    float y = bottom ? float(m_window.height()) - style->margin : style->margin;
+    for (const auto& toast : m_toasts) {
+        const float h = float(toast->height());
+        const Rect old = toast->geometry();
+        toast->moveTo({ int(x), int(bottom ? y - h : y) });
+        if (!old.isEmpty())
+            m_window.update(old);
+        m_window.update(toast->geometry());
+        y += bottom ? -(h + style->spacing) : h + style->spacing;
+    }
+}
+
+void Toaster::removeToast(std::uint64_t id)
+{
+    auto it = std::find_if(m_toasts.begin(), m_toasts.end(), [id](const auto& t) { return t->id() == id; });
+    if (it == m_toasts.end())
+        return;
+    if (m_pressedToast == it->get())
+        m_pressedToast = nullptr;
+    if (m_hoveredToast == it->get())
+        m_hoveredToast = nullptr;
+    m_window.update((*it)->geometry());
+    auto doomed = std::move(*it);
+    m_toasts.erase(it);
+}
+
+void Toaster::startTimerIfNeeded()
+{
+    if (std::none_of(m_toasts.begin(), m_toasts.end(), [](const auto& t) { return t->hasDuration(); }))
+        return;
+    m_timer.stop(); // restarting: showing a toast restarts the tick phase
+    m_timer.setExpirationInterval(tickInterval);
+}
+
+void Toaster::tick()
+{
+    std::vector<std::uint64_t> expired;
+    for (const auto& toast : m_toasts) {
+        if (toast->isExpired())
+            expired.push_back(toast->id());
+        else if (toast->hasDuration())
+            toast->update(); // its remaining-time bar moves
+    }
+    for (std::uint64_t id : expired)
+        removeToast(id);
+    if (!expired.empty())
+        layoutToasts();
+    if (m_toasts.empty())
+        m_timer.stop();
+}
+
+// [SECTION] Painting and input
+
+void Toaster::paint(gfx::Canvas* canvas, const Rect& dirty)
+{
+    // By index: painting must not change the list, but stay safe if it does.
+    for (std::size_t i = 0; i < m_toasts.size(); ++i) {
+        Toast* toast = m_toasts[i].get();
+        const Rect& area = toast->geometry();
+        if (!dirty.meets(area)) // touching edges count
+            continue;
+        toast->render(canvas, dirty.intersected(area).translated(Point {} - area.topLeft()));
+    }
+}
+
+Toast* Toaster::toastAt(Point point, Point& local) const
+{
+    for (auto it = m_toasts.rbegin(); it != m_toasts.rend(); ++it) {
+        if ((*it)->geometry().contains(point)) {
+            local = point - (*it)->geometry().topLeft();
+            return it->get();
+        }
+    }
+    return nullptr;
+}
+
+bool Toaster::contains(Point point) const
+{
+    return std::any_of(m_toasts.begin(), m_toasts.end(), [point](const auto& t) { return t->geometry().contains(point); });
+}
+
+bool Toaster::mousePress(Point point, MouseButton, KeyModifier)
+{
+    Point local;
+    Toast* toast = toastAt(point, local);
+    if (!toast)
+        return false;
+    m_pressedToast = toast;
+    m_pressedPart = toast->hitsCloseButton(local) ? -1 : toast->actionAt(local);
+    return true;
+}
+
+bool Toaster::mouseRelease(Point point, MouseButton, KeyModifier)
+{
+    if (!m_pressedToast)
+        return false;
+    Toast* pressed = std::exchange(m_pressedToast, nullptr);
+    const int part = std::exchange(m_pressedPart, -2);
+    Point local;
+    if (toastAt(point, local) != pressed)
+        return true;
+    if (part == -1) {
+        if (pressed->hitsCloseButton(local))
+            dismiss(pressed->id());
+        return true;
+    }
+    if (part < 0 || pressed->actionAt(local) != part)
+        return true;
+    const std::uint64_t id = pressed->id();
+    // A copy: the callback may clear the toaster and with it this toast.
+    const auto callback = std::size_t(part) < pressed->actions().size() ? pressed->actions()[std::size_t(part)].callback
+                                                                        : std::function<void()> {};
+    if (callback)
+        callback();
+    dismiss(id); // by id: nothing when the callback already removed it
+    return true;
+}
+
+bool Toaster::mouseMove(Point point)
+{
+    Point local;
+    Toast* toast = toastAt(point, local);
+    if (m_hoveredToast && m_hoveredToast != toast) {
+        m_hoveredToast->setCloseHovered(false);
+        m_hoveredToast->setHoveredAction(-1);
+    }
+    m_hoveredToast = toast;
+    if (toast) {
+        toast->setCloseHovered(toast->hitsCloseButton(local));
+        toast->setHoveredAction(toast->actionAt(local));
+    }
+    return toast != nullptr;
+}
+
+} // namespace glimra::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "glimra/ui/connection.h"
+#include "glimra/ui/geometry.h"
+#include "glimra/ui/keys.h"
+#include "glimra/ui/timer.h"
+#include "glimra/ui/toastOptions.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace glimra::gfx {
+class Canvas;
+}
+
+namespace glimra::ui {
+
+class Toast;
+class Window;
+
+/**
+ * A window's notifications, stacked in a corner above its widgets and popups.
+ * Each window owns one (Window::toaster):
+ *
+ *     window->toaster().show({ .title = "Pushed", .message = "main → origin", .durationMs = 4000 });
+ *
+ * The oldest toast sits in the corner, newer ones stack away from it. Toasts
+ * with a duration expire on a 33 ms tick. The window asks the toaster first
+ * about every mouse press, release and move (window coordinates); a press on
+ * a toast, with any button, never reaches what lies below.
+ */
+class Toaster {
+public:
+    enum Corner : int { BottomRight = 0, TopRight = 1, BottomLeft = 2, TopLeft = 3 };
+
+    explicit Toaster(Window& window);
+    ~Toaster();
+    Toaster(const Toaster&) = delete;
+    Toaster& operator=(const Toaster&) = delete;
+
+    /** Shows a toast and returns its id (1, 2, …; never reused). */
+    std::uint64_t show(ToastOptions&& options);
+    /** Removes the toast (nothing for an unknown id) and lays the rest out again. */
+    void dismiss(std::uint64_t id);
+    void clear();
+    int corner() const { return m_corner; }
+    void setCorner(int corner);
+    void layoutToasts();
+
+    void paint(gfx::Canvas* canvas, const Rect& dirty);
+    /** True when the event is consumed. */
+    bool mousePress(Point point, MouseButton button, KeyModifier modifiers);
+    bool mouseRelease(Point point, MouseButton button, KeyModifier modifiers);
+    bool mouseMove(Point point);
+    bool contains(Point point) const;
+
+    const std::vector<std::unique_ptr<Toast>>& toasts() const { return m_toasts; }
+    bool isTicking() const { return m_timer.isActive(); }
+
+private:
+    void removeToast(std::uint64_t id);
+    Toast* toastAt(Point point, Point& local) const;
+    void startTimerIfNeeded();
+    void tick();
+
+    Window& m_window;
+    Timer m_timer;
+    ScopedConnection m_timerConnection;
+    int m_corner = BottomRight;
+    std::vector<std::unique_ptr<Toast>> m_toasts; // oldest first
+    Toast* m_pressedToast = nullptr;
+    int m_pressedPart = -2; // -2 nothing, -1 the close button or the body, 0 and up an action
+    std::uint64_t m_nextId = 1;
+    Toast* m_hoveredToast = nullptr;
+};
+
+} // namespace glimra::ui

@@ -1,0 +1,183 @@
+// Widgets whose signals' slots destroy or rebuild what sent them.
+
+#include "tests/glimra/ui/recordingWidget.h"
+#include "tests/glimra/widgets/widgetFixture.h"
+
+#include "glimra/ui/comboBox.h"
+#include "glimra/ui/menuBar.h"
+#include "glimra/ui/menuBarWidget.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/select.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toaster.h"
+#include "glimra/ui/treeView.h"
+#include "glimra/ui/virtualTableView.h"
+
+#include <string>
+#include <vector>
+
+using namespace glimra::ui;
+
+namespace {
+
+class OwnHandlerTest : public vantor::test::WidgetFixture {
+protected:
+    /** A bar with File { Rebuild Ctrl+R } whose action installs a new bar built the same way. */
+    std::unique_ptr<MenuBar> rebuildingBar()
+    {
+        auto bar = std::make_unique<MenuBar>();
+        Menu* file = bar->addMenu(std::make_unique<Menu>("File"));
+        file->addAction("Rebuild", [this] {
+            ++rebuilds;
+            window.setMenuBar(rebuildingBar()); // destroys the bar, the menu and this item
+        }, { Key::Character, KeyModifier::Control, "r" });
+        return bar;
+    }
+
+    int rebuilds = 0;
+};
+
+} // namespace
+
+TEST_F(OwnHandlerTest, AnActionMayReplaceTheMenuBarFromAShortcut)
+{
+    window.setMenuBar(rebuildingBar());
+    key(Key::Character, KeyModifier::Control, "r");
+    key(Key::Character, KeyModifier::Control, "r");
+    EXPECT_EQ(rebuilds, 2);
+}
+
+TEST_F(OwnHandlerTest, AnActionMayReplaceTheMenuBarFromItsPopup)
+{
+    window.setMenuBar(rebuildingBar());
+    int triggered = 0;
+    window.menuBar()->menuAt(0)->itemAt(0)->triggered.connect([&] { ++triggered; });
+    click({ 10, 14 });
+    ASSERT_EQ(window.openPopups().size(), 1u);
+    key(Key::Down);
+    key(Key::Enter);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(triggered, 0); // the item was gone before it could signal
+    frame();
+    click({ 10, 14 }); // the new bar works
+    EXPECT_EQ(window.menuBarWidget()->openIndex(), std::size_t(0));
+}
+
+TEST_F(OwnHandlerTest, AnActionMayClearItsOwnMenu)
+{
+    auto menu = std::make_unique<Menu>();
+    Menu* plain = menu.get();
+    menu->addAction("Clear", [plain] { plain->clear(); });
+    auto popup = std::make_unique<MenuPopup>(&window, plain, nullptr);
+    window.addPopup(std::move(popup));
+    click({ 20, 14 });
+    EXPECT_EQ(plain->itemCount(), 0u);
+    frame();
+}
+
+TEST_F(OwnHandlerTest, ASelectionSlotMayDestroyTheSelectDuringAPick)
+{
+    auto* select = add(std::make_unique<Select>(Rect { 20, 20, 220, 60 }));
+    select->addItem("one");
+    select->addItem("two");
+    select->selectionChanged.connect([&](std::optional<std::size_t>) { window.removeChild(select); });
+    click({ 50, 40 });
+    ASSERT_EQ(window.openPopups().size(), 1u);
+    click({ 50, 60 + 36 + 10 }); // row 1: the slot destroys the select, its list and this row widget
+    EXPECT_TRUE(window.openPopups().empty());
+    frame();
+    key(Key::Enter);
+}
+
+TEST_F(OwnHandlerTest, APickSlotMayDestroyTheComboBox)
+{
+    auto* box = add(std::make_unique<ComboBox>(Rect { 20, 20, 260, 56 }));
+    box->addItem("alpha");
+    box->addItem("beta");
+    box->itemSelected.connect([&](std::size_t) { window.removeChild(box); });
+    click({ 250, 38 });
+    key(Key::Down);
+    key(Key::Enter);
+    EXPECT_TRUE(window.openPopups().empty());
+    frame();
+}
+
+TEST_F(OwnHandlerTest, AToastActionMayClearTheToaster)
+{
+    int ran = 0;
+    ToastOptions options;
+    options.title = "Pushed";
+    options.actions.push_back({ "Undo", [&] {
+                                   ++ran;
+                                   window.toaster().clear();
+                               } });
+    window.toaster().show(std::move(options));
+    window.toaster().show({ .title = "Another", .durationMs = 0 });
+    const Toast& toast = *window.toaster().toasts().front();
+    const Rect area = toast.geometry();
+    Point action;
+    bool found = false;
+    for (int y = 0; y < area.height() && !found; ++y) {
+        for (int x = 0; x < area.width() && !found; ++x) {
+            if (toast.actionAt({ x, y }) == 0) {
+                action = area.topLeft() + Point { x, y };
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found);
+    click(action);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(window.toaster().toasts().empty());
+    frame();
+}
+
+TEST_F(OwnHandlerTest, ATreeSlotMayClearTheTreeOnAPress)
+{
+    auto* tree = add(std::make_unique<TreeView>(Rect { 0, 0, 300, 300 }));
+    tree->addItem("a")->addChild("b");
+    frame();
+    tree->itemPressed.connect([&](TreeView::Item*, Point, bool&) {
+        tree->clear();
+        tree->addItem("c");
+    });
+    click({ 100, 45 });
+    EXPECT_TRUE(tree->selectedItems().empty());
+    frame();
+}
+
+TEST_F(OwnHandlerTest, ADoubleClickSlotMayDestroyTheTable)
+{
+    class Source : public VirtualTableView::IDataSource {
+    public:
+        std::size_t rowCount() override { return 10; }
+        std::unique_ptr<Widget> createRowWidget() override { return std::make_unique<Widget>(); }
+        void bindRow(Widget&, std::size_t) override { }
+    } source;
+    auto* table = add(std::make_unique<VirtualTableView>(&source, std::vector<VirtualTableView::Column> { { "a", 100 } }));
+    table->setGeometry({ 0, 0, 400, 400 });
+    table->reloadData();
+    table->rowDoubleClicked.connect([&](unsigned long long) { window.removeChild(table); });
+    const Point row { 50, table->headerHeight() + 5 };
+    click(row);
+    click(row);
+    frame();
+}
+
+TEST_F(OwnHandlerTest, AWidgetDestroyedWhilePressedHoveredAndFocusedLeavesNoPointerBehind)
+{
+    glimra::ui::testing::EventLog log;
+    auto* page = add(std::make_unique<glimra::ui::testing::RecordingWidget>("page", log, Rect { 0, 0, 800, 600 }));
+    auto* doomed = page->addChild(std::make_unique<glimra::ui::testing::RecordingWidget>("doomed", log, Rect { 10, 10, 110, 60 }));
+    doomed->takesFocus = true;
+    move({ 20, 20 });
+    press({ 20, 20 });
+    ASSERT_EQ(window.focusWidget(), doomed);
+    page->removeChild(doomed);
+    EXPECT_EQ(window.focusWidget(), nullptr);
+    move({ 30, 30 });
+    release({ 30, 30 });
+    key(Key::Enter);
+    click({ 20, 20 });
+    EXPECT_EQ(log.back(), "page:release(20,20)");
+}

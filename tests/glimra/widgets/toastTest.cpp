@@ -1,0 +1,170 @@
+#include "tests/glimra/ui/recordingWidget.h"
+#include "tests/glimra/widgets/widgetFixture.h"
+
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/theme.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toastStyle.h"
+#include "glimra/ui/toaster.h"
+
+#include <vector>
+
+using namespace glimra::ui;
+using glimra::ui::testing::EventLog;
+using glimra::ui::testing::RecordingWidget;
+
+namespace {
+
+class ToastTest : public vantor::test::WidgetFixture {
+protected:
+    ToastTest() { page = add(std::make_unique<RecordingWidget>("page", log, Rect { 0, 0, 800, 600 })); }
+    Toaster& toaster() { return window.toaster(); }
+    const Toast& toast(std::size_t i) { return *toaster().toasts()[i]; }
+    /** A window point on the toast where `hit` holds. */
+    template<typename Hit>
+    Point pointWhere(const Toast& t, Hit hit)
+    {
+        for (int y = 0; y < t.height(); ++y) {
+            for (int x = 0; x < t.width(); ++x) {
+                if (hit(Point { x, y }))
+                    return t.geometry().topLeft() + Point { x, y };
+            }
+        }
+        ADD_FAILURE() << "no such point";
+        return {};
+    }
+    Point closeButton(const Toast& t)
+    {
+        return pointWhere(t, [&](Point p) { return t.hitsCloseButton(p); });
+    }
+    Point body(const Toast& t)
+    {
+        return pointWhere(t, [&](Point p) { return !t.hitsCloseButton(p) && t.actionAt(p) < 0; });
+    }
+    Point actionButton(const Toast& t, int index)
+    {
+        return pointWhere(t, [&](Point p) { return t.actionAt(p) == index; });
+    }
+
+    EventLog log;
+    RecordingWidget* page = nullptr;
+};
+
+} // namespace
+
+TEST_F(ToastTest, IdsCountUpAndAreNeverReused)
+{
+    const auto first = toaster().show({ .title = "one" });
+    toaster().dismiss(first);
+    toaster().dismiss(99); // unknown: nothing
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(toaster().show({ .title = "two" }), 2u);
+}
+
+TEST_F(ToastTest, ToastsStackFromTheirCorner)
+{
+    const auto style = currentTheme()->toastStyle();
+    toaster().show({ .title = "old", .durationMs = 0 });
+    toaster().show({ .title = "new", .durationMs = 0 });
+    const int h0 = toast(0).height();
+    const int h1 = toast(1).height();
+    const int x = int(800 - style->margin - style->width);
+    EXPECT_EQ(toast(0).geometry().topLeft(), (Point { x, int(600 - style->margin) - h0 }));
+    EXPECT_EQ(toast(1).geometry().topLeft(), (Point { x, int(600 - style->margin - h0 - style->spacing) - h1 }));
+
+    toaster().setCorner(Toaster::TopLeft);
+    EXPECT_EQ(toast(0).geometry().topLeft(), (Point { int(style->margin), int(style->margin) }));
+    EXPECT_EQ(toast(1).geometry().top, int(style->margin + h0 + style->spacing));
+
+    native().resizeTo({ 1000, 700 }); // the window lays them out again
+    toaster().setCorner(Toaster::BottomRight);
+    EXPECT_EQ(toast(0).geometry().right, int(1000 - style->margin));
+    EXPECT_EQ(toast(0).geometry().bottom, int(700 - style->margin));
+}
+
+TEST_F(ToastTest, ToastsExpireOnTheVirtualClock)
+{
+    toaster().show({ .title = "brief", .durationMs = 1000 });
+    toaster().show({ .title = "stays", .durationMs = 0 });
+    EXPECT_TRUE(toaster().isTicking());
+    advance(500);
+    EXPECT_NEAR(toast(0).remainingFraction(), 0.5f, 0.04f);
+    EXPECT_FLOAT_EQ(toast(1).remainingFraction(), -1);
+    advance(540);
+    ASSERT_EQ(toaster().toasts().size(), 1u);
+    EXPECT_EQ(toast(0).title(), "stays");
+    EXPECT_TRUE(toaster().isTicking()); // it ticks while any toast is left
+    toaster().dismiss(toast(0).id());
+    advance(40);
+    EXPECT_FALSE(toaster().isTicking());
+}
+
+TEST_F(ToastTest, PressesOnToastsNeverReachTheWidgetsBelow)
+{
+    toaster().show({ .title = "here", .durationMs = 0 });
+    click(body(toast(0)), MouseButton::Right);
+    click(body(toast(0)));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(toaster().toasts().size(), 1u);
+
+    press(body(toast(0))); // a press on the body and a release on the close button dismisses
+    release(closeButton(toast(0)));
+    EXPECT_TRUE(toaster().toasts().empty());
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ToastTest, ActionsRunOnAReleaseOverTheSameButton)
+{
+    std::vector<int> ran;
+    ToastOptions options;
+    options.title = "Pushed";
+    options.durationMs = 0;
+    options.actions = { { "Open", [&] { ran.push_back(0); } }, { "Undo", [&] { ran.push_back(1); } } };
+    toaster().show(std::move(options));
+    press(actionButton(toast(0), 0));
+    release(actionButton(toast(0), 1)); // another button: nothing
+    EXPECT_TRUE(ran.empty());
+    ASSERT_EQ(toaster().toasts().size(), 1u);
+
+    move(actionButton(toast(0), 1));
+    EXPECT_EQ(toast(0).hoveredAction(), 1);
+    click(actionButton(toast(0), 1));
+    EXPECT_EQ(ran, std::vector<int> { 1 });
+    EXPECT_TRUE(toaster().toasts().empty()); // and the toast goes
+}
+
+TEST_F(ToastTest, TheRemainingTimeBarShrinks)
+{
+    toaster().show({ .title = "timed", .durationMs = 1000 });
+    advance(750);
+    const auto picture = frame();
+    const Toast& t = toast(0);
+    const auto style = currentTheme()->toastStyle();
+    // Along the toast's last row: the bar's colour covers about a quarter of the width.
+    int covered = 0;
+    for (int x = t.geometry().left; x < t.geometry().right; ++x) {
+        for (int y = t.geometry().bottom - int(style->progressHeight) - 2; y < t.geometry().bottom; ++y) {
+            if (picture.pixel(x, y) == style->progressColor) {
+                ++covered;
+                break;
+            }
+        }
+    }
+    EXPECT_NEAR(double(covered) / t.width(), 0.25, 0.06);
+}
+
+TEST_F(ToastTest, ADisabledWindowsToastsTakeNoClicksButStillExpire)
+{
+    int ran = 0;
+    ToastOptions options;
+    options.title = "t";
+    options.durationMs = 500;
+    options.actions = { { "Go", [&] { ++ran; } } };
+    toaster().show(std::move(options));
+    const Point go = actionButton(toast(0), 0);
+    window.setEnabled(false);
+    click(go);
+    EXPECT_EQ(ran, 0);
+    advance(600);
+    EXPECT_TRUE(toaster().toasts().empty());
+}
