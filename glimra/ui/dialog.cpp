@@ -1,0 +1,76 @@
+#include "glimra/ui/dialog.h"
+
+#include "glimra/ui/application.h"
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/dialogStyle.h"
+#include "glimra/ui/theme.h"
+#include "glimra/ui/windowImpl.h"
+
+namespace glimra::ui {
+
+Dialog::Dialog(Window* parent, const Rect& geometry, const std::string& title, int modality,
+    std::shared_ptr<DialogStyle> style)
+    : Window(geometry, title, nullptr)
+    , m_parent(parent)
+    , m_modality(modality)
+    , m_style(style ? std::move(style) : currentTheme()->dialogStyle())
+{
+    if (parent && parent->impl() && impl())
+        impl()->setOwner(parent->impl()); // stays above its parent
+}
+
+Dialog::~Dialog()
+{
+    m_lifetime.reset();
+    m_style.reset();
+}
+
+int Dialog::exec()
+{
+    auto* app = Application::instance();
+    if (!app)
+        return m_result;
+    if (m_modality == 1)
+        app->disableWindowsExcept(this);
+    else if (m_parent)
+        m_parent->setEnabled(false);
+    setVisible(true);
+    m_running = true;
+    m_result = app->runModalLoop(this);
+    m_running = false;
+    if (m_modality == 1)
+        app->enableAllWindows();
+    else if (m_parent)
+        m_parent->setEnabled(true);
+    const int result = m_result;
+    const std::weak_ptr<int> alive = m_lifetime;
+    finished.emit(result);
+    if (!alive.expired())
+        setVisible(false);
+    return result;
+}
+
+void Dialog::done(int result)
+{
+    m_result = result;
+    if (!m_running)
+        return;
+    if (auto* app = Application::instance())
+        app->exitModalLoop(result);
+}
+
+void Dialog::close() { reject(); }
+
+void Dialog::themeChanged()
+{
+    Window::themeChanged();
+    m_style = currentTheme()->dialogStyle();
+}
+
+void Dialog::paint(gfx::Canvas* canvas, const Rect& dirty)
+{
+    if (m_style)
+        m_style->paint(size(), canvas, dirty);
+}
+
+} // namespace glimra::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "glimra/ui/signal.h"
+#include "glimra/ui/window.h"
+
+#include <memory>
+#include <string>
+
+namespace glimra::ui {
+
+class DialogStyle;
+
+/**
+ * A top-level window run modally: exec disables its parent (every other
+ * window with modality 1), shows the dialog, runs a nested loop until done()
+ * and returns the result, then enables the parent again, emits `finished` and
+ * hides the dialog. The object survives exec; callers read its fields after
+ * an accepting result, then destroy it.
+ *
+ * Results: 1 accepted, 0 rejected or closed through the window's close
+ * button; other values are the caller's own.
+ */
+class Dialog : public Window {
+public:
+    /** The native window becomes an owned window of the parent's; null style takes the theme's. */
+    Dialog(Window* parent, const Rect& geometry, const std::string& title, int modality = 0,
+        std::shared_ptr<DialogStyle> style = {});
+    ~Dialog() override;
+
+    int exec();
+    /** Stores the result; ends the nested loop when one runs. */
+    void done(int result);
+    void accept() { done(1); }
+    void reject() { done(0); }
+
+    int result() const { return m_result; }
+    bool isRunning() const { return m_running; }
+    Window* parentWindow() const { return m_parent; }
+    int modality() const { return m_modality; }
+    const std::shared_ptr<DialogStyle>& dialogStyle() const { return m_style; }
+
+    Signal<int> finished;
+
+    /** The close button rejects the dialog instead of destroying its window. */
+    void close() override;
+    /** Takes the new theme's dialog style, replacing any given one. */
+    void themeChanged() override;
+
+protected:
+    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+
+private:
+    Window* m_parent;
+    int m_modality;
+    int m_result = 0;
+    bool m_running = false;
+    std::shared_ptr<DialogStyle> m_style;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0); // a finished slot may destroy the dialog
+};
+
+} // namespace glimra::ui
