@@ -174,3 +174,31 @@ TEST_F(ComboBoxTest, KeysTheFieldLeavesStillMoveTheFocus)
     EXPECT_EQ(window.focusWidget(), next); // the inner field is no Tab stop
     EXPECT_EQ(log, EventLog { "page:key:2" }); // the page saw the Tab once on its way up
 }
+
+TEST_F(ComboBoxTest, TheListOpensWhereWholeRowsFitMeasuredInWindowCoordinates)
+{
+    // The box sits 240 px down a panel that starts at y 300: 24 px free below
+    // it in the window, 540 above. Only window coordinates say "above".
+    auto* panel = add(std::make_unique<RecordingWidget>("panel", log, Rect { 0, 300, 800, 600 }));
+    auto* low = panel->addChild(std::make_unique<ComboBox>(Rect { 20, 240, 260, 276 }, "Remote"));
+    for (int i = 0; i < 20; ++i)
+        low->addItem("origin " + std::to_string(i));
+    const int rowHeight = int(low->style()->itemHeight);
+    const int rows = int(low->style()->maxVisibleItems);
+
+    click({ 250, 300 + 258 }); // the button area
+    ASSERT_TRUE(low->isOpen());
+    EXPECT_EQ(low->dropdown()->geometry(), (Rect { 20, 540 - rows * rowHeight, 260, 540 }));
+
+    // Matches that shrink while it is open keep its height: the list does not jump.
+    key(Key::Escape);
+    ASSERT_FALSE(low->isOpen());
+    type("o"); // every item matches
+    ASSERT_TRUE(low->isOpen());
+    const Rect opened = low->dropdown()->geometry();
+    EXPECT_EQ(opened.bottom, 540);
+    type("rigin 17"); // one match left
+    ASSERT_TRUE(low->isOpen());
+    EXPECT_EQ(low->filteredIndices().size(), 1u);
+    EXPECT_EQ(low->dropdown()->geometry(), opened);
+}
