@@ -40,6 +40,14 @@ inline std::string gitHistoryLog(GitSandbox& sandbox, const std::filesystem::pat
     return sandbox.git(repo, args);
 }
 
+/** `text` without trailing line feeds and carriage returns. */
+inline std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 /** The ids of the store's rows, in row order, as hex text. */
 std::vector<std::string> storeIds(const vantor::desktop::CommitStore& store);
 

@@ -1,0 +1,400 @@
+// CommitPager: streaming the history, the total count, the ref labels, and
+// reading the history again when HEAD or the refs move.
+
+#include "desktop/commitPager.h"
+
+#include "desktop/commitIdText.h"
+#include "desktop/commitPagerInternals.h"
+#include "glimra/common/logging.h"
+
+#include <stdexcept>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+
+namespace {
+
+/** Streams the history into the sink, then says whether it equals `unchanged()`'s rows. */
+asio::awaitable<std::expected<bool, std::error_code>> streamAndCompare(GitRepoLoader* loader, std::filesystem::path repo,
+                                                                       std::string tip,
+                                                                       std::function<void(ParsedCommitBatch)> sink,
+                                                                       std::function<bool()> unchanged)
+{
+    auto streamed = co_await loader->streamCommits(std::move(repo), std::move(tip), 0, std::move(sink), std::nullopt);
+    if (!streamed)
+        co_return std::unexpected(streamed.error());
+    co_return unchanged();
+}
+
+bool sameRows(const CommitStore& store, const CommitStore::Snapshot& rows)
+{
+    if (store.size() != rows.size())
+        return false;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!(store.recordAt(row).id == rows.recordAt(row).id))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// [SECTION] Full reset and the stream
+
+void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
+{
+    glimra::logInfo() << "commitPager: full reset (tip=" << tip << ", discarding " << m_store.size()
+                      << " indexed commits) for " << repo;
+    if (m_resetHandler)
+        m_resetHandler();
+    cancelOperations();
+    ++m_generation;
+    ++m_resets;
+    m_repoPath = std::move(repo);
+    m_tip = std::move(tip);
+    m_store.clear();
+    m_firstBatchApplied = false;
+    m_streamComplete = false;
+    m_pendingTotal.reset();
+    m_totalCount = 0;
+    m_refs.clear();
+    m_refsLoaded = false;
+    m_graph.reset();
+    m_rowsChangedPosted = false;
+    m_pendingOldHead.reset();
+    m_pendingJumps.clear(); // their callbacks are never called
+    m_update.reset();
+    m_retriedTips.clear();
+    m_unreachableTips.clear();
+    if (m_view)
+        m_view->relayout();
+    startStream(m_tip);
+    startRefMapLoad();
+}
+
+void CommitPager::startStream(const std::string& ref)
+{
+    std::uint64_t generation = m_generation;
+    // Runs on the worker that reads git: it only hands each batch to the UI thread.
+    auto sink = [this, alive = std::weak_ptr<bool>(m_alive), generation, ui = m_uiExecutor](ParsedCommitBatch batch) {
+        asio::post(ui, [this, alive, generation, batch = std::move(batch)]() mutable {
+            if (!alive.expired() && isCurrent(generation))
+                appendBatch(std::move(batch));
+        });
+    };
+    spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), std::nullopt),
+          [this, generation](std::exception_ptr error, std::expected<void, std::error_code> result) {
+              onStreamFinished(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::appendBatch(ParsedCommitBatch batch)
+{
+    if (batch.commits.empty())
+        return;
+    std::size_t oldCount = m_store.size();
+    try {
+        m_store.append(batch);
+    } catch (const std::length_error& error) {
+        glimra::logWarning() << "commitPager: cannot index more commits (" << error.what() << ") at " << m_store.size();
+    }
+    m_graph.extend(m_store);
+    if (!m_firstBatchApplied) {
+        m_firstBatchApplied = true;
+        if (m_pendingTotal) {
+            m_totalCount = *m_pendingTotal;
+            m_pendingTotal.reset();
+        }
+    }
+    if (m_view) {
+        m_view->rebindRows(oldCount, m_store.size()); // placeholders already bound to these rows
+        postRowCountRefresh();
+    }
+    answerPendingJumps();
+}
+
+void CommitPager::postRowCountRefresh()
+{
+    // One refresh queued at a time, however many batches arrive meanwhile.
+    if (m_rowsChangedPosted)
+        return;
+    m_rowsChangedPosted = true;
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
+        if (alive.expired())
+            return;
+        m_rowsChangedPosted = false;
+        if (!isCurrent(generation))
+            return;
+        if (m_view)
+            m_view->reloadRowCount();
+        if (m_rowsChangedHandler)
+            m_rowsChangedHandler();
+    });
+}
+
+void CommitPager::onStreamFinished(std::exception_ptr error, std::expected<void, std::error_code> result,
+                                   std::uint64_t generation)
+{
+    if (!isCurrent(generation))
+        return;
+    std::error_code code;
+    if (error)
+        code = GitError::commandFailed;
+    else if (!result)
+        code = result.error();
+    onStreamComplete(code);
+}
+
+void CommitPager::onStreamComplete(std::error_code error)
+{
+    if (error && error != GitError::cancelled)
+        glimra::logWarning() << "commitPager: stream completed with error: " << error.message();
+    m_streamComplete = true;
+    glimra::logInfo() << "commitPager: stream complete (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+    // Rows announced by the total count that the stream never delivered
+    // (git stopped early, or refs moved meanwhile) must not stay placeholders.
+    if (m_store.size() < m_totalCount) {
+        m_totalCount = m_store.size();
+        if (m_view)
+            m_view->reloadRowCount();
+    }
+    // Refs read again now show what moved while the history streamed.
+    startRefMapLoad();
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_streamCompleteHandler)
+        m_streamCompleteHandler();
+    if (!alive.expired() && m_rowsChangedHandler)
+        m_rowsChangedHandler();
+    if (!alive.expired() && !m_update)
+        failPendingJumps();
+}
+
+// [SECTION] Total count
+
+void CommitPager::kickoffTotalCount()
+{
+    std::uint64_t generation = m_generation;
+    spawn(m_loader->totalCommitCount(m_repoPath, m_tip),
+          [this, generation](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
+              onTotalCountLoaded(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::onTotalCountLoaded(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
+                                     std::uint64_t generation)
+{
+    if (!isCurrent(generation) || error)
+        return;
+    if (!result) {
+        glimra::logWarning() << "commitPager: totalCommitCount failed: " << result.error().message();
+        return;
+    }
+    setTotalCount(*result);
+}
+
+void CommitPager::setTotalCount(std::size_t count)
+{
+    if (m_streamComplete) {
+        // The stream has said how many rows there are; a count taken at
+        // another moment must not add placeholders that never fill.
+        count = std::min(count, m_store.size());
+    } else if (!m_firstBatchApplied) {
+        m_pendingTotal = count; // shown with the first batch
+        return;
+    }
+    if (count == m_totalCount)
+        return;
+    m_totalCount = count;
+    if (m_view)
+        m_view->reloadRowCount();
+}
+
+// [SECTION] Ref labels and the checks they allow
+
+void CommitPager::reloadRefMap()
+{
+    startRefMapLoad();
+}
+
+void CommitPager::startRefMapLoad()
+{
+    std::uint64_t generation = m_generation;
+    spawn(m_loader->loadRefMap(m_repoPath),
+          [this, generation](std::exception_ptr error, std::expected<RefMap, std::error_code> result) {
+              onRefMapLoaded(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::onRefMapLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
+                                 std::uint64_t generation)
+{
+    if (!isCurrent(generation) || error)
+        return;
+    if (!result) {
+        glimra::logWarning() << "commitPager: loadRefMap failed: " << result.error().message();
+        return;
+    }
+    RefMap previous = std::exchange(m_refs, std::move(*result));
+    bool hadRefs = std::exchange(m_refsLoaded, true);
+
+    if (m_pendingOldHead) {
+        PartialSHA1 oldHead = *m_pendingOldHead;
+        m_pendingOldHead.reset();
+        if (!m_refs.contains(oldHead)) {
+            // Commits only the old HEAD reached may have left the history.
+            glimra::logInfo() << "commitPager: old HEAD " << commitIdText(oldHead)
+                              << " no longer referenced \xE2\x80\x94 history was rewritten, reading it again";
+            requestUpdate("old HEAD no longer referenced");
+        }
+    }
+    if (m_streamComplete && !m_update)
+        checkRefTips(hadRefs ? previous : RefMap());
+    if (m_view)
+        m_view->rebindRows(0, m_store.size()); // new labels
+}
+
+void CommitPager::checkRefTips(const RefMap& previous)
+{
+    for (const auto& [id, names] : previous) {
+        if (!m_refs.contains(id)) {
+            // A branch deleted or moved back may leave commits no ref reaches.
+            glimra::logInfo() << "commitPager: ref tip " << commitIdText(id)
+                              << " no longer referenced \xE2\x80\x94 refs moved, reading the history again";
+            m_retriedTips.clear();
+            requestUpdate("a ref tip is no longer referenced");
+            return;
+        }
+    }
+
+    if (m_tip != "--all")
+        return; // refs outside the tip's history are not expected in it
+    std::vector<PartialSHA1> missing;
+    for (const auto& [id, names] : m_refs) {
+        if (!m_store.find(id) && !m_unreachableTips.contains(id))
+            missing.push_back(id);
+    }
+    if (missing.empty())
+        return;
+    bool readAgainAlready = std::all_of(missing.begin(), missing.end(), [this](const PartialSHA1& id) {
+        return m_retriedTips.contains(id);
+    });
+    if (readAgainAlready) {
+        // git log stops short of these tips every time (missing objects, a
+        // broken repository): reading the history again would not help.
+        glimra::logWarning() << "commitPager: git log does not reach " << missing.size() << " ref tip(s), first "
+                             << commitIdText(missing.front()) << "; keeping the history as it is";
+        m_unreachableTips.insert(missing.begin(), missing.end());
+        m_retriedTips.clear();
+        return;
+    }
+    glimra::logInfo() << "commitPager: refMap contains tip " << commitIdText(missing.front())
+                      << " not in indexed prefix \xE2\x80\x94 refs advanced under us, reading the history again";
+    m_retriedTips = {missing.begin(), missing.end()};
+    requestUpdate("refs advanced");
+}
+
+// [SECTION] HEAD moved: reading the history again
+
+void CommitPager::updateFrom(std::string oldHead, std::string newHead)
+{
+    glimra::logInfo() << "commitPager: updateFrom oldHead=" << oldHead << " newHead=" << newHead
+                      << " (indexed=" << m_store.size() << ")";
+    auto newId = parsePartialSHA1(newHead);
+    if (newId && m_store.find(*newId)) {
+        glimra::logInfo() << "commitPager: updateFrom \xE2\x80\x94 newHead " << newHead
+                          << " already in indexed prefix; reloading refs to check for orphaned commits";
+        m_pendingOldHead = parsePartialSHA1(oldHead);
+        reloadRefMap();
+        return;
+    }
+    requestUpdate("newHead " + newHead + " not in indexed prefix");
+}
+
+void CommitPager::requestUpdate(std::string reason)
+{
+    if (!m_streamComplete) {
+        // The rows of the running stream are from before the change: start over.
+        glimra::logInfo() << "commitPager: " << reason << " while the history is still streaming \xE2\x86\x92 full reset";
+        resetAndRestream(m_repoPath, m_tip);
+        kickoffTotalCount();
+        return;
+    }
+    if (m_update) {
+        glimra::logInfo() << "commitPager: superseding the history update in progress";
+        cancelOperation(m_update->operation);
+    }
+    glimra::logInfo() << "commitPager: reading the history again in the background (" << reason << ", indexed="
+                      << m_store.size() << ")";
+    auto update = std::make_shared<Update>();
+    update->reason = std::move(reason);
+    update->previous = m_store.snapshot();
+    m_update = update;
+    // The sink runs on the worker that reads git; only that worker touches the
+    // update's store until the task has completed.
+    auto sink = [update](ParsedCommitBatch batch) {
+        update->store.append(batch);
+        update->graph.extend(update->store);
+    };
+    auto unchanged = [update] { return sameRows(update->store, update->previous); };
+    update->operation = spawn(streamAndCompare(m_loader, m_repoPath, m_tip, std::move(sink), std::move(unchanged)),
+                              [this, update](std::exception_ptr error, std::expected<bool, std::error_code> result) {
+                                  onUpdateFinished(error, std::move(result), update);
+                              });
+}
+
+void CommitPager::onUpdateFinished(std::exception_ptr error, std::expected<bool, std::error_code> result,
+                                   std::shared_ptr<Update> update)
+{
+    if (update != m_update)
+        return; // superseded, or the history was reset meanwhile
+    m_update.reset();
+    if (error || !result) {
+        std::error_code code = error ? std::error_code(GitError::commandFailed) : result.error();
+        if (code != GitError::cancelled)
+            glimra::logWarning() << "commitPager: reading the history again failed: " << code.message()
+                                 << "; keeping the rows shown";
+        failPendingJumps();
+        return;
+    }
+    if (*result) {
+        glimra::logInfo() << "commitPager: history unchanged (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+        failPendingJumps();
+        return;
+    }
+    replaceHistory(*update);
+}
+
+void CommitPager::replaceHistory(Update& update)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_resetHandler)
+        m_resetHandler();
+    if (alive.expired())
+        return;
+    cancelOperations(Lifetime::History); // jumps in flight carry on against the new rows
+    ++m_generation;
+    m_store = std::move(update.store);
+    m_graph = std::move(update.graph);
+    m_totalCount = m_store.size();
+    m_pendingTotal.reset();
+    m_firstBatchApplied = !m_store.empty();
+    m_streamComplete = true;
+    m_rowsChangedPosted = false;
+    glimra::logInfo() << "commitPager: history replaced (" << update.reason << "; indexed=" << m_store.size()
+                      << ", tip=" << m_tip << ")";
+    if (m_view)
+        m_view->relayout();
+    startRefMapLoad(); // labels, and the check of the tips against the new rows
+    if (m_streamCompleteHandler)
+        m_streamCompleteHandler();
+    if (!alive.expired() && m_rowsChangedHandler)
+        m_rowsChangedHandler();
+    if (alive.expired())
+        return;
+    answerPendingJumps();
+    if (!alive.expired())
+        failPendingJumps();
+}
+
+} // namespace vantor::desktop
