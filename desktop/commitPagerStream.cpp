@@ -195,6 +195,9 @@ void CommitPager::onTotalCountLoaded(std::exception_ptr error, std::expected<std
 
 void CommitPager::setTotalCount(std::size_t count)
 {
+    // Room for the whole history while the store is still small, when it costs little.
+    if (!m_streamComplete && m_store.size() < count / 4)
+        m_store.reserve(count);
     if (m_streamComplete) {
         // The stream has said how many rows there are; a count taken at
         // another moment must not add placeholders that never fill.
@@ -329,6 +332,7 @@ void CommitPager::requestUpdate(std::string reason)
     auto update = std::make_shared<Update>();
     update->reason = std::move(reason);
     update->previous = m_store.snapshot();
+    update->store.reserve(m_store.size() + m_store.size() / 16);
     m_update = update;
     // The sink runs on the worker that reads git; only that worker touches the
     // update's store until the task has completed.

@@ -37,7 +37,7 @@ std::size_t CommitStore::append(const PartialSHA1& id, std::string_view author, 
 
     bool hasEarlierParent = false;
     for (const PartialSHA1& parent : parents) {
-        if (m_rowById.contains(parent)) {
+        if (indexFor(parent).contains(parent)) {
             hasEarlierParent = true;
             break;
         }
@@ -59,8 +59,16 @@ std::size_t CommitStore::append(const PartialSHA1& id, std::string_view author, 
     record.firstParent = firstParent;
 
     std::size_t row = m_size++;
-    m_rowById.emplace(id, static_cast<std::uint32_t>(row));
+    indexFor(id).emplace(id, static_cast<std::uint32_t>(row));
     return row;
+}
+
+void CommitStore::reserve(std::size_t rows)
+{
+    // The last byte of an id is uniform: each part gets its share, and a little more.
+    std::size_t perPart = rows / m_rowById.size() + rows / (8 * m_rowById.size()) + 16;
+    for (RowIndex& part : m_rowById)
+        part.reserve(perPart);
 }
 
 void CommitStore::append(const ParsedCommitBatch& batch)
@@ -131,7 +139,8 @@ std::uint32_t CommitStore::storeParents(std::span<const PartialSHA1> parents)
 
 std::optional<std::size_t> CommitStore::find(const PartialSHA1& id) const
 {
-    if (auto found = m_rowById.find(id); found != m_rowById.end())
+    const RowIndex& part = indexFor(id);
+    if (auto found = part.find(id); found != part.end())
         return found->second;
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -58,6 +59,9 @@ public:
     /** Appends every commit of a batch in order. */
     void append(const ParsedCommitBatch& batch);
 
+    /** Makes room for `rows` rows in all, so the id index does not grow while they arrive. */
+    void reserve(std::size_t rows);
+
     /** The index of an author name, added when new; names compare byte for byte. */
     std::uint32_t internAuthor(std::string_view name);
 
@@ -99,9 +103,16 @@ private:
     std::uint32_t storeParents(std::span<const PartialSHA1> parents);
     CommitRecord& newRecord();
 
+    using RowIndex = boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash>;
+    RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[id.bytes[19]]; }
+    const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[id.bytes[19]]; }
+
     std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
     std::size_t m_size = 0;
-    boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash> m_rowById;
+    // The row of every id, in 256 parts chosen by the id's last byte: a part
+    // grows (and rehashes) by a little at a time, so appending a batch on the
+    // UI thread never stops to rehash the whole history at once.
+    std::array<RowIndex, 256> m_rowById;
     std::shared_ptr<std::deque<std::string>> m_authors; // a deque: names never move
     boost::unordered_flat_map<std::string_view, std::uint32_t> m_authorLookup; // views into m_authors
     std::vector<std::shared_ptr<char[]>> m_subjectBlocks;

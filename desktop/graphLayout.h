@@ -28,7 +28,7 @@ class CommitStore;
  */
 class GraphLayout {
 public:
-    static constexpr std::size_t checkpointInterval = 1024;
+    static constexpr std::size_t checkpointInterval = 256;
 
     GraphLayout();
 

@@ -15,9 +15,18 @@ namespace {
 
 constexpr std::string_view labelSeparator = "  \xC2\xB7  "; // two spaces, U+00B7, two spaces
 
+// tolower of the C locale, which the program keeps, as a table: the search
+// calls it for every byte of every subject.
+constexpr std::array<char, 256> lowerTable = [] {
+    std::array<char, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return table;
+}();
+
 char lower(char c)
 {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowerTable[static_cast<unsigned char>(c)];
 }
 
 std::string lowered(std::string_view text)
@@ -36,9 +45,10 @@ bool containsLowered(std::string_view text, std::string_view needle)
     if (needle.size() > text.size())
         return false;
     const char first = needle[0];
+    const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - ('a' - 'A')) : first;
     const std::size_t last = text.size() - needle.size();
     for (std::size_t i = 0; i <= last; ++i) {
-        if (lower(text[i]) != first)
+        if (text[i] != first && text[i] != firstUpper)
             continue;
         std::size_t k = 1;
         while (k < needle.size() && lower(text[i + k]) == needle[k])

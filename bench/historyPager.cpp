@@ -1,0 +1,422 @@
+// The commit history model on a generated repository of a million commits
+// (16 long-lived branches interleaving, merges, 0.1% of commits dated before
+// their parents, 200 tags). Every figure is printed beside its goal, and the
+// streaming figures beside `git log` with the same arguments, timed in the
+// same run.
+//
+// The repository is made once with git fast-import and kept in
+// $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS
+// changes its size for a quicker run.
+
+#include "bench/historyRepoGenerator.h"
+#include "common/threadPool.h"
+#include "common/uiExecutionContext.h"
+#include "desktop/commitPager.h"
+#include "desktop/commitStore.h"
+#include "desktop/gitOutputParsers.h"
+#include "desktop/gitRepoLoader.h"
+#include "desktop/graphLayout.h"
+#include "desktop/historySearch.h"
+#include "tests/history/fakeTable.h"
+#include "tests/support/process.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using vantor::desktop::CommitPager;
+using vantor::desktop::CommitStore;
+
+double milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+std::size_t commitCount()
+{
+    const char* text = std::getenv("VANTOR_BENCH_COMMITS");
+    return text ? std::stoul(text) : 1'000'000;
+}
+
+std::filesystem::path gitExecutable()
+{
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string directory; std::getline(path, directory, ':');) {
+        auto candidate = std::filesystem::path(directory) / "git";
+        if (!directory.empty() && std::filesystem::exists(candidate))
+            return candidate;
+    }
+    return "/usr/bin/git";
+}
+
+/** The generated repository, made on first use and kept for later runs. */
+const std::filesystem::path& benchRepo()
+{
+    static const std::filesystem::path repo = [] {
+        const char* root = std::getenv("VANTOR_BENCH_DIR");
+        auto dir = std::filesystem::path(root ? root : "/tmp/vantor-bench") / ("history-" + std::to_string(commitCount()) + "-v1");
+        if (!std::filesystem::exists(dir / ".complete")) {
+            std::filesystem::remove_all(dir);
+            std::filesystem::create_directories(dir);
+            auto init = vantor::testing::runProcess({"git", "-C", dir.string(), "init", "-q", "-b", "main"});
+            if (init.exitCode != 0)
+                throw std::runtime_error("git init failed: " + init.err);
+            std::fprintf(stderr, "generating %zu commits in %s ...\n", commitCount(), dir.c_str());
+            vantor::testing::HistoryShape shape;
+            shape.commits = commitCount();
+            shape.branches = 16;
+            shape.mergeChance = 0.02;
+            shape.skewChance = 0.001;
+            shape.tags = 200;
+            shape.writeCommitGraph = true;
+            vantor::testing::generateHistory(dir, shape);
+            std::ofstream(dir / ".complete") << "ok\n";
+        }
+        return dir;
+    }();
+    return repo;
+}
+
+std::vector<std::string> logArguments()
+{
+    auto args = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
+    args.push_back("--all");
+    return args;
+}
+
+/** `git log` with the stream's arguments and environment, its output thrown away; the best of two runs. */
+double gitLogSeconds()
+{
+    static const double seconds = [] {
+        std::vector<std::string> argv {"sh", "-c", "exec git \"$@\" >/dev/null", "sh", "-C", benchRepo().string()};
+        auto args = logArguments();
+        argv.insert(argv.end(), args.begin(), args.end());
+        double best = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            auto start = Clock::now();
+            auto result = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
+            if (result.exitCode != 0)
+                throw std::runtime_error("git log failed: " + result.err);
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+/** Time from starting `git log` with the stream's arguments to its first byte of output. */
+double gitFirstByteMilliseconds()
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args {"git", "-C", benchRepo().string()};
+    auto log = logArguments();
+    args.insert(args.end(), log.begin(), log.end());
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment {"GIT_FLUSH=0"};
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (auto& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    auto start = Clock::now();
+    int spawned = posix_spawnp(&pid, "git", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start git");
+    char byte;
+    ssize_t got = ::read(fds[0], &byte, 1);
+    double ms = milliseconds(Clock::now() - start);
+    ::kill(pid, SIGTERM);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (got != 1)
+        throw std::runtime_error("git log printed nothing");
+    return ms;
+}
+
+void report(benchmark::State& state, const char* figure, double value, const char* unit, double goal, const char* rule)
+{
+    state.counters[figure] = value;
+    state.counters["goal"] = goal;
+    state.counters["ratio"] = value / goal;
+    std::printf("  %-44s %10.2f %-3s  goal %s %8.2f %-3s  ratio %.2f  %s\n", figure, value, unit, rule, goal, unit,
+                value / goal, value <= goal ? "ok" : "MISSED");
+    std::fflush(stdout);
+}
+
+/**
+ * A pager on the bench repository with its UI thread played by the caller:
+ * every piece of UI work is timed as one slice.
+ */
+struct UiSide {
+    vantor::testing::UiQueue ui;
+    vantor::UiExecutionContext uiContext {[this](std::function<void()> work) { ui.post(std::move(work)); }};
+    vantor::desktop::GitRepoLoader loader {gitExecutable(), {}};
+    vantor::ThreadPool pool {4};
+    std::unique_ptr<CommitPager> pager;
+    std::unique_ptr<vantor::testing::FakeTable> table;
+    std::vector<double> slices;     // thread CPU time of each piece of UI work, milliseconds
+    std::vector<double> wallSlices; // the same pieces in wall time (a busy machine preempts)
+
+    UiSide()
+    {
+        pager = std::make_unique<CommitPager>(&loader, [this] { return pool.nextExecutor(); },
+                                              boost::asio::any_io_executor(uiContext.executor()),
+                                              std::vector<int> {120, 500, 160, 120}, [](auto&&...) {});
+        pager->setRowWidget<vantor::testing::RecordingRowWidget>();
+        table = std::make_unique<vantor::testing::FakeTable>(pager.get(), 40);
+    }
+    ~UiSide()
+    {
+        pager.reset();
+        table.reset();
+    }
+
+    /** Runs UI work, timing each piece, until `done` holds. */
+    void runUntil(const std::function<bool()>& done)
+    {
+        auto deadline = Clock::now() + 30min;
+        while (!done()) {
+            if (Clock::now() > deadline)
+                throw std::runtime_error("the pager did not finish");
+            Clock::time_point wallStart;
+            double cpuStart = 0;
+            ui.drain(
+                [&] {
+                    wallStart = Clock::now();
+                    cpuStart = threadCpuMilliseconds();
+                },
+                [&] {
+                    slices.push_back(threadCpuMilliseconds() - cpuStart);
+                    wallSlices.push_back(milliseconds(Clock::now() - wallStart));
+                });
+            if (!done())
+                ui.waitForWork(1ms);
+        }
+    }
+
+    double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
+    double longestWallSlice() const
+    {
+        return wallSlices.empty() ? 0 : *std::max_element(wallSlices.begin(), wallSlices.end());
+    }
+    bool idle() { return pager->isStreamComplete() && !pager->hasRunningWork() && ui.size() == 0; }
+};
+
+void streamFullHistory(benchmark::State& state)
+{
+    double gitSeconds = gitLogSeconds();
+    for (auto _ : state) {
+        UiSide side;
+        auto start = Clock::now();
+        side.pager->resetAndRestream(benchRepo(), "--all");
+        side.pager->kickoffTotalCount();
+        side.pager->setView(side.table.get());
+        side.runUntil([&] { return side.pager->indexedCount() > 0; });
+        double firstRows = milliseconds(Clock::now() - start);
+        side.runUntil([&] { return side.pager->isStreamComplete(); });
+        double indexed = std::chrono::duration<double>(Clock::now() - start).count();
+        side.runUntil([&] { return side.idle(); });
+        state.SetIterationTime(indexed);
+
+        double gitFirstByte = std::min(gitFirstByteMilliseconds(), gitFirstByteMilliseconds());
+        std::printf("\nstream of %zu commits (git log --all > /dev/null: %.2f s)\n", side.pager->indexedCount(), gitSeconds);
+        report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
+        std::printf("  %-44s %10.2f ms\n", "git log's first byte", gitFirstByte);
+        report(state, "whole history indexed, time / git log time", indexed / gitSeconds, "x", 1.15, "<=");
+        std::printf("  %-44s %10.2f s    git log %.2f s\n", "whole history indexed", indexed, gitSeconds);
+        report(state, "longest UI slice while streaming (CPU)", side.longestSlice(), "ms", 8, "<=");
+        std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)", side.longestWallSlice(),
+                    side.slices.size());
+    }
+}
+BENCHMARK(streamFullHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::size_t heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+/** The store and the graph of the whole bench history, built once. */
+struct IndexedHistory {
+    CommitStore store;
+    vantor::desktop::GraphLayout graph;
+    double storeBytesPerCommit = 0;
+    double graphBytesPerCommit = 0;
+};
+
+IndexedHistory& indexedHistory()
+{
+    static IndexedHistory history = [] {
+        IndexedHistory built;
+        std::vector<std::string> argv {"git", "-C", benchRepo().string()};
+        auto args = logArguments();
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto log = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
+        // Batches as the stream cuts them; each is freed once stored.
+        std::size_t before = heapInUse();
+        std::string_view text = log.out;
+        while (!text.empty()) {
+            std::size_t cut = text.size() > (1 << 20) ? text.rfind('\n', 1 << 20) + 1 : text.size();
+            vantor::desktop::ParsedCommitBatch batch(text.substr(0, cut), 4096);
+            text.remove_prefix(cut);
+            built.store.append(batch);
+        }
+        std::size_t afterStore = heapInUse();
+        built.graph.extend(built.store);
+        std::size_t afterGraph = heapInUse();
+        built.storeBytesPerCommit = double(afterStore - before) / double(built.store.size());
+        built.graphBytesPerCommit = double(afterGraph - afterStore) / double(built.store.size());
+        return built;
+    }();
+    return history;
+}
+
+void storeMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        IndexedHistory& history = indexedHistory();
+        std::printf("\nstore of %zu commits\n", history.store.size());
+        report(state, "store bytes per commit", history.storeBytesPerCommit, "B", 200, "<=");
+        std::printf("  %-44s %10.2f B\n", "graph checkpoints bytes per commit", history.graphBytesPerCommit);
+    }
+}
+BENCHMARK(storeMemory)->Iterations(1);
+
+void randomRowLanes(benchmark::State& state)
+{
+    IndexedHistory& history = indexedHistory();
+    for (auto _ : state) {
+        std::mt19937_64 random(42);
+        std::vector<double> micros;
+        micros.reserve(10000);
+        std::size_t lanes = 0;
+        for (int i = 0; i < 10000; ++i) {
+            std::size_t row = random() % history.store.size();
+            auto start = Clock::now();
+            lanes += history.graph.rowLanes(row, history.store).laneCount;
+            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+        benchmark::DoNotOptimize(lanes);
+        std::sort(micros.begin(), micros.end());
+        std::printf("\n10,000 rowLanes calls on random rows (p50 %.1f us, max %.1f us)\n", micros[5000], micros.back());
+        report(state, "rowLanes p99", micros[9900], "us", 50, "<=");
+    }
+}
+BENCHMARK(randomRowLanes)->Iterations(1);
+
+void searchPass(benchmark::State& state)
+{
+    IndexedHistory& history = indexedHistory();
+    CommitStore::Snapshot rows = history.store.snapshot();
+    for (auto _ : state) {
+        std::printf("\nsearch passes over %zu commits, on a worker\n", rows.size());
+        struct Query {
+            const char* label;
+            const char* text;
+            bool goal;
+        };
+        for (const Query& query : {Query {"search pass, a word no commit has", "no such words", true},
+                                   Query {"search pass, an id prefix no commit has", "f00dfeed", false},
+                                   Query {"search pass, a year (date texts)", "1997", false}}) {
+            auto start = Clock::now();
+            auto results = vantor::desktop::searchCommitStore(rows, query.text, rows.size());
+            double ms = milliseconds(Clock::now() - start);
+            benchmark::DoNotOptimize(results);
+            if (query.goal)
+                report(state, query.label, ms, "ms", 150, "<=");
+            else
+                std::printf("  %-44s %10.2f ms\n", query.label, ms);
+        }
+    }
+}
+BENCHMARK(searchPass)->Iterations(1);
+
+void updateAfterNewCommit(benchmark::State& state)
+{
+    for (auto _ : state) {
+        UiSide side;
+        side.pager->resetAndRestream(benchRepo(), "--all");
+        side.pager->kickoffTotalCount();
+        side.pager->setView(side.table.get());
+        side.runUntil([&] { return side.idle(); });
+        side.slices.clear();
+
+        // The UI cost of starting a search.
+        auto searchStart = Clock::now();
+        side.pager->searchCommitsAsync("no such words", 100, [](auto) {});
+        double searchUi = milliseconds(Clock::now() - searchStart);
+
+        auto git = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"git", "-C", benchRepo().string()});
+            auto result = vantor::testing::runProcess(args);
+            if (result.exitCode != 0)
+                throw std::runtime_error("git failed: " + result.err);
+            std::string out = result.out;
+            while (!out.empty() && out.back() == '\n')
+                out.pop_back();
+            return out;
+        };
+        std::string oldHead = git({"rev-parse", "HEAD"});
+        std::string newHead = git({"commit-tree", "-p", oldHead, "-m", "one new commit", oldHead + "^{tree}"});
+        git({"update-ref", "refs/heads/main", newHead});
+        auto start = Clock::now();
+        side.pager->updateFrom(oldHead, newHead);
+        side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
+        double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        bool onTop = side.pager->commitIdAt(0) == newHead;
+        git({"update-ref", "refs/heads/main", oldHead});
+
+        std::printf("\nafter one new commit (%s; the history was read again in %.2f s)\n",
+                    onTop ? "shown on top" : "NOT SHOWN", wall);
+        report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
+        std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
+        std::printf("  %-44s %10.3f ms\n", "UI cost of starting a search", searchUi);
+    }
+}
+BENCHMARK(updateAfterNewCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
