@@ -106,7 +106,7 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
 
     // fast-import grows its heap in small steps; on a busy machine each step is
     // a slow system call. A large top pad makes it a handful.
-    auto imported = runProcess({"git", "-C", repo.string(), "fast-import", "--quiet"}, {}, {"MALLOC_TOP_PAD_=268435456"}, stream);
+    auto imported = runProcess({"git", "-C", repo.string(), "fast-import", "--quiet", "--active-branches=64"}, {}, {"MALLOC_TOP_PAD_=268435456"}, stream);
     if (imported.exitCode != 0)
         throw std::runtime_error("git fast-import failed: " + imported.err);
     auto checkout = runProcess({"git", "-C", repo.string(), "symbolic-ref", "HEAD", "refs/heads/main"});

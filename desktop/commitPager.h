@@ -193,6 +193,8 @@ private:
     std::uint64_t spawn(Task task, Handler handler, Lifetime lifetime = Lifetime::History);
     void cancelOperations(std::optional<Lifetime> only = std::nullopt);
     void cancelOperation(std::uint64_t id);
+    template<typename... Things>
+    void disposeOnWorker(Things&&... things);
     bool isCurrent(std::uint64_t generation) const { return generation == m_generation; }
 
     CommitRow materializeIndexedRow(std::size_t row);

@@ -13,6 +13,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
+#include <tuple>
+
 namespace vantor::desktop {
 
 /** A background task in flight: where it runs and how to stop it. */
@@ -42,6 +44,17 @@ struct CommitPager::Update {
     CommitStore store;
     GraphLayout graph;
 };
+
+/**
+ * Frees `things` on a worker: a history of a million commits takes long
+ * enough to free that the UI thread would stutter.
+ */
+template<typename... Things>
+void CommitPager::disposeOnWorker(Things&&... things)
+{
+    auto owned = std::make_shared<std::tuple<std::decay_t<Things>...>>(std::forward<Things>(things)...);
+    boost::asio::post(m_nextWorkerExecutor(), [owned = std::move(owned)]() mutable { owned.reset(); });
+}
 
 /**
  * Runs `task` on a worker with a cancellation signal of its own, and calls

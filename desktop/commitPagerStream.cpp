@@ -53,14 +53,14 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     ++m_resets;
     m_repoPath = std::move(repo);
     m_tip = std::move(tip);
-    m_store.clear();
+    disposeOnWorker(std::exchange(m_store, CommitStore()));
     m_firstBatchApplied = false;
     m_streamComplete = false;
     m_pendingTotal.reset();
     m_totalCount = 0;
     m_refs.clear();
     m_refsLoaded = false;
-    m_graph.reset();
+    disposeOnWorker(std::exchange(m_graph, GraphLayout()));
     m_rowsChangedPosted = false;
     m_pendingOldHead.reset();
     m_pendingJumps.clear(); // their callbacks are never called
@@ -107,6 +107,7 @@ void CommitPager::appendBatch(ParsedCommitBatch batch)
             m_pendingTotal.reset();
         }
     }
+    disposeOnWorker(std::move(batch)); // thousands of parent lists to free
     if (m_view) {
         m_view->rebindRows(oldCount, m_store.size()); // placeholders already bound to these rows
         postRowCountRefresh();
@@ -316,6 +317,8 @@ void CommitPager::updateFrom(std::string oldHead, std::string newHead)
 
 void CommitPager::requestUpdate(std::string reason)
 {
+    if (m_repoPath.empty())
+        return; // no history yet: the first reset reads it
     if (!m_streamComplete) {
         // The rows of the running stream are from before the change: start over.
         glimra::logInfo() << "commitPager: " << reason << " while the history is still streaming \xE2\x86\x92 full reset";
@@ -378,8 +381,8 @@ void CommitPager::replaceHistory(Update& update)
         return;
     cancelOperations(Lifetime::History); // jumps in flight carry on against the new rows
     ++m_generation;
-    m_store = std::move(update.store);
-    m_graph = std::move(update.graph);
+    disposeOnWorker(std::exchange(m_store, std::move(update.store)), std::exchange(m_graph, std::move(update.graph)),
+                    std::move(update.previous));
     m_totalCount = m_store.size();
     m_pendingTotal.reset();
     m_firstBatchApplied = !m_store.empty();
