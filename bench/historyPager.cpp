@@ -111,23 +111,31 @@ std::vector<std::string> logArguments()
     return args;
 }
 
-/** `git log` with the stream's arguments and environment, its output thrown away; the best of two runs. */
+/**
+ * `git log` with the stream's arguments and environment, its output thrown
+ * away (`> /dev/null`), or with `piped`, read through a pipe in 64 KiB reads
+ * as the stream reads it; the best of two runs.
+ */
+double timeGitLog(bool piped)
+{
+    const char* script = piped ? "git \"$@\" | dd bs=65536 of=/dev/null status=none" : "exec git \"$@\" >/dev/null";
+    std::vector<std::string> argv {"sh", "-c", script, "sh", "-C", benchRepo().string()};
+    auto args = logArguments();
+    argv.insert(argv.end(), args.begin(), args.end());
+    double best = 1e9;
+    for (int run = 0; run < 2; ++run) {
+        auto start = Clock::now();
+        auto result = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
+        if (result.exitCode != 0)
+            throw std::runtime_error("git log failed: " + result.err);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
 double gitLogSeconds()
 {
-    static const double seconds = [] {
-        std::vector<std::string> argv {"sh", "-c", "exec git \"$@\" >/dev/null", "sh", "-C", benchRepo().string()};
-        auto args = logArguments();
-        argv.insert(argv.end(), args.begin(), args.end());
-        double best = 1e9;
-        for (int run = 0; run < 2; ++run) {
-            auto start = Clock::now();
-            auto result = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
-            if (result.exitCode != 0)
-                throw std::runtime_error("git log failed: " + result.err);
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        return best;
-    }();
+    static const double seconds = timeGitLog(false);
     return seconds;
 }
 
@@ -197,6 +205,7 @@ struct UiSide {
     std::unique_ptr<vantor::testing::FakeTable> table;
     std::vector<double> slices;     // thread CPU time of each piece of UI work, milliseconds
     std::vector<double> wallSlices; // the same pieces in wall time (a busy machine preempts)
+    std::vector<std::size_t> rowsAfter; // indexed rows after each piece
 
     UiSide()
     {
@@ -229,6 +238,7 @@ struct UiSide {
                 [&] {
                     slices.push_back(threadCpuMilliseconds() - cpuStart);
                     wallSlices.push_back(milliseconds(Clock::now() - wallStart));
+                    rowsAfter.push_back(pager ? pager->indexedCount() : 0);
                 });
             if (!done())
                 ui.waitForWork(1ms);
@@ -236,6 +246,20 @@ struct UiSide {
     }
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
+
+    /** The longest slices, CPU time first, with the rows indexed after each. */
+    void printLongestSlices(std::size_t count) const
+    {
+        std::vector<std::size_t> order(slices.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return slices[a] > slices[b]; });
+        for (std::size_t i = 0; i < std::min(count, order.size()); ++i) {
+            std::size_t at = order[i];
+            std::printf("      slice %4zu: %7.2f ms CPU, %7.2f ms wall, %zu rows after\n", at, slices[at], wallSlices[at],
+                        rowsAfter[at]);
+        }
+    }
     double longestWallSlice() const
     {
         return wallSlices.empty() ? 0 : *std::max_element(wallSlices.begin(), wallSlices.end());
@@ -264,10 +288,13 @@ void streamFullHistory(benchmark::State& state)
         report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
         std::printf("  %-44s %10.2f ms\n", "git log's first byte", gitFirstByte);
         report(state, "whole history indexed, time / git log time", indexed / gitSeconds, "x", 1.15, "<=");
-        std::printf("  %-44s %10.2f s    git log %.2f s\n", "whole history indexed", indexed, gitSeconds);
+        double pipedSeconds = timeGitLog(true);
+        std::printf("  %-44s %10.2f s    git log %.2f s, git log | dd bs=64k %.2f s (%.2f x)\n", "whole history indexed",
+                    indexed, gitSeconds, pipedSeconds, pipedSeconds / gitSeconds);
         report(state, "longest UI slice while streaming (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)", side.longestWallSlice(),
                     side.slices.size());
+        side.printLongestSlices(5);
     }
 }
 BENCHMARK(streamFullHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -382,6 +409,8 @@ void updateAfterNewCommit(benchmark::State& state)
         side.pager->setView(side.table.get());
         side.runUntil([&] { return side.idle(); });
         side.slices.clear();
+        side.wallSlices.clear();
+        side.rowsAfter.clear();
 
         // The UI cost of starting a search.
         auto searchStart = Clock::now();
@@ -412,6 +441,7 @@ void updateAfterNewCommit(benchmark::State& state)
                     onTop ? "shown on top" : "NOT SHOWN", wall);
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
+        side.printLongestSlices(3);
         std::printf("  %-44s %10.3f ms\n", "UI cost of starting a search", searchUi);
     }
 }

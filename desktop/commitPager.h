@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <expected>
 #include <filesystem>
@@ -203,6 +204,9 @@ private:
     void startStream(const std::string& ref);
     void startRefMapLoad();
     void appendBatch(ParsedCommitBatch batch);
+    void appendQueued();
+    void requestSpareBlocks();
+    void startQueriesWaitingForFirstRows();
     void postRowCountRefresh();
     void onStreamFinished(std::exception_ptr error, std::expected<void, std::error_code> result, std::uint64_t generation);
     void onStreamComplete(std::error_code error);
@@ -243,6 +247,16 @@ private:
     bool m_firstBatchApplied = false;
     bool m_streamComplete = false;
     bool m_rowsChangedPosted = false;
+    struct QueuedBatch {
+        ParsedCommitBatch batch;
+        std::size_t next = 0; // the first commit not appended yet
+    };
+    std::deque<QueuedBatch> m_appendQueue;           // streamed, not yet appended
+    bool m_appendPosted = false;                      // a slice of appending is queued on the UI executor
+    std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
+    bool m_sparesRequested = false;                   // a worker is making the store's next blocks
+    bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
+    bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;
     bool m_refsLoaded = false; // m_refs was loaded since the last reset
 

@@ -7,6 +7,7 @@
 #include "desktop/commitPagerInternals.h"
 #include "glimra/common/logging.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace vantor::desktop {
@@ -53,7 +54,10 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     ++m_resets;
     m_repoPath = std::move(repo);
     m_tip = std::move(tip);
-    disposeOnWorker(std::exchange(m_store, CommitStore()));
+    disposeOnWorker(std::exchange(m_store, CommitStore()), std::exchange(m_appendQueue, {}));
+    m_appendPosted = false;
+    m_countAfterFirstRows = false;
+    m_deferredCompletion.reset();
     m_firstBatchApplied = false;
     m_streamComplete = false;
     m_pendingTotal.reset();
@@ -69,8 +73,35 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_unreachableTips.clear();
     if (m_view)
         m_view->relayout();
+    requestSpareBlocks();
     startStream(m_tip);
-    startRefMapLoad();
+    // The ref labels and the count wait for the first rows: git starting
+    // three walks of the history at once would delay those rows.
+    m_refMapAfterFirstRows = true;
+}
+
+void CommitPager::startQueriesWaitingForFirstRows()
+{
+    if (std::exchange(m_refMapAfterFirstRows, false))
+        startRefMapLoad();
+    if (std::exchange(m_countAfterFirstRows, false))
+        kickoffTotalCount();
+}
+
+void CommitPager::requestSpareBlocks()
+{
+    if (m_sparesRequested || !m_store.needsSpares())
+        return;
+    m_sparesRequested = true;
+    asio::post(m_nextWorkerExecutor(), [this, alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor, held = m_store.spares()] {
+        auto made = std::make_shared<CommitStore::Spares>(CommitStore::makeSpares(held));
+        asio::post(ui, [this, alive, made] {
+            if (alive.expired())
+                return;
+            m_sparesRequested = false;
+            m_store.provideSpares(std::move(*made)); // blocks suit any history, also one reset meanwhile
+        });
+    });
 }
 
 void CommitPager::startStream(const std::string& ref)
@@ -93,26 +124,69 @@ void CommitPager::appendBatch(ParsedCommitBatch batch)
 {
     if (batch.commits.empty())
         return;
+    m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
+    if (!m_appendPosted)
+        appendQueued();
+}
+
+void CommitPager::appendQueued()
+{
+    // A batch of thousands of commits is appended in slices of a few
+    // milliseconds, each posted behind the work already queued, so the UI
+    // thread keeps painting and taking input while a large history arrives.
+    constexpr auto sliceBudget = std::chrono::milliseconds(3);
+    constexpr std::size_t commitsBetweenClockReads = 128;
+    auto deadline = std::chrono::steady_clock::now() + sliceBudget;
     std::size_t oldCount = m_store.size();
-    try {
-        m_store.append(batch);
-    } catch (const std::length_error& error) {
-        glimra::logWarning() << "commitPager: cannot index more commits (" << error.what() << ") at " << m_store.size();
+    bool outOfTime = false;
+    while (!m_appendQueue.empty() && !outOfTime) {
+        QueuedBatch& queued = m_appendQueue.front();
+        const auto& commits = queued.batch.commits;
+        try {
+            while (queued.next < commits.size()) {
+                const ParsedCommit& commit = commits[queued.next++];
+                m_store.append(commit.id, commit.author, commit.authorTime, commit.subject, commit.parents);
+                if (queued.next % commitsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline) {
+                    outOfTime = true;
+                    break;
+                }
+            }
+        } catch (const std::length_error& error) {
+            glimra::logWarning() << "commitPager: cannot index more commits (" << error.what() << ") at " << m_store.size();
+            queued.next = commits.size();
+        }
+        if (queued.next == commits.size()) {
+            disposeOnWorker(std::move(queued.batch)); // thousands of parent lists to free
+            m_appendQueue.pop_front();
+        }
     }
     m_graph.extend(m_store);
-    if (!m_firstBatchApplied) {
+    requestSpareBlocks();
+    if (!m_firstBatchApplied && m_store.size() > oldCount) {
         m_firstBatchApplied = true;
         if (m_pendingTotal) {
             m_totalCount = *m_pendingTotal;
             m_pendingTotal.reset();
         }
+        startQueriesWaitingForFirstRows();
     }
-    disposeOnWorker(std::move(batch)); // thousands of parent lists to free
     if (m_view) {
         m_view->rebindRows(oldCount, m_store.size()); // placeholders already bound to these rows
         postRowCountRefresh();
     }
+    if (!m_appendQueue.empty()) {
+        m_appendPosted = true;
+        asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
+            if (alive.expired() || !isCurrent(generation))
+                return;
+            m_appendPosted = false;
+            appendQueued();
+        });
+    }
+    std::weak_ptr<bool> alive = m_alive;
     answerPendingJumps();
+    if (!alive.expired() && m_appendQueue.empty() && m_deferredCompletion)
+        onStreamComplete(*std::exchange(m_deferredCompletion, std::nullopt));
 }
 
 void CommitPager::postRowCountRefresh()
@@ -144,6 +218,10 @@ void CommitPager::onStreamFinished(std::exception_ptr error, std::expected<void,
         code = GitError::commandFailed;
     else if (!result)
         code = result.error();
+    if (!m_appendQueue.empty()) {
+        m_deferredCompletion = code; // after the last queued commits
+        return;
+    }
     onStreamComplete(code);
 }
 
@@ -161,7 +239,10 @@ void CommitPager::onStreamComplete(std::error_code error)
             m_view->reloadRowCount();
     }
     // Refs read again now show what moved while the history streamed.
+    m_refMapAfterFirstRows = false;
     startRefMapLoad();
+    if (std::exchange(m_countAfterFirstRows, false))
+        kickoffTotalCount();
     std::weak_ptr<bool> alive = m_alive;
     if (m_streamCompleteHandler)
         m_streamCompleteHandler();
@@ -175,6 +256,10 @@ void CommitPager::onStreamComplete(std::error_code error)
 
 void CommitPager::kickoffTotalCount()
 {
+    if (!m_firstBatchApplied && !m_streamComplete && !m_repoPath.empty()) {
+        m_countAfterFirstRows = true;
+        return;
+    }
     std::uint64_t generation = m_generation;
     spawn(m_loader->totalCommitCount(m_repoPath, m_tip),
           [this, generation](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
@@ -353,19 +438,22 @@ void CommitPager::requestUpdate(std::string reason)
 void CommitPager::onUpdateFinished(std::exception_ptr error, std::expected<bool, std::error_code> result,
                                    std::shared_ptr<Update> update)
 {
-    if (update != m_update)
-        return; // superseded, or the history was reset meanwhile
-    m_update.reset();
-    if (error || !result) {
-        std::error_code code = error ? std::error_code(GitError::commandFailed) : result.error();
-        if (code != GitError::cancelled)
-            glimra::logWarning() << "commitPager: reading the history again failed: " << code.message()
-                                 << "; keeping the rows shown";
-        failPendingJumps();
+    if (update != m_update) {
+        // Superseded, or the history was reset meanwhile.
+        disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
         return;
     }
-    if (*result) {
-        glimra::logInfo() << "commitPager: history unchanged (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+    m_update.reset();
+    if (error || !result || *result) {
+        if (error || !result) {
+            std::error_code code = error ? std::error_code(GitError::commandFailed) : result.error();
+            if (code != GitError::cancelled)
+                glimra::logWarning() << "commitPager: reading the history again failed: " << code.message()
+                                     << "; keeping the rows shown";
+        } else {
+            glimra::logInfo() << "commitPager: history unchanged (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+        }
+        disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
         failPendingJumps();
         return;
     }
@@ -392,6 +480,9 @@ void CommitPager::replaceHistory(Update& update)
                       << ", tip=" << m_tip << ")";
     if (m_view)
         m_view->relayout();
+    // The refs read before this history was streamed say nothing about it:
+    // the next ref map is the one the checks compare with.
+    m_refsLoaded = false;
     startRefMapLoad(); // labels, and the check of the tips against the new rows
     if (m_streamCompleteHandler)
         m_streamCompleteHandler();

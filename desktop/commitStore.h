@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -38,6 +39,8 @@ namespace vantor::desktop {
  * takes no lock.
  */
 class CommitStore {
+    struct RecordChunk; // storage for 4096 records
+
 public:
     class Snapshot;
 
@@ -88,9 +91,31 @@ public:
     /** A read-only view of the rows stored now, safe to read on any thread. */
     Snapshot snapshot() const;
 
+    /**
+     * Storage blocks made ready ahead of need. The first write to fresh memory
+     * costs the kernel a page fault per 4 KiB; a store appended to on the UI
+     * thread takes its next blocks from spares that a worker made and touched.
+     */
+    struct Spares {
+        std::shared_ptr<RecordChunk> records;
+        std::shared_ptr<char[]> subjects;
+        std::shared_ptr<std::byte[]> parents;
+    };
+
+    /** True when a kind of spare block is missing. */
+    bool needsSpares() const { return !m_spares.records || !m_spares.subjects || !m_spares.parents; }
+
+    /** On any thread: the kinds of blocks `wanted` lacks, made and with every page touched. */
+    static Spares makeSpares(const Spares& wanted);
+
+    /** Keeps the given blocks (the missing ones) for the next time the store needs a new one. */
+    void provideSpares(Spares spares);
+
+    /** The spares held now, to pass to makeSpares. */
+    const Spares& spares() const { return m_spares; }
+
 private:
     friend class Snapshot;
-    struct RecordChunk;
 
     static constexpr std::size_t recordChunkShift = 12;
     static constexpr std::size_t recordsPerChunk = std::size_t(1) << recordChunkShift;
@@ -104,21 +129,26 @@ private:
     CommitRecord& newRecord();
 
     using RowIndex = boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash>;
-    RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[id.bytes[19]]; }
-    const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[id.bytes[19]]; }
+    static std::size_t partOf(const PartialSHA1& id);
+    RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[partOf(id)]; }
+    const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[partOf(id)]; }
 
     std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
     std::size_t m_size = 0;
-    // The row of every id, in 256 parts chosen by the id's last byte: a part
-    // grows (and rehashes) by a little at a time, so appending a batch on the
-    // UI thread never stops to rehash the whole history at once.
-    std::array<RowIndex, 256> m_rowById;
+    // The row of every id, in 1024 parts of unequal shares (partOf): each part
+    // rehashes when it alone outgrows its table, at another moment than the
+    // others, so appending a batch on the UI thread never stops to rehash
+    // the whole history, or a large share of it, at once.
+    std::array<RowIndex, 1024> m_rowById;
     std::shared_ptr<std::deque<std::string>> m_authors; // a deque: names never move
     boost::unordered_flat_map<std::string_view, std::uint32_t> m_authorLookup; // views into m_authors
     std::vector<std::shared_ptr<char[]>> m_subjectBlocks;
     std::uint64_t m_subjectEnd = 0; // arena offset of the next subject byte
-    std::vector<std::shared_ptr<PartialSHA1[]>> m_parentBlocks;
+    // Raw bytes: a new block is not cleared up front, its pages are touched
+    // as rows fill them, a little with each batch.
+    std::vector<std::shared_ptr<std::byte[]>> m_parentBlocks;
     std::uint64_t m_parentEnd = 0; // arena index of the next parent id
+    Spares m_spares;
 };
 
 /**
@@ -145,7 +175,7 @@ private:
     std::shared_ptr<const std::deque<std::string>> m_authorStorage;
     std::vector<std::string_view> m_authors;
     std::vector<std::shared_ptr<char[]>> m_subjectBlocks;
-    std::vector<std::shared_ptr<PartialSHA1[]>> m_parentBlocks;
+    std::vector<std::shared_ptr<std::byte[]>> m_parentBlocks;
 };
 
 } // namespace vantor::desktop

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -45,7 +46,7 @@ public:
     const LaneState& laneState() const { return m_state; }
 
     /** Lane states before rows 0, interval, 2 * interval, ... */
-    const std::vector<LaneState>& checkpoints() const { return m_checkpoints; }
+    const std::deque<LaneState>& checkpoints() const { return m_checkpoints; }
 
     /**
      * The graph row of `row`, which must be laid out already. The reference
@@ -56,7 +57,7 @@ public:
 private:
     static constexpr std::uint64_t noRow = std::numeric_limits<std::uint64_t>::max();
 
-    std::vector<LaneState> m_checkpoints;
+    std::deque<LaneState> m_checkpoints; // a deque: growing never moves the ones kept
     LaneState m_state;
     std::size_t m_laidOut = 0;
     LaneState m_cursor;

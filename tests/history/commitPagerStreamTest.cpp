@@ -182,17 +182,23 @@ TEST_F(CommitPagerStream, ResetInTheMiddleOfAStreamGivesTheFreshHistory)
 // every one of them, and so does the pager's destruction.
 TEST_F(CommitPagerStream, ResetAndDestructionStopEveryRunningQuery)
 {
-    auto repo = sandbox.makeRepo("repo");
-    sandbox.makeCommits(repo, 2);
-    loader.holdEverything = true;
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(1);
+    loader.holdRefMaps = true;
+    loader.holdCounts = true;
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
-    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 1 && loader.refMapsStarted == 1; }));
-    pager->resetAndRestream(repo, "--all"); // stream, ref map and count of the first
+    // The stream waits with its later batches; the ref map and the count start with the first rows.
+    ASSERT_TRUE(runUntil([&] { return loader.refMapsStarted == 1 && loader.countsStarted == 1; }));
+    pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 3; }));
-    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 2 && loader.refMapsStarted == 2; }));
+
+    loader.gate.allow(1);
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return loader.refMapsStarted == 2 && loader.countsStarted == 2; }));
     pager.reset();
-    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 5; }));
+    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 6; }));
     EXPECT_EQ(completions, 0);
 }
 
@@ -219,18 +225,34 @@ TEST_F(CommitPagerStream, TotalCountNeverLeavesPlaceholdersBehind)
         EXPECT_TRUE(table->widgetAt(row)->commit) << row;
 }
 
-TEST_F(CommitPagerStream, TotalCountBeforeTheFirstBatchWaitsForIt)
+// The count and the ref labels wait for the first rows, so that git does not
+// walk the history three times at once while the table is still empty.
+TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
 {
     auto repo = sandbox.makeRepo("repo");
     sandbox.makeCommits(repo, 3);
     loader.gate.close();
-    loader.totalCountAnswer = 3;
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
-    ASSERT_TRUE(runUntil([&] { return loader.totalCountsAnswered == 1 && ui.size() == 0; }));
-    EXPECT_EQ(pager->rowCount(), 0u); // not announced before any row exists
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 1 && ui.size() == 0; }));
+    EXPECT_EQ(loader.refMapsStarted, 0);
+    EXPECT_EQ(loader.countsStarted, 0);
     loader.gate.open();
     ASSERT_TRUE(settle());
+    EXPECT_GE(loader.refMapsStarted, 1);
+    EXPECT_EQ(loader.countsStarted, 1);
     EXPECT_EQ(pager->rowCount(), 3u);
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+}
+
+TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
+{
+    auto repo = sandbox.makeRepo("empty");
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader.refMapsStarted, 1);
+    EXPECT_EQ(loader.countsStarted, 1);
+    EXPECT_EQ(pager->rowCount(), 0u);
 }

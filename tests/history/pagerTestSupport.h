@@ -80,6 +80,13 @@ public:
         return stream->held.empty();
     }
 
+    /** The stream's task has ended: what it still holds is dropped. */
+    void remove(const std::shared_ptr<Stream>& stream)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_streams, stream);
+    }
+
     void allow(int batches)
     {
         std::lock_guard lock(m_mutex);
@@ -148,7 +155,10 @@ public:
 
     std::atomic<int> streamsStarted = 0;
     std::atomic<int> refMapsStarted = 0;
-    std::atomic<bool> holdEverything = false; // queries wait until they are cancelled
+    std::atomic<int> countsStarted = 0;
+    std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
+    std::atomic<bool> holdRefMaps = false;
+    std::atomic<bool> holdCounts = false;
     std::atomic<int> cancelledQueries = 0;
     std::optional<std::size_t> totalCountAnswer;
     std::atomic<int> totalCountsAnswered = 0;
@@ -159,27 +169,36 @@ public:
                                std::optional<std::string> base) override
     {
         ++streamsStarted;
-        if (holdEverything) {
+        if (holdStreams) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
         auto stream = gate.addStream(std::move(sink));
         auto gated = [this, stream](vantor::desktop::ParsedCommitBatch batch) { gate.arrive(stream, std::move(batch)); };
         auto result = co_await GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(gated), std::move(base));
+        if (!result && result.error() == vantor::desktop::GitError::cancelled) {
+            ++cancelledQueries; // stopped while git was still writing
+            gate.remove(stream);
+            co_return result;
+        }
         boost::asio::steady_timer poll(co_await boost::asio::this_coro::executor);
         while (!gate.isDrained(stream)) {
             poll.expires_after(std::chrono::milliseconds(2));
             auto [error] = co_await poll.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
-            if (error)
+            if (error) {
+                ++cancelledQueries;
+                gate.remove(stream);
                 co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+            }
         }
+        gate.remove(stream);
         co_return result;
     }
 
     Result<vantor::desktop::RefMap> loadRefMap(std::filesystem::path repo) override
     {
         ++refMapsStarted;
-        if (holdEverything) {
+        if (holdRefMaps) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
@@ -188,7 +207,8 @@ public:
 
     Result<std::size_t> totalCommitCount(std::filesystem::path repo, std::optional<std::string> ref) override
     {
-        if (holdEverything) {
+        ++countsStarted;
+        if (holdCounts) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
