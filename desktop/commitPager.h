@@ -122,9 +122,11 @@ public:
     // [SECTION] Setup
 
     /**
-     * The table that shows the rows, or null. The pager calls its relayout,
-     * reloadRowCount, rebindRows and forEachBoundRow, reads its columns() and
-     * follows its columnsChanged signal. Any type with those members works.
+     * The table that shows the rows, or null. The pager calls its reloadData
+     * (when the rows were replaced), reloadRowCount, rebindRows and
+     * forEachBoundRow, reads its columns() and follows its columnsChanged
+     * signal. Any type with those members works: the history table is a
+     * glimra::ui::VirtualTableView.
      */
     template<typename View>
     void setView(View* view);
@@ -329,7 +331,7 @@ public:
         : m_view(view)
     {
     }
-    void relayout() override { m_view->relayout(); }
+    void relayout() override { m_view->reloadData(); }
     void reloadRowCount() override { m_view->reloadRowCount(); }
     void rebindRows(std::size_t first, std::size_t last) override { m_view->rebindRows(first, last); }
     void forEachBoundRow(std::function<void(std::size_t, glimra::ui::Widget&)> visit) override

@@ -127,7 +127,7 @@ public:
     int rowCountReloads = 0;
     std::size_t knownRowCount = 0;
 
-    void relayout()
+    void reloadData()
     {
         ++relayouts;
         for (auto& [row, widget] : m_bound)
