@@ -146,6 +146,30 @@ TEST_F(OwnHandlerTest, ATreeSlotMayClearTheTreeOnAPress)
     frame();
 }
 
+TEST_F(OwnHandlerTest, ATreeRefilledUnderARestingPointerForgetsItsRow)
+{
+    auto* tree = add(std::make_unique<TreeView>(Rect { 0, 0, 300, 300 }));
+    const int h = tree->rowHeight();
+    for (const char* text : { "a", "b", "c", "d", "e", "f", "g", "h" })
+        tree->addItem(text);
+    std::vector<TreeView::Item*> changes;
+    tree->currentChanged.connect([&](TreeView::Item* item) { changes.push_back(item); });
+    move({ 100, 6 * h + h / 2 }); // the pointer rests on row 6
+    tree->setFocus(true);
+
+    tree->clear();
+    tree->addItem("x");
+    TreeView::Item* y = tree->addItem("y");
+    key(Key::Enter); // row 6 is gone: nothing to act on
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(tree->selectedItems().empty());
+
+    move({ 100, h + h / 2 });
+    key(Key::Enter);
+    EXPECT_EQ(changes, std::vector<TreeView::Item*> { y });
+    frame();
+}
+
 TEST_F(OwnHandlerTest, ADoubleClickSlotMayDestroyTheTable)
 {
     class Source : public VirtualTableView::IDataSource {
