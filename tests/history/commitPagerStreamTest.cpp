@@ -107,10 +107,11 @@ TEST_F(CommitPagerStream, PlaceholdersFillAsBatchesArrive)
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
     pager->setView(table.get());
-    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && loader.totalCountsAnswered == 1 && ui.size() == 0; }));
+    // The count's answer reaches the UI thread a moment after the loader gives
+    // it, so wait for the rows it announces rather than for the answer.
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && pager->rowCount() == 8000u; }));
     std::size_t firstBatch = pager->indexedCount();
     ASSERT_LT(firstBatch, 6000u);
-    EXPECT_EQ(pager->rowCount(), 8000u);
     EXPECT_FALSE(pager->isStreamComplete());
 
     table->scrollTo(6000);
