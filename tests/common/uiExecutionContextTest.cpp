@@ -2,7 +2,7 @@
 
 #include "common/ifAlive.h"
 #include "common/threadPool.h"
-#include "tests/common/testQueue.h"
+#include "tests/support/testQueue.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/bind_executor.hpp>

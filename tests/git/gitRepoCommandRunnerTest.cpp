@@ -9,6 +9,7 @@
 #include "tests/git/authHttpServer.h"
 #include "tests/git/gitTestHelpers.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/testQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -103,42 +104,7 @@ struct Events {
     }
 };
 
-/** The UI thread's queue as the application has it: any thread posts, the test thread runs. */
-class UiQueue {
-public:
-    void post(std::function<void()> work)
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(work));
-        ++m_posted;
-        m_wake.notify_one();
-    }
-
-    /** Runs what is queued; waits up to `timeout` for something when nothing is. */
-    void runFor(std::chrono::milliseconds timeout)
-    {
-        std::deque<std::function<void()>> ready;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, timeout, [this] { return !m_queue.empty(); });
-            ready.swap(m_queue);
-        }
-        for (auto& work : ready)
-            work();
-    }
-
-    std::size_t posted()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_posted;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_queue;
-    std::size_t m_posted = 0;
-};
+using UiQueue = vantor::testing::TestQueue;
 
 class GitRepoCommandRunnerTest : public GitTest {
 protected:

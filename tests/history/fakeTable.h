@@ -8,6 +8,7 @@
 #include "desktop/commitPager.h"
 #include "glimra/ui/signal.h"
 #include "glimra/ui/widget.h"
+#include "tests/support/testQueue.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -23,58 +24,7 @@
 namespace vantor::testing {
 
 /** The UI thread's post queue, run by the test thread. */
-class UiQueue {
-public:
-    void post(std::function<void()> work)
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(work));
-        m_changed.notify_all();
-    }
-    std::size_t size()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_queue.size();
-    }
-    /** Waits until something is queued or `limit` has passed. */
-    void waitForWork(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, limit, [this] { return !m_queue.empty(); });
-    }
-    /** Waits (60 s at most) until at least `count` pieces of work are queued. */
-    bool waitFor(std::size_t count)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_queue.size() >= count; });
-    }
-    /**
-     * Runs what is queued now, in order; work queued meanwhile waits for the
-     * next drain. The hooks, when given, run around each piece of work: one
-     * uninterrupted slice of the UI thread.
-     */
-    std::size_t drain(const std::function<void()>& eachStarts = {}, const std::function<void()>& eachEnded = {})
-    {
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(m_mutex);
-            batch.swap(m_queue);
-        }
-        for (auto& work : batch) {
-            if (eachStarts)
-                eachStarts();
-            work();
-            if (eachEnded)
-                eachEnded();
-        }
-        return batch.size();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_queue;
-};
+using UiQueue = TestQueue;
 
 /** A row widget that records what the pager told it. */
 class RecordingRowWidget : public glimra::ui::Widget {
