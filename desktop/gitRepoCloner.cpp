@@ -1,5 +1,7 @@
 #include "desktop/gitRepoCloner.h"
 
+#include "desktop/gitProcessRunner.h"
+
 #include "glimra/common/logging.h"
 
 #include <exception>
@@ -77,16 +79,9 @@ std::string withCredentials(const std::string& url, const std::string& username,
 
 std::string redactCredentials(std::string_view text)
 {
-    const auto scheme = text.find("://");
-    if (text.size() < 3 || scheme == std::string_view::npos || scheme + 3 >= text.size())
-        return std::string(text);
-    const auto start = scheme + 3;
-    const auto at = text.find('@', start);
-    if (at == std::string_view::npos)
-        return std::string(text);
-    if (text.find('/', start) < at)
-        return std::string(text); // an at sign in the path is no user information
-    return std::string(text.substr(0, start)) + "***" + std::string(text.substr(at));
+    // The same masking as every logged git command line: a raw '@' inside the
+    // password must not leave its tail readable.
+    return maskUrlCredentials(text);
 }
 
 std::vector<std::string> GitRepoCloner::cloneArguments(const CloneArgs& args)

@@ -83,6 +83,7 @@ TEST(RedactCredentials, MasksUserInformationOnly)
     const Case cases[] = {
         { "https://ann:secret@host/repo.git", "https://***@host/repo.git" },
         { "https://token@host", "https://***@host" },
+        { "https://ann:p@ss@host/repo.git", "https://***@host/repo.git" }, // a raw '@' in the password
         { "https://host/users/@ann", "https://host/users/@ann" },
         { "https://host/repo.git", "https://host/repo.git" },
         { "git@host:repo.git", "git@host:repo.git" },
