@@ -195,7 +195,7 @@ TEST(TaskRegistry, AdmissionMatrix)
             auto finished = registry.addTask("finished", {}, 3, "/repo", false);
             registry.failTask(finished, "x"); // finished tasks never block
             for (int newClass = 0; newClass < 4; ++newClass) {
-                SCOPED_TRACE(testing::Message() << "new " << newClass << ", running " << running
+                SCOPED_TRACE(::testing::Message() << "new " << newClass << ", running " << running
                                                 << (background ? " in the background" : ""));
                 EXPECT_EQ(registry.canStart(newClass, "/repo"), expected[newClass][running]);
                 EXPECT_TRUE(registry.canStart(newClass, "/third"));

@@ -16,13 +16,13 @@ namespace {
 constexpr std::string_view emptyDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 constexpr std::string_view abcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
-class IntegrityFiles : public testing::Test {
+class IntegrityFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_folder = std::filesystem::temp_directory_path()
             / ("vantor-integrity-" + std::to_string(::getpid()) + "-"
-                + testing::UnitTest::GetInstance()->current_test_info()->name());
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }

@@ -18,15 +18,15 @@ using State = UpdateState;
 
 namespace {
 
-const std::string feedUrl = "https://updates.example.org/appcast.json";
+const std::string appcastUrl = "https://updates.example.org/appcast.json";
 const std::string installerUrl = "https://updates.example.org/dl/vantor_1.4.0_amd64.deb?token=1";
-const std::string installer = "!<arch>\ndebian-binary   1.4.0 installer bytes\n";
+const std::string installerBytes = "!<arch>\ndebian-binary   1.4.0 installer bytes\n";
 
 struct FeedEntry {
     std::string version = "1.4.0";
     bool mandatory = false;
     std::string url = installerUrl;
-    std::string sha256 = sha256Hex(installer);
+    std::string sha256 = sha256Hex(installerBytes);
 };
 
 std::string feedOf(const FeedEntry& entry)
@@ -59,16 +59,16 @@ protected:
 
     void serveFeed(const FeedEntry& entry)
     {
-        m_fetcher->serve(feedUrl, feedOf(entry));
-        m_fetcher->serve(feedUrl + ".sig", "Z29vZA==\n"); // "good", which the fake verifier accepts
-        m_fetcher->serve(entry.url, installer);
+        m_fetcher->serve(appcastUrl, feedOf(entry));
+        m_fetcher->serve(appcastUrl + ".sig", "Z29vZA==\n"); // "good", which the fake verifier accepts
+        m_fetcher->serve(entry.url, installerBytes);
     }
 
     UpdateController& controller(std::string_view running = "1.3.0")
     {
         UpdateConfig config;
         config.currentVersion = parseVersion(running).value();
-        config.appcastUrl = feedUrl;
+        config.appcastUrl = appcastUrl;
         config.channel = "stable";
         config.downloadDir = m_downloadDir;
         config.forwardedPath = "/home/u/repo";
@@ -101,11 +101,11 @@ protected:
 
     std::filesystem::path stagedPath() const { return m_downloadDir / "1.4.0" / "vantor_1.4.0_amd64.deb"; }
 
-    PendingUpdate stage(std::string_view version, std::string_view bytes = installer)
+    PendingUpdate stage(std::string_view version, std::string_view bytes = installerBytes)
     {
         std::filesystem::create_directories(stagedPath().parent_path());
         std::ofstream(stagedPath(), std::ios::binary) << bytes;
-        return PendingUpdate { parseVersion(version).value(), stagedPath(), ArtifactKind::deb, true, sha256Hex(installer) };
+        return PendingUpdate { parseVersion(version).value(), stagedPath(), ArtifactKind::deb, true, sha256Hex(installerBytes) };
     }
 
     boost::asio::io_context m_work;
@@ -141,7 +141,7 @@ TEST_F(UpdateControllerTest, AskFirstThenInstallNowDownloadsVerifiesAndLaunches)
     EXPECT_EQ(m_states,
         (std::vector<State> { State::Checking, State::UpdateAvailable, State::Downloading, State::ReadyToInstall,
             State::Installing }));
-    const auto total = installer.size();
+    const auto total = installerBytes.size();
     EXPECT_EQ(m_progress, (std::vector<std::uint64_t> { total / 3, total * 2 / 3, total }));
     EXPECT_EQ(m_presenter.progress.size(), 3u);
     ASSERT_EQ(m_launcher->launched.size(), 1u);
@@ -151,7 +151,7 @@ TEST_F(UpdateControllerTest, AskFirstThenInstallNowDownloadsVerifiesAndLaunches)
     EXPECT_EQ(request.forwardedPath, "/home/u/repo");
     EXPECT_TRUE(request.launchFlag);
     EXPECT_TRUE(m_launcher->descriptorWasOpen[0]); // the verified bytes were held open for the launch
-    EXPECT_EQ(sha256File(stagedPath()), sha256Hex(installer));
+    EXPECT_EQ(sha256File(stagedPath()), sha256Hex(installerBytes));
     EXPECT_FALSE(m_store->pending); // started: the record is done
     EXPECT_EQ(m_launchedCallbacks, 1);
     EXPECT_TRUE(m_store->last.has_value());
@@ -168,7 +168,7 @@ TEST_F(UpdateControllerTest, DownloadFirstThenInstallNowUsesTheStagedFile)
     ASSERT_EQ(m_presenter.prompts.size(), 1u); // asked once the installer is staged
     ASSERT_TRUE(m_store->pending);
     EXPECT_EQ(m_store->pending->installerPath, stagedPath());
-    EXPECT_EQ(m_store->pending->sha256, sha256Hex(installer));
+    EXPECT_EQ(m_store->pending->sha256, sha256Hex(installerBytes));
     EXPECT_TRUE(m_controller->hasPendingUpdate());
 
     answer(UpdateChoice::InstallNow);
@@ -251,13 +251,13 @@ TEST_F(UpdateControllerTest, CheckFailuresReachThePresenterOnlyWhenInteractive)
         std::string reason;
     };
     const Case cases[] = {
-        { "feed", [](FakeFetcher& f, FakeVerifier&) { f.fail(feedUrl, "timed out"); },
+        { "feed", [](FakeFetcher& f, FakeVerifier&) { f.fail(appcastUrl, "timed out"); },
             "could not fetch appcast: timed out" },
-        { "signature", [](FakeFetcher& f, FakeVerifier&) { f.fail(feedUrl + ".sig", "403"); },
+        { "signature", [](FakeFetcher& f, FakeVerifier&) { f.fail(appcastUrl + ".sig", "403"); },
             "could not fetch appcast signature: 403" },
         { "bad signature", [](FakeFetcher&, FakeVerifier& v) { v.acceptedSignature = "other"; },
             "appcast signature verification failed" },
-        { "bad feed", [](FakeFetcher& f, FakeVerifier&) { f.serve(feedUrl, "{\"entries\":{}}"); }, "malformed appcast" },
+        { "bad feed", [](FakeFetcher& f, FakeVerifier&) { f.serve(appcastUrl, "{\"entries\":{}}"); }, "malformed appcast" },
     };
     for (const auto& c : cases) {
         for (bool interactive : { false, true }) {
@@ -582,9 +582,9 @@ TEST(UpdateControllerThreads, DownloadsOnAWorkerAndReportsInOrderOnTheUiThread)
     const auto dir = std::filesystem::temp_directory_path() / ("vantor-updates-threads-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     auto fetcher = std::make_shared<FakeFetcher>();
-    fetcher->serve(feedUrl, feedOf({}));
-    fetcher->serve(feedUrl + ".sig", "Z29vZA==");
-    fetcher->serve(installerUrl, installer);
+    fetcher->serve(appcastUrl, feedOf({}));
+    fetcher->serve(appcastUrl + ".sig", "Z29vZA==");
+    fetcher->serve(installerUrl, installerBytes);
     fetcher->progressReports = 50;
     auto store = std::make_shared<FakeStore>();
     store->downloadFirst = true;
@@ -597,7 +597,7 @@ TEST(UpdateControllerThreads, DownloadsOnAWorkerAndReportsInOrderOnTheUiThread)
         vantor::ThreadPool pool(2);
         UpdateConfig config;
         config.currentVersion = parseVersion("1.0.0").value();
-        config.appcastUrl = feedUrl;
+        config.appcastUrl = appcastUrl;
         config.channel = "stable";
         config.downloadDir = dir;
         UpdateController controller(std::move(config), fetcher, std::make_shared<FakeVerifier>(),
@@ -616,7 +616,7 @@ TEST(UpdateControllerThreads, DownloadsOnAWorkerAndReportsInOrderOnTheUiThread)
         ui.run_for(std::chrono::seconds(60));
         ASSERT_EQ(received.size(), 50u); // every report, before the completion
         EXPECT_TRUE(std::ranges::is_sorted(received));
-        EXPECT_EQ(received.back(), installer.size());
+        EXPECT_EQ(received.back(), installerBytes.size());
         EXPECT_TRUE(store->pending);
     }
     EXPECT_FALSE(offThread);

@@ -16,7 +16,7 @@
 
 namespace vantor::test {
 
-class ControlFixture : public testing::Test {
+class ControlFixture : public ::testing::Test {
 protected:
     ControlFixture()
     {

@@ -17,7 +17,7 @@ using vantor::test::assetPath;
 
 namespace {
 
-class Fonts : public testing::Test {
+class Fonts : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -99,7 +99,7 @@ TEST_F(Fonts, AdvanceWidthsMatchFreeType)
         { "JetBrainsMono-Bold.ttf", 11, {} },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.file << " " << c.size << " " << c.weight.value_or(0));
+        SCOPED_TRACE(::testing::Message() << c.file << " " << c.size << " " << c.weight.value_or(0));
         Typeface face = Typeface::fromFile(assetPath(c.file));
         if (c.weight)
             face = face.withWeight(*c.weight);

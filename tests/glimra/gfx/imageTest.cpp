@@ -39,7 +39,7 @@ TEST(Image, FromRgbaNeedsAFullBuffer)
         { 2, -1, 64, false },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " from " << c.bytes);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " from " << c.bytes);
         Image image = Image::fromRgba(std::vector<std::uint8_t>(c.bytes, 0x7f), c.width, c.height);
         EXPECT_EQ(image.isValid(), c.valid);
         EXPECT_EQ(image.width(), c.valid ? c.width : 0);

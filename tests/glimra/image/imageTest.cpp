@@ -13,7 +13,7 @@ using ui::Image;
 
 namespace {
 
-class SvgFiles : public testing::Test {
+class SvgFiles : public ::testing::Test {
 protected:
     void TearDown() override
     {

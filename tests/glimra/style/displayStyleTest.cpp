@@ -143,7 +143,7 @@ TEST_F(DisplayStyles, ProgressFillFollowsTheValue)
         { NAN, 0, 100, 0 },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << " in " << c.minimum << ".." << c.maximum);
+        SCOPED_TRACE(::testing::Message() << c.value << " in " << c.minimum << ".." << c.maximum);
         paintArea(100, 10);
         style.paint(canvas.get(), 100, 10, c.value, c.minimum, c.maximum);
         if (c.filledUpTo > 0)

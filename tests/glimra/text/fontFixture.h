@@ -51,7 +51,7 @@ private:
     std::shared_ptr<glimra::gfx::FontManager> m_real;
 };
 
-class FontFixture : public testing::Test {
+class FontFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {

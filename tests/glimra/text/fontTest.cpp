@@ -34,7 +34,7 @@ TEST(Font, StyleIsPinnedToValidRanges)
         { 500, 5, 258, { 500, 5, 2 } }, // 258's low byte is 2
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.weight << "/" << c.width << "/" << c.slant);
+        SCOPED_TRACE(::testing::Message() << c.weight << "/" << c.width << "/" << c.slant);
         Font font("", c.weight, c.slant, 13, c.width);
         EXPECT_EQ(font.fontStyle(), c.expected);
         EXPECT_EQ(font.weight, c.weight); // the font itself keeps what it was given
