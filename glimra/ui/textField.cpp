@@ -373,41 +373,31 @@ void TextField::insertText(const std::string& typed)
 
 void TextField::deleteBackward()
 {
-    std::string old = m_text;
-    std::string removed;
-    std::size_t position = m_caret;
-    if (hasSelection()) {
-        removed = selectedText();
-        deleteSelection();
-        position = m_caret;
-    } else if (m_caret > 0) {
-        position = prevCharStart(m_text, m_caret);
-        removed = m_text.substr(position, m_caret - position);
-        m_text.erase(position, removed.size());
-        m_caret = position;
-        collapseSelection();
-    }
-    if (!removed.empty()) {
-        relayoutGlyphs();
-        recordEdit(position, std::move(removed), "");
-    }
-    ensureCaretVisible();
-    update();
-    announceChange(old);
+    std::size_t start = m_caret > 0 ? prevCharStart(m_text, m_caret) : m_caret;
+    deleteSelectionOrRange(start, m_caret);
 }
 
 void TextField::deleteForward()
 {
+    std::size_t end = m_caret < m_text.size() ? m_caret + charLength(m_text, m_caret) : m_caret;
+    deleteSelectionOrRange(m_caret, end);
+}
+
+// Backspace and Delete: a selection goes whole, else the one character in
+// [start, end) beside the caret.
+void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
+{
     std::string old = m_text;
     std::string removed;
-    std::size_t position = m_caret;
+    std::size_t position = start;
     if (hasSelection()) {
         removed = selectedText();
         deleteSelection();
         position = m_caret;
-    } else if (m_caret < m_text.size()) {
-        removed = m_text.substr(m_caret, charLength(m_text, m_caret));
-        m_text.erase(m_caret, removed.size());
+    } else if (start < end) {
+        removed = m_text.substr(start, end - start);
+        m_text.erase(start, removed.size());
+        m_caret = start;
         collapseSelection();
     }
     if (!removed.empty()) {

@@ -126,6 +126,7 @@ private:
     void insertText(const std::string& typed);
     void deleteBackward();
     void deleteForward();
+    void deleteSelectionOrRange(std::size_t start, std::size_t end);
     void deleteSelection();
     void copy();
     void cut();
