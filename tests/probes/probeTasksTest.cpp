@@ -92,16 +92,9 @@ protected:
     vantor::testing::ScopedEnvironment m_path { "PATH" };
 };
 
-Result exec(ProbeTask&& probe)
+/** The ten probes in the order of the scan, the shared ones on `context`. */
+std::vector<std::unique_ptr<ProbeTask>> probesInScanOrder(const std::shared_ptr<ProbeContext>& context)
 {
-    return runSync(probe.exec());
-}
-
-} // namespace
-
-TEST(ProbeTask, TitlesCommandsAndContexts)
-{
-    auto context = std::make_shared<ProbeContext>();
     std::vector<std::unique_ptr<ProbeTask>> probes;
     probes.push_back(std::make_unique<ResolveGitPathsProbe>(context));
     probes.push_back(std::make_unique<GitVersionsProbe>(context));
@@ -113,6 +106,20 @@ TEST(ProbeTask, TitlesCommandsAndContexts)
     probes.push_back(std::make_unique<HostingKeychainProbe>());
     probes.push_back(std::make_unique<CommitSigningProbe>(context));
     probes.push_back(std::make_unique<GpgKeyAccessProbe>());
+    return probes;
+}
+
+Result exec(ProbeTask&& probe)
+{
+    return runSync(probe.exec());
+}
+
+} // namespace
+
+TEST(ProbeTask, TitlesCommandsAndContexts)
+{
+    auto context = std::make_shared<ProbeContext>();
+    auto probes = probesInScanOrder(context);
 
     struct Expected { std::string_view title, command; bool shared; };
     const Expected expected[] = {
@@ -149,17 +156,7 @@ TEST_F(ProbeTest, FullScanIsStoredInTheSettingsDatabase)
 
     // The scan as the first-run dialog runs it: one probe after another, one context.
     auto context = std::make_shared<ProbeContext>();
-    std::vector<std::unique_ptr<ProbeTask>> probes;
-    probes.push_back(std::make_unique<ResolveGitPathsProbe>(context));
-    probes.push_back(std::make_unique<GitVersionsProbe>(context));
-    probes.push_back(std::make_unique<GlobalGitConfigProbe>(context));
-    probes.push_back(std::make_unique<AuthorIdentityProbe>(context));
-    probes.push_back(std::make_unique<SshKeysProbe>());
-    probes.push_back(std::make_unique<SshAgentProbe>());
-    probes.push_back(std::make_unique<CredentialHelperProbe>(context));
-    probes.push_back(std::make_unique<HostingKeychainProbe>());
-    probes.push_back(std::make_unique<CommitSigningProbe>(context));
-    probes.push_back(std::make_unique<GpgKeyAccessProbe>());
+    auto probes = probesInScanOrder(context);
     std::vector<Result> results;
     for (auto& probe : probes)
         results.push_back(runSync(probe->exec()));
