@@ -54,4 +54,16 @@ std::string localBranchRef(std::string_view branch)
     return "refs/heads/" + std::string(branch);
 }
 
+void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail)
+{
+    if (!userName.empty()) {
+        arguments.emplace_back("-c");
+        arguments.push_back("user.name=" + userName);
+    }
+    if (!userEmail.empty()) {
+        arguments.emplace_back("-c");
+        arguments.push_back("user.email=" + userEmail);
+    }
+}
+
 } // namespace vantor::desktop

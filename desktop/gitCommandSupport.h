@@ -57,4 +57,7 @@ std::string countedNoun(std::size_t count, std::string_view singular, std::strin
 /** "refs/heads/" + branch: names exactly the branch, never a tag or remote-tracking ref of the same name. */
 std::string localBranchRef(std::string_view branch);
 
+/** Appends "-c user.name=…" and "-c user.email=…" for the values that are not empty. */
+void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail);
+
 } // namespace vantor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/gitRepoCloner.h"
 
+#include "desktop/gitCommandSupport.h"
 #include "desktop/gitProcessRunner.h"
 
 #include "glimra/common/logging.h"
@@ -87,14 +88,7 @@ std::string redactCredentials(std::string_view text)
 std::vector<std::string> GitRepoCloner::cloneArguments(const CloneArgs& args)
 {
     std::vector<std::string> arguments { "clone" };
-    if (!args.userName.empty()) {
-        arguments.emplace_back("-c");
-        arguments.push_back("user.name=" + args.userName);
-    }
-    if (!args.userEmail.empty()) {
-        arguments.emplace_back("-c");
-        arguments.push_back("user.email=" + args.userEmail);
-    }
+    appendIdentityConfig(arguments, args.userName, args.userEmail);
     if (args.recurseSubmodules)
         arguments.emplace_back("--recurse-submodules");
     if (args.shallow)

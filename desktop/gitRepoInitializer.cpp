@@ -2,6 +2,7 @@
 
 #include "desktop/gitRepoInitializerTemplates.h"
 #include "desktop/childProcess.h"
+#include "desktop/gitCommandSupport.h"
 #include "desktop/gitProcess.h"
 #include "glimra/common/logging.h"
 
@@ -63,14 +64,7 @@ std::vector<std::string> addArguments(const InitArgs& args)
 std::vector<std::string> commitArguments(const InitArgs& args)
 {
     std::vector<std::string> arguments { "-C", args.destination.string() };
-    if (!args.userName.empty()) {
-        arguments.emplace_back("-c");
-        arguments.push_back("user.name=" + args.userName);
-    }
-    if (!args.userEmail.empty()) {
-        arguments.emplace_back("-c");
-        arguments.push_back("user.email=" + args.userEmail);
-    }
+    appendIdentityConfig(arguments, args.userName, args.userEmail);
     arguments.insert(arguments.end(), { "commit", "--allow-empty", "--allow-empty-message", "-m" });
     arguments.push_back(args.commitMessage.empty() ? std::string("Initial commit") : args.commitMessage);
     return arguments;
