@@ -1,0 +1,63 @@
+#pragma once
+
+#include "desktop/commands/gitCommandResult.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::desktop {
+
+// Small pieces shared by the git command objects.
+
+/**
+ * Checks a name the user gave (a ref, a remote, a URL) that must reach git as a
+ * name. Where git cannot be told "no options follow" (checkout of any ref, a
+ * stash ref) or where an option-like value is dangerous on its own (a URL
+ * such as "-oProxyCommand=…" stored in the configuration), a value beginning
+ * with "-" is refused before git runs.
+ *
+ * Returns the failed result to report, naming `what` ("ref name", "remote
+ * name", "URL") and, unless told not to, the value; or nothing when the value
+ * may be passed on.
+ */
+enum class EchoValue { yes, no }; // no: the value may carry a secret (a URL with a password)
+std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::string_view value, EchoValue echo = EchoValue::yes);
+
+/**
+ * Extra environment of the commands that take paths: every path is a file
+ * name, never a pattern, so reverting a file named "*" touches that file only.
+ */
+std::vector<std::string> literalPathspecsEnvironment();
+
+/** A failure that never reached git: exit code 1 and `message`. */
+GitCommandResult refusedResult(std::string message);
+
+/**
+ * "-C", the repository, "checkout", `ref`, "--". The trailing "--" makes git
+ * read `ref` as a revision and never as a path; git's checkout does not
+ * accept "--end-of-options" (2.39 takes it for a path), so callers refuse a
+ * ref that begins with "-" first (refuseOptionLike).
+ */
+std::vector<std::string> checkoutArguments(const std::filesystem::path& repository, const std::string& ref);
+
+/**
+ * After a rebase step that git ended with exit code 0: git also exits with 0
+ * when it stops at an edit, which is no completion. Gives the stop to report
+ * (exit code 1, "Stopped at <id> for editing …") while the rebase is still in
+ * progress, or nothing when it is over.
+ */
+std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository);
+
+/** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
+std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
+
+/** "refs/heads/" + branch: names exactly the branch, never a tag or remote-tracking ref of the same name. */
+std::string localBranchRef(std::string_view branch);
+
+/** Appends "-c user.name=…" and "-c user.email=…" for the values that are not empty. */
+void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail);
+
+} // namespace vantor::desktop

@@ -1,0 +1,289 @@
+#include "desktop/git/childProcess.h"
+
+#include "glimra/common/logging.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+namespace {
+
+[[noreturn]] void throwSystemError(int error, const char* what)
+{
+    throw boost::system::system_error(boost::system::error_code(error, boost::system::system_category()), what);
+}
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd)
+        : m_fd(fd)
+    {
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+Pipe makePipe()
+{
+    int fds[2];
+    // O_CLOEXEC: a child spawned by another thread at the same moment must not inherit our ends.
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throwSystemError(errno, "pipe2");
+    return { UniqueFd(fds[0]), UniqueFd(fds[1]) };
+}
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&m_actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_actions); }
+    posix_spawn_file_actions_t* get() { return &m_actions; }
+
+private:
+    posix_spawn_file_actions_t m_actions;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&m_attributes); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    posix_spawnattr_t* get() { return &m_attributes; }
+
+private:
+    posix_spawnattr_t m_attributes;
+};
+
+int exitCodeOf(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+std::vector<char*> pointersTo(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const auto& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+struct ChildProcess::Impl {
+    Impl(const asio::any_io_executor& executor, pid_t pid, int outFd, int errFd)
+        : executor(executor)
+        , pid(pid)
+        , out(executor, outFd)
+        , err(executor, errFd)
+    {
+        // The syscall directly: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+        int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0)
+            exitNotifier.emplace(executor, fd);
+    }
+
+    ~Impl()
+    {
+        if (exitCode)
+            return;
+        // Last resort when the owner never waited: SIGKILL cannot be refused, so the reap is brief.
+        ::kill(-pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    /** Returns once the child has exited; it stays a zombie, keeping its process group id reserved. */
+    asio::awaitable<void> exited()
+    {
+        if (exitNotifier) {
+            co_await exitNotifier->async_wait(asio::posix::descriptor_base::wait_read, asio::use_awaitable);
+            co_return;
+        }
+        // Without pidfd (an old kernel) we poll, backing off to a few checks a second.
+        asio::steady_timer timer(executor);
+        for (auto delay = 1ms;; delay = std::min<std::chrono::milliseconds>(delay * 2, 50ms)) {
+            siginfo_t info {};
+            int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            if (result < 0 && errno != EINTR)
+                co_return; // nothing left to wait for; reap() reports it
+            if (result == 0 && info.si_pid == pid)
+                co_return;
+            timer.expires_after(delay);
+            co_await timer.async_wait(asio::use_awaitable);
+        }
+    }
+
+    int reap()
+    {
+        int status = 0;
+        pid_t result;
+        while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        if (result < 0) {
+            glimra::logWarning() << "ChildProcess: cannot reap process " << pid << ": " << std::strerror(errno);
+            exitCode = -1;
+        } else {
+            exitCode = exitCodeOf(status);
+        }
+        exitNotifier.reset();
+        return *exitCode;
+    }
+
+    asio::any_io_executor executor;
+    pid_t pid;
+    std::optional<int> exitCode; // set once reaped
+    asio::readable_pipe out;
+    asio::readable_pipe err;
+    std::optional<asio::posix::stream_descriptor> exitNotifier; // a pidfd, readable when the child exits
+};
+
+ChildProcess ChildProcess::start(const asio::any_io_executor& executor,
+                                 const std::filesystem::path& executable,
+                                 const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>* environment)
+{
+    Pipe out = makePipe();
+    Pipe err = makePipe();
+
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
+    // Descriptors opened elsewhere without O_CLOEXEC must not leak into git either.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+
+    SpawnAttributes attributes;
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    sigdelset(&allSignals, SIGKILL);
+    sigdelset(&allSignals, SIGSTOP);
+    posix_spawnattr_setsigmask(attributes.get(), &noSignals);
+    posix_spawnattr_setsigdefault(attributes.get(), &allSignals); // undo an inherited SIG_IGN of SIGPIPE
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argvStrings;
+    argvStrings.reserve(arguments.size() + 1);
+    argvStrings.push_back(executable.string());
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    auto argv = pointersTo(argvStrings);
+    std::vector<char*> envp = environment ? pointersTo(*environment) : std::vector<char*> {};
+
+    pid_t pid = 0;
+    int result = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(), argv.data(),
+                               environment ? envp.data() : environ);
+    if (result != 0)
+        throwSystemError(result, "default_launcher");
+
+    // Closing our copies of the write ends lets the pipes report their end once the child
+    // (and whatever inherited them from it) has closed them.
+    out.write.reset();
+    err.write.reset();
+    auto impl = std::make_unique<Impl>(executor, pid, out.read.get(), err.read.get());
+    out.read.release();
+    err.read.release();
+    return ChildProcess(std::move(impl));
+}
+
+ChildProcess::ChildProcess(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl))
+{
+}
+
+ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
+ChildProcess::~ChildProcess() = default;
+
+pid_t ChildProcess::id() const
+{
+    return m_impl->pid;
+}
+
+asio::readable_pipe& ChildProcess::standardOutput()
+{
+    return m_impl->out;
+}
+
+asio::readable_pipe& ChildProcess::standardError()
+{
+    return m_impl->err;
+}
+
+asio::awaitable<int> ChildProcess::wait()
+{
+    if (m_impl->exitCode)
+        co_return *m_impl->exitCode;
+    co_await m_impl->exited();
+    co_return m_impl->reap();
+}
+
+asio::awaitable<int> ChildProcess::terminate(std::chrono::milliseconds grace)
+{
+    Impl& impl = *m_impl;
+    if (impl.exitCode)
+        co_return *impl.exitCode;
+    ::kill(-impl.pid, SIGTERM);
+
+    asio::steady_timer timer(impl.executor, grace);
+    auto [order, exitError, timerError] = co_await asio::experimental::make_parallel_group(
+        asio::co_spawn(impl.executor, impl.exited(), asio::deferred),
+        timer.async_wait(asio::deferred))
+        .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    (void)exitError;
+    (void)timerError;
+    if (order[0] == 1) {
+        ::kill(-impl.pid, SIGKILL);
+        co_await impl.exited();
+    }
+    // The child is a zombie, so its group id cannot have been reused: clear out what it left behind.
+    ::kill(-impl.pid, SIGKILL);
+    co_return impl.reap();
+}
+
+} // namespace vantor::desktop

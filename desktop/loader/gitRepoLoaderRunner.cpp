@@ -1,0 +1,171 @@
+#include "desktop/loader/gitRepoLoaderRunner.h"
+
+#include "desktop/git/gitError.h"
+#include "desktop/git/gitProcess.h"
+#include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+#include "glimra/common/logging.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/multiple_exceptions.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using namespace boost::asio::experimental::awaitable_operators;
+
+namespace {
+
+/**
+ * The exception that counts: coroutines joined with && that fail together
+ * throw asio::multiple_exceptions, whose first exception is the cause.
+ * `holder` keeps the returned exception alive.
+ */
+const std::exception& causeOf(const std::exception& error, std::exception_ptr& holder)
+{
+    const std::exception* cause = &error;
+    while (auto* several = dynamic_cast<const asio::multiple_exceptions*>(cause)) {
+        std::exception_ptr first = several->first_exception();
+        try {
+            std::rethrow_exception(first);
+        } catch (const std::exception& thrown) {
+            holder = first;
+            cause = &thrown;
+            continue;
+        } catch (...) {
+        }
+        break;
+    }
+    return *cause;
+}
+
+std::string joinedArguments(const std::vector<std::string>& args)
+{
+    std::string joined;
+    for (const std::string& arg : args) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += arg;
+    }
+    return joined;
+}
+
+asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(std::filesystem::path git,
+                                                                               std::filesystem::path repo,
+                                                                               std::vector<std::string> args)
+{
+    std::error_code failure;
+    try {
+        co_return co_await runGit(git, repo, std::move(args));
+    } catch (const std::exception& error) {
+        if (isCancellation(error)) {
+            failure = makeGitErrorCode(GitError::cancelled);
+        } else {
+            std::exception_ptr holder;
+            glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
+            failure = makeGitErrorCode(GitError::commandFailed);
+        }
+    } catch (...) {
+        failure = makeGitErrorCode(GitError::commandFailed);
+    }
+    co_return std::unexpected(failure);
+}
+
+} // namespace
+
+ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::filesystem::path& git,
+                             const std::filesystem::path& repo, const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> arguments;
+    arguments.reserve(args.size() + 2);
+    arguments.push_back("-C");
+    arguments.push_back(repo.string());
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
+    return ChildProcess::start(executor, git, arguments, &environment);
+}
+
+void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo)
+{
+    if (exitCode == 0)
+        return;
+    if (!standardError.empty()) {
+        std::size_t end = standardError.find_last_not_of(" \r\n");
+        glimra::logWarning() << "git stderr: "
+                             << (end == std::string_view::npos ? std::string_view() : standardError.substr(0, end + 1));
+    }
+    if (isUnusableRepository(exitCode, standardError))
+        throw std::runtime_error("not a usable git repository: " + repo.string());
+}
+
+bool isUnusableRepository(int exitCode, std::string_view standardError)
+{
+    static constexpr std::string_view refusals[] = {
+        "fatal: not a git repository",
+        "fatal: cannot change to ",
+        "fatal: this operation must be run in a work tree",
+    };
+    if (exitCode != 128)
+        return false;
+    for (std::string_view refusal : refusals)
+        if (standardError.starts_with(refusal))
+            return true;
+    return false;
+}
+
+bool isCancellation(const std::exception& error)
+{
+    std::exception_ptr holder;
+    auto* systemError = dynamic_cast<const boost::system::system_error*>(&causeOf(error, holder));
+    return systemError && systemError->code() == asio::error::operation_aborted;
+}
+
+std::error_code errorFromException(const std::exception& error)
+{
+    std::exception_ptr holder;
+    glimra::logWarning() << "gitRepoLoader: " << causeOf(error, holder).what();
+    return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
+}
+
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git)
+{
+    // Each call copies the path into its own task, so a task never refers back to this callable.
+    return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
+        return runCatchingErrors(git, std::move(repo), std::move(args));
+    };
+}
+
+asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
+                                    std::vector<std::string> args, std::size_t outputCap)
+{
+    glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
+    auto cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() != asio::cancellation_type::none)
+        throw boost::system::system_error(asio::error::operation_aborted);
+
+    // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
+    std::string out;
+    std::string err;
+    auto [outEnd, errEnd] = co_await (drainPipe(process.standardOutput(), out, outputCap)
+                                      && drainPipe(process.standardError(), err, outputCap));
+    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
+        throw boost::system::system_error(asio::error::operation_aborted);
+    if (outEnd == asio::error::message_size || errEnd == asio::error::message_size) {
+        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
+                             << " bytes; terminating";
+        throw boost::system::system_error(asio::error::message_size);
+    }
+    int exitCode = co_await process.wait();
+    loader::finishGitRun(exitCode, err, repo);
+    co_return out;
+}
+
+} // namespace vantor::desktop
