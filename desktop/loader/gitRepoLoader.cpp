@@ -82,65 +82,62 @@ GitRepoLoader::~GitRepoLoader() = default;
 
 GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "essentials.refMap");
-    auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(objecttype) "
-                                                           "%(if)%(*objectname)%(then)%(*objectname)%(else)-%(end) "
-                                                           "%(if)%(*objecttype)%(then)%(*objecttype)%(else)-%(end) "
-                                                           "%(refname)"));
-    if (!output)
-        co_return std::unexpected(output.error());
-    co_return parseRefMap(*output);
+    return step(repo, "essentials.refMap", [this, repo]() -> Result<RefMap> {
+        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(objecttype) "
+                                                               "%(if)%(*objectname)%(then)%(*objectname)%(else)-%(end) "
+                                                               "%(if)%(*objecttype)%(then)%(*objecttype)%(else)-%(end) "
+                                                               "%(refname)"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseRefMap(*output);
+    });
 }
 
 GitRepoLoader::Result<std::string> GitRepoLoader::resolveRef(std::filesystem::path repo, std::string ref)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
-        auto output = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", ref + "^{commit}"));
-        if (!output)
-            co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
-        std::string id(trimView(*output));
-        if (id.empty()) {
-            glimra::logWarning() << "resolveRef: empty output for ref '" << ref << "' (-> " << ref << "^{commit})";
+    return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::string> {
+        try {
+            auto output = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", ref + "^{commit}"));
+            if (!output)
+                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
+            std::string id(trimView(*output));
+            if (id.empty()) {
+                glimra::logWarning() << "resolveRef: empty output for ref '" << ref << "' (-> " << ref << "^{commit})";
+                co_return failure(GitError::refNotFound);
+            }
+            glimra::logDebug() << "resolveRef: '" << ref << "' -> " << id;
+            co_return id;
+        } catch (const std::exception& error) {
+            if (isCancellation(error))
+                co_return failure(GitError::cancelled);
+            glimra::logWarning() << "resolveRef: exception for ref '" << ref << "': " << error.what();
             co_return failure(GitError::refNotFound);
         }
-        glimra::logDebug() << "resolveRef: '" << ref << "' -> " << id;
-        co_return id;
-    } catch (const std::exception& error) {
-        if (isCancellation(error))
-            co_return failure(GitError::cancelled);
-        glimra::logWarning() << "resolveRef: exception for ref '" << ref << "': " << error.what();
-        co_return failure(GitError::refNotFound);
-    }
+    });
 }
 
 GitRepoLoader::Result<std::string> GitRepoLoader::mergeBase(std::filesystem::path repo, std::string first,
                                                             std::string second)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
-        auto output = co_await m_runner(repo, argv("merge-base", "--end-of-options", first, second));
-        if (!output)
-            co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
-        std::string id(trimView(*output));
-        if (id.empty())
-            co_return failure(GitError::refNotFound);
-        co_return id;
-    } catch (const std::exception& error) {
-        co_return failure(isCancellation(error) ? GitError::cancelled : GitError::refNotFound);
-    }
+    return step(repo, {}, [this, repo, first = std::move(first), second = std::move(second)]() -> Result<std::string> {
+        try {
+            auto output = co_await m_runner(repo, argv("merge-base", "--end-of-options", first, second));
+            if (!output)
+                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
+            std::string id(trimView(*output));
+            if (id.empty())
+                co_return failure(GitError::refNotFound);
+            co_return id;
+        } catch (const std::exception& error) {
+            co_return failure(isCancellation(error) ? GitError::cancelled : GitError::refNotFound);
+        }
+    });
 }
 
 GitRepoLoader::Result<std::size_t> GitRepoLoader::totalCommitCount(std::filesystem::path repo,
                                                                    std::optional<std::string> ref)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::size_t> {
         auto output = co_await m_runner(repo, withRevisions(argv("rev-list", "--count"), argv(ref.value_or("HEAD"))));
         if (!output)
             co_return std::unexpected(output.error());
@@ -148,17 +145,13 @@ GitRepoLoader::Result<std::size_t> GitRepoLoader::totalCommitCount(std::filesyst
         if (text.empty())
             co_return failure(GitError::commandFailed);
         co_return parseCount(text);
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 GitRepoLoader::Result<std::size_t> GitRepoLoader::rowIndexOf(std::filesystem::path repo, std::string tip,
                                                              std::string commit)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, tip = std::move(tip), commit = std::move(commit)]() -> Result<std::size_t> {
         std::vector<std::string> args = tip == "--all" ? withRevisions(argv("rev-list", "--count", "--all"), argv("^" + commit))
                                                        : withRevisions(argv("rev-list", "--count"), argv(commit + ".." + tip));
         auto output = co_await m_runner(repo, std::move(args));
@@ -168,25 +161,19 @@ GitRepoLoader::Result<std::size_t> GitRepoLoader::rowIndexOf(std::filesystem::pa
         if (text.empty())
             co_return failure(GitError::refNotFound);
         co_return parseCount(text);
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 GitRepoLoader::Result<ParsedCommitBatch> GitRepoLoader::loadCommitPage(std::filesystem::path repo, std::string start,
                                                                        std::size_t count)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, start = std::move(start), count]() -> Result<ParsedCommitBatch> {
         auto output = co_await m_runner(
             repo, withRevisions(historyLogArgs(std::nullopt, std::nullopt, static_cast<int>(count)), argv(start)));
         if (!output)
             co_return std::unexpected(output.error());
         co_return ParsedCommitBatch(*output, count);
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadCommits(std::filesystem::path repo,
@@ -194,9 +181,8 @@ GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadCommits(std::fi
                                                                          std::optional<std::string> ref,
                                                                          std::optional<int> maxCount)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, base = std::move(base), ref = std::move(ref),
+                           maxCount]() -> Result<std::vector<CommitRow>> {
         std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, maxCount);
         if (base)
             args = withRevisions(std::move(args), argv(*base + ".." + ref.value_or("HEAD")));
@@ -206,17 +192,13 @@ GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadCommits(std::fi
         if (!output)
             co_return std::unexpected(output.error());
         co_return parseCommitLines(*output);
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadInteractiveRebaseSteps(std::filesystem::path repo,
                                                                                         std::string base)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, base = std::move(base)]() -> Result<std::vector<CommitRow>> {
         // base must be HEAD or one of its ancestors: then it is its own merge base with HEAD.
         auto resolved = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", base + "^{commit}"));
         if (!resolved && resolved.error() == GitError::cancelled)
@@ -242,9 +224,7 @@ GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadInteractiveReba
         std::vector<CommitRow> rows = parseCommitLines(*output);
         std::reverse(rows.begin(), rows.end());
         co_return rows;
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 } // namespace vantor::desktop

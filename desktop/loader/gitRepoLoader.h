@@ -21,6 +21,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <system_error>
 #include <vector>
 
@@ -173,6 +175,16 @@ public:
     Result<std::string> loadStashFileDiff(std::filesystem::path repo, int index, std::string file);
 
 private:
+    /**
+     * The frame every query shares: GitError::gitNotFound without git, else
+     * `body()` awaited, timed under `label` (untimed when empty), with an
+     * exception it throws turned into an error value (cancelled, or
+     * commandFailed). `body` lives in this frame while its task runs. Defined
+     * in gitRepoLoaderSupport.h.
+     */
+    template<typename Body>
+    std::invoke_result_t<Body&> step(std::filesystem::path repo, std::string_view label, Body body);
+
     std::filesystem::path m_gitPath;
     GitCommandRunner m_runner;
 };

@@ -263,32 +263,31 @@ std::error_code errorOfCurrentException()
 
 GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadEssentials(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    RepoSnapshot snapshot;
-    snapshot.repoPath = repo.string();
-    snapshot.originName = lastPathElement(repo);
-    StepTimer timer(repo, "essentials.total");
-    std::error_code error;
-    bool isWorkTree = false;
-    try {
-        co_await (loadSequencerStateInto(m_runner, repo, snapshot) && loadHeadHash(m_runner, repo, snapshot)
-                  && loadRemotes(m_runner, repo, snapshot) && loadBranches(m_runner, repo, snapshot)
-                  && loadOriginUrl(m_runner, repo, snapshot) && checkWorkTree(m_runner, repo, isWorkTree));
-        if (isWorkTree && snapshot.currentBranch.empty())
-            co_await loadHeadFallback(m_runner, repo, snapshot);
-    } catch (...) {
-        error = errorOfCurrentException();
-    }
-    if (error)
-        co_return std::unexpected(error);
-    if (!isWorkTree) {
-        // Without this, a wrong folder would come back as an empty repository.
-        glimra::logWarning() << "gitRepoLoader: " << repo << " is not a git working tree";
-        co_return failure(GitError::commandFailed);
-    }
-    snapshot.loaded = true;
-    co_return snapshot;
+    return step(repo, "essentials.total", [this, repo]() -> Result<RepoSnapshot> {
+        RepoSnapshot snapshot;
+        snapshot.repoPath = repo.string();
+        snapshot.originName = lastPathElement(repo);
+        std::error_code error;
+        bool isWorkTree = false;
+        try {
+            co_await (loadSequencerStateInto(m_runner, repo, snapshot) && loadHeadHash(m_runner, repo, snapshot)
+                      && loadRemotes(m_runner, repo, snapshot) && loadBranches(m_runner, repo, snapshot)
+                      && loadOriginUrl(m_runner, repo, snapshot) && checkWorkTree(m_runner, repo, isWorkTree));
+            if (isWorkTree && snapshot.currentBranch.empty())
+                co_await loadHeadFallback(m_runner, repo, snapshot);
+        } catch (...) {
+            error = errorOfCurrentException();
+        }
+        if (error)
+            co_return std::unexpected(error);
+        if (!isWorkTree) {
+            // Without this, a wrong folder would come back as an empty repository.
+            glimra::logWarning() << "gitRepoLoader: " << repo << " is not a git working tree";
+            co_return failure(GitError::commandFailed);
+        }
+        snapshot.loaded = true;
+        co_return snapshot;
+    });
 }
 
 GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadDetails(RepoSnapshot snapshot)
@@ -320,34 +319,32 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::load(std::filesystem::path re
 
 GitRepoLoader::Result<DetailInfo> GitRepoLoader::loadDetail(std::filesystem::path repo, std::string commit)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    co_return co_await loadDetailImpl(m_runner, std::move(repo), std::move(commit));
+    return step(repo, {}, [this, repo, commit = std::move(commit)]() -> Result<DetailInfo> {
+        co_return co_await loadDetailImpl(m_runner, std::move(repo), std::move(commit));
+    });
 }
 
 GitRepoLoader::Result<TagsInfo> GitRepoLoader::loadTags(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "details.tags");
-    auto output = co_await m_runner(repo, argv("tag", "--sort=-creatordate"));
-    if (!output)
-        co_return std::unexpected(output.error());
-    TagsInfo tags;
-    tags.tags = splitLines(*output);
-    tags.count = static_cast<int>(tags.tags.size());
-    co_return tags;
+    return step(repo, "details.tags", [this, repo]() -> Result<TagsInfo> {
+        auto output = co_await m_runner(repo, argv("tag", "--sort=-creatordate"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        TagsInfo tags;
+        tags.tags = splitLines(*output);
+        tags.count = static_cast<int>(tags.tags.size());
+        co_return tags;
+    });
 }
 
 GitRepoLoader::Result<std::string> GitRepoLoader::loadVersion(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "details.version");
-    auto output = co_await m_runner(repo, argv("--version"));
-    if (!output)
-        co_return std::unexpected(output.error());
-    co_return parseGitVersion(*output).value_or(std::string());
+    return step(repo, "details.version", [this, repo]() -> Result<std::string> {
+        auto output = co_await m_runner(repo, argv("--version"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseGitVersion(*output).value_or(std::string());
+    });
 }
 
 } // namespace vantor::desktop

@@ -65,9 +65,8 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
                                                          std::size_t skip, std::function<void(ParsedCommitBatch)> sink,
                                                          std::optional<std::string> base)
 {
-    if (m_gitPath.empty())
-        co_return loader::failure(GitError::gitNotFound);
-    try {
+    return step(repo, {}, [this, repo, ref = std::move(ref), skip, sink = std::move(sink),
+                                 base = std::move(base)]() -> Result<void> {
         std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
         if (skip != 0)
             args.push_back("--skip=" + std::to_string(skip));
@@ -103,9 +102,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         int exitCode = co_await process.wait();
         loader::finishGitRun(exitCode, err, repo);
         co_return std::expected<void, std::error_code>();
-    } catch (const std::exception& error) {
-        co_return std::unexpected(errorFromException(error));
-    }
+    });
 }
 
 } // namespace vantor::desktop

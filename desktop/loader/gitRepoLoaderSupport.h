@@ -4,6 +4,9 @@
 
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitError.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoaderRunner.h"
+#include "desktop/loader/gitRepoLoaderStepTimer.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -11,9 +14,11 @@
 #include <expected>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace vantor::desktop::loader {
@@ -82,3 +87,22 @@ inline std::string_view withoutLineEnd(std::string_view text)
 }
 
 } // namespace vantor::desktop::loader
+
+namespace vantor::desktop {
+
+template<typename Body>
+std::invoke_result_t<Body&> GitRepoLoader::step(std::filesystem::path repo, std::string_view label, Body body)
+{
+    if (m_gitPath.empty())
+        co_return loader::failure(GitError::gitNotFound);
+    std::optional<StepTimer> timer;
+    if (!label.empty())
+        timer.emplace(repo, label);
+    try {
+        co_return co_await body();
+    } catch (const std::exception& error) {
+        co_return std::unexpected(errorFromException(error));
+    }
+}
+
+} // namespace vantor::desktop

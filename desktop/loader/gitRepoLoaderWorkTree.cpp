@@ -74,122 +74,119 @@ std::expected<std::string, int> readWholeFile(const std::filesystem::path& file)
 
 GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "details.status");
-    auto output = co_await m_runner(
-        repo, argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"));
-    if (!output)
-        co_return std::unexpected(output.error());
-    RepoSnapshot counts;
-    countStatusLines(*output, counts);
-    co_return StatusInfo{counts.clean, counts.added, counts.modified, counts.deleted, counts.conflicted};
+    return step(repo, "details.status", [this, repo]() -> Result<StatusInfo> {
+        auto output = co_await m_runner(
+            repo, argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        RepoSnapshot counts;
+        countStatusLines(*output, counts);
+        co_return StatusInfo{counts.clean, counts.added, counts.modified, counts.deleted, counts.conflicted};
+    });
 }
 
 GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "changes.working");
-    auto status = co_await m_runner(
-        repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
-    if (!status)
-        co_return std::unexpected(status.error());
-    // Line counts are extras: a failed count run leaves them at 0.
-    NumstatMap stagedCounts = parseNumstat(
-        loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--cached", "--numstat", "--no-renames", "-z"))));
-    NumstatMap unstagedCounts =
-        parseNumstat(loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--numstat", "--no-renames", "-z"))));
+    return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
+        auto status = co_await m_runner(
+            repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
+        if (!status)
+            co_return std::unexpected(status.error());
+        // Line counts are extras: a failed count run leaves them at 0.
+        NumstatMap stagedCounts = parseNumstat(
+            loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--cached", "--numstat", "--no-renames", "-z"))));
+        NumstatMap unstagedCounts =
+            parseNumstat(loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--numstat", "--no-renames", "-z"))));
 
-    WorkingChanges changes;
-    for (const StatusEntry& entry : parseStatusEntries(*status)) {
-        if (entry.x == '?' && entry.y == '?') {
-            WorkingFileChange change = makeChange(entry.path, 'A');
-            change.untracked = true;
-            changes.unstaged.push_back(std::move(change));
-        } else if (isUnmerged(entry.x, entry.y)) {
-            WorkingFileChange change = makeChange(entry.path, '!');
-            change.conflicted = true;
-            std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
-            changes.unstaged.push_back(std::move(change));
-        } else {
-            if (entry.x != ' ') {
-                WorkingFileChange change = makeChange(entry.path, entry.x);
-                change.oldPath = entry.origPath;
-                std::tie(change.added, change.removed) = lookupNumstat(stagedCounts, entry.path);
-                changes.staged.push_back(std::move(change));
-            }
-            if (entry.y != ' ') {
-                WorkingFileChange change = makeChange(entry.path, entry.y);
-                change.oldPath = entry.origPath;
+        WorkingChanges changes;
+        for (const StatusEntry& entry : parseStatusEntries(*status)) {
+            if (entry.x == '?' && entry.y == '?') {
+                WorkingFileChange change = makeChange(entry.path, 'A');
+                change.untracked = true;
+                changes.unstaged.push_back(std::move(change));
+            } else if (isUnmerged(entry.x, entry.y)) {
+                WorkingFileChange change = makeChange(entry.path, '!');
+                change.conflicted = true;
                 std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
                 changes.unstaged.push_back(std::move(change));
+            } else {
+                if (entry.x != ' ') {
+                    WorkingFileChange change = makeChange(entry.path, entry.x);
+                    change.oldPath = entry.origPath;
+                    std::tie(change.added, change.removed) = lookupNumstat(stagedCounts, entry.path);
+                    changes.staged.push_back(std::move(change));
+                }
+                if (entry.y != ' ') {
+                    WorkingFileChange change = makeChange(entry.path, entry.y);
+                    change.oldPath = entry.origPath;
+                    std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
+                    changes.unstaged.push_back(std::move(change));
+                }
             }
         }
-    }
-    co_return changes;
+        co_return changes;
+    });
 }
 
 GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std::filesystem::path repo, std::string dir)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    struct Listing {
-        std::vector<std::string> args;
-        bool required; // its failure fails the query; the others only add entries
-        bool ignored;
-        bool untracked;
-    };
-    const Listing listings[] = {
-        {{"ls-files", "-z"}, true, false, false},
-        {{"diff", "--cached", "--diff-filter=D", "--name-only", "-z"}, false, false, false}, // deletion staged
-        {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
-        {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
-    };
-    std::vector<DirEntry> entries;
-    boost::unordered_flat_set<std::string> seenFolders;
-    for (const Listing& listing : listings) {
-        auto output = co_await m_runner(repo, inFolder(listing.args, dir));
-        if (!output) {
-            if (listing.required || output.error() == GitError::cancelled)
-                co_return std::unexpected(output.error());
-            continue;
+    return step(repo, {}, [this, repo, dir = std::move(dir)]() -> Result<std::vector<DirEntry>> {
+        struct Listing {
+            std::vector<std::string> args;
+            bool required; // its failure fails the query; the others only add entries
+            bool ignored;
+            bool untracked;
+        };
+        const Listing listings[] = {
+            {{"ls-files", "-z"}, true, false, false},
+            {{"diff", "--cached", "--diff-filter=D", "--name-only", "-z"}, false, false, false}, // deletion staged
+            {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
+            {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
+        };
+        std::vector<DirEntry> entries;
+        boost::unordered_flat_set<std::string> seenFolders;
+        for (const Listing& listing : listings) {
+            auto output = co_await m_runner(repo, inFolder(listing.args, dir));
+            if (!output) {
+                if (listing.required || output.error() == GitError::cancelled)
+                    co_return std::unexpected(output.error());
+                continue;
+            }
+            collectDirChildren(*output, dir, listing.ignored, listing.untracked, entries, seenFolders);
         }
-        collectDirChildren(*output, dir, listing.ignored, listing.untracked, entries, seenFolders);
-    }
-    sortDirEntries(entries);
-    co_return entries;
+        sortDirEntries(entries);
+        co_return entries;
+    });
 }
 
 GitRepoLoader::Result<std::string> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    std::vector<std::string> args = {"diff", "--no-color", "--no-renames"};
-    if (staged)
-        args.push_back("--cached");
-    args.push_back("--");
-    args.push_back(std::move(file));
-    co_return co_await m_runner(repo, std::move(args));
+    return step(repo, {}, [this, repo, file = std::move(file), staged]() -> Result<std::string> {
+        std::vector<std::string> args = {"diff", "--no-color", "--no-renames"};
+        if (staged)
+            args.push_back("--cached");
+        args.push_back("--");
+        args.push_back(std::move(file));
+        co_return co_await m_runner(repo, std::move(args));
+    });
 }
 
 GitRepoLoader::Result<std::vector<MergeFile>> GitRepoLoader::loadMergeFiles(std::filesystem::path repo)
 {
-    if (m_gitPath.empty())
-        co_return failure(GitError::gitNotFound);
-    StepTimer timer(repo, "conflicts.mergeFiles");
-    auto output = co_await m_runner(
-        repo, argv("status", "--porcelain", "-z", "--untracked-files=no", "--no-renames", "--ignore-submodules=all"));
-    if (!output)
-        co_return std::unexpected(output.error());
-    std::vector<MergeFile> files;
-    for (StatusEntry& entry : parseStatusEntries(*output)) {
-        if (isUnmerged(entry.x, entry.y))
-            files.push_back({std::move(entry.path), 0, classifyConflict(entry.x, entry.y)});
-        else if (entry.x != ' ' && entry.x != '?')
-            files.push_back({std::move(entry.path), 1, 0});
-    }
-    co_return files;
+    return step(repo, "conflicts.mergeFiles", [this, repo]() -> Result<std::vector<MergeFile>> {
+        auto output = co_await m_runner(
+            repo, argv("status", "--porcelain", "-z", "--untracked-files=no", "--no-renames", "--ignore-submodules=all"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::vector<MergeFile> files;
+        for (StatusEntry& entry : parseStatusEntries(*output)) {
+            if (isUnmerged(entry.x, entry.y))
+                files.push_back({std::move(entry.path), 0, classifyConflict(entry.x, entry.y)});
+            else if (entry.x != ' ' && entry.x != '?')
+                files.push_back({std::move(entry.path), 1, 0});
+        }
+        co_return files;
+    });
 }
 
 GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::filesystem::path repo, std::string file)
