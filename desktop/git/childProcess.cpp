@@ -1,6 +1,7 @@
 #include "desktop/git/childProcess.h"
 
 #include "glimra/common/logging.h"
+#include "glimra/common/processLauncher.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
@@ -16,12 +17,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vantor::desktop {
 
@@ -73,26 +71,6 @@ Pipe makePipe()
     return { UniqueFd(fds[0]), UniqueFd(fds[1]) };
 }
 
-class SpawnActions {
-public:
-    SpawnActions() { posix_spawn_file_actions_init(&m_actions); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&m_actions); }
-    posix_spawn_file_actions_t* get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { posix_spawnattr_init(&m_attributes); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
-    posix_spawnattr_t* get() { return &m_attributes; }
-
-private:
-    posix_spawnattr_t m_attributes;
-};
-
 int exitCodeOf(int status)
 {
     if (WIFEXITED(status))
@@ -100,16 +78,6 @@ int exitCodeOf(int status)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
-}
-
-std::vector<char*> pointersTo(const std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (const auto& s : strings)
-        pointers.push_back(const_cast<char*>(s.c_str()));
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 } // namespace
@@ -191,42 +159,24 @@ ChildProcess ChildProcess::start(const asio::any_io_executor& executor,
     Pipe out = makePipe();
     Pipe err = makePipe();
 
-    SpawnActions actions;
-    posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), STDERR_FILENO);
-    // Descriptors opened elsewhere without O_CLOEXEC must not leak into git either.
-    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-
-    SpawnAttributes attributes;
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t allSignals;
-    sigfillset(&allSignals);
-    sigdelset(&allSignals, SIGKILL);
-    sigdelset(&allSignals, SIGSTOP);
-    posix_spawnattr_setsigmask(attributes.get(), &noSignals);
-    posix_spawnattr_setsigdefault(attributes.get(), &allSignals); // undo an inherited SIG_IGN of SIGPIPE
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<std::string> argvStrings;
-    argvStrings.reserve(arguments.size() + 1);
-    argvStrings.push_back(executable.string());
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    auto argv = pointersTo(argvStrings);
-    std::vector<char*> envp = environment ? pointersTo(*environment) : std::vector<char*> {};
-
-    pid_t pid = 0;
-    int result = ::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(), argv.data(),
-                               environment ? envp.data() : environ);
-    if (result != 0)
-        throwSystemError(result, "default_launcher");
+    std::vector<std::string> argv;
+    argv.reserve(arguments.size() + 1);
+    argv.push_back(executable.string());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    glimra::LaunchOptions options;
+    options.newSession = true;
+    options.standardOutput = out.write.get();
+    options.standardError = err.write.get();
+    options.environment = environment;
+    auto pid = glimra::launchProcess(argv, options);
+    if (!pid)
+        throwSystemError(pid.error().value(), "launchProcess");
 
     // Closing our copies of the write ends lets the pipes report their end once the child
     // (and whatever inherited them from it) has closed them.
     out.write.reset();
     err.write.reset();
-    auto impl = std::make_unique<Impl>(executor, pid, out.read.get(), err.read.get());
+    auto impl = std::make_unique<Impl>(executor, *pid, out.read.get(), err.read.get());
     out.read.release();
     err.read.release();
     return ChildProcess(std::move(impl));
