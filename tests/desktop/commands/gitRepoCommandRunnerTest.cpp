@@ -7,8 +7,10 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/taskRegistry.h"
 #include "tests/support/authHttpServer.h"
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
 #include "tests/support/testQueue.h"
 
 #include <gtest/gtest.h>

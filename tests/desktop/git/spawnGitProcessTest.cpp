@@ -1,8 +1,10 @@
 #include "desktop/git/gitProcessRunner.h"
 
 #include "app/settingsStore.h"
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>

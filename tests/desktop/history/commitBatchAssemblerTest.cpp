@@ -2,6 +2,7 @@
 #include "desktop/history/commitIdText.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/history/historyTestSupport.h"
+#include "tests/support/historyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,12 +210,13 @@ class CommitBatchAssemblerGit : public vantor::testing::GitTest {};
 // whole text parsed at once, in the same order.
 TEST_F(CommitBatchAssemblerGit, AnyReadSizesGiveTheWholeLog)
 {
-    auto repo = sandbox.makeRepo("repo");
-    sandbox.makeCommits(repo, 12, "main");
-    sandbox.git(repo, {"checkout", "-q", "-b", "side", "HEAD~5"});
-    sandbox.makeCommits(repo, 6, "side");
-    sandbox.git(repo, {"checkout", "-q", "main"});
-    sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side: with ümlauts \xE2\x80\x94 and \x1F inside", "side"});
+    auto repo = vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("repo"))
+                    .commits(12, "main")
+                    .branchOff("side", "HEAD~5")
+                    .commits(6, "side")
+                    .on("main")
+                    .merge("side", "Merge side: with ümlauts \xE2\x80\x94 and \x1F inside")
+                    .repo();
     std::string text = vantor::testing::gitHistoryLog(sandbox, repo);
     auto expected = copyOut(ParsedCommitBatch(text, 32));
     ASSERT_EQ(expected.size(), 19u);

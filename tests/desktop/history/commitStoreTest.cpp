@@ -2,6 +2,7 @@
 #include "desktop/history/commitStore.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/history/historyTestSupport.h"
+#include "tests/support/historyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -181,10 +182,11 @@ class CommitStoreGit : public vantor::testing::GitTest {};
 
 TEST_F(CommitStoreGit, HoldsGitLogInOrder)
 {
-    auto repo = sandbox.makeRepo("repo");
-    sandbox.makeCommits(repo, 5, "main");
-    sandbox.git(repo, {"checkout", "-q", "-b", "topic", "HEAD~3"});
-    sandbox.makeCommits(repo, 3, "topic");
+    auto repo = vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("repo"))
+                    .commits(5, "main")
+                    .branchOff("topic", "HEAD~3")
+                    .commits(3, "topic")
+                    .repo();
     CommitStore store;
     store.append(ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), 8));
     EXPECT_EQ(vantor::testing::storeIds(store), vantor::testing::gitLogIds(sandbox, repo));

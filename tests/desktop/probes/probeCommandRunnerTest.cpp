@@ -1,8 +1,8 @@
 #include "desktop/probes/probeCommandRunner.h"
 
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
-#include "tests/support/runSync.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>

@@ -3,9 +3,9 @@
 #include "app/settingsStore.h"
 #include "desktop/probes/probeResults.h"
 
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
-#include "tests/support/runSync.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <csignal>
@@ -89,7 +89,7 @@ protected:
     }
 
     std::optional<fs::path> m_gpgHome;
-    vantor::testing::ScopedEnvironment m_path { "PATH" };
+    vantor::testing::ScopedEnvironment m_environment;
 };
 
 /** The ten probes in the order of the scan, the shared ones on `context`. */
@@ -145,7 +145,7 @@ TEST(ProbeTask, TitlesCommandsAndContexts)
 
 TEST_F(ProbeTest, FullScanIsStoredInTheSettingsDatabase)
 {
-    m_path.set("/usr/bin:/bin");
+    m_environment.set("PATH", "/usr/bin:/bin");
     gitConfig({ "credential.helper", "cache --timeout=60" });
     gitConfig({ "gpg.format", "ssh" });
     const auto key = makeSshKey("id_ed25519", "ed25519");
@@ -223,7 +223,7 @@ TEST_F(ProbeTest, GitProbesWithoutGitPathsRunNothing)
 
 TEST_F(ProbeTest, ResolveGitPathsReplacesTheContextList)
 {
-    m_path.set(sandbox.root().string());
+    m_environment.set("PATH", sandbox.root().string());
     auto context = std::make_shared<ProbeContext>();
     context->gitPaths = { "/stale" };
     const auto result = exec(ResolveGitPathsProbe(context));
@@ -350,7 +350,7 @@ TEST_F(ProbeTest, SshAgentWithZeroAndOneKey)
 TEST_F(ProbeTest, ProgramsMissingFromPath)
 {
     vantor::testing::LogCapture log(sandbox.path("log.txt"));
-    m_path.set(sandbox.root().string());
+    m_environment.set("PATH", sandbox.root().string());
     EXPECT_EQ(exec(SshAgentProbe()).summary, "none");
     EXPECT_EQ(exec(GpgKeyAccessProbe()).summary, "none");
     const auto text = log.text();

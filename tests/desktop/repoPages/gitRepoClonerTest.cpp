@@ -1,8 +1,8 @@
 #include "desktop/repoPages/gitRepoCloner.h"
 
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
-#include "tests/support/runSync.h"
 
 using namespace vantor::desktop;
 using vantor::testing::runSync;

@@ -1,9 +1,9 @@
 #include "desktop/repoPages/gitRepoInitializer.h"
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
 
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
-#include "tests/support/runSync.h"
 
 #include <algorithm>
 #include <chrono>

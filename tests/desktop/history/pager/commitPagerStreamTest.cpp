@@ -2,6 +2,7 @@
 #include "common/textHelpers.h"
 #include "tests/desktop/history/pager/pagerTestSupport.h"
 #include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/historyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,16 @@ protected:
     /** main with a topic branch whose commits interleave in time, a merge and tags. */
     std::filesystem::path branchyRepo()
     {
-        auto repo = sandbox.makeRepo("branchy");
-        sandbox.makeCommits(repo, 2, "main");
-        sandbox.branch(repo, "topic");
-        sandbox.checkout(repo, "topic");
-        sandbox.commitFile(repo, "t", "1", "topic 1");
-        sandbox.checkout(repo, "main");
-        sandbox.commitFile(repo, "m", "3", "main 3");
-        sandbox.checkout(repo, "topic");
-        sandbox.commitFile(repo, "t", "2", "topic 2");
-        sandbox.checkout(repo, "main");
-        sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge topic", "topic"});
-        sandbox.commitFile(repo, "m", "4", "main 4");
-        sandbox.git(repo, {"tag", "-a", "-m", "release", "v1", "HEAD~1"});
-        sandbox.git(repo, {"tag", "light", "HEAD"});
-        return repo;
+        return vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("branchy"))
+            .commits(2, "main")
+            .branch("topic")
+            .on("topic").commit("t", "1", "topic 1")
+            .on("main").commit("m", "3", "main 3")
+            .on("topic").commit("t", "2", "topic 2")
+            .on("main").merge("topic", "Merge topic").commit("m", "4", "main 4")
+            .tag("v1", "HEAD~1", "release")
+            .tag("light")
+            .repo();
     }
 
     std::filesystem::path generatedRepo(std::size_t commits)

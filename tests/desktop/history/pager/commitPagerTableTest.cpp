@@ -8,6 +8,7 @@
 #include "glimra/ui/window.h"
 #include "tests/desktop/history/pager/pagerTestSupport.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/historyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -73,12 +74,12 @@ protected:
 
 TEST_F(CommitPagerTable, TheTableShowsTheHistoryThroughStreamScrollAndUpdate)
 {
-    auto repo = sandbox.makeRepo("repo");
-    sandbox.makeCommits(repo, 30);
-    sandbox.branch(repo, "side", "HEAD~10");
-    sandbox.checkout(repo, "side");
-    sandbox.makeCommits(repo, 5, "side");
-    sandbox.checkout(repo, "main");
+    auto repo = vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("repo"))
+                    .commits(30)
+                    .branch("side", "HEAD~10")
+                    .on("side").commits(5, "side")
+                    .on("main")
+                    .repo();
 
     // The history page's order: reset first, the table comes later.
     pager->resetAndRestream(repo, "--all");

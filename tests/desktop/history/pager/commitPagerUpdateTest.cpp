@@ -1,4 +1,5 @@
 #include "tests/desktop/history/pager/pagerTestSupport.h"
+#include "tests/support/historyBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,15 @@ protected:
         repo = sandbox.makeRepo("repo");
         // Side branches whose commits are older than main's newest ones, and
         // one that was merged: a history whose order a partial re-read gets wrong.
-        sandbox.makeCommits(repo, 2, "main");
-        sandbox.branch(repo, "topic");
-        sandbox.branch(repo, "old");
-        sandbox.checkout(repo, "topic");
-        sandbox.commitFile(repo, "t", "1", "topic 1");
-        sandbox.checkout(repo, "old");
-        sandbox.commitFile(repo, "o", "1", "old 1");
-        sandbox.checkout(repo, "main");
-        sandbox.commitFile(repo, "m", "3", "main 3");
-        sandbox.checkout(repo, "topic");
-        sandbox.commitFile(repo, "t", "2", "topic 2");
-        sandbox.checkout(repo, "main");
-        sandbox.commitFile(repo, "m", "4", "main 4");
-        sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge old", "old"});
-        sandbox.commitFile(repo, "m", "5", "main 5");
+        vantor::testing::HistoryBuilder(sandbox, repo)
+            .commits(2, "main")
+            .branch("topic")
+            .branch("old")
+            .on("topic").commit("t", "1", "topic 1")
+            .on("old").commit("o", "1", "old 1")
+            .on("main").commit("m", "3", "main 3")
+            .on("topic").commit("t", "2", "topic 2")
+            .on("main").commit("m", "4", "main 4").merge("old", "Merge old").commit("m", "5", "main 5");
         open(repo);
         ASSERT_EQ(rows(), gitLogIds(sandbox, repo));
     }
