@@ -67,7 +67,7 @@ TEST_F(LifecycleTest, CancellingTheEssentialsStopsEveryGitAndSaysSo)
     std::optional<std::expected<RepoSnapshot, std::error_code>> result;
     asio::co_spawn(io, loader.loadEssentials(repo),
                    asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto value) { result = value; }));
-    runUntilStarted(io, 6); // the sub-loads run their first git at the same time
+    ASSERT_NO_FATAL_FAILURE(runUntilStarted(io, 6)); // the sub-loads run their first git at the same time
     cancel.emit(asio::cancellation_type::terminal);
     io.run();
 
@@ -89,7 +89,7 @@ TEST_F(LifecycleTest, DroppingAWaitingTaskKillsGitAndStillLogsItsStep)
     {
         asio::io_context io;
         asio::co_spawn(io, loader.loadTags(repo), [](std::exception_ptr, auto) { ADD_FAILURE() << "never ends"; });
-        runUntilStarted(io, 1);
+        ASSERT_NO_FATAL_FAILURE(runUntilStarted(io, 1));
     } // the io_context goes, and with it the suspended task
 
     EXPECT_TRUE(noChildLeft());

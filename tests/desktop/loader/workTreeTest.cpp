@@ -1,6 +1,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -22,6 +23,13 @@ const WorkingFileChange* findChange(const std::vector<WorkingFileChange>& list, 
 {
     auto found = std::find_if(list.begin(), list.end(), [&](const WorkingFileChange& c) { return c.path == path; });
     return found == list.end() ? nullptr : &*found;
+}
+
+/** The status letter of `path` in `list`; nothing when the path is not there. */
+std::optional<char> statusOf(const std::vector<WorkingFileChange>& list, std::string_view path)
+{
+    const WorkingFileChange* change = findChange(list, path);
+    return change ? std::optional<char>(change->status) : std::nullopt;
 }
 
 std::size_t countOf(std::string_view text, std::string_view what)
@@ -129,13 +137,13 @@ TEST_F(WorkTreeTest, StatusLinesBecomeStagedAndUnstagedEntries)
     ASSERT_NE(stagedM, nullptr);
     EXPECT_EQ(stagedM->added, 1);
     EXPECT_EQ(stagedM->removed, 0);
-    EXPECT_EQ(findChange(result.staged, "ad.txt")->status, 'A');
+    EXPECT_EQ(statusOf(result.staged, "ad.txt"), 'A');
 
     const WorkingFileChange* unstagedM = findChange(result.unstaged, "m.txt");
     ASSERT_NE(unstagedM, nullptr);
     EXPECT_EQ(unstagedM->added, 1);
     EXPECT_EQ(unstagedM->removed, 2);
-    EXPECT_EQ(findChange(result.unstaged, "ad.txt")->status, 'D');
+    EXPECT_EQ(statusOf(result.unstaged, "ad.txt"), 'D');
     const WorkingFileChange* binary = findChange(result.unstaged, "bin.dat");
     ASSERT_NE(binary, nullptr);
     EXPECT_EQ(binary->added + binary->removed, 0);
