@@ -187,10 +187,11 @@ TEST_F(OwnHandlerTest, ADoubleClickSlotMayDestroyTheTable)
         window.removeChild(table);
     });
     const Point firstRow { 50, table->headerHeight() + 5 };
+    const std::size_t children = window.children().size();
     click(firstRow);
     click(firstRow);
     EXPECT_EQ(doubleClicked, std::vector<unsigned long long> { 0 });
-    EXPECT_TRUE(window.children().empty());
+    EXPECT_EQ(window.children().size(), children - 1);
     click(firstRow); // lands on the bare window
     frame();
     EXPECT_EQ(doubleClicked.size(), 1u);
