@@ -25,11 +25,10 @@ class TypefaceRegistry;
  *   0: 400/13  1: 600/13  2: 400/12  3: 700/12  4: 600/14  5: 700/16  6: 700/20
  *   7: the monospace family, 400/12.
  *
- * The families the specification names for Windows map here to the fonts we
- * ship: the UI family is "Inter", the monospace family "JetBrainsMono" (both
- * registered from the assets folder by the main window), the symbol fallback
- * is JetBrains Mono, and emoji and CJK characters come from whatever face
- * fontconfig finds for them.
+ * Families: the UI family is "Inter" and the monospace family "JetBrainsMono",
+ * both shipped in the assets folder and registered by the main window; symbols
+ * the UI family lacks come from JetBrains Mono, and emoji and CJK characters
+ * from whatever face fontconfig finds for them.
  *
  * Lookups before `setFontManager` answer empty. UI thread only.
  */
