@@ -157,9 +157,10 @@ TEST(FindExecutableOnPath, SearchesPathInOrder)
     }
     fs::permissions(sandbox.path("two") / "tool", fs::perms::owner_all);
     fs::create_directories(sandbox.path("three") / "tool");
-    vantor::testing::ScopedEnvironment path("PATH", sandbox.path("three").string() + "::" + sandbox.path("one").string() + ":" + sandbox.path("two").string());
+    vantor::testing::ScopedEnvironment environment(
+        "PATH", sandbox.path("three").string() + "::" + sandbox.path("one").string() + ":" + sandbox.path("two").string());
     EXPECT_EQ(findExecutableOnPath("tool"), sandbox.path("two") / "tool"); // a folder and a plain file are passed over
     EXPECT_EQ(findExecutableOnPath("missing"), fs::path());
-    path.set(std::nullopt);
+    environment.unset("PATH");
     EXPECT_EQ(findExecutableOnPath("sh"), fs::path());
 }
