@@ -1,5 +1,6 @@
 #include "diff/unifiedDiffParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -65,7 +66,27 @@ std::int32_t lineNumber(std::int64_t counter)
 
 class Parser {
 public:
+    explicit Parser(std::size_t lineCount)
+        : m_linesLeft(lineCount)
+    {
+    }
+
     void feed(std::string_view line)
+    {
+        if (m_linesLeft > 0)
+            --m_linesLeft;
+        handle(line);
+    }
+
+    std::vector<DiffFile> finish() &&
+    {
+        if (!m_file.isEmpty())
+            m_files.push_back(std::move(m_file));
+        return std::move(m_files);
+    }
+
+private:
+    void handle(std::string_view line)
     {
         if (line.ends_with('\r'))
             line.remove_suffix(1);
@@ -86,14 +107,6 @@ public:
         }
     }
 
-    std::vector<DiffFile> finish() &&
-    {
-        if (!m_file.isEmpty())
-            m_files.push_back(std::move(m_file));
-        return std::move(m_files);
-    }
-
-private:
     bool expectsLines() const { return m_hunk && (m_oldRemaining > 0 || m_newRemaining > 0); }
 
     bool takeBodyLine(std::string_view line)
@@ -142,6 +155,9 @@ private:
         m_oldRemaining = hunk.oldCount;
         m_newCounter = hunk.newStart;
         m_newRemaining = hunk.newCount;
+        // Room for the lines the header announces, but never more than the text still holds.
+        const std::int64_t announced = std::max<std::int64_t>(0, m_oldRemaining) + std::max<std::int64_t>(0, m_newRemaining);
+        hunk.lines.reserve(std::size_t(std::min<std::int64_t>(announced, std::int64_t(m_linesLeft))));
     }
 
     // A file section without hunks is not kept: the next section's lines overwrite its paths.
@@ -159,13 +175,14 @@ private:
     std::int64_t m_newCounter = 0;
     std::int64_t m_oldRemaining = 0;
     std::int64_t m_newRemaining = 0;
+    std::size_t m_linesLeft = 0; // lines of the text not fed yet
 };
 
 } // namespace
 
 std::vector<DiffFile> parseUnifiedDiff(std::string_view text)
 {
-    Parser parser;
+    Parser parser(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find('\n', start);
