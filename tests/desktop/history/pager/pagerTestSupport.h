@@ -20,6 +20,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -182,16 +183,24 @@ public:
             co_return result;
         }
         boost::asio::steady_timer poll(co_await boost::asio::this_coro::executor);
-        while (!gate.isDrained(stream)) {
-            poll.expires_after(std::chrono::milliseconds(2));
-            auto [error] = co_await poll.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
-            if (error) {
-                ++cancelledQueries;
-                gate.remove(stream);
-                co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        bool cancelled = false;
+        try {
+            while (!cancelled && !gate.isDrained(stream)) {
+                poll.expires_after(std::chrono::milliseconds(2));
+                auto [error] = co_await poll.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+                cancelled = !!error;
             }
+        } catch (const boost::system::system_error& error) {
+            // A cancellation that lands between two waits throws at the next co_await.
+            if (error.code() != boost::asio::error::operation_aborted)
+                throw;
+            cancelled = true;
         }
         gate.remove(stream);
+        if (cancelled) {
+            ++cancelledQueries;
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        }
         co_return result;
     }
 
