@@ -76,8 +76,8 @@ check_rule("common stays below the foundation"
 
 under(app)
 check_rule("the foundation stays below the git layers"
-  FILES ${files} EXCLUDE "^app/(app|main)\\.(h|cpp)$"
-  ALLOW app/ common/ glimra/common/ "!app/app.h")
+  FILES ${files} EXCLUDE "^app/(app|main|fileDialogs|crashUploadConsent)\\.(h|cpp)$"
+  ALLOW app/ common/ glimra/common/ "!app/app.h" "!app/fileDialogs.h" "!app/crashUploadConsent.h")
 
 under(update)
 check_rule("self-update needs no UI"
@@ -91,7 +91,8 @@ endforeach()
 check_rule("the git layers include no UI and no page"
   FILES ${git_layers} EXCLUDE "^desktop/history/pager/"
   ALLOW desktop/git/ desktop/loader/ desktop/history/ desktop/commands/ desktop/repoPages/ desktop/probes/
-        app/ common/ glimra/common/ "!desktop/history/pager/" "!app/app.h")
+        app/ common/ glimra/common/ "!desktop/history/pager/" "!app/app.h" "!app/fileDialogs.h"
+        "!app/crashUploadConsent.h")
 
 if(failures)
   list(JOIN failures "\n" report)
