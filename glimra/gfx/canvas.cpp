@@ -670,7 +670,7 @@ void Canvas::drawTextBlob(const TextBlob& blob, float x, float y, const Paint& p
         if (!face)
             continue;
         if (drawsWithGlyphImages(run, ctm)) {
-            paintGlyphRun(c, run, ctm, deviceClip, paint.alpha());
+            paintGlyphRun(c, run, ctm, deviceClip, paint.alpha(), &impl->runMaskOf(i));
             continue;
         }
         bool antiAlias = run.font.edging() == FontEdging::AntiAlias;

@@ -3,6 +3,7 @@
 // Internal to the canvas layer: draws a text run from cached glyph images.
 
 #include "glimra/gfx/rectF.h"
+#include "glimra/gfx/runMask.h"
 #include "glimra/gfx/textBlob.h"
 
 #include <cairo.h>
@@ -24,9 +25,11 @@ bool drawsWithGlyphImages(const TextBlob::Run& run, const cairo_matrix_t& toDevi
  * nearest sub-pixel phase and its baseline to a whole pixel. The coverage
  * glyphs are gathered into one alpha mask, composited through the source and
  * operator already set on `cr`; colour glyphs (emoji) are painted as they
- * are, at `alpha`. Only the part inside `deviceClip` is gathered.
+ * are, at `alpha`. With `kept`, the run's mask is kept there and reused while
+ * the origin's fractions and the scale stay the same; without, only the part
+ * inside `deviceClip` is gathered, for this draw.
  */
 void paintGlyphRun(cairo_t* cr, const TextBlob::Run& run, const cairo_matrix_t& toDevice, const RectF& deviceClip,
-    std::uint8_t alpha);
+    std::uint8_t alpha, RunMask* kept);
 
 } // namespace glimra::gfx
