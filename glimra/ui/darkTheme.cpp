@@ -100,7 +100,9 @@ std::shared_ptr<KbdStyle> DarkTheme::kbdStyle() const
 
 std::shared_ptr<ScrollViewStyle> DarkTheme::scrollViewStyle() const
 {
-    return std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
+    auto style = std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<SidebarStyle> DarkTheme::sidebarStyle() const

@@ -117,7 +117,9 @@ std::shared_ptr<KbdStyle> Theme::kbdStyle() const
 
 std::shared_ptr<ScrollViewStyle> Theme::scrollViewStyle() const
 {
-    return std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+    auto style = std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<SidebarStyle> Theme::sidebarStyle() const

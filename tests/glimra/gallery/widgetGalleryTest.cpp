@@ -94,7 +94,7 @@ Widget* buildGallery(Window& window, CommitRows& rows)
     checked->setChecked(true);
     auto* disabledBox = window.addChild(std::make_unique<CheckBox>(Rect { 276, 342, 396, 366 }, "Disabled"));
     disabledBox->setEnabled(false);
-    auto toggle = std::make_shared<ToggleSwitchStyle>(0xff9ca3af, accentColor, 0xffffffff, textColor, 36, 20, 2, 8,
+    auto toggle = std::make_shared<ToggleSwitchStyle>(0xff9ca3af, 0xff0078d7, 0xffffffff, textColor, 36, 20, 2, 8,
         Font());
     auto* on = window.addChild(std::make_unique<CheckBox>(Rect { 406, 342, 526, 366 }, "Switch", toggle));
     on->setChecked(true);

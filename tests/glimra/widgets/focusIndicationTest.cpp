@@ -10,6 +10,7 @@
 #include "glimra/ui/comboBox.h"
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/sidebar.h"
 #include "glimra/ui/textField.h"
@@ -78,6 +79,9 @@ TEST_P(FocusIndication, TabMovesAVisibleRingThroughADialogsControls)
     auto* sidebar = dialog.addChild(std::make_unique<Sidebar>(20, 260, 200, 120));
     sidebar->addSectionItem(sidebar->addSection("Branches"), "main");
     controls.push_back(sidebar);
+    auto* scroller = dialog.addChild(std::make_unique<ScrollView>(Rect { 240, 260, 480, 370 }));
+    scroller->setContent(std::make_unique<Widget>(Rect { 0, 0, 600, 600 })); // scrolls by keys: a Tab stop
+    controls.push_back(scroller);
     controls.push_back(dialog.addChild(std::make_unique<PushButton>(Rect { 280, 380, 370, 410 }, "Cancel")));
     controls.push_back(dialog.addChild(std::make_unique<PushButton>(Rect { 390, 380, 480, 410 }, "Commit")));
     dialog.setVisible(true);
