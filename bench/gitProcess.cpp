@@ -81,7 +81,7 @@ void BM_SpawnGitVersion(benchmark::State& state)
     for (auto _ : state) {
         asio::io_context io;
         int exitCode = -1;
-        asio::co_spawn(io, spawnGitProcess(git, { "--version" }, nullptr, {}, {}, {}, {}),
+        asio::co_spawn(io, spawnGitProcess(git, { "--version" }, nullptr, {}, {}, {}),
                        [&](std::exception_ptr, int code) { exitCode = code; });
         io.run();
         if (exitCode != 0)

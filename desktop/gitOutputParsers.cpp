@@ -131,6 +131,21 @@ bool isAuthenticationFailure(std::string_view line)
         || contains(line, "terminal prompts disabled") || contains(line, "could not read Username");
 }
 
+std::optional<std::string> authenticationFailureUrl(std::string_view line)
+{
+    if (!isAuthenticationFailure(line))
+        return std::nullopt;
+    constexpr std::string_view opening = " for '";
+    std::size_t begin = line.find(opening);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    begin += opening.size();
+    std::size_t end = line.find('\'', begin);
+    if (end == std::string_view::npos || end == begin)
+        return std::nullopt;
+    return std::string(line.substr(begin, end - begin));
+}
+
 std::optional<int> parsePercent(std::string_view line)
 {
     std::optional<int> result;

@@ -39,6 +39,12 @@ std::function<void(std::string)> makeGitErrorSink(std::string& target);
 /** True when git says it could not authenticate or would have had to prompt for it. */
 bool isAuthenticationFailure(std::string_view line);
 
+/**
+ * The URL an authentication failure names ("Authentication failed for 'URL'",
+ * "could not read Username for 'URL': ..."); nothing for other lines.
+ */
+std::optional<std::string> authenticationFailureUrl(std::string_view line);
+
 /** The last number written directly before a '%' in the line, clamped to 0..100. */
 std::optional<int> parsePercent(std::string_view line);
 

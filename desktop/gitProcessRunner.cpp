@@ -2,6 +2,7 @@
 
 #include "app/applicationPaths.h"
 #include "app/settingsStore.h"
+#include "desktop/askpassChannel.h"
 #include "desktop/childProcess.h"
 #include "desktop/gitProcess.h"
 #include "glimra/common/logging.h"
@@ -18,6 +19,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ constexpr const char* askpassHelperName = "vantor-askpass";
 // translate its messages, and the names we set ourselves.
 constexpr std::string_view removedEnvironmentPrefixes[] = {
     "GIT_TERMINAL_PROMPT=", "GIT_ASKPASS=", "GIT_EDITOR=", "GIT_SEQUENCE_EDITOR=",
-    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "GIT_DIR=", "GIT_WORK_TREE=",
+    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "VANTOR_ASKPASS_CHANNEL=", "GIT_DIR=", "GIT_WORK_TREE=",
     "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=", "GIT_NAMESPACE=",
     "LC_ALL=",
 };
@@ -54,7 +56,9 @@ bool isExecutableFile(const std::filesystem::path& path)
     return !error && std::filesystem::is_regular_file(status) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::filesystem::path searchPathForGit()
+} // namespace
+
+std::filesystem::path findGitOnSearchPath()
 {
     const char* path = std::getenv("PATH");
     if (!path)
@@ -74,6 +78,8 @@ std::filesystem::path searchPathForGit()
     return {};
 }
 
+namespace {
+
 std::filesystem::path askpassHelperPath()
 {
     auto executable = vantor::executablePath();
@@ -85,8 +91,7 @@ void removeEntriesStartingWith(std::vector<std::string>& environment, std::strin
     std::erase_if(environment, [prefix](const std::string& entry) { return entry.starts_with(prefix); });
 }
 
-std::vector<std::string> gitChildEnvironment(const std::string& userName, const std::string& password,
-                                             const std::vector<std::string>& extraEnv)
+std::vector<std::string> gitChildEnvironment(const AskpassChannel* askpass, const std::vector<std::string>& extraEnv)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -100,16 +105,15 @@ std::vector<std::string> gitChildEnvironment(const std::string& userName, const 
     environment.insert(environment.end(),
                        { "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true", "LC_ALL=C" });
 
-    if (!userName.empty() || !password.empty()) {
-        // git asks the helper for what it lacks; the values never appear in a command line.
+    if (askpass) {
+        // git asks the helper for what it lacks; only the path of the private file travels here.
         auto helper = askpassHelperPath();
         if (isExecutableFile(helper))
             environment.push_back("GIT_ASKPASS=" + helper.string());
         else
             glimra::logWarning() << "spawnGitProcess: no askpass helper at " << helper
                                  << "; git cannot be given the credentials";
-        environment.push_back("VANTOR_GIT_USERNAME=" + userName);
-        environment.push_back("VANTOR_GIT_PASSWORD=" + password);
+        environment.push_back("VANTOR_ASKPASS_CHANNEL=" + askpass->file().string());
     }
 
     for (const auto& extra : extraEnv) {
@@ -211,15 +215,18 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store)
                 return installation.path;
         }
     }
-    return searchPathForGit();
+    return findGitOnSearchPath();
 }
 
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                      GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
-                                     std::string userName, std::string password,
-                                     std::vector<std::string> extraEnv)
+                                     GitCredentials credentials, std::vector<std::string> extraEnv)
 {
-    auto environment = gitChildEnvironment(userName, password, extraEnv);
+    // Lives until git and everything it started have been waited for or ended.
+    std::optional<AskpassChannel> askpass;
+    if (!credentials.empty())
+        askpass.emplace(credentials);
+    auto environment = gitChildEnvironment(askpass ? &*askpass : nullptr, extraEnv);
     glimra::logDebug() << "git[" << gitExe.string() << "]: " << joinedForLog(args);
 
     ProcessIdReset resetProcessId(pidHolder);
@@ -260,7 +267,9 @@ std::string maskUrlCredentials(std::string_view text)
         if (scheme == std::string_view::npos)
             break;
         std::size_t authority = scheme + 3;
-        std::size_t end = text.find_first_of("/?# \t'\"", authority);
+        // A typed password may hold '?', '#', quotes or '@': the authority runs to the
+        // first '/' or blank, and everything before its last '@' is masked.
+        std::size_t end = text.find_first_of("/ \t\r\n", authority);
         std::string_view hostPart = text.substr(authority, end == std::string_view::npos ? end : end - authority);
         std::size_t at = hostPart.rfind('@');
         masked.append(text.substr(0, authority));

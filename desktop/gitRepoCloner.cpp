@@ -114,7 +114,7 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
     const bool destinationIsNew = isAbsent(args.destination);
     int code = 0;
     try {
-        code = co_await runner(std::move(arguments), args.username, args.password);
+        code = co_await runner(std::move(arguments), GitCredentials { args.url, args.username, args.password });
     } catch (...) {
         if (destinationIsNew)
             removeUnfinishedClone(args.destination);

@@ -91,6 +91,21 @@ TEST(AuthenticationFailure, MatchesGitsWordingExactly)
     EXPECT_FALSE(isAuthenticationFailure("fatal: repository not found"));
 }
 
+TEST(AuthenticationFailure, NamesTheServerGitCouldNotAuthenticateWith)
+{
+    struct Case { std::string_view line; std::optional<std::string> url; };
+    const Case cases[] = {
+        { "fatal: Authentication failed for 'https://host/r.git/'", "https://host/r.git/" },
+        { "fatal: could not read Username for 'http://127.0.0.1:8080': terminal prompts disabled", "http://127.0.0.1:8080" },
+        { "remote: UNAUTHENTICATED", std::nullopt },                       // no server named
+        { "fatal: repository 'https://host/r.git/' not found", std::nullopt }, // not an authentication failure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(authenticationFailureUrl(c.line), c.url);
+    }
+}
+
 TEST(Progress, ReadsTheLastPercentageAndMapsFetchPhases)
 {
     struct Case {
