@@ -60,7 +60,7 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadStashFileDiff(std::filesys
     if (m_gitPath.empty())
         co_return failure(GitError::gitNotFound);
     std::string ref = makeStashRef(index);
-    co_return co_await m_runner(repo, argv("diff", "--no-color", ref + "^", ref, "--", std::move(file)));
+    co_return co_await m_runner(repo, argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", ref + "^", ref, "--", std::move(file)));
 }
 
 } // namespace vantor::desktop

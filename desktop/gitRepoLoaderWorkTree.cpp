@@ -165,7 +165,7 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadFileDiff(std::filesystem::
 {
     if (m_gitPath.empty())
         co_return failure(GitError::gitNotFound);
-    std::vector<std::string> args = {"diff", "--no-color", "--no-renames"};
+    std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
     if (staged)
         args.push_back("--cached");
     args.push_back("--");

@@ -1,5 +1,6 @@
 #include "desktop/gitRepoRenameBranchCommand.h"
 
+#include "desktop/gitCommandSupport.h"
 #include "desktop/gitOutputParsers.h"
 #include "glimra/common/logging.h"
 
@@ -21,7 +22,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRenameBranchCommand::execute(std
 {
     glimra::logInfo() << "GitRepoRenameBranchCommand: git branch -m " << m_oldName << " → " << m_newName << " in " << repository;
     std::string errorText;
-    std::vector<std::string> arguments{"-C", repository.string(), "branch", "-m", "--end-of-options", m_oldName, m_newName};
+    std::vector<std::string> arguments{"-C", repository.string(), "branch", "-m", "--end-of-options",
+                                       withoutRefPrefix(m_oldName, "refs/heads/"), m_newName};
     const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoRenameBranchCommand: git branch -m failed (exit " << exitCode << ")";
