@@ -40,13 +40,6 @@ App::~App() = default;
 
 std::expected<int, std::error_code> App::exec()
 {
-    try {
-        if (parseCommandLine() == CommandLine::helpShown)
-            return 0;
-    } catch (const std::exception& error) {
-        glimra::logError() << error.what(); // logging is not up yet: discarded, like every start-up line
-        return -1;
-    }
     startUp(); // a failure (no display to open) reaches main, which reports it
     return runEventLoop();
 }
@@ -56,22 +49,25 @@ glimra::LoggingConfig App::loggingConfig() const
     return {"file", "info", (applicationDataDirectory() / "vantor.log").string()};
 }
 
-App::CommandLine App::parseCommandLine()
+std::optional<int> App::answerCommandLine(int argc, char** argv)
 {
     po::options_description description("Vantor - Visual Git client\n\nOptions", po::options_description::m_default_line_length,
                                         po::options_description::m_default_line_length / 2);
     description.add_options()("help,h", "Show this help message and exit");
 
-    const auto& all = this->arguments();
-    std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
-    po::variables_map options;
-    po::store(po::command_line_parser(arguments).options(description).run(), options);
-    if (options.count("help")) {
-        std::cout << description << std::endl;
-        return CommandLine::helpShown;
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        po::variables_map options;
+        po::store(po::command_line_parser(arguments).options(description).run(), options);
+        if (options.count("help")) {
+            std::cout << description << std::endl;
+            return 0;
+        }
+        po::notify(options);
+    } catch (const std::exception&) {
+        return -1; // an undeclared option: nothing is logged yet, so nothing is said
     }
-    po::notify(options);
-    return CommandLine::run;
+    return std::nullopt;
 }
 
 void App::startUp()

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,19 +35,20 @@ public:
     App& operator=(const App&) = delete;
 
     /**
-     * Parses the command line (--help prints the options and returns 0; an
-     * undeclared option makes exec return -1), starts up, runs the loop.
-     * Returns the loop's exit code, or the framework's error.
+     * Answers the command line before anything is created or opened, so help
+     * works whatever state the data folder is in: --help prints the options
+     * and gives 0, an undeclared option gives -1 (nothing printed); nothing
+     * when the application should run.
      */
+    static std::optional<int> answerCommandLine(int argc, char** argv);
+
+    /** Starts up and runs the loop. Returns the loop's exit code, or the framework's error. */
     std::expected<int, std::error_code> exec() override;
 
     /** "file", "info", <data folder>/vantor.log. */
     glimra::LoggingConfig loggingConfig() const override;
 
 private:
-    enum class CommandLine { run, helpShown };
-
-    CommandLine parseCommandLine();
     void startUp();
     void setupCrashReporting();
     void promptCrashUploadConsent();

@@ -1,5 +1,7 @@
 #include "app/childProcess.h"
 
+#include "glimra/common/alternateSignalStack.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -114,6 +116,7 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
         return pid;
     // The program may run for hours (a terminal, an editor): reap it off every caller's thread.
     std::thread([pid = *pid, onExit = std::move(onExit)] {
+        glimra::ensureAlternateSignalStack();
         int status = waitFor(pid);
         if (onExit)
             onExit(status);

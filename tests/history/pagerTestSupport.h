@@ -182,7 +182,17 @@ public:
             co_return result;
         }
         boost::asio::steady_timer poll(co_await boost::asio::this_coro::executor);
+        // A cancellation that lands while no wait is pending (the poll timer has fired, the
+        // coroutine is about to resume) is kept only in the coroutine's state, and the next
+        // wait would throw it past the count. Look at the state instead.
+        co_await boost::asio::this_coro::throw_if_cancelled(false);
         while (!gate.isDrained(stream)) {
+            auto state = co_await boost::asio::this_coro::cancellation_state;
+            if (state.cancelled() != boost::asio::cancellation_type::none) {
+                ++cancelledQueries;
+                gate.remove(stream);
+                co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+            }
             poll.expires_after(std::chrono::milliseconds(2));
             auto [error] = co_await poll.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
             if (error) {
