@@ -97,7 +97,8 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
     return ChildProcess::start(executor, git, arguments, &environment);
 }
 
-void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo)
+void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
+                          UnknownRevision unknownRevision)
 {
     if (exitCode == 0)
         return;
@@ -105,7 +106,10 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
     std::string_view words = end == std::string_view::npos ? std::string_view() : standardError.substr(0, end + 1);
     if (!words.empty())
         glimra::logWarning() << "git stderr: " << words;
-    if (auto refusal = gitRefusal(exitCode, standardError))
+    auto refusal = gitRefusal(exitCode, standardError);
+    if (refusal == GitError::unknownRevision && unknownRevision == UnknownRevision::isAnswer)
+        return; // the query reads "no such stash" or "no such commit" from the empty output
+    if (refusal)
         throw GitRefusalError(*refusal, makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
                                             + std::string(words.substr(0, words.find('\n'))));
 }

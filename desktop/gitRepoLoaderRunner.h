@@ -28,7 +28,8 @@ namespace vantor::desktop {
  * to its end: GitError::cancelled when the awaiting coroutine was cancelled,
  * GitError::commandFailed when git could not be started, its output passed
  * gitOutputCap or the wait for it failed, and the code of gitRefusal when
- * git refused the folder or a revision.
+ * git refused the folder (a revision git does not know is an answer here:
+ * the query reads the empty output).
  *
  * The output is not re-encoded: it carries paths and ref names that must reach
  * git again exactly as they are. Display text is made valid UTF-8 where it is
@@ -49,7 +50,7 @@ GitCommandRunner makeSubprocessRunner(std::filesystem::path git);
  * non-zero exit. Throws boost::system::system_error: operation_aborted when
  * cancelled, message_size when a stream passed `outputCap` (git is killed in
  * both cases), or the error of starting or waiting for git; GitRefusalError
- * when git refused the folder or a revision (gitRefusal). Both paths must outlive
+ * when git refused the folder (gitRefusal). Both paths must outlive
  * the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,

@@ -79,7 +79,7 @@ TEST_F(UserConfigTest, ARepositoryConfiguredAgainstTheParsersLoadsTheSame)
     sandbox.git(repo, {"push", "-q", "origin", "main"});
     sandbox.git(repo, {"mv", "moved.txt", "renamed.txt"});
     sandbox.writeFile(repo, "edited.txt", "one\n2\nthree\n");
-    std::string commit = sandbox.commitAll(repo, "rename and \xC3\xA9dit"); // re-encoded when git is told to
+    std::string commit = sandbox.commitAll(repo, "rename and \xC3\xA9" "dit"); // re-encoded when git is told to
     sandbox.writeFile(repo, "stashed.txt", "stashed\n");
     sandbox.git(repo, {"add", "stashed.txt"});
     sandbox.git(repo, {"stash", "push", "-q", "-m", "kept aside"});
@@ -91,7 +91,8 @@ TEST_F(UserConfigTest, ARepositoryConfiguredAgainstTheParsersLoadsTheSame)
 
     const std::string plain = everything(repo, commit);
     ASSERT_NE(plain.find("diff --git a/edited.txt b/edited.txt"), std::string::npos) << plain;
-    ASSERT_NE(plain.find("R  renamed.txt"), std::string::npos) << plain;
+    ASSERT_NE(plain.find("R renamed.txt"), std::string::npos) << plain;
+    ASSERT_NE(plain.find("rename and \xC3\xA9" "dit"), std::string::npos) << plain;
 
     // The opposite of each setting the parsers rely on, in the repository's own configuration.
     const std::vector<std::pair<std::string, std::string>> hostile = {
