@@ -58,6 +58,15 @@ std::vector<std::string> checkoutArguments(const std::filesystem::path& reposito
  */
 std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository);
 
+/**
+ * After a merge or cherry-pick that git ended with a non-zero exit: when it
+ * stopped with unmerged files, the stop to report in words ("stopped with
+ * conflicts in 2 files"), since git prints no error line for it. Otherwise
+ * `failed` unchanged. Runs `git diff --name-only --diff-filter=U` once.
+ */
+boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
+                                                              GitProcessRunner runner, GitCommandResult failed);
+
 /** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
 std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
 

@@ -267,3 +267,31 @@ TEST(SequencerArguments, EachStateAndActionRunsItsGitWords)
         EXPECT_EQ(git.calls.at(0), expected);
     }
 }
+
+TEST_F(MergeTest, AStopWithConflictsIsSaidInWordsAndOtherFailuresKeepGitsText)
+{
+    // git prints no error line when a merge stops with conflicts; a cherry-pick prints
+    // "could not apply", which says nothing of what the user has to do next.
+    sandbox.commitFile(repo, "b.txt", "main b\n", "main b"); // feature's b.txt now conflicts too
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IGitRepoCommand>()> command;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "merge", [] { return makeGitRepoMergeCommand("feature", "main", {}); }, "stopped with conflicts in 2 files" },
+        { "cherry-pick", [this] { return makeGitRepoCherryPickCommand({ featureA }); }, "stopped with conflicts in 1 file" },
+        { "unknown branch", [] { return makeGitRepoMergeCommand("no-such-branch", "main", {}); }, "" }, // no conflicts: git's own words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.tryGit(repo, {"merge", "--abort"});
+        sandbox.tryGit(repo, {"cherry-pick", "--abort"});
+        const GitCommandResult result = run(c.command());
+        EXPECT_NE(result.exitCode, 0);
+        if (c.message.empty())
+            EXPECT_EQ(result.errorMessage.find("conflicts"), std::string::npos) << result.errorMessage;
+        else
+            EXPECT_EQ(result.errorMessage, c.message);
+    }
+}
