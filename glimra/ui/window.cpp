@@ -573,6 +573,8 @@ void Window::forgetWidget(Passkey<Widget>, Widget* widget)
         if (popup->m_anchor && widget->containsInSubtree(popup->m_anchor)) {
             popup->m_anchor = nullptr;
             popup->close();
+            // Its creator may keep it beyond this window: it must not reach back into it.
+            popup->attachToWindow({ nullptr, true });
         }
     }
     if (m_dragTracker)
