@@ -46,12 +46,6 @@ using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
  */
 std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
 
-/**
- * The first executable regular file "git" in the absolute directories of
- * PATH; empty and relative entries (the current folder) are never searched.
- * Empty when there is none.
- */
-std::filesystem::path findGitOnSearchPath();
 
 /**
  * Runs git once and hands each output line (standard output and error alike,

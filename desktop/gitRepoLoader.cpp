@@ -1,11 +1,11 @@
 #include "desktop/gitRepoLoader.h"
 
 #include "desktop/gitOutputParsers.h"
-#include "desktop/gitProcessRunner.h"
 #include "desktop/gitRepoLoaderHelpers.h"
 #include "desktop/gitRepoLoaderStepTimer.h"
 #include "desktop/gitRepoLoaderSupport.h"
 #include "app/settingsStore.h"
+#include "common/searchPath.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
     : m_gitPath(primaryInstallation(*store))
 {
     if (m_gitPath.empty())
-        m_gitPath = findGitOnSearchPath();
+        m_gitPath = vantor::findExecutableOnPath("git"); // the one walk: never a git in the current folder
     if (m_gitPath.empty())
         glimra::logWarning() << "GitRepoLoader: git executable not found";
     else
