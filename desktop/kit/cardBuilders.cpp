@@ -204,9 +204,9 @@ std::unique_ptr<FlexLayout> titledRow(std::string title, std::string description
 {
     const Palette& p = currentPalette();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 10);
-    layout->addWidget(makeTextLabel(std::move(title), p[11], uiFont(700, 10.5f)), fixedItem());
+    layout->addWidget(makeStyledLabel(std::move(title), p[11], uiFont(700, 10.5f)), fixedItem());
     if (!description.empty())
-        layout->addWidget(makeTextLabel(std::move(description), p[13], uiFont(400, 11.5f)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(description), p[13], uiFont(400, 11.5f)), fixedItem());
     layout->addWidget(std::make_unique<Widget>(), spacerItem());
     return layout;
 }
@@ -224,7 +224,7 @@ std::unique_ptr<Widget> makeCardHeader(std::string title, std::string descriptio
 {
     auto layout = titledRow(std::move(title), std::move(description));
     if (!command.empty())
-        layout->addWidget(makeTextLabel(std::move(command), currentPalette()[13], monospaceFont(10.5f)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(command), currentPalette()[13], monospaceFont(10.5f)), fixedItem());
     return withLayout(std::move(layout));
 }
 
@@ -240,9 +240,9 @@ std::unique_ptr<Widget> makeLabeledControl(std::string label, std::string hint, 
 {
     const Palette& p = currentPalette();
     auto texts = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 2, JustifyContent::Center);
-    texts->addWidget(makeTextLabel(std::move(label), p[11], uiFont(500, 12.5f)), fixedBasisItem(18));
+    texts->addWidget(makeStyledLabel(std::move(label), p[11], uiFont(500, 12.5f)), fixedBasisItem(18));
     if (!hint.empty())
-        texts->addWidget(makeTextLabel(std::move(hint), p[13], uiFont(400, 11.5f)), fixedBasisItem(16));
+        texts->addWidget(makeStyledLabel(std::move(hint), p[13], uiFont(400, 11.5f)), fixedBasisItem(16));
 
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 16);
     layout->addWidget(withLayout(std::move(texts)), fillStretchItem());
@@ -274,7 +274,7 @@ std::unique_ptr<Widget> makeStatusPill(int ok, int warnings, int missing)
     for (std::size_t i = 0; i < std::size(texts); ++i) {
         const Font& font = i % 2 == 0 ? countFont : separatorFont;
         width += std::int32_t(textAdvance(texts[i], countFont) + 1);
-        layout->addWidget(makeTextLabel(texts[i], colors[i], font), fixedItem());
+        layout->addWidget(makeStyledLabel(texts[i], colors[i], font), fixedItem());
     }
     pill->setLayout(std::move(layout));
     pill->setPreferredSize({ width, 22 });
@@ -363,12 +363,12 @@ std::unique_ptr<Card> makeGitIdentityCard(std::string name, std::string email, s
     badgeRow->addWidget(std::move(badge), fixedItem());
     if (!overrideCount.empty() && overrideCount != "0")
         badgeRow->addWidget(
-            makeTextLabel("\u00B7 " + overrideCount + " repos override locally", p[13], uiFont(400, 11)),
+            makeStyledLabel("\u00B7 " + overrideCount + " repos override locally", p[13], uiFont(400, 11)),
             fixedItem());
 
     auto texts = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 2, JustifyContent::Center);
-    texts->addWidget(makeTextLabel(name.empty() ? "Not configured" : name, p[11], uiFont(700, 14)), fixedItem());
-    texts->addWidget(makeTextLabel(email.empty() ? "No email set" : std::move(email), p[12], uiFont(400, 12)),
+    texts->addWidget(makeStyledLabel(name.empty() ? "Not configured" : name, p[11], uiFont(700, 14)), fixedItem());
+    texts->addWidget(makeStyledLabel(email.empty() ? "No email set" : std::move(email), p[12], uiFont(400, 12)),
         fixedItem());
     texts->addWidget(std::make_unique<Widget>(), fixedBasisItem(2));
     // A row reports no size of its own: it takes the badge's height, or the column would fold it away.

@@ -65,7 +65,7 @@ Widget* addDialogButtons(FlexLayout& column, std::vector<DialogButton> buttons)
 
 std::unique_ptr<Widget> makeDialogText(std::string text, int weight, float size, std::uint32_t color)
 {
-    return makeTextLabel(std::move(text), color, uiFont(weight, size));
+    return makeStyledLabel(std::move(text), color, uiFont(weight, size));
 }
 
 } // namespace vantor::desktop

@@ -47,7 +47,7 @@ std::unique_ptr<Widget> makeFieldLabel(std::string label, std::string badge)
 {
     auto row = std::make_unique<Widget>();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 6);
-    layout->addWidget(makeTextLabel(std::move(label), currentPalette()[12], uiFont(400, 12)), fixedItem());
+    layout->addWidget(makeStyledLabel(std::move(label), currentPalette()[12], uiFont(400, 12)), fixedItem());
     if (!badge.empty())
         layout->addWidget(makeBadge(std::move(badge)), fixedItem());
     row->setLayout(std::move(layout));
@@ -72,11 +72,11 @@ std::unique_ptr<Widget> makePageHeader(std::string eyebrow, std::string title, s
     const Palette& p = currentPalette();
     auto header = std::make_unique<Widget>();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
-    layout->addWidget(makeTextLabel(std::move(eyebrow), p[15], uiFont(500, 10)), fixedBasisItem(14));
+    layout->addWidget(makeStyledLabel(std::move(eyebrow), p[15], uiFont(500, 10)), fixedBasisItem(14));
     layout->addWidget(std::make_unique<Widget>(), fixedBasisItem(8));
-    layout->addWidget(makeTextLabel(std::move(title), p[11], uiFont(700, 26)), fixedBasisItem(34));
+    layout->addWidget(makeStyledLabel(std::move(title), p[11], uiFont(700, 26)), fixedBasisItem(34));
     layout->addWidget(std::make_unique<Widget>(), fixedBasisItem(8));
-    layout->addWidget(makeTextLabel(std::move(subtitle), p[12], uiFont(400, 12.5f)), fixedBasisItem(20));
+    layout->addWidget(makeStyledLabel(std::move(subtitle), p[12], uiFont(400, 12.5f)), fixedBasisItem(20));
     header->setLayout(std::move(layout));
     return header;
 }
@@ -87,11 +87,11 @@ std::unique_ptr<Widget> makeSummaryLine(std::string first, std::string second, s
     auto line = std::make_unique<Widget>();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 6);
     if (!first.empty())
-        layout->addWidget(makeTextLabel(std::move(first), p[18], uiFont(400, 11)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(first), p[18], uiFont(400, 11)), fixedItem());
     if (!second.empty())
-        layout->addWidget(makeTextLabel(std::move(second), p[13], uiFont(400, 11)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(second), p[13], uiFont(400, 11)), fixedItem());
     if (!third.empty())
-        layout->addWidget(makeTextLabel(std::move(third), p[13], monospaceFont(11)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(third), p[13], monospaceFont(11)), fixedItem());
     line->setLayout(std::move(layout));
     return line;
 }
@@ -102,7 +102,7 @@ std::unique_ptr<Widget> makeActionBar(std::string status, std::string cancelLabe
     const Palette& p = currentPalette();
     auto bar = std::make_unique<Widget>();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
-    layout->addWidget(makeTextLabel(std::move(status), p[13], uiFont(400, 11.5f)), fixedItem());
+    layout->addWidget(makeStyledLabel(std::move(status), p[13], uiFont(400, 11.5f)), fixedItem());
     layout->addWidget(std::make_unique<Widget>(), spacerItem());
 
     auto cancelStyle

@@ -29,7 +29,7 @@ std::unique_ptr<Label> makeLabel(std::string text, std::shared_ptr<LabelStyle> s
     return label;
 }
 
-std::unique_ptr<Label> makeTextLabel(std::string text, std::uint32_t color, const Font& font)
+std::unique_ptr<Label> makeStyledLabel(std::string text, std::uint32_t color, const Font& font)
 {
     return makeLabel(std::move(text), makeLabelStyle(color, font), font);
 }

@@ -31,7 +31,7 @@ std::unique_ptr<glimra::ui::Label> makeLabel(std::string text, std::shared_ptr<g
     const glimra::ui::Font& font);
 
 /** makeLabel with a new style of that colour and font. */
-std::unique_ptr<glimra::ui::Label> makeTextLabel(std::string text, std::uint32_t color, const glimra::ui::Font& font);
+std::unique_ptr<glimra::ui::Label> makeStyledLabel(std::string text, std::uint32_t color, const glimra::ui::Font& font);
 
 /**
  * A borderless, transparent button exactly as large as its text; only the

@@ -117,10 +117,10 @@ std::unique_ptr<Widget> makeBreadcrumb(std::string root, std::string current, st
         button->clicked.connect([onBack = std::move(onBack)](ButtonClickEvent&) { onBack(); });
         layout->addWidget(std::move(button), fixedItem());
     } else {
-        layout->addWidget(makeTextLabel(std::move(backText), p[13], linkFont), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(backText), p[13], linkFont), fixedItem());
     }
-    layout->addWidget(makeTextLabel("\u203A", p[13], linkFont), fixedItem());
-    layout->addWidget(makeTextLabel(std::move(current), p[11], currentFont), fixedItem());
+    layout->addWidget(makeStyledLabel("\u203A", p[13], linkFont), fixedItem());
+    layout->addWidget(makeStyledLabel(std::move(current), p[11], currentFont), fixedItem());
     crumb->setLayout(std::move(layout));
     return crumb;
 }

@@ -129,7 +129,7 @@ TEST_F(PageTest, LabelsAndLinksAreAsLargeAsTheirText)
     const Size empty = measureTextSize("", font);
     EXPECT_EQ(empty.width, 1);
     EXPECT_GT(empty.height, 10);
-    auto label = makeTextLabel("Fetch origin", palette()[12], font);
+    auto label = makeStyledLabel("Fetch origin", palette()[12], font);
     const Size text = measureTextSize("Fetch origin", font);
     EXPECT_EQ(label->preferredSize(), text);
     EXPECT_GT(text.width, 60);
