@@ -1,0 +1,125 @@
+// The side-by-side diff viewer on a 20,000-line diff in which every line
+// changed, as the pages open it on the UI thread:
+// - opening (parse, display rows, sizing) stays under 16 ms, one UI-thread slice;
+// - a 1920 × 1080 frame of the viewer scrolled into the middle stays under
+//   8 ms in band mode, and in word mode, whose comparisons run only for the
+//   rows on screen (compared rows/frame shows it).
+// Runs on the offscreen backend; the fonts come from the build's assets folder.
+
+#include "diff/diffViewerWidget.h"
+#include "diff/unifiedDiffParser.h"
+
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace glimra::ui;
+using namespace vantor::diff;
+
+namespace {
+
+constexpr int lineCount = 20'000;
+
+std::filesystem::path assetsDir()
+{
+    if (const char* dir = std::getenv("VANTOR_ASSETS_DIR"))
+        return dir;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets";
+}
+
+const std::string& everyLineChanged()
+{
+    static const std::string text = [] {
+        std::string diff = "diff --git a/big.cpp b/big.cpp\n--- a/big.cpp\n+++ b/big.cpp\n@@ -1,20000 +1,20000 @@\n";
+        for (int i = 0; i < lineCount; ++i)
+            diff += "-    const int value" + std::to_string(i) + " = compute(left, right, " + std::to_string(i) + ");\n";
+        for (int i = 0; i < lineCount; ++i)
+            diff += "+    const auto value" + std::to_string(i) + " = compute(right, left, " + std::to_string(i * 3) + ");\n";
+        return diff;
+    }();
+    return text;
+}
+
+struct Scene {
+    offscreen::OffscreenApplication app;
+    Window window { Rect { 0, 0, 1920, 1080 }, "diff" };
+    ScrollView* scroll = nullptr;
+    DiffViewerWidget* viewer = nullptr;
+
+    explicit Scene(std::int32_t mode)
+    {
+        app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
+        app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
+        scroll = window.addChild(std::make_unique<ScrollView>(0, 0, 1920, 1080));
+        scroll->setContent(open(mode));
+        window.setVisible(true);
+        app.offscreen().processPending();
+    }
+
+    std::unique_ptr<DiffViewerWidget> open(std::int32_t mode)
+    {
+        auto made = std::make_unique<DiffViewerWidget>();
+        DiffViewerColors colors;
+        colors.background = 0xFF1E1E1E;
+        colors.addedBackground = 0x2330D158;
+        colors.removedBackground = 0x23FF453A;
+        colors.addedWordHighlight = 0x5A30D158;
+        colors.removedWordHighlight = 0x5AFF453A;
+        colors.bandChanged = 0x64FFD60A;
+        made->setColors(colors);
+        made->setViewMode(mode);
+        made->setDiff(parseFileDiff(everyLineChanged()));
+        made->setGeometry({ 0, 0, 1900, made->contentHeight() });
+        viewer = made.get();
+        return made;
+    }
+};
+
+void BM_DiffViewerOpen20kChangedLines(benchmark::State& state)
+{
+    everyLineChanged();
+    offscreen::OffscreenApplication app;
+    app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
+    for (auto _ : state) {
+        DiffViewerWidget viewer;
+        viewer.setColors(DiffViewerColors {});
+        viewer.setDiff(parseFileDiff(everyLineChanged()));
+        benchmark::DoNotOptimize(viewer.contentHeight());
+    }
+    state.SetLabel("goal: under 16 ms (one UI-thread slice)");
+}
+BENCHMARK(BM_DiffViewerOpen20kChangedLines)->Unit(benchmark::kMillisecond);
+
+void frames(benchmark::State& state, std::int32_t mode)
+{
+    Scene scene(mode);
+    const int h = scene.viewer->rowHeight();
+    int row = lineCount / 2;
+    std::size_t compared = 0;
+    for (auto _ : state) {
+        row = (row + 60) % (lineCount - 100); // a new screenful each frame
+        scene.scroll->setScrollY(row * h);
+        scene.window.update();
+        scene.app.offscreen().processPending();
+    }
+    for (std::size_t i = 0; i < scene.viewer->rows().size(); ++i)
+        compared += scene.viewer->hasWordDiff(i);
+    state.counters["compared rows/frame"] = benchmark::Counter(double(compared), benchmark::Counter::kAvgIterations);
+    state.SetLabel("goal: under 8 ms a frame");
+}
+
+void BM_DiffViewerFrame1080pBands(benchmark::State& state) { frames(state, DiffViewerWidget::Bands); }
+BENCHMARK(BM_DiffViewerFrame1080pBands)->Unit(benchmark::kMillisecond);
+
+void BM_DiffViewerFrame1080pWords(benchmark::State& state) { frames(state, DiffViewerWidget::WordHighlights); }
+BENCHMARK(BM_DiffViewerFrame1080pWords)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "diff/diffFile.h"
+#include "diff/diffRow.h"
+#include "diff/diffViewerColors.h"
+#include "diff/wordDiff.h"
+
+#include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/widget.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vantor::diff {
+
+/**
+ * Shows one DiffFile side by side: the old version left, the new one right,
+ * each with a line-number gutter, and a middle column between them. In band
+ * mode (0, the default) coloured bands join each block of removed lines to the
+ * block of added lines that replaced it; in word mode (1) the middle is a
+ * one-pixel divider and the changed words of paired lines are highlighted.
+ *
+ * A read-only display: no input, no selection, no scrolling of its own. Row i
+ * is painted at y = i × rowHeight() from the widget's top; the host sizes the
+ * widget to contentHeight() inside a scroll area, which moves and clips it,
+ * and only the rows inside the painted rectangle are drawn. Texts are drawn in
+ * the monospace family as the bytes stand (no wrapping, no tab expansion),
+ * cut off at their column's edge. UI thread only.
+ */
+class DiffViewerWidget : public glimra::ui::Widget {
+public:
+    enum ViewMode : std::int32_t { Bands = 0, WordHighlights = 1 };
+
+    DiffViewerWidget();
+    ~DiffViewerWidget() override;
+
+    /** Shows `file` (the host moves its parsed file in) and repaints; the geometry stays. */
+    void setDiff(DiffFile file);
+    /** Copies the look; rebuilds the font and row height. Hosts call it before setDiff. */
+    void setColors(const DiffViewerColors& colors);
+    void setViewMode(std::int32_t mode);
+
+    const DiffFile& diff() const { return m_file; }
+    const DiffViewerColors& colors() const { return m_colors; }
+    std::int32_t viewMode() const { return m_viewMode; }
+    const std::vector<DiffRow>& rows() const { return m_rows; }
+    std::int32_t rowHeight() const { return m_rowHeight; }
+    /** Rows × rowHeight(), saturating at the largest int; 0 for a diff without rows. */
+    std::int32_t contentHeight() const;
+    /** Whether the word comparison of a row has run (it runs only for rows painted in word mode). */
+    bool hasWordDiff(std::size_t row) const { return row < m_wordDiffs.size() && m_wordDiffs[row].has_value(); }
+
+    /** {0, contentHeight()}. */
+    glimra::ui::Size preferredSize() const override;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
+
+private:
+    // One run of consecutive change rows: its old lines lead its first `oldRows` rows, its new lines the first `newRows`.
+    struct ChangeBlock {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        std::size_t oldRows = 0;
+        std::size_t newRows = 0;
+    };
+    struct Columns;
+
+    void updateMetrics();
+    void rebuildRows();
+    void fillWordDiffs(std::size_t first, std::size_t last);
+
+    Columns columns() const;
+    float baseline(std::size_t row) const;
+    void paintRow(glimra::gfx::Canvas& canvas, const Columns& columns, std::size_t row);
+    void paintLineNumber(glimra::gfx::Canvas& canvas, std::int32_t gutterX, float baseline, std::int32_t number);
+    void paintText(glimra::gfx::Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float baseline,
+        std::string_view text, std::uint32_t colour);
+    void paintSpans(glimra::gfx::Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
+        float baseline, const std::vector<WordDiffSpan>& spans, std::int32_t changedKind, std::uint32_t highlight,
+        std::uint32_t textColour);
+    void paintBands(glimra::gfx::Canvas& canvas, const Columns& columns, const glimra::ui::Rect& dirty);
+
+    DiffFile m_file;
+    std::int32_t m_viewMode = Bands;
+    DiffViewerColors m_colors;
+    std::vector<DiffRow> m_rows;
+    std::vector<std::optional<WordDiff>> m_wordDiffs; // one per row, filled lazily in word mode
+    std::vector<ChangeBlock> m_blocks;                // in row order
+    glimra::gfx::ScaledFont m_font;
+    glimra::gfx::FontMetrics m_metrics;
+    std::int32_t m_rowHeight = 0;
+};
+
+} // namespace vantor::diff

@@ -1,0 +1,251 @@
+#include "tests/diff/viewerFixture.h"
+
+#include "glimra/ui/font.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace vantor::diff;
+using vantor::diff::test::ViewerFixture;
+using vantor::diff::test::distinctColors;
+
+namespace {
+
+// Rows: 0 header, 1 context "a", 2 change (b|B), 3 change (c|-), 4 change (d|-),
+// 5 context "e", 6 header, 7 change (-|x), 8 change (-|y).
+const char* const mixedDiff = "--- a/f\n+++ b/f\n"
+                              "@@ -1,5 +1,3 @@\n a\n-b\n-c\n-d\n+B\n e\n"
+                              "@@ -20,0 +19,2 @@\n+x\n+y\n";
+
+// Whether any pixel of the rectangle has the colour (text is anti-aliased: its
+// strokes hold the exact colour in their middle).
+bool contains(const glimra::gfx::Bitmap& picture, glimra::ui::Rect area, glimra::gfx::Color colour)
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (picture.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+// Whether text of `colour` shows over `background` in the rectangle: a pixel at
+// least half way from the background to the colour, on the line between them.
+bool hasText(const glimra::gfx::Bitmap& picture, glimra::ui::Rect area, glimra::gfx::Color colour,
+    glimra::gfx::Color background)
+{
+    auto channel = [](glimra::gfx::Color c, int shift) { return int((c >> shift) & 0xFF); };
+    int strongest = 0;
+    for (int shift : { 0, 8, 16 })
+        if (std::abs(channel(colour, shift) - channel(background, shift))
+            > std::abs(channel(colour, strongest) - channel(background, strongest)))
+            strongest = shift;
+    const float span = float(channel(colour, strongest) - channel(background, strongest));
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const auto p = picture.pixel(x, y);
+            const float t = float(channel(p, strongest) - channel(background, strongest)) / span;
+            if (t < 0.5f || t > 1.05f)
+                continue;
+            bool onLine = true;
+            for (int shift : { 0, 8, 16 }) {
+                const float expected = float(channel(background, shift))
+                    + t * float(channel(colour, shift) - channel(background, shift));
+                onLine = onLine && std::abs(float(channel(p, shift)) - expected) <= 16;
+            }
+            if (onLine)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether anything but the plain background colour shows in the rectangle.
+bool hasInk(const glimra::gfx::Bitmap& picture, glimra::ui::Rect area, glimra::gfx::Color background)
+{
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (picture.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ViewerFixture, RowHeightFollowsTheMonospaceFont)
+{
+    DiffViewerWidget* viewer = show(mixedDiff);
+    auto metrics = glimra::ui::Font("JetBrainsMono", 400, 0, 11).toScaledFont().metrics();
+    EXPECT_EQ(viewer->rowHeight(), int(std::ceil(metrics.descent - metrics.ascent)) + 4);
+    EXPECT_EQ(viewer->contentHeight(), 9 * viewer->rowHeight());
+    EXPECT_EQ(viewer->preferredSize(), (glimra::ui::Size { 0, 9 * viewer->rowHeight() }));
+
+    DiffViewerColors larger = distinctColors();
+    larger.fontSize = 22;
+    larger.rowPadding = 0;
+    viewer->setColors(larger);
+    auto big = glimra::ui::Font("JetBrainsMono", 400, 0, 22).toScaledFont().metrics();
+    EXPECT_EQ(viewer->rowHeight(), int(std::ceil(big.descent - big.ascent)));
+}
+
+TEST_F(ViewerFixture, EmptyDiffPaintsNothing)
+{
+    DiffViewerWidget* viewer = show("");
+    EXPECT_EQ(viewer->contentHeight(), 0);
+    EXPECT_EQ(viewer->preferredSize(), (glimra::ui::Size { 0, 0 }));
+    viewer->setGeometry({ 0, 0, 780, 100 }); // even given room, it leaves the area to its host
+    auto picture = frame();
+    EXPECT_FALSE(contains(picture, { 0, 0, 780, 100 }, distinctColors().background));
+}
+
+TEST_F(ViewerFixture, PaintsRowsSideBySideWithGuttersAndBands)
+{
+    DiffViewerWidget* viewer = show(mixedDiff);
+    const DiffViewerColors colors = distinctColors();
+    auto picture = frame();
+    // 780 wide: gutters 44, texts (780 − 64 − 88) / 2 = 314, middle at 358, new gutter at 422, new text at 466.
+    const int oldTextRight = 357, middleLeft = 358, middleRight = 421, newTextRight = 779;
+    const int rowHeight = viewer->rowHeight();
+
+    struct Probe {
+        const char* what;
+        int row, x;
+        glimra::gfx::Color colour;
+    };
+    const Probe probes[] = {
+        { "hunk header spans the width", 0, newTextRight, colors.hunkBackground },
+        { "context row shows the background", 1, oldTextRight, colors.background },
+        { "context row, new side", 1, newTextRight, colors.background },
+        { "paired change: old side", 2, oldTextRight, colors.removedBackground },
+        { "paired change: old gutter too", 2, 2, colors.removedBackground },
+        { "paired change: new side", 2, newTextRight, colors.addedBackground },
+        { "removed only: no new side", 3, newTextRight, colors.background },
+        { "removed only: old side", 4, oldTextRight, colors.removedBackground },
+        { "added only: no old side", 7, oldTextRight, colors.background },
+        { "added only: new gutter", 8, middleRight + 2, colors.addedBackground },
+        // The changed block's band: its left edge covers three rows, its right edge one.
+        { "band across the block's first row", 2, (middleLeft + middleRight) / 2, colors.bandChanged },
+        { "band's left edge reaches the third old row", 4, middleLeft + 1, colors.bandChanged },
+        { "band's right edge stops after one row", 3, middleRight - 1, colors.background },
+        { "band of the pure addition", 7, middleRight - 1, colors.bandAdded },
+        { "no band beside context", 5, (middleLeft + middleRight) / 2, colors.background },
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const int y = p.row == 4 ? 4 * rowHeight + 2 : rowMiddle(*viewer, p.row);
+        EXPECT_EQ(picture.pixel(p.x, y), p.colour);
+    }
+
+    auto rowArea = [&](int row, int left, int right) {
+        return glimra::ui::Rect { left, row * rowHeight, right, (row + 1) * rowHeight };
+    };
+    EXPECT_TRUE(hasText(picture, rowArea(0, 0, 200), colors.hunkText, colors.hunkBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(1, 0, 44), colors.lineNumberText, colors.background));
+    EXPECT_TRUE(hasText(picture, rowArea(1, 44, 358), colors.contextText, colors.background));
+    EXPECT_TRUE(hasText(picture, rowArea(2, 44, 358), colors.removedText, colors.removedBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(2, 466, 780), colors.addedText, colors.addedBackground));
+    // An added-only row has no old line number and no old text.
+    EXPECT_FALSE(hasInk(picture, rowArea(7, 0, 358), colors.background));
+    EXPECT_TRUE(hasText(picture, rowArea(7, 422, 466), colors.lineNumberText, colors.addedBackground));
+}
+
+TEST_F(ViewerFixture, LineNumbersBelowOneAreLeftOut)
+{
+    // A malformed header starts the old side at -1: lines -1 and 0 get no number, line 1 does.
+    DiffViewerWidget* viewer = show("--- a/f\n+++ b/f\n@@ --1,3 +1,3 @@\n a\n b\n c\n");
+    auto picture = frame();
+    const int h = viewer->rowHeight();
+    const auto background = distinctColors().background;
+    EXPECT_FALSE(hasInk(picture, { 0, 1 * h, 44, 2 * h }, background));
+    EXPECT_FALSE(hasInk(picture, { 0, 2 * h, 44, 3 * h }, background));
+    EXPECT_TRUE(hasInk(picture, { 0, 3 * h, 44, 4 * h }, background));
+}
+
+TEST_F(ViewerFixture, NarrowViewerKeepsGuttersAndBandsButNoText)
+{
+    // 2 × 44 + 64 = 152 pixels leave no room for the text columns.
+    DiffViewerWidget* viewer = show("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old text\n+new text\n", distinctColors(), 150);
+    auto picture = frame();
+    const DiffViewerColors colors = distinctColors();
+    const int h = viewer->rowHeight();
+    const glimra::ui::Rect row { 0, h, 150, 2 * h };
+    EXPECT_TRUE(contains(picture, row, colors.removedBackground));
+    EXPECT_TRUE(contains(picture, row, colors.addedBackground));
+    EXPECT_TRUE(contains(picture, row, colors.bandChanged));
+    EXPECT_TRUE(hasText(picture, { 0, h, 44, 2 * h }, colors.lineNumberText, colors.removedBackground));
+    EXPECT_FALSE(hasText(picture, row, colors.removedText, colors.removedBackground));
+    EXPECT_FALSE(hasText(picture, row, colors.addedText, colors.addedBackground));
+}
+
+TEST_F(ViewerFixture, ScrollingShowsLaterRowsAtTheirPlace)
+{
+    std::string diff = "--- a/f\n+++ b/f\n@@ -1,300 +1,300 @@\n";
+    for (int i = 1; i <= 300; ++i)
+        diff += (i % 10 == 0) ? "-old " + std::to_string(i) + "\n+new " + std::to_string(i) + "\n"
+                              : " same " + std::to_string(i) + "\n";
+    DiffViewerWidget* viewer = show(diff);
+    const DiffViewerColors colors = distinctColors();
+    frame();
+    // Row 200 is the change of line 200 (rows 10, 20, … are changes after the header).
+    ASSERT_EQ(viewer->rows()[200].kind, DiffRow::Change);
+    ASSERT_EQ(viewer->rows()[200].oldLineNo, 200);
+    scroll->setScrollY(200 * viewer->rowHeight());
+    auto picture = frame();
+    EXPECT_EQ(picture.pixel(357, rowMiddle(*viewer, 200)), colors.removedBackground);
+    EXPECT_EQ(picture.pixel(779, rowMiddle(*viewer, 200)), colors.addedBackground);
+    EXPECT_EQ(picture.pixel(357, rowMiddle(*viewer, 201)), colors.background);
+    EXPECT_EQ(picture.pixel(390, rowMiddle(*viewer, 200)), colors.bandChanged);
+}
+
+TEST_F(ViewerFixture, WordModeHighlightsChangedWordsOfVisibleRowsOnly)
+{
+    std::string diff = "--- a/f\n+++ b/f\n@@ -1,200 +1,200 @@\n";
+    for (int i = 0; i < 200; ++i)
+        diff += "-int x = 1;\n";
+    for (int i = 0; i < 200; ++i)
+        diff += "+int x = 2;\n";
+    DiffViewerWidget* viewer = show(diff, distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const DiffViewerColors colors = distinctColors();
+    auto picture = frame();
+
+    // Rows past the viewport (300 px) are never compared.
+    const int visibleRows = 300 / viewer->rowHeight() + 1;
+    EXPECT_TRUE(viewer->hasWordDiff(1));
+    EXPECT_TRUE(viewer->hasWordDiff(visibleRows - 1));
+    EXPECT_FALSE(viewer->hasWordDiff(visibleRows + 2));
+    EXPECT_FALSE(viewer->hasWordDiff(199));
+
+    // Mode 1: middle = 1, texts (780 − 1 − 88) / 2 = 345, divider at 389, new gutter 390, new text 434.
+    auto mono = glimra::ui::Font("JetBrainsMono", 400, 0, 11).toScaledFont();
+    const float prefix = mono.measureText("int x = ");
+    const float digit = mono.measureText("1");
+    const int y = viewer->rowHeight() + 1; // above the glyphs of row 1
+    const int oldDigit = int(44 + 6 + prefix + digit / 2);
+    const int newDigit = int(434 + 6 + prefix + digit / 2);
+    EXPECT_EQ(picture.pixel(oldDigit, y), colors.removedWordHighlight);
+    EXPECT_EQ(picture.pixel(newDigit, y), colors.addedWordHighlight);
+    EXPECT_EQ(picture.pixel(44 + 8, y), colors.removedBackground); // "int" is unchanged
+    EXPECT_EQ(picture.pixel(434 + 8, y), colors.addedBackground);
+    EXPECT_EQ(picture.pixel(389, y), colors.divider);
+    EXPECT_EQ(picture.pixel(390, y), colors.addedBackground);
+
+    scroll->setScrollY(150 * viewer->rowHeight());
+    frame();
+    EXPECT_TRUE(viewer->hasWordDiff(152));
+    EXPECT_FALSE(viewer->hasWordDiff(100));
+}
+
+TEST_F(ViewerFixture, HostileTextPaintsWithinItsColumn)
+{
+    // A megabyte line, bytes that are not UTF-8, tabs and control bytes.
+    std::string diff = "--- a/f\n+++ b/f\n@@ -1,3 +1,3 @@\n-" + std::string(1'000'000, 'w') + "\n+\xff\xfe\xc3(\x80\t\x01 x\n";
+    diff += "-\xe2\x82\n+\xf0\x9f\x98\x80 ok\n c\n";
+    DiffViewerWidget* viewer = show(diff);
+    const DiffViewerColors colors = distinctColors();
+    auto picture = frame();
+    const int h = viewer->rowHeight();
+    EXPECT_TRUE(hasText(picture, { 44, h, 358, 2 * h }, colors.removedText, colors.removedBackground));
+    // The long line is cut at its column: the band column beside it holds no text.
+    EXPECT_FALSE(hasText(picture, { 358, h, 422, 2 * h }, colors.removedText, colors.bandChanged));
+    EXPECT_FALSE(hasText(picture, { 358, h, 422, 2 * h }, colors.removedText, colors.removedBackground));
+    EXPECT_TRUE(hasInk(picture, { 466, h, 780, 2 * h }, colors.addedBackground));
+}
