@@ -4,6 +4,7 @@
 #include "app/crashReporter.h"
 #include "app/crashUploadConsent.h"
 #include "app/messageLoopGuard.h"
+#include "desktop/kit/appearanceSettings.h"
 
 #include <boost/program_options.hpp>
 
@@ -76,8 +77,8 @@ App::CommandLine App::parseCommandLine()
 
 void App::startUp()
 {
-    // FIXME: before the crash-report review, in this order: apply the stored appearance
-    // (loadAppearanceSettings) before any window exists; name the application "vantor" for
+    loadAppearanceSettings(*m_settings); // the palette and theme every window is built with
+    // FIXME: before the crash-report review, in this order: name the application "vantor" for
     // the framework; read the stored window geometry; create the main window with the pool
     // executor, a worker-executor factory (m_pool.nextExecutor on every call), the UI
     // executor (m_uiContext.executor()) and the settings store; maximise it when the stored
