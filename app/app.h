@@ -3,9 +3,9 @@
 #include "app/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
+#include "desktop/mainWindow/mainWindow.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
-#include "glimra/ui/window.h"
 
 #include <expected>
 #include <memory>
@@ -61,8 +61,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
-    // FIXME: the main window of the desktop replaces this empty framework window.
-    std::unique_ptr<glimra::ui::Window> m_mainWindow;
+    std::unique_ptr<MainWindow> m_mainWindow; // destroyed first: its pages and runners use the pool and the UI context
 };
 
 } // namespace vantor::desktop

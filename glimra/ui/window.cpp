@@ -470,7 +470,9 @@ void Window::setMenuBar(std::unique_ptr<MenuBar> bar)
         m_shortcuts->rebuildShortcutItems(m_menuBar.get()); // and follows the bar from now on
         auto widget = std::make_unique<MenuBarWidget>(m_menuBar.get(), nullptr);
         widget->setGeometry({ 0, 0, width(), 28 });
-        m_menuBarWidget = addChild(std::move(widget));
+        // Known before it is added: adding relayouts, and the window's layout must leave the bar alone.
+        m_menuBarWidget = widget.get();
+        addChild(std::move(widget));
     }
     relayout();
     update();

@@ -157,17 +157,28 @@ TEST_F(TextFieldTest, ClipboardCopyCutPaste)
     Clipboard* clipboard = app.clipboard();
     ASSERT_NE(clipboard, nullptr);
     makeField("secret");
-    field->setPasswordMode(true);
-    EXPECT_EQ(field->displayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
     press(ctrl("a"));
     press(ctrl("c"));
-    EXPECT_EQ(clipboard->text(), "secret"); // the real text, not the bullets
+    EXPECT_EQ(clipboard->text(), "secret");
     press(ctrl("x"));
     EXPECT_EQ(field->text(), "");
     press(ctrl("v"));
     press(ctrl("v"));
     EXPECT_EQ(field->text(), "secretsecret");
     EXPECT_EQ(changes, 3);
+
+    // A password never reaches the clipboard: copy and cut do nothing, paste still works.
+    makeField("hidden");
+    field->setPasswordMode(true);
+    EXPECT_EQ(field->displayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    press(ctrl("a"));
+    press(ctrl("c"));
+    press(ctrl("x"));
+    EXPECT_EQ(clipboard->text(), "secret");
+    EXPECT_EQ(field->text(), "hidden");
+    EXPECT_EQ(changes, 0);
+    press(ctrl("v"));
+    EXPECT_EQ(field->text(), "secret");
 
     makeField("abcd", 5);
     clipboard->setText("xyz");
