@@ -29,7 +29,7 @@ TEST(ClientSmoke, OpensAPaintedWindowAndQuitsFromTheKeyboard)
 {
     vantor::testing::GitSandbox sandbox;
     XvfbSession x(sandbox.root());
-    // Dark: its background (0x1e1e1e) cannot be mistaken for a window nobody painted (black).
+    // Dark: the dark scheme's window colour (0x10151c) cannot be mistaken for a window nobody painted (black).
     auto client = x.start({ vantorExecutable().string() },
         { "XDG_DATA_HOME=" + sandbox.path("data").string(), "VANTOR_COLOR_MODE=dark" });
 
@@ -41,12 +41,12 @@ TEST(ClientSmoke, OpensAPaintedWindowAndQuitsFromTheKeyboard)
     for (int look = 0; look < 50; ++look) {
         shot = x.screenshot(*window);
         ASSERT_TRUE(shot) << x.lastError << "\nclient: " << client->err() << " exit " << client->wait(std::chrono::seconds(5));
-        if (shareOf(*shot, 0x1e1e1e) > 0.99)
+        if (shareOf(*shot, 0x10151c) > 0.99)
             break;
     }
     EXPECT_EQ(shot->width, 960); // three quarters of the 1280x800 screen
     EXPECT_EQ(shot->height, 600);
-    EXPECT_GT(shareOf(*shot, 0x1e1e1e), 0.99) << "the window shows what the client painted";
+    EXPECT_GT(shareOf(*shot, 0x10151c), 0.99) << "the window shows what the client painted";
 
     ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
     EXPECT_EQ(client->wait(), 0) << client->err();
