@@ -97,11 +97,7 @@ void App::setupCrashReporting()
 
 void App::promptCrashUploadConsent()
 {
-    // FIXME: ask on the main window with a modal Yes/No message box titled "Send crash reports?":
-    // "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this
-    // computer.\n\nSend crash reports to help fix problems like this? You can change this any
-    // time in Settings." Then store the answer (setCrashUploadConsent) and apply it
-    // (m_crashReporter->setUploadsEnabled); closing the box counts as no.
+    askCrashUploadConsent(m_mainWindow.get(), *m_settings, *m_crashReporter);
 }
 
 void App::openMainWindow()

@@ -2,6 +2,7 @@
 
 #include "app/crashReporter.h"
 #include "app/settingsStore.h"
+#include "glimra/ui/messageBox.h"
 
 namespace vantor {
 
@@ -23,6 +24,19 @@ bool reviewCrashReports(SettingsStore& settings, crash::CrashReporter& reporter)
         return false;
     settings.setCrashLastSeenReportCount(static_cast<int>(total));
     return true;
+}
+
+bool askCrashUploadConsent(glimra::ui::Window* owner, SettingsStore& settings, crash::CrashReporter& reporter)
+{
+    const int answer = glimra::ui::MessageBox::showModal(
+        owner, "Send crash reports?",
+        "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this computer.\n\n"
+        "Send crash reports to help fix problems like this? You can change this any time in Settings.",
+        glimra::ui::MessageBox::Buttons::YesNo);
+    const bool consent = answer == 1;
+    settings.setCrashUploadConsent(consent);
+    reporter.setUploadsEnabled(consent);
+    return consent;
 }
 
 } // namespace vantor

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace glimra::ui {
+class Window;
+}
+
 namespace vantor {
 
 class SettingsStore;
@@ -17,5 +21,12 @@ class CrashReporter;
  * stored before returning true.
  */
 bool reviewCrashReports(SettingsStore& settings, crash::CrashReporter& reporter);
+
+/**
+ * Asks in a modal Yes/No box on `owner` whether crash reports may be sent,
+ * then stores the answer and applies it to the reporter. Only "Yes" agrees;
+ * "No" and closing the box refuse. Returns the answer.
+ */
+bool askCrashUploadConsent(glimra::ui::Window* owner, SettingsStore& settings, crash::CrashReporter& reporter);
 
 } // namespace vantor

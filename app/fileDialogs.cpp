@@ -3,10 +3,16 @@
 #include "app/applicationPaths.h"
 #include "app/childProcess.h"
 #include "glimra/common/logging.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/messageBox.h"
+#include "glimra/ui/window.h"
 
 #include <sys/wait.h>
 
+#include <memory>
 #include <sstream>
+#include <thread>
 
 namespace vantor {
 
@@ -83,7 +89,44 @@ std::vector<std::string> kdialogArguments(const std::string& program, Chooser ch
     return argv;
 }
 
-std::vector<std::filesystem::path> runChooser(Chooser chooser, const FileDialogOptions& options)
+using ChooserOutcome = std::expected<CapturedOutput, std::error_code>;
+
+// The chooser runs on a helper thread while this thread turns a nested loop,
+// so every window keeps painting and timers keep firing; the owner takes no
+// input until the chooser answers. Without a running application (tests of the
+// arguments, tools) the call simply blocks.
+ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra::ui::Window* owner)
+{
+    auto* app = glimra::ui::Application::instance();
+    if (!app)
+        return runCapturingOutput(argv);
+    auto outcome = std::make_shared<std::optional<ChooserOutcome>>();
+    std::thread chooser([argv, outcome, app] {
+        ChooserOutcome result = runCapturingOutput(argv);
+        app->post([outcome, result = std::move(result), app]() mutable {
+            *outcome = std::move(result);
+            app->exitModalLoop(0);
+        });
+    });
+    if (owner)
+        owner->setEnabled(false);
+    while (!outcome->has_value() && !app->platform().isQuitting())
+        app->runModalLoop(owner);
+    chooser.join(); // after a quit, until the chooser closes: its answer is dropped
+    if (owner)
+        owner->setEnabled(true);
+    if (!outcome->has_value())
+        return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    return std::move(**outcome);
+}
+
+void tellTheUser(glimra::ui::Window* owner, const std::string& text)
+{
+    if (owner)
+        glimra::ui::MessageBox::showModal(owner, "Cannot Choose a File", text, glimra::ui::MessageBox::Buttons::Ok);
+}
+
+std::vector<std::filesystem::path> runChooser(Chooser chooser, glimra::ui::Window* owner, const FileDialogOptions& options)
 {
     std::vector<std::string> argv;
     if (auto zenity = findProgram("zenity"))
@@ -92,14 +135,16 @@ std::vector<std::filesystem::path> runChooser(Chooser chooser, const FileDialogO
         argv = kdialogArguments(*kdialog, chooser, options);
     if (argv.empty()) {
         glimra::logWarning() << "fileDialogs: no file chooser found (install zenity or kdialog)";
+        tellTheUser(owner, "Choosing a file or folder needs the program zenity or kdialog, and neither is installed. "
+                           "Install one of them, or type the path instead.");
         return {};
     }
 
-    // FIXME: keep the UI loop painting while the chooser is open, and make the
-    // chooser modal to the owner window, once the framework offers both.
-    auto result = runCapturingOutput(argv);
+    auto result = runWhileTheLoopTurns(argv, owner);
     if (!result) {
-        glimra::logWarning() << "fileDialogs: cannot start " << argv[0] << ": " << result.error().message();
+        glimra::logWarning() << "fileDialogs: cannot run " << argv[0] << ": " << result.error().message();
+        if (result.error() != std::errc::operation_canceled)
+            tellTheUser(owner, "The file chooser " + argv[0] + " could not be started: " + result.error().message());
         return {};
     }
     int status = result->waitStatus;
@@ -121,19 +166,19 @@ std::vector<std::filesystem::path> runChooser(Chooser chooser, const FileDialogO
 
 } // namespace
 
-std::vector<std::filesystem::path> openFileDialog(glimra::ui::Window*, const FileDialogOptions& options)
+std::vector<std::filesystem::path> openFileDialog(glimra::ui::Window* owner, const FileDialogOptions& options)
 {
-    return runChooser(Chooser::openFiles, options);
+    return runChooser(Chooser::openFiles, owner, options);
 }
 
-std::vector<std::filesystem::path> pickFolderDialog(glimra::ui::Window*, const FileDialogOptions& options)
+std::vector<std::filesystem::path> pickFolderDialog(glimra::ui::Window* owner, const FileDialogOptions& options)
 {
-    return runChooser(Chooser::pickFolders, options);
+    return runChooser(Chooser::pickFolders, owner, options);
 }
 
-std::filesystem::path saveFileDialog(glimra::ui::Window*, const FileDialogOptions& options)
+std::filesystem::path saveFileDialog(glimra::ui::Window* owner, const FileDialogOptions& options)
 {
-    auto chosen = runChooser(Chooser::saveFile, options);
+    auto chosen = runChooser(Chooser::saveFile, owner, options);
     return chosen.empty() ? std::filesystem::path() : chosen.front();
 }
 

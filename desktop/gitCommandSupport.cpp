@@ -44,6 +44,20 @@ std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& re
     return refusedResult("Stopped at " + state.stoppedSha.substr(0, 7) + " for editing: amend it, then continue the rebase");
 }
 
+boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
+                                                              GitProcessRunner runner, GitCommandResult failed)
+{
+    std::size_t unmerged = 0;
+    std::vector<std::string> arguments{"-C", repository.string(), "-c", "core.quotePath=false", "diff", "--name-only",
+                                       "--diff-filter=U"};
+    std::function<void(std::string)> countLine = [&unmerged](std::string) { ++unmerged; };
+    const int exitCode = co_await runner(std::move(arguments), std::move(countLine), std::vector<std::string>{});
+    if (exitCode != 0 || unmerged == 0)
+        co_return failed;
+    failed.errorMessage = "stopped with conflicts in " + countedNoun(unmerged, "file", "files");
+    co_return failed;
+}
+
 std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural)
 {
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);

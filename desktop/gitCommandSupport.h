@@ -1,6 +1,9 @@
 #pragma once
 
 #include "desktop/gitCommandResult.h"
+#include "desktop/gitProcessRunner.h"
+
+#include <boost/asio/awaitable.hpp>
 
 #include <filesystem>
 #include <optional>
@@ -50,6 +53,15 @@ std::vector<std::string> checkoutArguments(const std::filesystem::path& reposito
  * progress, or nothing when it is over.
  */
 std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository);
+
+/**
+ * After a merge or cherry-pick that git ended with a non-zero exit: when it
+ * stopped with unmerged files, the stop to report in words ("stopped with
+ * conflicts in 2 files"), since git prints no error line for it. Otherwise
+ * `failed` unchanged. Runs `git diff --name-only --diff-filter=U` once.
+ */
+boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
+                                                              GitProcessRunner runner, GitCommandResult failed);
 
 /** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
 std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);

@@ -1,5 +1,6 @@
 #include "desktop/gitRepoCherryPickCommand.h"
 
+#include "desktop/gitCommandSupport.h"
 #include "desktop/gitOutputParsers.h"
 #include "glimra/common/logging.h"
 
@@ -30,11 +31,14 @@ boost::asio::awaitable<GitCommandResult> GitRepoCherryPickCommand::execute(std::
     arguments.insert(arguments.end(), m_commits.begin(), m_commits.end());
     std::string errorText;
     const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
-    if (exitCode != 0)
-        glimra::logWarning() << "GitRepoCherryPickCommand: cherry-pick failed (exit " << exitCode << ")";
-    else
+    if (exitCode == 0) {
         glimra::logInfo() << "GitRepoCherryPickCommand: cherry-pick succeeded in " << repository;
-    co_return GitCommandResult{exitCode, std::move(errorText), false};
+        co_return GitCommandResult{0, {}, false};
+    }
+    glimra::logWarning() << "GitRepoCherryPickCommand: cherry-pick failed (exit " << exitCode << ")";
+    GitCommandResult result{exitCode, std::move(errorText), false};
+    result = co_await describeConflictStop(repository, runner, std::move(result));
+    co_return result;
 }
 
 } // namespace vantor::desktop

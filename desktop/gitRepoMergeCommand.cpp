@@ -46,11 +46,14 @@ boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::files
     }
     arguments.insert(arguments.end(), {"--end-of-options", m_branch});
     exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
-    if (exitCode != 0)
-        glimra::logWarning() << "GitRepoMergeCommand: merge of " << m_branch << " into " << m_target << " failed (exit " << exitCode << ")";
-    else
+    if (exitCode == 0) {
         glimra::logInfo() << "GitRepoMergeCommand: merge succeeded in " << repository;
-    co_return GitCommandResult{exitCode, std::move(errorText), false};
+        co_return GitCommandResult{0, {}, false};
+    }
+    glimra::logWarning() << "GitRepoMergeCommand: merge of " << m_branch << " into " << m_target << " failed (exit " << exitCode << ")";
+    GitCommandResult result{exitCode, std::move(errorText), false};
+    result = co_await describeConflictStop(repository, runner, std::move(result));
+    co_return result;
 }
 
 } // namespace vantor::desktop

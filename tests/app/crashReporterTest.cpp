@@ -4,9 +4,13 @@
 #include "app/settingsStore.h"
 #include "tests/support/gitSandbox.h"
 
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/window.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using vantor::SettingsStore;
 using vantor::crash::CrashReporter;
@@ -113,5 +117,51 @@ TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
         EXPECT_EQ(settings.crashLastSeenReportCount(), c.seenAfter);
         EXPECT_EQ(reporter->uploadsEnabled(), c.consent) << "the stored consent is applied";
         EXPECT_FALSE(vantor::reviewCrashReports(settings, *reporter)) << "asked once per set of reports";
+    }
+}
+
+TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
+{
+    glimra::ui::offscreen::OffscreenApplication app;
+    glimra::ui::Window owner(glimra::ui::Rect {0, 0, 800, 600}, "Vantor");
+    SettingsStore settings(sandbox.path("data") / "vantor.db");
+    auto reporter = create("https://crashes.example.org");
+    ASSERT_TRUE(reporter);
+
+    struct Case {
+        const char* what;
+        std::function<void(glimra::ui::Window& box)> answer;
+        bool consent;
+    };
+    const auto pressButton = [](int index) {
+        return [index](glimra::ui::Window& box) {
+            // Yes, then No, in the box's button row (the message box's own layout).
+            std::vector<glimra::ui::Widget*> buttons;
+            box.collectFocusChain(buttons);
+            const glimra::ui::Widget* button = buttons.at(static_cast<std::size_t>(index));
+            const glimra::ui::Point centre = button->windowPosition() + glimra::ui::Point {button->width() / 2, button->height() / 2};
+            glimra::ui::offscreen::OffscreenApplication::windowOf(box).pressMouse(centre);
+            glimra::ui::offscreen::OffscreenApplication::windowOf(box).releaseMouse(centre);
+        };
+    };
+    const Case cases[] = {
+        {"yes", pressButton(0), true},
+        {"no", pressButton(1), false},
+        {"closed", [](glimra::ui::Window& box) { glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.setCrashUploadConsent(!c.consent);
+        reporter->setUploadsEnabled(!c.consent);
+        std::string title;
+        app.post([&] {
+            glimra::ui::Window* box = app.windows().back();
+            title = box->title();
+            c.answer(*box);
+        });
+        EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter), c.consent);
+        EXPECT_EQ(title, "Send crash reports?");
+        EXPECT_EQ(settings.crashUploadConsent(), c.consent);
+        EXPECT_EQ(reporter->uploadsEnabled(), c.consent);
     }
 }

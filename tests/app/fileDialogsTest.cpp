@@ -3,6 +3,10 @@
 #include "tests/app/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
 
+#include "glimra/ui/application.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,4 +94,42 @@ TEST_F(FileDialogsTest, NoChooserInstalledGivesNothing)
     EXPECT_TRUE(openFileDialog(nullptr, {.title = "Select repository folder"}).empty());
     EXPECT_TRUE(pickFolderDialog(nullptr, {}).empty());
     EXPECT_TRUE(saveFileDialog(nullptr, {}).empty());
+}
+
+namespace {
+
+/** The file choosers over a window of a running (offscreen) application. */
+class FileDialogsOverAWindowTest : public FileDialogsTest {
+protected:
+    glimra::ui::offscreen::OffscreenApplication app;
+    glimra::ui::Window owner { glimra::ui::Rect { 0, 0, 400, 300 }, "owner" };
+};
+
+} // namespace
+
+TEST_F(FileDialogsOverAWindowTest, TheLoopKeepsTurningOverADisabledOwnerUntilTheChooserAnswers)
+{
+    stubs.add("zenity", 0, "/picked\n", true); // waits until released
+    std::vector<std::string> seen;
+    // Runs only if the UI loop turns while the chooser is open.
+    app.post([&] {
+        seen.push_back(owner.isEnabled() ? "owner enabled" : "owner disabled");
+        stubs.release("zenity");
+    });
+    EXPECT_EQ(pickFolderDialog(&owner, {}), (Paths {"/picked"}));
+    EXPECT_EQ(seen, (std::vector<std::string> {"owner disabled"}));
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(FileDialogsOverAWindowTest, AMissingChooserIsToldInAMessageBox)
+{
+    std::string told;
+    app.post([&] {
+        glimra::ui::Window* box = app.windows().back();
+        told = box->title();
+        glimra::ui::offscreen::OffscreenApplication::windowOf(*box).requestClose();
+    });
+    EXPECT_TRUE(openFileDialog(&owner, {}).empty()); // PATH holds no chooser
+    EXPECT_EQ(told, "Cannot Choose a File");
+    EXPECT_TRUE(openFileDialog(nullptr, {}).empty()) << "without an owner there is no box to show";
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vantor::desktop;
 using vantor::testing::runCommand;
 using vantor::testing::ScriptedGit;
@@ -229,5 +231,33 @@ TEST(SequencerArguments, EachStateAndActionRunsItsGitWords)
         std::vector<std::string> expected{"-C", "/repo"};
         expected.insert(expected.end(), c.words.begin(), c.words.end());
         EXPECT_EQ(git.calls.at(0), expected);
+    }
+}
+
+TEST_F(MergeTest, AStopWithConflictsIsSaidInWordsAndOtherFailuresKeepGitsText)
+{
+    // git prints no error line when a merge stops with conflicts; a cherry-pick prints
+    // "could not apply", which says nothing of what the user has to do next.
+    sandbox.commitFile(repo, "b.txt", "main b\n", "main b"); // feature's b.txt now conflicts too
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IGitRepoCommand>()> command;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "merge", [] { return makeGitRepoMergeCommand("feature", "main", {}); }, "stopped with conflicts in 2 files" },
+        { "cherry-pick", [this] { return makeGitRepoCherryPickCommand({ featureA }); }, "stopped with conflicts in 1 file" },
+        { "unknown branch", [] { return makeGitRepoMergeCommand("no-such-branch", "main", {}); }, "" }, // no conflicts: git's own words
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.tryGit(repo, {"merge", "--abort"});
+        sandbox.tryGit(repo, {"cherry-pick", "--abort"});
+        const GitCommandResult result = run(c.command());
+        EXPECT_NE(result.exitCode, 0);
+        if (c.message.empty())
+            EXPECT_EQ(result.errorMessage.find("conflicts"), std::string::npos) << result.errorMessage;
+        else
+            EXPECT_EQ(result.errorMessage, c.message);
     }
 }

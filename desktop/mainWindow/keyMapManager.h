@@ -1,0 +1,70 @@
+#pragma once
+
+#include "desktop/mainWindow/defaultKeymapPreset.h"
+#include "desktop/mainWindow/keymap.h"
+#include "glimra/ui/keys.h"
+#include "glimra/ui/shortcut.h"
+#include "glimra/ui/signal.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+class CommandRegistry;
+
+/**
+ * Which chord runs which command: the registry's default chords with the
+ * user's overrides on top. Overrides live in the settings database (table
+ * key_bindings, one row per command, its first chord in the stored text form,
+ * an empty text for "no chord") and are written at once by every edit.
+ *
+ * Commands that have a menu item are run by the menu bar's shortcut table;
+ * dispatchKey runs only the others, so each command is reached one way.
+ * UI thread only; each store call waits for the database thread. Database
+ * errors propagate.
+ */
+class KeyMapManager {
+public:
+    /** Loads the stored overrides; `store` may be null (nothing is read or written). Both must outlive this. */
+    KeyMapManager(const CommandRegistry* registry, vantor::SettingsStore* store);
+
+    void load();
+    void save();
+    void rebuildEffectiveBindings();
+
+    /** The first chord in force, or an unset Shortcut. */
+    glimra::ui::Shortcut shortcutFor(const std::string& id) const;
+    /** Runs a command without a menu item whose chord matches; true when one ran. */
+    bool dispatchKey(glimra::ui::Key key, glimra::ui::KeyModifier modifiers, const std::string& text);
+    void setMenuHandledCommands(std::unordered_set<std::string> ids);
+
+    // Edits: each saves, rebuilds and emits `changed`.
+    void setBinding(const std::string& id, const glimra::ui::Shortcut& chord);
+    void clearBinding(const std::string& id);
+    void resetToPreset(const std::string& name);
+
+    const Keymap& effectiveKeymap() const { return m_effective; }
+    const std::string& presetName() const { return m_presetName; }
+
+    glimra::ui::Signal<> changed;
+
+private:
+    void commitEdit();
+
+    const CommandRegistry* m_registry;
+    vantor::SettingsStore* m_store;
+    DefaultKeymapPreset m_preset;
+    std::string m_presetName = "Default";
+    std::unordered_map<std::string, std::vector<glimra::ui::Shortcut>> m_overrides; // empty list: explicitly unbound
+    std::unordered_set<std::string> m_menuHandledCommands;
+    Keymap m_effective;
+};
+
+} // namespace vantor::desktop

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace vantor::desktop {
+
+/**
+ * The top folder of the working tree that holds `path`, found the way git
+ * finds it: the nearest folder, from `path` upwards, that has a ".git" folder
+ * (with a HEAD file) or a ".git" file (a linked working tree or a submodule).
+ * Every command and query of a repository runs in that top folder.
+ *
+ * Fails, saying why in words, for an empty path, a path that does not exist
+ * or is not a folder, a bare repository (it has no working tree to show) and
+ * a folder that no repository holds. Reads the file system only; runs no git.
+ */
+std::expected<std::filesystem::path, std::string> findWorkingTreeTop(const std::filesystem::path& path);
+
+} // namespace vantor::desktop
