@@ -35,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -65,6 +67,12 @@ std::size_t commitCount()
     return text ? std::stoul(text) : 1'000'000;
 }
 
+std::size_t wideCommitCount()
+{
+    const char* text = std::getenv("VANTOR_BENCH_WIDE_COMMITS");
+    return text ? std::stoul(text) : 200'000;
+}
+
 std::filesystem::path gitExecutable()
 {
     std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
@@ -76,33 +84,82 @@ std::filesystem::path gitExecutable()
     return "/usr/bin/git";
 }
 
-/** The generated repository, made on first use and kept for later runs. */
-const std::filesystem::path& benchRepo()
+/**
+ * The two bench histories: "long" (a million commits of 16 interleaving
+ * branches) and "wide" (hundreds of topic branches open at once, forked from
+ * old commits and merged much later, a ref each: several hundred lanes).
+ */
+enum class Shape { Long, Wide };
+
+const char* shapeName(Shape shape)
 {
-    static const std::filesystem::path repo = [] {
+    return shape == Shape::Long ? "long" : "wide";
+}
+
+/** The generated repository, made on first use and kept for later runs. */
+const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
+{
+    auto make = [](Shape kind) {
         const char* root = std::getenv("VANTOR_BENCH_DIR");
-        auto dir = std::filesystem::path(root ? root : "/tmp/vantor-bench") / ("history-" + std::to_string(commitCount()) + "-v1");
+        vantor::testing::HistoryShape shape;
+        std::string name;
+        if (kind == Shape::Long) {
+            shape.commits = commitCount();
+            shape.branches = 16;
+            shape.mergeChance = 0.02;
+            shape.skewChance = 0.001;
+            shape.tags = 200;
+            name = "history-" + std::to_string(shape.commits) + "-v1";
+        } else {
+            shape.commits = wideCommitCount();
+            shape.openTopics = 400;
+            shape.topicLength = 400;
+            shape.topicForkAge = 20000;
+            shape.skewChance = 0.002;
+            shape.tags = 2000;
+            shape.seed = 7;
+            name = "wide-" + std::to_string(shape.commits) + "-v1";
+        }
+        shape.writeCommitGraph = true;
+        auto dir = std::filesystem::path(root ? root : "/tmp/vantor-bench") / name;
         if (!std::filesystem::exists(dir / ".complete")) {
             std::filesystem::remove_all(dir);
             std::filesystem::create_directories(dir);
             auto init = vantor::testing::runProcess({"git", "-C", dir.string(), "init", "-q", "-b", "main"});
             if (init.exitCode != 0)
                 throw std::runtime_error("git init failed: " + init.err);
-            std::fprintf(stderr, "generating %zu commits in %s ...\n", commitCount(), dir.c_str());
-            vantor::testing::HistoryShape shape;
-            shape.commits = commitCount();
-            shape.branches = 16;
-            shape.mergeChance = 0.02;
-            shape.skewChance = 0.001;
-            shape.tags = 200;
-            shape.writeCommitGraph = true;
+            std::fprintf(stderr, "generating %zu commits in %s ...\n", shape.commits, dir.c_str());
             vantor::testing::generateHistory(dir, shape);
             std::ofstream(dir / ".complete") << "ok\n";
         }
         return dir;
-    }();
-    return repo;
+    };
+    static const std::filesystem::path longRepo = make(Shape::Long);
+    if (kind == Shape::Long)
+        return longRepo;
+    static const std::filesystem::path wideRepo = make(Shape::Wide);
+    return wideRepo;
 }
+
+/**
+ * While alive, git ignores the repository's commit-graph file (through the
+ * environment, which the loader's git runs inherit).
+ */
+class WithoutCommitGraph {
+public:
+    WithoutCommitGraph()
+    {
+        ::setenv("GIT_CONFIG_COUNT", "1", 1);
+        ::setenv("GIT_CONFIG_KEY_0", "core.commitGraph", 1);
+        ::setenv("GIT_CONFIG_VALUE_0", "false", 1);
+    }
+    ~WithoutCommitGraph()
+    {
+        ::unsetenv("GIT_CONFIG_COUNT");
+        ::unsetenv("GIT_CONFIG_KEY_0");
+        ::unsetenv("GIT_CONFIG_VALUE_0");
+    }
+};
 
 std::vector<std::string> logArguments()
 {
@@ -116,10 +173,10 @@ std::vector<std::string> logArguments()
  * away (`> /dev/null`), or with `piped`, read through a pipe in 64 KiB reads
  * as the stream reads it; the best of two runs.
  */
-double timeGitLog(bool piped)
+double timeGitLog(bool piped, Shape shape)
 {
     const char* script = piped ? "git \"$@\" | dd bs=65536 of=/dev/null status=none" : "exec git \"$@\" >/dev/null";
-    std::vector<std::string> argv {"sh", "-c", script, "sh", "-C", benchRepo().string()};
+    std::vector<std::string> argv {"sh", "-c", script, "sh", "-C", benchRepo(shape).string()};
     auto args = logArguments();
     argv.insert(argv.end(), args.begin(), args.end());
     double best = 1e9;
@@ -133,14 +190,13 @@ double timeGitLog(bool piped)
     return best;
 }
 
-double gitLogSeconds()
+double gitLogSeconds(Shape shape)
 {
-    static const double seconds = timeGitLog(false);
-    return seconds;
+    return timeGitLog(false, shape);
 }
 
 /** Time from starting `git log` with the stream's arguments to its first byte of output. */
-double gitFirstByteMilliseconds()
+double gitFirstByteMilliseconds(Shape shape)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -149,7 +205,7 @@ double gitFirstByteMilliseconds()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args {"git", "-C", benchRepo().string()};
+    std::vector<std::string> args {"git", "-C", benchRepo(shape).string()};
     auto log = logArguments();
     args.insert(args.end(), log.begin(), log.end());
     std::vector<char*> argv;
@@ -199,7 +255,23 @@ void report(benchmark::State& state, const char* figure, double value, const cha
 struct UiSide {
     vantor::testing::UiQueue ui;
     vantor::UiExecutionContext uiContext {[this](std::function<void()> work) { ui.post(std::move(work)); }};
-    vantor::desktop::GitRepoLoader loader {gitExecutable(), {}};
+    /** The real loader, counting the streams it starts. */
+    struct CountingLoader : vantor::desktop::GitRepoLoader {
+        CountingLoader()
+            : GitRepoLoader(gitExecutable(), {})
+        {
+        }
+        std::atomic<int> wholeStreams = 0;
+        std::atomic<int> streamsFromBase = 0;
+        Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
+                                   std::function<void(vantor::desktop::ParsedCommitBatch)> sink,
+                                   std::optional<std::string> base) override
+        {
+            ++(base ? streamsFromBase : wholeStreams);
+            return GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink), std::move(base));
+        }
+    };
+    CountingLoader loader;
     vantor::ThreadPool pool {4};
     std::unique_ptr<CommitPager> pager;
     std::unique_ptr<vantor::testing::FakeTable> table;
@@ -267,13 +339,23 @@ struct UiSide {
     bool idle() { return pager->isStreamComplete() && !pager->hasRunningWork() && ui.size() == 0; }
 };
 
+/**
+ * The whole history streamed into a pager whose table shows it, on the bench
+ * histories with and without their commit-graph (with one, the total count
+ * arrives while the first batches are still coming).
+ */
 void streamFullHistory(benchmark::State& state)
 {
-    double gitSeconds = gitLogSeconds();
+    auto shape = static_cast<Shape>(state.range(0));
+    bool commitGraph = state.range(1) != 0;
+    std::optional<WithoutCommitGraph> noGraph;
+    if (!commitGraph)
+        noGraph.emplace();
+    double gitSeconds = gitLogSeconds(shape);
     for (auto _ : state) {
         UiSide side;
         auto start = Clock::now();
-        side.pager->resetAndRestream(benchRepo(), "--all");
+        side.pager->resetAndRestream(benchRepo(shape), "--all");
         side.pager->kickoffTotalCount();
         side.pager->setView(side.table.get());
         side.runUntil([&] { return side.pager->indexedCount() > 0; });
@@ -283,21 +365,28 @@ void streamFullHistory(benchmark::State& state)
         side.runUntil([&] { return side.idle(); });
         state.SetIterationTime(indexed);
 
-        double gitFirstByte = std::min(gitFirstByteMilliseconds(), gitFirstByteMilliseconds());
-        std::printf("\nstream of %zu commits (git log --all > /dev/null: %.2f s)\n", side.pager->indexedCount(), gitSeconds);
+        double gitFirstByte = std::min(gitFirstByteMilliseconds(shape), gitFirstByteMilliseconds(shape));
+        std::printf("\nstream of the %s history, %zu commits, commit-graph %s (git log --all > /dev/null: %.2f s)\n",
+                    shapeName(shape), side.pager->indexedCount(), commitGraph ? "used" : "ignored", gitSeconds);
         report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
         std::printf("  %-44s %10.2f ms\n", "git log's first byte", gitFirstByte);
         report(state, "whole history indexed, time / git log time", indexed / gitSeconds, "x", 1.15, "<=");
-        double pipedSeconds = timeGitLog(true);
-        std::printf("  %-44s %10.2f s    git log %.2f s, git log | dd bs=64k %.2f s (%.2f x)\n", "whole history indexed",
-                    indexed, gitSeconds, pipedSeconds, pipedSeconds / gitSeconds);
+        std::printf("  %-44s %10.2f s    git log %.2f s\n", "whole history indexed", indexed, gitSeconds);
         report(state, "longest UI slice while streaming (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)", side.longestWallSlice(),
                     side.slices.size());
-        side.printLongestSlices(5);
+        side.printLongestSlices(3);
     }
 }
-BENCHMARK(streamFullHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(streamFullHistory)
+    ->ArgNames({"wide", "commitGraph"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 std::size_t heapInUse()
 {
@@ -305,7 +394,7 @@ std::size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-/** The store and the graph of the whole bench history, built once. */
+/** The store and the graph of a whole bench history, as the pager builds them, made once. */
 struct IndexedHistory {
     CommitStore store;
     vantor::desktop::GraphLayout graph;
@@ -313,69 +402,83 @@ struct IndexedHistory {
     double graphBytesPerCommit = 0;
 };
 
-IndexedHistory& indexedHistory()
+IndexedHistory& indexedHistory(Shape shape)
 {
-    static IndexedHistory history = [] {
-        IndexedHistory built;
-        std::vector<std::string> argv {"git", "-C", benchRepo().string()};
-        auto args = logArguments();
-        argv.insert(argv.end(), args.begin(), args.end());
-        auto log = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
-        // Batches as the stream cuts them; each is freed once stored.
-        std::size_t before = heapInUse();
+    static std::map<Shape, std::unique_ptr<IndexedHistory>> histories;
+    auto& slot = histories[shape];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<IndexedHistory>();
+    IndexedHistory& built = *slot;
+    std::vector<std::string> argv {"git", "-C", benchRepo(shape).string()};
+    auto args = logArguments();
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto log = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
+    // Batches as the stream cuts them, laid out as the stream's worker does;
+    // each batch is freed once stored, the worker's lanes at the end.
+    std::size_t before = heapInUse();
+    {
+        vantor::desktop::GraphLayout::Stream lanes; // freed before the model is weighed
         std::string_view text = log.out;
         while (!text.empty()) {
             std::size_t cut = text.size() > (1 << 20) ? text.rfind('\n', 1 << 20) + 1 : text.size();
             vantor::desktop::ParsedCommitBatch batch(text.substr(0, cut), 4096);
             text.remove_prefix(cut);
+            built.graph.append(vantor::desktop::GraphLayout::extend(lanes, batch));
             built.store.append(batch);
         }
-        std::size_t afterStore = heapInUse();
-        built.graph.extend(built.store);
-        std::size_t afterGraph = heapInUse();
-        built.storeBytesPerCommit = double(afterStore - before) / double(built.store.size());
-        built.graphBytesPerCommit = double(afterGraph - afterStore) / double(built.store.size());
-        return built;
-    }();
-    return history;
+    }
+    std::size_t model = heapInUse() - before;
+    built.graphBytesPerCommit = double(built.graph.checkpointBytes()) / double(built.store.size());
+    built.storeBytesPerCommit = double(model) / double(built.store.size()) - built.graphBytesPerCommit;
+    return built;
 }
 
 void storeMemory(benchmark::State& state)
 {
+    auto shape = static_cast<Shape>(state.range(0));
     for (auto _ : state) {
-        IndexedHistory& history = indexedHistory();
-        std::printf("\nstore of %zu commits\n", history.store.size());
-        report(state, "store bytes per commit", history.storeBytesPerCommit, "B", 200, "<=");
-        std::printf("  %-44s %10.2f B\n", "graph checkpoints bytes per commit", history.graphBytesPerCommit);
+        IndexedHistory& history = indexedHistory(shape);
+        std::printf("\nmodel of the %s history, %zu commits (%zu checkpoints)\n", shapeName(shape), history.store.size(),
+                    history.graph.checkpoints().size());
+        report(state, "store + lane checkpoints + id index, B/commit",
+               history.storeBytesPerCommit + history.graphBytesPerCommit, "B", 200, "<=");
+        std::printf("  %-44s %10.2f B\n", "of which lane checkpoints", history.graphBytesPerCommit);
     }
 }
-BENCHMARK(storeMemory)->Iterations(1);
+BENCHMARK(storeMemory)->ArgNames({"wide"})->Arg(0)->Arg(1)->Iterations(1);
 
 void randomRowLanes(benchmark::State& state)
 {
-    IndexedHistory& history = indexedHistory();
+    auto shape = static_cast<Shape>(state.range(0));
+    IndexedHistory& history = indexedHistory(shape);
     for (auto _ : state) {
         std::mt19937_64 random(42);
         std::vector<double> micros;
         micros.reserve(10000);
         std::size_t lanes = 0;
+        int widest = 0;
         for (int i = 0; i < 10000; ++i) {
             std::size_t row = random() % history.store.size();
             auto start = Clock::now();
-            lanes += history.graph.rowLanes(row, history.store).laneCount;
+            int count = history.graph.rowLanes(row, history.store).laneCount;
             micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            lanes += std::size_t(count);
+            widest = std::max(widest, count);
         }
         benchmark::DoNotOptimize(lanes);
         std::sort(micros.begin(), micros.end());
-        std::printf("\n10,000 rowLanes calls on random rows (p50 %.1f us, max %.1f us)\n", micros[5000], micros.back());
+        std::printf("\n10,000 rowLanes calls on random rows of the %s history (p50 %.1f us, max %.1f us; %.0f lanes on "
+                    "average, %d at most)\n",
+                    shapeName(shape), micros[5000], micros.back(), double(lanes) / 10000.0, widest);
         report(state, "rowLanes p99", micros[9900], "us", 50, "<=");
     }
 }
-BENCHMARK(randomRowLanes)->Iterations(1);
+BENCHMARK(randomRowLanes)->ArgNames({"wide"})->Arg(0)->Arg(1)->Iterations(1);
 
 void searchPass(benchmark::State& state)
 {
-    IndexedHistory& history = indexedHistory();
+    IndexedHistory& history = indexedHistory(Shape::Long);
     CommitStore::Snapshot rows = history.store.snapshot();
     for (auto _ : state) {
         std::printf("\nsearch passes over %zu commits, on a worker\n", rows.size());
@@ -430,15 +533,30 @@ void updateAfterNewCommit(benchmark::State& state)
         std::string oldHead = git({"rev-parse", "HEAD"});
         std::string newHead = git({"commit-tree", "-p", oldHead, "-m", "one new commit", oldHead + "^{tree}"});
         git({"update-ref", "refs/heads/main", newHead});
+        int wholeBefore = side.loader.wholeStreams;
         auto start = Clock::now();
         side.pager->updateFrom(oldHead, newHead);
         side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
         double wall = std::chrono::duration<double>(Clock::now() - start).count();
         bool onTop = side.pager->commitIdAt(0) == newHead;
+        bool spliced = side.loader.wholeStreams == wholeBefore;
+
+        // The git runs of the splice, timed alone: the merge base, the commits
+        // not reachable from it, and git's newest commits to check the order.
+        auto gitStart = Clock::now();
+        std::string base = git({"merge-base", oldHead, newHead});
+        auto restream = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
+        restream.insert(restream.end(), {"--all", "^" + base});
+        git(restream);
+        auto newest = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, 2);
+        newest.push_back("--all");
+        git(newest);
+        double gitMs = milliseconds(Clock::now() - gitStart);
         git({"update-ref", "refs/heads/main", oldHead});
 
-        std::printf("\nafter one new commit (%s; the history was read again in %.2f s)\n",
-                    onTop ? "shown on top" : "NOT SHOWN", wall);
+        std::printf("\nafter one new commit (%s; %s; caught up in %.2f s)\n", onTop ? "shown on top" : "NOT SHOWN",
+                    spliced ? "spliced at the merge base" : "THE WHOLE HISTORY WAS READ AGAIN", wall);
+        report(state, "git time of the update", gitMs, "ms", 200, "<=");
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
         side.printLongestSlices(3);
@@ -446,6 +564,43 @@ void updateAfterNewCommit(benchmark::State& state)
     }
 }
 BENCHMARK(updateAfterNewCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/** A jump to the oldest tag right after the first rows: how soon its commit shows, selected. */
+void jumpToOldestTag(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto oldest = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "for-each-ref", "--sort=creatordate",
+                                                   "--count=1", "--format=%(refname:short)", "refs/tags"});
+        std::string tag = oldest.out.substr(0, oldest.out.find('\n'));
+        auto peeled = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "rev-parse", tag + "^{commit}"});
+        std::string id = peeled.out.substr(0, 40);
+
+        UiSide side;
+        side.pager->resetAndRestream(benchRepo(), "--all");
+        side.pager->kickoffTotalCount();
+        side.pager->setView(side.table.get());
+        side.runUntil([&] { return side.pager->indexedCount() > 0; });
+        std::optional<std::expected<std::size_t, std::error_code>> answer;
+        auto start = Clock::now();
+        side.pager->rowIndexFor(tag, [&](auto result) { answer = result; });
+        side.runUntil([&] { return answer && (!*answer || side.pager->commitIdAt(**answer) == id); });
+        double shownMs = milliseconds(Clock::now() - start);
+        std::size_t indexedThen = side.pager->indexedCount();
+        std::optional<std::size_t> landed;
+        side.pager->setJumpMovedHandler([&](std::size_t, std::size_t row) { landed = row; });
+        side.runUntil([&] { return side.idle(); });
+        auto finalRow = side.pager->rowOf(id);
+
+        std::printf("\njump to the oldest tag %s (%zu rows indexed when it showed; shown at row %zu, indexed at row "
+                    "%s)\n",
+                    tag.c_str(), indexedThen, *answer ? **answer : 0,
+                    finalRow ? std::to_string(*finalRow).c_str() : "none");
+        report(state, "jump to the oldest tag, shown selected", shownMs, "ms", 300, "<=");
+        bool consistent = finalRow && (*finalRow == **answer || landed == finalRow);
+        std::printf("  %-44s %s\n", "the selection ends on the commit's row", consistent ? "yes" : "NO");
+    }
+}
+BENCHMARK(jumpToOldestTag)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

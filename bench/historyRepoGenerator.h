@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -28,6 +29,14 @@ struct HistoryShape {
     std::uint64_t seed = 1;
     std::int64_t startTime = 1400000000;
     bool writeCommitGraph = false;  // as `git gc` would leave it
+    // The wide shape: this many topic branches ("topic/0001" ...) are open at
+    // once, each forked from a commit of main up to `topicForkAge` main
+    // commits old, growing for 5 to `topicLength` commits while the others
+    // grow too, then merged into main; its ref stays. Replaces the feature
+    // branches when non-zero.
+    std::size_t openTopics = 0;
+    std::size_t topicLength = 200;
+    std::size_t topicForkAge = 5000;
 };
 
 /** Fills the empty repository at `repo` (made by `git init`) with a history of `shape`. */
@@ -53,18 +62,63 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     std::vector<std::size_t> tips(branchNames.size(), 0); // marks; 0: the branch has no commit yet
     std::vector<std::int64_t> dateOfMark {0};
 
+    // Wide shape: open topics by index into branchNames, with the commits each has left.
+    std::vector<std::size_t> mainMarks;
+    std::vector<std::size_t> openTopics;
+    std::vector<std::size_t> topicLeft;
+    std::vector<std::size_t> forkOf; // mark a topic starts from
+    auto openTopic = [&] {
+        std::size_t index = branchNames.size();
+        char name[32];
+        std::snprintf(name, sizeof name, "topic/%04zu", index);
+        branchNames.push_back(name);
+        tips.push_back(0);
+        std::size_t age = 1 + pick(std::min(shape.topicForkAge, mainMarks.size()));
+        forkOf.resize(branchNames.size(), 0);
+        forkOf[index] = mainMarks[mainMarks.size() - age];
+        openTopics.push_back(index);
+        topicLeft.push_back(5 + pick(std::max<std::size_t>(shape.topicLength, 6) - 5));
+    };
+    bool wide = shape.openTopics > 0;
+    if (wide)
+        branchNames.resize(1);
+    tips.assign(branchNames.size(), 0);
+
     std::string stream;
     stream.reserve(shape.commits * 200);
     std::int64_t clock = shape.startTime;
     for (std::size_t mark = 1; mark <= shape.commits; ++mark) {
         std::size_t branch = mark == 1 ? 0 : pick(branchNames.size());
-        std::size_t parent = tips[branch] ? tips[branch] : (mark == 1 ? 0 : tips[0]);
         std::size_t mergeFrom = 0;
-        if (parent && chance(shape.mergeChance)) {
+        std::size_t closing = 0; // position in openTopics of a topic merged by this commit, plus one
+        if (wide && mark > 1) {
+            while (openTopics.size() < shape.openTopics && mainMarks.size() > 1)
+                openTopic();
+            branch = 0;
+            if (!openTopics.empty() && !chance(0.25)) {
+                std::size_t at = pick(openTopics.size());
+                if (topicLeft[at] == 0 && tips[openTopics[at]]) {
+                    mergeFrom = tips[openTopics[at]]; // main merges the finished topic
+                    closing = at + 1;
+                } else {
+                    branch = openTopics[at];
+                    if (topicLeft[at] > 0)
+                        --topicLeft[at];
+                }
+            }
+        }
+        std::size_t parent = tips[branch] ? tips[branch] : (mark == 1 ? 0 : wide ? forkOf[branch] : tips[0]);
+        if (!wide && parent && chance(shape.mergeChance)) {
             std::size_t other = pick(branchNames.size());
             if (tips[other] && tips[other] != parent)
                 mergeFrom = tips[other];
         }
+        if (closing) {
+            openTopics.erase(openTopics.begin() + std::ptrdiff_t(closing - 1));
+            topicLeft.erase(topicLeft.begin() + std::ptrdiff_t(closing - 1));
+        }
+        if (branch == 0)
+            mainMarks.push_back(mark);
         clock += 1 + static_cast<std::int64_t>(pick(600));
         std::int64_t date = clock;
         if (parent && chance(shape.skewChance))
@@ -89,8 +143,10 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     }
     // Branches that never got a commit of their own start at main's first commit.
     for (std::size_t branch = 0; branch < branchNames.size(); ++branch) {
-        if (!tips[branch])
-            stream += "reset refs/heads/" + branchNames[branch] + "\nfrom :1\n\n";
+        if (!tips[branch]) {
+            std::size_t start = branch < forkOf.size() && forkOf[branch] ? forkOf[branch] : 1;
+            stream += "reset refs/heads/" + branchNames[branch] + "\nfrom :" + std::to_string(start) + "\n\n";
+        }
     }
     for (std::size_t tag = 0; tag < shape.tags && shape.commits > 0; ++tag) {
         std::string name = "v" + std::to_string(tag / 10) + "." + std::to_string(tag % 10);

@@ -92,21 +92,60 @@ void CommitPager::releaseRow(glimra::ui::Widget& widget, std::size_t)
 
 bool CommitPager::isRowAvailable(std::size_t row) const
 {
-    return row < m_store.size();
+    return row < m_store.size() || findPageRow(row);
 }
 
 std::optional<std::string> CommitPager::commitIdAt(std::size_t row) const
 {
-    if (row >= m_store.size())
-        return std::nullopt;
-    return commitIdText(m_store.recordAt(row).id);
+    if (row < m_store.size())
+        return commitIdText(m_store.recordAt(row).id);
+    if (auto page = findPageRow(row))
+        return commitIdText(page->first->id);
+    return std::nullopt;
 }
 
 std::optional<CommitRow> CommitPager::commitAt(std::size_t row)
 {
-    if (row >= m_store.size())
-        return std::nullopt;
-    return materializeIndexedRow(row);
+    if (row < m_store.size())
+        return materializeIndexedRow(row);
+    if (auto page = findPageRow(row))
+        return materializePageRow(*page->first, *page->second);
+    return std::nullopt;
+}
+
+std::optional<std::pair<const ParsedCommit*, const GraphRow*>> CommitPager::findPageRow(std::size_t row) const
+{
+    for (const JumpPage& page : m_pages) {
+        if (row >= page.firstRow && row - page.firstRow < page.batch.commits.size())
+            return std::pair(&page.batch.commits[row - page.firstRow], &page.lanes[row - page.firstRow]);
+    }
+    return std::nullopt;
+}
+
+CommitRow CommitPager::materializePageRow(const ParsedCommit& page, const GraphRow& lanes) const
+{
+    CommitRow commit;
+    writeCommitIdText(page.id, commit.id.data());
+    commit.author = std::string(page.author);
+    commit.date = formatCommitDate(page.authorTime, 0);
+    commit.subject = std::string(page.subject);
+    commit.initials = authorInitials(page.author);
+    commit.isMerge = page.parents.size() > 1;
+    commit.nodeLane = lanes.nodeLane;
+    commit.laneCount = lanes.laneCount;
+    commit.colour = lanes.colour;
+    commit.edges = lanes.edges;
+    labelRow(commit, page.id);
+    return commit;
+}
+
+void CommitPager::labelRow(CommitRow& commit, const PartialSHA1& id) const
+{
+    if (auto refs = m_refs.find(id); refs != m_refs.end()) {
+        commit.branches = refs->second.branches;
+        commit.remotes = refs->second.remoteBranches;
+        commit.tags = refs->second.tags;
+    }
 }
 
 CommitRow CommitPager::materializeIndexedRow(std::size_t row)
@@ -125,11 +164,7 @@ CommitRow CommitPager::materializeIndexedRow(std::size_t row)
     commit.laneCount = graph.laneCount;
     commit.colour = graph.colour;
     commit.edges = graph.edges;
-    if (auto refs = m_refs.find(record.id); refs != m_refs.end()) {
-        commit.branches = refs->second.branches;
-        commit.remotes = refs->second.remoteBranches;
-        commit.tags = refs->second.tags;
-    }
+    labelRow(commit, record.id);
     return commit;
 }
 
@@ -161,9 +196,11 @@ std::optional<std::size_t> CommitPager::childRowOf(std::string_view hexId) const
 
 std::optional<int> CommitPager::laneCountAt(std::size_t row)
 {
-    if (row >= m_store.size())
-        return std::nullopt;
-    return m_graph.rowLanes(row, m_store).laneCount;
+    if (row < m_store.size())
+        return m_graph.rowLanes(row, m_store).laneCount;
+    if (auto page = findPageRow(row))
+        return page->second->laneCount;
+    return std::nullopt;
 }
 
 // [SECTION] Search

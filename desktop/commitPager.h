@@ -11,6 +11,7 @@
 #include "glimra/ui/virtualTableView.h"
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include <cstddef>
@@ -142,6 +143,17 @@ public:
     void setResetHandler(std::function<void()> handler) { m_resetHandler = std::move(handler); }
     void setStreamCompleteHandler(std::function<void()> handler) { m_streamCompleteHandler = std::move(handler); }
     void setRowsChangedHandler(std::function<void()> handler) { m_rowsChangedHandler = std::move(handler); }
+    /**
+     * Called with (shown, indexed) when a commit that a jump answered with a
+     * row of a jump page has been indexed at another row: the table should
+     * move its selection there. git counts a commit's row quickly only as the
+     * commits not reachable from it, which differs from its row in the history
+     * when branches interleave.
+     */
+    void setJumpMovedHandler(std::function<void(std::size_t, std::size_t)> handler)
+    {
+        m_jumpMovedHandler = std::move(handler);
+    }
 
     // [SECTION] Streaming
 
@@ -161,12 +173,23 @@ public:
     /**
      * The row of a ref or commit, answered once on the UI thread, never from
      * inside this call: the row where the history holds the commit. While the
-     * history is still being read, the answer waits until the commit is
-     * indexed. GitError::refNotFound when the ref names no commit or the commit
-     * is not in the history; nothing at all when the history is reset first
-     * or the pager is destroyed.
+     * history is still streaming and has not reached the commit, the answer
+     * does not wait for it: git counts the commits not reachable from it (the
+     * answer) and lists the 200 commits from it, shown at once as a jump page
+     * at that row. When the stream then indexes the commit at another row, the
+     * jump-moved handler says where. While the history is being replaced after
+     * an update, the answer waits for the new rows. GitError::refNotFound when
+     * the ref names no commit or the commit is not in the history; nothing at
+     * all when the history is reset first or the pager is destroyed.
      */
     void rowIndexFor(std::string ref, JumpCallback callback);
+
+    /** Rows of jump pages: the commits from a jump's target, laid out from fresh lanes. */
+    struct JumpPage {
+        std::size_t firstRow = 0;
+        ParsedCommitBatch batch;
+        std::vector<GraphRow> lanes; // one per commit of `batch`
+    };
 
     // [SECTION] Updates
 
@@ -188,6 +211,7 @@ private:
     class TableLinkTo;
     struct Operation;
     struct PendingJump;
+    struct JumpPending;
     struct Update;
 
     // Background operations: each has its own cancellation signal.
@@ -201,11 +225,15 @@ private:
     bool isCurrent(std::uint64_t generation) const { return generation == m_generation; }
 
     CommitRow materializeIndexedRow(std::size_t row);
+    CommitRow materializePageRow(const ParsedCommit& commit, const GraphRow& lanes) const;
+    /** The page commit shown at a row the store does not hold, if any. */
+    std::optional<std::pair<const ParsedCommit*, const GraphRow*>> findPageRow(std::size_t row) const;
+    void labelRow(CommitRow& commit, const PartialSHA1& id) const;
     void syncColumnWidths();
 
     void startStream(const std::string& ref);
     void startRefMapLoad();
-    void appendBatch(ParsedCommitBatch batch);
+    void appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints);
     void appendQueued();
     void requestSpareBlocks();
     void startQueriesWaitingForFirstRows();
@@ -220,9 +248,21 @@ private:
 
     void onRefResolved(std::exception_ptr error, std::expected<std::string, std::error_code> result, std::string ref,
                        JumpCallback callback);
+    void jumpBeyondIndexedRows(PartialSHA1 id, std::string ref, std::string resolved, JumpCallback callback);
+    void onJumpRowIndex(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
+                        std::uint64_t generation, const std::shared_ptr<JumpPending>& pending);
+    void onJumpPage(std::exception_ptr error, std::expected<ParsedCommitBatch, std::error_code> result,
+                    std::uint64_t generation, const std::shared_ptr<JumpPending>& pending);
+    void installJumpPage(JumpPending& pending);
     void answerPendingJumps();
     void failPendingJumps();
 
+    void startSplice(std::string oldHead, std::string newHead);
+    static boost::asio::awaitable<std::expected<std::string, std::error_code>>
+    spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
+                  std::shared_ptr<Update> update);
+    void onSpliceFinished(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+                          std::shared_ptr<Update> update);
     void requestUpdate(std::string reason);
     void onUpdateFinished(std::exception_ptr error, std::expected<bool, std::error_code> result,
                           std::shared_ptr<Update> update);
@@ -240,6 +280,7 @@ private:
     std::function<void()> m_resetHandler;
     std::function<void()> m_streamCompleteHandler;
     std::function<void()> m_rowsChangedHandler;
+    std::function<void(std::size_t, std::size_t)> m_jumpMovedHandler;
 
     std::filesystem::path m_repoPath;
     std::string m_tip = "HEAD";
@@ -261,6 +302,7 @@ private:
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;
     bool m_refsLoaded = false; // m_refs was loaded since the last reset
+    std::vector<JumpPage> m_pages; // in the order jumps installed them; dropped when the rows are replaced
 
     std::uint64_t m_generation = 0; // raised when the history is reset or replaced
     std::uint64_t m_resets = 0;     // raised by resets only; jumps live across updates
@@ -270,7 +312,7 @@ private:
 
     std::optional<PartialSHA1> m_pendingOldHead; // checked against the next ref map
     std::vector<PendingJump> m_pendingJumps;     // wait for their commit to be indexed
-    std::shared_ptr<Update> m_update;            // the history being read again, if any
+    std::shared_ptr<Update> m_update;            // the history being read again or spliced, if any
 
     // Ref tips that git log did not reach even when asked again (a repository
     // with missing objects): they no longer make the history be read again.

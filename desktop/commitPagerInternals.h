@@ -24,12 +24,27 @@ struct CommitPager::Operation {
     Lifetime lifetime = Lifetime::History;
 };
 
-/** A jump whose commit is not indexed yet: answered when it is, or when the history is complete. */
+/**
+ * A jump whose commit is not indexed yet: answered when it is, or when the
+ * history is complete. A jump already answered with a jump page's row has no
+ * callback: it waits to tell where the commit was indexed (`shownAt`).
+ */
 struct CommitPager::PendingJump {
     PartialSHA1 id;
     std::string ref;
     std::string resolved;
     JumpCallback callback;
+    std::optional<std::size_t> shownAt;
+};
+
+/** A jump beyond the indexed rows while they stream: its two git queries' results, whichever comes first. */
+struct CommitPager::JumpPending {
+    PartialSHA1 id;
+    std::string ref;
+    std::string resolved;
+    std::optional<std::size_t> row;
+    std::optional<ParsedCommitBatch> batch;
+    JumpCallback callback; // moved out by the one call
 };
 
 /**
@@ -43,6 +58,8 @@ struct CommitPager::Update {
     CommitStore::Snapshot previous; // the rows shown when the update began
     CommitStore store;
     GraphLayout graph;
+    std::vector<PartialSHA1> previousTips; // a splice's: the ref tips the rows shown were read with
+    bool spliced = false;                  // the old rows spliced with git's new ones, not read whole
 };
 
 /**

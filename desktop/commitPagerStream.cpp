@@ -64,6 +64,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_totalCount = 0;
     m_refs.clear();
     m_refsLoaded = false;
+    m_pages.clear();
     disposeOnWorker(std::exchange(m_graph, GraphLayout()));
     m_rowsChangedPosted = false;
     m_pendingOldHead.reset();
@@ -107,11 +108,14 @@ void CommitPager::requestSpareBlocks()
 void CommitPager::startStream(const std::string& ref)
 {
     std::uint64_t generation = m_generation;
-    // Runs on the worker that reads git: it only hands each batch to the UI thread.
-    auto sink = [this, alive = std::weak_ptr<bool>(m_alive), generation, ui = m_uiExecutor](ParsedCommitBatch batch) {
-        asio::post(ui, [this, alive, generation, batch = std::move(batch)]() mutable {
+    // Runs on the worker that reads git: it lays out the batch's graph lanes
+    // there and hands the batch with its checkpoints to the UI thread.
+    auto sink = [this, alive = std::weak_ptr<bool>(m_alive), generation, ui = m_uiExecutor,
+                 lanes = std::make_shared<GraphLayout::Stream>()](ParsedCommitBatch batch) {
+        std::vector<LaneCheckpoint> checkpoints = GraphLayout::extend(*lanes, batch);
+        asio::post(ui, [this, alive, generation, batch = std::move(batch), checkpoints = std::move(checkpoints)]() mutable {
             if (!alive.expired() && isCurrent(generation))
-                appendBatch(std::move(batch));
+                appendBatch(std::move(batch), std::move(checkpoints));
         });
     };
     spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), std::nullopt),
@@ -120,10 +124,11 @@ void CommitPager::startStream(const std::string& ref)
           });
 }
 
-void CommitPager::appendBatch(ParsedCommitBatch batch)
+void CommitPager::appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints)
 {
     if (batch.commits.empty())
         return;
+    m_graph.append(std::move(checkpoints)); // rows are only asked for once the store holds them
     m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
     if (!m_appendPosted)
         appendQueued();
@@ -160,7 +165,6 @@ void CommitPager::appendQueued()
             m_appendQueue.pop_front();
         }
     }
-    m_graph.extend(m_store);
     requestSpareBlocks();
     if (!m_firstBatchApplied && m_store.size() > oldCount) {
         m_firstBatchApplied = true;
@@ -281,9 +285,6 @@ void CommitPager::onTotalCountLoaded(std::exception_ptr error, std::expected<std
 
 void CommitPager::setTotalCount(std::size_t count)
 {
-    // Room for the whole history while the store is still small, when it costs little.
-    if (!m_streamComplete && m_store.size() < count / 4)
-        m_store.reserve(count);
     if (m_streamComplete) {
         // The stream has said how many rows there are; a count taken at
         // another moment must not add placeholders that never fill.
@@ -397,7 +398,14 @@ void CommitPager::updateFrom(std::string oldHead, std::string newHead)
         reloadRefMap();
         return;
     }
-    requestUpdate("newHead " + newHead + " not in indexed prefix");
+    if (m_repoPath.empty() || !m_streamComplete || m_update || m_tip != "--all" || !m_refsLoaded) {
+        // The rows are from before this change, or are being replaced, or the
+        // refs they were read with are not known yet: no base to splice.
+        // (Splicing lists the new commits of every ref.)
+        requestUpdate("newHead " + newHead + " not in indexed prefix");
+        return;
+    }
+    startSplice(std::move(oldHead), std::move(newHead));
 }
 
 void CommitPager::requestUpdate(std::string reason)
@@ -420,11 +428,12 @@ void CommitPager::requestUpdate(std::string reason)
     auto update = std::make_shared<Update>();
     update->reason = std::move(reason);
     update->previous = m_store.snapshot();
-    update->store.reserve(m_store.size() + m_store.size() / 16);
     m_update = update;
     // The sink runs on the worker that reads git; only that worker touches the
-    // update's store until the task has completed.
-    auto sink = [update](ParsedCommitBatch batch) {
+    // update's store and graph until the task has completed.
+    auto sink = [update, expected = m_store.size() + m_store.size() / 16](ParsedCommitBatch batch) {
+        if (update->store.empty())
+            update->store.reserve(expected);
         update->store.append(batch);
         update->graph.extend(update->store);
     };
@@ -473,6 +482,7 @@ void CommitPager::replaceHistory(Update& update)
                     std::move(update.previous));
     m_totalCount = m_store.size();
     m_pendingTotal.reset();
+    m_pages.clear();
     m_firstBatchApplied = !m_store.empty();
     m_streamComplete = true;
     m_rowsChangedPosted = false;
@@ -480,8 +490,9 @@ void CommitPager::replaceHistory(Update& update)
                       << ", tip=" << m_tip << ")";
     if (m_view)
         m_view->relayout();
-    // The refs read before this history was streamed say nothing about it:
-    // the next ref map is the one the checks compare with.
+    // The refs read before this history was read say nothing about it: the
+    // next ref map is the one the checks compare with. (A splice checked the
+    // tips gone since itself.)
     m_refsLoaded = false;
     startRefMapLoad(); // labels, and the check of the tips against the new rows
     if (m_streamCompleteHandler)

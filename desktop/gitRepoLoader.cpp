@@ -179,8 +179,12 @@ GitRepoLoader::Result<ParsedCommitBatch> GitRepoLoader::loadCommitPage(std::file
     if (m_gitPath.empty())
         co_return failure(GitError::gitNotFound);
     try {
-        auto output = co_await m_runner(
-            repo, withRevisions(historyLogArgs(std::nullopt, std::nullopt, static_cast<int>(count)), argv(start)));
+        // "--all" starts at every ref, as the history stream does; any other start is a revision.
+        std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, static_cast<int>(count));
+        if (start == "--all")
+            args.push_back(start);
+        args = withRevisions(std::move(args), start == "--all" ? std::vector<std::string>() : argv(start));
+        auto output = co_await m_runner(repo, std::move(args));
         if (!output)
             co_return std::unexpected(output.error());
         co_return ParsedCommitBatch(*output, count);

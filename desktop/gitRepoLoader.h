@@ -88,7 +88,7 @@ public:
      */
     virtual Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit);
 
-    /** Up to `count` commits of the history that starts at `start`, in git log's order. */
+    /** Up to `count` commits of the history that starts at `start` ("--all": every ref), in git log's order. */
     virtual Result<ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start, std::size_t count);
 
     /**

@@ -3,6 +3,9 @@
 #include "desktop/graphRow.h"
 #include "desktop/partialSHA1.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,19 +22,46 @@ struct LaneSlot {
 };
 
 /**
+ * The active lanes of a LaneState, kept compactly: what a checkpoint of the
+ * graph layout holds. Inactive lanes are only counted; nothing of theirs
+ * affects later rows.
+ */
+struct LaneSnapshot {
+    struct ActiveLane {
+        PartialSHA1 id;
+        std::uint32_t laneAndColour = 0; // lane << 3 | colour
+
+        friend bool operator==(const ActiveLane&, const ActiveLane&) = default;
+    };
+    std::vector<ActiveLane> active; // in lane order
+    std::uint32_t laneCount = 0;
+    std::int32_t nextColour = 0;
+
+    /** Heap and inline bytes this snapshot takes. */
+    std::size_t bytes() const { return sizeof(LaneSnapshot) + active.capacity() * sizeof(ActiveLane); }
+
+    friend bool operator==(const LaneSnapshot&, const LaneSnapshot&) = default;
+};
+
+/**
  * The lanes of the commit graph between two history rows, carried from one row
  * to the next in the order git printed the commits. Lane numbers are positions
- * in `lanes`; the vector only grows, and a lane that ends becomes inactive and
+ * in lanes(); the vector only grows, and a lane that ends becomes inactive and
  * may be taken again.
+ *
+ * Beside the lanes the state keeps, in step with them, which lanes expect each
+ * id, which lanes are free and how many active lanes use each colour: a row's
+ * step then costs about the same with five lanes open as with five hundred.
  *
  * `parents` given to advance and layoutRow are the parents the row draws
  * lines to: callers leave out parents that were printed above the row (git's
  * default order does that when commit dates are skewed), since a line cannot
  * go up and a lane waiting for such a parent would never be closed.
  */
-struct LaneState {
-    std::vector<LaneSlot> lanes;
-    std::int32_t nextColour = 0; // where the next colour search starts
+class LaneState {
+public:
+    const std::vector<LaneSlot>& lanes() const { return m_lanes; }
+    std::int32_t nextColour() const { return m_nextColour; }
 
     /**
      * The colour for `lane`: the first of nextColour, nextColour + 1, ... (modulo
@@ -46,7 +76,39 @@ struct LaneState {
     /** advance, returning the commit's graph row. */
     GraphRow layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents);
 
-    friend bool operator==(const LaneState&, const LaneState&) = default;
+    /** The lanes in compact form. */
+    LaneSnapshot snapshot() const;
+
+    /** Becomes the state `snapshot` was taken of (keeping this state's allocations). */
+    void restore(const LaneSnapshot& snapshot);
+
+    std::size_t activeCount() const { return m_activeCount; }
+
+    /** Equal lane counts, equal active lanes (id and colour) and equal nextColour. */
+    friend bool operator==(const LaneState& a, const LaneState& b);
+
+private:
+    struct Step;
+
+    std::int32_t firstExpecting(const PartialSHA1& id) const;
+    std::int32_t lowestFreeLane(std::int32_t except) const;
+    std::int32_t appendLane();
+    void activate(std::int32_t lane, const PartialSHA1& id);
+    void deactivate(std::int32_t lane);
+    void setColour(std::int32_t lane, std::int32_t colour);
+    void step(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow* row);
+
+    static constexpr std::int32_t none = -1;
+
+    std::vector<LaneSlot> m_lanes;
+    std::int32_t m_nextColour = 0;
+    // In step with m_lanes: the lowest active lane expecting each id, and for
+    // each active lane the next higher lane expecting the same id (or none).
+    boost::unordered_flat_map<PartialSHA1, std::int32_t, PartialSHA1Hash> m_expecting;
+    std::vector<std::int32_t> m_nextExpecting;
+    std::vector<std::uint64_t> m_activeBits; // bit i of word i / 64: lane i is active
+    std::array<std::int32_t, 8> m_activeColours {}; // active lanes per colour
+    std::size_t m_activeCount = 0;
 };
 
 } // namespace vantor::desktop

@@ -77,9 +77,11 @@ TEST_F(CommitPagerJump, ACommitOutsideTheCompleteHistoryIsNotFound)
     EXPECT_EQ(jumpAndWait(dangling), std::unexpected(make_error_code(GitError::refNotFound)));
 }
 
-// While the history streams, a jump waits for its commit and lands on the
-// row where the history puts it. Counting the commits not reachable from it
-// (what git answers quickly) gives another row when branches interleave.
+// While the history streams, a jump does not wait for its commit: git's
+// quick count places a page of commits from it at once. Counting the commits
+// not reachable from it gives another row than the history's when branches
+// interleave, so once the stream indexes the commit the pager says where it
+// really is.
 TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
 {
     auto repo = sandbox.makeRepo("generated");
@@ -94,21 +96,31 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
     std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all", "^" + id}));
     ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
 
+    std::vector<std::pair<std::size_t, std::size_t>> moves;
+    pager->setJumpMovedHandler([&](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
     loader.gate.close();
     loader.gate.allow(1);
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    std::size_t indexedBefore = pager->indexedCount();
     auto answer = jump(id);
     auto branchTip = jump("feature/03");
-    ASSERT_TRUE(runUntil([&] { return branchTip->has_value(); })); // a tip is among the first rows
-    EXPECT_FALSE(*answer);
+    ASSERT_TRUE(runUntil([&] { return branchTip->has_value() && answer->has_value() && pager->isRowAvailable(countedRow); }));
+    EXPECT_EQ(pager->indexedCount(), indexedBefore) << "answered without the stream";
+    EXPECT_EQ(*answer, countedRow);
+    EXPECT_EQ(pager->commitIdAt(countedRow), id) << "the page shows the commit at once";
+    EXPECT_EQ(pager->commitAt(countedRow)->nodeLane, 0) << "the page's lanes start afresh";
+    EXPECT_EQ(pager->commitIdAt(countedRow + 1), gitLogIds(sandbox, repo, {"-2", id}).at(1)) << "then its history";
+    EXPECT_TRUE(moves.empty());
+
     loader.gate.open();
-    ASSERT_TRUE(runUntil([&] { return answer->has_value(); }));
-    EXPECT_EQ(*answer, target);
-    EXPECT_EQ(pager->commitIdAt(target), id);
-    EXPECT_EQ(*pager->commitIdAt(branchTip->value().value()), sandbox.revParse(repo, "feature/03"));
     ASSERT_TRUE(settle());
+    EXPECT_EQ(pager->commitIdAt(target), id);
+    EXPECT_EQ(moves, (std::vector<std::pair<std::size_t, std::size_t>> {{countedRow, target}}))
+        << "the selection follows the commit to its row";
+    EXPECT_EQ(*pager->commitIdAt(branchTip->value().value()), sandbox.revParse(repo, "feature/03"));
 }
 
 TEST_F(CommitPagerJump, AResetDropsTheJumpsItOvertakes)
@@ -121,6 +133,7 @@ TEST_F(CommitPagerJump, AResetDropsTheJumpsItOvertakes)
 
     loader.gate.close();
     loader.gate.allow(1);
+    loader.holdRowIndexes = true;
     pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
     auto waiting = jump(deep);

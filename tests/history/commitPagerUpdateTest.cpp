@@ -58,36 +58,70 @@ protected:
 
 TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
 {
+    // How the pager should catch up: git listing only what the old rows lack
+    // (spliced at the merge base), or the whole history read again.
+    enum class Path { Any, Spliced, ReadWhole };
     struct Step {
         const char* what;
         std::function<void()> run;
+        Path path = Path::Any;
     };
     const std::vector<Step> steps = {
-        {"a new commit", [&] { sandbox.commitFile(repo, "m", "6", "main 6"); }},
-        {"an amend", [&] { sandbox.git(repo, {"commit", "-q", "--amend", "-m", "main 6, amended"}); }},
+        {"a new commit", [&] { sandbox.commitFile(repo, "m", "6", "main 6"); }, Path::Spliced},
+        {"an amend", [&] { sandbox.git(repo, {"commit", "-q", "--amend", "-m", "main 6, amended"}); }, Path::Spliced},
         {"reset --hard", [&] { sandbox.git(repo, {"reset", "-q", "--hard", "HEAD~2"}); }},
         {"a checkout", [&] { sandbox.checkout(repo, "topic"); }},
-        {"a commit on the checked-out branch", [&] { sandbox.commitFile(repo, "t", "3", "topic 3"); }},
+        {"a commit on the checked-out branch", [&] { sandbox.commitFile(repo, "t", "3", "topic 3"); }, Path::Spliced},
         {"a new branch", [&] { sandbox.branch(repo, "fresh", "HEAD~1"); }},
         {"a new branch with a commit", [&] {
              sandbox.git(repo, {"checkout", "-q", "-b", "spike", "main~3"});
              sandbox.commitFile(repo, "s", "1", "spike 1");
-         }},
+         }, Path::Spliced},
+        {"a merge of another branch", [&] {
+             sandbox.checkout(repo, "main");
+             sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge topic", "topic"});
+         }, Path::Spliced},
         {"a deleted branch", [&] { sandbox.git(repo, {"branch", "-q", "-D", "topic"}); }},
         {"a deleted branch already merged", [&] { sandbox.git(repo, {"branch", "-q", "-D", "old"}); }},
         {"a detached HEAD commit left behind", [&] {
              sandbox.git(repo, {"checkout", "-q", "--detach", "main"});
              sandbox.commitFile(repo, "d", "1", "detached 1");
-         }},
+         }, Path::Spliced},
         {"back on a branch", [&] { sandbox.checkout(repo, "main"); }},
+        // Dated before commits the old rows hold below the merge base: git
+        // prints it among them, so the old rows cannot simply follow it.
+        {"a commit dated in the past", [&] {
+             sandbox.setClock(sandbox.clock() - 3600 * 24);
+             sandbox.commitFile(repo, "p", "1", "dated yesterday");
+             sandbox.setClock(sandbox.clock() + 3600 * 48);
+         }, Path::ReadWhole},
+        // Now its parent is printed above it: a splice at it would lose the parent.
+        {"a commit on top of the one dated in the past", [&] { sandbox.commitFile(repo, "p", "2", "on top"); },
+         Path::ReadWhole},
+        {"a merge moving two refs", [&] {
+             sandbox.git(repo, {"checkout", "-q", "-b", "side", "main~4"});
+             sandbox.commitFile(repo, "q", "1", "side 1");
+             sandbox.checkout(repo, "main");
+             sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
+             sandbox.git(repo, {"branch", "-q", "-f", "spike", "side"});
+         }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         std::string head = sandbox.headId(repo);
+        int streams = loader.streamsStarted;
+        int fromBase = loader.streamsFromBase;
         step.run();
         afterOperation(head);
         EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
         EXPECT_EQ(pager->rowCount(), pager->indexedCount());
+        int whole = (loader.streamsStarted - streams) - (loader.streamsFromBase - fromBase);
+        if (step.path == Path::Spliced) {
+            EXPECT_EQ(loader.streamsFromBase - fromBase, 1);
+            EXPECT_EQ(whole, 0) << "git listed only the commits the old rows lack";
+        } else if (step.path == Path::ReadWhole) {
+            EXPECT_EQ(whole, 1);
+        }
     }
     EXPECT_EQ(table->emptied, 0) << "no update emptied the table";
 }

@@ -55,7 +55,7 @@ GraphEdge outOfNode(int lane, int colour) { return {std::nullopt, lane, colour};
 
 bool anyActive(const LaneState& state)
 {
-    return std::any_of(state.lanes.begin(), state.lanes.end(), [](const auto& lane) { return lane.active; });
+    return std::any_of(state.lanes().begin(), state.lanes().end(), [](const auto& lane) { return lane.active; });
 }
 
 } // namespace
@@ -128,9 +128,9 @@ TEST(GraphLayout, ParentPrintedBeforeItsChildLeavesNoLane)
 
 class GraphLayoutGit : public vantor::testing::GitTest {
 protected:
-    CommitStore generated(const vantor::testing::HistoryShape& shape)
+    CommitStore generated(const vantor::testing::HistoryShape& shape, std::string_view name = "generated")
     {
-        auto repo = sandbox.makeRepo("generated");
+        auto repo = sandbox.makeRepo(name);
         vantor::testing::generateHistory(repo, shape);
         CommitStore store;
         store.append(ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), shape.commits));
@@ -169,7 +169,7 @@ TEST_F(GraphLayoutGit, RowsInRandomOrderEqualOneSequentialPass)
         }
         expected.push_back(sequential.layoutRow(store.recordAt(row).id, parents));
         // No lane ever waits for a commit that has already been printed.
-        for (const auto& lane : sequential.lanes) {
+        for (const auto& lane : sequential.lanes()) {
             if (lane.active) {
                 auto expectedRow = store.find(lane.id);
                 ASSERT_TRUE(expectedRow && *expectedRow > row) << "row " << row;
@@ -219,4 +219,238 @@ TEST_F(GraphLayoutGit, ExtendingInBatchesEqualsOnePass)
     ASSERT_EQ(growing.size(), whole.size());
     EXPECT_EQ(inBatches.checkpoints(), once.checkpoints());
     EXPECT_EQ(inBatches.laneState(), once.laneState());
+}
+
+namespace {
+
+/**
+ * The lane rules in their plainest form: every question answered by scanning
+ * all lanes. The layout keeps indexes beside its lanes to answer them quickly;
+ * this is what those indexes must agree with.
+ */
+struct PlainLanes {
+    std::vector<vantor::desktop::LaneSlot> lanes;
+    int nextColour = 0;
+
+    int pickColour(std::size_t lane)
+    {
+        unsigned used = 0;
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            if (lanes[i].active && i != lane)
+                used |= 1u << lanes[i].colour;
+        }
+        int pick = nextColour;
+        for (int k = 0; k < 8; ++k) {
+            if (!(used & (1u << ((nextColour + k) % 8)))) {
+                pick = (nextColour + k) % 8;
+                break;
+            }
+        }
+        nextColour = (pick + 1) % 8;
+        return pick;
+    }
+
+    int lowestInactive(int except)
+    {
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            if (!lanes[i].active && int(i) != except)
+                return int(i);
+        }
+        lanes.push_back({});
+        return int(lanes.size() - 1);
+    }
+
+    GraphRow layoutRow(const PartialSHA1& id, const std::vector<PartialSHA1>& parents)
+    {
+        std::vector<int> matches;
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            if (lanes[i].active && lanes[i].id == id)
+                matches.push_back(int(i));
+        }
+        GraphRow row;
+        if (!matches.empty()) {
+            row.nodeLane = matches[0];
+        } else {
+            row.nodeLane = lowestInactive(-1);
+            lanes[row.nodeLane].colour = pickColour(row.nodeLane);
+        }
+        row.colour = lanes[row.nodeLane].colour;
+        int highest = row.nodeLane;
+        for (std::size_t i = 0; i < lanes.size(); ++i) {
+            bool matched = std::find(matches.begin(), matches.end(), int(i)) != matches.end();
+            if (matched || lanes[i].active) {
+                row.edges.push_back({int(i), matched ? std::nullopt : std::optional<std::int32_t>(int(i)), lanes[i].colour});
+                highest = std::max(highest, int(i));
+            }
+        }
+        for (int lane : matches)
+            lanes[lane].active = false;
+        if (!parents.empty()) {
+            lanes[row.nodeLane].id = parents[0];
+            lanes[row.nodeLane].active = true;
+            row.edges.push_back({std::nullopt, row.nodeLane, row.colour});
+        }
+        std::size_t nextMatch = 1;
+        for (std::size_t p = 1; p < parents.size(); ++p) {
+            int lane = -1;
+            for (std::size_t i = 0; i < lanes.size() && lane < 0; ++i) {
+                if (lanes[i].active && lanes[i].id == parents[p])
+                    lane = int(i);
+            }
+            if (lane < 0) {
+                while (lane < 0 && nextMatch < matches.size()) {
+                    int candidate = matches[nextMatch++];
+                    if (!lanes[candidate].active)
+                        lane = candidate;
+                }
+                if (lane < 0)
+                    lane = lowestInactive(row.nodeLane);
+                lanes[lane].id = parents[p];
+                lanes[lane].active = true;
+                lanes[lane].colour = pickColour(lane);
+            }
+            row.edges.push_back({std::nullopt, lane, lanes[lane].colour});
+            highest = std::max(highest, lane);
+        }
+        row.laneCount = highest + 1;
+        return row;
+    }
+};
+
+struct WideCase {
+    const char* name;
+    vantor::testing::HistoryShape shape;
+};
+
+vantor::testing::HistoryShape wideShape(std::size_t commits, std::size_t openTopics, double skew)
+{
+    vantor::testing::HistoryShape shape;
+    shape.commits = commits;
+    shape.openTopics = openTopics;
+    shape.topicLength = 120;
+    shape.topicForkAge = 400;
+    shape.skewChance = skew;
+    shape.tags = 50;
+    return shape;
+}
+
+} // namespace
+
+// The lanes of the stream's thread, the checkpoints they hand over and every
+// row recomputed from them equal the plain scanning rules, on narrow and on
+// wide histories (more lanes than one word of the free-lane bits).
+TEST_F(GraphLayoutGit, StreamedCheckpointsAndRowsFollowThePlainRules)
+{
+    vantor::testing::HistoryShape branchy;
+    branchy.commits = 3000;
+    branchy.branches = 9;
+    branchy.mergeChance = 0.05;
+    branchy.skewChance = 0.02;
+    const WideCase cases[] = {
+        {"branchy", branchy},
+        {"wide", wideShape(6000, 150, 0.01)},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitStore store = generated(c.shape, c.name);
+
+        PlainLanes plain;
+        std::vector<GraphRow> expected;
+        std::size_t widest = 0;
+        for (std::size_t row = 0; row < store.size(); ++row) {
+            std::vector<PartialSHA1> parents;
+            for (const PartialSHA1& parent : store.parentsAt(row)) {
+                auto parentRow = store.find(parent);
+                if (!parentRow || *parentRow > row)
+                    parents.push_back(parent);
+            }
+            expected.push_back(plain.layoutRow(store.recordAt(row).id, parents));
+            widest = std::max<std::size_t>(widest, expected.back().laneCount);
+        }
+        if (std::string_view(c.name) == "wide")
+            ASSERT_GT(widest, 100u) << "the wide shape should open more lanes than one word of bits";
+
+        // The stream's side, in uneven batches, as the loader cuts them.
+        GraphLayout::Stream stream;
+        GraphLayout streamed;
+        auto all = store.exportRows(0, store.size());
+        std::size_t at = 0;
+        for (std::size_t size : {1u, 700u, 4095u, 3u, 9000u}) {
+            std::string text;
+            std::size_t end = std::min(all.commits.size(), at + size);
+            ParsedCommitBatch batch;
+            batch.commits.reserve(end - at);
+            for (; at < end; ++at) {
+                auto& commit = all.commits[at];
+                batch.commits.push_back({commit.id, commit.authorTime, commit.author, commit.subject, commit.parents});
+            }
+            streamed.append(GraphLayout::extend(stream, batch));
+        }
+        ASSERT_EQ(at, store.size());
+        GraphLayout local;
+        local.extend(store);
+        EXPECT_EQ(streamed.checkpoints(), local.checkpoints());
+        EXPECT_EQ(stream.lanes, local.laneState());
+
+        std::mt19937 random(5);
+        for (int i = 0; i < 2000; ++i) {
+            std::size_t row = random() % store.size();
+            ASSERT_EQ(streamed.rowLanes(row, store), expected[row]) << "row " << row;
+        }
+        for (std::size_t row = 0; row < store.size(); ++row)
+            ASSERT_EQ(streamed.rowLanes(row, store), expected[row]) << "row " << row; // scrolling down
+    }
+}
+
+// A batch that repeats a commit already laid out (a spliced history can list
+// one twice) lays it out once, as the store keeps it once.
+TEST(GraphLayout, ACommitDeliveredTwiceTakesOneRow)
+{
+    auto batchOf = [](std::vector<Node> nodes) {
+        ParsedCommitBatch batch;
+        for (const Node& node : nodes) {
+            std::vector<PartialSHA1> parents;
+            for (std::uint32_t parent : node.parents)
+                parents.push_back(testId(parent));
+            batch.commits.push_back({testId(node.id), 0, "A", "s", parents});
+        }
+        return batch;
+    };
+    GraphLayout::Stream stream;
+    GraphLayout::extend(stream, batchOf({{1, {2}}, {2, {3}}}));
+    GraphLayout::extend(stream, batchOf({{2, {3}}, {3, {}}}));
+    EXPECT_EQ(stream.nextRow, 3u);
+    EXPECT_EQ(stream.lanes.activeCount(), 0u);
+}
+
+// Random graphs stress what real histories seldom show: a commit expected by
+// several lanes at once, duplicate and many parents, hundreds of lanes, and a
+// state carried on after a round trip through its compact snapshot.
+TEST(GraphLayout, IndexedLanesFollowThePlainRulesOnRandomGraphs)
+{
+    std::mt19937 random(3);
+    for (int graph = 0; graph < 20; ++graph) {
+        SCOPED_TRACE(graph);
+        const std::uint32_t commits = 600;
+        const std::uint32_t reach = graph % 2 ? 400 : 12; // far parents keep hundreds of lanes open
+        PlainLanes plain;
+        LaneState lanes;
+        for (std::uint32_t row = 0; row < commits; ++row) {
+            std::vector<PartialSHA1> parents;
+            std::uint32_t count = random() % 10 == 0 ? 0 : 1 + (random() % 6 == 0 ? random() % 4 : 0);
+            for (std::uint32_t p = 0; p < count && row + 1 < commits; ++p) {
+                std::uint32_t parent = row + 1 + random() % std::min(reach, commits - row - 1);
+                parents.push_back(testId(parent));
+                if (random() % 15 == 0)
+                    parents.push_back(testId(parent)); // the same parent twice
+            }
+            ASSERT_EQ(lanes.layoutRow(testId(row), parents), plain.layoutRow(testId(row), parents)) << "row " << row;
+            if (row % 37 == 0) {
+                LaneState restored;
+                restored.restore(lanes.snapshot());
+                ASSERT_EQ(restored, lanes);
+                lanes = std::move(restored);
+            }
+        }
+    }
 }

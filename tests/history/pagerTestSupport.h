@@ -154,11 +154,13 @@ public:
     }
 
     std::atomic<int> streamsStarted = 0;
+    std::atomic<int> streamsFromBase = 0; // of those: streams that leave out a base's history
     std::atomic<int> refMapsStarted = 0;
     std::atomic<int> countsStarted = 0;
     std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
     std::atomic<bool> holdRefMaps = false;
     std::atomic<bool> holdCounts = false;
+    std::atomic<bool> holdRowIndexes = false;
     std::atomic<int> cancelledQueries = 0;
     std::optional<std::size_t> totalCountAnswer;
     std::atomic<int> totalCountsAnswered = 0;
@@ -169,6 +171,8 @@ public:
                                std::optional<std::string> base) override
     {
         ++streamsStarted;
+        if (base)
+            ++streamsFromBase;
         if (holdStreams) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
@@ -203,6 +207,15 @@ public:
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
         co_return co_await GitRepoLoader::loadRefMap(std::move(repo));
+    }
+
+    Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit) override
+    {
+        if (holdRowIndexes) {
+            co_await waitForCancellation();
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        }
+        co_return co_await GitRepoLoader::rowIndexOf(std::move(repo), std::move(tip), std::move(commit));
     }
 
     Result<std::size_t> totalCommitCount(std::filesystem::path repo, std::optional<std::string> ref) override
