@@ -4,6 +4,7 @@
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/scrollViewStyle.h"
+#include "glimra/ui/styleSupport.h"
 #include "glimra/ui/theme.h"
 
 #include <algorithm>
@@ -326,6 +327,8 @@ void ScrollView::paint(gfx::Canvas* canvas, const Rect& dirty)
         m_style->paintHorizontalScrollbar(canvas, horizontalScrollbarRect(), horizontalThumbOffset(),
             horizontalThumbLength(), m_horizontalThumbHovered, m_dragAxis == DragAxis::Horizontal);
     }
+    if (hasFocus())
+        styleSupport::drawFocusRing(*canvas, toRectF(localRect()), 0, m_style->focusRing);
 }
 
 // [SECTION] Input

@@ -543,4 +543,10 @@ void Sidebar::paint(gfx::Canvas* canvas, const Rect&)
     }
 }
 
+void Sidebar::paintOverChildren(gfx::Canvas* canvas, const Rect&)
+{
+    if (m_style && hasFocus())
+        styleSupport::drawFocusRing(*canvas, { 0, 0, float(width()), float(height()) }, 0, m_style->focusRing);
+}
+
 } // namespace glimra::ui

@@ -1,7 +1,9 @@
 #include "glimra/ui/treeView.h"
 
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/scrollView.h"
+#include "glimra/ui/styleSupport.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/treeViewContent.h"
 #include "glimra/ui/treeViewStyle.h"
@@ -401,6 +403,12 @@ void TreeView::paint(gfx::Canvas* canvas, const Rect&)
 {
     if (m_style)
         m_style->paintBackground(size(), canvas);
+}
+
+void TreeView::paintOverChildren(gfx::Canvas* canvas, const Rect&)
+{
+    if (m_style && hasFocus())
+        styleSupport::drawFocusRing(*canvas, toRectF(localRect()), 0, m_style->focusRing);
 }
 
 void TreeView::paintRows(gfx::Canvas* canvas, const Rect& dirty)

@@ -208,6 +208,7 @@ public:
 
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) override;
     void mousePressEvent(MouseButtonPressEvent& event) override;
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;

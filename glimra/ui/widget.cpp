@@ -363,6 +363,7 @@ void Widget::render(gfx::Canvas* canvas, const Rect& dirty)
     canvas->clipRect(toRectF(dirty), false);
     dispatchPaint(canvas, dirty);
     paintChildren(canvas, dirty);
+    paintOverChildren(canvas, dirty);
 }
 
 void Widget::paintChildren(gfx::Canvas* canvas, const Rect& dirty)

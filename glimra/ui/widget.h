@@ -243,6 +243,8 @@ protected:
     // [SECTION] Event handlers
 
     virtual void paint(gfx::Canvas* canvas, const Rect& dirty) { }
+    /** Called after the children have been painted, in the same coordinates: marks drawn over them (focus rings). */
+    virtual void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) { }
     /** The base repaints the widget. */
     virtual void sizeChangedEvent(SizeChangedEvent& event);
     virtual void positionChangedEvent(PositionChangedEvent& event) { }
