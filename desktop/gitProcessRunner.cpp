@@ -2,6 +2,7 @@
 
 #include "app/applicationPaths.h"
 #include "app/settingsStore.h"
+#include "common/searchPath.h"
 #include "desktop/childProcess.h"
 #include "desktop/gitProcess.h"
 #include "glimra/common/logging.h"
@@ -46,33 +47,6 @@ constexpr std::string_view removedEnvironmentPrefixes[] = {
     "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=", "GIT_NAMESPACE=",
     "LC_ALL=",
 };
-
-bool isExecutableFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    auto status = std::filesystem::status(path, error); // follows links
-    return !error && std::filesystem::is_regular_file(status) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::filesystem::path searchPathForGit()
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return {};
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        std::size_t colon = rest.find(':');
-        std::string_view directory = rest.substr(0, colon);
-        rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
-        // An empty or relative entry means the current folder: never run a git found there.
-        if (directory.empty() || directory.front() != '/')
-            continue;
-        auto candidate = std::filesystem::path(directory) / "git";
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return {};
-}
 
 std::filesystem::path askpassHelperPath()
 {
@@ -167,19 +141,19 @@ asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::str
                     && drainPipeToLines(child.standardError(), deliver));
 }
 
-asio::awaitable<int> exitThenGrace(ChildProcess& child)
+/** Returns a moment after git has exited; git stays unreaped, so its process group can still be ended. */
+asio::awaitable<void> exitThenGrace(ChildProcess& child)
 {
-    int exitCode = co_await child.wait();
+    co_await child.exited();
     asio::steady_timer grace(co_await asio::this_coro::executor, outputGraceAfterExit);
     co_await grace.async_wait(asio::use_awaitable);
-    co_return exitCode;
 }
 
 /** Reads both pipes while git runs; yields its exit code. Throws when cancelled or when `deliver` throws. */
 asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver)
 {
     auto executor = co_await asio::this_coro::executor;
-    auto [order, drainFailure, exitFailure, exitCode] =
+    auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
             asio::co_spawn(executor, drainBoth(child, std::move(deliver)), asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
@@ -198,7 +172,8 @@ asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::
         std::rethrow_exception(drainFailure);
     if (exitFailure)
         std::rethrow_exception(exitFailure);
-    co_return exitCode;
+    // Nobody is left to end what git started (a killed git cannot): end the group it leaves behind.
+    co_return co_await child.terminate(0ms);
 }
 
 } // namespace
@@ -211,7 +186,7 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store)
                 return installation.path;
         }
     }
-    return searchPathForGit();
+    return findExecutableOnPath("git");
 }
 
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,

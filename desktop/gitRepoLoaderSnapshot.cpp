@@ -36,16 +36,6 @@ std::string lastPathElement(const std::filesystem::path& repo)
 }
 
 /** Cuts at every `separator`, keeping empty pieces. */
-std::vector<std::string_view> fieldsOf(std::string_view text, char separator)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
-        fields.push_back(text.substr(start, end - start));
-    fields.push_back(text.substr(start));
-    return fields;
-}
-
 // [SECTION] Essentials sub-loads. Each writes only its own fields of the snapshot;
 // a failed git run leaves them as they were.
 
@@ -145,18 +135,28 @@ asio::awaitable<void> loadHeadFallback(const GitCommandRunner& runner, std::file
 
 // [SECTION] Commit details
 
+// Fields end with NUL, which git cannot put inside them (names and bodies may hold any other
+// control byte); the body goes last, so whatever it holds stays in it.
+constexpr const char* detailHeaderFormat = "--format=%H%x00%an%x00%s%x00%P%x00%ad%x00%b";
+
 DetailInfo parseDetailHeader(std::string_view header)
 {
     DetailInfo detail;
-    std::vector<std::string_view> fields = fieldsOf(header, '\x1f');
-    if (fields.size() < 6)
-        return detail;
+    std::string_view fields[6];
+    for (int i = 0; i < 5; ++i) {
+        std::size_t end = header.find('\0');
+        if (end == std::string_view::npos)
+            return detail;
+        fields[i] = header.substr(0, end);
+        header.remove_prefix(end + 1);
+    }
+    fields[5] = header;
     detail.hash = trimView(fields[0]);
     detail.author = sanitizeUtf8(trimView(fields[1]));
     detail.subject = sanitizeUtf8(trimView(fields[2]));
-    detail.body = sanitizeUtf8(trimView(fields[3]));
-    detail.date = sanitizeUtf8(trimView(fields[5]));
-    for (std::string_view parent : splitOn(fields[4], ' '))
+    detail.date = sanitizeUtf8(trimView(fields[4]));
+    detail.body = sanitizeUtf8(trimView(fields[5]));
+    for (std::string_view parent : splitOn(fields[3], ' '))
         if (std::string_view id = trimView(parent); !id.empty())
             detail.parents.emplace_back(id);
     return detail;
@@ -170,7 +170,7 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         commit = "HEAD";
     std::string header = outputOrEmpty(co_await runner(
         repo, withRevisions(argv("show", "-s", "--date=format:%b %d, %Y \xC2\xB7 %H:%M",
-                             "--format=%H\x1f%an\x1f%s\x1f%b\x1f%P\x1f%ad"),
+                             detailHeaderFormat),
                             argv(commit))));
     std::vector<NameStatusEntry> changed = parseNameStatus(outputOrEmpty(co_await runner(
         repo, withRevisions(argv("show", "--name-status", "-z", "--first-parent", "--format="), argv(commit)))));

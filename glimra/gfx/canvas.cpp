@@ -2,6 +2,7 @@
 
 #include "glimra/gfx/bitmapImpl.h"
 #include "glimra/gfx/blurMask.h"
+#include "glimra/gfx/glyphRunPainter.h"
 #include "glimra/gfx/image.h"
 #include "glimra/gfx/imageImpl.h"
 #include "glimra/gfx/path.h"
@@ -660,6 +661,7 @@ void Canvas::drawTextBlob(const TextBlob& blob, float x, float y, const Paint& p
     cairo_matrix_t ctm;
     cairo_get_matrix(c, &ctm);
     bool plain = isTranslateOnly(ctm);
+    RectF deviceClip = m_impl->deviceClip();
     cairo_set_operator(c, cairoOperator(paint.blendMode()));
     setSource(c, paint);
     for (std::size_t i = 0; i < impl->runs.size(); ++i) {
@@ -667,6 +669,10 @@ void Canvas::drawTextBlob(const TextBlob& blob, float x, float y, const Paint& p
         auto* face = run.font.typeface().impl();
         if (!face)
             continue;
+        if (drawsWithGlyphImages(run, ctm)) {
+            paintGlyphRun(c, run, ctm, deviceClip, paint.alpha(), &impl->runMaskOf(i));
+            continue;
+        }
         bool antiAlias = run.font.edging() == FontEdging::AntiAlias;
         if (plain) {
             cairo_set_scaled_font(c, face->scaledFont(run.font.size(), antiAlias));

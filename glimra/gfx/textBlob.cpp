@@ -20,6 +20,13 @@ const std::vector<cairo_glyph_t>& TextBlob::Impl::glyphsOf(std::size_t index)
     return glyphs;
 }
 
+RunMask& TextBlob::Impl::runMaskOf(std::size_t index)
+{
+    if (runMasks.size() != runs.size())
+        runMasks.resize(runs.size());
+    return runMasks[index];
+}
+
 TextBlob::TextBlob() = default;
 
 TextBlob::TextBlob(std::shared_ptr<Impl> impl)

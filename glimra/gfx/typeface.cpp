@@ -7,6 +7,7 @@
 #include FT_MULTIPLE_MASTERS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_OUTLINE_H
+#include FT_ADVANCES_H
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -154,6 +155,30 @@ int currentWeight(FT_Face face, int fallback)
     return weight;
 }
 
+// Faces with bitmap strikes and no outlines (colour emoji) report no units
+// per em; their advances are still in the units of the font's head table.
+int unitsPerEmOf(FT_Face face)
+{
+    if (face->units_per_EM)
+        return face->units_per_EM;
+    if (auto* head = static_cast<TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD)); head && head->Units_Per_EM)
+        return head->Units_Per_EM;
+    return 1000;
+}
+
+// The largest strike of a bitmap-only face: glyphs are scaled down from it,
+// which looks better than scaling up.
+int largestStrike(FT_Face face)
+{
+    if (FT_IS_SCALABLE(face) || !FT_HAS_FIXED_SIZES(face) || face->num_fixed_sizes <= 0)
+        return -1;
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i)
+        if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem)
+            best = i;
+    return best;
+}
+
 Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path, int faceIndex,
     std::optional<int> weight)
 {
@@ -180,7 +205,10 @@ Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path,
     impl->faceIndex = faceIndex;
     impl->weightCoordinate = weight;
     impl->metricsFace = metricsFace;
-    impl->unitsPerEm = metricsFace->units_per_EM ? metricsFace->units_per_EM : 1000;
+    impl->unitsPerEm = unitsPerEmOf(metricsFace);
+    impl->strike = largestStrike(metricsFace);
+    if (impl->strike >= 0)
+        FT_Select_Size(metricsFace, impl->strike);
     impl->ascender = metricsFace->ascender;
     impl->descender = metricsFace->descender;
     impl->lineGap = std::max(0.0f, float(metricsFace->height - metricsFace->ascender + metricsFace->descender));
@@ -217,8 +245,42 @@ Typeface::Impl::~Impl()
         cairo_scaled_font_destroy(font);
     if (cairoFace)
         cairo_font_face_destroy(cairoFace);
+    closeFace(renderFace);
     closeFace(metricsFace);
 }
+
+FT_Face Typeface::Impl::renderingFace()
+{
+    if (renderFace || !file)
+        return renderFace;
+    renderFace = openFace(*file, faceIndex);
+    if (renderFace && weightCoordinate)
+        applyWeight(renderFace, *weightCoordinate);
+    if (renderFace && strike >= 0)
+        FT_Select_Size(renderFace, strike);
+    return renderFace;
+}
+
+namespace {
+
+// Bitmap strikes carry their metrics in pixels at the strike's size.
+void loadStrikeMetrics(FT_Face face, GlyphId glyph, int unitsPerEm, GlyphMetrics& m)
+{
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
+        m.advance = float(advance);
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR | FT_LOAD_BITMAP_METRICS_ONLY) != 0 || !face->size)
+        return;
+    float ppem = float(face->size->metrics.y_ppem);
+    if (ppem <= 0)
+        return;
+    const FT_Glyph_Metrics& px = face->glyph->metrics; // 26.6 pixels
+    float toUnits = float(unitsPerEm) / (ppem * 64);
+    m.bounds = { px.horiBearingX * toUnits, -px.horiBearingY * toUnits, (px.horiBearingX + px.width) * toUnits,
+        (px.height - px.horiBearingY) * toUnits };
+}
+
+} // namespace
 
 const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
 {
@@ -228,7 +290,9 @@ const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
     if (!glyphLoaded[glyph]) {
         glyphLoaded[glyph] = true;
         GlyphMetrics& m = glyphMetrics[glyph];
-        if (FT_Load_Glyph(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+        if (strike >= 0)
+            loadStrikeMetrics(metricsFace, glyph, unitsPerEm, m);
+        else if (FT_Load_Glyph(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
             FT_GlyphSlot slot = metricsFace->glyph;
             m.advance = float(slot->advance.x);
             if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {

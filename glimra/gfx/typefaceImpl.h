@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,14 @@ struct Typeface::Impl {
     // face it draws with, so our unscaled metric queries use their own.
     FT_Face metricsFace = nullptr;
     cairo_font_face_t* cairoFace = nullptr; // owns the drawing face
+    // Glyph images are rendered at a size from a face of their own, opened on
+    // first use; canvases on other threads may render too, hence the lock.
+    std::mutex renderMutex;
+    FT_Face renderFace = nullptr;
+    FT_F26Dot6 renderSize = 0; // the char size last set on renderFace
+    // Faces of bitmap strikes only (colour emoji): the strike in use; its
+    // glyphs are scaled from that size. -1 for outline faces.
+    int strike = -1;
 
     int unitsPerEm = 0;
     float ascender = 0;  // font units, positive above the baseline
@@ -64,6 +73,9 @@ struct Typeface::Impl {
     std::unordered_map<ScaledKey, cairo_scaled_font_t*, ScaledKeyHash> scaledFonts;
 
     const GlyphMetrics& metrics(GlyphId glyph);
+    /** The face to render glyph images with (under `renderMutex`); null when it cannot be opened. */
+    FT_Face renderingFace();
+    bool hasBitmapStrikesOnly() const { return strike >= 0; }
     /** A cached scaled font; the typeface keeps the reference. */
     cairo_scaled_font_t* scaledFont(float size, bool antiAlias);
 };

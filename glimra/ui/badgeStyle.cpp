@@ -12,18 +12,9 @@ using namespace styleSupport;
 
 BadgeColors BadgeStyle::colorsFor(int variant) const
 {
-    switch (variant) {
-    case 0:
-        return { 0xff1a1a1a, 0xffffffff, 0x00000000 };
-    case 1:
-        return { 0xffe5e5e5, 0xff171717, 0x00000000 };
-    case 2:
-        return { 0xffef4444, 0xffffffff, 0x00000000 };
-    case 3:
-        return { 0x00000000, 0xff171717, 0xffd4d4d4 };
-    default:
-        return { background, foreground, border };
-    }
+    if (variant >= 0 && variant < int(variants.size()))
+        return variants[std::size_t(variant)];
+    return { background, foreground, border };
 }
 
 Size BadgeStyle::sizeFor(const std::string& text, bool closable) const
@@ -53,8 +44,9 @@ void BadgeStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
     BadgeColors c = colorsFor(variant);
     gfx::RectF box = rectF(rect);
     canvas->drawRoundRect(box, cornerRadius, cornerRadius, fillPaint(c.background, false));
+    // Inside the tag: a stroke centred on its edge would lose its outer half to the widget's clip.
     if (borderWidth > 0 && hasAlpha(c.border))
-        canvas->drawRoundRect(box, cornerRadius, cornerRadius, strokePaint(c.border, borderWidth, true));
+        strokeInside(*canvas, box, cornerRadius, c.border, borderWidth, true);
 
     gfx::RectF ink = textInkBounds(text, font);
     float baseline = float(rect.top) + float(rect.height()) / 2 - (ink.top + ink.bottom) / 2;
@@ -64,9 +56,13 @@ void BadgeStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
         Rect mark = iconRect(rect, text);
         float cx = float(mark.left + mark.right) / 2, cy = float(mark.top + mark.bottom) / 2;
         float h = float(iconSize) / 3;
+        // Hovered, a soft disc in the text colour shows under the mark; the
+        // mark keeps the text colour, which is readable on every variant.
+        if (closeHovered)
+            canvas->drawCircle(cx, cy, float(iconSize) / 2, fillPaint(gfx::withAlpha(c.foreground, 0x40), true));
         gfx::Path cross;
         cross.moveTo(cx - h, cy - h).lineTo(cx + h, cy + h).moveTo(cx + h, cy - h).lineTo(cx - h, cy + h);
-        gfx::Paint pen = strokePaint(closeHovered ? 0xffffffff : c.foreground, 1.5f, true);
+        gfx::Paint pen = strokePaint(c.foreground, 1.5f, true);
         pen.setStrokeCap(gfx::StrokeCap::Round);
         canvas->drawPath(cross, pen);
     }

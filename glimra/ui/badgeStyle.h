@@ -4,6 +4,7 @@
 #include "glimra/ui/font.h"
 #include "glimra/ui/geometry.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,9 +21,25 @@ struct BadgeColors {
     gfx::Color border;
 };
 
+/** Variants 0 to 3: solid, soft, destructive, outline. Each text stays readable on its fill or, for the outline, on the window. */
+using BadgeVariants = std::array<BadgeColors, 4>;
+inline constexpr BadgeVariants lightBadgeVariants { {
+    { 0xff1a1a1a, 0xffffffff, 0x00000000 },
+    { 0xffe5e5e5, 0xff171717, 0x00000000 },
+    { 0xffdc2626, 0xffffffff, 0x00000000 },
+    { 0x00000000, 0xff171717, 0xffa3a3a3 },
+} };
+inline constexpr BadgeVariants darkBadgeVariants { {
+    { 0xffe5e5e5, 0xff171717, 0x00000000 },
+    { 0xff404040, 0xfffafafa, 0x00000000 },
+    { 0xffdc2626, 0xffffffff, 0x00000000 },
+    { 0x00000000, 0xfffafafa, 0xff737373 },
+} };
+
 /**
  * A small rounded tag with a text and an optional close mark. Variants 0 to 3
- * have fixed colours in every theme; any other variant uses the style's own.
+ * take their colours from `variants` (the theme's light or dark set); any
+ * other variant uses the style's own.
  */
 class BadgeStyle {
 public:
@@ -36,6 +53,7 @@ public:
     std::int32_t paddingY;
     std::int32_t iconSize; // side of the close-mark area
     std::int32_t iconGap;  // between text and close-mark area
+    BadgeVariants variants = lightBadgeVariants;
 
     BadgeStyle(gfx::Color background, gfx::Color foreground, gfx::Color border, float borderWidth, float cornerRadius,
         const Font& font, std::int32_t paddingX, std::int32_t paddingY, std::int32_t iconSize, std::int32_t iconGap)

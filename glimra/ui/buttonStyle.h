@@ -27,7 +27,7 @@ public:
     gfx::Color pressedText = 0;
     gfx::Color disabledBackground = 0;
     gfx::Color disabledText = 0;
-    gfx::Color focusBorder = 0;
+    gfx::Color focusBorder = 0; // the focus ring of a push button, check box or switch
 
     ButtonStyle(gfx::Color background, gfx::Color text, gfx::Color border, float borderWidth, float cornerRadius,
         const Font& font, bool antiAlias)

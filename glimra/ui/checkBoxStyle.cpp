@@ -29,6 +29,9 @@ void CheckBoxStyle::paint(const ButtonLook& box, gfx::Canvas* canvas) const
             strokeInside(*canvas, square, 0, border, borderWidth, antiAlias);
     }
 
+    if (box.focused)
+        drawFocusRing(*canvas, square, cornerRadius, focusBorder);
+
     if (box.checked) {
         float s = boxSize, l = square.left, t = square.top, r = square.right, b = square.bottom;
         gfx::Path mark;

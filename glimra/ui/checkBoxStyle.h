@@ -29,7 +29,8 @@ public:
 
     /**
      * Square boxes keep their border when checked; rounded boxes (cornerRadius
-     * > 0) drop it while checked. Focus does not change the look.
+     * > 0) drop it while checked. While focused, a ring in `focusBorder`
+     * (when set) lines the box.
      */
     virtual void paint(const ButtonLook& box, gfx::Canvas* canvas) const;
 };

@@ -27,6 +27,7 @@ std::shared_ptr<PushButtonStyle> DarkTheme::pushButtonStyle() const
     style->pressedBackground = 0xff5a5a5a;
     style->disabledBackground = 0xff2d2d2d;
     style->disabledText = 0xff646464;
+    style->focusBorder = accentColorOnDark;
     return style;
 }
 
@@ -37,6 +38,7 @@ std::shared_ptr<CheckBoxStyle> DarkTheme::checkBoxStyle() const
     style->pressedBackground = 0xff4b4b4b;
     style->disabledBackground = 0xff232323;
     style->disabledText = 0xff646464;
+    style->focusBorder = accentColorOnDark;
     return style;
 }
 
@@ -53,7 +55,7 @@ std::shared_ptr<RadioButtonStyle> DarkTheme::radioButtonStyle() const
 
 std::shared_ptr<TextFieldStyle> DarkTheme::textFieldStyle() const
 {
-    return std::make_shared<TextFieldStyle>(0xff2d2d2d, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff555555, 0xff0078d7,
+    return std::make_shared<TextFieldStyle>(0xff2d2d2d, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff555555, accentColorOnDark,
         1.0f, 2.0f, 4.0f, uiFont(400, 14));
 }
 
@@ -65,13 +67,13 @@ std::shared_ptr<SliderStyle> DarkTheme::sliderStyle() const
 
 std::shared_ptr<SpinnerStyle> DarkTheme::spinnerStyle() const
 {
-    return std::make_shared<SpinnerStyle>(0xFFFFFFFF, 0xFF505050, 3.0f, 0xFFB4B4B4, uiFont(400, 16));
+    return std::make_shared<SpinnerStyle>(0xFFFFFFFF, 0xFF808080, 3.0f, 0xFFB4B4B4, uiFont(400, 16));
 }
 
 std::shared_ptr<SelectStyle> DarkTheme::selectStyle() const
 {
     return std::make_shared<SelectStyle>(0xff2d2d2d, 0xffffffff, 0xff999999, 0xff555555, 0xff3c3c3c, 0xff4b4b4b,
-        0xff0078d7, 0xff2d2d2d, 0x60000000, 1.0f, 6.0f, 40.0f, 36.0f, 12.0f, uiFont(400, 14), 20.0f, 8.0f, 8);
+        accentColorOnDark, 0xff2d2d2d, 0x60000000, 1.0f, 6.0f, 40.0f, 36.0f, 12.0f, uiFont(400, 14), 20.0f, 8.0f, 8);
 }
 
 std::shared_ptr<ComboBoxStyle> DarkTheme::comboBoxStyle() const
@@ -84,7 +86,10 @@ std::shared_ptr<LabelStyle> DarkTheme::labelStyle() const { return makeLabelStyl
 
 std::shared_ptr<BadgeStyle> DarkTheme::badgeStyle() const
 {
-    return std::make_shared<BadgeStyle>(0xffc8c8c8, 0xff1e1e1e, 0x00000000, 0.0f, 4.0f, uiFont(400, 12), 10, 2, 12, 4);
+    auto style
+        = std::make_shared<BadgeStyle>(0xffc8c8c8, 0xff1e1e1e, 0x00000000, 1.0f, 4.0f, uiFont(400, 12), 10, 2, 12, 4);
+    style->variants = darkBadgeVariants;
+    return style;
 }
 
 std::shared_ptr<KbdStyle> DarkTheme::kbdStyle() const
@@ -95,20 +100,26 @@ std::shared_ptr<KbdStyle> DarkTheme::kbdStyle() const
 
 std::shared_ptr<ScrollViewStyle> DarkTheme::scrollViewStyle() const
 {
-    return std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
+    auto style = std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<SidebarStyle> DarkTheme::sidebarStyle() const
 {
-    return std::make_shared<SidebarStyle>(0xFF1E1E1E, 0xFF3C3C3C, 0xFF1E1E1E, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF323232,
+    auto style = std::make_shared<SidebarStyle>(0xFF1E1E1E, 0xFF3C3C3C, 0xFF1E1E1E, 0xFF1E1E1E, 0xFFFFFFFF, 0xFF323232,
         0xFF3C3C3C, 0xFFFFFFFF, 0xFF8C8C8C, 0xFF3C3C3C, 0xFF0078D7, 0xFF8C8C8C, 1.0f, 32.0f, 28.0f, 48.0f, 48.0f,
         12.0f, 4.0f, 8.0f, 20.0f, 12.0f, uiFont(400, 14), uiFont(700, 12));
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<TableStyle> DarkTheme::tableStyle() const
 {
-    return std::make_shared<TableStyle>(0xff1e1e1e, 0xff262626, 0xffa0a0a0, 0xff1e1e1e, 0xff232323, 0xff2d2d2d,
+    auto style = std::make_shared<TableStyle>(0xff1e1e1e, 0xff262626, 0xffa0a0a0, 0xff1e1e1e, 0xff232323, 0xff2d2d2d,
         0xff373737, 0xffffffff, 0xff3c3c3c, 1.0f, 36.0f, 40.0f, 16.0f, uiFont(700, 12), uiFont(400, 13));
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<TabViewStyle> DarkTheme::tabViewStyle() const
@@ -120,8 +131,10 @@ std::shared_ptr<TabViewStyle> DarkTheme::tabViewStyle() const
 
 std::shared_ptr<TreeViewStyle> DarkTheme::treeViewStyle() const
 {
-    return std::make_shared<TreeViewStyle>(0xff1e1e1e, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff323232, 0xffa0a0a0,
+    auto style = std::make_shared<TreeViewStyle>(0xff1e1e1e, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff323232, 0xffa0a0a0,
         30.0f, 20.0f, 16.0f, 6.0f, 8.0f, 6.0f, uiFont(400, 14));
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<MenuStyle> DarkTheme::menuStyle() const

@@ -25,11 +25,13 @@ class TypefaceRegistry;
  *   0: 400/13  1: 600/13  2: 400/12  3: 700/12  4: 600/14  5: 700/16  6: 700/20
  *   7: the monospace family, 400/12.
  *
- * The families the specification names for Windows map here to the fonts we
- * ship: the UI family is "Inter", the monospace family "JetBrainsMono" (both
- * registered from the assets folder by the main window), the symbol fallback
- * is JetBrains Mono, and emoji and CJK characters come from whatever face
- * fontconfig finds for them.
+ * The UI family is "Inter" and the monospace family "JetBrainsMono" (both
+ * registered from the assets folder by the main window). Characters they lack
+ * are looked for in JetBrains Mono (symbols, box drawing), then in the colour
+ * emoji face, then in the simplified-Chinese face of the CJK fonts the client
+ * installs; anything else comes from whatever face fontconfig finds for it.
+ * The emoji face comes after the symbol face so that symbols with a plain text
+ * form keep it.
  *
  * Lookups before `setFontManager` answer empty. UI thread only.
  */
@@ -74,7 +76,7 @@ public:
 private:
     std::string m_uiFamily = "Inter";
     std::string m_monospaceFamily = "JetBrainsMono";
-    std::vector<std::string> m_fallbackFamilies = { "JetBrainsMono" };
+    std::vector<std::string> m_fallbackFamilies = { "JetBrainsMono", "Noto Color Emoji", "Noto Sans CJK SC" };
     std::unordered_map<int, Font> m_roleFonts;
     std::unique_ptr<TypefaceRegistry> m_registry;
 };

@@ -15,14 +15,13 @@ void PushButtonStyle::paint(const ButtonLook& button, gfx::Canvas* canvas) const
     if (!canvas)
         return;
     float w = float(button.size.width), h = float(button.size.height);
-    int state = button.state == 0 && button.focused ? 1 : button.state;
-    auto [fill, label] = stateColors(state);
+    auto [fill, label] = stateColors(button.state);
     gfx::RectF box { 0, 0, w, h };
     drawRoundedOrPlain(*canvas, box, cornerRadius, fillPaint(fill, false));
-    if (borderWidth > 0) {
-        gfx::Color edge = hasAlpha(focusBorder) && button.focused ? focusBorder : border;
-        strokeInside(*canvas, box, cornerRadius, edge, borderWidth, antiAlias);
-    }
+    if (button.focused && hasAlpha(focusBorder))
+        drawFocusRing(*canvas, box, cornerRadius, focusBorder);
+    else if (borderWidth > 0)
+        strokeInside(*canvas, box, cornerRadius, border, borderWidth, antiAlias);
 
     bool hasIcon = button.icon && button.icon->isValid();
     bool hasText = !button.text.empty();

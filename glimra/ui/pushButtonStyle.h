@@ -26,8 +26,9 @@ public:
     }
 
     /**
-     * A focused button in the normal state shows the hover colours. Content wider
-     * than the button starts at paddingX and runs out on the right.
+     * A focused button shows a focus ring in `focusBorder` in place of its
+     * border (when that colour is set), so focus and hover look different.
+     * Content wider than the button starts at paddingX and runs out on the right.
      */
     void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
 };

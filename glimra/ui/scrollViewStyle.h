@@ -22,6 +22,7 @@ public:
     float cornerRadius;
     float minThumbLength;
     float inset; // between each long edge of the bar and the thumb
+    gfx::Color focusRing = 0; // round the view while it has the keyboard focus (it scrolls by keys); alpha 0: none
 
     ScrollViewStyle(gfx::Color track, gfx::Color thumb, gfx::Color thumbHover, gfx::Color thumbDragging,
         float thickness, float cornerRadius, float minThumbLength, float inset)

@@ -31,10 +31,10 @@ void SelectStyle::paint(const SelectLook& select, gfx::Canvas* canvas) const
     float w = select.width;
     gfx::RectF box { 0, 0, w, height };
     canvas->drawRoundRect(box, cornerRadius, cornerRadius, fillPaint(background, false));
-    gfx::Color edge = select.focused ? focusBorder : border;
-    float edgeWidth = select.focused ? std::max(borderWidth, 1.5f) : borderWidth;
-    if (edgeWidth > 0 && hasAlpha(edge))
-        strokeInside(*canvas, box, cornerRadius, edge, edgeWidth, true);
+    if (select.focused && hasAlpha(focusBorder))
+        drawFocusRing(*canvas, box, cornerRadius, focusBorder);
+    else if (borderWidth > 0 && hasAlpha(border))
+        strokeInside(*canvas, box, cornerRadius, border, borderWidth, true);
 
     const SelectItemLook* chosen
         = select.chosen && *select.chosen < select.items.size() ? &select.items[*select.chosen] : nullptr;

@@ -120,6 +120,7 @@ public:
 
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) override;
     void sizeChangedEvent(SizeChangedEvent& event) override;
     void mousePressEvent(MouseButtonPressEvent& event) override;
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;

@@ -46,6 +46,7 @@ public:
     float iconSpacing;
     Font font;
     Font sectionFont;
+    gfx::Color focusRing = 0; // around the sidebar while it has the keyboard focus; alpha 0: none
 
     SidebarStyle(gfx::Color background, gfx::Color borderColor, gfx::Color headerBackground,
         gfx::Color footerBackground, gfx::Color textColor, gfx::Color hoverBackground, gfx::Color selectedBackground,

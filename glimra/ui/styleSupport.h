@@ -50,4 +50,17 @@ inline void strokeInside(gfx::Canvas& canvas, const gfx::RectF& rect, float radi
     drawRoundedOrPlain(canvas, rect.inset(width / 2, width / 2), radius, strokePaint(color, width, antiAlias));
 }
 
+/** The width of the keyboard-focus ring. */
+inline constexpr float focusRingWidth = 2;
+
+/**
+ * The keyboard-focus ring: a line of `focusRingWidth` just inside `rect`,
+ * anti-aliased. Nothing when the colour is not set.
+ */
+inline void drawFocusRing(gfx::Canvas& canvas, const gfx::RectF& rect, float radius, gfx::Color color)
+{
+    if (hasAlpha(color))
+        strokeInside(canvas, rect, radius, color, focusRingWidth, true);
+}
+
 } // namespace glimra::ui::styleSupport

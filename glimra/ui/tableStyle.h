@@ -35,6 +35,7 @@ public:
     float cellPadding;
     Font headerFont;
     Font cellFont;
+    gfx::Color focusRing = 0; // around the table while it has the keyboard focus; alpha 0: none
 
     TableStyle(gfx::Color background, gfx::Color headerBackground, gfx::Color headerText, gfx::Color rowBackground,
         gfx::Color alternateRowBackground, gfx::Color rowHoverBackground, gfx::Color rowSelectedBackground,

@@ -194,6 +194,9 @@ void TextField::setCaretForced(bool forced)
 
 void TextField::relayoutGlyphs()
 {
+    // Every change of the text comes through here: the word of a double-click drag
+    // belongs to the old text, so a drag that goes on selects by characters.
+    m_wordStart = m_wordEnd = 0;
     m_glyphEnds.clear();
     m_glyphRights.clear();
     m_displayText.clear();

@@ -31,8 +31,10 @@ void TextFieldStyle::paint(const TextFieldLook& field, gfx::Canvas* canvas) cons
         float x = x0 + glyphX(field.caret);
         canvas->drawLine(x, padding, x, h - padding, strokePaint(caret, 1.0f, false));
     }
-    if (borderWidth > 0)
-        strokeInside(*canvas, { 0, 0, w, h }, cornerRadius, field.focused ? focusBorder : border, borderWidth, true);
+    if (field.focused && hasAlpha(focusBorder))
+        drawFocusRing(*canvas, { 0, 0, w, h }, cornerRadius, focusBorder);
+    else if (borderWidth > 0)
+        strokeInside(*canvas, { 0, 0, w, h }, cornerRadius, border, borderWidth, true);
     canvas->restoreToCount(saved);
 }
 

@@ -45,6 +45,7 @@ std::shared_ptr<PushButtonStyle> Theme::pushButtonStyle() const
     style->pressedBackground = 0xffc8c8c8;
     style->disabledBackground = 0xfffafafa;
     style->disabledText = 0xffa0a0a0;
+    style->focusBorder = accentColor;
     return style;
 }
 
@@ -55,6 +56,7 @@ std::shared_ptr<CheckBoxStyle> Theme::checkBoxStyle() const
     style->pressedBackground = 0xffdcdcdc;
     style->disabledBackground = 0xfffafafa;
     style->disabledText = 0xffa0a0a0;
+    style->focusBorder = accentColor;
     return style;
 }
 
@@ -83,7 +85,8 @@ std::shared_ptr<SliderStyle> Theme::sliderStyle() const
 
 std::shared_ptr<SpinnerStyle> Theme::spinnerStyle() const
 {
-    return std::make_shared<SpinnerStyle>(0xFFFFFFFF, 0xFF323232, 3.0f, 0xFF646464, uiFont(400, 16));
+    // Every spoke, the faintest included, stays readable on a light window.
+    return std::make_shared<SpinnerStyle>(0xFF323232, 0xFF8A8A8A, 3.0f, 0xFF646464, uiFont(400, 16));
 }
 
 std::shared_ptr<SelectStyle> Theme::selectStyle() const
@@ -102,7 +105,8 @@ std::shared_ptr<LabelStyle> Theme::labelStyle() const { return makeLabelStyle(0x
 
 std::shared_ptr<BadgeStyle> Theme::badgeStyle() const
 {
-    return std::make_shared<BadgeStyle>(0xff1a1a1a, 0xffffffff, 0x00000000, 0.0f, 4.0f, uiFont(400, 12), 10, 2, 12, 4);
+    // A one-pixel border: the outline variant is nothing but its outline and text.
+    return std::make_shared<BadgeStyle>(0xff1a1a1a, 0xffffffff, 0x00000000, 1.0f, 4.0f, uiFont(400, 12), 10, 2, 12, 4);
 }
 
 std::shared_ptr<KbdStyle> Theme::kbdStyle() const
@@ -113,20 +117,26 @@ std::shared_ptr<KbdStyle> Theme::kbdStyle() const
 
 std::shared_ptr<ScrollViewStyle> Theme::scrollViewStyle() const
 {
-    return std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+    auto style = std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<SidebarStyle> Theme::sidebarStyle() const
 {
-    return std::make_shared<SidebarStyle>(0xFFF8F8F8, 0xFFE0E0E0, 0xFFF8F8F8, 0xFFF8F8F8, 0xFF000000, 0xFFF0F0F0,
+    auto style = std::make_shared<SidebarStyle>(0xFFF8F8F8, 0xFFE0E0E0, 0xFFF8F8F8, 0xFFF8F8F8, 0xFF000000, 0xFFF0F0F0,
         0xFFE8E8E8, 0xFF000000, 0xFF888888, 0xFFE0E0E0, 0xFF0078D7, 0xFF666666, 1.0f, 32.0f, 36.0f, 48.0f, 48.0f,
         16.0f, 4.0f, 8.0f, 20.0f, 12.0f, uiFont(400, 14), uiFont(700, 12));
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<TableStyle> Theme::tableStyle() const
 {
-    return std::make_shared<TableStyle>(0xffffffff, 0xfff9fafb, 0xff6b7280, 0xffffffff, 0xfff9fafb, 0xfff3f4f6,
+    auto style = std::make_shared<TableStyle>(0xffffffff, 0xfff9fafb, 0xff6b7280, 0xffffffff, 0xfff9fafb, 0xfff3f4f6,
         0xffe5e7eb, 0xff000000, 0xffe5e7eb, 1.0f, 36.0f, 40.0f, 16.0f, uiFont(700, 12), uiFont(400, 13));
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<TabViewStyle> Theme::tabViewStyle() const
@@ -138,8 +148,10 @@ std::shared_ptr<TabViewStyle> Theme::tabViewStyle() const
 
 std::shared_ptr<TreeViewStyle> Theme::treeViewStyle() const
 {
-    return std::make_shared<TreeViewStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xffffffff, 0xfff0f0f0, 0xff666666,
+    auto style = std::make_shared<TreeViewStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xffffffff, 0xfff0f0f0, 0xff666666,
         30.0f, 20.0f, 16.0f, 6.0f, 8.0f, 6.0f, uiFont(400, 14));
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<MenuStyle> Theme::menuStyle() const

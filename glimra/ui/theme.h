@@ -37,6 +37,11 @@ class TooltipStyle;
 class TreeViewStyle;
 class WindowStyle;
 
+/** The built-in themes' accent: selections, highlights and keyboard-focus rings. */
+inline constexpr gfx::Color accentColor = 0xff0078d7;
+/** The accent lightened for rings on dark surfaces, where `accentColor` is too dim (under 3:1 on a dark button). */
+inline constexpr gfx::Color accentColorOnDark = 0xff4da3ff;
+
 class Theme {
 public:
     virtual ~Theme() = default;

@@ -41,6 +41,8 @@ void ToggleSwitchStyle::paint(const ButtonLook& box, gfx::Canvas* canvas) const
     float cy = top + trackHeight / 2;
     canvas->drawCircle(cx, cy + 1.0f, radius, fillPaint(0x28000000, true));
     canvas->drawCircle(cx, cy, radius, fillPaint(thumb, true));
+    if (box.focused)
+        drawFocusRing(*canvas, { cx - radius, cy - radius, cx + radius, cy + radius }, radius, focusBorder);
 
     if (!box.text.empty()) {
         gfx::Color label = box.state == 3 && hasAlpha(disabledText) ? disabledText : text;

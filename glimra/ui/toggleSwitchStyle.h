@@ -1,6 +1,7 @@
 #pragma once
 
 #include "glimra/ui/checkBoxStyle.h"
+#include "glimra/ui/theme.h"
 
 namespace glimra::ui {
 
@@ -24,6 +25,7 @@ public:
         , trackHeight(trackHeight)
         , thumbInset(thumbInset)
     {
+        focusBorder = accentColor; // rings the thumb while the switch has the keyboard focus
     }
 
     void paint(const ButtonLook& box, gfx::Canvas* canvas) const override;

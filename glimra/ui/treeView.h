@@ -174,6 +174,7 @@ public:
 
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) override;
     void sizeChangedEvent(SizeChangedEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
 

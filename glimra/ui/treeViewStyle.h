@@ -56,6 +56,7 @@ public:
     float disclosureSize;
     float paddingLeft;
     Font font;
+    gfx::Color focusRing = 0; // around the tree while it has the keyboard focus; alpha 0: none
 
     TreeViewStyle(gfx::Color background, gfx::Color textColor, gfx::Color selectedBackground,
         gfx::Color selectedTextColor, gfx::Color hoverBackground, gfx::Color disclosureColor, float rowHeight,

@@ -5,6 +5,7 @@
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/scrollView.h"
+#include "glimra/ui/styleSupport.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/virtualTableContent.h"
 #include "glimra/ui/virtualTableView.h"
@@ -104,6 +105,12 @@ void VirtualTableView::paint(gfx::Canvas* canvas, const Rect&)
         sum += float(column.width);
     }
     m_style->paintHeaderBottomBorder(canvas, float(h - 1), float(w));
+}
+
+void VirtualTableView::paintOverChildren(gfx::Canvas* canvas, const Rect&)
+{
+    if (m_style && hasFocus())
+        styleSupport::drawFocusRing(*canvas, toRectF(localRect()), 0, m_style->focusRing);
 }
 
 Widget* VirtualTableView::childAt(Point point)

@@ -3,6 +3,8 @@
 // Helpers shared by the git process tests: driving coroutines on a local
 // io_context, fake git scripts, and watching processes end.
 
+#include "tests/support/process.h"
+
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -51,17 +53,6 @@ Completion<T> runToEnd(boost::asio::io_context& io, boost::asio::awaitable<T> ta
     return completion;
 }
 
-/** Writes an executable /bin/sh script `name` into `folder` (created) and returns its path. */
-inline std::filesystem::path writeScript(const std::filesystem::path& folder, const std::string& name,
-                                         const std::string& body)
-{
-    std::filesystem::create_directories(folder);
-    auto path = folder / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path;
-}
-
 /** Splits a file of NUL-terminated entries (/proc/<pid>/environ, printf '%s\0'). */
 inline std::vector<std::string> readNulSeparated(const std::filesystem::path& path)
 {
@@ -71,24 +62,6 @@ inline std::vector<std::string> readNulSeparated(const std::filesystem::path& pa
     while (std::getline(file, entry, '\0'))
         entries.push_back(entry);
     return entries;
-}
-
-/** True once `pid` no longer runs (gone, or a zombie left for init); waits up to `timeout`. */
-inline bool processEnds(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return true;
-        auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z')
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 /** Sets or removes environment variables and restores them at the end of the scope. */

@@ -225,18 +225,33 @@ TEST_F(SpawnGitProcess, AFailingLineHandlerEndsGitAndPropagates)
     EXPECT_TRUE(processEnds(gitPid, std::chrono::milliseconds(0)));
 }
 
-TEST_F(SpawnGitProcess, AGrandchildHoldingThePipesDoesNotHoldTheCall)
+TEST_F(SpawnGitProcess, WhatGitLeavesHoldingThePipesIsEndedWithIt)
 {
-    // Like an ssh control master: it outlives git with git's output pipes open.
-    auto git = writeScript(sandbox.path("fake"), "git",
-                           "sleep 300 &\n"
-                           "echo \"grandchild $!\"\n"
-                           "exit 5\n");
-    auto result = spawn(git, {});
-    ASSERT_TRUE(result.value);
-    EXPECT_EQ(*result.value, 5);
-    ASSERT_EQ(lines.size(), 1u);
-    ::kill(std::stoi(lines[0].substr(11)), SIGKILL);
+    // Like an ssh control master or a helper: it outlives git with git's output pipes open.
+    struct Case {
+        const char* name;
+        const char* end;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { "git exits", "exit 5\n", 5 },
+        { "git is killed", "kill -KILL $$\n", 128 + SIGKILL },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        auto git = writeScript(sandbox.path("fake"), "git",
+                               std::string("sleep 300 &\n"
+                                           "echo \"grandchild $!\"\n")
+                                   + c.end);
+        auto result = spawn(git, {});
+        ASSERT_TRUE(result.value);
+        EXPECT_EQ(*result.value, c.exitCode);
+        ASSERT_EQ(lines.size(), 1u);
+        pid_t grandchild = std::stoi(lines[0].substr(11));
+        EXPECT_TRUE(processEnds(grandchild));
+        ::kill(grandchild, SIGKILL);
+    }
 }
 
 TEST_F(SpawnGitProcess, RunsRealGit)

@@ -237,6 +237,25 @@ TEST_F(TextFieldTest, DragAfterDoubleClickKeepsTheWord)
     native().releaseMouse({ xOf(3), y });
 }
 
+TEST_F(TextFieldTest, AWordDragGoesOnByCharactersOnceTheTextChanged)
+{
+    makeField("git fetch origin");
+    int x = xOf(12), y = 24;
+    native().pressMouse({ x, y }); // double-click "origin", keep the button down
+    native().releaseMouse({ x, y });
+    native().pressMouse({ x, y });
+    ASSERT_EQ(field->selectedText(), "origin");
+
+    field->setText("git fetch or"); // a page refreshes the field under the held button
+    native().moveMouse({ xOf(11), y });
+    EXPECT_LE(field->selectionAnchor(), field->text().size());
+    EXPECT_LE(field->selectionEnd(), field->text().size());
+    EXPECT_EQ(field->selectedText(), "r"); // from the caret the new text left, by characters
+    native().releaseMouse({ xOf(11), y });
+    press(ch("x"));
+    EXPECT_EQ(field->text(), "git fetch ox");
+}
+
 TEST_F(TextFieldTest, TypingRecordsAreSeparatedByPausesAndCaretMoves)
 {
     makeField("");

@@ -47,23 +47,32 @@ TEST(ToggleSwitchStyle, TrackColourArithmetic)
     EXPECT_EQ(ToggleSwitchStyle::trackColorFor(0x20808080, 3) >> 24, 0x80u);
 }
 
-TEST_F(ControlStyles, FocusedPushButtonShowsHoverAndFocusBorderOnlyWhenSet)
+TEST_F(ControlStyles, FocusedPushButtonShowsARingNotTheHoverLook)
 {
-    auto style = lightTheme()->pushButtonStyle();
-    ButtonLook button { { 80, 30 }, 0, true, "" };
-    paintArea(80, 30);
-    style->paint(button, canvas.get());
-    EXPECT_EQ(at(40, 15), style->hoverBackground);
-    EXPECT_EQ(at(40, 0), style->border); // no focus border set
+    for (auto theme : { lightTheme(), darkTheme() }) {
+        auto style = theme->pushButtonStyle();
+        ASSERT_NE(gfx::alphaOf(style->focusBorder), 0); // the themes set it from the accent
+        ButtonLook button { { 80, 30 }, 0, true, "" };
+        paintArea(80, 30);
+        style->paint(button, canvas.get());
+        EXPECT_EQ(at(40, 15), style->background); // focus is not hover
+        EXPECT_EQ(at(40, 0), style->focusBorder); // a ring two pixels wide
+        EXPECT_EQ(at(40, 1), style->focusBorder);
+        EXPECT_EQ(at(40, 2), style->background);
 
-    style->focusBorder = 0xffff0000;
-    paintArea(80, 30);
-    style->paint(button, canvas.get());
-    EXPECT_EQ(at(40, 0), 0xffff0000u);
-    button.state = 2; // pressed wins over focus
-    paintArea(80, 30);
-    style->paint(button, canvas.get());
-    EXPECT_EQ(at(40, 15), style->pressedBackground);
+        button.state = 1; // hovered while focused: both show
+        paintArea(80, 30);
+        style->paint(button, canvas.get());
+        EXPECT_EQ(at(40, 15), style->hoverBackground);
+        EXPECT_EQ(at(40, 0), style->focusBorder);
+
+        style->focusBorder = 0; // a style without a focus colour keeps its border
+        button.state = 2;
+        paintArea(80, 30);
+        style->paint(button, canvas.get());
+        EXPECT_EQ(at(40, 15), style->pressedBackground);
+        EXPECT_EQ(at(40, 0), style->border);
+    }
 }
 
 TEST_F(ControlStyles, PushButtonCentresContentButNeverLeftOfThePadding)
@@ -118,17 +127,31 @@ TEST_F(ControlStyles, CheckBoxBorderRulesAndCheckMark)
     EXPECT_NE(at(0, 10), rounded.background);
 }
 
-TEST_F(ControlStyles, CheckBoxIgnoresFocus)
+TEST_F(ControlStyles, FocusedCheckBoxRingsItsBoxOnly)
 {
     auto style = lightTheme()->checkBoxStyle();
     ButtonLook box { { 100, 20 }, 0, false, "Option" };
     paintArea(100, 20);
     style->paint(box, canvas.get());
-    auto unfocused = bitmap.readRgba();
+    auto unfocused = bitmap;
     box.focused = true;
     paintArea(100, 20);
     style->paint(box, canvas.get());
-    EXPECT_EQ(bitmap.readRgba(), unfocused);
+    EXPECT_EQ(at(8, 2), style->focusBorder); // the box spans y 2 to 18
+    EXPECT_EQ(at(8, 3), style->focusBorder);
+    EXPECT_EQ(at(8, 10), style->background);
+    for (int y = 0; y < 20; ++y) // the label is untouched
+        for (int x = 17; x < 100; ++x)
+            ASSERT_EQ(at(x, y), unfocused.pixel(x, y)) << x << ", " << y;
+
+    ToggleSwitchStyle toggle(0xff808080, 0xff00a000, 0xffffffff, 0xff000000, 40, 20, 2, 8, Font());
+    box = { { 100, 24 }, 0, true, "" };
+    paintArea(100, 24);
+    toggle.paint(box, canvas.get());
+    gfx::Color rim = at(3, 12); // the thumb's rim, left of its centre at x 10, in the accent
+    EXPECT_GT(gfx::blueOf(rim), 180);
+    EXPECT_LT(gfx::redOf(rim), 60);
+    EXPECT_EQ(at(10, 12), toggle.thumb);
 }
 
 TEST_F(ControlStyles, SwitchThumbSlidesToTheCheckedSide)
@@ -233,12 +256,12 @@ TEST_F(ControlStyles, SelectBorderRules)
     paintArea(200, 40);
     style.paint(select, canvas.get());
     EXPECT_EQ(at(100, 0), style.border);
-    select.focused = true; // at least 1.5 wide when focused
+    select.focused = true; // a two-pixel ring when focused
     paintArea(200, 40);
     style.paint(select, canvas.get());
     EXPECT_EQ(at(100, 0), style.focusBorder);
-    EXPECT_GT(gfx::alphaOf(at(100, 1)), 0);
-    EXPECT_NE(at(100, 1), style.background);
+    EXPECT_EQ(at(100, 1), style.focusBorder);
+    EXPECT_EQ(at(100, 2), style.background);
 
     style.border = 0x00e5e5e5; // transparent: the select draws no border
     select.focused = false;

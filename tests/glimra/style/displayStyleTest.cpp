@@ -75,14 +75,18 @@ TEST_F(DisplayStyles, BadgeVariantColours)
         EXPECT_EQ(dark->colorsFor(custom).background, dark->background) << custom;
         EXPECT_EQ(dark->colorsFor(custom).foreground, dark->foreground) << custom;
     }
-    // The fixed variants look the same in either theme.
-    EXPECT_EQ(dark->colorsFor(0).background, light->colorsFor(0).background);
-    EXPECT_EQ(dark->colorsFor(0).foreground, 0xffffffffu);
+    // The four variants follow the theme: a near-black tag would vanish on a dark window.
+    for (int variant = 0; variant < 4; ++variant) {
+        EXPECT_EQ(light->colorsFor(variant).foreground, lightBadgeVariants[std::size_t(variant)].foreground);
+        EXPECT_EQ(dark->colorsFor(variant).foreground, darkBadgeVariants[std::size_t(variant)].foreground);
+    }
+    EXPECT_NE(dark->colorsFor(0).background, light->colorsFor(0).background);
 }
 
 TEST_F(DisplayStyles, OutlinedVariantShowsItsBorderOnlyWithAWidth)
 {
     BadgeStyle style = *lightTheme()->badgeStyle();
+    style.borderWidth = 0; // the theme's is 1: the outline badge is its outline
     paintArea(60, 20);
     style.paint(canvas.get(), { 0, 0, 60, 20 }, "", 3, false, false);
     EXPECT_TRUE(inkedArea().isEmpty()); // no fill, no border, no text
@@ -97,18 +101,22 @@ TEST_F(DisplayStyles, OutlinedVariantShowsItsBorderOnlyWithAWidth)
     EXPECT_EQ(at(0, 10), style.colorsFor(1).background);
 }
 
-TEST_F(DisplayStyles, CloseMarkTurnsWhiteWhileHovered)
+TEST_F(DisplayStyles, HoveredCloseMarkGetsADiscAndStaysReadable)
 {
     auto style = lightTheme()->badgeStyle();
     Rect rect { 0, 0, 60, 20 };
     Rect mark = style->iconRect(rect, "x");
     int cx = (mark.left + mark.right) / 2, cy = (mark.top + mark.bottom) / 2;
-    for (bool hovered : { false, true }) {
+    for (int variant : { 0, 1, 3 }) { // dark fill, light fill, no fill
+        SCOPED_TRACE(variant);
+        BadgeColors colours = style->colorsFor(variant);
         paintArea(60, 20);
-        style->paint(canvas.get(), rect, "x", 1, true, hovered); // variant 1: light fill, dark text
-        gfx::Color centre = at(cx, cy);
-        EXPECT_EQ(centre == 0xffffffffu, hovered);
-        EXPECT_NE(centre, style->colorsFor(1).background);
+        style->paint(canvas.get(), rect, "x", variant, true, false);
+        gfx::Color plainRim = at(mark.left + 1, cy);
+        paintArea(60, 20);
+        style->paint(canvas.get(), rect, "x", variant, true, true);
+        EXPECT_EQ(at(cx, cy), colours.foreground); // the mark keeps the text colour
+        EXPECT_NE(at(mark.left + 1, cy), plainRim); // the disc shows round it
     }
 }
 

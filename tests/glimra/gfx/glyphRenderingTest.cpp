@@ -1,0 +1,303 @@
+// Text drawn from our own glyph images: where the ink lands at fractional
+// positions, how the glyph cache is keyed and bounded, colour emoji, and the
+// cases that still go to Cairo's outline drawing.
+
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/glyphCache.h"
+#include "glimra/gfx/scaledFont.h"
+#include "glimra/gfx/textBlob.h"
+#include "tests/glimra/gfx/privateFonts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+using namespace glimra::gfx;
+using vantor::test::assetPath;
+
+namespace {
+
+// Installed with the client (scripts/packages.txt): the colour emoji face.
+const char* const emojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+
+struct Ink {
+    double sum = 0;        // total coverage, in pixels
+    double centroidX = 0;  // coverage-weighted centre
+    double centroidY = 0;
+};
+
+Ink inkOf(const Bitmap& bitmap)
+{
+    Ink ink;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            double a = alphaOf(bitmap.pixel(x, y)) / 255.0;
+            ink.sum += a;
+            ink.centroidX += a * (x + 0.5);
+            ink.centroidY += a * (y + 0.5);
+        }
+    }
+    if (ink.sum > 0) {
+        ink.centroidX /= ink.sum;
+        ink.centroidY /= ink.sum;
+    }
+    return ink;
+}
+
+// Where the ink of row `y` starts, to a fraction of a pixel: the first inked
+// pixel is covered only right of the edge.
+double leftEdge(const Bitmap& bitmap, int y)
+{
+    for (int x = 0; x < bitmap.width(); ++x)
+        if (int a = alphaOf(bitmap.pixel(x, y)); a > 0)
+            return x + 1 - a / 255.0;
+    return -1;
+}
+
+Bitmap drawn(std::string_view text, const ScaledFont& font, float x, float y, int width = 40, int height = 30)
+{
+    Bitmap bitmap = Bitmap::allocate(width, height);
+    Canvas(bitmap).drawText(text, x, y, font, Paint(0xff000000));
+    return bitmap;
+}
+
+class GlyphRendering : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vantor::test::usePrivateFontConfig();
+        inter = Typeface::fromFile(assetPath("Inter-Variable.ttf"));
+        ASSERT_TRUE(inter);
+        GlyphCache::forThisThread().clear();
+    }
+
+    Typeface inter;
+};
+
+} // namespace
+
+TEST_F(GlyphRendering, QuarterPixelStepsMoveTheInkByQuarterPixels)
+{
+    // Cairo alone snapped each glyph to a whole pixel: the "l" stood still for
+    // three steps and jumped at the fourth. The centroid of pixel coverage
+    // tracks the true position to within a few hundredths; the stem's left
+    // edge, read from the coverage of its first pixel, tracks it exactly.
+    for (float size : { 11.0f, 13.0f, 16.0f }) {
+        SCOPED_TRACE(size);
+        ScaledFont font(inter, size);
+        Bitmap start = drawn("l", font, 10, 20);
+        double firstCentroid = inkOf(start).centroidX;
+        double firstEdge = leftEdge(start, 15);
+        double previous = firstCentroid;
+        for (int k = 1; k <= 4; ++k) {
+            Bitmap moved = drawn("l", font, 10 + k / 4.0f, 20);
+            double centroid = inkOf(moved).centroidX;
+            EXPECT_NEAR(centroid - firstCentroid, k * 0.25, 0.08) << "k = " << k;
+            EXPECT_GT(centroid - previous, 0.15) << "k = " << k; // every step moves
+            EXPECT_NEAR(leftEdge(moved, 15) - firstEdge, k * 0.25, 0.02) << "k = " << k;
+            previous = centroid;
+        }
+    }
+}
+
+TEST_F(GlyphRendering, PositionsRoundToTheNearestQuarterAndBaselinesToWholePixels)
+{
+    ScaledFont font(inter, 13);
+    Ink base = inkOf(drawn("l", font, 10, 20));
+    struct Case {
+        float dx, dy;
+        double expectedDx, expectedDy;
+    };
+    const Case cases[] = {
+        { 0.1f, 0, 0, 0 },        // nearer to 0 than to a quarter
+        { 0.2f, 0, 0.25, 0 },     // nearer to a quarter
+        { -0.25f, 0, -0.25, 0 },  // left of the pixel: the phase wraps into the pixel before
+        { 0, 0.3f, 0, 0 },        // the baseline stays on its pixel...
+        { 0, 0.6f, 0, 1 },        // ...or moves a whole pixel, never a fraction
+        { 0.75f, -1, 0.75, -1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dy);
+        Ink ink = inkOf(drawn("l", font, 10 + c.dx, 20 + c.dy));
+        EXPECT_NEAR(ink.centroidX - base.centroidX, c.expectedDx, 0.08);
+        EXPECT_NEAR(ink.centroidY - base.centroidY, c.expectedDy, 1e-6);
+        EXPECT_NEAR(ink.sum, base.sum, base.sum * 0.03); // the same glyph, not a smeared one
+    }
+}
+
+TEST_F(GlyphRendering, LightHintingKeepsHorizontalStemsOnWholeRows)
+{
+    // The bar of a "T" snaps to the pixel grid vertically: its top row is
+    // fully inked rather than split over two half-covered rows.
+    for (float size : { 11.0f, 13.0f, 16.0f }) {
+        SCOPED_TRACE(size);
+        Bitmap bitmap = drawn("T", ScaledFont(inter, size), 10.25f, 24);
+        int topRow = -1, darkest = 0;
+        for (int y = 0; y < bitmap.height() && topRow < 0; ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                if (alphaOf(bitmap.pixel(x, y)) > 0)
+                    topRow = y;
+        ASSERT_GE(topRow, 0);
+        for (int x = 0; x < bitmap.width(); ++x)
+            darkest = std::max(darkest, int(alphaOf(bitmap.pixel(x, topRow))));
+        EXPECT_GE(darkest, 230);
+    }
+}
+
+TEST_F(GlyphRendering, CacheKeepsOneImagePerFaceSizeAndPhase)
+{
+    GlyphCache& cache = GlyphCache::forThisThread();
+    ScaledFont font(inter, 13);
+    for (float x : { 10.0f, 10.25f, 10.5f, 10.75f, 11.0f, 30.25f, 10.02f })
+        drawn("l", font, x, 20);
+    EXPECT_EQ(cache.size(), 4u); // four phases; whole pixels and near-misses reuse them
+
+    drawn("l", ScaledFont(inter, 14), 10, 20);
+    EXPECT_EQ(cache.size(), 5u);
+    drawn("l", ScaledFont(inter.withWeight(700), 13), 10, 20);
+    EXPECT_EQ(cache.size(), 6u); // another weight is another face
+    ScaledFont whole(inter, 13);
+    whole.setSubpixel(false);
+    for (float x : { 10.0f, 10.25f, 10.5f })
+        drawn("l", whole, x, 20);
+    EXPECT_EQ(cache.size(), 6u); // without sub-pixel positions only phase 0 is used
+
+    // A second frame of the same text renders nothing new.
+    std::size_t before = cache.size();
+    drawn("Repository history", font, 2.3f, 20, 200);
+    std::size_t afterFirst = cache.size();
+    EXPECT_GT(afterFirst, before);
+    drawn("Repository history", font, 2.3f, 20, 200);
+    EXPECT_EQ(cache.size(), afterFirst);
+}
+
+TEST(GlyphCache, EvictsTheLeastRecentlyUsedBeyondItsBudgetButHeldImagesLive)
+{
+    GlyphCache cache;
+    auto image = [](std::size_t bytes) {
+        GlyphImage i;
+        i.width = int(bytes);
+        i.height = 1;
+        i.coverage.assign(bytes, 0x80);
+        return i;
+    };
+    auto key = [](GlyphId glyph) { return GlyphKey { 1, 13, glyph, 0, true }; };
+    const std::size_t quarter = GlyphCache::byteBudget / 4;
+    auto held = cache.insert(key(1), image(quarter));
+    cache.insert(key(2), image(quarter));
+    cache.insert(key(3), image(quarter));
+    ASSERT_TRUE(cache.find(key(1))); // 1 is now more recent than 2
+    cache.insert(key(4), image(quarter)); // over budget: the oldest, 2, goes
+    EXPECT_TRUE(cache.find(key(1)));
+    EXPECT_FALSE(cache.find(key(2)));
+    EXPECT_TRUE(cache.find(key(3)));
+    EXPECT_LE(cache.bytes(), GlyphCache::byteBudget);
+
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(held->coverage.size(), quarter); // a holder keeps its image
+    EXPECT_EQ(held->coverage.back(), 0x80);
+
+    // One image larger than the whole budget is still kept: it is being drawn.
+    auto huge = cache.insert(key(5), image(GlyphCache::byteBudget + 1));
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(cache.find(key(5)));
+}
+
+TEST_F(GlyphRendering, TextFollowsClipsLayersAndFarPositions)
+{
+    ScaledFont font(inter, 16);
+    Bitmap bitmap = Bitmap::allocate(100, 30);
+    {
+        Canvas canvas(bitmap);
+        canvas.clipRect({ 0, 0, 30, 30 });
+        canvas.drawText("WWWWWWWW", 2, 22, font, Paint(0xff000000));
+        canvas.drawText("WWWW", -5e6f, 22, font, Paint(0xff000000)); // far outside: nothing, no huge mask
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 30; x < 100; ++x)
+            ASSERT_EQ(alphaOf(bitmap.pixel(x, y)), 0) << x << ", " << y;
+    EXPECT_GT(inkOf(bitmap).sum, 20);
+
+    // Half-transparent layer: the text's darkest pixel is half covered.
+    Bitmap layered = Bitmap::allocate(60, 30);
+    {
+        Canvas canvas(layered);
+        canvas.saveLayerAlpha(nullptr, 128);
+        canvas.drawText("H", 5, 22, font, Paint(0xff000000));
+        canvas.restore();
+    }
+    int darkest = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x)
+            darkest = std::max(darkest, int(alphaOf(layered.pixel(x, y))));
+    EXPECT_NEAR(darkest, 128, 2);
+}
+
+TEST_F(GlyphRendering, ScaledCanvasRendersAtTheDeviceSize)
+{
+    // A uniform scale renders glyphs at size × scale, as crisp as text drawn at that size.
+    Bitmap scaled = Bitmap::allocate(80, 60);
+    {
+        Canvas canvas(scaled);
+        canvas.scale(2, 2);
+        canvas.drawText("H", 5, 20, ScaledFont(inter, 13), Paint(0xff000000));
+    }
+    Bitmap direct = drawn("H", ScaledFont(inter, 26), 10, 40, 80, 60);
+    EXPECT_EQ(scaled.readRgba(), direct.readRgba());
+}
+
+TEST_F(GlyphRendering, RotatedTextIsStillDrawnFromOutlines)
+{
+    Bitmap bitmap = Bitmap::allocate(60, 120);
+    {
+        Canvas canvas(bitmap);
+        canvas.translate(30, 10);
+        canvas.rotate(90);
+        canvas.drawText("Commit", 0, 0, ScaledFont(inter, 14), Paint(0xff000000));
+    }
+    RectF area;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (alphaOf(bitmap.pixel(x, y)) > 0)
+                area = area.join({ float(x), float(y), float(x + 1), float(y + 1) });
+    EXPECT_GT(area.height(), 2 * area.width()); // runs downwards
+}
+
+TEST_F(GlyphRendering, ColourEmojiKeepTheirColoursAndAdvance)
+{
+    ASSERT_TRUE(std::filesystem::exists(emojiFontPath)) << "install fonts-noto-color-emoji (scripts/packages.txt)";
+    Typeface emoji = Typeface::fromFile(emojiFontPath);
+    ASSERT_TRUE(emoji);
+    GlyphId smile = emoji.glyphForChar(0x1F600);
+    ASSERT_NE(smile, 0);
+
+    for (float size : { 11.0f, 13.0f, 16.0f }) {
+        SCOPED_TRACE(size);
+        ScaledFont font(emoji, size);
+        float advance = font.measureText("\xF0\x9F\x98\x80"); // U+1F600
+        EXPECT_GT(advance, size * 0.9f);
+        EXPECT_LT(advance, size * 1.5f);
+        RectF bounds = font.glyphBounds(smile);
+        EXPECT_NEAR(bounds.width(), size * 1.2, size * 0.3);
+
+        // Drawn in black, the face still shows its yellow.
+        Bitmap bitmap = drawn("\xF0\x9F\x98\x80", font, 4.5f, 24);
+        int yellow = 0;
+        RectF area;
+        for (int y = 0; y < bitmap.height(); ++y) {
+            for (int x = 0; x < bitmap.width(); ++x) {
+                Color c = bitmap.pixel(x, y);
+                if (alphaOf(c) > 200 && redOf(c) > 200 && greenOf(c) > 150 && blueOf(c) < 120)
+                    ++yellow;
+                if (alphaOf(c) > 0)
+                    area = area.join({ float(x), float(y), float(x + 1), float(y + 1) });
+            }
+        }
+        EXPECT_GT(yellow, int(size * size / 4));
+        EXPECT_NEAR(area.width(), bounds.width(), 2.5);
+        EXPECT_NEAR(area.left, 4.5 + bounds.left, 1.5);
+        EXPECT_NEAR(area.bottom, 24 + bounds.bottom, 1.5);
+    }
+}
