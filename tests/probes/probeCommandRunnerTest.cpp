@@ -24,7 +24,11 @@ namespace {
 
 class RunCommandTest : public vantor::testing::GitTest {
 protected:
-    std::string run(const std::string& script) { return runSync(runCommand("/bin/sh", { "-c", script })); }
+    // A generous limit: these runs read megabytes, which can take longer than a probe's limit on a loaded machine.
+    std::string run(const std::string& script)
+    {
+        return runSync(runCommand("/bin/sh", { "-c", script }, std::chrono::minutes(2)));
+    }
     std::string logText() { return log.text(); }
 
     vantor::testing::LogCapture log { sandbox.path("log.txt") };
