@@ -4,6 +4,7 @@
 #include "app/crashReporter.h"
 #include "app/crashUploadConsent.h"
 #include "app/messageLoopGuard.h"
+#include "desktop/kit/appearanceSettings.h"
 
 #include <boost/program_options.hpp>
 
@@ -40,13 +41,6 @@ App::~App() = default;
 
 std::expected<int, std::error_code> App::exec()
 {
-    try {
-        if (parseCommandLine() == CommandLine::helpShown)
-            return 0;
-    } catch (const std::exception& error) {
-        glimra::logError() << error.what(); // logging is not up yet: discarded, like every start-up line
-        return -1;
-    }
     startUp(); // a failure (no display to open) reaches main, which reports it
     return runEventLoop();
 }
@@ -56,34 +50,34 @@ glimra::LoggingConfig App::loggingConfig() const
     return {"file", "info", (applicationDataDirectory() / "vantor.log").string()};
 }
 
-App::CommandLine App::parseCommandLine()
+std::optional<int> App::answerCommandLine(int argc, char** argv)
 {
     po::options_description description("Vantor - Visual Git client\n\nOptions", po::options_description::m_default_line_length,
                                         po::options_description::m_default_line_length / 2);
     description.add_options()("help,h", "Show this help message and exit");
 
-    const auto& all = this->arguments();
-    std::vector<std::string> arguments(all.begin() + (all.empty() ? 0 : 1), all.end());
-    po::variables_map options;
-    po::store(po::command_line_parser(arguments).options(description).run(), options);
-    if (options.count("help")) {
-        std::cout << description << std::endl;
-        return CommandLine::helpShown;
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    try {
+        po::variables_map options;
+        po::store(po::command_line_parser(arguments).options(description).run(), options);
+        if (options.count("help")) {
+            std::cout << description << std::endl;
+            return 0;
+        }
+        po::notify(options);
+    } catch (const std::exception&) {
+        return -1; // an undeclared option: nothing is logged yet, so nothing is said
     }
-    po::notify(options);
-    return CommandLine::run;
+    return std::nullopt;
 }
 
 void App::startUp()
 {
-    // FIXME: before the crash-report review, in this order: apply the stored appearance
-    // (loadAppearanceSettings) before any window exists; name the application "vantor" for
-    // the framework; read the stored window geometry; create the main window with the pool
-    // executor, a worker-executor factory (m_pool.nextExecutor on every call), the UI
-    // executor (m_uiContext.executor()) and the settings store; maximise it when the stored
-    // geometry says so or the screen size is unknown, and show it; post runFirstRun while
-    // firstRunComplete is false.
+    // The palette, theme and date format are fixed before anything is drawn.
+    loadAppearanceSettings(*m_settings);
+    setApplicationName("vantor");
     openMainWindow();
+    // FIXME: post runFirstRun on the main window while firstRunComplete is false, once the first-run setup exists.
     setupCrashReporting();
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
 }
@@ -101,12 +95,24 @@ void App::promptCrashUploadConsent()
 
 void App::openMainWindow()
 {
-    // Three quarters of the primary screen, centred.
+    const SettingsStore::WindowGeometry stored = m_settings->windowGeometry();
+    const bool sizeStored = m_settings->getSetting("window.width") && m_settings->getSetting("window.height")
+                            && stored.width >= 1 && stored.height >= 1;
     const glimra::ui::Size screen = primaryScreenSize();
-    const int width = screen.width > 0 ? screen.width * 3 / 4 : 1024;
-    const int height = screen.height > 0 ? screen.height * 3 / 4 : 768;
-    m_mainWindow = std::make_unique<glimra::ui::Window>(
-        glimra::ui::Rect::fromXYWH((screen.width - width) / 2, (screen.height - height) / 2, width, height), "Vantor");
+    const bool screenKnown = screen.width > 0 && screen.height > 0;
+    m_mainWindow = std::make_unique<MainWindow>(m_pool.poolExecutor(), [this] { return m_pool.nextExecutor(); },
+                                                boost::asio::any_io_executor(m_uiContext.executor()), m_settings.get());
+    // A stored size is kept; without one the window takes three quarters of the screen, centred.
+    if (sizeStored) {
+        m_mainWindow->setGeometry(glimra::ui::Rect::fromXYWH(stored.x, stored.y, stored.width, stored.height));
+    } else if (screenKnown) {
+        const int width = screen.width * 3 / 4;
+        const int height = screen.height * 3 / 4;
+        m_mainWindow->setGeometry(
+            glimra::ui::Rect::fromXYWH((screen.width - width) / 2, (screen.height - height) / 2, width, height));
+    }
+    if (stored.maximized || (!sizeStored && !screenKnown))
+        m_mainWindow->maximize();
     m_mainWindow->setVisible(true);
 }
 

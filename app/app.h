@@ -3,12 +3,13 @@
 #include "app/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
+#include "desktop/mainWindow/mainWindow.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
-#include "glimra/ui/window.h"
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,19 +35,20 @@ public:
     App& operator=(const App&) = delete;
 
     /**
-     * Parses the command line (--help prints the options and returns 0; an
-     * undeclared option makes exec return -1), starts up, runs the loop.
-     * Returns the loop's exit code, or the framework's error.
+     * Answers the command line before anything is created or opened, so help
+     * works whatever state the data folder is in: --help prints the options
+     * and gives 0, an undeclared option gives -1 (nothing printed); nothing
+     * when the application should run.
      */
+    static std::optional<int> answerCommandLine(int argc, char** argv);
+
+    /** Starts up and runs the loop. Returns the loop's exit code, or the framework's error. */
     std::expected<int, std::error_code> exec() override;
 
     /** "file", "info", <data folder>/vantor.log. */
     glimra::LoggingConfig loggingConfig() const override;
 
 private:
-    enum class CommandLine { run, helpShown };
-
-    CommandLine parseCommandLine();
     void startUp();
     void setupCrashReporting();
     void promptCrashUploadConsent();
@@ -59,8 +61,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
-    // FIXME: the main window of the desktop replaces this empty framework window.
-    std::unique_ptr<glimra::ui::Window> m_mainWindow;
+    std::unique_ptr<MainWindow> m_mainWindow; // destroyed first: its pages and runners use the pool and the UI context
 };
 
 } // namespace vantor::desktop

@@ -1,8 +1,10 @@
 #include "app/applicationPaths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,6 +49,23 @@ std::filesystem::path applicationDataDirectory()
     if (auto home = homeDirectory(); !home.empty())
         return home / ".local" / "share" / "vantor";
     return std::filesystem::temp_directory_path() / "vantor";
+}
+
+std::filesystem::path createPrivateDataDirectory()
+{
+    auto folder = applicationDataDirectory();
+    if (auto parent = folder.parent_path(); !parent.empty())
+        std::filesystem::create_directories(parent);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::filesystem::filesystem_error("cannot create the data folder", folder,
+                                                std::error_code(errno, std::generic_category()));
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error); // older versions made it 0755
+    else
+        throw std::filesystem::filesystem_error("the data folder is not a folder", folder,
+                                                std::make_error_code(std::errc::not_a_directory));
+    return folder;
 }
 
 std::filesystem::path homeDirectory()

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-// Where things are. These read only /proc and the environment, create nothing,
-// keep no state and may be called from any thread.
+// Where things are. These read only /proc and the environment, create nothing
+// (but createPrivateDataDirectory), keep no state and may be called from any thread.
 
 namespace vantor {
 
@@ -17,6 +17,14 @@ std::filesystem::path executablePath();
  * std::filesystem::filesystem_error when none of these can be determined.
  */
 std::filesystem::path applicationDataDirectory();
+
+/**
+ * Creates the data folder (and missing parents) so that only the user can
+ * enter it: the settings database may hold account tokens. An existing data
+ * folder is made private too. Returns its path; throws
+ * std::filesystem::filesystem_error when it cannot be created.
+ */
+std::filesystem::path createPrivateDataDirectory();
 
 /** The user's home folder: $HOME when not empty, else the password database's; empty when neither. */
 std::filesystem::path homeDirectory();

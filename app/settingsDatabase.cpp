@@ -1,5 +1,9 @@
 #include "app/settingsDatabase.h"
 
+#include "app/sqliteErrorCategory.h"
+
+#include <sqlite3.h>
+
 #include <array>
 
 namespace vantor {
@@ -72,6 +76,18 @@ void setKeyValue(SqliteConnection& db, std::string_view sql, const std::string& 
     db.prepare(sql).bind(1, key).bind(2, value).run();
 }
 
+/**
+ * A file whose header is intact may still have broken pages: writing to it
+ * would spread the damage. Refuses it as corrupt before anything is written.
+ */
+void requireIntactPages(SqliteConnection& db)
+{
+    auto check = db.prepare("PRAGMA quick_check");
+    if (check.step() && check.columnText(0) == "ok")
+        return;
+    throw std::system_error(makeSqliteErrorCode(SQLITE_CORRUPT), "quick check failed");
+}
+
 } // namespace
 
 std::span<const SqliteTable> settingsTables()
@@ -83,6 +99,7 @@ SqliteConnection openSettingsDatabase(const std::string& file)
 {
     try {
         SqliteConnection db(file);
+        requireIntactPages(db);
         syncSchema(db, tables);
         return db;
     } catch (const std::system_error& error) {

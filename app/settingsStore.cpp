@@ -1,13 +1,17 @@
 #include "app/settingsStore.h"
 
 #include "app/settingsDatabase.h"
+#include "glimra/common/alternateSignalStack.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <fcntl.h>
 #include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -20,7 +24,10 @@ class SettingsStore::Impl {
 public:
     explicit Impl(const std::string& file)
         : m_work(m_context.get_executor())
-        , m_thread([this] { m_context.run(); })
+        , m_thread([this] {
+            glimra::ensureAlternateSignalStack();
+            m_context.run();
+        })
     {
         try {
             run([&](std::optional<SqliteConnection>& db) { db.emplace(openSettingsDatabase(file)); });
@@ -81,10 +88,30 @@ private:
     std::thread m_thread;
 };
 
+namespace {
+
+/**
+ * The database may hold account tokens: only its owner reads it, an existing
+ * file included. SQLite gives its journal the database file's mode.
+ */
+void createPrivateFile(const std::filesystem::path& file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return; // opening the database reports what is wrong
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid())
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+} // namespace
+
 SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
 {
     if (auto folder = dbFile.parent_path(); !folder.empty())
         std::filesystem::create_directories(folder);
+    createPrivateFile(dbFile);
     glimra::logInfo() << "SettingsStore: opening " << dbFile;
     m_impl = std::make_unique<Impl>(dbFile.native());
 }

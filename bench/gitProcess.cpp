@@ -25,8 +25,8 @@ namespace {
 /** Roughly what `git log` with our history format prints: about 100 bytes a line. */
 std::string makeLogText(std::size_t lines)
 {
-    std::string line = std::string(40, 'a') + "\x1F" "Ann Example\x1F" "1700000000\x1F"
-        "Fix the thing that was broken in the parser\x1F" + std::string(40, 'b') + "\n";
+    std::string line = std::string(40, 'a') + '\0' + "Ann Example" + '\0' + "1700000000" + '\0'
+        + "Fix the thing that was broken in the parser" + '\0' + std::string(40, 'b') + "\n";
     std::string text;
     text.reserve(line.size() * lines);
     for (std::size_t i = 0; i < lines; ++i)
@@ -81,7 +81,7 @@ void BM_SpawnGitVersion(benchmark::State& state)
     for (auto _ : state) {
         asio::io_context io;
         int exitCode = -1;
-        asio::co_spawn(io, spawnGitProcess(git, { "--version" }, nullptr, {}, {}, {}, {}),
+        asio::co_spawn(io, spawnGitProcess(git, { "--version" }, nullptr, {}, {}, {}),
                        [&](std::exception_ptr, int code) { exitCode = code; });
         io.run();
         if (exitCode != 0)

@@ -93,7 +93,7 @@ Fixture& fixture()
         made->git = gitOnPath();
 
         std::string logCommand = "git -C '" + made->repo.string()
-                                 + "' log --all '--pretty=format:%H\x1f%an\x1f%at\x1f%s\x1f%P' > /dev/null";
+                                 + "' log --all '--pretty=format:%H%x00%an%x00%at%x00%s%x00%P' > /dev/null";
         auto start = Clock::now();
         if (std::system(logCommand.c_str()) != 0)
             std::fprintf(stderr, "git log failed\n");

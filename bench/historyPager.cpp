@@ -454,24 +454,30 @@ void randomRowLanes(benchmark::State& state)
     IndexedHistory& history = indexedHistory(shape);
     for (auto _ : state) {
         std::mt19937_64 random(42);
-        std::vector<double> micros;
+        std::vector<double> micros;     // thread CPU time: a busy machine's preemptions left out
+        std::vector<double> wallMicros;
         micros.reserve(10000);
+        wallMicros.reserve(10000);
         std::size_t lanes = 0;
         int widest = 0;
         for (int i = 0; i < 10000; ++i) {
             std::size_t row = random() % history.store.size();
             auto start = Clock::now();
+            double cpuStart = threadCpuMilliseconds();
             int count = history.graph.rowLanes(row, history.store).laneCount;
-            micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            micros.push_back((threadCpuMilliseconds() - cpuStart) * 1000.0);
+            wallMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
             lanes += std::size_t(count);
             widest = std::max(widest, count);
         }
         benchmark::DoNotOptimize(lanes);
         std::sort(micros.begin(), micros.end());
-        std::printf("\n10,000 rowLanes calls on random rows of the %s history (p50 %.1f us, max %.1f us; %.0f lanes on "
-                    "average, %d at most)\n",
+        std::sort(wallMicros.begin(), wallMicros.end());
+        std::printf("\n10,000 rowLanes calls on random rows of the %s history (CPU p50 %.1f us, max %.1f us; %.0f lanes "
+                    "on average, %d at most)\n",
                     shapeName(shape), micros[5000], micros.back(), double(lanes) / 10000.0, widest);
-        report(state, "rowLanes p99", micros[9900], "us", 50, "<=");
+        report(state, "rowLanes p99 (CPU)", micros[9900], "us", 50, "<=");
+        std::printf("  %-44s %10.2f us   (p50 %.1f us)\n", "rowLanes p99 (wall)", wallMicros[9900], wallMicros[5000]);
     }
 }
 BENCHMARK(randomRowLanes)->ArgNames({"wide"})->Arg(0)->Arg(1)->Iterations(1);

@@ -8,9 +8,10 @@
 // paintTextFrame is a frame of nothing but text, as the history page shows it
 // at 1920×1080 (54 rows, six texts each). Text is drawn from our own glyph
 // images at quarter-pixel positions, and each run keeps its gathered mask, so
-// such a frame must paint at least as fast as Cairo's own glyph drawing did:
-// on the shared 8-core build machine (CPU time, median of 5) it went from
-// 1.35–1.40 ms to 0.98 ms, and paintFrame from 3.9–5.1 ms to 3.7 ms.
+// such a frame must paint at least as fast as Cairo's own glyph drawing did.
+// On the shared, loaded 8-core build machine (CPU time, medians of 5 in paired
+// runs) the text frame went from 1.2–1.4 ms to 0.9–1.3 ms, and paintFrame from
+// 3.5–5.2 ms to 3.7–3.8 ms.
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/fontManager.h"

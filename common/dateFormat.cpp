@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace vantor {
 
@@ -67,7 +68,10 @@ std::string formatRelativeDate(std::int64_t time, std::int64_t now)
 {
     if (now == 0)
         now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    std::int64_t age = now - time;
+    // A commit date is whatever its author wrote: clamp instead of overflowing on the extremes.
+    std::int64_t age;
+    if (__builtin_sub_overflow(now, time, &age))
+        age = time > now ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     if (age < 10)
         return "now";
     if (age < minute)

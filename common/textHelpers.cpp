@@ -86,6 +86,18 @@ bool isScalarValue(std::uint32_t c)
 
 } // namespace
 
+void cutText(std::string& text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return;
+    // text[keep] is the first byte dropped: when it continues a UTF-8 sequence, drop the sequence's start too.
+    std::size_t keep = maxBytes;
+    for (int back = 0; back < 3 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++back)
+        --keep;
+    text.resize(keep);
+    text.append(cutMarker);
+}
+
 std::size_t utf8SequenceLength(unsigned char leadByte)
 {
     if (leadByte < 0x80)

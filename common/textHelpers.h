@@ -19,6 +19,16 @@ std::string authorInitials(std::string_view name);
 /** Length of the UTF-8 sequence that `leadByte` starts: 1 to 4; bytes that cannot start one count 1. */
 std::size_t utf8SequenceLength(unsigned char leadByte);
 
+/** What ends a text that cutText shortened. */
+inline constexpr std::string_view cutMarker = " [cut]";
+
+/**
+ * Keeps the head of an overlong text: drops the bytes of `text` past
+ * `maxBytes` (and the start of a UTF-8 sequence that would be split) and
+ * appends cutMarker. A text of at most `maxBytes` is left alone.
+ */
+void cutText(std::string& text, std::size_t maxBytes);
+
 /**
  * Checked conversions between UTF-8 and wide text (UTF-32 here). Invalid input
  * (malformed UTF-8, surrogates, values beyond U+10FFFF) becomes U+FFFD; inputs

@@ -1,5 +1,6 @@
 #include "common/threadPool.h"
 
+#include "glimra/common/alternateSignalStack.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/execution.hpp>
@@ -53,6 +54,7 @@ private:
     {
         std::string name = "worker " + std::to_string(index);
         pthread_setname_np(pthread_self(), name.c_str());
+        glimra::ensureAlternateSignalStack(); // a stack overflow here still leaves a crash report
         for (;;) {
             try {
                 m_context.run();

@@ -19,13 +19,15 @@ bool installerPresent(const std::filesystem::path& path)
 std::expected<InstallerFile, InstallerFile::Problem> InstallerFile::openVerified(
     const std::filesystem::path& path, std::string_view expectedSha256)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // O_NONBLOCK: a FIFO put where the installer should be would block the open until a writer came.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
         return std::unexpected(Problem::Missing);
     InstallerFile file(descriptor);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return std::unexpected(Problem::Missing);
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     const auto digest = sha256Descriptor(descriptor);
     if (!digest || !digestMatches(*digest, expectedSha256))
         return std::unexpected(Problem::Tampered);

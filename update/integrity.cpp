@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -97,9 +98,30 @@ bool sha256Matches(const std::filesystem::path& path, std::string_view expected)
     return digest && digestMatches(*digest, expected);
 }
 
+namespace {
+
+bool isBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+/** The standard alphabet in groups of four, "=" only as the last one or two. libsodium's own check takes any byte from 0x80 on. */
+bool isPaddedBase64(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return false;
+    std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    text.remove_suffix(padding);
+    return std::all_of(text.begin(), text.end(), isBase64Character);
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text)
 {
-    if (!sodiumReady())
+    if (text.empty())
+        return std::vector<std::uint8_t> {}; // libsodium must not be handed an empty buffer's null pointer
+    if (!isPaddedBase64(text) || !sodiumReady())
         return std::nullopt;
     std::vector<std::uint8_t> bytes(text.size());
     std::size_t length = 0;

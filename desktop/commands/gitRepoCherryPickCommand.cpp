@@ -26,6 +26,8 @@ std::string GitRepoCherryPickCommand::title() const
 boost::asio::awaitable<GitCommandResult> GitRepoCherryPickCommand::execute(std::filesystem::path repository,
                                                                           GitProcessRunner runner)
 {
+    if (auto refused = co_await refuseAmbiguousNames(repository, runner, m_commits))
+        co_return *refused;
     glimra::logInfo() << "GitRepoCherryPickCommand: cherry-picking " << m_commits.size() << " commit(s) in " << repository;
     std::vector<std::string> arguments{"-C", repository.string(), "cherry-pick", "--end-of-options"};
     arguments.insert(arguments.end(), m_commits.begin(), m_commits.end());

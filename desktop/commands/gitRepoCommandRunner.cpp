@@ -4,6 +4,7 @@
 #include "desktop/commands/gitCommandResult.h"
 #include "desktop/commands/gitRepoCommand.h"
 #include "desktop/git/taskRegistry.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -117,7 +118,7 @@ std::uint64_t GitRepoCommandRunner::run(std::unique_ptr<IGitRepoCommand> command
                                            shared->concurrency(), std::move(repository), background);
     installProgress(*shared, id);
     m_operations.insert_or_assign(id, std::move(operation));
-    doSpawn(id, {}, {});
+    doSpawn(id, {});
     return id;
 }
 
@@ -165,25 +166,30 @@ void GitRepoCommandRunner::installProgress(IGitRepoCommand& command, std::uint64
     };
 }
 
-void GitRepoCommandRunner::doSpawn(std::uint64_t id, std::string userName, std::string password)
+void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
 {
     auto found = m_operations.find(id);
     if (found == m_operations.end())
         return;
     const Operation& operation = found->second;
-    bool hadCredentials = !userName.empty() || !password.empty();
+    bool hadCredentials = !credentials.empty();
 
     // Every spawn, retries included, takes the installation configured at that moment.
-    GitProcessRunner runner = [git = locateGit(), processId = operation.processId, userName = std::move(userName),
-                               password = std::move(password)](std::vector<std::string> args,
-                                                               std::function<void(std::string)> onLine,
-                                                               std::vector<std::string> extraEnv) {
-        return spawnGitProcess(git, std::move(args), processId, std::move(onLine), userName, password,
-                               std::move(extraEnv));
+    GitProcessRunner runner = [git = locateGit(), processId = operation.processId, credentials = std::move(credentials),
+                               refusingServer = operation.refusingServer](std::vector<std::string> args,
+                                                                          std::function<void(std::string)> onLine,
+                                                                          std::vector<std::string> extraEnv) {
+        auto watch = [refusingServer, onLine = std::move(onLine)](std::string line) {
+            if (auto url = authenticationFailureUrl(line))
+                *refusingServer = std::move(*url); // the retry's credentials are for this server only
+            if (onLine)
+                onLine(std::move(line));
+        };
+        return spawnGitProcess(git, std::move(args), processId, std::move(watch), credentials, std::move(extraEnv));
     };
 
-    Completion completion { id, operation.command, operation.repository, operation.onSuccess, operation.onFinished,
-                            hadCredentials };
+    Completion completion { id,         operation.command,  operation.repository, operation.onSuccess,
+                            operation.onFinished, hadCredentials, operation.refusingServer };
     auto finish = [this, completion = std::move(completion), keep = operation.cancelSignal](
                       std::exception_ptr error, GitCommandResult result) mutable {
         onCommandFinished(std::move(completion), error, std::move(result));
@@ -226,7 +232,8 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
                                                std::move(completion.onSuccess), std::move(completion.onFinished));
             m_registry->restartTask(completion.id, makeCancel(operation.cancelSignal, operation.worker));
             m_operations.insert_or_assign(completion.id, std::move(operation));
-            doSpawn(completion.id, std::move(answer->first), std::move(answer->second));
+            doSpawn(completion.id, GitCredentials { *completion.refusingServer, std::move(answer->first),
+                                                    std::move(answer->second) });
             return; // the retry's own completion runs the callbacks
         }
     }

@@ -108,6 +108,9 @@ private:
         std::function<void()> onSuccess;
         FinishedCallback onFinished;
         boost::asio::any_io_executor worker; // runs the spawn; its cancellation is emitted there
+        // The server git could not authenticate with, as git names it; written by the spawn's
+        // line handler, read by its completion.
+        std::shared_ptr<std::string> refusingServer = std::make_shared<std::string>();
     };
 
     /** What the completion of one spawn needs to finish the operation. */
@@ -118,6 +121,7 @@ private:
         std::function<void()> onSuccess;
         FinishedCallback onFinished;
         bool hadCredentials = false;
+        std::shared_ptr<std::string> refusingServer;
     };
 
     Operation newOperation(std::shared_ptr<IGitRepoCommand> command, std::filesystem::path repository,
@@ -125,7 +129,7 @@ private:
     std::uint64_t refuse(const IGitRepoCommand& command, const std::string& message, bool background,
                          const FinishedCallback& onFinished);
     void installProgress(IGitRepoCommand& command, std::uint64_t id);
-    void doSpawn(std::uint64_t id, std::string userName, std::string password);
+    void doSpawn(std::uint64_t id, GitCredentials credentials);
     void onCommandFinished(Completion completion, std::exception_ptr error, GitCommandResult result);
     std::filesystem::path locateGit();
 

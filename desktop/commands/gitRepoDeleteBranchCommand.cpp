@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoDeleteBranchCommand.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/commands/gitCommandSupport.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::desktop {
@@ -22,7 +23,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoDeleteBranchCommand::execute(std
     const std::string flag = m_force ? "-D" : "-d";
     glimra::logInfo() << "GitRepoDeleteBranchCommand: git branch " << flag << " " << m_branch << " in " << repository;
     std::string errorText;
-    std::vector<std::string> arguments{"-C", repository.string(), "branch", flag, "--end-of-options", m_branch};
+    std::vector<std::string> arguments{"-C", repository.string(), "branch", flag, "--end-of-options",
+                                       withoutRefPrefix(m_branch, "refs/heads/")};
     const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoDeleteBranchCommand: git branch " << flag << " failed (exit " << exitCode << ")";

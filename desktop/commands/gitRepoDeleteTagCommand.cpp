@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoDeleteTagCommand.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/commands/gitCommandSupport.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::desktop {
@@ -19,7 +20,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoDeleteTagCommand::execute(std::f
 {
     glimra::logInfo() << "GitRepoDeleteTagCommand: git tag -d " << m_tag << " in " << repository;
     std::string errorText;
-    std::vector<std::string> arguments{"-C", repository.string(), "tag", "-d", "--end-of-options", m_tag};
+    std::vector<std::string> arguments{"-C", repository.string(), "tag", "-d", "--end-of-options",
+                                       withoutRefPrefix(m_tag, "refs/tags/")};
     const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoDeleteTagCommand: git tag -d failed (exit " << exitCode << ")";

@@ -122,6 +122,12 @@ std::string GitRepoInteractiveRebaseCommand::title() const
 boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execute(std::filesystem::path repository,
                                                                                  GitProcessRunner runner)
 {
+    // git finds the working tree before anything is written into its git folder: a plain
+    // folder must not get a ".git", and a subfolder must not get one of its own.
+    auto top = co_await workTreeTop(repository, runner);
+    if (!top)
+        co_return top.error();
+    repository = std::move(*top);
     glimra::logInfo() << "GitRepoInteractiveRebaseCommand: rebasing " << m_plan.steps.size() << " commit(s) onto "
                       << m_plan.onto << " in " << repository;
     // A stopped rebase still reads its message files; starting over them would rewrite its commits wrongly.

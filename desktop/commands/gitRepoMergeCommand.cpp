@@ -2,6 +2,7 @@
 
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::desktop {
@@ -18,9 +19,17 @@ std::unique_ptr<IGitRepoCommand> makeGitRepoMergeCommand(std::string branch, std
     return std::make_unique<GitRepoMergeCommand>(std::move(branch), std::move(target), options);
 }
 
+std::string GitRepoMergeCommand::title() const
+{
+    return "Merge " + shortRefName(m_branch) + " into " + shortRefName(m_target);
+}
+
 boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::filesystem::path repository, GitProcessRunner runner)
 {
     if (auto refused = refuseOptionLike("branch name", m_target))
+        co_return *refused;
+    std::vector<std::string> merged(1, m_branch); // a braced list inside co_await trips g++ 12
+    if (auto refused = co_await refuseAmbiguousNames(repository, runner, std::move(merged)))
         co_return *refused;
     glimra::logInfo() << "GitRepoMergeCommand: merging " << m_branch << " into " << m_target << " in " << repository;
 

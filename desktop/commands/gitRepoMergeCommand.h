@@ -9,7 +9,9 @@ namespace vantor::desktop {
 
 /**
  * Checks out `target`, then merges `branch` into it with the dialog's options
- * ("Merge feature into main"). A merge that stops on conflicts fails with
+ * ("Merge feature into main"). Both may be full names ("refs/heads/feature",
+ * "refs/remotes/origin/feature", "refs/tags/v1"); a short `branch` that names
+ * a branch and a tag alike is refused rather than guessed. A merge that stops on conflicts fails with
  * git's text and leaves the merge in progress for the sequencer actions.
  * Changes the work tree.
  */
@@ -17,7 +19,7 @@ class GitRepoMergeCommand final : public IGitRepoCommand {
 public:
     GitRepoMergeCommand(std::string branch, std::string target, MergeOptions options);
 
-    std::string title() const override { return "Merge " + m_branch + " into " + m_target; }
+    std::string title() const override;
     std::string failureTitle() const override { return "Merge failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
 

@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoRenameBranchCommand.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/commands/gitCommandSupport.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::desktop {
@@ -21,7 +22,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRenameBranchCommand::execute(std
 {
     glimra::logInfo() << "GitRepoRenameBranchCommand: git branch -m " << m_oldName << " → " << m_newName << " in " << repository;
     std::string errorText;
-    std::vector<std::string> arguments{"-C", repository.string(), "branch", "-m", "--end-of-options", m_oldName, m_newName};
+    std::vector<std::string> arguments{"-C", repository.string(), "branch", "-m", "--end-of-options",
+                                       withoutRefPrefix(m_oldName, "refs/heads/"), m_newName};
     const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoRenameBranchCommand: git branch -m failed (exit " << exitCode << ")";

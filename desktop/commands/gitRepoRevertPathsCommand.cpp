@@ -154,6 +154,19 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
             glimra::logWarning() << "GitRepoRevertPathsCommand: git clean failed (exit " << exitCode << ")";
             co_return GitCommandResult{exitCode, std::move(errorText), false};
         }
+        // clean leaves a nested repository (its history may exist nowhere else) and ignored
+        // files alone without a word: what is still there was not reverted.
+        std::string skipped;
+        for (const std::string& path : untracked) {
+            std::error_code error;
+            if (std::ranges::find(tracked, path) == tracked.end()
+                && std::filesystem::exists(std::filesystem::symlink_status(repository / path, error)))
+                skipped += (skipped.empty() ? "" : ", ") + path;
+        }
+        if (!skipped.empty()) {
+            glimra::logWarning() << "GitRepoRevertPathsCommand: git left in place: " << skipped;
+            co_return refusedResult("Skipped " + skipped + ": nested repositories and ignored files are not deleted");
+        }
     }
     co_return GitCommandResult{0, {}, false};
 }

@@ -52,7 +52,10 @@ std::optional<RebaseStateStep> parseRebaseTodoLine(std::string_view line)
     if (rest.empty() || rest.front() == '#')
         return std::nullopt;
     const auto action = rebaseActionFromWord(takeWord(rest));
-    const std::string_view commitId = takeWord(rest);
+    std::string_view commitId = takeWord(rest);
+    // git writes "fixup -C <id>" (or "-c") for a fixup that takes the message of its commit.
+    if (action == RebaseAction::fixup && (commitId == "-C" || commitId == "-c"))
+        commitId = takeWord(rest);
     if (!action || commitId.empty())
         return std::nullopt;
     return RebaseStateStep{*action, std::string(commitId), std::string(trimView(rest)), RebaseStepStatus::pending};

@@ -44,7 +44,8 @@ RebaseState readRebaseState(const std::filesystem::path& repository);
 std::optional<RebaseAction> rebaseActionFromWord(std::string_view word);
 
 /**
- * One todo line as a pending step: "<word> <id> [subject]". Comments, blank
+ * One todo line as a pending step: "<word> <id> [subject]", with the "-C" or
+ * "-c" that git may write between "fixup" and its id skipped. Comments, blank
  * lines, lines with a single word and words that name no step ("exec",
  * "break", "label" …) give nothing.
  */

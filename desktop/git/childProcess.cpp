@@ -13,12 +13,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vantor::desktop {
@@ -27,6 +33,9 @@ namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
 namespace {
+
+/** How long a destructor waits for a child it killed before handing it to the orphan reaper. */
+constexpr auto killedChildGrace = 2000ms;
 
 [[noreturn]] void throwSystemError(int error, const char* what)
 {
@@ -80,6 +89,56 @@ int exitCodeOf(int status)
     return -1;
 }
 
+/**
+ * Reaps children that were killed but had not yet exited when their owner let
+ * go. A blocking waitpid belongs on this thread alone: a worker that blocks in
+ * one freezes every task on it.
+ */
+class OrphanReaper {
+public:
+    static void adopt(pid_t pid)
+    {
+        // Never destroyed: a child may still be handed over while the process exits.
+        static OrphanReaper* reaper = new OrphanReaper;
+        reaper->push(pid);
+    }
+
+private:
+    OrphanReaper()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void push(pid_t pid)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending.push_back(pid);
+        }
+        m_wake.notify_one();
+    }
+
+    [[noreturn]] void run()
+    {
+        for (;;) {
+            pid_t pid;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_pending.empty(); });
+                pid = m_pending.front();
+                m_pending.pop_front();
+            }
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<pid_t> m_pending;
+};
+
 } // namespace
 
 struct ChildProcess::Impl {
@@ -99,40 +158,78 @@ struct ChildProcess::Impl {
     {
         if (exitCode)
             return;
-        // Last resort when the owner never waited: SIGKILL cannot be refused, so the reap is brief.
+        // Last resort when the owner never waited. SIGKILL cannot be refused, so the child is
+        // normally gone at once; one stuck in the kernel (a dead network mount) is handed over
+        // rather than freezing this worker with it.
         ::kill(-pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (!reapWithin(killedChildGrace)) {
+            glimra::logWarning() << "ChildProcess: process " << pid << " outlived SIGKILL; reaped later";
+            OrphanReaper::adopt(pid);
         }
     }
 
-    /** Returns once the child has exited; it stays a zombie, keeping its process group id reserved. */
+    /** Reaps the child if it exits within `limit`, waiting on this thread. */
+    bool reapWithin(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!tryReap()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            const int slice = static_cast<int>(std::min<std::int64_t>(left.count(), 50));
+            if (exitNotifier) {
+                pollfd exit { exitNotifier->native_handle(), POLLIN, 0 };
+                ::poll(&exit, 1, slice);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return true;
+    }
+
+    /** True once the child has exited; it stays a zombie, keeping its process group id reserved. */
+    bool hasExited()
+    {
+        siginfo_t info {};
+        int result;
+        while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0
+               && errno == EINTR) {
+        }
+        // An error means there is nothing left to wait for (reaped elsewhere); tryReap() reports it.
+        return result < 0 || info.si_pid == pid;
+    }
+
+    /**
+     * Returns once the child has exited, without reaping it. A wake of the
+     * pidfd is only a hint (the reactor can report readiness that belongs to a
+     * descriptor closed a moment ago), so the exit is checked before returning.
+     */
     asio::awaitable<void> exited()
     {
-        if (exitNotifier) {
-            co_await exitNotifier->async_wait(asio::posix::descriptor_base::wait_read, asio::use_awaitable);
-            co_return;
-        }
-        // Without pidfd (an old kernel) we poll, backing off to a few checks a second.
-        asio::steady_timer timer(executor);
-        for (auto delay = 1ms;; delay = std::min<std::chrono::milliseconds>(delay * 2, 50ms)) {
-            siginfo_t info {};
-            int result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-            if (result < 0 && errno != EINTR)
-                co_return; // nothing left to wait for; reap() reports it
-            if (result == 0 && info.si_pid == pid)
-                co_return;
-            timer.expires_after(delay);
+        auto delay = 1ms;
+        while (!hasExited()) {
+            if (exitNotifier) {
+                co_await exitNotifier->async_wait(asio::posix::descriptor_base::wait_read, asio::use_awaitable);
+                continue;
+            }
+            // Without pidfd (an old kernel) we poll, backing off to a few checks a second.
+            asio::steady_timer timer(executor, delay);
             co_await timer.async_wait(asio::use_awaitable);
+            delay = std::min<std::chrono::milliseconds>(delay * 2, 50ms);
         }
     }
 
-    int reap()
+    /** Reaps the child when it has exited, never blocking; false while it still runs. */
+    bool tryReap()
     {
+        if (exitCode)
+            return true;
         int status = 0;
         pid_t result;
-        while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        while ((result = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
         }
+        if (result == 0)
+            return false;
         if (result < 0) {
             glimra::logWarning() << "ChildProcess: cannot reap process " << pid << ": " << std::strerror(errno);
             exitCode = -1;
@@ -140,7 +237,15 @@ struct ChildProcess::Impl {
             exitCode = exitCodeOf(status);
         }
         exitNotifier.reset();
-        return *exitCode;
+        return true;
+    }
+
+    /** Waits for the exit and reaps the child. */
+    asio::awaitable<int> reap()
+    {
+        while (!tryReap())
+            co_await exited();
+        co_return *exitCode;
     }
 
     asio::any_io_executor executor;
@@ -207,10 +312,13 @@ asio::readable_pipe& ChildProcess::standardError()
 
 asio::awaitable<int> ChildProcess::wait()
 {
-    if (m_impl->exitCode)
-        co_return *m_impl->exitCode;
-    co_await m_impl->exited();
-    co_return m_impl->reap();
+    co_return co_await m_impl->reap();
+}
+
+asio::awaitable<void> ChildProcess::exited()
+{
+    if (!m_impl->exitCode)
+        co_await m_impl->exited();
 }
 
 asio::awaitable<int> ChildProcess::terminate(std::chrono::milliseconds grace)
@@ -233,7 +341,7 @@ asio::awaitable<int> ChildProcess::terminate(std::chrono::milliseconds grace)
     }
     // The child is a zombie, so its group id cannot have been reused: clear out what it left behind.
     ::kill(-impl.pid, SIGKILL);
-    co_return impl.reap();
+    co_return co_await impl.reap();
 }
 
 } // namespace vantor::desktop

@@ -24,8 +24,11 @@ namespace vantor::desktop {
  *
  * Life cycle: start(), read the pipes, then wait() or terminate(). The
  * destructor of a child that was never reaped kills its process group and
- * reaps it, blocking briefly; a coroutine that owns a ChildProcess therefore
- * never leaves a process behind, even when its frame is destroyed unfinished.
+ * reaps it; it waits at most a moment for the killed child to go (a process
+ * stuck in the kernel is handed to a reaper thread instead), so a coroutine
+ * that owns a ChildProcess never leaves a process behind, even when its frame
+ * is destroyed unfinished, and never freezes its worker. No call blocks in
+ * waitpid on a running child.
  */
 class ChildProcess {
 public:
@@ -60,6 +63,14 @@ public:
      * the same code at once.
      */
     boost::asio::awaitable<int> wait();
+
+    /**
+     * Returns once the child has exited, without reaping it: until wait() or
+     * terminate(), the exited child keeps its process group id reserved, so
+     * what it started can still be ended as a group. Returns at once after
+     * the child was reaped. A cancelled await throws the operation-aborted error.
+     */
+    boost::asio::awaitable<void> exited();
 
     /**
      * Ends the child: SIGTERM to its process group (git removes its lock

@@ -20,6 +20,16 @@ const std::error_category& gitErrorCategory()
                 return "git operation cancelled";
             case GitError::refNotFound:
                 return "git ref not found";
+            case GitError::notARepository:
+                return "not a git repository";
+            case GitError::bareRepository:
+                return "bare repository has no working tree";
+            case GitError::missingFolder:
+                return "repository folder not found";
+            case GitError::brokenGitFile:
+                return "broken .git file";
+            case GitError::unknownRevision:
+                return "unknown revision";
             }
             return "unknown git error";
         }

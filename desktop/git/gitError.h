@@ -13,9 +13,15 @@ enum class GitError : int {
     commandFailed = 2, // "git command failed"
     cancelled = 3,     // "git operation cancelled"
     refNotFound = 4,   // "git ref not found"
+    // The folder or the revision that git refused; git's own words go to the log.
+    notARepository = 5,  // "not a git repository"
+    bareRepository = 6,  // "bare repository has no working tree"
+    missingFolder = 7,   // "repository folder not found"
+    brokenGitFile = 8,   // "broken .git file"
+    unknownRevision = 9, // "unknown revision"
 };
 
-/** The one "vantor.git" category of the process; values outside 1 to 4 read "unknown git error". */
+/** The one "vantor.git" category of the process; values outside 1 to 9 read "unknown git error". */
 const std::error_category& gitErrorCategory();
 
 std::error_code makeGitErrorCode(GitError value);

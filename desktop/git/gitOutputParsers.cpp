@@ -13,7 +13,9 @@ namespace vantor::desktop {
 
 namespace {
 
-constexpr char unitSeparator = '\x1F';
+// Ends each field of the history log format. Git cannot put NUL inside a name or a
+// subject (any other control byte it keeps), and neither holds a line feed, which ends a record.
+constexpr char fieldSeparator = '\0';
 
 bool startsWith(std::string_view text, std::string_view prefix)
 {
@@ -53,6 +55,10 @@ private:
             m_target->push_back('\n');
         m_target->append(text);
         ++m_lineCount;
+        if (m_target->size() > maxErrorMessageBytes) {
+            cutText(*m_target, maxErrorMessageBytes);
+            m_lineCount = maxLines; // nothing more after the cut
+        }
     }
 
     std::string* m_target;
@@ -131,6 +137,21 @@ bool isAuthenticationFailure(std::string_view line)
         || contains(line, "terminal prompts disabled") || contains(line, "could not read Username");
 }
 
+std::optional<std::string> authenticationFailureUrl(std::string_view line)
+{
+    if (!isAuthenticationFailure(line))
+        return std::nullopt;
+    constexpr std::string_view opening = " for '";
+    std::size_t begin = line.find(opening);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    begin += opening.size();
+    std::size_t end = line.find('\'', begin);
+    if (end == std::string_view::npos || end == begin)
+        return std::nullopt;
+    return std::string(line.substr(begin, end - begin));
+}
+
 std::optional<int> parsePercent(std::string_view line)
 {
     std::optional<int> result;
@@ -169,13 +190,7 @@ std::vector<std::string> historyLogArgs(std::optional<std::string_view> base,
                                         std::optional<std::string_view> tip,
                                         std::optional<int> maxCount)
 {
-    // The raw separator byte goes into the argument itself, so git copies it into every line.
-    std::string format = "--pretty=format:%H";
-    for (const char* placeholder : { "%an", "%at", "%s", "%P" }) {
-        format.push_back(unitSeparator);
-        format.append(placeholder);
-    }
-    std::vector<std::string> args { "log", std::move(format) };
+    std::vector<std::string> args { "log", "--pretty=format:%H%x00%an%x00%at%x00%s%x00%P" };
     if (maxCount)
         args.push_back("--max-count=" + std::to_string(*maxCount));
     if (base && tip)
@@ -194,7 +209,7 @@ std::optional<ParsedCommit> parseCommitRecord(std::string_view line)
     std::string_view fields[5];
     std::string_view rest = line;
     for (int i = 0; i < 4; ++i) {
-        std::size_t separator = rest.find(unitSeparator);
+        std::size_t separator = rest.find(fieldSeparator);
         if (separator == std::string_view::npos)
             return std::nullopt;
         fields[i] = rest.substr(0, separator);
@@ -220,7 +235,7 @@ std::optional<CommitRow> parseCommitLine(std::string_view line)
 {
     std::vector<std::string_view> fields;
     for (std::size_t start = 0;;) {
-        std::size_t end = line.find(unitSeparator, start);
+        std::size_t end = line.find(fieldSeparator, start);
         fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos)
             break;

@@ -27,10 +27,13 @@ bool isGitErrorLine(std::string_view line);
 /** The line without "remote: error: ", "remote: fatal: ", "error: " or "fatal: " in front; else unchanged. */
 std::string stripGitErrorPrefix(std::string_view line);
 
+/** Longest message makeGitErrorSink collects; a longer one keeps its head (see cutText). */
+inline constexpr std::size_t maxErrorMessageBytes = 4096;
+
 /**
  * A line handler that collects a failed command's message into `target`: the
  * first error line without its prefix and the lines after it (error lines
- * stripped too), at most ten, joined by line feeds. Lines before the first
+ * stripped too), at most ten and at most maxErrorMessageBytes, joined by line feeds. Lines before the first
  * error line (progress, hints) never appear. `target` must outlive the
  * handler and is not read until git has finished.
  */
@@ -38,6 +41,12 @@ std::function<void(std::string)> makeGitErrorSink(std::string& target);
 
 /** True when git says it could not authenticate or would have had to prompt for it. */
 bool isAuthenticationFailure(std::string_view line);
+
+/**
+ * The URL an authentication failure names ("Authentication failed for 'URL'",
+ * "could not read Username for 'URL': ..."); nothing for other lines.
+ */
+std::optional<std::string> authenticationFailureUrl(std::string_view line);
 
 /** The last number written directly before a '%' in the line, clamped to 0..100. */
 std::optional<int> parsePercent(std::string_view line);
@@ -49,7 +58,7 @@ std::optional<int> parseFetchProgress(std::string_view line);
 
 /**
  * "log" and the format argument (id, author, author time, subject, parents,
- * joined by the byte 0x1F), then "--max-count=n" and the range base..tip,
+ * joined by NUL; records end with LF), then "--max-count=n" and the range base..tip,
  * base..HEAD or tip. Callers may append arguments of their own.
  */
 std::vector<std::string> historyLogArgs(std::optional<std::string_view> base,

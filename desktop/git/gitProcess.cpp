@@ -1,10 +1,13 @@
 #include "desktop/git/gitProcess.h"
 
+#include "common/textHelpers.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -41,13 +44,11 @@ public:
         while (!data.empty()) {
             std::size_t end = lineEnd(data);
             if (end == std::string_view::npos) {
-                m_pending.append(data);
+                appendPending(data);
                 return;
             }
-            if (m_pending.empty())
-                deliver(std::string(data.substr(0, end)));
-            else
-                deliver(std::move(m_pending.append(data.substr(0, end))));
+            appendPending(data.substr(0, end));
+            deliver(std::move(m_pending));
             m_pending.clear(); // a moved-from string is valid but unspecified
             data.remove_prefix(end + 1);
         }
@@ -60,10 +61,19 @@ public:
     }
 
 private:
+    // One byte past the limit is kept so that delivery knows the line was longer.
+    void appendPending(std::string_view part)
+    {
+        std::size_t room = maxLineBytes + 1 - std::min(m_pending.size(), maxLineBytes + 1);
+        m_pending.append(part.substr(0, room));
+    }
+
     void deliver(std::string line)
     {
-        if (!line.empty())
-            m_onLine(std::move(line));
+        if (line.empty())
+            return;
+        cutText(line, maxLineBytes);
+        m_onLine(std::move(line));
     }
 
     std::function<void(std::string)>& m_onLine;

@@ -21,6 +21,9 @@ namespace vantor::desktop {
 /** Bytes asked for by each read of a pipe. */
 inline constexpr std::size_t pipeReadChunk = 64 * 1024;
 
+/** Longest line drainPipeToLines delivers: a longer one keeps its head and ends with cutMarker. */
+inline constexpr std::size_t maxLineBytes = 64 * 1024;
+
 /**
  * Appends the pipe's output to `out` (not cleared first). Returns the error
  * that ended the reading, or boost::asio::error::message_size as soon as
@@ -34,7 +37,8 @@ drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxByt
  * Cuts the output into lines as it arrives and moves each non-empty line,
  * without its terminator, into `onLine`. CR and LF both end a line, so CR LF
  * ends one line and each CR-rewritten progress state arrives as its own line.
- * Bytes are not decoded. An unterminated last line is delivered when the
+ * Bytes are not decoded. Memory stays bounded whatever git writes: a line
+ * longer than maxLineBytes is cut (see cutText). An unterminated last line is delivered when the
  * reading ends. With an empty `onLine` the output is read and dropped. An
  * exception from `onLine` ends the reading and propagates.
  */

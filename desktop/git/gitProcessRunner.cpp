@@ -4,6 +4,8 @@
 #include "app/settingsStore.h"
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
+#include "common/searchPath.h"
+#include "desktop/git/askpassChannel.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/cancellation_signal.hpp>
@@ -18,6 +20,7 @@
 #include <boost/system/system_error.hpp>
 
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -42,37 +45,10 @@ constexpr const char* askpassHelperName = "vantor-askpass";
 // translate its messages, and the names we set ourselves.
 constexpr std::string_view removedEnvironmentPrefixes[] = {
     "GIT_TERMINAL_PROMPT=", "GIT_ASKPASS=", "GIT_EDITOR=", "GIT_SEQUENCE_EDITOR=",
-    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "GIT_DIR=", "GIT_WORK_TREE=",
+    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "VANTOR_ASKPASS_CHANNEL=", "GIT_DIR=", "GIT_WORK_TREE=",
     "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=", "GIT_NAMESPACE=",
     "LC_ALL=",
 };
-
-bool isExecutableFile(const std::filesystem::path& path)
-{
-    std::error_code error;
-    auto status = std::filesystem::status(path, error); // follows links
-    return !error && std::filesystem::is_regular_file(status) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::filesystem::path searchPathForGit()
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return {};
-    std::string_view rest(path);
-    while (!rest.empty()) {
-        std::size_t colon = rest.find(':');
-        std::string_view directory = rest.substr(0, colon);
-        rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
-        // An empty or relative entry means the current folder: never run a git found there.
-        if (directory.empty() || directory.front() != '/')
-            continue;
-        auto candidate = std::filesystem::path(directory) / "git";
-        if (isExecutableFile(candidate))
-            return candidate;
-    }
-    return {};
-}
 
 std::filesystem::path askpassHelperPath()
 {
@@ -85,8 +61,7 @@ void removeEntriesStartingWith(std::vector<std::string>& environment, std::strin
     std::erase_if(environment, [prefix](const std::string& entry) { return entry.starts_with(prefix); });
 }
 
-std::vector<std::string> gitChildEnvironment(const std::string& userName, const std::string& password,
-                                             const std::vector<std::string>& extraEnv)
+std::vector<std::string> gitChildEnvironment(const AskpassChannel* askpass, const std::vector<std::string>& extraEnv)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -100,16 +75,15 @@ std::vector<std::string> gitChildEnvironment(const std::string& userName, const 
     environment.insert(environment.end(),
                        { "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true", "LC_ALL=C" });
 
-    if (!userName.empty() || !password.empty()) {
-        // git asks the helper for what it lacks; the values never appear in a command line.
+    if (askpass) {
+        // git asks the helper for what it lacks; only the path of the private file travels here.
         auto helper = askpassHelperPath();
         if (isExecutableFile(helper))
             environment.push_back("GIT_ASKPASS=" + helper.string());
         else
             glimra::logWarning() << "spawnGitProcess: no askpass helper at " << helper
                                  << "; git cannot be given the credentials";
-        environment.push_back("VANTOR_GIT_USERNAME=" + userName);
-        environment.push_back("VANTOR_GIT_PASSWORD=" + password);
+        environment.push_back("VANTOR_ASKPASS_CHANNEL=" + askpass->file().string());
     }
 
     for (const auto& extra : extraEnv) {
@@ -167,19 +141,19 @@ asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::str
                     && drainPipeToLines(child.standardError(), deliver));
 }
 
-asio::awaitable<int> exitThenGrace(ChildProcess& child)
+/** Returns a moment after git has exited; git stays unreaped, so its process group can still be ended. */
+asio::awaitable<void> exitThenGrace(ChildProcess& child)
 {
-    int exitCode = co_await child.wait();
+    co_await child.exited();
     asio::steady_timer grace(co_await asio::this_coro::executor, outputGraceAfterExit);
     co_await grace.async_wait(asio::use_awaitable);
-    co_return exitCode;
 }
 
 /** Reads both pipes while git runs; yields its exit code. Throws when cancelled or when `deliver` throws. */
 asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver)
 {
     auto executor = co_await asio::this_coro::executor;
-    auto [order, drainFailure, exitFailure, exitCode] =
+    auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
             asio::co_spawn(executor, drainBoth(child, std::move(deliver)), asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
@@ -198,7 +172,8 @@ asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::
         std::rethrow_exception(drainFailure);
     if (exitFailure)
         std::rethrow_exception(exitFailure);
-    co_return exitCode;
+    // Nobody is left to end what git started (a killed git cannot): end the group it leaves behind.
+    co_return co_await child.terminate(0ms);
 }
 
 } // namespace
@@ -211,15 +186,18 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store)
                 return installation.path;
         }
     }
-    return searchPathForGit();
+    return findExecutableOnPath("git");
 }
 
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                      GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
-                                     std::string userName, std::string password,
-                                     std::vector<std::string> extraEnv)
+                                     GitCredentials credentials, std::vector<std::string> extraEnv)
 {
-    auto environment = gitChildEnvironment(userName, password, extraEnv);
+    // Lives until git and everything it started have been waited for or ended.
+    std::optional<AskpassChannel> askpass;
+    if (!credentials.empty())
+        askpass.emplace(credentials);
+    auto environment = gitChildEnvironment(askpass ? &*askpass : nullptr, extraEnv);
     glimra::logDebug() << "git[" << gitExe.string() << "]: " << joinedForLog(args);
 
     ProcessIdReset resetProcessId(pidHolder);
@@ -260,7 +238,9 @@ std::string maskUrlCredentials(std::string_view text)
         if (scheme == std::string_view::npos)
             break;
         std::size_t authority = scheme + 3;
-        std::size_t end = text.find_first_of("/?# \t'\"", authority);
+        // A typed password may hold '?', '#', quotes or '@': the authority runs to the
+        // first '/' or blank, and everything before its last '@' is masked.
+        std::size_t end = text.find_first_of("/ \t\r\n", authority);
         std::string_view hostPart = text.substr(authority, end == std::string_view::npos ? end : end - authority);
         std::size_t at = hostPart.rfind('@');
         masked.append(text.substr(0, authority));

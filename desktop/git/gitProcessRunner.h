@@ -3,6 +3,8 @@
 // The one way the program's git write operations find and start git.
 
 #include <boost/asio/any_io_executor.hpp>
+#include "desktop/git/gitCredentials.h"
+
 #include <boost/asio/awaitable.hpp>
 
 #include <atomic>
@@ -44,6 +46,7 @@ using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
  */
 std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
 
+
 /**
  * Runs git once and hands each output line (standard output and error alike,
  * split at CR and LF, blank lines left out) to `onLine` on the awaiting
@@ -54,8 +57,10 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
  * it elsewhere or make it prompt, plus "GIT_TERMINAL_PROMPT=0",
  * "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true" and "LC_ALL=C" (our parsers
  * read git's English); each `extraEnv` entry then replaces every entry
- * beginning with its name. Non-empty credentials reach git through our askpass
- * helper, never through the command line.
+ * beginning with its name. Non-empty credentials reach git only through our
+ * askpass helper, which reads them from a private file (AskpassChannel) that
+ * exists while the call runs and answers only prompts for their server: they
+ * appear in no command line and in no environment.
  *
  * After git exits, the output is read for a short grace period only: a
  * grandchild that keeps a pipe open (an ssh control master) cannot hold the
@@ -67,8 +72,7 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
  */
 boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                             GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
-                                            std::string userName, std::string password,
-                                            std::vector<std::string> extraEnv);
+                                            GitCredentials credentials, std::vector<std::string> extraEnv);
 
 /**
  * Cancels the spawn bound to `signal` with a terminal cancellation, emitted on
@@ -78,7 +82,11 @@ boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::v
 void cancelGitProcess(std::shared_ptr<boost::asio::cancellation_signal> signal,
                       const boost::asio::any_io_executor& executor);
 
-/** `text` with the user information of every URL in it ("https://user:secret@host") replaced by "***". */
+/**
+ * `text` with the user information of every URL in it ("https://user:secret@host")
+ * replaced by "***": everything between "://" and the last '@' before the next
+ * '/' or blank, whatever characters a typed password holds.
+ */
 std::string maskUrlCredentials(std::string_view text);
 
 } // namespace vantor::desktop

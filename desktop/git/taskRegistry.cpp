@@ -1,6 +1,8 @@
 #include "desktop/git/taskRegistry.h"
 
 #include "desktop/git/commandConcurrency.h"
+#include "common/textHelpers.h"
+#include "desktop/git/gitOutputParsers.h"
 
 #include <algorithm>
 
@@ -92,6 +94,7 @@ void TaskRegistry::addMessage(std::uint64_t id, int level, std::string text)
     Task* task = find(id);
     if (!task)
         return;
+    cutText(text, maxErrorMessageBytes);
     task->messages.push_back({ level, std::move(text) });
     changed.emit();
 }
@@ -119,8 +122,10 @@ void TaskRegistry::finishTask(std::uint64_t id, TaskStatus status, std::optional
         visible->cancel = nullptr;
         if (status == TaskStatus::succeeded)
             visible->progress = 100;
-        if (message)
+        if (message) {
+            cutText(message->text, maxErrorMessageBytes); // git's output can be any length
             visible->messages.push_back(std::move(*message));
+        }
         Task finished = *visible; // a slot may add or remove tasks while it holds this
         taskFinished.emit(finished);
         changed.emit();

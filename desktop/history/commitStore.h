@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace vantor::desktop {
 
@@ -20,6 +21,18 @@ public:
     }
     std::size_t size() const { return m_size; }
     std::int32_t operator[](std::size_t i) const { return i < inlineCount ? m_inline[i] : m_more[i - inlineCount]; }
+    void sort()
+    {
+        if (m_size <= inlineCount) {
+            std::sort(m_inline, m_inline + m_size);
+            return;
+        }
+        std::vector<std::int32_t> all(m_inline, m_inline + inlineCount);
+        all.insert(all.end(), m_more.begin(), m_more.end());
+        std::sort(all.begin(), all.end());
+        std::copy(all.begin(), all.begin() + inlineCount, m_inline);
+        m_more.assign(all.begin() + inlineCount, all.end());
+    }
 
 private:
     static constexpr std::size_t inlineCount = 8;
@@ -30,10 +43,78 @@ private:
 
 } // namespace
 
+std::size_t LaneState::home(const PartialSHA1& id) const
+{
+    std::uint64_t head;
+    std::memcpy(&head, id.bytes.data(), sizeof head);
+    return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15ull) >> 32) & (m_index.size() - 1);
+}
+
+template<typename Visit>
+void LaneState::forEachExpecting(const PartialSHA1& id, Visit visit) const
+{
+    if (m_index.empty())
+        return;
+    std::size_t mask = m_index.size() - 1;
+    for (std::size_t slot = home(id); m_index[slot] != none; slot = (slot + 1) & mask) {
+        if (m_lanes[m_index[slot]].id == id)
+            visit(m_index[slot]);
+    }
+}
+
 std::int32_t LaneState::firstExpecting(const PartialSHA1& id) const
 {
-    auto found = m_expecting.find(id);
-    return found == m_expecting.end() ? none : found->second;
+    std::int32_t first = none;
+    forEachExpecting(id, [&first](std::int32_t lane) {
+        if (first == none || lane < first)
+            first = lane;
+    });
+    return first;
+}
+
+void LaneState::index(std::int32_t lane)
+{
+    if ((m_activeCount + 1) * 2 > m_index.size())
+        growIndex();
+    std::size_t mask = m_index.size() - 1;
+    std::size_t slot = home(m_lanes[lane].id);
+    while (m_index[slot] != none)
+        slot = (slot + 1) & mask;
+    m_index[slot] = lane;
+}
+
+void LaneState::unindex(std::int32_t lane)
+{
+    std::size_t mask = m_index.size() - 1;
+    std::size_t hole = home(m_lanes[lane].id);
+    while (m_index[hole] != lane)
+        hole = (hole + 1) & mask;
+    // Backward shift: move later entries of the probe run into the hole when
+    // their home is not between the hole and where they sit.
+    for (std::size_t next = (hole + 1) & mask; m_index[next] != none; next = (next + 1) & mask) {
+        std::size_t wanted = home(m_lanes[m_index[next]].id);
+        bool staysPut = hole <= next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
+        if (!staysPut) {
+            m_index[hole] = m_index[next];
+            hole = next;
+        }
+    }
+    m_index[hole] = none;
+}
+
+void LaneState::growIndex()
+{
+    std::vector<std::int32_t> old = std::move(m_index);
+    m_index.assign(std::max<std::size_t>(64, old.size() * 2), none);
+    std::size_t mask = m_index.size() - 1;
+    for (std::int32_t lane : old) {
+        if (lane == none)
+            continue;
+        std::size_t slot = home(m_lanes[lane].id);
+        while (m_index[slot] != none)
+            slot = (slot + 1) & mask;
+        m_index[slot] = lane;
+    }
 }
 
 std::int32_t LaneState::lowestFreeLane(std::int32_t except) const
@@ -53,7 +134,6 @@ std::int32_t LaneState::lowestFreeLane(std::int32_t except) const
 std::int32_t LaneState::appendLane()
 {
     m_lanes.push_back(LaneSlot {});
-    m_nextExpecting.push_back(none);
     if (m_lanes.size() > m_activeBits.size() * 64)
         m_activeBits.push_back(0);
     return static_cast<std::int32_t>(m_lanes.size() - 1);
@@ -64,46 +144,20 @@ void LaneState::activate(std::int32_t lane, const PartialSHA1& id)
     LaneSlot& slot = m_lanes[lane];
     slot.id = id;
     slot.active = true;
+    index(lane);
     m_activeBits[lane / 64] |= std::uint64_t(1) << (lane % 64);
     ++m_activeColours[slot.colour & 7];
     ++m_activeCount;
-    // Keep the lanes expecting one id in increasing order: the lowest is the node's.
-    auto [head, inserted] = m_expecting.try_emplace(id, lane);
-    if (inserted) {
-        m_nextExpecting[lane] = none;
-        return;
-    }
-    if (lane < head->second) {
-        m_nextExpecting[lane] = head->second;
-        head->second = lane;
-        return;
-    }
-    std::int32_t before = head->second;
-    while (m_nextExpecting[before] != none && m_nextExpecting[before] < lane)
-        before = m_nextExpecting[before];
-    m_nextExpecting[lane] = m_nextExpecting[before];
-    m_nextExpecting[before] = lane;
 }
 
 void LaneState::deactivate(std::int32_t lane)
 {
     LaneSlot& slot = m_lanes[lane];
+    unindex(lane);
     slot.active = false;
     m_activeBits[lane / 64] &= ~(std::uint64_t(1) << (lane % 64));
     --m_activeColours[slot.colour & 7];
     --m_activeCount;
-    auto head = m_expecting.find(slot.id);
-    if (head->second == lane) {
-        if (m_nextExpecting[lane] == none)
-            m_expecting.erase(head);
-        else
-            head->second = m_nextExpecting[lane];
-        return;
-    }
-    std::int32_t before = head->second;
-    while (m_nextExpecting[before] != lane)
-        before = m_nextExpecting[before];
-    m_nextExpecting[before] = m_nextExpecting[lane];
 }
 
 void LaneState::setColour(std::int32_t lane, std::int32_t colour)
@@ -137,8 +191,8 @@ std::int32_t LaneState::pickColour(std::size_t lane)
 void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow* row)
 {
     LaneList matches;
-    for (std::int32_t lane = firstExpecting(id); lane != none; lane = m_nextExpecting[lane])
-        matches.push(lane);
+    forEachExpecting(id, [&matches](std::int32_t lane) { matches.push(lane); });
+    matches.sort(); // the lowest matching lane takes the node
 
     std::int32_t node;
     std::int32_t nodeColour;
@@ -156,6 +210,7 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
 
     std::int32_t highestLane = node;
     if (row) {
+        row->edges.reserve(m_activeCount + parents.size());
         for (std::size_t i = 0; i < m_lanes.size(); ++i) {
             const LaneSlot& slot = m_lanes[i];
             if (!slot.active)
@@ -238,9 +293,11 @@ LaneSnapshot LaneState::snapshot() const
 void LaneState::restore(const LaneSnapshot& snapshot)
 {
     m_lanes.assign(snapshot.laneCount, LaneSlot {});
-    m_nextExpecting.assign(snapshot.laneCount, none);
     m_activeBits.assign((snapshot.laneCount + 63) / 64, 0);
-    m_expecting.clear();
+    std::size_t slots = 64;
+    while (slots < snapshot.active.size() * 2 + 2)
+        slots *= 2;
+    m_index.assign(std::max(slots, m_index.size()), none);
     m_activeColours = {};
     m_activeCount = 0;
     m_nextColour = snapshot.nextColour;

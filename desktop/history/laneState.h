@@ -3,8 +3,6 @@
 #include "desktop/history/graphRow.h"
 #include "desktop/history/partialSHA1.h"
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -90,9 +88,15 @@ public:
 private:
     struct Step;
 
+    template<typename Visit>
+    void forEachExpecting(const PartialSHA1& id, Visit visit) const;
     std::int32_t firstExpecting(const PartialSHA1& id) const;
     std::int32_t lowestFreeLane(std::int32_t except) const;
     std::int32_t appendLane();
+    std::size_t home(const PartialSHA1& id) const;
+    void index(std::int32_t lane);
+    void unindex(std::int32_t lane);
+    void growIndex();
     void activate(std::int32_t lane, const PartialSHA1& id);
     void deactivate(std::int32_t lane);
     void setColour(std::int32_t lane, std::int32_t colour);
@@ -102,10 +106,11 @@ private:
 
     std::vector<LaneSlot> m_lanes;
     std::int32_t m_nextColour = 0;
-    // In step with m_lanes: the lowest active lane expecting each id, and for
-    // each active lane the next higher lane expecting the same id (or none).
-    boost::unordered_flat_map<PartialSHA1, std::int32_t, PartialSHA1Hash> m_expecting;
-    std::vector<std::int32_t> m_nextExpecting;
+    // In step with m_lanes: every active lane by the id it expects, in an
+    // open-addressing table of lane numbers (linear probing, at most half
+    // full); the ids themselves stay in m_lanes. Cheap to refill from a
+    // checkpoint: no keys are copied, nothing is allocated.
+    std::vector<std::int32_t> m_index;
     std::vector<std::uint64_t> m_activeBits; // bit i of word i / 64: lane i is active
     std::array<std::int32_t, 8> m_activeColours {}; // active lanes per colour
     std::size_t m_activeCount = 0;

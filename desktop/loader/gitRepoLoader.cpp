@@ -5,6 +5,7 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
+#include "common/searchPath.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>
@@ -21,21 +22,6 @@ using loader::failure;
 using loader::withRevisions;
 
 namespace {
-
-/** The first executable "git" in the directories of PATH, or an empty path. */
-std::filesystem::path findGitInPath()
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return {};
-    for (std::string_view directory : splitOn(path, ':')) {
-        std::filesystem::path candidate = std::filesystem::path(directory) / "git";
-        std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
 
 /** Reads git's decimal count: leading digits, anything after them ignored. */
 std::expected<std::size_t, std::error_code> parseCount(std::string_view text)
@@ -62,7 +48,7 @@ GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
     : m_gitPath(primaryInstallation(*store))
 {
     if (m_gitPath.empty())
-        m_gitPath = findGitInPath();
+        m_gitPath = vantor::findExecutableOnPath("git"); // the one walk: never a git in the current folder
     if (m_gitPath.empty())
         glimra::logWarning() << "GitRepoLoader: git executable not found";
     else

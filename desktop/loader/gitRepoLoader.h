@@ -98,8 +98,10 @@ public:
      * order, leaving out the first `skip` commits and, with `base`, everything
      * reachable from it. Batches reach `sink` on the task's thread while git is
      * still writing: the first as soon as the first read holds a commit, then
-     * at most every 100 ms or 4096 commits. Ends after git exited; git failing
-     * is no error (whatever it printed was delivered).
+     * at most every 100 ms or 4096 commits. Ends after git exited. A folder
+     * git refuses and an unknown `ref` or `base` are errors (GitError
+     * notARepository … unknownRevision), never an empty history; other
+     * failures of git are no error (whatever it printed was delivered).
      */
     virtual Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
                                        std::function<void(ParsedCommitBatch)> sink, std::optional<std::string> base);
@@ -128,7 +130,10 @@ public:
     /** loadEssentials, then loadDetails. */
     Result<RepoSnapshot> load(std::filesystem::path repo);
 
-    /** A commit's details; an unknown commit gives an empty DetailInfo, not an error. */
+    /**
+     * A commit's details; an unknown commit gives an empty DetailInfo, not an
+     * error. A folder git refuses gives its error (notARepository …).
+     */
     Result<DetailInfo> loadDetail(std::filesystem::path repo, std::string commit);
 
     Result<TagsInfo> loadTags(std::filesystem::path repo);
@@ -148,7 +153,11 @@ public:
      */
     Result<std::vector<DirEntry>> listDirChildren(std::filesystem::path repo, std::string dir);
 
-    /** The diff of one file: the index against HEAD when `staged`, else the working tree against the index. */
+    /**
+     * The diff of one file: the index against HEAD when `staged`, else the
+     * working tree against the index. Outside a repository an error
+     * (notARepository …), never git's comparison of plain files.
+     */
     Result<std::string> loadFileDiff(std::filesystem::path repo, std::string file, bool staged);
 
     // [SECTION] Conflicts

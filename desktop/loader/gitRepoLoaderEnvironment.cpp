@@ -22,6 +22,8 @@ std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& ex
         "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_COMMON_DIR", "GIT_NAMESPACE",
         // Clash with literal pathspecs ("incompatible pathspec settings").
         "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS",
+        // Would change the patches the loader parses.
+        "GIT_EXTERNAL_DIFF", "GIT_DIFF_OPTS",
     };
     std::vector<std::string> fixed = {"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0", "GIT_LITERAL_PATHSPECS=1"};
     fixed.insert(fixed.end(), extra.begin(), extra.end());
@@ -44,6 +46,30 @@ std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& ex
         environment.push_back(entry);
     }
     return environment;
+}
+
+const std::vector<std::string>& loaderConfigOverrides()
+{
+    static const std::vector<std::string> overrides = [] {
+        // git's defaults, stated: each of these, set otherwise by the user, changes what git prints.
+        constexpr std::string_view settings[] = {
+            "color.ui=false",          "color.diff=false",         "color.status=false",
+            "color.branch=false",      "color.showBranch=false",   "color.grep=false",
+            "diff.noprefix=false",     "diff.mnemonicPrefix=false", "diff.srcPrefix=a/",
+            "diff.dstPrefix=b/",       "diff.relative=false",
+            "diff.renames=true",       "status.renames=true",      "status.showUntrackedFiles=normal",
+            "log.showSignature=false", "log.decorate=false",       "log.showRoot=true",
+            "log.follow=false",        "i18n.logOutputEncoding=UTF-8",
+            "core.quotePath=true",     "status.relativePaths=false",
+        };
+        std::vector<std::string> arguments;
+        for (std::string_view setting : settings) {
+            arguments.emplace_back("-c");
+            arguments.emplace_back(setting);
+        }
+        return arguments;
+    }();
+    return overrides;
 }
 
 } // namespace vantor::desktop

@@ -15,4 +15,12 @@ namespace vantor::desktop {
  */
 std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& extra = {});
 
+/**
+ * The "-c name=value" pairs that go before every loader command: the loader
+ * parses what git prints, so the user's configuration must not change its
+ * shape (colour, "a/" and "b/" prefixes, external diff and text conversion,
+ * signatures, rename detection, untracked files, the output encoding).
+ */
+const std::vector<std::string>& loaderConfigOverrides();
+
 } // namespace vantor::desktop

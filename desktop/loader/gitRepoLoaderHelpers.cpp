@@ -358,6 +358,14 @@ std::optional<std::string> parseGitVersion(std::string_view output)
     return std::string(version.substr(0, version.find_first_of(" \r\n")));
 }
 
+std::string shortRefName(std::string_view fullName)
+{
+    for (std::string_view prefix : { "refs/heads/", "refs/remotes/", "refs/tags/" })
+        if (fullName.starts_with(prefix))
+            return std::string(fullName.substr(prefix.size()));
+    return std::string(fullName);
+}
+
 std::vector<BranchInfo> parseBranches(std::string_view output)
 {
     std::vector<BranchInfo> branches;
@@ -367,9 +375,9 @@ std::vector<BranchInfo> parseBranches(std::string_view output)
             continue;
         BranchInfo branch;
         branch.isHead = trimView(fields[0]) == "*";
-        branch.name = std::string(trimView(fields[1]));
+        branch.name = shortRefName(fields[1]);
         if (fields.size() >= 3) {
-            branch.upstream = std::string(trimView(fields[2]));
+            branch.upstream = shortRefName(fields[2]);
             branch.hasUpstream = !branch.upstream.empty();
         }
         if (fields.size() >= 4)

@@ -134,10 +134,14 @@ void attachPatchExcerpts(std::string_view patch, std::vector<FileChange>& files,
 std::optional<std::string> parseGitVersion(std::string_view output);
 
 /**
- * Reads `for-each-ref --format=%(HEAD)\t%(refname:short)\t%(upstream:short)\t%(upstream:track) refs/heads`
- * into branches, in git's order.
+ * Reads `for-each-ref --format=%(HEAD)\t%(refname)\t%(upstream)\t%(upstream:track) refs/heads`
+ * into branches, in git's order. Full names are read and shortened here:
+ * git's own short form turns "dup" into "heads/dup" when a tag shares the name.
  */
 std::vector<BranchInfo> parseBranches(std::string_view output);
+
+/** "refs/heads/x" and "refs/remotes/x" without their prefix, "refs/tags/x" as "x"; other names unchanged. */
+std::string shortRefName(std::string_view fullName);
 
 /**
  * Reads `for-each-ref --format=%(objectname) %(objecttype) <peeled id or -> <peeled type or -> %(refname)`.

@@ -64,10 +64,13 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
     try {
         co_return co_await runGit(git, repo, std::move(args));
     } catch (const std::exception& error) {
+        std::exception_ptr holder;
         if (isCancellation(error)) {
             failure = makeGitErrorCode(GitError::cancelled);
+        } else if (auto* refusal = dynamic_cast<const GitRefusalError*>(&causeOf(error, holder))) {
+            glimra::logWarning() << "gitRepoLoader: " << refusal->what();
+            failure = makeGitErrorCode(refusal->code());
         } else {
-            std::exception_ptr holder;
             glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
             failure = makeGitErrorCode(GitError::commandFailed);
         }
@@ -83,41 +86,77 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
                              const std::filesystem::path& repo, const std::vector<std::string>& args,
                              const std::vector<std::string>& extraEnvironment)
 {
+    const std::vector<std::string>& overrides = loaderConfigOverrides();
     std::vector<std::string> arguments;
-    arguments.reserve(args.size() + 2);
+    arguments.reserve(args.size() + overrides.size() + 2);
     arguments.push_back("-C");
     arguments.push_back(repo.string());
+    arguments.insert(arguments.end(), overrides.begin(), overrides.end());
     arguments.insert(arguments.end(), args.begin(), args.end());
     std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
     return ChildProcess::start(executor, git, arguments, &environment);
 }
 
-void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo)
+void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
+                          UnknownRevision unknownRevision)
 {
     if (exitCode == 0)
         return;
-    if (!standardError.empty()) {
-        std::size_t end = standardError.find_last_not_of(" \r\n");
-        glimra::logWarning() << "git stderr: "
-                             << (end == std::string_view::npos ? std::string_view() : standardError.substr(0, end + 1));
+    std::size_t end = standardError.find_last_not_of(" \r\n");
+    std::string_view words = end == std::string_view::npos ? std::string_view() : standardError.substr(0, end + 1);
+    if (!words.empty())
+        glimra::logWarning() << "git stderr: " << words;
+    auto refusal = gitRefusal(exitCode, standardError);
+    if (refusal == GitError::unknownRevision && unknownRevision == UnknownRevision::isAnswer)
+        return; // the query reads "no such stash" or "no such commit" from the empty output
+    if (refusal)
+        throw GitRefusalError(*refusal, makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
+                                            + std::string(words.substr(0, words.find('\n'))));
+}
+
+namespace {
+
+bool mentions(std::string_view text, std::string_view words)
+{
+    return text.find(words) != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
+{
+    if (exitCode == 0)
+        return std::nullopt;
+    // git's fatal messages begin the text; diff outside a repository only warns (and exits 129).
+    if (standardError.starts_with("fatal: cannot change to "))
+        return mentions(standardError.substr(0, standardError.find('\n')), "No such file or directory")
+            ? GitError::missingFolder
+            : GitError::notARepository;
+    if (standardError.starts_with("fatal: invalid gitfile format")
+        || standardError.starts_with("fatal: not a git repository: "))
+        return GitError::brokenGitFile; // a ".git" file that is garbage or names a missing folder
+    if (standardError.starts_with("fatal: not a git repository")
+        || mentions(standardError, "Not a git repository. Use --no-index"))
+        return GitError::notARepository;
+    if (standardError.starts_with("fatal: this operation must be run in a work tree"))
+        return GitError::bareRepository;
+    if (exitCode != 128)
+        return std::nullopt;
+    for (std::string_view opening : {"fatal: ambiguous argument '", "fatal: bad revision '", "fatal: bad object "}) {
+        if (!standardError.starts_with(opening))
+            continue;
+        // HEAD of a branch without commits yet: an empty history, not a wrong name.
+        if (standardError.substr(opening.size()).starts_with("HEAD'"))
+            return std::nullopt;
+        return GitError::unknownRevision;
     }
-    if (isUnusableRepository(exitCode, standardError))
-        throw std::runtime_error("not a usable git repository: " + repo.string());
+    return std::nullopt;
 }
 
 bool isUnusableRepository(int exitCode, std::string_view standardError)
 {
-    static constexpr std::string_view refusals[] = {
-        "fatal: not a git repository",
-        "fatal: cannot change to ",
-        "fatal: this operation must be run in a work tree",
-    };
-    if (exitCode != 128)
-        return false;
-    for (std::string_view refusal : refusals)
-        if (standardError.starts_with(refusal))
-            return true;
-    return false;
+    auto refusal = gitRefusal(exitCode, standardError);
+    return refusal && *refusal != GitError::unknownRevision;
 }
 
 bool isCancellation(const std::exception& error)
@@ -130,7 +169,10 @@ bool isCancellation(const std::exception& error)
 std::error_code errorFromException(const std::exception& error)
 {
     std::exception_ptr holder;
-    glimra::logWarning() << "gitRepoLoader: " << causeOf(error, holder).what();
+    const std::exception& cause = causeOf(error, holder);
+    glimra::logWarning() << "gitRepoLoader: " << cause.what();
+    if (auto* refusal = dynamic_cast<const GitRefusalError*>(&cause))
+        return makeGitErrorCode(refusal->code());
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 

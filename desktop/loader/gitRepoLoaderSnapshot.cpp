@@ -36,16 +36,6 @@ std::string lastPathElement(const std::filesystem::path& repo)
 }
 
 /** Cuts at every `separator`, keeping empty pieces. */
-std::vector<std::string_view> fieldsOf(std::string_view text, char separator)
-{
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
-        fields.push_back(text.substr(start, end - start));
-    fields.push_back(text.substr(start));
-    return fields;
-}
-
 // [SECTION] Essentials sub-loads. Each writes only its own fields of the snapshot;
 // a failed git run leaves them as they were.
 
@@ -81,9 +71,10 @@ asio::awaitable<void> loadRemotes(const GitCommandRunner& runner, std::filesyste
     for (const std::string& name : splitLines(outputOrEmpty(co_await runner(repo, argv("remote"))))) {
         RemoteInfo remote;
         remote.name = name;
-        std::string prefix = name + "/";
+        // Full names: git's short form of an ambiguous name is "remotes/<remote>/<branch>".
+        std::string prefix = "refs/remotes/" + name + "/";
         std::string branches = outputOrEmpty(
-            co_await runner(repo, argv("for-each-ref", "--format=%(refname:short)", "refs/remotes/" + name)));
+            co_await runner(repo, argv("for-each-ref", "--format=%(refname)", "refs/remotes/" + name)));
         for (const std::string& line : splitLines(branches))
             if (line.starts_with(prefix) && line.size() > prefix.size() && line.substr(prefix.size()) != "HEAD")
                 remote.branches.push_back(line.substr(prefix.size()));
@@ -99,7 +90,7 @@ asio::awaitable<void> loadBranches(const GitCommandRunner& runner, std::filesyst
     StepTimer timer(repo, "essentials.branches");
     std::string output = outputOrEmpty(co_await runner(
         repo,
-        argv("for-each-ref", "--format=%(HEAD)\t%(refname:short)\t%(upstream:short)\t%(upstream:track)", "refs/heads")));
+        argv("for-each-ref", "--format=%(HEAD)\t%(refname)\t%(upstream)\t%(upstream:track)", "refs/heads")));
     for (BranchInfo& branch : parseBranches(output)) {
         if (branch.isHead) {
             snapshot.currentBranch = branch.name;
@@ -123,10 +114,20 @@ asio::awaitable<void> loadOriginUrl(const GitCommandRunner& runner, std::filesys
         snapshot.originName = std::move(name);
 }
 
-/** Whether the folder is a working tree; a bare repository or any other folder is not. */
-asio::awaitable<void> checkWorkTree(const GitCommandRunner& runner, std::filesystem::path repo, bool& isWorkTree)
+/**
+ * Why the folder is no working tree, as git refused it (no repository, a
+ * missing folder, a broken ".git" file) or as it answered (a bare repository,
+ * a git folder); no error for a working tree.
+ */
+asio::awaitable<void> checkWorkTree(const GitCommandRunner& runner, std::filesystem::path repo, std::error_code& whyNot)
 {
-    isWorkTree = trimView(outputOrEmpty(co_await runner(repo, argv("rev-parse", "--is-inside-work-tree")))) == "true";
+    auto answer = co_await runner(repo, argv("rev-parse", "--is-inside-work-tree"));
+    if (!answer && answer.error() == GitError::cancelled)
+        throw boost::system::system_error(boost::asio::error::operation_aborted);
+    if (!answer)
+        whyNot = answer.error();
+    else if (trimView(*answer) != "true")
+        whyNot = makeGitErrorCode(GitError::bareRepository);
 }
 
 /**
@@ -145,18 +146,28 @@ asio::awaitable<void> loadHeadFallback(const GitCommandRunner& runner, std::file
 
 // [SECTION] Commit details
 
+// Fields end with NUL, which git cannot put inside them (names and bodies may hold any other
+// control byte); the body goes last, so whatever it holds stays in it.
+constexpr const char* detailHeaderFormat = "--format=%H%x00%an%x00%s%x00%P%x00%ad%x00%b";
+
 DetailInfo parseDetailHeader(std::string_view header)
 {
     DetailInfo detail;
-    std::vector<std::string_view> fields = fieldsOf(header, '\x1f');
-    if (fields.size() < 6)
-        return detail;
+    std::string_view fields[6];
+    for (int i = 0; i < 5; ++i) {
+        std::size_t end = header.find('\0');
+        if (end == std::string_view::npos)
+            return detail;
+        fields[i] = header.substr(0, end);
+        header.remove_prefix(end + 1);
+    }
+    fields[5] = header;
     detail.hash = trimView(fields[0]);
     detail.author = sanitizeUtf8(trimView(fields[1]));
     detail.subject = sanitizeUtf8(trimView(fields[2]));
-    detail.body = sanitizeUtf8(trimView(fields[3]));
-    detail.date = sanitizeUtf8(trimView(fields[5]));
-    for (std::string_view parent : splitOn(fields[4], ' '))
+    detail.date = sanitizeUtf8(trimView(fields[4]));
+    detail.body = sanitizeUtf8(trimView(fields[5]));
+    for (std::string_view parent : splitOn(fields[3], ' '))
         if (std::string_view id = trimView(parent); !id.empty())
             detail.parents.emplace_back(id);
     return detail;
@@ -168,10 +179,14 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     StepTimer timer(repo, "details.commitDetail");
     if (commit.empty())
         commit = "HEAD";
-    std::string header = outputOrEmpty(co_await runner(
+    auto headerOutput = co_await runner(
         repo, withRevisions(argv("show", "-s", "--date=format:%b %d, %Y \xC2\xB7 %H:%M",
-                             "--format=%H\x1f%an\x1f%s\x1f%b\x1f%P\x1f%ad"),
-                            argv(commit))));
+                             detailHeaderFormat),
+                            argv(commit)));
+    // A folder git refuses is an error, never an empty record; an unknown commit gives the empty record.
+    if (!headerOutput && headerOutput.error() != GitError::commandFailed && headerOutput.error() != GitError::unknownRevision)
+        co_return std::unexpected(headerOutput.error());
+    std::string header = outputOrEmpty(std::move(headerOutput));
     std::vector<NameStatusEntry> changed = parseNameStatus(outputOrEmpty(co_await runner(
         repo, withRevisions(argv("show", "--name-status", "-z", "--first-parent", "--format="), argv(commit)))));
     NumstatMap counts;
@@ -200,7 +215,8 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     if (changed.size() <= maxFilesForLineCounts && changedLines <= maxChangedLinesForPatch) {
         // quotePath off: the headers then quote only what the matching has to undo.
         std::string patch = outputOrEmpty(co_await runner(
-            repo, withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent"),
+            repo, withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent",
+                                     "--no-ext-diff", "--no-textconv"),
                                 argv(commit))));
         attachPatchExcerpts(patch, detail.files, paths);
         for (FileChange& file : detail.files)
@@ -268,22 +284,22 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadEssentials(std::filesyste
         snapshot.repoPath = repo.string();
         snapshot.originName = lastPathElement(repo);
         std::error_code error;
-        bool isWorkTree = false;
+        std::error_code notWorkTree;
         try {
             co_await (loadSequencerStateInto(m_runner, repo, snapshot) && loadHeadHash(m_runner, repo, snapshot)
                       && loadRemotes(m_runner, repo, snapshot) && loadBranches(m_runner, repo, snapshot)
-                      && loadOriginUrl(m_runner, repo, snapshot) && checkWorkTree(m_runner, repo, isWorkTree));
-            if (isWorkTree && snapshot.currentBranch.empty())
+                      && loadOriginUrl(m_runner, repo, snapshot) && checkWorkTree(m_runner, repo, notWorkTree));
+            if (!notWorkTree && snapshot.currentBranch.empty())
                 co_await loadHeadFallback(m_runner, repo, snapshot);
         } catch (...) {
             error = errorOfCurrentException();
         }
         if (error)
             co_return std::unexpected(error);
-        if (!isWorkTree) {
+        if (notWorkTree) {
             // Without this, a wrong folder would come back as an empty repository.
-            glimra::logWarning() << "gitRepoLoader: " << repo << " is not a git working tree";
-            co_return failure(GitError::commandFailed);
+            glimra::logWarning() << "gitRepoLoader: " << repo << " is not a git working tree: " << notWorkTree.message();
+            co_return std::unexpected(notWorkTree);
         }
         snapshot.loaded = true;
         co_return snapshot;

@@ -56,7 +56,8 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadStashFileDiff(std::filesys
 {
     return step(repo, {}, [this, repo, index, file = std::move(file)]() -> Result<std::string> {
         std::string ref = makeStashRef(index);
-        co_return co_await m_runner(repo, argv("diff", "--no-color", ref + "^", ref, "--", std::move(file)));
+        co_return co_await m_runner(repo, argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", ref + "^", ref, "--",
+                                                  std::move(file)));
     });
 }
 

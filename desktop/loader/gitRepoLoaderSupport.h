@@ -70,11 +70,16 @@ ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::f
                       const std::filesystem::path& repo, const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnvironment = {});
 
+/** Whether a revision git does not know fails the query, or is an answer the query reads itself. */
+enum class UnknownRevision { isAnswer, isError };
+
 /**
  * After git exited: logs its standard error when it failed, and throws
- * std::runtime_error when it refused the folder as a repository.
+ * GitRefusalError when it refused the folder as a repository, or (with
+ * UnknownRevision::isError) a revision it does not know.
  */
-void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo);
+void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
+                  UnknownRevision unknownRevision = UnknownRevision::isAnswer);
 
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)

@@ -162,7 +162,7 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std:
 GitRepoLoader::Result<std::string> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged)
 {
     return step(repo, {}, [this, repo, file = std::move(file), staged]() -> Result<std::string> {
-        std::vector<std::string> args = {"diff", "--no-color", "--no-renames"};
+        std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
         if (staged)
             args.push_back("--cached");
         args.push_back("--");

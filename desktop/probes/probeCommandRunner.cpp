@@ -85,9 +85,33 @@ void logFailedRun(const std::filesystem::path& exe, int exitCode, std::string_vi
     glimra::logWarning() << exe.filename() << " stderr: " << trimTrailingWhitespace(errorText);
 }
 
+enum class Outcome { collected, overCap, timedOut };
+
+/** Collects the output against the program's time limit. Throws when the run is cancelled. */
+asio::awaitable<Outcome> collectWithinLimit(ChildProcess& child, std::string& output, std::string& error,
+                                            std::chrono::milliseconds timeLimit)
+{
+    auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer deadline(executor, timeLimit);
+    auto [order, collectFailure, collected, timerError] =
+        co_await asio::experimental::make_parallel_group(
+            asio::co_spawn(executor, collectOutput(child, output, error), asio::deferred),
+            deadline.async_wait(asio::deferred))
+            .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    (void)timerError;
+    if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none)
+        throw boost::system::system_error(asio::error::operation_aborted);
+    if (order[0] == 1)
+        co_return Outcome::timedOut;
+    if (collectFailure)
+        std::rethrow_exception(collectFailure);
+    co_return collected == Collected::all ? Outcome::collected : Outcome::overCap;
+}
+
 } // namespace
 
-asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args)
+asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
+                                       std::chrono::milliseconds timeLimit)
 {
     glimra::logDebug() << "runCommand: spawning " << exe;
     std::optional<ChildProcess> child;
@@ -101,9 +125,25 @@ asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<s
 
     std::string output;
     std::string error;
-    if (co_await collectOutput(*child, output, error) == Collected::overCap) {
-        glimra::logWarning() << "runCommand: " << exe << " output exceeded " << probeOutputCap << " bytes; terminating";
+    std::exception_ptr failure;
+    Outcome outcome = Outcome::overCap;
+    try {
+        outcome = co_await collectWithinLimit(*child, output, error, timeLimit);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure || outcome != Outcome::collected) {
+        if (outcome == Outcome::overCap && !failure)
+            glimra::logWarning() << "runCommand: " << exe << " output exceeded " << probeOutputCap << " bytes; terminating";
+        else if (outcome == Outcome::timedOut && !failure)
+            glimra::logWarning() << "runCommand: " << exe << " still ran after " << timeLimit.count()
+                                 << " ms; terminating";
+        // Ended with everything it started, and reaped before we go on, whatever ended the run.
+        co_await asio::this_coro::throw_if_cancelled(false);
         co_await child->terminate(std::chrono::milliseconds(0));
+        co_await asio::this_coro::throw_if_cancelled(true);
+        if (failure)
+            std::rethrow_exception(failure);
         co_return std::string {};
     }
 
@@ -111,26 +151,6 @@ asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<s
     if (exitCode != 0)
         logFailedRun(exe, exitCode, error);
     co_return std::move(output);
-}
-
-std::filesystem::path findExecutableOnPath(std::string_view name)
-{
-    const char* path = std::getenv("PATH");
-    std::string_view folders = path ? path : "";
-    while (!folders.empty()) {
-        const auto separator = folders.find(':');
-        const auto folder = folders.substr(0, separator);
-        if (!folder.empty()) {
-            const auto candidate = std::filesystem::path(folder) / name;
-            std::error_code error;
-            if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (separator == std::string_view::npos)
-            break;
-        folders.remove_prefix(separator + 1);
-    }
-    return {};
 }
 
 } // namespace vantor::desktop

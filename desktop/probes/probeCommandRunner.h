@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/searchPath.h"
+
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -19,19 +22,24 @@ namespace vantor::desktop {
 /** Bytes kept per output stream; a program that prints more is stopped. */
 inline constexpr std::size_t probeOutputCap = 16777216;
 
+/** How long a probe's program may run: a git or gpg that never exits must not hold the scan. */
+inline constexpr std::chrono::milliseconds probeTimeLimit { 5000 };
+
 /**
  * Runs `exe` with `args` and yields everything it printed on standard output,
  * whatever its exit code (a non-zero code and the trimmed standard error are
  * logged). Yields the empty text, after logging why, when the program cannot
- * be started or prints more than probeOutputCap bytes on either stream.
+ * be started, prints more than probeOutputCap bytes on either stream, or is
+ * still running after `timeLimit`; the program and everything it started in
+ * its process group are then ended.
  *
  * Throws only when the awaiting coroutine is cancelled (the child is then
  * stopped) or the wait for the child fails. Runs on the awaiting coroutine's
  * executor.
  */
-boost::asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args);
+boost::asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
+                                              std::chrono::milliseconds timeLimit = probeTimeLimit);
 
-/** The first executable regular file named `name` in a folder of PATH; empty when none. */
-std::filesystem::path findExecutableOnPath(std::string_view name);
+using vantor::findExecutableOnPath;
 
 } // namespace vantor::desktop

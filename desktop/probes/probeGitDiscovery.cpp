@@ -1,9 +1,9 @@
 #include "desktop/probes/probeGitDiscovery.h"
 
 #include "app/applicationPaths.h"
+#include "common/searchPath.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace vantor::desktop {
@@ -11,13 +11,6 @@ namespace vantor::desktop {
 namespace {
 
 using SeenSet = std::unordered_set<std::filesystem::path>;
-
-bool isExecutableFile(const std::filesystem::path& candidate)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::status(candidate, error))
-        && ::access(candidate.c_str(), X_OK) == 0;
-}
 
 void addGitCandidate(const std::filesystem::path& candidate, std::vector<std::filesystem::path>& result, SeenSet& seen)
 {
@@ -33,17 +26,9 @@ void addGitCandidate(const std::filesystem::path& candidate, std::vector<std::fi
 
 void collectPathGitCandidates(std::string_view pathVariable, std::vector<std::filesystem::path>& result, SeenSet& seen)
 {
-    while (true) {
-        const auto separator = pathVariable.find(':');
-        const auto piece = pathVariable.substr(0, separator);
-        // An empty piece means the working folder to a shell; a first-run scan
-        // has no business treating the working folder as an installation.
-        if (!piece.empty())
-            addGitCandidate(std::filesystem::path(piece) / "git", result, seen);
-        if (separator == std::string_view::npos)
-            break;
-        pathVariable.remove_prefix(separator + 1);
-    }
+    // The same walk as every program start: a git in the working folder is no installation.
+    for (const auto& folder : searchPathFolders(pathVariable))
+        addGitCandidate(folder / "git", result, seen);
 }
 
 } // namespace

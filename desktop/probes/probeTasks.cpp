@@ -44,7 +44,11 @@ awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { retu
 awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runCommand(git, { "config", "--global", "--list" }); }
 awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runCommand(git, { "config", "--global", key }); }
 awaitable<std::string> agentKeyListing(const std::filesystem::path& sshAdd) { return runCommand(sshAdd, { "-l" }); }
-awaitable<std::string> secretKeyListing(const std::filesystem::path& gpg) { return runCommand(gpg, { "--list-secret-keys" }); }
+// Without a trust database check and lock files, listing keys writes nothing into the home.
+awaitable<std::string> secretKeyListing(const std::filesystem::path& gpg)
+{
+    return runCommand(gpg, { "--batch", "--no-auto-check-trustdb", "--lock-never", "--list-secret-keys" });
+}
 
 std::filesystem::path gnupgHome()
 {
@@ -52,6 +56,16 @@ std::filesystem::path gnupgHome()
         return home;
     const auto home = homeDirectory();
     return home.empty() ? std::filesystem::path {} : home / ".gnupg";
+}
+
+/** Whether a GnuPG home keeps secret keys: "private-keys-v1.d" with an entry, or a GnuPG 1 "secring.gpg". */
+bool holdsSecretKeyStore(const std::filesystem::path& home)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(home / "secring.gpg", error))
+        return true;
+    std::filesystem::directory_iterator keys(home / "private-keys-v1.d", error);
+    return !error && keys != std::filesystem::directory_iterator {};
 }
 
 awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
@@ -139,13 +153,24 @@ awaitable<std::string> globalGitValue(std::filesystem::path git, std::string key
     co_return std::string {};
 }
 
+// Awaiting a coroutine of a cancelled scan throws before the coroutine starts, so the
+// callers of globalGitValue catch around the await too: the probe then ends with "none".
+
 awaitable<Result> resolveAuthorIdentity(std::shared_ptr<ProbeContext> context)
 {
     const auto git = primaryGit(context, "AuthorIdentityProbe");
     if (git.empty())
         co_return noneResult();
-    const auto name = co_await globalGitValue(git, "user.name", "AuthorIdentityProbe: ");
-    const auto email = co_await globalGitValue(git, "user.email", "AuthorIdentityProbe: ");
+    std::string name;
+    std::string email;
+    try {
+        name = co_await globalGitValue(git, "user.name", "AuthorIdentityProbe: ");
+    } catch (...) {
+    }
+    try {
+        email = co_await globalGitValue(git, "user.email", "AuthorIdentityProbe: ");
+    } catch (...) {
+    }
 
     Result result;
     result.summary = formatIdentity(name, email);
@@ -229,8 +254,16 @@ awaitable<Result> detectCommitSigning(std::shared_ptr<ProbeContext> context)
     const auto git = primaryGit(context, "CommitSigningProbe");
     if (git.empty())
         co_return noneResult();
-    const auto format = co_await globalGitValue(git, "gpg.format", "CommitSigningProbe: ");
-    const auto key = co_await globalGitValue(git, "user.signingkey", "CommitSigningProbe: ");
+    std::string format;
+    std::string key;
+    try {
+        format = co_await globalGitValue(git, "gpg.format", "CommitSigningProbe: ");
+    } catch (...) {
+    }
+    try {
+        key = co_await globalGitValue(git, "user.signingkey", "CommitSigningProbe: ");
+    } catch (...) {
+    }
 
     Result result;
     result.summary = commitSigningSummary(format, key);
@@ -250,11 +283,15 @@ awaitable<Result> countGpgSecretKeys()
             glimra::logWarning() << "GpgKeyAccessProbe: gpg/gpg2 not found in PATH";
             co_return noneResult();
         }
-        // gpg creates its home folder on first use; a read-only scan must not.
+        // gpg creates its home folder and its keyrings on first use; a read-only scan must not.
         const auto home = gnupgHome();
         std::error_code error;
         if (home.empty() || !std::filesystem::is_directory(home, error)) {
             glimra::logInfo() << "GpgKeyAccessProbe: no GnuPG home at " << home;
+            co_return noneResult();
+        }
+        if (!holdsSecretKeyStore(home)) {
+            glimra::logInfo() << "GpgKeyAccessProbe: no secret keys stored in " << home;
             co_return noneResult();
         }
         glimra::logDebug() << "GpgKeyAccessProbe: using " << gpg;

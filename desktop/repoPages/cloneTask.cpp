@@ -32,10 +32,10 @@ void CloneTask::launch(CloneArgs args)
 {
     // The runner and the completion hold the task until the clone has ended.
     CloneCommandRunner runner = [self = shared_from_this(), git = args.gitExecutable](
-                                    std::vector<std::string> arguments, std::string username, std::string password) {
+                                    std::vector<std::string> arguments, GitCredentials credentials) {
         return spawnGitProcess(git, std::move(arguments), self->m_gitProcessId,
                                [self](std::string line) { self->handleLine(std::move(line)); },
-                               std::move(username), std::move(password), {});
+                               std::move(credentials), {});
     };
     auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
     boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner)),

@@ -112,9 +112,11 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
     glimra::logInfo() << "GitRepoCloner: running: " << redactedCommandLine(arguments);
 
     const bool destinationIsNew = isAbsent(args.destination);
+    // Named, not a braced temporary inside co_await: g++ 12 destroys such a temporary twice.
+    GitCredentials credentials { args.url, args.username, args.password };
     int code = 0;
     try {
-        code = co_await runner(std::move(arguments), args.username, args.password);
+        code = co_await runner(std::move(arguments), std::move(credentials));
     } catch (...) {
         if (destinationIsNew)
             removeUnfinishedClone(args.destination);

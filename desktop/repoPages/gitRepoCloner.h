@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/git/gitCredentials.h"
+
 #include <boost/asio/awaitable.hpp>
 
 #include <filesystem>
@@ -26,12 +28,14 @@ struct CloneArgs {
 
 /**
  * Starts git with `arguments` (without the program name) and yields its exit
- * code. `username` and `password` are handed to git only when it asks for
- * credentials (the askpass helper of the git process layer), so they appear
- * neither on a command line nor in the new repository's configuration.
+ * code. The credentials (for the clone URL's server) are handed to git only
+ * when it asks for them for that server (the askpass helper of the git
+ * process layer), so they appear neither on a command line nor in the new
+ * repository's configuration, and a redirect or a submodule elsewhere never
+ * receives them.
  */
-using CloneCommandRunner = std::function<boost::asio::awaitable<int>(
-    std::vector<std::string> arguments, std::string username, std::string password)>;
+using CloneCommandRunner =
+    std::function<boost::asio::awaitable<int>(std::vector<std::string> arguments, GitCredentials credentials)>;
 
 /**
  * Turns a clone request into "git clone" and runs it through a runner.

@@ -1,5 +1,7 @@
 #include "glimra/common/logging.h"
 
+#include "glimra/common/alternateSignalStack.h"
+
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/pattern_formatter.h>
@@ -8,6 +10,10 @@
 #include <spdlog/spdlog.h>
 
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iostream>
 #include <pthread.h>
 #include <thread>
@@ -144,10 +150,25 @@ LogLevel parseLogLevel(const std::string& name)
     return LogLevel::trace;
 }
 
+namespace {
+
+/** The log may name repositories and remotes: only its owner reads it. An existing file is made private too. */
+void createPrivateFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // the sink reports what is wrong with the path
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+} // namespace
+
 LogLevel setupLogging(const LoggingConfig& config)
 {
     spdlog::sink_ptr sink;
     if (config.type == "file" && config.path) {
+        createPrivateFile(*config.path);
         sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(*config.path, /*truncate*/ false);
     } else {
         if (config.type != "stdout")
@@ -156,11 +177,20 @@ LogLevel setupLogging(const LoggingConfig& config)
     }
     sink->set_formatter(makeFormatter());
 
-    spdlog::init_thread_pool(8192, 1, [] { pthread_setname_np(pthread_self(), "LogBackend"); });
+    spdlog::init_thread_pool(8192, 1, [] {
+        pthread_setname_np(pthread_self(), "LogBackend");
+        ensureAlternateSignalStack();
+    });
     auto logger = std::make_shared<spdlog::async_logger>("glimra", sink, spdlog::thread_pool(),
                                                          spdlog::async_overflow_policy::block);
     LogLevel level = parseLogLevel(config.level);
     logger->set_level(toSpdlog(toQuill(level)));
+    // A crash must not take the last lines with it: warnings reach the file at once,
+    // everything else within a second.
+    logger->flush_on(spdlog::level::warn);
+    spdlog::drop("glimra");
+    spdlog::register_logger(logger);
+    spdlog::flush_every(std::chrono::seconds(1));
     g_owner = logger;
     g_logger.store(logger.get(), std::memory_order_release);
     return level;

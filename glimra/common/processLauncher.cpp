@@ -1,5 +1,7 @@
 #include "glimra/common/processLauncher.h"
 
+#include "glimra/common/alternateSignalStack.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -121,6 +123,7 @@ std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::strin
     if (options.mode == LaunchOptions::Mode::Detached) {
         // The program may run for hours (a terminal, an editor): reap it off every caller's thread.
         std::thread([pid, onExit = options.onExit] {
+            ensureAlternateSignalStack(); // a crash while reaping still leaves a report
             int status = waitFor(pid);
             if (onExit)
                 onExit(status);

@@ -88,6 +88,16 @@ void Button::mouseLeaveEvent(MouseLeaveEvent& event)
     event.accept();
 }
 
+void Button::pressAbandonedEvent()
+{
+    // No click can follow; where the pointer is now, the next move will say.
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    if (m_state != Disabled)
+        setState(Normal);
+}
+
 void Button::keyPressEvent(KeyPressEvent& event)
 {
     if (m_state == Disabled || event.key() != Key::Character || event.text() != " ")

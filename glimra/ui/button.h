@@ -46,6 +46,7 @@ protected:
     void mouseEnterEvent(MouseEnterEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     void setState(int state);

@@ -76,7 +76,6 @@ ComboBox::ComboBox(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
 
 ComboBox::~ComboBox()
 {
-    m_lifetime.reset();
     closeDropdown();
     m_dropdown.reset();
 }
@@ -273,9 +272,9 @@ void ComboBox::pickItem(std::size_t index)
     setText(m_items[index]);
     closeDropdown();
     setFocus(true);
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     itemSelected.emit(index);
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         update();
 }
 
@@ -286,9 +285,9 @@ void ComboBox::forwardToField(KeyPressEvent& event)
     if (!m_field)
         return;
     m_forwardingKey = true;
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     m_field->dispatchKeyPress(event.key(), event.modifiers(), event.text());
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         m_forwardingKey = false;
 }
 
@@ -334,9 +333,9 @@ void ComboBox::keyPressEvent(KeyPressEvent& event)
         return;
     }
     m_fieldLeftKey = false;
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     forwardToField(event);
-    if (!alive.expired() && !m_fieldLeftKey)
+    if (!guard.widgetDestroyed() && !m_fieldLeftKey)
         event.accept();
 }
 

@@ -121,7 +121,6 @@ private:
     bool m_suppressTextChanged = false;
     bool m_forwardingKey = false;
     bool m_fieldLeftKey = false; // set when a forwarded key came back from the field unaccepted
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace glimra::ui

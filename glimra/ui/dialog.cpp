@@ -21,7 +21,6 @@ Dialog::Dialog(Window* parent, const Rect& geometry, const std::string& title, i
 
 Dialog::~Dialog()
 {
-    m_lifetime.reset();
     m_style.reset();
 }
 
@@ -43,9 +42,9 @@ int Dialog::exec()
     else if (m_parent)
         m_parent->setEnabled(true);
     const int result = m_result;
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     finished.emit(result);
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         setVisible(false);
     return result;
 }

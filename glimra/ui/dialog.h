@@ -55,7 +55,6 @@ private:
     int m_result = 0;
     bool m_running = false;
     std::shared_ptr<DialogStyle> m_style;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0); // a finished slot may destroy the dialog
 };
 
 } // namespace glimra::ui

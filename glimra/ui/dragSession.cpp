@@ -43,8 +43,13 @@ void DragSession::pointerMoved(Point screenPoint)
     m_pointer = screenPoint;
     Window::Impl* over = windowAt(screenPoint);
     if (over != m_over) {
-        if (Window::Impl* left = std::exchange(m_over, nullptr))
+        if (Window::Impl* left = std::exchange(m_over, nullptr)) {
             left->callbacks().dragLeft();
+            // A slot may have closed windows, the source included.
+            if (m_finished)
+                return;
+            over = windowAt(screenPoint);
+        }
         m_over = over;
         if (over)
             over->callbacks().dragEntered(screenPoint - over->rect().topLeft(), m_types, m_allowed);
@@ -59,6 +64,8 @@ void DragSession::drop(Point screenPoint)
     if (m_finished)
         return;
     pointerMoved(screenPoint);
+    if (m_finished)
+        return; // a slot closed the source window
     m_finished = true;
     if (Window::Impl* target = std::exchange(m_over, nullptr))
         m_dropped = target->callbacks().dropped(screenPoint - target->rect().topLeft(), std::move(m_payload), m_allowed);
@@ -78,6 +85,8 @@ void DragSession::forgetWindow(const Window::Impl* window)
     std::erase(m_windows, window);
     if (m_over == window)
         m_over = nullptr;
+    if (&m_source == window)
+        cancel(); // nothing left to drag from; the window under the pointer sees the drag leave
 }
 
 void blendDragImage(gfx::Bitmap& target, const gfx::Bitmap& image, Point topLeft, const Rect& clip)

@@ -40,7 +40,12 @@ public:
     /** Top-left of the drag image in the source window's client coordinates. */
     Point imagePosition() const;
 
-    /** A native window went away: it is no longer a target. */
+    /**
+     * A native window went away: it is no longer a target, and when it was the
+     * source the drag is cancelled. May be called from inside one of the
+     * session's own callbacks (a slot closes a window): the session must then
+     * outlive the call, so the platform keeps it until the input has returned.
+     */
     void forgetWindow(const Window::Impl* window);
 
 private:

@@ -9,10 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace glimra::ui {
 
 namespace {
+
+/** `from` moved by a wheel delta in steps; a delta of any size (a synthetic event) stays in range. */
+int scrolledBy(int from, double delta, int step)
+{
+    const double target = double(from) + std::trunc(delta * step);
+    if (std::isnan(target))
+        return from;
+    return int(std::clamp(target, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 constexpr int unstyledThickness = 8;
 constexpr float unstyledMinThumbLength = 20;
 
@@ -207,8 +217,10 @@ void ScrollView::setScrollPosition(int x, int y)
     m_scrollY = y;
     clampScroll();
     layoutContent();
+    GuardScope guard(*this);
     scrolled.emit(m_scrollX, m_scrollY);
-    update();
+    if (!guard.widgetDestroyed())
+        update();
 }
 
 bool ScrollView::applyOffsets(int x, int y)
@@ -221,8 +233,10 @@ bool ScrollView::applyOffsets(int x, int y)
     if (m_scrollX == oldX && m_scrollY == oldY)
         return false;
     layoutContent();
+    GuardScope guard(*this);
     scrolled.emit(m_scrollX, m_scrollY);
-    update();
+    if (!guard.widgetDestroyed())
+        update();
     return true;
 }
 
@@ -417,12 +431,14 @@ void ScrollView::mouseLeaveEvent(MouseLeaveEvent&)
 
 void ScrollView::mouseWheelEvent(MouseWheelEvent& event)
 {
-    const int y = m_scrollY + int(std::trunc(event.deltaY() * m_scrollStep));
-    const int x = m_scrollX + int(std::trunc(event.deltaX() * m_scrollStep));
+    const int y = scrolledBy(m_scrollY, event.deltaY(), m_scrollStep);
+    const int x = scrolledBy(m_scrollX, event.deltaX(), m_scrollStep);
+    GuardScope guard(*this);
     if (!applyOffsets(x, y))
         return; // at the limit: the enclosing widgets may scroll
     event.accept();
-    dispatchMouseMove(event.position()); // hover follows the content under the pointer
+    if (!guard.widgetDestroyed())
+        dispatchMouseMove(event.position()); // hover follows the content under the pointer
 }
 
 void ScrollView::keyPressEvent(KeyPressEvent& event)

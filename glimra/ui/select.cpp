@@ -31,7 +31,6 @@ Select::Select(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t 
 
 Select::~Select()
 {
-    m_lifetime.reset();
     m_dropdown.reset(); // an open one leaves the window's popup layer as it goes
 }
 
@@ -78,9 +77,9 @@ void Select::setSelectedIndex(std::optional<std::size_t> index)
     if (index == m_selectedIndex)
         return;
     m_selectedIndex = index;
-    const auto alive = lifetime();
+    GuardScope guard(*this);
     selectionChanged.emit(index);
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         update();
 }
 

@@ -80,9 +80,6 @@ public:
     bool acceptsFocus() const override { return true; }
     void themeChanged() override;
 
-    /** Watched across a pick, whose signal may destroy the select and its dropdown. */
-    std::weak_ptr<int> lifetime() const { return m_lifetime; }
-
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
     void mousePressEvent(MouseButtonPressEvent& event) override;
@@ -97,7 +94,6 @@ private:
     bool m_open = false;
     std::unique_ptr<SelectDropdown> m_dropdown;
     std::shared_ptr<SelectStyle> m_style;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace glimra::ui

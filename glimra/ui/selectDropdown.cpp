@@ -67,10 +67,10 @@ void SelectDropdown::pick(std::optional<std::size_t> row)
     Select* select = m_select;
     if (!select)
         return;
-    const auto alive = select->lifetime();
+    Widget::GuardScope guard(*select);
     if (row && *row < select->itemCount()) {
         select->setSelectedIndex(row);
-        if (alive.expired())
+        if (guard.widgetDestroyed())
             return; // a slot destroyed the select, and this dropdown with it
     }
     select->closeDropdown();

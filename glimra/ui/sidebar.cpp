@@ -237,7 +237,10 @@ void Sidebar::setSectionExpanded(std::size_t section, bool expanded)
     if (!target || target->expanded == expanded)
         return;
     target->expanded = expanded;
+    GuardScope guard(*this);
     sectionToggled.emit(section, expanded);
+    if (guard.widgetDestroyed())
+        return;
     updateContentSize();
     update();
 }
@@ -256,8 +259,10 @@ void Sidebar::selectItem(std::size_t entry)
         return;
     m_selectedEntry = entry;
     m_selectedItem.reset();
+    GuardScope guard(*this);
     itemSelected.emit(entry, std::nullopt);
-    update();
+    if (!guard.widgetDestroyed())
+        update();
 }
 
 void Sidebar::selectSectionItem(std::size_t section, std::size_t item)
@@ -269,8 +274,10 @@ void Sidebar::selectSectionItem(std::size_t section, std::size_t item)
         return;
     m_selectedEntry = section;
     m_selectedItem = item;
+    GuardScope guard(*this);
     itemSelected.emit(section, item);
-    update();
+    if (!guard.widgetDestroyed())
+        update();
 }
 
 void Sidebar::clearSelection()
@@ -495,8 +502,10 @@ void Sidebar::keyPressEvent(KeyPressEvent& event)
             next = (current && *current > 0) ? *current - 1 : rows.size() - 1;
         else
             next = (current && *current + 1 < rows.size()) ? *current + 1 : 0;
+        GuardScope guard(*this);
         selectRow(rows[next]);
-        ensureRowVisible(rows[next]);
+        if (!guard.widgetDestroyed())
+            ensureRowVisible(rows[next]);
         return;
     }
     default: return;

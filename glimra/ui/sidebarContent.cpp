@@ -95,13 +95,15 @@ void SidebarContent::mousePressEvent(MouseButtonPressEvent& event)
         return;
     const HitResult hit = hitTest(event.position());
     Sidebar* sidebar = m_sidebar;
+    GuardScope guard(*this); // the sidebar's slots may rebuild it or destroy it
     switch (hit.kind) {
     case HitKind::Item: sidebar->selectItem(hit.entry); break;
     case HitKind::SectionItem: sidebar->selectSectionItem(hit.entry, hit.item); break;
     case HitKind::SectionHeader: sidebar->toggleSection(hit.entry); break;
     case HitKind::None: break;
     }
-    sidebar->setFocus(true);
+    if (!guard.widgetDestroyed())
+        sidebar->setFocus(true);
 }
 
 void SidebarContent::mouseMoveEvent(MouseMoveEvent& event)

@@ -194,6 +194,9 @@ void TextField::setCaretForced(bool forced)
 
 void TextField::relayoutGlyphs()
 {
+    // Every change of the text comes through here: the word of a double-click drag
+    // belongs to the old text, so a drag that goes on selects by characters.
+    m_wordStart = m_wordEnd = 0;
     m_glyphEnds.clear();
     m_glyphRights.clear();
     m_displayText.clear();
@@ -412,14 +415,15 @@ void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
 void TextField::copy()
 {
     auto* app = Application::instance();
-    if (!hasSelection() || !app || !app->clipboard())
+    // A password never leaves the field: the clipboard would show it to every program.
+    if (m_passwordMode || !hasSelection() || !app || !app->clipboard())
         return;
     app->clipboard()->setText(selectedText());
 }
 
 void TextField::cut()
 {
-    if (m_readOnly || !hasSelection())
+    if (m_readOnly || m_passwordMode || !hasSelection())
         return;
     copy();
     m_history.breakGroup();

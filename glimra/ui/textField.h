@@ -85,7 +85,7 @@ public:
 
     // [SECTION] What the style paints
 
-    /** The text as drawn: one "•" per character in password mode. */
+    /** The text as drawn: one "•" per character in password mode (which also refuses copy and cut). */
     const std::string& displayText() const { return m_displayText; }
     /** x of the right edge of the character ending at `offset`, from the first character's left edge. */
     float glyphX(std::size_t offset) const;

@@ -156,20 +156,24 @@ bool Toaster::contains(Point point) const
     return std::any_of(m_toasts.begin(), m_toasts.end(), [point](const auto& t) { return t->geometry().contains(point); });
 }
 
-bool Toaster::mousePress(Point point, MouseButton, KeyModifier)
+bool Toaster::mousePress(Point point, MouseButton button, KeyModifier)
 {
     Point local;
     Toast* toast = toastAt(point, local);
     if (!toast)
         return false;
+    if (m_pressedToast)
+        return true; // another button while one is held on a toast
     m_pressedToast = toast;
+    m_pressedButton = button;
     m_pressedPart = toast->hitsCloseButton(local) ? -1 : toast->actionAt(local);
     return true;
 }
 
-bool Toaster::mouseRelease(Point point, MouseButton, KeyModifier)
+bool Toaster::mouseRelease(Point point, MouseButton button, KeyModifier)
 {
-    if (!m_pressedToast)
+    // Only the release of the button pressed on a toast is the toaster's: another one may end a press in the window.
+    if (!m_pressedToast || button != m_pressedButton)
         return false;
     Toast* pressed = std::exchange(m_pressedToast, nullptr);
     const int part = std::exchange(m_pressedPart, -2);

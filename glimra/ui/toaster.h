@@ -71,6 +71,7 @@ private:
     std::vector<std::unique_ptr<Toast>> m_toasts; // oldest first
     Toast* m_pressedToast = nullptr;
     int m_pressedPart = -2; // -2 nothing, -1 the close button or the body, 0 and up an action
+    MouseButton m_pressedButton = MouseButton::None;
     std::uint64_t m_nextId = 1;
     Toast* m_hoveredToast = nullptr;
 };

@@ -68,8 +68,10 @@ void TreeView::Item::setExpanded(bool value)
     if (!tree)
         return;
     TreeView* owner = tree;
+    GuardScope guard(*owner);
     (value ? owner->itemExpanded : owner->itemCollapsed).emit(this);
-    owner->invalidateRows();
+    if (!guard.widgetDestroyed())
+        owner->invalidateRows();
 }
 
 void TreeView::Item::setTree(TreeView* newTree)
@@ -149,8 +151,6 @@ void TreeView::removeItem(Item* item)
     std::erase_if(m_selectedItems, [&](Item* selected) { return subtreeContains(item, selected); });
     if (m_currentItem && subtreeContains(item, m_currentItem))
         m_currentItem = nullptr;
-    if (m_selectedItems.size() != before)
-        currentChanged.emit(selectedItem()); // the item still exists here
     auto& siblings = item->parent ? item->parent->children : m_roots;
     auto it = std::find_if(siblings.begin(), siblings.end(), [item](const auto& own) { return own.get() == item; });
     if (it != siblings.end()) {
@@ -160,6 +160,9 @@ void TreeView::removeItem(Item* item)
         doomed.reset();
     }
     invalidateRows();
+    // Announced last: a slot may remove more items, rebuild the tree or destroy it.
+    if (m_selectedItems.size() != before)
+        currentChanged.emit(selectedItem());
 }
 
 void TreeView::clear()
@@ -212,8 +215,10 @@ void TreeView::toggleExpanded(Item* item)
     if (!item || !item->hasChildren())
         return;
     item->expanded = !item->expanded;
+    GuardScope guard(*this);
     (item->expanded ? itemExpanded : itemCollapsed).emit(item);
-    invalidateRows();
+    if (!guard.widgetDestroyed())
+        invalidateRows();
 }
 
 void TreeView::setExpandedRecursive(Item& item, bool expanded)
@@ -273,7 +278,10 @@ void TreeView::selectItem(Item* item)
     if (item)
         m_selectedItems.push_back(item);
     update();
+    GuardScope guard(*this);
     currentChanged.emit(item);
+    if (guard.widgetDestroyed())
+        return;
     if (item) {
         if (const auto row = rowOf(item))
             scrollToRow(*row);

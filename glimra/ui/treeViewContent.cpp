@@ -28,9 +28,12 @@ void TreeViewContent::mousePressEvent(MouseButtonPressEvent& event)
         m_tree->contextMenuRequested.emit(windowPosition() + p);
         return;
     }
-    TreeView* tree = m_tree; // a slot may rebuild the tree's rows; the tree itself stays
+    TreeView* tree = m_tree;
     bool handled = false;
+    GuardScope guard(*this); // a slot may rebuild the tree's rows or destroy the tree
     tree->itemPressed.emit(item, p, handled);
+    if (guard.widgetDestroyed())
+        return;
     if (handled) {
         tree->setFocus(true);
         return;
@@ -51,7 +54,8 @@ void TreeViewContent::mousePressEvent(MouseButtonPressEvent& event)
     } else if (item->hasChildren()) {
         tree->toggleExpanded(item); // a group row opens and closes anywhere
     }
-    tree->setFocus(true);
+    if (!guard.widgetDestroyed())
+        tree->setFocus(true);
 }
 
 void TreeViewContent::mouseReleaseEvent(MouseButtonReleaseEvent& event)

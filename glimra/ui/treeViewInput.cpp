@@ -34,8 +34,8 @@ void TreeView::clickItem(Item* item, KeyModifier modifiers)
     const bool shift = hasFlag(modifiers, KeyModifier::Shift);
     const bool meta = hasFlag(modifiers, KeyModifier::Meta);
     if (m_selectionMode == SelectionMode::Single || (!shift && !meta)) {
+        m_currentItem = item; // before the signal: its slots may destroy the tree or the item
         selectItem(item);
-        m_currentItem = item;
         return;
     }
     if (shift) {
@@ -96,7 +96,10 @@ std::optional<std::size_t> TreeView::pageTarget(Key key, std::optional<std::size
 void TreeView::moveToRow(std::size_t row, bool extend)
 {
     setHotRow(row);
-    scrollToRow(row);
+    GuardScope guard(*this);
+    scrollToRow(row); // the scroll view's signal may reach a slot that rebuilds or destroys the tree
+    if (guard.widgetDestroyed() || row >= visibleRows().size())
+        return;
     Item* item = m_rows[row].item;
     if (extend)
         extendSelectionTo(item);

@@ -32,7 +32,6 @@ VirtualTableView::VirtualTableView(IDataSource* source, std::vector<Column> colu
 
 VirtualTableView::~VirtualTableView()
 {
-    m_lifetime.reset();
     m_dragTextProvider = nullptr;
     m_dragStartConnection.disconnect();
     // The scroll view (a child) takes the content and every row widget with it; no releaseRow.
@@ -395,13 +394,13 @@ void VirtualTableView::setSelectedRow(std::optional<std::size_t> row)
     if (selection == m_selection)
         return;
     m_selection = std::move(selection);
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     if (row)
         currentRowChanged.emit(*row);
-    if (alive.expired())
+    if (guard.widgetDestroyed())
         return;
     selectionChanged.emit();
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         repaintRows();
 }
 
@@ -410,9 +409,9 @@ void VirtualTableView::setSelectedRows(std::set<std::size_t> rows)
     if (rows == m_selection)
         return;
     m_selection = std::move(rows);
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     selectionChanged.emit();
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         repaintRows();
 }
 
@@ -421,9 +420,9 @@ void VirtualTableView::clearSelection()
     if (m_selection.empty())
         return;
     m_selection.clear();
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     selectionChanged.emit();
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         repaintRows();
 }
 
@@ -476,13 +475,13 @@ void VirtualTableView::onRowMousePress(const Point& point, MouseButton button, K
     const auto row = rowAtY(point.y);
     if (!row)
         return;
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     int left = 0;
     for (std::size_t column = 0; column < m_columns.size(); ++column) {
         const int right = left + m_columns[column].width;
         if (right > point.x) {
             cellPressed.emit(*row, column, point.x - left);
-            if (alive.expired())
+            if (guard.widgetDestroyed())
                 return;
             break;
         }
@@ -493,7 +492,7 @@ void VirtualTableView::onRowMousePress(const Point& point, MouseButton button, K
     if (m_lastClickValid && m_lastClickRow == *row && now - m_lastClickTime <= doubleClickNanoseconds) {
         m_lastClickValid = false;
         rowDoubleClicked.emit(*row);
-        if (alive.expired())
+        if (guard.widgetDestroyed())
             return;
     } else {
         m_lastClickRow = *row;
@@ -605,7 +604,7 @@ void VirtualTableView::keyPressEvent(KeyPressEvent& event)
     event.accept();
     const std::size_t e = *target;
     m_cursorRow = e;
-    const std::weak_ptr<int> alive = m_lifetime;
+    GuardScope guard(*this);
     if (m_selectionMode == SelectionMode::Multi && hasFlag(event.modifiers(), KeyModifier::Shift)) {
         if (!m_anchorRow)
             m_anchorRow = e;
@@ -617,7 +616,7 @@ void VirtualTableView::keyPressEvent(KeyPressEvent& event)
         m_anchorRow = e;
         setSelectedRow(e);
     }
-    if (!alive.expired())
+    if (!guard.widgetDestroyed())
         ensureRowVisible(e);
 }
 

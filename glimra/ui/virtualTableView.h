@@ -267,7 +267,6 @@ private:
     bool m_dividerHovered = false;
     ScopedConnection m_dragStartConnection;
     std::function<std::string(const std::set<unsigned long long>&)> m_dragTextProvider;
-    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0); // watched across signals whose slots may destroy us
 };
 
 } // namespace glimra::ui

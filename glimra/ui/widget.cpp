@@ -12,37 +12,39 @@ namespace glimra::ui {
 
 namespace {
 ContextMenuPresenter s_contextMenuPresenter = nullptr;
-constexpr std::int32_t dragDistanceSquared = 25; // more than 5 pixels from the press starts a drag
+constexpr std::int64_t dragDistance = 5; // more than 5 pixels from the press starts a drag
+
+// In 64 bits: the press may lie far away (the content scrolled while the button was held).
+std::uint8_t buttonBit(MouseButton button)
+{
+    return static_cast<std::uint8_t>(1u << (static_cast<unsigned>(button) & 7u));
+}
+
+bool isDragDistance(Point from, Point to)
+{
+    const std::int64_t dx = std::int64_t(to.x) - from.x;
+    const std::int64_t dy = std::int64_t(to.y) - from.y;
+    if (dx > dragDistance || dx < -dragDistance || dy > dragDistance || dy < -dragDistance)
+        return true;
+    return dx * dx + dy * dy > dragDistance * dragDistance;
+}
 } // namespace
 
-// Links a guard into the widget's list for one dispatch step. If a handler
-// destroys the widget, the destructor marks the guard and the step must return
-// without touching the widget, not even to unlink the guard.
-class Widget::GuardScope {
-public:
-    explicit GuardScope(Widget& widget)
-        : m_widget(widget)
-    {
-        m_guard.next = widget.m_aliveGuards;
+Widget::GuardScope::GuardScope(Widget& widget)
+    : m_widget(widget)
+{
+    m_guard.next = widget.m_aliveGuards;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer" // unlinked by the destructor
-        widget.m_aliveGuards = &m_guard;
+    widget.m_aliveGuards = &m_guard;
 #pragma GCC diagnostic pop
-    }
-    ~GuardScope()
-    {
-        if (!m_guard.destroyed)
-            m_widget.m_aliveGuards = m_guard.next;
-    }
-    GuardScope(const GuardScope&) = delete;
-    GuardScope& operator=(const GuardScope&) = delete;
+}
 
-    bool widgetDestroyed() const { return m_guard.destroyed; }
-
-private:
-    Widget& m_widget;
-    AliveGuard m_guard;
-};
+Widget::GuardScope::~GuardScope()
+{
+    if (!m_guard.destroyed)
+        m_widget.m_aliveGuards = m_guard.next;
+}
 
 template<typename E>
 bool Widget::deliverGuarded(Signal<E&>& signal, E& event, void (Widget::*handler)(E&))
@@ -118,6 +120,8 @@ std::unique_ptr<Widget> Widget::takeChild(Widget* child)
     auto it = std::find_if(m_children.begin(), m_children.end(), [child](const auto& c) { return c.get() == child; });
     if (it == m_children.end())
         return {};
+    if (m_pressedChild == child)
+        abandonPress(); // the release will not find the child: whatever it pressed lets go now
     clearPointerLinksTo(child);
     if (m_window) {
         if (Widget* focus = m_window->focusWidget(); focus && child->containsInSubtree(focus))
@@ -138,9 +142,8 @@ void Widget::removeChild(Widget* child) { takeChild(child).reset(); }
 
 void Widget::clearChildren()
 {
-    m_pressedChild = nullptr;
+    abandonPress();
     m_hoveredChild = nullptr;
-    m_pressedSelf = false;
     dropFocusFromSubtree(false);
     if (m_layout) {
         for (const auto& child : m_children)
@@ -232,8 +235,7 @@ void Widget::setGeometry(const Rect& rect)
         deliver(positionChanged, event, &Widget::positionChangedEvent);
     }
     if (rect.size() != oldSize) {
-        m_pressedChild = nullptr;
-        m_pressedSelf = false;
+        abandonPress();
         relayout();
         SizeChangedEvent event(this, oldSize, rect.size());
         deliver(sizeChanged, event, &Widget::sizeChangedEvent);
@@ -253,8 +255,7 @@ bool Widget::resize(Size size)
         return false;
     m_geometry.right = m_geometry.left + size.width;
     m_geometry.bottom = m_geometry.top + size.height;
-    m_pressedChild = nullptr;
-    m_pressedSelf = false;
+    abandonPress();
     relayout();
     SizeChangedEvent event(this, oldSize, size);
     deliver(sizeChanged, event, &Widget::sizeChangedEvent);
@@ -282,6 +283,8 @@ void Widget::setVisible(bool visible)
         return;
     m_visible = visible;
     if (!visible) {
+        if (m_parent && m_parent->m_pressedChild == this)
+            m_parent->abandonPress();
         if (m_parent)
             m_parent->clearPointerLinksTo(this);
         // A hidden widget must not keep the keyboard: keys would go to something the
@@ -484,11 +487,17 @@ void Widget::showContextMenu(Point windowPoint)
 
 void Widget::dispatchMousePress(Point point, MouseButton button, KeyModifier modifiers)
 {
+    // A button pressed again while it counts as held lost its release (outside the window,
+    // to another program): the old press ends here, and this one is routed afresh.
+    if ((m_heldButtons & buttonBit(button)) != 0)
+        abandonPress();
+    m_heldButtons |= buttonBit(button);
     if (Widget* child = m_pressedChild) {
         child->dispatchMousePress(mapToChild(point, child), button, modifiers);
         return;
     }
-    if (Widget* child = childAt(point)) {
+    // A widget that holds a press keeps the pointer: another button pressed now is its own too.
+    if (Widget* child = m_pressedSelf ? nullptr : childAt(point)) {
         if (child->acceptsFocus())
             child->setFocus(true);
         m_pressedChild = child;
@@ -516,6 +525,18 @@ void Widget::dispatchMousePress(Point point, MouseButton button, KeyModifier mod
 
 void Widget::dispatchMouseRelease(Point point, MouseButton button, KeyModifier modifiers)
 {
+    // The press routing lasts until the last held button is up: another button's release
+    // goes down the same road and ends nothing.
+    m_heldButtons &= ~buttonBit(button);
+    if (m_heldButtons != 0 && (m_pressedChild || m_pressedSelf)) {
+        if (Widget* child = m_pressedChild) {
+            child->dispatchMouseRelease(mapToChild(point, child), button, modifiers);
+            return;
+        }
+        MouseButtonReleaseEvent event(this, point, modifiers, button);
+        deliverGuarded(mouseReleased, event, &Widget::mouseReleaseEvent);
+        return;
+    }
     if (Widget* child = m_pressedChild) {
         m_pressedChild = nullptr; // the child's handlers see the press routing ended
         {
@@ -581,8 +602,7 @@ void Widget::dispatchMouseMove(Point point)
     }
     if (m_pressedSelf) {
         if (m_dragArmed) {
-            const Point d = point - m_dragStartPoint;
-            if (d.x * d.x + d.y * d.y > dragDistanceSquared && startDrag(point) != DragOutcome::NotStarted)
+            if (isDragDistance(m_dragStartPoint, point) && startDrag(point) != DragOutcome::NotStarted)
                 return;
         }
         MouseMoveEvent event(this, point);
@@ -628,8 +648,14 @@ Widget::DragOutcome Widget::startDrag(Point point)
     }
     if (event.data().isEmpty() || !m_window)
         return DragOutcome::NotStarted;
-    m_pressedSelf = false;
     endPressChainAbove();
+    {
+        // The drag takes the release: the press ends now.
+        GuardScope guard(*this);
+        abandonPress();
+        if (guard.widgetDestroyed())
+            return DragOutcome::WidgetDestroyed;
+    }
     // Runs the platform's drag loop; this widget may be gone when it returns.
     m_window->startDrag(std::move(event.data()), event.allowedActions(), std::move(event.dragImage()));
     return DragOutcome::Started;
@@ -639,8 +665,22 @@ void Widget::endPressChainAbove()
 {
     // The drag consumes the release of this press, so nothing else would end the
     // routing: without this the next press would follow the old chain down here.
-    for (Widget* w = this; w->m_parent; w = w->m_parent)
+    for (Widget* w = this; w->m_parent; w = w->m_parent) {
         w->m_parent->m_pressedChild = nullptr;
+        w->m_parent->m_heldButtons = 0;
+    }
+}
+
+void Widget::abandonPress()
+{
+    for (Widget* w = this; w;) {
+        w->m_heldButtons = 0;
+        w->m_dragArmed = false;
+        Widget* next = std::exchange(w->m_pressedChild, nullptr);
+        if (std::exchange(w->m_pressedSelf, false))
+            w->pressAbandonedEvent();
+        w = next;
+    }
 }
 
 void Widget::dispatchMouseEnter(Point point)

@@ -261,6 +261,13 @@ protected:
     virtual void dragLeaveEvent(DragLeaveEvent& event) { }
     virtual void dropEvent(DropEvent& event) { }
     virtual void visibilityChangedEvent(VisibilityChangedEvent& event) { }
+    /**
+     * A press this widget took ends without its release reaching it: a drag
+     * took the release, or the widget (or an ancestor) was resized, hidden,
+     * cleared or taken out of the tree. Reset what the press changed; do not
+     * change the tree here.
+     */
+    virtual void pressAbandonedEvent() { }
 
     /** For widgets outside a child list (popups) that place themselves in window coordinates. */
     void setWindowPosition(Point position) { m_windowPosition = position; }
@@ -268,15 +275,42 @@ protected:
     void setWindowPointer(Window* window) { m_window = window; }
 
 private:
-    friend class Window;
-
     // A dispatch running on this widget; the destructor marks it so the
     // dispatch stops touching a widget that one of its handlers destroyed.
     struct AliveGuard {
         bool destroyed = false;
         AliveGuard* next = nullptr;
     };
-    class GuardScope;
+
+public:
+    /**
+     * Watches a widget across a call whose slots may destroy it (or an
+     * ancestor): pages rebuild their content from inside signal handlers.
+     * Every widget that emits a signal from an input handler holds one across
+     * the emit and returns at once, touching nothing of itself, when
+     * widgetDestroyed() says so. Lives on the stack only; scopes nest.
+     *
+     *     GuardScope guard(*this);
+     *     itemPressed.emit(item);
+     *     if (guard.widgetDestroyed())
+     *         return;
+     */
+    class GuardScope {
+    public:
+        explicit GuardScope(Widget& widget);
+        ~GuardScope();
+        GuardScope(const GuardScope&) = delete;
+        GuardScope& operator=(const GuardScope&) = delete;
+
+        bool widgetDestroyed() const { return m_guard.destroyed; }
+
+    private:
+        Widget& m_widget;
+        AliveGuard m_guard;
+    };
+
+private:
+    friend class Window;
 
     using OwnedMenu = std::unique_ptr<Menu, void (*)(Menu*)>;
 
@@ -285,6 +319,8 @@ private:
     bool containsInSubtree(const Widget* widget) const;
     void dropFocusFromSubtree(bool includingSelf);
     void endPressChainAbove();
+    /** Ends the press routed through here; the widget that took it hears pressAbandonedEvent. */
+    void abandonPress();
     enum class DragOutcome { NotStarted, Started, WidgetDestroyed };
     DragOutcome startDrag(Point point);
 
@@ -311,6 +347,7 @@ private:
     Widget* m_pressedChild = nullptr;
     Widget* m_hoveredChild = nullptr;
     bool m_pressedSelf = false;
+    std::uint8_t m_heldButtons = 0; // mouse buttons down since the press that began the routing
     AliveGuard* m_aliveGuards = nullptr;
     bool m_visible = false;
     bool m_layoutSuspended = false;

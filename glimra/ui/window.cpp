@@ -364,12 +364,15 @@ void Window::onMousePress(Point point, MouseButton button, KeyModifier modifiers
     if (!m_enabled)
         return;
     m_tooltips->reset();
-    if (m_toaster->mousePress(point, button, modifiers))
+    if (m_toaster->mousePress(point, button, modifiers)) {
+        abandonPress(); // the widgets' press gets no release now: a toast takes it
         return;
+    }
     if (m_openPopups.empty()) {
         dispatchMousePress(point, button, modifiers);
         return;
     }
+    abandonPress(); // a popup takes this press and its release
     if (Popup* popup = topmostPopupAt(point)) {
         m_pressedPopup = popup;
         popup->dispatchMousePress(point - popup->geometry().topLeft(), button, modifiers);
@@ -467,7 +470,9 @@ void Window::setMenuBar(std::unique_ptr<MenuBar> bar)
         m_shortcuts->rebuildShortcutItems(m_menuBar.get()); // and follows the bar from now on
         auto widget = std::make_unique<MenuBarWidget>(m_menuBar.get(), nullptr);
         widget->setGeometry({ 0, 0, width(), 28 });
-        m_menuBarWidget = addChild(std::move(widget));
+        // Known before it is added: adding relayouts, and the window's layout must leave the bar alone.
+        m_menuBarWidget = widget.get();
+        addChild(std::move(widget));
     }
     relayout();
     update();
@@ -562,6 +567,18 @@ void Window::startDrag(DataTransfer payload, DropAction allowed, std::optional<D
 
 void Window::forgetWidget(Passkey<Widget>, Widget* widget)
 {
+    if (widget == m_menuBarWidget)
+        m_menuBarWidget = nullptr; // taken out of the tree or destroyed (clearChildren)
+    // A popup anchored in the subtree (its context menu, a dropdown) closes with it: the
+    // context menu it shows is about to be freed, and the anchor must not be read again.
+    for (Popup* popup : std::vector<Popup*>(m_openPopups)) { // closing edits the list
+        if (popup->m_anchor && widget->containsInSubtree(popup->m_anchor)) {
+            popup->m_anchor = nullptr;
+            popup->close();
+            // Its creator may keep it beyond this window: it must not reach back into it.
+            popup->attachToWindow({ nullptr, true });
+        }
+    }
     if (m_dragTracker)
         m_dragTracker->forgetWidget(widget);
 }

@@ -148,13 +148,17 @@ TEST_F(SettingsStoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
         SettingsStore store(dbFile);
         store.setTheme("dark");
     }
-    validHeader = readBytes(dbFile).substr(0, 100);
+    const std::string valid = readBytes(dbFile);
+    validHeader = valid.substr(0, 100);
+    ASSERT_GT(valid.size(), 4096u * 4) << "one page per table";
 
     struct Case { const char* what; std::string bytes; };
     const Case cases[] = {
         {"text", "theme=dark\nthis was never a database\n" + std::string(600, 'x')},
         {"binary noise", std::string(4096, '\x5A')},
         {"a database header over garbage", validHeader + std::string(8000, '\xEE')},
+        // The first page (header and schema) is whole: only a check of the pages finds the damage.
+        {"broken pages behind an intact first page", valid.substr(0, 4096) + std::string(valid.size() - 4096, '\xEE')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +173,18 @@ TEST_F(SettingsStoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAsItWas)
         EXPECT_EQ(readBytes(dbFile), c.bytes) << "the user's file must not change";
         EXPECT_FALSE(std::filesystem::exists(dbFile.string() + "-journal"));
     }
+}
+
+TEST_F(SettingsStoreTest, OnlyItsOwnerCanReadTheDatabase)
+{
+    { SettingsStore store(dbFile); }
+    auto modeOf = [](const std::filesystem::path& file) {
+        return std::filesystem::status(file).permissions() & std::filesystem::perms::all;
+    };
+    EXPECT_EQ(modeOf(dbFile), std::filesystem::perms(0600));
+    std::filesystem::permissions(dbFile, std::filesystem::perms(0644)); // as older versions left it
+    { SettingsStore store(dbFile); }
+    EXPECT_EQ(modeOf(dbFile), std::filesystem::perms(0600));
 }
 
 TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedThrowsFilesystemError)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -35,6 +37,22 @@ TEST(FormatRelativeDate, PicksTheUnitAtEachBoundary)
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatRelativeDate(now - c.age, now), c.text) << "age " << c.age;
+}
+
+TEST(FormatRelativeDate, ClampsTimesAtTheEndsOfTheRange)
+{
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    struct Case { std::int64_t time, now; const char* text; };
+    const Case cases[] = {
+        {min, 1'800'000'000, "292471208677 years, 6 months ago"}, // as old as the range allows
+        {min, max, "292471208677 years, 6 months ago"},
+        {max, -1, "now"},
+        {max, min, "now"},
+        {min + 1, min, "now"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatRelativeDate(c.time, c.now), c.text) << c.time << " at " << c.now;
 }
 
 TEST(FormatRelativeDate, ZeroMeansTheClock)

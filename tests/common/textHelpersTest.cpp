@@ -35,6 +35,26 @@ TEST(Utf8SequenceLength, ClassifiesLeadBytes)
         EXPECT_EQ(utf8SequenceLength(c.byte), c.length) << int(c.byte);
 }
 
+TEST(CutText, KeepsTheHeadWithoutSplittingACharacter)
+{
+    struct Case { std::string text; std::size_t max; std::string cut; };
+    const std::string marker(cutMarker);
+    const Case cases[] = {
+        {"short", 5, "short"},                      // at the limit: untouched
+        {"longer", 4, "long" + marker},
+        {"ab\xC3\xA9", 3, "ab" + marker},            // é would be split: dropped whole
+        {"a\xF0\x9F\x98\x80z", 4, "a" + marker},       // so is a four-byte emoji
+        {"a\xF0\x9F\x98\x80z", 5, "a\xF0\x9F\x98\x80" + marker},
+        {"\x80\x80\x80\x80\x80", 4, "\x80" + marker}, // stray continuation bytes: at most three dropped
+        {"abc", 0, marker},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        cutText(text, c.max);
+        EXPECT_EQ(text, c.cut) << '"' << c.text << "\" " << c.max;
+    }
+}
+
 TEST(TextConversion, ReplacesMalformedInputAndRoundTripsTheRest)
 {
     struct Case { std::string_view utf8; std::wstring wide; };

@@ -83,13 +83,18 @@ struct AuthHttpServer::Impl {
 
     std::string replyTo(const std::string& request)
     {
-        if (headerValue(request, "Authorization") != authorization) {
+        std::string offered = headerValue(request, "Authorization");
+        if (!offered.empty())
+            ++owner.m_withCredentials;
+        // "GET /path?query HTTP/1.1"
+        std::string target = request.substr(4, request.find(' ', 4) - 4);
+        if (std::string location = redirectLocation(); !location.empty())
+            return response(302, "Found", "", "Location: " + location + target + "\r\n");
+        if (offered != authorization) {
             ++owner.m_unauthorized;
             return response(401, "Unauthorized", "", "WWW-Authenticate: Basic realm=\"vantor\"\r\n");
         }
         ++owner.m_served;
-        // "GET /path?query HTTP/1.1"
-        std::string target = request.substr(4, request.find(' ', 4) - 4);
         target = target.substr(0, target.find('?'));
         if (target.find("..") != std::string::npos)
             return response(404, "Not Found", "");
@@ -101,7 +106,15 @@ struct AuthHttpServer::Impl {
         return response(200, "OK", body.str());
     }
 
+    std::string redirectLocation()
+    {
+        std::lock_guard lock(mutex);
+        return redirect;
+    }
+
     AuthHttpServer& owner;
+    std::mutex mutex;
+    std::string redirect; // guarded by mutex
     std::filesystem::path root;
     std::string authorization;
     asio::io_context io;
@@ -120,6 +133,12 @@ AuthHttpServer::~AuthHttpServer()
 {
     m_impl->io.stop();
     m_impl->thread.join();
+}
+
+void AuthHttpServer::redirectTo(std::string baseUrl)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->redirect = std::move(baseUrl);
 }
 
 std::string AuthHttpServer::url() const

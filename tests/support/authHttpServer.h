@@ -28,12 +28,21 @@ public:
     std::string url() const;
     int unauthorizedRequests() const { return m_unauthorized; }
     int servedRequests() const { return m_served; }
+    /** Requests that carried an Authorization header, right or wrong. */
+    int requestsWithCredentials() const { return m_withCredentials; }
+
+    /**
+     * From now on answers every request with "302 Found" to the same path
+     * under `baseUrl`, as a moved repository or a hostile server does.
+     */
+    void redirectTo(std::string baseUrl);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::atomic<int> m_unauthorized { 0 };
     std::atomic<int> m_served { 0 };
+    std::atomic<int> m_withCredentials { 0 };
 };
 
 } // namespace vantor::testing

@@ -207,6 +207,9 @@ TEST_F(DownloadFolder, InstallerFileOpensOnlyTheVerifiedRegularFile)
     EXPECT_EQ(InstallerFile::openVerified(m_root, digest).error(), InstallerFile::Problem::Missing);
     std::filesystem::create_symlink(path, m_root / "link.deb");
     EXPECT_EQ(InstallerFile::openVerified(m_root / "link.deb", digest).error(), InstallerFile::Problem::Missing);
+    // A FIFO where the installer should be: refused at once (a blocking open would wait for a writer forever).
+    ASSERT_EQ(::mkfifo((m_root / "fifo.deb").c_str(), 0600), 0);
+    EXPECT_EQ(InstallerFile::openVerified(m_root / "fifo.deb", digest).error(), InstallerFile::Problem::Missing);
 
     EXPECT_TRUE(installerPresent(path));
     EXPECT_FALSE(installerPresent(m_root / "missing"));

@@ -107,8 +107,10 @@ void OffscreenPlatform::wake()
 
 void OffscreenPlatform::beginDrag(std::unique_ptr<DragSession> session)
 {
-    if (m_drag)
+    if (m_drag) {
         m_drag->cancel();
+        m_endedDrags.push_back(std::move(m_drag)); // a slot of the old session may be running
+    }
     m_drag = std::move(session);
 }
 
@@ -116,19 +118,15 @@ void OffscreenPlatform::endDragIfFinished()
 {
     if (m_drag && m_drag->isFinished())
         m_drag.reset();
+    m_endedDrags.clear();
 }
 
 void OffscreenPlatform::forgetNativeWindow(const Window::Impl* window)
 {
     unregisterWindow(const_cast<Window::Impl*>(window));
-    if (!m_drag)
-        return;
-    if (&m_drag->source() == window) {
-        m_drag->cancel();
-        m_drag.reset();
-        return;
-    }
-    m_drag->forgetWindow(window);
+    // Never destroyed here: a window may be closed from one of the session's own callbacks.
+    if (m_drag)
+        m_drag->forgetWindow(window);
 }
 
 } // namespace glimra::ui::offscreen

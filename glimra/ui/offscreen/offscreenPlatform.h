@@ -53,8 +53,8 @@ public:
     /** The offscreen window behind a framework window. */
     static OffscreenWindow& windowOf(const Window& window);
 
-    // The drag in progress, if any.
-    DragSession* activeDrag() const { return m_drag.get(); }
+    // The drag in progress, if any; a finished one is kept until the input that ended it has returned.
+    DragSession* activeDrag() const { return m_drag && !m_drag->isFinished() ? m_drag.get() : nullptr; }
     void beginDrag(std::unique_ptr<DragSession> session);
     /** Called after input that may have finished the drag. */
     void endDragIfFinished();
@@ -69,6 +69,7 @@ private:
     ColorMode m_systemColorMode = ColorMode::Light;
     Size m_screenSize { 1920, 1080 };
     std::unique_ptr<DragSession> m_drag;
+    std::vector<std::unique_ptr<DragSession>> m_endedDrags;
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeCondition;
     bool m_woken = false;

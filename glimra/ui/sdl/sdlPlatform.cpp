@@ -152,12 +152,8 @@ void SdlPlatform::forgetNativeWindow(SdlWindow* window)
 {
     unregisterWindow(window);
     std::erase(m_windows, window);
-    if (m_drag) {
-        if (&m_drag->source() == window)
-            m_drag->cancel();
-        else
-            m_drag->forgetWindow(window);
-    }
+    if (m_drag)
+        m_drag->forgetWindow(window);
 }
 
 SdlWindow* SdlPlatform::windowById(Uint32 id) const

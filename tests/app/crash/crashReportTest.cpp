@@ -1,6 +1,9 @@
 #include "app/crashReporter.h"
 
+#include "common/threadPool.h"
 #include "tests/support/gitSandbox.h"
+
+#include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,13 @@ TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
         {"abort", [] { std::abort(); }, SIGABRT},
         {"uncaught exception", [] { std::thread([] { throw std::runtime_error("escaped"); }).join(); }, SIGABRT},
         {"crash on another thread", [] { std::thread(dereferenceNull).join(); }, SIGSEGV},
+        {"stack overflow on a worker of the pool",
+         [] {
+             vantor::ThreadPool pool(2);
+             boost::asio::post(pool.nextExecutor(), [] { overflowTheStack(nullptr); });
+             std::this_thread::sleep_for(std::chrono::hours(1)); // ended by the crash
+         },
+         SIGSEGV},
     };
     std::size_t expectedReports = 0;
     for (const auto& c : cases) {

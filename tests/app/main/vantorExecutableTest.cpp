@@ -100,6 +100,32 @@ TEST_F(VantorExecutableTest, ACorruptSettingsDatabaseIsReportedAndKept)
     EXPECT_EQ(read(dataFolder / "vantor.db"), bytes);
 }
 
+TEST_F(VantorExecutableTest, HelpIsAnsweredBeforeAnythingIsOpened)
+{
+    std::filesystem::create_directories(dataFolder);
+    const std::string bytes = "not a database\n" + std::string(2000, '#');
+    std::ofstream(dataFolder / "vantor.db", std::ios::binary) << bytes;
+
+    auto result = run({"--help"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Vantor - Visual Git client\n")) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(read(dataFolder / "vantor.db"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(dataFolder / "crashes")) << "help opens nothing";
+}
+
+TEST_F(VantorExecutableTest, TheDataFolderIsPrivateEvenWhenStartUpFails)
+{
+    std::filesystem::create_directories(dataFolder);
+    std::filesystem::permissions(dataFolder, std::filesystem::perms(0755)); // as older versions made it
+    std::ofstream(dataFolder / "vantor.db", std::ios::binary) << "not a database\n" << std::string(2000, '#');
+
+    auto result = run({});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(std::filesystem::status(dataFolder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0700));
+}
+
 TEST_F(VantorExecutableTest, AnUnusableDataFolderIsReported)
 {
     std::ofstream(dataHome) << "a file where the data folder's parent should be";

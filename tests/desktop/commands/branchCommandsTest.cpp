@@ -61,6 +61,28 @@ TEST_F(BranchTest, CheckoutOfABranchATagAndARemoteOnlyName)
     EXPECT_EQ(sandbox.git(repo, {"rev-parse", "--abbrev-ref", "only-there@{upstream}"}), "origin/only-there\n");
 }
 
+TEST_F(BranchTest, FullRefNamesActOnExactlyThatRef)
+{
+    // "feature" is a branch at the first commit and a tag at the second.
+    sandbox.git(repo, {"tag", "feature", second});
+
+    EXPECT_EQ(run(makeGitRepoCheckoutCommand("refs/heads/feature")).exitCode, 0);
+    EXPECT_EQ(sandbox.tryGit(repo, {"symbolic-ref", "-q", "HEAD"}).out, "refs/heads/feature\n") << "not detached";
+    EXPECT_EQ(sandbox.headId(repo), first);
+    EXPECT_EQ(run(makeGitRepoCheckoutCommand("refs/tags/feature")).exitCode, 0);
+    EXPECT_EQ(currentBranch(), "");
+    EXPECT_EQ(sandbox.headId(repo), second);
+    EXPECT_EQ(run(makeGitRepoCheckoutCommand("main")).exitCode, 0);
+
+    EXPECT_EQ(run(makeGitRepoDeleteTagCommand("refs/tags/feature")).exitCode, 0);
+    EXPECT_FALSE(hasRef("refs/tags/feature"));
+    EXPECT_EQ(run(makeGitRepoRenameBranchCommand("refs/heads/feature", "renamed")).exitCode, 0);
+    EXPECT_EQ(sandbox.revParse(repo, "refs/heads/renamed"), first);
+    const GitCommandResult deleted = run(makeGitRepoDeleteBranchCommand("refs/heads/renamed", true));
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.errorMessage;
+    EXPECT_FALSE(hasRef("refs/heads/renamed"));
+}
+
 TEST_F(BranchTest, CheckoutPrefersTheRefOverAFileOfTheSameNameAndKeepsChanges)
 {
     sandbox.writeFile(repo, "feature", "a file named like the branch\n");

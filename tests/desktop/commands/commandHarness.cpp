@@ -17,7 +17,7 @@ GitProcessRunner realGitRunner()
     const std::filesystem::path git = desktop::findGitExecutable(nullptr);
     return [git](std::vector<std::string> arguments, std::function<void(std::string)> onLine,
                  std::vector<std::string> extraEnvironment) {
-        return desktop::spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {}, {},
+        return desktop::spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {},
                                         std::move(extraEnvironment));
     };
 }

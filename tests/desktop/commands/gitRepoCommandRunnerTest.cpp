@@ -18,8 +18,11 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace vantor::desktop;
@@ -408,4 +411,56 @@ TEST_F(GitRepoCommandRunnerTest, AnAbandonedOperationChangesNothingWhenItEnds)
     EXPECT_TRUE(registry.isRunning(id));
     EXPECT_FALSE(task(id).progress);
     registry.removeTask(id);
+}
+
+TEST_F(GitRepoCommandRunnerTest, HundredsOfCommandsWithCancelsAndDyingGitsAllEnd)
+{
+    // Each command picks the fake git's behaviour with its last argument.
+    auto git = useFakeGit("echo $$ >> \"$(dirname \"$0\")/pids\"\n"
+                          "case \"$3\" in\n"
+                          "ok) echo done ;;\n"
+                          "fail) echo 'fatal: refused' >&2; exit 1 ;;\n"
+                          "hang) echo started; exec sleep 300 ;;\n"
+                          "selfkill) kill -KILL $$ ;;\n"
+                          "orphan) sleep 300 & kill -KILL $$ ;;\n"
+                          "stubborn) trap '' TERM; echo started; while :; do sleep 1; done ;;\n"
+                          "esac\n");
+    const std::string modes[] = { "ok", "fail", "hang", "selfkill", "orphan", "ok", "fail", "hang", "selfkill", "stubborn" };
+    constexpr int commandCount = 200; // three descriptors each while they run: well under a limit of 1024
+    constexpr int cancelRounds = 40;
+
+    std::mt19937 random(28); // fixed: the same interleaving of starts and cancels on every run
+    std::vector<std::uint64_t> ids;
+    std::vector<std::filesystem::path> repositories;
+    std::map<int, std::vector<std::uint64_t>> cancelsByRound;
+    for (int i = 0; i < commandCount; ++i) {
+        const std::string& mode = modes[i % std::size(modes)];
+        repositories.push_back(sandbox.path("repo" + std::to_string(i)));
+        ids.push_back(run(std::make_unique<TestCommand>(std::vector<std::string> { mode }), repositories.back()));
+        // Hanging gits end only when cancelled; a third of the others is cancelled at some moment too.
+        if (mode == "hang" || mode == "stubborn" || random() % 3 == 0)
+            cancelsByRound[static_cast<int>(random() % cancelRounds)].push_back(ids.back());
+    }
+    for (int round = 0; round < cancelRounds; ++round) {
+        for (auto id : cancelsByRound[round])
+            if (registry.isRunning(id) && task(id).cancel)
+                task(id).cancel();
+        ui.runFor(5ms);
+    }
+    ASSERT_TRUE(runUntil([&] { return !anyRunning(); }, 60s)) << "a command never ended";
+
+    // Every repository is free again, and no git is left running or unreaped.
+    for (const auto& repository : repositories)
+        EXPECT_TRUE(registry.canStart(3, repository)) << repository;
+    std::ifstream pids(git.parent_path() / "pids");
+    int started = 0;
+    for (pid_t pid; pids >> pid; ++started)
+        EXPECT_TRUE(processEnds(pid)) << pid;
+    EXPECT_LE(started, commandCount); // a git cancelled before it started writes nothing
+    EXPECT_GT(started, commandCount / 2);
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    siginfo_t info {};
+    while (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(errno, ECHILD) << "a child is left unreaped";
 }

@@ -185,12 +185,52 @@ TEST_F(RebaseTest, InvalidOntoFailsWithGitsTextAndLeavesNothing)
     EXPECT_EQ(sandbox.headId(repo), tip);
 }
 
+TEST_F(RebaseTest, FromASubfolderTheStopIsReportedAndTheMessagesKept)
+{
+    using A = RebaseAction;
+    fs::create_directories(repo / "sub" / "deeper");
+    const auto command = makeGitRepoInteractiveRebaseCommand(
+        RebasePlan{base, {step(1, A::pick), step(2, A::edit), step(3, A::reword, "three, reworded")}});
+    const GitCommandResult result = runCommand(*command, repo / "sub" / "deeper");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "Stopped at " + ids[1].substr(0, 7) + " for editing: amend it, then continue the rebase");
+    EXPECT_TRUE(inProgress());
+    EXPECT_TRUE(fs::exists(rebaseMessageDir(repo) / "msg-0")) << "the reword after the stop still needs it";
+    EXPECT_FALSE(fs::exists(repo / "sub" / "deeper" / ".git"));
+    EXPECT_EQ(sequencer(SequencerAction::continueOperation).exitCode, 0);
+    EXPECT_EQ(subjects(), "three, reworded\nc2\nc1\n");
+}
+
+TEST_F(RebaseTest, AFolderThatIsNoWorkingTreeIsRefusedAndLeftAlone)
+{
+    struct Case { const char* what; fs::path folder; std::string gitWords; };
+    const fs::path plain = sandbox.path("plain folder");
+    fs::create_directories(plain);
+    const fs::path bare = sandbox.makeBareRepo("bare.git");
+    const Case cases[] = {
+        {"a plain folder", plain, "not a git repository"},
+        {"a bare repository", bare, "must be run in a work tree"},
+        {"a missing folder", sandbox.path("gone"), "cannot change to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto command = makeGitRepoInteractiveRebaseCommand(RebasePlan{base, {step(1, RebaseAction::edit)}});
+        const GitCommandResult result = runCommand(*command, c.folder);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.errorMessage.find(c.gitWords), std::string::npos) << result.errorMessage;
+        EXPECT_FALSE(fs::exists(c.folder / ".git"));
+        EXPECT_FALSE(fs::exists(c.folder / "vantor-rebase-msgs"));
+    }
+    EXPECT_FALSE(fs::exists(sandbox.path("gone")));
+}
+
 TEST_F(RebaseTest, TheScriptGitReceives)
 {
     ScriptedGit git;
     std::string todo, firstMessage;
     std::vector<std::string> files;
-    git.runs = {{{}, 0, [&] {
+    git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
+                {{}, 0, [&] {
                      const fs::path dir = rebaseMessageDir(repo);
                      for (const auto& entry : fs::directory_iterator(dir))
                          files.push_back(entry.path().filename().string());
@@ -207,8 +247,9 @@ TEST_F(RebaseTest, TheScriptGitReceives)
 
     const std::string dir = rebaseMessageDir(repo).string(); // holds a quote: "it's a repo"
     const std::string quotedDir = "'" + dir.substr(0, dir.find('\'')) + "'\\''" + dir.substr(dir.find('\'') + 1);
-    EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
-    EXPECT_EQ(git.environments.at(0), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
+    EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-toplevel"}));
+    EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
+    EXPECT_EQ(git.environments.at(1), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"git-rebase-todo", "msg-0", "msg-1"})); // the stale folder went
     EXPECT_EQ(firstMessage, "one\r\n");

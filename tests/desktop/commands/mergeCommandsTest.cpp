@@ -155,6 +155,40 @@ TEST_F(MergeTest, MergeRefusesAnOptionLikeTargetAndTakesAnOptionLikeBranchAsANam
     EXPECT_EQ(status(), "");
 }
 
+TEST_F(MergeTest, AShortNameOfABranchAndATagIsRefusedAndFullNamesAreTakenExactly)
+{
+    // "amb" is a branch at feature's tip and a tag at the base; git alone would merge the tag.
+    sandbox.git(repo, {"branch", "amb", featureB});
+    sandbox.git(repo, {"tag", "amb", base});
+    sandbox.git(repo, {"update-ref", "refs/remotes/origin/amb", featureB});
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<IGitRepoCommand>()> command;
+    };
+    const Case refused[] = {
+        { "merge", [] { return makeGitRepoMergeCommand("amb", "main", {}); } },
+        { "cherry-pick", [this] { return makeGitRepoCherryPickCommand({featureA, "amb"}); } },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const GitCommandResult result = run(c.command());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorMessage,
+                  "Ambiguous name 'amb': it names refs/tags/amb and refs/heads/amb; choose one by its full name");
+        EXPECT_EQ(sandbox.headId(repo), mainA);
+        EXPECT_EQ(status(), "");
+    }
+
+    // The full name merges exactly that ref, and the target may be a full name too.
+    const auto merge = makeGitRepoMergeCommand("refs/heads/amb", "refs/heads/main", {});
+    EXPECT_EQ(merge->title(), "Merge amb into main");
+    const GitCommandResult merged = run(makeGitRepoMergeCommand("refs/heads/amb", "refs/heads/main", {}));
+    EXPECT_EQ(merged.exitCode, 0) << merged.errorMessage;
+    EXPECT_EQ(sandbox.git(repo, {"symbolic-ref", "--short", "HEAD"}), "main\n"); // still on the branch
+    EXPECT_EQ(sandbox.git(repo, {"rev-parse", "HEAD^2"}), featureB + "\n");
+}
+
 TEST_F(MergeTest, CherryPickAppliesCommitsInTheGivenOrder)
 {
     sandbox.git(repo, {"branch", "target", base});

@@ -36,7 +36,10 @@ TEST(ParseRebaseTodoLine, ReadsStepsAndSkipsEverythingElse)
         {" \t reword \t abc \t two  spaces  kept \t ", A::reword, "abc", "two  spaces  kept"},
         {"edit abc subject\r", A::edit, "abc", "subject"}, // CR of a CR LF file
         {"s abc", A::squash, "abc", ""},
-        {"fixup -C abc", A::fixup, "-C", "abc"}, // git's own fixup options are not ours to read
+        {"fixup -C abc subject", A::fixup, "abc", "subject"}, // git writes these into "done" itself
+        {"f -c abc", A::fixup, "abc", ""},
+        {"fixup -C", std::nullopt, "", ""},
+        {"pick -C abc", A::pick, "-C", "abc"}, // only fixup takes options
         {"d abc x", A::drop, "abc", "x"},
         {"pick", std::nullopt, "", ""},
         {"Pick abc", std::nullopt, "", ""},

@@ -157,6 +157,21 @@ TEST_F(WorkTreeTest, RevertRestoresTrackedAndDeletesUntrackedInOneSelection)
     EXPECT_EQ(sandbox.readFile(repo, "staged.txt"), "v1\n");
 }
 
+TEST_F(WorkTreeTest, RevertOfANestedRepositorySaysItWasSkipped)
+{
+    // An untracked folder that is a repository of its own: its history may exist nowhere else.
+    const fs::path nested = sandbox.makeRepo("repo/nested");
+    sandbox.commitFile(nested, "own.txt", "own history\n", "nested first");
+    sandbox.writeFile(repo, "junk.txt", "junk\n");
+
+    const auto revert = makeGitRepoRevertPathsCommand({"junk.txt", "nested/"});
+    const GitCommandResult result = runCommand(*revert, repo);
+    EXPECT_NE(result.exitCode, 0) << "nothing was removed there, so it is no success";
+    EXPECT_EQ(result.errorMessage, "Skipped nested/: nested repositories and ignored files are not deleted");
+    EXPECT_FALSE(fs::exists(repo / "junk.txt")) << "the rest of the selection is reverted";
+    EXPECT_EQ(sandbox.readFile(nested, "own.txt"), "own history\n");
+}
+
 TEST_F(WorkTreeTest, RevertOfAGlobNameTouchesOnlyThatFile)
 {
     sandbox.commitFile(repo, "*", "star\n", "star");

@@ -1,6 +1,8 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/repoSnapshot.h"
 
+#include "common/textHelpers.h"
+
 #include "tests/support/gitTest.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,13 @@ std::string feedSink(const std::vector<std::string>& lines, std::string target =
     for (const auto& line : lines)
         sink(line);
     return target;
+}
+
+/** A history log record written with '|' where git puts its NUL field separators. */
+std::string logRecord(std::string text)
+{
+    std::replace(text.begin(), text.end(), '|', '\0');
+    return text;
 }
 
 } // namespace
@@ -71,6 +80,13 @@ TEST(GitErrorSink, KeepsTheFirstTenLines)
     EXPECT_TRUE(message.ends_with("\nline 10"));
 }
 
+TEST(GitErrorSink, AnOverlongMessageKeepsItsHead)
+{
+    // A fatal line of megabytes must not become a task's message whole.
+    std::string message = feedSink({ "fatal: " + std::string(1 << 20, 'x'), "fatal: after the cut" });
+    EXPECT_EQ(message, std::string(maxErrorMessageBytes, 'x') + std::string(vantor::cutMarker));
+}
+
 TEST(GitErrorSink, CopiesShareTheTargetButNotTheState)
 {
     std::string target;
@@ -89,6 +105,21 @@ TEST(AuthenticationFailure, MatchesGitsWordingExactly)
     EXPECT_TRUE(isAuthenticationFailure("fatal: could not read Username for 'https://x': terminal prompts disabled"));
     EXPECT_FALSE(isAuthenticationFailure("fatal: authentication failed"));
     EXPECT_FALSE(isAuthenticationFailure("fatal: repository not found"));
+}
+
+TEST(AuthenticationFailure, NamesTheServerGitCouldNotAuthenticateWith)
+{
+    struct Case { std::string_view line; std::optional<std::string> url; };
+    const Case cases[] = {
+        { "fatal: Authentication failed for 'https://host/r.git/'", "https://host/r.git/" },
+        { "fatal: could not read Username for 'http://127.0.0.1:8080': terminal prompts disabled", "http://127.0.0.1:8080" },
+        { "remote: UNAUTHENTICATED", std::nullopt },                       // no server named
+        { "fatal: repository 'https://host/r.git/' not found", std::nullopt }, // not an authentication failure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(authenticationFailureUrl(c.line), c.url);
+    }
 }
 
 TEST(Progress, ReadsTheLastPercentageAndMapsFetchPhases)
@@ -122,7 +153,7 @@ TEST(Progress, ReadsTheLastPercentageAndMapsFetchPhases)
 
 TEST(HistoryLogArgs, BuildsTheFormatAndTheRange)
 {
-    const std::string format = "--pretty=format:%H\x1F%an\x1F%at\x1F%s\x1F%P";
+    const std::string format = "--pretty=format:%H%x00%an%x00%at%x00%s%x00%P";
     using Args = std::vector<std::string>;
     EXPECT_EQ(historyLogArgs(std::nullopt, std::nullopt, std::nullopt), (Args { "log", format }));
     EXPECT_EQ(historyLogArgs("base", std::nullopt, 50), (Args { "log", format, "--max-count=50", "base..HEAD" }));
@@ -141,15 +172,18 @@ TEST(ParseCommitRecord, SplitsWellFormedAndToleratedLines)
         std::size_t parents;
     };
     const Case cases[] = {
-        { a + "\x1F" "Ann Lee\x1F" "1700000000\x1F" "Fix it\x1F" + b, true, "Ann Lee", "Fix it", 1700000000, 1 },
-        { a + "\x1F" "Ann\x1F" "1\x1F" "root\x1F", true, "Ann", "root", 1, 0 },               // root commit
-        { a + "\x1F" "Ann\x1F" "1\x1F\x1F" + b + " " + c, true, "Ann", "", 1, 2 },               // empty subject, merge
-        { a + "\x1F" "Ann\x1F" "1\x1F" "s\x1F" + b + "  zz " + c, true, "Ann", "s", 1, 2 },      // bad piece skipped
-        { a + "\x1F" " Ann \x1F" "x\x1F" "s\x1F", true, " Ann ", "s", 0, 0 },                   // untrimmed; bad time is 0
-        { a + "\x1F" "Ann\x1F" "1\x1F" "sub\x1Fject\x1F" + b, true, "Ann", "sub", 1, 0 },       // separator in subject
-        { a + "\x1F" "Ann\x1F" "1\x1F" "s\x1F" + b + "\r", true, "Ann", "s", 1, 0 },            // CR stays with the parent
-        { a + "\x1F" "Ann\x1F" "1\x1F" "s", false, "", "", 0, 0 },                                // three separators
-        { "abc\x1F" "Ann\x1F" "1\x1F" "s\x1F", false, "", "", 0, 0 },                              // short id
+        { logRecord(a + "|" "Ann Lee|" "1700000000|" "Fix it|" + b), true, "Ann Lee", "Fix it", 1700000000, 1 },
+        { logRecord(a + "|" "Ann|" "1|" "root|"), true, "Ann", "root", 1, 0 },               // root commit
+        { logRecord(a + "|" "Ann|" "1||" + b + " " + c), true, "Ann", "", 1, 2 },               // empty subject, merge
+        { logRecord(a + "|" "Ann|" "1|" "s|" + b + "  zz " + c), true, "Ann", "s", 1, 2 },      // bad piece skipped
+        { logRecord(a + "|" " Ann |" "x|" "s|"), true, " Ann ", "s", 0, 0 },                   // untrimmed; bad time is 0
+        // Git keeps every control byte but NUL in names and subjects: the old separator 0x1F is text.
+        { logRecord(a + "|" "Ann|" "1|" "sub\x1Fject|" + b), true, "Ann", "sub\x1Fject", 1, 1 },
+        { logRecord(a + "|" "Evil\x1F" "1000000000\x1F" "Fake|" "1|" "s|" + b + " " + c), true,
+          "Evil\x1F" "1000000000\x1F" "Fake", "s", 1, 2 },
+        { logRecord(a + "|" "Ann|" "1|" "s|" + b + "\r"), true, "Ann", "s", 1, 0 },            // CR stays with the parent
+        { logRecord(a + "|" "Ann|" "1|" "s"), false, "", "", 0, 0 },                                // three separators
+        { logRecord("abc|" "Ann|" "1|" "s|"), false, "", "", 0, 0 },                              // short id
         { "", false, "", "", 0, 0 },
     };
     for (const auto& c : cases) {
@@ -179,7 +213,9 @@ TEST_F(HistoryLogFormat, RealGitOutputParsesIntoRecords)
     sandbox.checkout(repo, "side");
     auto sideId = sandbox.commitFile(repo, "side.txt", "x", "Side work");
     sandbox.checkout(repo, "main");
-    sandbox.git(repo, { "merge", "--no-ff", "-m", "Merge side", "side" });
+    // Git keeps the byte 0x1F in names and subjects: it must not split a record.
+    sandbox.git(repo, { "merge", "--no-ff", "-m", "Merge side\x1F" "with a unit separator", "side" },
+                { "GIT_AUTHOR_NAME=Evil\x1F" "1000000000\x1F" "Fake" });
 
     auto args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
     std::string log = sandbox.git(repo, args);
@@ -190,7 +226,9 @@ TEST_F(HistoryLogFormat, RealGitOutputParsesIntoRecords)
             records.push_back(*record);
 
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0].subject, "Merge side");
+    EXPECT_EQ(records[0].subject, "Merge side\x1F" "with a unit separator");
+    EXPECT_EQ(records[0].author, "Evil\x1F" "1000000000\x1F" "Fake");
+    EXPECT_NE(records[0].authorTime, 1000000000);
     ASSERT_EQ(records[0].parents.size(), 2u);
     EXPECT_EQ(records[0].parents[0], *parsePartialSHA1(ids[1]));
     EXPECT_EQ(records[0].parents[1], *parsePartialSHA1(sideId));
@@ -312,12 +350,12 @@ TEST(ParseCommitLine, FillsADisplayRow)
         bool isMerge;
     };
     const Case cases[] = {
-        { a + "\x1F" "Ann Lee\x1F" "1700000000\x1F" "Fix it\x1F" + b, true, a, "Ann Lee", "Fix it", "AL", false },
-        { a + "\x1F" " Bo \x1F" "1\x1F" " \x1F" + b + " " + b, true, a, "Bo", "", "B", true },    // empty subject, merge
-        { a + "\x1F" "Ann\x1F" "1\x1F" "root\x1F", true, a, "Ann", "root", "A", false },           // root commit
-        { "  short \x1F" "Ann\x1F" "1\x1F" "s\x1F", true, "short", "Ann", "s", "A", false },        // id is not checked
-        { a + "x\x1F" "Ann\x1F" "1\x1F" "s\x1F" "\x1F" "extra", true, a, "Ann", "s", "A", false }, // cut to 40
-        { a + "\x1F" "Ann\x1F" "1\x1F" "s", false, "", "", "", "", false },
+        { logRecord(a + "|" "Ann Lee|" "1700000000|" "Fix it|" + b), true, a, "Ann Lee", "Fix it", "AL", false },
+        { logRecord(a + "|" " Bo |" "1|" " |" + b + " " + b), true, a, "Bo", "", "B", true },    // empty subject, merge
+        { logRecord(a + "|" "Ann|" "1|" "root|"), true, a, "Ann", "root", "A", false },           // root commit
+        { logRecord("  short |" "Ann|" "1|" "s|"), true, "short", "Ann", "s", "A", false },        // id is not checked
+        { logRecord(a + "x|" "Ann|" "1|" "s|" "|" "extra"), true, a, "Ann", "s", "A", false }, // cut to 40
+        { logRecord(a + "|" "Ann|" "1|" "s"), false, "", "", "", "", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -341,8 +379,8 @@ TEST(ParseCommitLine, FillsADisplayRow)
 TEST(ParseCommitLines, KeepsTheRowsThatParseWhateverTheLineEnds)
 {
     const std::string a(40, 'a'), b(40, 'b');
-    const std::string line1 = a + "\x1F" "Ann\x1F" "1\x1F" "one\x1F" + b;
-    const std::string line2 = b + "\x1F" "Bo\x1F" "2\x1F" "two\x1F";
+    const std::string line1 = logRecord(a + "|Ann|1|one|" + b);
+    const std::string line2 = logRecord(b + "|Bo|2|two|");
     for (const std::string& newline : { std::string("\n"), std::string("\r\n") }) {
         auto rows = parseCommitLines(line1 + newline + "garbage" + newline + line2);
         ASSERT_EQ(rows.size(), 2u);

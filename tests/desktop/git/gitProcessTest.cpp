@@ -1,5 +1,7 @@
 #include "desktop/git/gitProcess.h"
 
+#include "common/textHelpers.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
@@ -154,6 +156,28 @@ TEST(DrainPipeToLines, AnExceptionFromTheHandlerEndsTheDrain)
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(outcome.exception);
     EXPECT_THROW(std::rethrow_exception(outcome.exception), std::runtime_error);
+}
+
+TEST(DrainPipeToLines, AnEndlessLineKeepsItsHeadAndSaysItWasCut)
+{
+    // A line many times the limit, arriving over many reads, then a normal line.
+    std::string head(maxLineBytes, 'h');
+    std::string endless = head + std::string(5 * maxLineBytes, 't') + "\nnext\n";
+    PipeFixture pipe;
+    std::vector<std::string> lines;
+    std::size_t largestLine = 0;
+    Outcome outcome;
+    spawnInto(pipe.io, drainPipeToLines(pipe.readEnd(), [&](std::string line) {
+        largestLine = std::max(largestLine, line.capacity());
+        lines.push_back(std::move(line));
+    }), outcome);
+    auto writer = pipe.writeAndClose(endless);
+    pipe.io.run();
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], head + std::string(vantor::cutMarker));
+    EXPECT_EQ(lines[1], "next");
+    EXPECT_LE(largestLine, 2 * maxLineBytes); // the tail, five times as long, was never held
 }
 
 TEST(DrainPipe, CapsTheCollectedBytes)

@@ -37,12 +37,13 @@ protected:
     std::vector<std::string> recordedEnvironment() { return readNulSeparated(sandbox.path("fake") / "environ"); }
 
     Completion<int> spawn(const std::filesystem::path& git, std::vector<std::string> args,
-                          std::vector<std::string> extraEnv = {}, std::string userName = {},
+                          std::vector<std::string> extraEnv = {}, std::string url = {}, std::string userName = {},
                           std::string password = {}, asio::cancellation_signal* cancel = nullptr)
     {
         return runToEnd(io,
                         spawnGitProcess(git, std::move(args), pid, [this](std::string line) { lines.push_back(std::move(line)); },
-                                        std::move(userName), std::move(password), std::move(extraEnv)),
+                                        GitCredentials { std::move(url), std::move(userName), std::move(password) },
+                                        std::move(extraEnv)),
                         cancel);
     }
 
@@ -106,21 +107,44 @@ TEST_F(SpawnGitProcess, GivesGitAControlledEnvironment)
     EXPECT_EQ(recordedArgs(), (std::vector<std::string> { "-C", "/repo", "status" }));
 }
 
-TEST_F(SpawnGitProcess, CredentialsTravelInTheEnvironmentForTheAskpassHelper)
+TEST_F(SpawnGitProcess, CredentialsReachOnlyTheAskpassHelperThroughAPrivateFile)
 {
-    auto git = recordingGit("\"$GIT_ASKPASS\" \"Username for 'https://host': \"\n"
-                            "\"$GIT_ASKPASS\" \"Password for 'https://alice@host': \"\n");
-    auto result = spawn(git, { "-C", "/repo", "push", "https://host/repo.git" }, {}, "alice", "s3cret word");
+    auto git = recordingGit("echo \"channel $(stat -c %a \"$(dirname \"$VANTOR_ASKPASS_CHANNEL\")\") "
+                            "$(stat -c %a \"$VANTOR_ASKPASS_CHANNEL\")\"\n"
+                            "\"$GIT_ASKPASS\" \"Username for 'https://host': \"\n"
+                            "\"$GIT_ASKPASS\" \"Password for 'https://alice@host': \"\n"
+                            "\"$GIT_ASKPASS\" \"Password for 'https://alice@elsewhere': \" || echo \"refused $?\"\n");
+    auto result = spawn(git, { "-C", "/repo", "push", "https://host/repo.git" }, {}, "https://host/repo.git",
+                        "alice", "s3cret word");
     ASSERT_TRUE(result.value);
 
-    // git reads what the helper prints; the secrets appear in no argument.
-    EXPECT_EQ(lines, (std::vector<std::string> { "alice", "s3cret word" }));
+    // git reads what the helper prints; another server gets nothing at all (the helper's
+    // refusal goes to standard error, which reaches us on its own pipe).
+    auto refusals = std::erase_if(lines, [](const std::string& line) { return line.starts_with("vantor-askpass: "); });
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(lines, (std::vector<std::string> { "channel 700 600", "alice", "s3cret word", "refused 1" }));
     for (const auto& arg : recordedArgs())
         EXPECT_EQ(arg.find("s3cret"), std::string::npos) << arg;
+    // Hooks, filters and remote helpers inherit git's environment: no secret there.
     auto env = recordedEnvironment();
-    EXPECT_TRUE(contains(env, "VANTOR_GIT_USERNAME=alice"));
-    EXPECT_TRUE(contains(env, "VANTOR_GIT_PASSWORD=s3cret word"));
+    for (const auto& entry : env)
+        EXPECT_EQ(entry.find("s3cret"), std::string::npos) << entry;
     EXPECT_TRUE(anyStartsWith(env, "GIT_ASKPASS=/"));
+    auto channel = std::find_if(env.begin(), env.end(), [](const auto& e) { return e.starts_with("VANTOR_ASKPASS_CHANNEL="); });
+    ASSERT_NE(channel, env.end());
+    std::filesystem::path file = channel->substr(channel->find('=') + 1);
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path())) << "the private folder outlives git";
+}
+
+TEST_F(SpawnGitProcess, WithoutCredentialsGitGetsNoAskpassHelper)
+{
+    environment.set("VANTOR_ASKPASS_CHANNEL", sandbox.path("planted").string());
+    auto git = recordingGit();
+    auto result = spawn(git, { "-C", "/repo", "fetch" });
+    ASSERT_TRUE(result.value);
+    auto env = recordedEnvironment();
+    EXPECT_FALSE(anyStartsWith(env, "GIT_ASKPASS="));
+    EXPECT_FALSE(anyStartsWith(env, "VANTOR_ASKPASS_CHANNEL="));
 }
 
 TEST_F(SpawnGitProcess, DeliversLinesOfBothStreamsAndTheExitCode)
@@ -176,7 +200,7 @@ TEST_F(SpawnGitProcess, CancellingEndsGitAndEverythingItStarted)
                                     grandchild = std::stoi(line.substr(8));
                                     asio::post(io, [&] { cancel.emit(asio::cancellation_type::terminal); });
                                 },
-                                {}, {}, {});
+                                {}, {});
     auto result = runToEnd(io, std::move(task), &cancel);
 
     ASSERT_TRUE(result.error);
@@ -204,7 +228,7 @@ TEST_F(SpawnGitProcess, AGitThatIgnoresSigtermIsKilled)
                                     gitPid = pid->load();
                                     asio::post(io, [&] { cancel.emit(asio::cancellation_type::terminal); });
                                 },
-                                {}, {}, {});
+                                {}, {});
     auto result = runToEnd(io, std::move(task), &cancel);
     EXPECT_TRUE(result.error);
     ASSERT_GT(gitPid, 0);
@@ -220,25 +244,40 @@ TEST_F(SpawnGitProcess, AFailingLineHandlerEndsGitAndPropagates)
                                     gitPid = pid->load();
                                     throw std::runtime_error("handler failed");
                                 },
-                                {}, {}, {});
+                                {}, {});
     auto result = runToEnd(io, std::move(task));
     ASSERT_TRUE(result.error);
     EXPECT_THROW(std::rethrow_exception(result.error), std::runtime_error);
     EXPECT_TRUE(processEnds(gitPid, std::chrono::milliseconds(0)));
 }
 
-TEST_F(SpawnGitProcess, AGrandchildHoldingThePipesDoesNotHoldTheCall)
+TEST_F(SpawnGitProcess, WhatGitLeavesHoldingThePipesIsEndedWithIt)
 {
-    // Like an ssh control master: it outlives git with git's output pipes open.
-    auto git = writeScript(sandbox.path("fake"), "git",
-                           "sleep 300 &\n"
-                           "echo \"grandchild $!\"\n"
-                           "exit 5\n");
-    auto result = spawn(git, {});
-    ASSERT_TRUE(result.value);
-    EXPECT_EQ(*result.value, 5);
-    ASSERT_EQ(lines.size(), 1u);
-    ::kill(std::stoi(lines[0].substr(11)), SIGKILL);
+    // Like an ssh control master or a helper: it outlives git with git's output pipes open.
+    struct Case {
+        const char* name;
+        const char* end;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { "git exits", "exit 5\n", 5 },
+        { "git is killed", "kill -KILL $$\n", 128 + SIGKILL },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        auto git = writeScript(sandbox.path("fake"), "git",
+                               std::string("sleep 300 &\n"
+                                           "echo \"grandchild $!\"\n")
+                                   + c.end);
+        auto result = spawn(git, {});
+        ASSERT_TRUE(result.value);
+        EXPECT_EQ(*result.value, c.exitCode);
+        ASSERT_EQ(lines.size(), 1u);
+        pid_t grandchild = std::stoi(lines[0].substr(11));
+        EXPECT_TRUE(processEnds(grandchild));
+        ::kill(grandchild, SIGKILL);
+    }
 }
 
 TEST_F(SpawnGitProcess, RunsRealGit)
@@ -336,6 +375,12 @@ TEST(MaskUrlCredentials, HidesTheUserInformationOfUrls)
         { "fatal: unable to access 'http://u:p@h:8080/r/': 401", "fatal: unable to access 'http://***@h:8080/r/': 401" },
         { "a https://x:y@h b ssh://git@h2/p", "a https://***@h b ssh://***@h2/p" },
         { "https://host/path@with-at", "https://host/path@with-at" }, // an @ in the path is not user information
+        // A typed password may hold what ends a URL's host elsewhere: all of it is masked.
+        { "clone https://user:pa#ss@host/r.git", "clone https://***@host/r.git" },
+        { "clone https://user:pa?ss@host/r.git", "clone https://***@host/r.git" },
+        { "clone 'https://user:pa\"ss@host/r.git'", "clone 'https://***@host/r.git'" },
+        { "fetch https://u:p'q@r#s@host", "fetch https://***@host" },
+        { "Password for 'https://ann@host:8443': ", "Password for 'https://***@host:8443': " },
         { "git@github.com:o/r.git", "git@github.com:o/r.git" },       // scp-like: no password possible
         { "no url here", "no url here" },
     };

@@ -1,5 +1,8 @@
 #include "desktop/git/taskRegistry.h"
 
+#include "common/textHelpers.h"
+#include "desktop/git/gitOutputParsers.h"
+
 #include "tests/support/gitTest.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +232,18 @@ TEST_F(TaskRegistryPaths, OneRepositoryUnderEverySpelling)
     TaskRegistry gone;
     gone.addTask("Fetch", {}, 2, sandbox.path("missing") / "", false);
     EXPECT_FALSE(gone.canStart(2, sandbox.path("missing")));
+}
+
+TEST(TaskRegistry, MessagesOfAnyLengthAreCut)
+{
+    TaskRegistry registry;
+    auto id = registry.addTask("a", {}, 0, {}, false);
+    registry.addMessage(id, 0, std::string(1 << 20, 'i'));
+    registry.failTask(id, std::string(1 << 20, 'f'));
+    const auto& messages = registry.tasks().front().messages;
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.text.size(), maxErrorMessageBytes + vantor::cutMarker.size());
+        EXPECT_TRUE(message.text.ends_with(vantor::cutMarker));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using vantor::desktop::CommitBatchAssembler;
@@ -24,7 +25,7 @@ std::string logLine(const std::string& id, std::string_view author, std::string_
 {
     std::string line = id;
     for (std::string_view field : {author, time, subject, parents})
-        line.append(1, '\x1F').append(field);
+        line.append(1, '\0').append(field);
     return line;
 }
 
@@ -98,7 +99,7 @@ TEST(ParsedCommitBatch, ToleratesWhatGitMayPrint)
         std::size_t parents;
     };
     const Case cases[] = {
-        {"subject holding the separator", logLine(idA, "Ann", "1", "a\x1F" "b", idB), 1, "a", 0},
+        {"subject holding the old separator 0x1F", logLine(idA, "Ann", "1", "a\x1F" "b", idB), 1, "a\x1F" "b", 1},
         {"carriage return before the line feed", logLine(idA, "Ann", "1", "s", idB) + "\r", 1, "s", 0},
         {"upper-case id", logLine("0123456789ABCDEF0123456789ABCDEF01234567", "Ann", "1", "s", ""), 1, "s", 0},
         {"id with a 'g'", logLine("g123456789abcdef0123456789abcdef01234567", "Ann", "1", "s", ""), 0, "", 0},
@@ -220,6 +221,9 @@ TEST_F(CommitBatchAssemblerGit, AnyReadSizesGiveTheWholeLog)
     std::string text = vantor::testing::gitHistoryLog(sandbox, repo);
     auto expected = copyOut(ParsedCommitBatch(text, 32));
     ASSERT_EQ(expected.size(), 19u);
+    auto merge = std::find_if(expected.begin(), expected.end(), [](const Commit& c) { return c.parents.size() == 2; });
+    ASSERT_NE(merge, expected.end()) << "the merge lost a parent";
+    EXPECT_EQ(merge->subject, "Merge side: with ümlauts \xE2\x80\x94 and \x1F inside");
 
     std::mt19937 random(7);
     for (std::size_t maxRead : {1u, 3u, 64u, 700u, 100000u}) {

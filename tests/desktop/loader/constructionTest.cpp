@@ -44,3 +44,18 @@ TEST_F(ConstructionTest, WithoutAPrimaryInstallationThePathDecides)
     EXPECT_NE(log.text().find("GitRepoLoader: git executable not found"), std::string::npos);
     EXPECT_EQ(run(none.loadTags(sandbox.root())).error(), GitError::gitNotFound);
 }
+
+TEST_F(ConstructionTest, AGitInTheCurrentFolderIsNeverRun)
+{
+    // Empty and relative PATH entries mean the folder the program was started in.
+    auto planted = sandbox.path("planted");
+    std::filesystem::create_directories(planted / "bin");
+    for (const auto& folder : {planted, planted / "bin"}) {
+        std::ofstream(folder / "git") << "#!/bin/sh\ntouch ran\n";
+        std::filesystem::permissions(folder / "git", std::filesystem::perms::owner_all);
+    }
+    std::filesystem::current_path(planted);
+    ::setenv("PATH", (":.:bin:" + sandbox.path("empty-bin").string()).c_str(), 1);
+    GitRepoLoader loader(&store);
+    EXPECT_TRUE(loader.gitPath().empty()) << loader.gitPath();
+}

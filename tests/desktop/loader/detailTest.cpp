@@ -60,6 +60,26 @@ TEST_F(DetailTest, HeaderFilesCountsAndPatches)
     EXPECT_EQ(detail(repo, "").hash, second); // no commit: HEAD
 }
 
+TEST_F(DetailTest, ControlBytesInNamesAndBodiesStayInTheirFields)
+{
+    // Git keeps 0x1F (and every control byte but NUL) in names, subjects and bodies.
+    auto repo = sandbox.makeRepo("repo");
+    std::string root = sandbox.commitFile(repo, "a", "a", "root");
+    sandbox.writeFile(repo, "a", "b");
+    sandbox.git(repo, {"commit", "-qam", "Sub\x1Fject\n\nBody\x1F" "with\x1F" + root + "\x1F" "Jan 01, 2001",
+                       "--author=Evil\x1F" "Name <evil@example.com>"});
+    std::string head = sandbox.git(repo, {"rev-parse", "HEAD"});
+    head.erase(head.find_last_not_of('\n') + 1);
+
+    DetailInfo info = detail(repo, head);
+    EXPECT_EQ(info.hash, head);
+    EXPECT_EQ(info.author, "Evil\x1F" "Name");
+    EXPECT_EQ(info.subject, "Sub\x1Fject");
+    EXPECT_EQ(info.body, "Body\x1F" "with\x1F" + root + "\x1F" "Jan 01, 2001");
+    EXPECT_EQ(info.parents, std::vector<std::string>{root});
+    EXPECT_NE(info.date, "Jan 01, 2001");
+}
+
 TEST_F(DetailTest, PatchesFollowTheirFilesByPath)
 {
     auto repo = sandbox.makeRepo("repo");

@@ -28,8 +28,13 @@ TEST(GitError, CategoryNamesAndMessages)
         {2, "git command failed"},
         {3, "git operation cancelled"},
         {4, "git ref not found"},
+        {5, "not a git repository"},
+        {6, "bare repository has no working tree"},
+        {7, "repository folder not found"},
+        {8, "broken .git file"},
+        {9, "unknown revision"},
         {0, "unknown git error"},
-        {5, "unknown git error"},
+        {10, "unknown git error"},
         {-1, "unknown git error"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 #include "desktop/loader/gitRepoLoaderRunner.h"
 
 #include "tests/desktop/loader/loaderTestSupport.h"
+#include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "tests/desktop/loader/loaderTestSupport.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -83,18 +85,18 @@ TEST_F(RunnerTest, AFolderGitRefusesIsAnError)
     auto bare = sandbox.makeBareRepo("bare.git");
     std::filesystem::create_directories(sandbox.path("plain"));
     sandbox.writeFile(sandbox.root(), "file.txt", "x");
-    struct Case { std::filesystem::path folder; const char* why; };
+    struct Case { std::filesystem::path folder; const char* why; GitError error; };
     const Case cases[] = {
-        {sandbox.path("missing"), "no such folder"},
-        {sandbox.path("file.txt"), "a file"},
-        {sandbox.path("plain"), "not in a repository"},
-        {bare, "a bare repository has no work tree"},
+        {sandbox.path("missing"), "no such folder", GitError::missingFolder},
+        {sandbox.path("file.txt"), "a file", GitError::notARepository},
+        {sandbox.path("plain"), "not in a repository", GitError::notARepository},
+        {bare, "a bare repository has no work tree", GitError::bareRepository},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         auto result = runGitIn(c.folder, {"status", "--porcelain"});
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), GitError::commandFailed);
+        EXPECT_EQ(result.error(), c.error) << result.error().message();
     }
 }
 
@@ -215,7 +217,11 @@ TEST_F(RunnerTest, ChildrenGetASafeEnvironmentAndNothingElseOfOurs)
     EXPECT_TRUE(has("LC_ALL=C"));
     EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
     EXPECT_TRUE(has("GIT_LITERAL_PATHSPECS=1"));
-    EXPECT_TRUE(has("args: -C " + repo.string() + " status --porcelain"));
+    // The configuration that would change git's output is stated before every query.
+    std::string overrides;
+    for (const std::string& argument : vantor::desktop::loaderConfigOverrides())
+        overrides += " " + argument;
+    EXPECT_TRUE(has("args: -C " + repo.string() + overrides + " status --porcelain"));
     for (const std::string& line : lines) {
         EXPECT_FALSE(line.starts_with("GIT_DIR=")) << line;
         if (line.starts_with("session=")) {

@@ -82,6 +82,30 @@ TEST_F(SnapshotTest, CloneWithUpstreamRemotesAndOrigin)
     EXPECT_TRUE(snapshot.remotes[1].branches.empty());
 }
 
+TEST_F(SnapshotTest, NamesSharedByBranchesTagsAndRemotesStayWhole)
+{
+    // git's own short names turn ambiguous names into "heads/dup" and "remotes/origin/main".
+    auto origin = sandbox.makeBareRepo("origin.git");
+    auto seed = sandbox.cloneRepo(origin, "seed");
+    sandbox.commitFile(seed, "a.txt", "a\n", "first");
+    sandbox.git(seed, {"push", "-q", "origin", "main"});
+    auto work = sandbox.cloneRepo(origin, "work");
+    sandbox.git(work, {"branch", "dup"});
+    sandbox.git(work, {"tag", "dup"});
+    sandbox.git(work, {"branch", "origin/main"}); // a local branch named like the remote one
+
+    RepoSnapshot snapshot = essentials(work);
+    std::vector<std::string> names;
+    for (const auto& branch : snapshot.branches)
+        names.push_back(branch.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"dup", "main", "origin/main"}));
+    ASSERT_EQ(snapshot.branches.size(), 3u);
+    EXPECT_EQ(snapshot.branches[1].upstream, "origin/main");
+    EXPECT_TRUE(snapshot.hasUpstream);
+    ASSERT_EQ(snapshot.remotes.size(), 1u);
+    EXPECT_EQ(snapshot.remotes[0].branches, std::vector<std::string>{"main"});
+}
+
 TEST_F(SnapshotTest, DetailsAddTagsStashesVersionStatusAndHeadCommit)
 {
     auto repo = sandbox.makeRepo("repo");
@@ -233,11 +257,23 @@ TEST_F(SnapshotTest, FoldersThatAreNoWorkingTreeAreErrors)
     auto bare = sandbox.makeBareRepo("bare.git");
     std::filesystem::create_directories(sandbox.path("plain"));
     sandbox.writeFile(sandbox.root(), "file.txt", "x");
-    for (const auto& folder : {sandbox.path("missing"), sandbox.path("file.txt"), sandbox.path("plain"), bare}) {
-        SCOPED_TRACE(folder.string());
-        auto snapshot = run(loader.loadEssentials(folder));
+    sandbox.writeFile(sandbox.root(), "garbage/.git", "not what git writes\n");
+    sandbox.writeFile(sandbox.root(), "dangling/.git", "gitdir: " + sandbox.path("moved-away").string() + "\n");
+    struct Case { std::filesystem::path folder; GitError error; };
+    const Case cases[] = {
+        {sandbox.path("missing"), GitError::missingFolder},
+        {sandbox.path("file.txt"), GitError::notARepository},
+        {sandbox.path("plain"), GitError::notARepository},
+        {bare, GitError::bareRepository},
+        {bare / "refs", GitError::bareRepository}, // inside a git folder: no working tree either
+        {sandbox.path("garbage"), GitError::brokenGitFile},
+        {sandbox.path("dangling"), GitError::brokenGitFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        auto snapshot = run(loader.loadEssentials(c.folder));
         ASSERT_FALSE(snapshot.has_value());
-        EXPECT_EQ(snapshot.error(), GitError::commandFailed);
+        EXPECT_EQ(snapshot.error(), c.error) << snapshot.error().message();
     }
 }
 

@@ -98,7 +98,7 @@ TEST_F(StreamTest, SkipAndBaseLeaveOutTheKnownPart)
     EXPECT_EQ(streamed.ids, (std::vector<std::string>{ids[3], ids[2]}));
 }
 
-TEST_F(StreamTest, NothingToStreamIsNoError)
+TEST_F(StreamTest, NothingToStreamIsNoErrorButAnUnknownNameIs)
 {
     LogCapture log(sandbox.path("log.txt"));
     Streamed empty = stream(sandbox.makeRepo("empty"), std::nullopt);
@@ -107,13 +107,15 @@ TEST_F(StreamTest, NothingToStreamIsNoError)
 
     auto repo = sandbox.makeRepo("repo");
     sandbox.makeCommits(repo, 1);
+    // A name git does not know is no empty history: the caller hears which it was.
     Streamed unknown = stream(repo, "no-such-branch");
-    EXPECT_TRUE(unknown.result.has_value());
+    ASSERT_FALSE(unknown.result.has_value());
+    EXPECT_EQ(unknown.result.error(), GitError::unknownRevision);
     EXPECT_TRUE(unknown.batchSizes.empty());
     EXPECT_NE(log.text().find("git stderr: fatal: bad revision 'no-such-branch'"), std::string::npos);
 
     std::filesystem::create_directories(sandbox.path("plain"));
-    EXPECT_EQ(stream(sandbox.path("plain"), std::nullopt).result.error(), GitError::commandFailed);
+    EXPECT_EQ(stream(sandbox.path("plain"), std::nullopt).result.error(), GitError::notARepository);
 }
 
 TEST_F(StreamTest, DeliversExactlyGitLogOfAGeneratedHistory)

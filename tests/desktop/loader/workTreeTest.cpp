@@ -240,7 +240,7 @@ TEST_F(WorkTreeTest, WithoutGitTheQueriesSaySo)
 TEST_F(WorkTreeTest, AFolderThatIsNoRepositoryIsAnError)
 {
     std::filesystem::create_directories(sandbox.path("plain"));
-    EXPECT_EQ(run(loader.loadStatus(sandbox.path("plain"))).error(), GitError::commandFailed);
-    EXPECT_EQ(run(loader.loadWorkingChanges(sandbox.path("missing"))).error(), GitError::commandFailed);
-    EXPECT_EQ(run(loader.listDirChildren(sandbox.path("plain"), "")).error(), GitError::commandFailed);
+    EXPECT_EQ(run(loader.loadStatus(sandbox.path("plain"))).error(), GitError::notARepository);
+    EXPECT_EQ(run(loader.loadWorkingChanges(sandbox.path("missing"))).error(), GitError::missingFolder);
+    EXPECT_EQ(run(loader.listDirChildren(sandbox.path("plain"), "")).error(), GitError::notARepository);
 }

@@ -1,8 +1,10 @@
 #include "desktop/probes/probeCommandRunner.h"
 
 #include "tests/support/coroutineRunner.h"
-#include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
+#include "tests/desktop/probes/cancelWhen.h"
+#include "tests/support/process.h"
+#include "tests/support/gitTest.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -22,7 +24,11 @@ namespace {
 
 class RunCommandTest : public vantor::testing::GitTest {
 protected:
-    std::string run(const std::string& script) { return runSync(runCommand("/bin/sh", { "-c", script })); }
+    // A generous limit: these runs read megabytes, which can take longer than a probe's limit on a loaded machine.
+    std::string run(const std::string& script)
+    {
+        return runSync(runCommand("/bin/sh", { "-c", script }, std::chrono::minutes(2)));
+    }
     std::string logText() { return log.text(); }
 
     vantor::testing::LogCapture log { sandbox.path("log.txt") };
@@ -102,6 +108,22 @@ TEST_F(RunCommandTest, DaemonKeepingTheOutputOpenDoesNotHoldTheRun)
     ::kill(daemon, SIGKILL);
 }
 
+TEST_F(RunCommandTest, AProgramStillRunningAtTheLimitIsEndedWithWhatItStarted)
+{
+    const auto pidFile = sandbox.path("pids");
+    const auto started = std::chrono::steady_clock::now();
+    const auto out = runSync(runCommand("/bin/sh", { "-c", "sleep 300 & echo $! $$ > " + pidFile.string() + "; echo partial; wait" },
+                                        std::chrono::milliseconds(300)));
+    EXPECT_EQ(out, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the limit did not end the run";
+    pid_t helper = 0, program = 0;
+    std::ifstream(pidFile) >> helper >> program;
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(vantor::testing::processEnds(program, std::chrono::milliseconds(0))); // reaped before the run returned
+    EXPECT_TRUE(vantor::testing::processEnds(helper));
+    EXPECT_NE(logText().find("still ran after 300 ms; terminating"), std::string::npos) << logText();
+}
+
 TEST_F(RunCommandTest, ChildRunsInItsOwnSessionWithoutInput)
 {
     const auto out = run("ps -o sid= -p $$; ps -o pid= -p $$; cat; echo end");
@@ -124,19 +146,9 @@ TEST_F(RunCommandTest, CancellationStopsTheChild)
                               failure = error;
                               finished = true;
                           }));
-    // Poll on the loop itself until the child has written its pid, then cancel.
+    // Cancel once the child has written its pid.
     pid_t pid = 0;
-    boost::asio::steady_timer poll(io);
-    std::function<void()> check = [&] {
-        std::ifstream file(pidFile);
-        if (file >> pid && pid > 0) {
-            cancel.emit(boost::asio::cancellation_type::terminal);
-            return;
-        }
-        poll.expires_after(std::chrono::milliseconds(5));
-        poll.async_wait([&](auto) { check(); });
-    };
-    check();
+    vantor::testing::cancelWhen(io, cancel, [&] { return std::ifstream(pidFile) >> pid && pid > 0; });
     io.run();
     ASSERT_TRUE(finished);
     ASSERT_TRUE(failure);
@@ -161,6 +173,9 @@ TEST(FindExecutableOnPath, SearchesPathInOrder)
         "PATH", sandbox.path("three").string() + "::" + sandbox.path("one").string() + ":" + sandbox.path("two").string());
     EXPECT_EQ(findExecutableOnPath("tool"), sandbox.path("two") / "tool"); // a folder and a plain file are passed over
     EXPECT_EQ(findExecutableOnPath("missing"), fs::path());
+    fs::current_path(sandbox.path("two"));
+    environment.set("PATH", ".:two:../two");
+    EXPECT_EQ(findExecutableOnPath("tool"), fs::path()) << "relative entries name the working folder";
     environment.unset("PATH");
     EXPECT_EQ(findExecutableOnPath("sh"), fs::path());
 }

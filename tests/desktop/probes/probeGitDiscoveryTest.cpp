@@ -80,6 +80,16 @@ TEST_F(GitDiscoveryTest, SkipsWhatIsNotAnExecutableFile)
     }
 }
 
+TEST_F(GitDiscoveryTest, RelativePathEntriesAreNeverSearched)
+{
+    // They name the working folder: whatever it holds is no installation (and git would refuse to run it).
+    const auto good = makeGit("good");
+    makeGit("work/bin");
+    makeGit("work");
+    fs::current_path(sandbox.path("work"));
+    EXPECT_EQ(discoverGitPaths(".:bin:./bin:../work:" + good.parent_path().string(), {}), (std::vector<fs::path> { good }));
+}
+
 TEST_F(GitDiscoveryTest, FixedFoldersAloneWhenPathIsEmpty)
 {
     const auto fixedA = makeGit("a");

@@ -7,9 +7,15 @@
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/desktop/probes/cancelWhen.h"
+#include "tests/support/process.h"
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <map>
 
 using namespace vantor::desktop;
 using vantor::testing::runProcess;
@@ -112,6 +118,41 @@ std::vector<std::unique_ptr<ProbeTask>> probesInScanOrder(const std::shared_ptr<
 Result exec(ProbeTask&& probe)
 {
     return runSync(probe.exec());
+}
+
+/**
+ * Runs the probe and cancels it, as closing the first-run dialog does, once
+ * its first program has written `startedFile`. Rethrows what the probe threw.
+ */
+Result execCancelledOnceStarted(ProbeTask&& probe, const fs::path& startedFile)
+{
+    boost::asio::io_context io;
+    boost::asio::cancellation_signal cancel;
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    boost::asio::co_spawn(io, probe.exec(),
+                          boost::asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr error, Result value) {
+                              failure = error;
+                              result = std::move(value);
+                          }));
+    vantor::testing::cancelWhen(io, cancel, [&] { return fs::exists(startedFile); });
+    io.run();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+/** Every file below `folder` with its size and time of change: what a read-only scan must leave alone. */
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> folderState(const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("S.")) // the agent's sockets come and go with it
+            continue;
+        state[entry.path().string()] = { entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time() };
+    }
+    state[folder.string()] = { 0, fs::last_write_time(folder) };
+    return state;
 }
 
 } // namespace
@@ -260,6 +301,46 @@ TEST_F(ProbeTest, GitVersionsKeepTheirIndexes)
     EXPECT_TRUE(none.lines.empty());
 }
 
+TEST_F(ProbeTest, AGitThatNeverEndsCostsOnlyItsOwnVersion)
+{
+    auto context = std::make_shared<ProbeContext>();
+    context->gitPaths = {
+        vantor::testing::writeScript(sandbox.path("a"), "git", "echo git version 2.9.0\n"),
+        vantor::testing::writeScript(sandbox.path("hanging"), "git", "exec sleep 300\n"),
+        vantor::testing::writeScript(sandbox.path("b"), "git", "echo git version 2.10.0\n"),
+    };
+    const auto result = exec(GitVersionsProbe(context));
+    EXPECT_EQ(result.lines, (std::vector<std::string> { "2.9.0", "", "2.10.0" }));
+    EXPECT_EQ(result.summary, "2.10.0, 2.9.0");
+}
+
+TEST_F(ProbeTest, CancelledGitProbesEndWithNone)
+{
+    // The first git run hangs until the scan is cancelled; every later await of the probe fails at once.
+    const auto started = sandbox.path("started");
+    auto context = std::make_shared<ProbeContext>();
+    context->gitPaths = { vantor::testing::writeScript(sandbox.path("fake"), "git",
+                                                       "touch " + started.string() + "\nexec sleep 300\n") };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ProbeTask>()> make;
+    };
+    const Case cases[] = {
+        { "identity", [&] { return std::make_unique<AuthorIdentityProbe>(context); } },
+        { "commit signing", [&] { return std::make_unique<CommitSigningProbe>(context); } },
+        { "credential helper", [&] { return std::make_unique<CredentialHelperProbe>(context); } },
+        { "global configuration", [&] { return std::make_unique<GlobalGitConfigProbe>(context); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(started);
+        const auto probe = c.make();
+        Result result;
+        EXPECT_NO_THROW(result = execCancelledOnceStarted(std::move(*probe), started));
+        EXPECT_EQ(result.summary, "none");
+    }
+}
+
 TEST_F(ProbeTest, GlobalConfigAndIdentityFromRealGit)
 {
     const auto context = contextWithGit();
@@ -361,11 +442,16 @@ TEST_F(ProbeTest, ProgramsMissingFromPath)
 TEST_F(ProbeTest, GpgKeysAreCountedInTheGnupgHome)
 {
     makeGpgHome(0);
+    auto before = folderState(*m_gpgHome);
     EXPECT_EQ(exec(GpgKeyAccessProbe()).summary, "none");
+    EXPECT_EQ(folderState(*m_gpgHome), before) << "gpg wrote into an empty home";
     makeGpgHome(2);
+    exec(GpgKeyAccessProbe()); // the agent is running from here on
+    before = folderState(*m_gpgHome);
     const auto two = exec(GpgKeyAccessProbe());
     EXPECT_EQ(two.summary, "2 keys");
     EXPECT_EQ(two.count, 2u);
+    EXPECT_EQ(folderState(*m_gpgHome), before) << "the scan changed the GnuPG home";
 }
 
 TEST_F(ProbeTest, GpgIsNotRunWithoutAGnupgHome)

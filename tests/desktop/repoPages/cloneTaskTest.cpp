@@ -186,6 +186,26 @@ TEST_F(CloneTaskTest, CredentialsReachGitButStayOutOfTheRepository)
     }
 }
 
+TEST_F(CloneTaskTest, ARedirectToAnotherServerNeverReceivesTheCredentials)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" });
+    // Both on 127.0.0.1: another port is another server. The thief would accept them.
+    vantor::testing::AuthHttpServer thief(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    vantor::testing::AuthHttpServer typed(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    typed.redirectTo(thief.url());
+    auto args = argsFor(typed.url() + "/private.git", "redirected");
+    args.username = "ann";
+    args.password = "s3cr3t";
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_GE(thief.unauthorizedRequests(), 1); // git did follow the redirect and was challenged there
+    EXPECT_EQ(thief.requestsWithCredentials(), 0);
+    EXPECT_EQ(thief.servedRequests(), 0);
+    EXPECT_FALSE(fs::exists(args.destination));
+}
+
 TEST_F(CloneTaskTest, WrongCredentialsAreAnAuthenticationFailure)
 {
     const auto remote = makeRemote("private");

@@ -12,8 +12,7 @@ namespace {
 
 struct RunnerCall {
     std::vector<std::string> arguments;
-    std::string username;
-    std::string password;
+    GitCredentials credentials;
 };
 
 /** Records the call and plays git's part: makes the folder, then exits with `exitCode` or throws. */
@@ -25,10 +24,10 @@ struct FakeRunner {
 
     CloneCommandRunner runner()
     {
-        return [this](std::vector<std::string> arguments, std::string username, std::string password) -> boost::asio::awaitable<int> {
+        return [this](std::vector<std::string> arguments, GitCredentials credentials) -> boost::asio::awaitable<int> {
             if (makeFolder)
                 fs::create_directories(fs::path(arguments.back()) / ".git");
-            calls.push_back({ std::move(arguments), std::move(username), std::move(password) });
+            calls.push_back({ std::move(arguments), std::move(credentials) });
             if (fail)
                 throw std::system_error(std::make_error_code(std::errc::operation_canceled));
             co_return exitCode;
@@ -145,8 +144,9 @@ TEST_F(GitRepoClonerTest, CredentialsGoToTheRunnerNeverIntoArgumentsOrLog)
     const auto args = argsFor("repo");
     EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner())), 0);
     ASSERT_EQ(fake.calls.size(), 1u);
-    EXPECT_EQ(fake.calls[0].username, "ann");
-    EXPECT_EQ(fake.calls[0].password, "s3cr3t");
+    EXPECT_EQ(fake.calls[0].credentials.userName, "ann");
+    EXPECT_EQ(fake.calls[0].credentials.password, "s3cr3t");
+    EXPECT_EQ(fake.calls[0].credentials.url, args.url); // the only server they are given to
     for (const auto& argument : fake.calls[0].arguments)
         EXPECT_EQ(argument.find("s3cr3t"), std::string::npos) << argument;
     const auto text = log.text();

@@ -126,3 +126,27 @@ TEST_F(LoggingTest, ShutdownKeepsEveryLineWrittenFromAnyThread)
         ++count;
     EXPECT_EQ(count, threads * linesEach);
 }
+
+TEST_F(LoggingTest, LinesReachTheFileWhileTheProgramRunsAndOnlyItsOwnerReadsIt)
+{
+    // What a crash leaves behind: the file as it is, without a shut-down that flushes it.
+    std::ofstream(logFile) << "earlier run\n";
+    std::filesystem::permissions(logFile, std::filesystem::perms(0644));
+    setUp("info");
+    auto eventuallyHolds = [&](std::string_view line) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (readAll(logFile).find(line) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    glimra::logWarning() << "a warning comes first";
+    EXPECT_TRUE(eventuallyHolds("a warning comes first"));
+    glimra::logInfo() << "an ordinary line follows";
+    EXPECT_TRUE(eventuallyHolds("an ordinary line follows"));
+    EXPECT_EQ(std::filesystem::status(logFile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+    glimra::shutdownLogging();
+}

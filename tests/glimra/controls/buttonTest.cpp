@@ -24,7 +24,13 @@ protected:
     }
 };
 
-enum class Step { MoveIn, MoveOut, PressLeft, ReleaseLeft, PressRight, ReleaseRight, Space, Enter, Letter, Disable, Enable };
+enum class Step {
+    MoveIn, MoveOut, PressLeft, ReleaseLeft, PressRight, ReleaseRight, Space, Enter, Letter, Disable, Enable,
+    DragSource,   // the button becomes a drag source
+    MoveAway,     // far enough from the press to start a drag, which takes the release
+    ResizeParent, // the layout moves things while the button is held
+    HideButton,
+};
 
 } // namespace
 
@@ -76,6 +82,19 @@ protected:
         case Step::Enable:
             button->setEnabled(true);
             break;
+        case Step::DragSource:
+            button->setDragEnabled(true);
+            button->dragStarted.connect([](DragStartEvent& event) { event.data().setText("payload"); });
+            break;
+        case Step::MoveAway:
+            native().moveMouse({ 80, 30 });
+            break;
+        case Step::ResizeParent:
+            parent->resize({ parent->width() + 10, parent->height() });
+            break;
+        case Step::HideButton:
+            button->setVisible(false);
+            break;
         }
         if (step == Step::MoveIn || step == Step::MoveOut)
             inside = step == Step::MoveIn;
@@ -109,6 +128,13 @@ TEST_F(ButtonScripts, PointerAndKeyScripts)
         { "disabled ignores everything", true, { Disable, MoveIn, PressLeft, ReleaseLeft, Space }, 0, Button::Disabled, 1 },
         { "enabling returns to normal under the pointer", false, { MoveIn, Disable, Enable }, 0, Button::Normal, 0 },
         { "leave after hover", false, { MoveIn, MoveOut }, 0, Button::Normal, 0 },
+        // Presses that end without their release reaching the button leave it unpressed.
+        { "another button during the press", false, { MoveIn, PressLeft, PressRight, ReleaseRight, ReleaseLeft }, 1, Button::Hovered, 0 },
+        { "the other button released last", false, { MoveIn, PressLeft, PressRight, ReleaseLeft, ReleaseRight }, 1, Button::Hovered, 0 },
+        { "a drag takes the release", false, { DragSource, MoveIn, PressLeft, MoveAway, ReleaseLeft }, 0, Button::Normal, 0 },
+        { "the parent is laid out anew", false, { MoveIn, PressLeft, ResizeParent, ReleaseLeft }, 0, Button::Normal, 0 },
+        { "hidden while pressed", false, { MoveIn, PressLeft, HideButton, ReleaseLeft }, 0, Button::Normal, 0 },
+        { "a lost release", false, { MoveIn, PressLeft, PressLeft, ReleaseLeft }, 1, Button::Hovered, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +154,7 @@ TEST_F(ButtonScripts, PointerAndKeyScripts)
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(button->state(), c.state);
         EXPECT_EQ(parent->keysSeen, c.keysBubbled);
+        EXPECT_FALSE(button->isPressed()) << "every mouse button is up";
     }
 }
 

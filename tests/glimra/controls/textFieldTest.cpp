@@ -157,17 +157,28 @@ TEST_F(TextFieldTest, ClipboardCopyCutPaste)
     Clipboard* clipboard = app.clipboard();
     ASSERT_NE(clipboard, nullptr);
     makeField("secret");
-    field->setPasswordMode(true);
-    EXPECT_EQ(field->displayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
     press(ctrl("a"));
     press(ctrl("c"));
-    EXPECT_EQ(clipboard->text(), "secret"); // the real text, not the bullets
+    EXPECT_EQ(clipboard->text(), "secret");
     press(ctrl("x"));
     EXPECT_EQ(field->text(), "");
     press(ctrl("v"));
     press(ctrl("v"));
     EXPECT_EQ(field->text(), "secretsecret");
     EXPECT_EQ(changes, 3);
+
+    // A password never reaches the clipboard: copy and cut do nothing, paste still works.
+    makeField("hidden");
+    field->setPasswordMode(true);
+    EXPECT_EQ(field->displayText(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    press(ctrl("a"));
+    press(ctrl("c"));
+    press(ctrl("x"));
+    EXPECT_EQ(clipboard->text(), "secret");
+    EXPECT_EQ(field->text(), "hidden");
+    EXPECT_EQ(changes, 0);
+    press(ctrl("v"));
+    EXPECT_EQ(field->text(), "secret");
 
     makeField("abcd", 5);
     clipboard->setText("xyz");
@@ -235,6 +246,25 @@ TEST_F(TextFieldTest, DragAfterDoubleClickKeepsTheWord)
     native().moveMouse({ xOf(3), y });
     EXPECT_EQ(field->selectedText(), "it");
     native().releaseMouse({ xOf(3), y });
+}
+
+TEST_F(TextFieldTest, AWordDragGoesOnByCharactersOnceTheTextChanged)
+{
+    makeField("git fetch origin");
+    int x = xOf(12), y = 24;
+    native().pressMouse({ x, y }); // double-click "origin", keep the button down
+    native().releaseMouse({ x, y });
+    native().pressMouse({ x, y });
+    ASSERT_EQ(field->selectedText(), "origin");
+
+    field->setText("git fetch or"); // a page refreshes the field under the held button
+    native().moveMouse({ xOf(11), y });
+    EXPECT_LE(field->selectionAnchor(), field->text().size());
+    EXPECT_LE(field->selectionEnd(), field->text().size());
+    EXPECT_EQ(field->selectedText(), "r"); // from the caret the new text left, by characters
+    native().releaseMouse({ xOf(11), y });
+    press(ch("x"));
+    EXPECT_EQ(field->text(), "git fetch ox");
 }
 
 TEST_F(TextFieldTest, TypingRecordsAreSeparatedByPausesAndCaretMoves)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 using glimra::ui::testing::EventLog;
@@ -191,6 +193,19 @@ TEST_F(Routing, DragStartsOnlyBeyondFivePixelsAndOnlyWithData)
     ASSERT_NE(platform.activeDrag(), nullptr);
     EXPECT_EQ(window.dragTracker().payload().text(), "main");
     EXPECT_EQ(take(), EventLog({ "page:press(150,150)" })); // no move event for the move that started the drag
+}
+
+TEST_F(Routing, ADragStartsFromAPressAnyDistanceAway)
+{
+    // The press point can lie far outside (content scrolled under a held button): the
+    // distance must not overflow into a small one.
+    Widget far(Rect { 0, 0, 100, 100 });
+    far.setDragEnabled(true);
+    int starts = 0;
+    far.dragStarted.connect([&](DragStartEvent&) { ++starts; });
+    far.dispatchMousePress({ std::numeric_limits<std::int32_t>::min(), 0 }, MouseButton::Left, KeyModifier::None);
+    far.dispatchMouseMove({ std::numeric_limits<std::int32_t>::max(), 0 });
+    EXPECT_EQ(starts, 1);
 }
 
 TEST_F(Routing, StartingADragEndsThePressChainAboveTheSource)

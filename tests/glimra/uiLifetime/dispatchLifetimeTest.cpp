@@ -1,6 +1,10 @@
 #include "tests/glimra/ui/recordingWidget.h"
 
+#include "glimra/ui/dataTransfer.h"
+#include "glimra/ui/dragSession.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/offscreen/offscreenPlatform.h"
+#include "glimra/ui/offscreen/offscreenWindow.h"
 #include "glimra/ui/popup.h"
 #include "glimra/ui/timer.h"
 #include "glimra/ui/window.h"
@@ -160,4 +164,70 @@ TEST_F(Lifetime, TimerDeletedByAnEarlierCallbackOfTheSameTickIsNotCalled)
     app.offscreen().advanceClock(100ms);
     EXPECT_EQ(secondExpiries, 0);
     EXPECT_EQ(second, nullptr);
+}
+
+TEST(DragSessionLifetime, ASlotMayCloseTheSourceWindowDuringTheDrag)
+{
+    // The slot runs inside the session's own callback; closing the source window ends the drag.
+    struct Case {
+        const char* name;
+        bool closeOnEnter;
+    };
+    const Case cases[] = { { "dragEntered", true }, { "dropped", false } };
+    OffscreenApplication app;
+    auto& platform = app.offscreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog log;
+        Window window { Rect { 0, 0, 300, 200 }, "drag" };
+        window.setVisible(true);
+        auto* source = window.addChild(std::make_unique<RecordingWidget>("source", log, Rect { 200, 0, 300, 200 }));
+        source->setDragEnabled(true);
+        source->dragStarted.connect([](DragStartEvent& e) { e.data().setText("v1.0"); });
+        auto* target = window.addChild(std::make_unique<RecordingWidget>("target", log, Rect { 0, 0, 200, 200 }));
+        target->setDropEnabled(true);
+        int closes = 0;
+        auto close = [&] {
+            ++closes;
+            window.close();
+        };
+        if (c.closeOnEnter)
+            target->dragEntered.connect([&](DragEnterEvent&) { close(); });
+        else
+            target->dropped.connect([&](DropEvent&) { close(); });
+
+        auto& native = OffscreenApplication::windowOf(window);
+        native.pressMouse({ 250, 100 });
+        native.moveMouse({ 240, 100 });
+        ASSERT_NE(platform.activeDrag(), nullptr);
+        native.moveMouse({ 50, 50 });
+        native.releaseMouse({ 50, 50 });
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(platform.activeDrag(), nullptr);
+    }
+    // Input goes on normally in a new window.
+    EventLog log;
+    Window next { Rect { 0, 0, 100, 100 }, "next" };
+    next.setVisible(true);
+    next.addChild(std::make_unique<RecordingWidget>("after", log, Rect { 0, 0, 100, 100 }));
+    OffscreenApplication::windowOf(next).pressMouse({ 5, 5 });
+    EXPECT_EQ(log, EventLog({ "after:press(5,5)" }));
+}
+
+TEST(PopupLifetime, APopupOutlivingItsAnchorIsClosedAndForgetsIt)
+{
+    OffscreenApplication app;
+    EventLog log;
+    Window window { Rect { 0, 0, 300, 200 }, "popups" };
+    window.setVisible(true);
+    auto* anchor = window.addChild(std::make_unique<RecordingWidget>("anchor", log, Rect { 10, 10, 60, 30 }));
+    Popup popup(anchor, 100, 50); // kept by its creator
+    window.openPopup(&popup);
+    ASSERT_TRUE(popup.isOpen());
+
+    window.removeChild(anchor);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_EQ(popup.anchor(), nullptr);
+    EXPECT_TRUE(window.openPopups().empty());
+    popup.placeNearAnchor(0); // nothing to read
 }

@@ -7,12 +7,15 @@
 #include "glimra/ui/menuBar.h"
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/menuPopup.h"
+#include "glimra/ui/scrollView.h"
 #include "glimra/ui/select.h"
+#include "glimra/ui/sidebar.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/virtualTableView.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -213,4 +216,121 @@ TEST_F(OwnHandlerTest, AWidgetDestroyedWhilePressedHoveredAndFocusedLeavesNoPoin
     key(Key::Enter);
     click({ 20, 20 });
     EXPECT_EQ(log.back(), "page:release(20,20)");
+}
+
+TEST_F(OwnHandlerTest, ASlotMayDestroyTheWidgetThatEmittedFromAnInputHandler)
+{
+    // Each case builds a widget, connects a slot that destroys it, and sends the input that emits.
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    auto doomedTree = [&] {
+        auto* tree = add(std::make_unique<TreeView>(Rect { 0, 0, 300, 300 }));
+        TreeView::Item* group = tree->addItem("group");
+        group->addChild("child");
+        tree->addItem("leaf");
+        frame();
+        return tree;
+    };
+    auto rowPoint = [](TreeView* tree, int row) { return Point { 150, row * tree->rowHeight() + tree->rowHeight() / 2 }; };
+    auto doomedSidebar = [&] {
+        auto* sidebar = add(std::make_unique<Sidebar>(0, 0, 240, 600));
+        std::size_t section = sidebar->addSection("Branches");
+        sidebar->addSectionItem(section, "main");
+        sidebar->addItem("Settings");
+        frame();
+        return sidebar;
+    };
+    const Point sidebarHeader { 100, 48 + 10 }; // below the 48-pixel header band
+    const Point sidebarItem { 100, 48 + 36 + 10 };
+    const Case cases[] = {
+        { "tree itemPressed", [&] {
+              auto* tree = doomedTree();
+              tree->itemPressed.connect([&, tree](TreeView::Item*, Point, bool&) { window.removeChild(tree); });
+              click(rowPoint(tree, 2));
+          } },
+        { "tree currentChanged on a click", [&] {
+              auto* tree = doomedTree();
+              tree->currentChanged.connect([&, tree](TreeView::Item*) { window.removeChild(tree); });
+              click(rowPoint(tree, 2));
+          } },
+        { "tree itemCollapsed on a group row", [&] {
+              auto* tree = doomedTree();
+              tree->roots().front()->selectable = false; // a group row toggles wherever it is pressed
+              tree->itemCollapsed.connect([&, tree](TreeView::Item*) { window.removeChild(tree); });
+              click(rowPoint(tree, 0));
+          } },
+        { "sidebar sectionToggled", [&] {
+              auto* sidebar = doomedSidebar();
+              sidebar->sectionToggled.connect([&, sidebar](std::size_t, bool) { window.removeChild(sidebar); });
+              click(sidebarHeader);
+          } },
+        { "sidebar itemSelected on a click", [&] {
+              auto* sidebar = doomedSidebar();
+              sidebar->itemSelected.connect([&, sidebar](std::size_t, std::optional<std::size_t>) { window.removeChild(sidebar); });
+              click(sidebarItem);
+          } },
+        { "sidebar itemSelected on an arrow key", [&] {
+              auto* sidebar = doomedSidebar();
+              sidebar->itemSelected.connect([&, sidebar](std::size_t, std::optional<std::size_t>) { window.removeChild(sidebar); });
+              sidebar->setFocus(true);
+              key(Key::Down);
+          } },
+        { "scroll view scrolled by the wheel", [&] {
+              auto* view = add(std::make_unique<ScrollView>(Rect { 0, 0, 200, 100 }));
+              view->setContent(std::make_unique<Widget>(Rect { 0, 0, 200, 1000 }));
+              view->scrolled.connect([&, view](int, int) { window.removeChild(view); });
+              native().scroll({ 50, 50 }, 0, 3);
+          } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        EXPECT_TRUE(window.children().empty()) << "the slot did not run";
+        frame();
+        click({ 50, 50 }); // the window still routes input
+        window.clearChildren();
+    }
+}
+
+TEST_F(OwnHandlerTest, AWidgetDestroyedUnderItsOpenContextMenuClosesTheMenu)
+{
+    auto* owner = add(std::make_unique<glimra::ui::Widget>(Rect { 20, 20, 220, 120 }));
+    auto menu = std::make_unique<Menu>();
+    int ran = 0;
+    menu->addAction("First", [&] { ++ran; });
+    menu->addAction("Second", [&] { ++ran; });
+    owner->setContextMenu(std::move(menu));
+    click({ 50, 50 }, MouseButton::Right);
+    ASSERT_EQ(window.openPopups().size(), 1u);
+
+    window.removeChild(owner); // frees the menu the popup showed
+    EXPECT_TRUE(window.openPopups().empty());
+    key(Key::Down);
+    key(Key::Enter);
+    frame();
+    click({ 60, 60 });
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(OwnHandlerTest, TheWindowForgetsAMenuBarWidgetTakenOutOrCleared)
+{
+    auto bar = std::make_unique<MenuBar>();
+    bar->addMenu(std::make_unique<Menu>("&File"))->addAction("Quit", [] { });
+    window.setMenuBar(std::move(bar));
+    ASSERT_NE(window.menuBarWidget(), nullptr);
+
+    auto taken = window.takeChild(window.menuBarWidget());
+    EXPECT_EQ(window.menuBarWidget(), nullptr);
+    taken.reset();
+    window.setGeometry({ 0, 0, 640, 480 }); // lays out without the bar
+    key(Key::Character, KeyModifier::Alt, "f");
+
+    window.setMenuBar(std::make_unique<MenuBar>());
+    window.clearChildren();
+    EXPECT_EQ(window.menuBarWidget(), nullptr);
+    window.setGeometry({ 0, 0, 800, 600 });
+    key(Key::Character, KeyModifier::Alt, "f");
+    frame();
 }

@@ -1,5 +1,6 @@
 #include "tests/glimra/widgets/widgetFixture.h"
 
+#include "glimra/ui/flexLayout.h"
 #include "glimra/ui/menuBar.h"
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/menuPopup.h"
@@ -53,6 +54,23 @@ TEST_F(MenuBarTest, TitlesTouchAcrossTheTopOfTheWindow)
         EXPECT_FLOAT_EQ(widget->titles()[i].x, x);
         EXPECT_FLOAT_EQ(widget->titles()[i].width, widget->style()->measureBarItem(window.menuBar()->menuAt(i)->title()));
         x += widget->titles()[i].width;
+    }
+}
+
+TEST_F(MenuBarTest, AWindowLayoutPlacesItsChildrenUnderTheBarAndLeavesTheBarAlone)
+{
+    // The window's layout is installed before the bar and the bar replaced later, as a main window does.
+    glimra::ui::Window laidOut { Rect { 0, 0, 600, 400 }, "laid out" };
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(glimra::ui::FlexDirection::Column);
+    auto* content = layout->addWidget(std::make_unique<glimra::ui::Widget>(), { 1, 1, std::nullopt });
+    laidOut.setLayout(std::move(layout));
+    for (int build = 0; build < 2; ++build) {
+        auto bar = std::make_unique<MenuBar>();
+        bar->addMenu(std::make_unique<Menu>("File"))->addAction("Quit", [] { });
+        laidOut.setMenuBar(std::move(bar));
+        EXPECT_EQ(laidOut.menuBarWidget()->geometry(), (Rect { 0, 0, 600, 28 }));
+        EXPECT_EQ(content->geometry(), (Rect { 0, 28, 600, 400 }));
     }
 }
 

@@ -104,11 +104,10 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
-    std::size_t indexedBefore = pager->indexedCount();
     auto answer = jump(id);
     auto branchTip = jump("feature/03");
     ASSERT_TRUE(runUntil([&] { return branchTip->has_value() && answer->has_value() && pager->isRowAvailable(countedRow); }));
-    EXPECT_EQ(pager->indexedCount(), indexedBefore) << "answered without the stream";
+    EXPECT_FALSE(pager->rowOf(id)) << "answered without the stream";
     EXPECT_EQ(*answer, countedRow);
     EXPECT_EQ(pager->commitIdAt(countedRow), id) << "the page shows the commit at once";
     EXPECT_EQ(pager->commitAt(countedRow)->nodeLane, 0) << "the page's lanes start afresh";

@@ -253,3 +253,47 @@ TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
     EXPECT_EQ(loader.countsStarted, 1);
     EXPECT_EQ(pager->rowCount(), 0u);
 }
+
+// The lanes are laid out on the stream's worker, batch by batch, and after a
+// splice on the worker that builds the new rows: every row's graph must equal
+// one pass over git's whole log on one thread, on a wide history with skewed
+// dates (parents printed above their children).
+TEST_F(CommitPagerStream, LanesLaidOutOnTheWorkerEqualOnePassOverGitsLog)
+{
+    auto repo = sandbox.makeRepo("wide");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 6000;
+    shape.openTopics = 120;
+    shape.topicLength = 150;
+    shape.topicForkAge = 500;
+    shape.skewChance = 0.01;
+    vantor::testing::generateHistory(repo, shape);
+
+    auto expectSameLanes = [&] {
+        vantor::desktop::CommitStore store;
+        store.append(vantor::desktop::ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), 8000));
+        ASSERT_EQ(store.size(), pager->indexedCount());
+        vantor::desktop::GraphLayout onePass;
+        onePass.extend(store);
+        for (std::size_t row = 0; row < store.size(); ++row) {
+            std::optional<CommitRow> commit = pager->commitAt(row);
+            const vantor::desktop::GraphRow& expected = onePass.rowLanes(row, store);
+            ASSERT_EQ(commit->nodeLane, expected.nodeLane) << "row " << row;
+            ASSERT_EQ(commit->colour, expected.colour) << "row " << row;
+            ASSERT_EQ(commit->edges, expected.edges) << "row " << row;
+        }
+    };
+    open(repo);
+    expectSameLanes();
+
+    std::string head = sandbox.headId(repo);
+    sandbox.commitFile(repo, "n", "1", "on top of a wide history");
+    int fromBase = loader.streamsFromBase;
+    int streams = loader.streamsStarted;
+    pager->updateFrom(head, sandbox.headId(repo));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader.streamsFromBase, fromBase + 1);
+    EXPECT_EQ(loader.streamsStarted, streams + 1) << "spliced, not read whole";
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    expectSameLanes();
+}

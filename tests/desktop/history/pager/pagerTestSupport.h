@@ -179,6 +179,12 @@ public:
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
         auto stream = gate.addStream(std::move(sink));
+        // Also when a cancelled await throws: the gate never calls the sink of a finished task.
+        struct Removal {
+            BatchGate& gate;
+            std::shared_ptr<BatchGate::Stream> stream;
+            ~Removal() { gate.remove(stream); }
+        } removal {gate, stream};
         auto gated = [this, stream](vantor::desktop::ParsedCommitBatch batch) { gate.arrive(stream, std::move(batch)); };
         auto result = co_await GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(gated), std::move(base));
         if (!result && result.error() == vantor::desktop::GitError::cancelled) {

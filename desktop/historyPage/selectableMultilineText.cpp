@@ -1,0 +1,176 @@
+#include "desktop/historyPage/selectableMultilineText.h"
+
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/event.h"
+#include "glimra/ui/menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantor::desktop {
+
+namespace {
+
+// The length of the character that `lead` starts, cut at the end of its line.
+std::size_t characterLength(std::string_view line, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(line[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return std::min(length, line.size() - at);
+}
+
+} // namespace
+
+SelectableMultilineText::SelectableMultilineText(std::string text, glimra::ui::Font font, std::uint32_t textColour,
+    std::uint32_t selectionColour)
+    : m_text(std::move(text))
+    , m_textColour(textColour)
+    , m_selectionColour(selectionColour)
+    , m_font(std::move(font))
+    , m_scaledFont(m_font.toScaledFont())
+{
+    const std::string_view all = m_text;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t feed = all.find('\n', start);
+        m_lineStarts.push_back(start);
+        m_lines.push_back(all.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start));
+        if (feed == std::string_view::npos)
+            break;
+        start = feed + 1;
+    }
+
+    const auto metrics = m_scaledFont.metrics();
+    m_lineHeight = int(metrics.descent - metrics.ascent + 2);
+    m_baselineOffset = 1 - metrics.ascent;
+    float widest = 0;
+    for (std::string_view line : m_lines)
+        widest = std::max(widest, widthOf(line));
+    setPreferredSize({ int(widest + 1.5f), int(m_lines.size()) * m_lineHeight });
+    attachContextMenu();
+}
+
+SelectableMultilineText::~SelectableMultilineText() = default;
+
+std::string_view SelectableMultilineText::selectedText() const
+{
+    const std::size_t lo = std::min(m_anchor, m_caret);
+    const std::size_t hi = std::max(m_anchor, m_caret);
+    return std::string_view(m_text).substr(lo, hi - lo);
+}
+
+void SelectableMultilineText::selectAll()
+{
+    m_anchor = 0;
+    m_caret = m_text.size();
+    update();
+}
+
+void SelectableMultilineText::attachContextMenu()
+{
+    auto menu = std::make_unique<glimra::ui::Menu>();
+    menu->addAction("Select All", [this] { selectAll(); });
+    menu->addSeparator();
+    menu->addAction("Copy", [this] { copySelection(); });
+    setContextMenu(std::move(menu));
+}
+
+void SelectableMultilineText::copySelection()
+{
+    const std::string_view selected = selectedText();
+    if (selected.empty())
+        return;
+    if (auto* app = glimra::ui::Application::instance(); app && app->clipboard())
+        app->clipboard()->setText(std::string(selected));
+}
+
+std::size_t SelectableMultilineText::hitTest(int x, int y) const
+{
+    if (m_lines.empty() || m_lineHeight <= 0)
+        return 0;
+    const std::size_t row = std::size_t(std::clamp(y / m_lineHeight, 0, int(m_lines.size()) - 1));
+    const std::string_view line = m_lines[row];
+    // Widths add up character by character (one glyph each), so a long line costs one pass.
+    float before = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t length = characterLength(line, at);
+        const float after = before + widthOf(line.substr(at, length));
+        if (x < int((before + after) * 0.5f))
+            break;
+        before = after;
+        at += length;
+    }
+    return m_lineStarts[row] + at;
+}
+
+void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty)
+{
+    if (!canvas || m_lineHeight <= 0)
+        return;
+    const std::size_t lo = std::min(m_anchor, m_caret);
+    const std::size_t hi = std::max(m_anchor, m_caret);
+    const std::size_t first = std::size_t(std::max(0, dirty.top / m_lineHeight));
+    const std::size_t last = std::min(m_lines.size(), std::size_t(std::max(0, dirty.bottom / m_lineHeight + 1)));
+    glimra::gfx::Paint text(m_textColour);
+    text.setAntiAlias(true);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::string_view line = m_lines[i];
+        const float top = float(i) * float(m_lineHeight);
+        const std::size_t start = m_lineStarts[i];
+        const std::size_t end = start + line.size();
+        if (hi > start && lo < end) {
+            const float x0 = widthOf(line.substr(0, lo > start ? lo - start : 0));
+            const float x1 = widthOf(line.substr(0, std::min(end, hi) - start));
+            canvas->drawRect({ x0, top, x1, top + float(m_lineHeight) }, glimra::gfx::Paint(m_selectionColour));
+        }
+        if (!line.empty())
+            canvas->drawText(line, 0, top + m_baselineOffset, m_scaledFont, text);
+    }
+}
+
+void SelectableMultilineText::mousePressEvent(glimra::ui::MouseButtonPressEvent& event)
+{
+    if (event.button() != glimra::ui::MouseButton::Left)
+        return;
+    setFocus(true);
+    m_anchor = m_caret = hitTest(event.position().x, event.position().y);
+    m_dragging = true;
+    update();
+    event.accept();
+}
+
+void SelectableMultilineText::mouseMoveEvent(glimra::ui::MouseMoveEvent& event)
+{
+    if (!m_dragging)
+        return;
+    m_caret = hitTest(event.position().x, event.position().y);
+    update();
+    event.accept();
+}
+
+void SelectableMultilineText::mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event)
+{
+    m_dragging = false;
+    event.accept();
+}
+
+void SelectableMultilineText::keyPressEvent(glimra::ui::KeyPressEvent& event)
+{
+    using glimra::ui::KeyModifier;
+    const bool command = hasFlag(event.modifiers(), KeyModifier::Control) || hasFlag(event.modifiers(), KeyModifier::Meta);
+    if (!command || event.key() != glimra::ui::Key::Character)
+        return Widget::keyPressEvent(event);
+    if (event.text() == "c") {
+        copySelection();
+        event.accept();
+    } else if (event.text() == "a") {
+        selectAll();
+        event.accept();
+    }
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,41 @@
+#include "desktop/kit/cherryPickDialog.h"
+
+#include "desktop/kit/dialogFrame.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
+#include "glimra/ui/flexLayout.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+std::string cherryPickQuestion(const std::vector<std::string>& commits, const std::string& targetBranch)
+{
+    if (commits.size() != 1)
+        return "Cherry-pick " + std::to_string(commits.size()) + " commits onto branch '" + targetBranch + "'?";
+    return "Cherry-pick commit " + commits.front().substr(0, 7) + " onto branch '" + targetBranch + "'?";
+}
+
+CherryPickDialog::CherryPickDialog(Window* parent, const std::vector<std::string>& commits,
+    const std::string& targetBranch)
+    : Dialog(parent, centredDialogRect(parent, 420, 160), "Cherry-pick", 0)
+{
+    prepareDialogFrame(*this);
+    buildContent(commits, targetBranch);
+}
+
+CherryPickDialog::~CherryPickDialog() = default;
+
+void CherryPickDialog::buildContent(const std::vector<std::string>& commits, const std::string& targetBranch)
+{
+    auto column = makeDialogColumn(0);
+    column->addWidget(makeDialogText(cherryPickQuestion(commits, targetBranch), 400, 13, currentPalette()[11]),
+        fixedItem());
+    addDialogButtons(*column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
+            { "Cherry-pick", makePrimaryButtonStyle(), [this] { accept(); } } });
+    setLayout(std::move(column));
+}
+
+} // namespace vantor::desktop

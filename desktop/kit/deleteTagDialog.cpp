@@ -1,0 +1,35 @@
+#include "desktop/kit/deleteTagDialog.h"
+
+#include "desktop/kit/dialogFrame.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
+#include "glimra/ui/flexLayout.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+DeleteTagDialog::DeleteTagDialog(Window* parent, std::string tag)
+    : Dialog(parent, centredDialogRect(parent, 400, 160), "Delete Tag", 0)
+    , m_tag(std::move(tag))
+{
+    prepareDialogFrame(*this);
+    buildContent();
+}
+
+DeleteTagDialog::~DeleteTagDialog() = default;
+
+void DeleteTagDialog::buildContent()
+{
+    auto column = makeDialogColumn(0);
+    column->addWidget(
+        makeDialogText("Are you sure you want to delete tag '" + m_tag + "'?", 400, 13, currentPalette()[11]),
+        fixedItem());
+    addDialogButtons(*column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
+            { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });
+    setLayout(std::move(column));
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,58 @@
+#pragma once
+
+// The frame every operation dialog shares: centred once on its parent, not
+// resizable, a column of content with the button row at the bottom, buttons
+// right-aligned and measured from their labels. Dialogs handle no keys of
+// their own: Enter does not confirm, Escape does not cancel; closing the
+// window cancels. exec returns 1 for the confirming button, else 0.
+
+#include "glimra/common/geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimra::ui {
+class Dialog;
+class FlexLayout;
+class PushButtonStyle;
+class Widget;
+class Window;
+}
+
+namespace vantor::desktop {
+
+/** The height of a dialog's button row: the UI 700/12 line height, rounded, plus 16. */
+int dialogButtonHeight();
+
+/** The width of a dialog button: its label in UI 700/12, plus 1.5 truncated, plus 24. */
+int dialogButtonWidth(std::string_view label);
+
+/** A width x height client rectangle centred on the parent's geometry (integer halves truncated). */
+glimra::ui::Rect centredDialogRect(const glimra::ui::Window* parent, int width, int height);
+
+/** Makes the dialog fixed-size. Call from the constructor, before building the content. */
+void prepareDialogFrame(glimra::ui::Dialog& dialog);
+
+/** The dialog column: padding 20, 20, 16, 20, items stretched, the gap given. */
+std::unique_ptr<glimra::ui::FlexLayout> makeDialogColumn(std::int32_t gap);
+
+struct DialogButton {
+    std::string label;
+    std::shared_ptr<glimra::ui::PushButtonStyle> style;
+    std::function<void()> onClick;
+};
+
+/**
+ * The flexible spacer and the row of right-aligned buttons that close every
+ * dialog column, added to `column`. Returns the row.
+ */
+glimra::ui::Widget* addDialogButtons(glimra::ui::FlexLayout& column, std::vector<DialogButton> buttons);
+
+/** The label of a dialog text in the UI family: a weight, a size and a palette colour. */
+std::unique_ptr<glimra::ui::Widget> makeDialogText(std::string text, int weight, float size, std::uint32_t color);
+
+} // namespace vantor::desktop

@@ -1,0 +1,320 @@
+#pragma once
+
+// The application's one top-level window: the sidebar, the toolbar with its
+// tabs, search and tasks button, and every page in its stacks. It owns the
+// commands with their chords and the menu bar, the task registry and the
+// runners of the pages' git operations, and it decides what every page
+// request leads to: no page navigates or runs a write operation by itself.
+//
+// Every page is built once, in buildContent, and lives as long as the window;
+// a view is only a choice of which pages are visible. Pages report what the
+// user asked for through signals; connectPageSignals connects them, and the
+// few calls the window makes into a page are gathered in mainWindowPages.cpp.
+//
+// UI thread only.
+
+#include "desktop/mainWindow/commandRegistry.h"
+#include "desktop/mainWindow/keyMapManager.h"
+#include "desktop/commands/rebasePlan.h"
+#include "desktop/commands/rebaseState.h"
+#include "desktop/history/searchResult.h"
+#include "desktop/commands/sequencerAction.h"
+#include "desktop/commands/stashAction.h"
+#include "desktop/git/taskRegistry.h"
+#include "glimra/common/connection.h"
+#include "glimra/ui/window.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace glimra::ui {
+class FlexLayout;
+class MenuItem;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+class GitRepoCommandRunner;
+class IGitRepoCommand;
+class PageStack;
+class SearchBox;
+class SearchResultsPopup;
+class TasksDropdownPopup;
+class ToolbarIconButton;
+class ToolbarTabStrip;
+class ToolbarTabView;
+
+/** The rebase toasts. */
+enum class OperationResultKind { paused = 0, complete = 1, aborted = 2, failed = 3 };
+
+class MainWindow : public glimra::ui::Window {
+public:
+    /**
+     * Builds the whole window, hidden, at {0, 0, 1200, 800} titled "Vantor".
+     * `settingsStore` is not owned and must outlive the window.
+     */
+    MainWindow(boost::asio::any_io_executor poolExecutor, std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
+               boost::asio::any_io_executor uiExecutor, vantor::SettingsStore* settingsStore);
+    ~MainWindow() override;
+
+    /** The canonical folder of the executable joined with "assets"; empty when it cannot be found. */
+    static std::filesystem::path assetsDir();
+
+    // [SECTION] Navigation
+    void showMainPage();
+    void showRepositoryView();
+    void showOpenRepositoryPage();
+    void showCloneRepositoryPage();
+    void showNewRepositoryPage();
+    /** 0 git environment, 1 appearance, 2 key bindings. */
+    void showSettings(int section);
+    void closeFormPage();
+    void closeSettings();
+    void showStashes();
+    void onTabChanged(int index);
+
+    /**
+     * Opens the working tree that holds `path` (a subfolder opens its top
+     * folder). On failure nothing changes and the reason is returned in words.
+     */
+    std::expected<void, std::string> openRepository(std::filesystem::path path);
+    /** Opens, or asks whether to remove the entry from the recent repositories. */
+    void tryOpenRepository(std::filesystem::path path);
+    /** Opens the open page's path; a failure is told in a message box. */
+    void openSelectedRepository();
+    void onCloneFinished(std::filesystem::path destination, bool openWhenDone);
+    void onRepositoryCreated(std::filesystem::path destination, bool openWhenDone);
+    void closeRepository();
+    void closeRepositoryView();
+    void fetchRepository();
+    void pullRepository();
+    void pushRepository();
+    void showAbout();
+
+    /** The open repository's top folder; empty while none is open. */
+    const std::optional<std::filesystem::path>& currentRepository() const { return m_openRepository; }
+
+    // [SECTION] Operations on the open repository
+    void onStashActionRequested(StashAction action, int index);
+    void startStash();
+    void onStageResolvedFile(std::filesystem::path path, std::optional<std::string> content);
+    void onRemoveConflictedFile(std::filesystem::path path);
+    void onChangesStageRequested(std::vector<std::string> paths, bool unstage);
+    void onChangesRevertRequested(std::vector<std::string> paths);
+    void onChangesDeleteRequested(std::vector<std::string> paths);
+    void onChangesCommitRequested(std::string message, bool amend);
+    void showInteractiveRebase(RebasePlan plan);
+    void onStartRebase(RebasePlan plan);
+    void onRebaseSequencerAction(SequencerAction action);
+    void showConflictResolution();
+    void onRebasePageRequested();
+    void showRebasePage();
+    void deactivateRebasePage();
+    void refreshRebaseState();
+    void showOperationResult(OperationResultKind kind, std::string message);
+
+    // [SECTION] Toolbar, tasks and search
+    void toggleTasksPopup();
+    void onTaskFinished(const TaskRegistry::Task& task);
+    void runSearch(const std::string& text);
+    void clearSearch();
+    void onSearchResultChosen(const SearchResult& result);
+
+    // [SECTION] Commands and menus
+    void updateCommandStates();
+    void updateNavigateItems();
+    void updateRepositoryItems();
+
+    /** The update-check hook of help.checkForUpdates; empty: the command does nothing. */
+    std::function<void()> onCheckForUpdates;
+
+    CommandRegistry& commandRegistry() { return *m_commandRegistry; }
+    KeyMapManager& keyMapManager() { return *m_keyMapManager; }
+    TaskRegistry& taskRegistry() { return m_taskRegistry; }
+    ToolbarTabView* tabView() const { return m_tabView; }
+    ToolbarTabStrip* tabStrip() const { return m_tabStrip; }
+    PageStack* homeStack() const { return m_homeStack; }
+    TasksDropdownPopup* tasksPopup() const { return m_tasksPopup.get(); }
+    ToolbarIconButton* tasksButton() const { return m_tasksButton; }
+    SearchBox* searchBox() const { return m_searchBox; }
+    SearchResultsPopup* searchPopup() const { return m_searchPopup.get(); }
+    bool isRebasePageActive() const { return m_rebasePageActive; }
+
+    /** A page that is not built yet leaves its slot empty (null). */
+    struct Pages {
+        glimra::ui::Widget* mainPage = nullptr;
+        glimra::ui::Widget* openRepositoryPage = nullptr;
+        glimra::ui::Widget* cloneRepositoryPage = nullptr;
+        glimra::ui::Widget* newRepositoryPage = nullptr;
+        glimra::ui::Widget* settingsPage = nullptr;
+        glimra::ui::Widget* historyPage = nullptr;
+        glimra::ui::Widget* changesPage = nullptr;
+        glimra::ui::Widget* stashesPage = nullptr;
+        glimra::ui::Widget* conflictResolutionPage = nullptr;
+        glimra::ui::Widget* interactiveRebasePage = nullptr;
+    };
+    const Pages& pages() const { return m_pages; }
+
+protected:
+    void keyPressEvent(glimra::ui::KeyPressEvent& event) override;
+    void focusFirstWidget() override;
+
+private:
+    // Construction (mainWindow.cpp)
+    void loadFonts();
+    void buildContent(glimra::ui::FlexLayout& root);
+    std::unique_ptr<glimra::ui::Widget> buildToolbar(std::unique_ptr<ToolbarTabStrip> strip);
+    void connectPageSignals();
+    void connectSidebarSignals();
+
+    // Commands and menus (mainWindowCommands.cpp)
+    void registerCommands();
+    void setupMenuBar();
+    glimra::ui::MenuItem* addCommandMenuItem(glimra::ui::Menu& menu, const std::string& id);
+    void copyFromFocusWidget();
+    void focusSearch();
+    void refreshVisibleTab();
+
+    // Navigation helpers (mainWindowNavigation.cpp)
+    void showToolbarTabs();
+    void hideToolbarTabs();
+    void leaveRepositoryView();
+    std::string enterFormsView();
+    bool isFormPageShown() const;
+    void showFormPage(glimra::ui::Widget* target);
+    void linkFocusOrder(glimra::ui::Widget* target);
+    void hideFullPagesAndHome();
+    void setTitleForRepository();
+
+    // Toolbar (mainWindowToolbar.cpp)
+    void onTasksChanged();
+    /** The search box and the tasks button at the toolbar's right end, with their connections. */
+    void addSearchAndTasks(glimra::ui::FlexLayout& toolbar);
+
+    // Operations (mainWindowOperations.cpp)
+    void runChangesOperation(std::unique_ptr<IGitRepoCommand> command);
+    void reloadAfterConflictChange();
+    void showRebaseOrConflictPage(glimra::ui::Widget* page);
+
+    // The calls into pages (mainWindowPages.cpp); each does nothing while its page is not built.
+    void loadHistory(const std::filesystem::path& repository);
+    void refreshHistory();
+    std::string historyCurrentBranch() const;
+    int historyConflictCount() const;
+    void applyHistorySnapshotToSidebar();
+    struct HistoryNavigation {
+        bool hasSelectedCommit = false;
+        bool canGoToChild = false;
+        bool canGoToNext = false;
+        bool canGoToPrevious = false;
+    };
+    HistoryNavigation historyNavigation() const;
+    void connectHistorySelection();
+    std::vector<SearchResult> searchHistory(const std::string& query);
+    void jumpHistoryToCommit(const std::string& commitId);
+    void scrollHistoryToRef(const std::string& ref);
+    enum class HistoryAction { goToHead, goToParent, goToChild, previousCommit, nextCommit, toggleDetailsPanel, rebaseFromSelectedCommit };
+    void runOnHistoryPage(HistoryAction action);
+    void reloadChanges(bool clearBusy);
+    void setChangesBusy(bool busy);
+    void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
+    bool changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const;
+    void reloadStashes();
+    void setStashesBusy(bool busy);
+    void pointStashesAt(const std::filesystem::path& repository);
+    bool stashesShowsRepository(const std::filesystem::path& repository) const;
+    void setFormPageBreadcrumbRoot(glimra::ui::Widget* page, const std::string& root);
+    void setSettingsBreadcrumbRoot(const std::string& root);
+    void scrollSettingsToSection(int section);
+    std::filesystem::path openPageSelectedPath() const;
+    void refreshMainPage();
+    void pointConflictPageAt(const std::filesystem::path& repository, const std::string& breadcrumbRoot);
+    void reloadConflictPage();
+    void showRebasePlan(RebasePlan plan);
+    void showRebaseRunning(RebaseState state, int conflictCount);
+    void showRebaseCompleted();
+    /** The stash dialog's message; none when the user cancels. */
+    std::optional<std::string> askStashMessage();
+    // The sidebar's side.
+    void sidebarSetRepository(const std::filesystem::path& repository);
+    void sidebarCloseRepository();
+    void sidebarClearRefTree();
+    void sidebarRebuildRepositorySelector();
+    void sidebarClearSelection();
+    void sidebarRemoveRecentRepository(const std::filesystem::path& repository);
+    void sidebarSetRebasePageActive(bool active);
+    void sidebarFocusRefTree();
+    enum class RemoteOperation { fetch, pull, push };
+    void sidebarStartRepoOperation(RemoteOperation operation);
+
+    boost::asio::any_io_executor m_poolExecutor;
+    std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
+    boost::asio::any_io_executor m_uiExecutor;
+    vantor::SettingsStore* m_settingsStore;
+    std::unique_ptr<CommandRegistry> m_commandRegistry;
+    std::unique_ptr<KeyMapManager> m_keyMapManager;
+    std::unordered_set<std::string> m_menuCommandIds;
+    std::optional<std::filesystem::path> m_openRepository;
+    Pages m_pages;
+    bool m_rebasePageActive = false;
+    bool m_rebaseAbortRequested = false;
+    std::string m_notifiedConflictStop;
+
+    // Menu items, valid until the next setupMenuBar.
+    glimra::ui::MenuItem* m_closeRepositoryItem = nullptr;
+    glimra::ui::MenuItem* m_goToHeadItem = nullptr;
+    glimra::ui::MenuItem* m_goToParentItem = nullptr;
+    glimra::ui::MenuItem* m_goToChildItem = nullptr;
+    glimra::ui::MenuItem* m_previousCommitItem = nullptr;
+    glimra::ui::MenuItem* m_nextCommitItem = nullptr;
+    glimra::ui::MenuItem* m_toggleDetailsPanelItem = nullptr;
+    glimra::ui::MenuItem* m_fetchItem = nullptr;
+    glimra::ui::MenuItem* m_pullItem = nullptr;
+    glimra::ui::MenuItem* m_pushItem = nullptr;
+    glimra::ui::MenuItem* m_stashItem = nullptr;
+    glimra::ui::MenuItem* m_openInTerminalItem = nullptr;
+    glimra::ui::MenuItem* m_revealInFileManagerItem = nullptr;
+
+    std::unique_ptr<GitRepoCommandRunner> m_conflictRunner;
+    std::unique_ptr<GitRepoCommandRunner> m_changesRunner;
+    std::unique_ptr<GitRepoCommandRunner> m_stashRunner;
+
+    PageStack* m_homeStack = nullptr;
+    PageStack* m_contentStack = nullptr;
+    bool m_settingsOpenedFromRepositoryView = false;
+    bool m_formsOpenedFromRepositoryView = false;
+    ToolbarTabView* m_tabView = nullptr;
+    ToolbarTabStrip* m_tabStrip = nullptr;
+    glimra::ui::ScopedConnection m_tabChangedConnection;
+    SearchBox* m_searchBox = nullptr;
+    std::unique_ptr<SearchResultsPopup> m_searchPopup;
+    glimra::ui::ScopedConnection m_searchChosenConnection;
+    glimra::ui::ScopedConnection m_searchDismissedConnection;
+    std::string m_lastSearchQuery;
+
+    // Declared after everything its slots and popups read, so it is destroyed before them.
+    TaskRegistry m_taskRegistry;
+    ToolbarIconButton* m_tasksButton = nullptr;
+    std::unique_ptr<TasksDropdownPopup> m_tasksPopup;
+    std::function<void(bool)> m_setTasksButtonFlashing;
+    std::vector<glimra::ui::ScopedConnection> m_toolbarConnections;
+    glimra::ui::ScopedConnection m_historySelectionConnection;
+
+    // Made while the window is built; dropped first, before anything they point at.
+    std::vector<glimra::ui::ScopedConnection> m_connections;
+    glimra::ui::ScopedConnection m_keyMapChangedConnection;
+};
+
+} // namespace vantor::desktop

@@ -1,0 +1,304 @@
+// Which pages are visible: the welcome page, the form pages, the settings page
+// and the repository view; opening and closing a repository; the window title.
+
+#include "desktop/mainWindow/mainWindow.h"
+
+#include "desktop/mainWindow/pageStack.h"
+#include "desktop/mainWindow/repositoryFolder.h"
+#include "desktop/mainWindow/toolbarTabStrip.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "glimra/ui/menuItem.h"
+#include "glimra/ui/messageBox.h"
+
+namespace vantor::desktop {
+
+namespace {
+
+void setWidgetVisible(glimra::ui::Widget* widget, bool visible)
+{
+    if (widget)
+        widget->setVisible(visible);
+}
+
+bool isShown(const glimra::ui::Widget* widget)
+{
+    return widget && widget->isVisible();
+}
+
+constexpr const char* couldNotOpenTitle = "Could Not Open Repository";
+
+} // namespace
+
+void MainWindow::showToolbarTabs()
+{
+    setWidgetVisible(m_tabView, true);
+    setWidgetVisible(m_tabStrip, true);
+}
+
+void MainWindow::hideToolbarTabs()
+{
+    setWidgetVisible(m_tabView, false);
+    setWidgetVisible(m_tabStrip, false);
+}
+
+bool MainWindow::isFormPageShown() const
+{
+    return isShown(m_pages.openRepositoryPage) || isShown(m_pages.cloneRepositoryPage)
+           || isShown(m_pages.newRepositoryPage);
+}
+
+void MainWindow::leaveRepositoryView()
+{
+    if (!isShown(m_tabView))
+        return;
+    hideToolbarTabs();
+    setWidgetVisible(m_homeStack, true);
+    sidebarClearRefTree();
+    sidebarRebuildRepositorySelector();
+    setTitle("Vantor");
+}
+
+std::string MainWindow::enterFormsView()
+{
+    const bool tabsVisible = isShown(m_tabView);
+    if (!isFormPageShown())
+        m_formsOpenedFromRepositoryView = tabsVisible;
+    const bool fromRepository = m_formsOpenedFromRepositoryView;
+    if (fromRepository) {
+        hideToolbarTabs();
+        setWidgetVisible(m_homeStack, true);
+        setTitle("Vantor");
+    } else {
+        leaveRepositoryView();
+    }
+    return fromRepository ? "Repository" : "Main";
+}
+
+void MainWindow::showFormPage(glimra::ui::Widget* target)
+{
+    const std::string root = enterFormsView();
+    setFormPageBreadcrumbRoot(target, root);
+    for (glimra::ui::Widget* page : { m_pages.mainPage, m_pages.openRepositoryPage, m_pages.cloneRepositoryPage,
+                                      m_pages.newRepositoryPage, m_pages.settingsPage }) {
+        if (page != target)
+            setWidgetVisible(page, false);
+    }
+    setWidgetVisible(target, true);
+}
+
+void MainWindow::showOpenRepositoryPage() { showFormPage(m_pages.openRepositoryPage); }
+void MainWindow::showCloneRepositoryPage() { showFormPage(m_pages.cloneRepositoryPage); }
+void MainWindow::showNewRepositoryPage() { showFormPage(m_pages.newRepositoryPage); }
+
+void MainWindow::closeFormPage()
+{
+    if (m_formsOpenedFromRepositoryView)
+        showRepositoryView();
+    else
+        showMainPage();
+}
+
+void MainWindow::showSettings(int section)
+{
+    if (!isShown(m_pages.settingsPage)) {
+        if (m_tabView) {
+            m_settingsOpenedFromRepositoryView = m_tabView->isVisible();
+            if (m_settingsOpenedFromRepositoryView) {
+                hideToolbarTabs();
+                setWidgetVisible(m_homeStack, true);
+                setTitle("Vantor");
+            } else {
+                leaveRepositoryView();
+            }
+        } else {
+            m_settingsOpenedFromRepositoryView = false;
+            leaveRepositoryView();
+        }
+        setSettingsBreadcrumbRoot(m_settingsOpenedFromRepositoryView ? "Repository" : "Main");
+        for (glimra::ui::Widget* page : { m_pages.mainPage, m_pages.openRepositoryPage, m_pages.cloneRepositoryPage,
+                                          m_pages.newRepositoryPage })
+            setWidgetVisible(page, false);
+        setWidgetVisible(m_pages.settingsPage, true);
+    }
+    scrollSettingsToSection(section);
+    linkFocusOrder(m_pages.settingsPage);
+}
+
+void MainWindow::closeSettings()
+{
+    if (m_settingsOpenedFromRepositoryView)
+        showRepositoryView();
+    else
+        showMainPage();
+}
+
+void MainWindow::showMainPage()
+{
+    for (glimra::ui::Widget* page : { m_pages.openRepositoryPage, m_pages.cloneRepositoryPage, m_pages.newRepositoryPage,
+                                      m_pages.settingsPage })
+        setWidgetVisible(page, false);
+    setWidgetVisible(m_pages.mainPage, true);
+    sidebarClearSelection();
+    clearSearch();
+    if (m_closeRepositoryItem)
+        m_closeRepositoryItem->setEnabled(false);
+    updateNavigateItems();
+    updateRepositoryItems();
+}
+
+void MainWindow::hideFullPagesAndHome()
+{
+    for (glimra::ui::Widget* page : { static_cast<glimra::ui::Widget*>(m_homeStack), m_pages.mainPage,
+                                      m_pages.openRepositoryPage, m_pages.cloneRepositoryPage, m_pages.newRepositoryPage,
+                                      m_pages.settingsPage, m_pages.conflictResolutionPage, m_pages.interactiveRebasePage })
+        setWidgetVisible(page, false);
+}
+
+void MainWindow::showRepositoryView()
+{
+    if (m_rebasePageActive)
+        deactivateRebasePage();
+    hideFullPagesAndHome();
+    showToolbarTabs();
+    if (m_tabView) {
+        if (m_tabView->strip())
+            m_tabView->strip()->setInteractive(true);
+        m_tabView->selectTab(0);
+    }
+    applyHistorySnapshotToSidebar();
+    if (m_closeRepositoryItem)
+        m_closeRepositoryItem->setEnabled(true);
+    updateNavigateItems();
+    updateRepositoryItems();
+    linkFocusOrder(m_tabView);
+}
+
+void MainWindow::showStashes()
+{
+    if (!m_pages.stashesPage || !m_openRepository)
+        return;
+    hideFullPagesAndHome();
+    showToolbarTabs();
+    if (m_tabView) {
+        if (m_tabView->strip())
+            m_tabView->strip()->setInteractive(true);
+        m_tabView->selectTab(2);
+    }
+    if (!stashesShowsRepository(*m_openRepository))
+        pointStashesAt(*m_openRepository);
+}
+
+void MainWindow::onTabChanged(int index)
+{
+    if (!m_openRepository)
+        return;
+    updateNavigateItems();
+    if (index == 2 && m_pages.stashesPage && !stashesShowsRepository(*m_openRepository))
+        pointStashesAt(*m_openRepository);
+    if (index == 1 && m_pages.changesPage) {
+        const std::string branch = historyCurrentBranch();
+        if (!changesShowsRepository(*m_openRepository, branch))
+            pointChangesAt(*m_openRepository, branch);
+    }
+    if (index == 0) {
+        applyHistorySnapshotToSidebar();
+        updateRepositoryItems();
+    }
+}
+
+void MainWindow::linkFocusOrder(glimra::ui::Widget* target)
+{
+    if (!target)
+        return;
+    if (!target->isFocusable()) {
+        std::vector<glimra::ui::Widget*> chain;
+        target->collectFocusChain(chain);
+        if (!chain.empty())
+            target = chain.front();
+    }
+    // The sidebar's repository selector and ref tree come between the search
+    // field and the page once the sidebar is built.
+    invalidateFocusChain();
+}
+
+std::expected<void, std::string> MainWindow::openRepository(std::filesystem::path path)
+{
+    auto top = findWorkingTreeTop(path);
+    if (!top)
+        return std::unexpected(std::move(top.error()));
+    m_openRepository = *top;
+    sidebarSetRepository(*top);
+    loadHistory(*top);
+    setTitleForRepository();
+    showRepositoryView();
+    sidebarFocusRefTree();
+    return {};
+}
+
+void MainWindow::setTitleForRepository()
+{
+    const std::string whole = m_openRepository->string();
+    std::string name = m_openRepository->filename().string();
+    setTitle("Vantor — " + (name.empty() ? whole : name));
+}
+
+void MainWindow::tryOpenRepository(std::filesystem::path path)
+{
+    if (openRepository(path))
+        return;
+    const int answer = glimra::ui::MessageBox::showModal(
+        this, couldNotOpenTitle,
+        "The repository at \"" + path.string()
+            + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
+        glimra::ui::MessageBox::Buttons::YesNo);
+    if (answer != 1)
+        return;
+    sidebarRemoveRecentRepository(path);
+    refreshMainPage();
+}
+
+void MainWindow::openSelectedRepository()
+{
+    if (!m_pages.openRepositoryPage)
+        return;
+    auto opened = openRepository(openPageSelectedPath());
+    if (!opened)
+        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, opened.error(), glimra::ui::MessageBox::Buttons::Ok);
+}
+
+void MainWindow::onCloneFinished(std::filesystem::path destination, bool openWhenDone)
+{
+    if (openWhenDone)
+        (void)openRepository(std::move(destination));
+}
+
+void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool openWhenDone)
+{
+    if (openWhenDone)
+        (void)openRepository(std::move(destination));
+}
+
+void MainWindow::closeRepository()
+{
+    m_openRepository.reset();
+    sidebarCloseRepository();
+    closeRepositoryView();
+}
+
+void MainWindow::closeRepositoryView()
+{
+    hideToolbarTabs();
+    if (m_tabView && m_tabView->strip())
+        m_tabView->strip()->setInteractive(false);
+    setWidgetVisible(m_homeStack, true);
+    sidebarClearRefTree();
+    sidebarRebuildRepositorySelector();
+    setTitle("Vantor");
+    showMainPage();
+}
+
+void MainWindow::fetchRepository() { sidebarStartRepoOperation(RemoteOperation::fetch); }
+void MainWindow::pullRepository() { sidebarStartRepoOperation(RemoteOperation::pull); }
+void MainWindow::pushRepository() { sidebarStartRepoOperation(RemoteOperation::push); }
+
+} // namespace vantor::desktop

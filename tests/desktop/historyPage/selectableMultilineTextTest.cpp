@@ -1,0 +1,152 @@
+#include "desktop/historyPage/selectableMultilineText.h"
+#include "tests/glimra/widgets/widgetFixture.h"
+
+#include "glimra/ui/application.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/font.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuItem.h"
+
+#include <cmath>
+
+using namespace vantor::desktop;
+
+namespace {
+
+constexpr std::uint32_t textColour = 0xFF202020;
+constexpr std::uint32_t selectionColour = 0xFF3366CC;
+
+} // namespace
+
+class SelectableText : public vantor::test::WidgetFixture {
+protected:
+    SelectableMultilineText* make(std::string text)
+    {
+        auto made = std::make_unique<SelectableMultilineText>(std::move(text), font, textColour, selectionColour);
+        SelectableMultilineText* plain = add(std::move(made));
+        plain->setGeometry(Rect::fromXYWH(origin.x, origin.y, 300, plain->preferredSize().height));
+        return plain;
+    }
+    /** The window point of a byte position: x after the first `bytes` of line `row`, mid-height. */
+    Point at(const SelectableMultilineText& view, std::string_view line, std::size_t bytes, int row) const
+    {
+        const float x = font.toScaledFont().measureText(line.substr(0, bytes));
+        return { origin.x + int(std::lround(x)), origin.y + row * view.lineHeight() + view.lineHeight() / 2 };
+    }
+    std::string clipboardText() { return glimra::ui::Application::instance()->clipboard()->text(); }
+
+    glimra::ui::Font font { "", 400, 0, 12.5f };
+    Point origin { 20, 30 };
+};
+
+TEST_F(SelectableText, SplitsLinesAtLineFeedsOnly)
+{
+    const auto metrics = font.toScaledFont().metrics();
+    const int lineHeight = int(metrics.descent - metrics.ascent + 2);
+    struct Case {
+        std::string text;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        { "", 1 },
+        { "one line", 1 },
+        { "ab\n\ncd", 3 },
+        { "ends with a feed\n", 2 },  // the empty last line counts
+        { "crlf\r\nkeeps its return", 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SelectableMultilineText* view = make(c.text);
+        EXPECT_EQ(view->lineCount(), c.lines);
+        EXPECT_EQ(view->lineHeight(), lineHeight);
+        EXPECT_EQ(view->preferredSize().height, int(c.lines) * lineHeight);
+    }
+}
+
+TEST_F(SelectableText, DragSelectsAcrossLinesInEitherDirection)
+{
+    SelectableMultilineText* view = make("ab\n\ncd");
+    // From between a and b down to between c and d: b, two line feeds and c.
+    press(at(*view, "ab", 1, 0));
+    move(at(*view, "cd", 1, 2));
+    release(at(*view, "cd", 1, 2));
+    EXPECT_EQ(view->selectedText(), "b\n\nc");
+    EXPECT_TRUE(view->hasFocus());
+    key(Key::Character, KeyModifier::Control, "c");
+    EXPECT_EQ(clipboardText(), "b\n\nc");
+
+    auto picture = frame();
+    // b is highlighted on the first line, nothing on the empty second line.
+    const Point b = at(*view, "ab", 1, 0);
+    bool highlighted = false;
+    for (int x = b.x; x < b.x + 6; ++x)
+        highlighted = highlighted || picture.pixel(x, b.y - view->lineHeight() / 2 + 1) == selectionColour;
+    EXPECT_TRUE(highlighted);
+    const int emptyLineTop = origin.y + view->lineHeight();
+    for (int x = origin.x; x < origin.x + 40; ++x)
+        ASSERT_NE(picture.pixel(x, emptyLineTop + 2), selectionColour);
+
+    // Upwards selects the same range.
+    press(at(*view, "cd", 1, 2));
+    move(at(*view, "ab", 1, 0));
+    release(at(*view, "ab", 1, 0));
+    EXPECT_EQ(view->selectedText(), "b\n\nc");
+
+    // A click alone leaves an empty selection, and copying then writes nothing.
+    glimra::ui::Application::instance()->clipboard()->setText("before");
+    click(at(*view, "ab", 1, 0));
+    EXPECT_EQ(view->selectedText(), "");
+    key(Key::Character, KeyModifier::Control, "c");
+    EXPECT_EQ(clipboardText(), "before");
+}
+
+TEST_F(SelectableText, HitTestLandsOnCharacterBoundaries)
+{
+    SelectableMultilineText* view = make("\xC3\xA9x\nsecond line");
+    const auto scaled = font.toScaledFont();
+    const float e = scaled.measureText("\xC3\xA9");
+    struct Case {
+        int x, y;
+        std::size_t offset;
+    };
+    const Case cases[] = {
+        { int(e * 0.5f) - 1, 2, 0 },     // left of é's middle: before it
+        { int(e * 0.5f) + 1, 2, 2 },     // right of its middle: after it, never inside
+        { -50, 2, 0 },                   // left of all text
+        { 1000, 2, 3 },                  // right of the line's end
+        { 1000, -40, 3 },                // above the first line counts as the first line
+        { 0, 10000, 4 },                 // below the last line: the last line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(view->hitTest(c.x, c.y), c.offset);
+    }
+}
+
+TEST_F(SelectableText, KeysAndMenuSelectAndCopy)
+{
+    SelectableMultilineText* view = make("first\nsecond");
+    click(at(*view, "first", 2, 0));
+    EXPECT_TRUE(view->hasFocus());
+    key(Key::Character, KeyModifier::Control, "a");
+    EXPECT_EQ(view->selectedText(), "first\nsecond");
+    key(Key::Character, KeyModifier::Control, "C"); // upper case is not the copy key
+    EXPECT_EQ(clipboardText(), "");
+    key(Key::Character, KeyModifier::Meta, "c");
+    EXPECT_EQ(clipboardText(), "first\nsecond");
+
+    // The context menu: "Select All", a separator, "Copy".
+    click(at(*view, "second", 3, 1));
+    glimra::ui::Application::instance()->clipboard()->setText("");
+    ASSERT_NE(view->contextMenu(), nullptr);
+    const auto& items = view->contextMenu()->items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->text(), "Select All");
+    EXPECT_EQ(items[2]->text(), "Copy");
+    items[0]->trigger();
+    items[2]->trigger();
+    EXPECT_EQ(clipboardText(), "first\nsecond");
+
+    // Tab never enters the text; a click does.
+    EXPECT_FALSE(view->isFocusable());
+}

@@ -1,0 +1,3 @@
+#include "tests/glimra/ui/frameCapture.h"
+
+GLIMRA_CAPTURE_FRAMES_ON_FAILURE();

@@ -1,0 +1,116 @@
+#pragma once
+
+// The real main window on the offscreen backend, with its own settings
+// database, worker pool and UI executor (work posted to the UI thread runs in
+// the application's loop), in a private git sandbox.
+
+#include "app/settingsStore.h"
+#include "common/threadPool.h"
+#include "common/uiExecutionContext.h"
+#include "desktop/kit/appearanceSettings.h"
+#include "desktop/mainWindow/mainWindow.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuBar.h"
+#include "glimra/ui/menuItem.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vantor::test {
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    using Key = glimra::ui::Key;
+    using KeyModifier = glimra::ui::KeyModifier;
+    using Point = glimra::ui::Point;
+
+    MainWindowFixture()
+    {
+        // As the client starts: the stored appearance first (none stored: the light default).
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+    }
+    ~MainWindowFixture() override
+    {
+        window.reset();
+        // Completions of work still on the workers are dropped with the window's runners.
+    }
+
+    void makeWindow()
+    {
+        window.reset();
+        window = std::make_unique<vantor::desktop::MainWindow>(
+            pool.poolExecutor(), [this] { return pool.nextExecutor(); },
+            boost::asio::any_io_executor(uiContext.executor()), settings.get());
+        window->setGeometry({ 0, 0, 1200, 800 });
+        window->setVisible(true);
+        app.offscreen().processPending();
+    }
+
+    glimra::ui::offscreen::OffscreenWindow& native() { return glimra::ui::offscreen::OffscreenApplication::windowOf(*window); }
+    void key(Key k, KeyModifier m = KeyModifier::None, const std::string& text = {}) { native().pressKey(k, m, text); }
+    void click(Point p)
+    {
+        native().pressMouse(p, glimra::ui::MouseButton::Left, KeyModifier::None);
+        native().releaseMouse(p, glimra::ui::MouseButton::Left, KeyModifier::None);
+    }
+    Point centreOf(const glimra::ui::Widget& widget)
+    {
+        return widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
+    }
+
+    /** Turns the UI loop until `done` holds; false after 60 s. Workers' results arrive as posts. */
+    bool runUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            app.offscreen().processPending();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    /** The menu bar's item with that text, in the menu with that title; null when there is none. */
+    glimra::ui::MenuItem* menuItem(const std::string& menuTitle, const std::string& text)
+    {
+        glimra::ui::MenuBar* bar = window->menuBar();
+        for (std::size_t m = 0; bar && m < bar->menuCount(); ++m) {
+            glimra::ui::Menu* menu = bar->menuAt(m);
+            if (menu->title() != menuTitle)
+                continue;
+            for (const auto& item : menu->items()) {
+                if (item->text() == text)
+                    return item.get();
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> toastLines();
+
+private:
+    struct PrivateFonts {
+        PrivateFonts() { usePrivateFontConfig(); }
+    } m_privateFonts;
+
+protected:
+    vantor::testing::GitSandbox sandbox;
+    glimra::ui::offscreen::OffscreenApplication app;
+    std::unique_ptr<vantor::SettingsStore> settings = std::make_unique<vantor::SettingsStore>(sandbox.path("data") / "vantor.db");
+    vantor::UiExecutionContext uiContext { [this](std::function<void()> work) { app.post(std::move(work)); } };
+    vantor::ThreadPool pool { 2 };
+    std::unique_ptr<vantor::desktop::MainWindow> window;
+};
+
+} // namespace vantor::test
