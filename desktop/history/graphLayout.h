@@ -48,7 +48,7 @@ struct LaneCheckpoint {
  */
 class GraphLayout {
 public:
-    static constexpr std::size_t minSpacing = 256;
+    static constexpr std::size_t minSpacing = 192;
     static constexpr std::size_t maxSpacing = 2048;
 
     /**
