@@ -129,7 +129,7 @@ TEST(Integrity, DecodesOnlyStrictPaddedBase64)
         { "YW Jj", std::nullopt },
         { "YW*j", std::nullopt },
         { "YWJj=", std::nullopt },
-        { "+\xAF8=", std::nullopt }, // a byte from 0x80 on in place of '/'
+        { "+\xAF" "8=", std::nullopt }, // a byte from 0x80 on in place of '/'
         { "\x80\xFF\xC3\xA9", std::nullopt },
         { "A=A=", std::nullopt },     // padding inside the text
     };

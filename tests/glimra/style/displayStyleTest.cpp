@@ -154,8 +154,9 @@ TEST_F(DisplayStyles, ProgressFillFollowsTheValue)
         SCOPED_TRACE(::testing::Message() << c.value << " in " << c.minimum << ".." << c.maximum);
         paintArea(100, 10);
         style.paint(canvas.get(), 100, 10, c.value, c.minimum, c.maximum);
-        if (c.filledUpTo > 0)
+        if (c.filledUpTo > 0) {
             EXPECT_EQ(at(c.filledUpTo - 1, 5), style.fillColor);
+        }
         EXPECT_EQ(at(c.filledUpTo, 5), style.trackColor);
         EXPECT_EQ(at(0, 0) == style.fillColor || at(0, 0) == style.trackColor, true); // square corners
     }

@@ -102,8 +102,9 @@ TEST_P(FocusIndication, TabMovesAVisibleRingThroughADialogsControls)
         // A ring two pixels wide round even a 16-pixel box changes more than this.
         EXPECT_GE(visiblyChanged(unfocused, focused, expected->geometry()), 40) << "control " << i % controls.size();
         for (Widget* other : controls) {
-            if (other != expected)
+            if (other != expected) {
                 EXPECT_EQ(visiblyChanged(unfocused, focused, other->geometry()), 0) << "control " << i;
+            }
         }
     }
 }
