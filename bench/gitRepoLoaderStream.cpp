@@ -70,7 +70,7 @@ StreamRun streamOnce(GitRepoLoader& loader, const std::filesystem::path& repo, b
                                       for (const ParsedCommit& commit : batch.commits)
                                           result.ids.push_back(commit.id);
                               },
-                              std::nullopt),
+                              {}),
                           [&](std::exception_ptr error, std::expected<void, std::error_code> value) {
                               result.ok = !error && value.has_value();
                           });

@@ -255,7 +255,7 @@ void report(benchmark::State& state, const char* figure, double value, const cha
 struct UiSide {
     vantor::testing::UiQueue ui;
     vantor::UiExecutionContext uiContext {[this](std::function<void()> work) { ui.post(std::move(work)); }};
-    /** The real loader, counting the streams it starts. */
+    /** The real loader, counting the streams it starts and timing the queries of a splice. */
     struct CountingLoader : vantor::desktop::GitRepoLoader {
         CountingLoader()
             : GitRepoLoader(gitExecutable(), {})
@@ -263,12 +263,42 @@ struct UiSide {
         }
         std::atomic<int> wholeStreams = 0;
         std::atomic<int> streamsFromBase = 0;
+        std::atomic<double> spliceGitMs = 0; // merge base, refs, restream and newest page, as the pager ran them
+        std::atomic<std::size_t> excludedTips = 0;
+
+        template<typename T>
+        boost::asio::awaitable<T> timed(boost::asio::awaitable<T> query)
+        {
+            auto start = Clock::now();
+            T result = co_await std::move(query);
+            spliceGitMs += milliseconds(Clock::now() - start);
+            co_return result;
+        }
         Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
                                    std::function<void(vantor::desktop::ParsedCommitBatch)> sink,
-                                   std::optional<std::string> base) override
+                                   std::vector<std::string> excluded) override
         {
-            ++(base ? streamsFromBase : wholeStreams);
-            return GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink), std::move(base));
+            if (excluded.empty()) {
+                ++wholeStreams;
+                return GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink), {});
+            }
+            ++streamsFromBase;
+            excludedTips = excluded.size();
+            return timed(GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink),
+                                                      std::move(excluded)));
+        }
+        Result<std::string> mergeBase(std::filesystem::path repo, std::string first, std::string second) override
+        {
+            return timed(GitRepoLoader::mergeBase(std::move(repo), std::move(first), std::move(second)));
+        }
+        Result<vantor::desktop::RefMap> loadRefMap(std::filesystem::path repo) override
+        {
+            return timed(GitRepoLoader::loadRefMap(std::move(repo)));
+        }
+        Result<vantor::desktop::ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start,
+                                                                  std::size_t count) override
+        {
+            return timed(GitRepoLoader::loadCommitPage(std::move(repo), std::move(start), count));
         }
     };
     CountingLoader loader;
@@ -540,6 +570,7 @@ void updateAfterNewCommit(benchmark::State& state)
         std::string newHead = git({"commit-tree", "-p", oldHead, "-m", "one new commit", oldHead + "^{tree}"});
         git({"update-ref", "refs/heads/main", newHead});
         int wholeBefore = side.loader.wholeStreams;
+        side.loader.spliceGitMs = 0;
         auto start = Clock::now();
         side.pager->updateFrom(oldHead, newHead);
         side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
@@ -547,21 +578,15 @@ void updateAfterNewCommit(benchmark::State& state)
         bool onTop = side.pager->commitIdAt(0) == newHead;
         bool spliced = side.loader.wholeStreams == wholeBefore;
 
-        // The git runs of the splice, timed alone: the merge base, the commits
-        // not reachable from it, and git's newest commits to check the order.
-        auto gitStart = Clock::now();
-        std::string base = git({"merge-base", oldHead, newHead});
-        auto restream = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
-        restream.insert(restream.end(), {"--all", "^" + base});
-        git(restream);
-        auto newest = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, 2);
-        newest.push_back("--all");
-        git(newest);
-        double gitMs = milliseconds(Clock::now() - gitStart);
+        // The git runs of the splice as the pager ran them: the merge base, the
+        // refs, the commits none of the unchanged tips reaches, git's newest commits.
+        double gitMs = side.loader.spliceGitMs;
         git({"update-ref", "refs/heads/main", oldHead});
 
-        std::printf("\nafter one new commit (%s; %s; caught up in %.2f s)\n", onTop ? "shown on top" : "NOT SHOWN",
-                    spliced ? "spliced at the merge base" : "THE WHOLE HISTORY WAS READ AGAIN", wall);
+        std::printf("\nafter one new commit (%s; %s, %zu commits left out of the restream; caught up in %.2f s)\n",
+                    onTop ? "shown on top" : "NOT SHOWN",
+                    spliced ? "spliced at the merge base" : "THE WHOLE HISTORY WAS READ AGAIN",
+                    side.loader.excludedTips.load(), wall);
         report(state, "git time of the update", gitMs, "ms", 200, "<=");
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());

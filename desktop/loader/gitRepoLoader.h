@@ -95,16 +95,16 @@ public:
 
     /**
      * Streams the history of `ref` (HEAD when absent; "--all" for every ref) in git log's default
-     * order, leaving out the first `skip` commits and, with `base`, everything
-     * reachable from it. Batches reach `sink` on the task's thread while git is
+     * order, leaving out the first `skip` commits and everything reachable from
+     * any of the `excluded` commits. Batches reach `sink` on the task's thread while git is
      * still writing: the first as soon as the first read holds a commit, then
      * at most every 100 ms or 4096 commits. Ends after git exited. A folder
-     * git refuses and an unknown `ref` or `base` are errors (GitError
+     * git refuses and an unknown `ref` or excluded commit are errors (GitError
      * notARepository … unknownRevision), never an empty history; other
      * failures of git are no error (whatever it printed was delivered).
      */
     virtual Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
-                                       std::function<void(ParsedCommitBatch)> sink, std::optional<std::string> base);
+                                       std::function<void(ParsedCommitBatch)> sink, std::vector<std::string> excluded);
 
     // [SECTION] Commit lists
 

@@ -63,10 +63,10 @@ asio::awaitable<boost::system::error_code> streamPipeFeeding(asio::readable_pipe
 
 GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path repo, std::optional<std::string> ref,
                                                          std::size_t skip, std::function<void(ParsedCommitBatch)> sink,
-                                                         std::optional<std::string> base)
+                                                         std::vector<std::string> excluded)
 {
     return step(repo, {}, [this, repo, ref = std::move(ref), skip, sink = std::move(sink),
-                                 base = std::move(base)]() -> Result<void> {
+                                 excluded = std::move(excluded)]() -> Result<void> {
         std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
         if (skip != 0)
             args.push_back("--skip=" + std::to_string(skip));
@@ -77,8 +77,8 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         args.push_back("--end-of-options");
         if (tip != "--all")
             args.push_back(tip);
-        if (base)
-            args.push_back("^" + *base);
+        for (const std::string& commit : excluded)
+            args.push_back("^" + commit);
         args.push_back("--");
 
         glimra::logInfo() << "git[" << m_gitPath << "]: stream log -C " << repo << " skip=" << skip;

@@ -10,6 +10,12 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+// g++ 12 takes asio's recycling frame allocator in this coroutine for a
+// mismatched new and delete; both are asio's own.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
@@ -110,6 +116,26 @@ void buildSplicedHistory(CommitStore& store, GraphLayout& graph, const CommitSto
     graph.extend(store);
 }
 
+/**
+ * The commits whose history the restream may leave out besides the merge
+ * base: ref tips that still point where they did and sit at or below it.
+ * Their history is among the kept rows already, and without them git would
+ * walk from every old tag down to the merge base's history to learn that
+ * it has nothing new to print.
+ */
+std::vector<std::string> unchangedTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
+                                            const std::vector<std::size_t>& rows, const RefMap& refs,
+                                            const PartialSHA1& base)
+{
+    constexpr std::size_t limit = 4096; // keeps git's command line short; the rest are walked
+    std::vector<std::string> excluded = {commitIdText(base)};
+    for (std::size_t i = 0; i < tips.size() && excluded.size() < limit; ++i) {
+        if (rows[i] > fork && refs.contains(tips[i]))
+            excluded.push_back(commitIdText(tips[i]));
+    }
+    return excluded;
+}
+
 } // namespace
 
 // The steps between the awaits are plain functions, so the coroutine body
@@ -136,14 +162,15 @@ CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, st
     std::function<void(ParsedCommitBatch)> sink = [restreamed](ParsedCommitBatch batch) {
         restreamed->push_back(std::move(batch));
     };
-    std::optional<std::string> every = std::string("--all");
-    std::optional<std::string> exclude = *base;
-    auto streamed = co_await loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(exclude));
-    if (!streamed)
-        co_return std::unexpected(streamed.error());
     auto refs = co_await loader->loadRefMap(repo);
     if (!refs)
         co_return std::unexpected(refs.error());
+    std::optional<std::string> every = std::string("--all");
+    std::vector<std::string> excluded =
+        unchangedTipsBelow(*fork, update->previousTips, update->previousTipRows, *refs, *baseId);
+    auto streamed = co_await loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(excluded));
+    if (!streamed)
+        co_return std::unexpected(streamed.error());
     auto plan = std::make_shared<SplicePlan>(planSplice(update->previous, *fork, *restreamed, update->previousTips, *refs));
     if (!plan->refusal.empty())
         co_return plan->refusal;
@@ -169,8 +196,13 @@ void CommitPager::startSplice(std::string oldHead, std::string newHead)
     update->reason = "spliced at the merge base of " + oldHead + " and " + newHead;
     update->previous = m_store.snapshot();
     update->previousTips.reserve(m_refs.size());
-    for (const auto& [id, names] : m_refs)
-        update->previousTips.push_back(id);
+    update->previousTipRows.reserve(m_refs.size());
+    for (const auto& [id, names] : m_refs) {
+        if (auto row = m_store.find(id)) {
+            update->previousTips.push_back(id);
+            update->previousTipRows.push_back(*row);
+        }
+    }
     m_update = update;
     update->operation = spawn(spliceHistory(m_loader, m_repoPath, std::move(oldHead), std::move(newHead), update),
                               [this, update](std::exception_ptr error, std::expected<std::string, std::error_code> result) {

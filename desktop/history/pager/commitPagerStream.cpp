@@ -22,7 +22,9 @@ asio::awaitable<std::expected<bool, std::error_code>> streamAndCompare(GitRepoLo
                                                                        std::function<void(ParsedCommitBatch)> sink,
                                                                        std::function<bool()> unchanged)
 {
-    auto streamed = co_await loader->streamCommits(std::move(repo), std::move(tip), 0, std::move(sink), std::nullopt);
+    std::vector<std::string> nothingExcluded; // named: g++ 12 mishandles temporaries across an await
+    auto streamed = co_await loader->streamCommits(std::move(repo), std::move(tip), 0, std::move(sink),
+                                                   std::move(nothingExcluded));
     if (!streamed)
         co_return std::unexpected(streamed.error());
     co_return unchanged();
@@ -118,7 +120,7 @@ void CommitPager::startStream(const std::string& ref)
                 appendBatch(std::move(batch), std::move(checkpoints));
         });
     };
-    spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), std::nullopt),
+    spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), {}),
           [this, generation](std::exception_ptr error, std::expected<void, std::error_code> result) {
               onStreamFinished(error, std::move(result), generation);
           });

@@ -11,7 +11,7 @@ protected:
     std::error_code streamError(const std::filesystem::path& repo, std::optional<std::string> ref)
     {
         int batches = 0;
-        auto result = run(loader.streamCommits(repo, std::move(ref), 0, [&](ParsedCommitBatch) { ++batches; }, std::nullopt));
+        auto result = run(loader.streamCommits(repo, std::move(ref), 0, [&](ParsedCommitBatch) { ++batches; }, {}));
         EXPECT_EQ(batches, 0);
         return result ? std::error_code() : result.error();
     }

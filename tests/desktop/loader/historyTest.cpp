@@ -174,7 +174,7 @@ TEST_F(HistoryTest, RefNamesThatLookLikeOptionsStayRevisions)
     std::size_t streamed = 0;
     auto stream = run(loader.streamCommits(
         repo, std::string("--output=stolen.txt"), 0, [&](ParsedCommitBatch batch) { streamed += batch.commits.size(); },
-        std::nullopt));
+        {}));
     EXPECT_TRUE(stream.has_value());
     EXPECT_EQ(streamed, 1u);
     EXPECT_FALSE(std::filesystem::exists(repo / "stolen.txt"));
@@ -201,7 +201,7 @@ TEST_F(HistoryTest, WithoutGitTheHistoryQueriesSaySo)
     EXPECT_EQ(run(noGit.loadDetail(repo, "HEAD")).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadTags(repo)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadVersion(repo)).error(), GitError::gitNotFound);
-    EXPECT_EQ(run(noGit.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, std::nullopt)).error(),
+    EXPECT_EQ(run(noGit.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {})).error(),
               GitError::gitNotFound);
     EXPECT_EQ(runs, 0);
 }

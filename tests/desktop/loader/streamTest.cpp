@@ -46,7 +46,7 @@ protected:
                 for (const ParsedCommit& commit : batch.commits)
                     streamed.ids.push_back(hexOf(commit.id));
             },
-            std::move(base)));
+            base ? std::vector<std::string> {*base} : std::vector<std::string> {}));
         return streamed;
     }
 
@@ -148,7 +148,7 @@ TEST_F(StreamTest, CancellingStopsGitAndKeepsWhatWasDelivered)
                            if (++batches == 1)
                                cancel.emit(asio::cancellation_type::terminal); // on the stream's own thread
                        },
-                       std::nullopt),
+                       {}),
                    asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto value) { result = value; }));
     io.run();
 
@@ -167,7 +167,7 @@ TEST_F(StreamTest, AFailingSinkEndsTheStream)
     auto repo = sandbox.makeRepo("repo");
     sandbox.makeCommits(repo, 3);
     auto result = run(loader.streamCommits(
-        repo, std::nullopt, 0, [](ParsedCommitBatch) { throw std::runtime_error("receiver gone"); }, std::nullopt));
+        repo, std::nullopt, 0, [](ParsedCommitBatch) { throw std::runtime_error("receiver gone"); }, {}));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), GitError::commandFailed);
 }

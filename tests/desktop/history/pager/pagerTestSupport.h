@@ -169,10 +169,10 @@ public:
 
     Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
                                std::function<void(vantor::desktop::ParsedCommitBatch)> sink,
-                               std::optional<std::string> base) override
+                               std::vector<std::string> excluded) override
     {
         ++streamsStarted;
-        if (base)
+        if (!excluded.empty())
             ++streamsFromBase;
         if (holdStreams) {
             co_await waitForCancellation();
@@ -186,7 +186,7 @@ public:
             ~Removal() { gate.remove(stream); }
         } removal {gate, stream};
         auto gated = [this, stream](vantor::desktop::ParsedCommitBatch batch) { gate.arrive(stream, std::move(batch)); };
-        auto result = co_await GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(gated), std::move(base));
+        auto result = co_await GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(gated), std::move(excluded));
         if (!result && result.error() == vantor::desktop::GitError::cancelled) {
             ++cancelledQueries; // stopped while git was still writing
             gate.remove(stream);
