@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using vantor::testing::PagerTest;
@@ -119,6 +120,28 @@ TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
         }
     }
     EXPECT_EQ(table->emptied, 0) << "no update emptied the table";
+}
+
+// Git would otherwise walk from every old tag down to the merge base to learn
+// that none of them has anything new: the tips that did not move are left out.
+TEST_F(CommitPagerUpdate, ASpliceLeavesOutTheHistoryOfTipsThatDidNotMove)
+{
+    sandbox.git(repo, {"tag", "v1", "main~3"});
+    sandbox.git(repo, {"branch", "-q", "-f", "old", "main~2"});
+    std::string head = sandbox.headId(repo);
+    afterOperation(head);
+    std::string tagged = sandbox.revParse(repo, "v1");
+    std::string moved = sandbox.revParse(repo, "old");
+
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    sandbox.git(repo, {"branch", "-q", "-f", "old", "main~1"});
+    afterOperation(head);
+    ASSERT_EQ(rows(), gitLogIds(sandbox, repo));
+    const std::vector<std::string>& excluded = loader.lastExcluded;
+    ASSERT_FALSE(excluded.empty()) << "the history was spliced";
+    EXPECT_EQ(excluded.front(), head) << "the merge base";
+    EXPECT_NE(std::find(excluded.begin(), excluded.end(), tagged), excluded.end()) << "the tag that did not move";
+    EXPECT_EQ(std::find(excluded.begin(), excluded.end(), moved), excluded.end()) << "a branch that moved away";
 }
 
 TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)

@@ -156,6 +156,7 @@ public:
 
     std::atomic<int> streamsStarted = 0;
     std::atomic<int> streamsFromBase = 0; // of those: streams that leave out a base's history
+    std::vector<std::string> lastExcluded;  // what the last of those left out (read once the pager is idle)
     std::atomic<int> refMapsStarted = 0;
     std::atomic<int> countsStarted = 0;
     std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
@@ -172,8 +173,10 @@ public:
                                std::vector<std::string> excluded) override
     {
         ++streamsStarted;
-        if (!excluded.empty())
+        if (!excluded.empty()) {
             ++streamsFromBase;
+            lastExcluded = excluded;
+        }
         if (holdStreams) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
