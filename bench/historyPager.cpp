@@ -599,18 +599,23 @@ BENCHMARK(updateAfterNewCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
 /** A jump to the oldest tag right after the first rows: how soon its commit shows, selected. */
 void jumpToOldestTag(benchmark::State& state)
 {
+    const bool counted = state.range(0) != 0;
     for (auto _ : state) {
         auto oldest = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "for-each-ref", "--sort=creatordate",
                                                    "--count=1", "--format=%(refname:short)", "refs/tags"});
         std::string tag = oldest.out.substr(0, oldest.out.find('\n'));
         auto peeled = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "rev-parse", tag + "^{commit}"});
         std::string id = peeled.out.substr(0, 40);
+        auto all = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "rev-list", "--count", "--all"});
+        std::size_t total = std::stoul(all.out);
 
         UiSide side;
         side.pager->resetAndRestream(benchRepo(), "--all");
         side.pager->kickoffTotalCount();
         side.pager->setView(side.table.get());
-        side.runUntil([&] { return side.pager->indexedCount() > 0; });
+        // Right after the first rows, or once git has counted the history (seconds later on a
+        // million commits) while the stream still runs.
+        side.runUntil([&] { return side.pager->indexedCount() > 0 && (!counted || side.pager->rowCount() == total); });
         std::optional<std::expected<std::size_t, std::error_code>> answer;
         auto start = Clock::now();
         side.pager->rowIndexFor(tag, [&](auto result) { answer = result; });
@@ -622,16 +627,17 @@ void jumpToOldestTag(benchmark::State& state)
         side.runUntil([&] { return side.idle(); });
         auto finalRow = side.pager->rowOf(id);
 
-        std::printf("\njump to the oldest tag %s (%zu rows indexed when it showed; shown at row %zu, indexed at row "
+        std::printf("\njump to the oldest tag %s %s (%zu rows indexed when it showed; shown at row %zu, indexed at row "
                     "%s)\n",
-                    tag.c_str(), indexedThen, *answer ? **answer : 0,
-                    finalRow ? std::to_string(*finalRow).c_str() : "none");
-        report(state, "jump to the oldest tag, shown selected", shownMs, "ms", 300, "<=");
+                    tag.c_str(), counted ? "once the history is counted" : "right after the first rows", indexedThen,
+                    *answer ? **answer : 0, finalRow ? std::to_string(*finalRow).c_str() : "none");
+        report(state, counted ? "jump to the oldest tag, counted history" : "jump to the oldest tag, first rows",
+               shownMs, "ms", 300, "<=");
         bool consistent = finalRow && (*finalRow == **answer || landed == finalRow);
         std::printf("  %-44s %s\n", "the selection ends on the commit's row", consistent ? "yes" : "NO");
     }
 }
-BENCHMARK(jumpToOldestTag)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(jumpToOldestTag)->ArgNames({"counted"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -124,7 +124,11 @@ GitRepoLoader::Result<std::size_t> GitRepoLoader::totalCommitCount(std::filesyst
                                                                    std::optional<std::string> ref)
 {
     return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::size_t> {
-        auto output = co_await m_runner(repo, withRevisions(argv("rev-list", "--count"), argv(ref.value_or("HEAD"))));
+        // "--all" is an option, every other tip a revision.
+        std::string tip = ref.value_or("HEAD");
+        std::vector<std::string> args = tip == "--all" ? withRevisions(argv("rev-list", "--count", "--all"), {})
+                                                       : withRevisions(argv("rev-list", "--count"), argv(tip));
+        auto output = co_await m_runner(repo, std::move(args));
         if (!output)
             co_return std::unexpected(output.error());
         std::string_view text = trimView(*output);
@@ -135,9 +139,21 @@ GitRepoLoader::Result<std::size_t> GitRepoLoader::totalCommitCount(std::filesyst
 }
 
 GitRepoLoader::Result<std::size_t> GitRepoLoader::rowIndexOf(std::filesystem::path repo, std::string tip,
-                                                             std::string commit)
+                                                             std::string commit, std::optional<std::size_t> tipCount)
 {
-    return step(repo, {}, [this, repo, tip = std::move(tip), commit = std::move(commit)]() -> Result<std::size_t> {
+    return step(repo, {}, [this, repo, tip = std::move(tip), commit = std::move(commit),
+                           tipCount]() -> Result<std::size_t> {
+        if (tipCount) {
+            auto reached = co_await m_runner(repo, withRevisions(argv("rev-list", "--count"), argv(commit)));
+            if (!reached)
+                co_return std::unexpected(reached.error());
+            std::string_view text = trimView(*reached);
+            if (text.empty())
+                co_return failure(GitError::refNotFound);
+            auto count = parseCount(text);
+            if (count && *count <= *tipCount)
+                co_return *tipCount - *count;
+        }
         std::vector<std::string> args = tip == "--all" ? withRevisions(argv("rev-list", "--count", "--all"), argv("^" + commit))
                                                        : withRevisions(argv("rev-list", "--count"), argv(commit + ".." + tip));
         auto output = co_await m_runner(repo, std::move(args));

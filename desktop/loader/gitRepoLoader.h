@@ -86,9 +86,13 @@ public:
     /**
      * The number of commits reachable from `tip` but not from `commit`; with
      * the tip "--all", reachable from any ref. GitError::refNotFound when git
-     * answers nothing.
+     * answers nothing. Given how many commits `tip` reaches (`tipCount`), it
+     * subtracts the commits `commit` reaches instead, which git counts far
+     * faster for an old commit of a long history; a count larger than
+     * `tipCount` (the refs moved) falls back to the full walk.
      */
-    virtual Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit);
+    virtual Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit,
+                                           std::optional<std::size_t> tipCount);
 
     /** Up to `count` commits of the history that starts at `start` ("--all": every ref), in git log's order. */
     virtual Result<ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start, std::size_t count);

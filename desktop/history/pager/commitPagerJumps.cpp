@@ -57,7 +57,12 @@ void CommitPager::jumpBeyondIndexedRows(PartialSHA1 id, std::string ref, std::st
     constexpr std::size_t pageSize = 200;
     auto pending = std::make_shared<JumpPending>(JumpPending {id, std::move(ref), resolved, {}, {}, std::move(callback)});
     std::uint64_t generation = m_generation;
-    spawn(m_loader->rowIndexOf(m_repoPath, m_tip, resolved),
+    // Once git has counted the history, the commits below the one jumped to
+    // give its row: an old commit has few of them.
+    std::optional<std::size_t> tipCount;
+    if (m_totalCount > m_store.size())
+        tipCount = m_totalCount;
+    spawn(m_loader->rowIndexOf(m_repoPath, m_tip, resolved, tipCount),
           [this, generation, pending](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
               onJumpRowIndex(error, std::move(result), generation, pending);
           });

@@ -85,9 +85,20 @@ TEST_F(HistoryTest, CountsRowsAndPages)
 
     EXPECT_EQ(*run(loader.totalCommitCount(repo, std::nullopt)), 5u);
     EXPECT_EQ(*run(loader.totalCommitCount(repo, "old")), 2u);
-    EXPECT_EQ(*run(loader.rowIndexOf(repo, "--all", ids[4])), 0u);
-    EXPECT_EQ(*run(loader.rowIndexOf(repo, "main", ids[1])), 3u);
-    EXPECT_EQ(run(loader.rowIndexOf(repo, "main", "0000000000000000000000000000000000000000")).error(),
+    auto twoRoots = sandbox.makeRepo("two roots");
+    sandbox.makeCommits(twoRoots, 2);
+    sandbox.git(twoRoots, {"checkout", "-q", "--orphan", "other"});
+    sandbox.git(twoRoots, {"commit", "-q", "--allow-empty", "-m", "unrelated"});
+    EXPECT_EQ(*run(loader.totalCommitCount(twoRoots, "--all")), 3u) << "every ref's history";
+    EXPECT_EQ(*run(loader.rowIndexOf(repo, "--all", ids[4], std::nullopt)), 0u);
+    EXPECT_EQ(*run(loader.rowIndexOf(repo, "main", ids[1], std::nullopt)), 3u);
+    EXPECT_EQ(run(loader.rowIndexOf(repo, "main", "0000000000000000000000000000000000000000", std::nullopt)).error(),
+              GitError::refNotFound);
+    // Given the history's count, the same rows from the commits below the one asked for.
+    EXPECT_EQ(*run(loader.rowIndexOf(repo, "--all", ids[4], 5)), 0u);
+    EXPECT_EQ(*run(loader.rowIndexOf(repo, "main", ids[1], 5)), 3u);
+    EXPECT_EQ(*run(loader.rowIndexOf(repo, "main", ids[1], 1)), 3u) << "a count the refs outgrew: the full walk";
+    EXPECT_EQ(run(loader.rowIndexOf(repo, "main", "0000000000000000000000000000000000000000", 5)).error(),
               GitError::refNotFound);
 
     auto page = run(loader.loadCommitPage(repo, ids[3], 2));
@@ -194,7 +205,7 @@ TEST_F(HistoryTest, WithoutGitTheHistoryQueriesSaySo)
     EXPECT_EQ(run(noGit.resolveRef(repo, "HEAD")).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.mergeBase(repo, "a", "b")).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.totalCommitCount(repo, std::nullopt)).error(), GitError::gitNotFound);
-    EXPECT_EQ(run(noGit.rowIndexOf(repo, "--all", "a")).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.rowIndexOf(repo, "--all", "a", std::nullopt)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadCommitPage(repo, "HEAD", 1)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadCommits(repo, std::nullopt, std::nullopt, std::nullopt)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadInteractiveRebaseSteps(repo, "HEAD")).error(), GitError::gitNotFound);

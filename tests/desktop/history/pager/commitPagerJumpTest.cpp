@@ -93,7 +93,9 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
     auto order = gitLogIds(sandbox, repo);
     std::size_t target = 6000;
     std::string id = order[target];
-    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all", "^" + id}));
+    // Once the history is counted, the commits below the target give its first row.
+    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all"}))
+                           - std::stoul(sandbox.git(repo, {"rev-list", "--count", id}));
     ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
 
     std::vector<std::pair<std::size_t, std::size_t>> moves;
@@ -103,11 +105,14 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
-    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && pager->rowCount() == order.size(); }))
+        << pager->rowCount() << " rows, counts answered " << loader.totalCountsAnswered << " indexed " << pager->indexedCount();
     auto answer = jump(id);
     auto branchTip = jump("feature/03");
-    ASSERT_TRUE(runUntil([&] { return branchTip->has_value() && answer->has_value() && pager->isRowAvailable(countedRow); }));
+    ASSERT_TRUE(runUntil([&] { return branchTip->has_value() && answer->has_value() && pager->isRowAvailable(countedRow); }))
+        << "answers " << branchTip->has_value() << answer->has_value() << " row " << (answer->has_value() && answer->value().has_value() ? answer->value().value() : 0) << " counted " << countedRow;
     EXPECT_FALSE(pager->rowOf(id)) << "answered without the stream";
+    EXPECT_GE(loader.rowIndexesFromCount, 1) << "the row came from the commits below it, as the history was counted";
     EXPECT_EQ(*answer, countedRow);
     EXPECT_EQ(pager->commitIdAt(countedRow), id) << "the page shows the commit at once";
     EXPECT_EQ(pager->commitAt(countedRow)->nodeLane, 0) << "the page's lanes start afresh";

@@ -163,6 +163,7 @@ public:
     std::atomic<bool> holdRefMaps = false;
     std::atomic<bool> holdCounts = false;
     std::atomic<bool> holdRowIndexes = false;
+    std::atomic<int> rowIndexesFromCount = 0; // row queries given the history's count
     std::atomic<int> cancelledQueries = 0;
     std::optional<std::size_t> totalCountAnswer;
     std::atomic<int> totalCountsAnswered = 0;
@@ -227,13 +228,16 @@ public:
         co_return co_await GitRepoLoader::loadRefMap(std::move(repo));
     }
 
-    Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit) override
+    Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit,
+                                   std::optional<std::size_t> tipCount) override
     {
+        if (tipCount)
+            ++rowIndexesFromCount;
         if (holdRowIndexes) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
-        co_return co_await GitRepoLoader::rowIndexOf(std::move(repo), std::move(tip), std::move(commit));
+        co_return co_await GitRepoLoader::rowIndexOf(std::move(repo), std::move(tip), std::move(commit), tipCount);
     }
 
     Result<std::size_t> totalCommitCount(std::filesystem::path repo, std::optional<std::string> ref) override
