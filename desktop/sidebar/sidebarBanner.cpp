@@ -151,24 +151,27 @@ void SidebarController::rebuildSequencerBannerContent(SequencerState state, int 
     } else {
         layoutOf(*title).addWidget(makeBannerLabel(sequencerTitle(state), palette[11]), fixedItem());
     }
+    // "Resolve" sits at the title row's end: four buttons in one row would not fit the
+    // sidebar's width, and the last of them could not be reached.
+    if (statusKnown && conflicts > 0 && m_currentRepository) {
+        layoutOf(*title).addWidget(std::make_unique<Widget>(), spacerItem());
+        auto* resolve = layoutOf(*title).addWidget(makeBannerLink("Resolve", uiFont(600, bannerTextSize)), fixedItem());
+        resolve->clicked.connect([this](ButtonClickEvent&) { m_resolveConflictsRequested.emit(); });
+    }
     column.addWidget(std::move(title), fixedBasisItem(18));
 
     auto buttons = makeBannerRow(4);
     if (statusKnown) {
-        auto addButton = [&](const std::string& text, int kind, std::function<void()> action) {
-            auto* button = layoutOf(*buttons).addWidget(makeButton(text, kind, 0), fixedItem());
-            button->clicked.connect([action = std::move(action)](ButtonClickEvent&) { action(); });
-        };
-        if (conflicts > 0 && m_currentRepository)
-            addButton("Resolve", PrimaryButton, [this] { m_resolveConflictsRequested.emit(); });
-        const auto act = [this, state](SequencerAction action) {
-            return [this, state, action] { startSequencerAction(state, action); };
+        auto addButton = [&](const std::string& text, SequencerAction action) {
+            const int width = measureTextSize(text, uiFont(500, 11)).width + 16; // compact: three fit the banner
+            auto* button = layoutOf(*buttons).addWidget(makeButton(text, SecondaryButton, width), fixedItem());
+            button->clicked.connect([this, state, action](ButtonClickEvent&) { startSequencerAction(state, action); });
         };
         if (state != SequencerState::squashMerge)
-            addButton("Continue", SecondaryButton, act(SequencerAction::continueOperation));
+            addButton("Continue", SequencerAction::continueOperation);
         if (state != SequencerState::squashMerge && state != SequencerState::merge)
-            addButton("Skip", SecondaryButton, act(SequencerAction::skip));
-        addButton("Abort", SecondaryButton, act(SequencerAction::abort));
+            addButton("Skip", SequencerAction::skip);
+        addButton("Abort", SequencerAction::abort);
     } else {
         layoutOf(*buttons).addWidget(makeActivitySpinner(16), fixedItem());
     }

@@ -135,6 +135,7 @@ protected:
      */
     void answerDialogs(std::function<void(glimra::ui::Dialog&)> answer)
     {
+        app.offscreen().stopTimer(answererKey);
         app.offscreen().startTimer(answererKey, 10, [this, answer] {
             for (glimra::ui::Window* w : app.windows()) {
                 auto* dialog = dynamic_cast<glimra::ui::Dialog*>(w);
@@ -151,7 +152,7 @@ protected:
     {
         answerDialogs([this, button](glimra::ui::Dialog& dialog) {
             glimra::ui::PushButton* found = buttonIn(dialog, button);
-            ASSERT_NE(found, nullptr) << button;
+            ASSERT_NE(found, nullptr) << button << " in " << dialog.title();
             clickIn(dialog, *found);
         });
     }

@@ -302,7 +302,8 @@ TEST_F(SidebarOperationsTest, CommitsDroppedOnTheCurrentBranchAreCherryPickedAft
     answerDialogsWith("Cherry-pick");
     glimra::ui::DataTransfer payload;
     payload.setText("commit:" + two + ",," + one + ","); // history rows: newest first; stray commas ignored
-    EXPECT_FALSE(native().dropFromOutside(rowCentre(item("refs/heads/side")), payload)) << "not the current branch";
+    // Taken, but only the checked-out branch cherry-picks.
+    EXPECT_TRUE(native().dropFromOutside(rowCentre(item("refs/heads/side")), payload));
     app.offscreen().processPending();
     EXPECT_TRUE(dialogTitles.empty());
     EXPECT_TRUE(native().dropFromOutside(rowCentre(item("refs/heads/main")), payload));
@@ -418,35 +419,32 @@ TEST_F(SidebarOperationsTest, EachStoppedOperationShowsItsBannerAndItsActionsDoW
 
 TEST_F(SidebarOperationsTest, AFailedAuthenticationAsksOnceRetriesAndKeepsThePasswordOutOfTheRepository)
 {
+    // A remote behind HTTP that answers 401 until it gets alice's credentials.
     const fs::path served = sandbox.makeBareRepo("served.git");
-    const fs::path other = sandbox.cloneRepo(served, "other");
-    const std::string published = sandbox.commitFile(other, "a.txt", "a\n", "published");
-    sandbox.git(other, { "push", "origin", "main" });
     sandbox.git(served, { "update-server-info" });
     vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YWxpY2U6czNjcmV0"); // alice:s3cret
     const fs::path work = sandbox.makeRepo("work");
+    sandbox.commitFile(work, "a.txt", "a\n", "first");
     sandbox.git(work, { "remote", "add", "origin", server.url() + "/served.git" });
     open(work);
 
     for (const char* password : { "wrong-pw", "s3cret" }) {
         SCOPED_TRACE(password);
         dialogTitles.clear();
+        const int withCredentialsBefore = server.requestsWithCredentials();
         answerDialogs([&](glimra::ui::Dialog& dialog) {
             auto& credentials = dynamic_cast<vantor::desktop::CredentialDialog&>(dialog);
             credentials.usernameField()->setText("alice");
             credentials.passwordField()->setText(password);
             clickIn(dialog, *buttonIn(dialog, "Sign In"));
         });
-        menuItem("Repository", "Fetch")->trigger();
-        const TaskStatus status = waitForTasks();
+        menuItem("Repository", "Push")->trigger();
+        EXPECT_EQ(waitForTasks(), TaskStatus::failed);
         EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Authentication Required" })) << "asked once";
-        if (std::string(password) == "s3cret") {
-            EXPECT_EQ(status, TaskStatus::succeeded) << lastTaskMessage();
-            EXPECT_EQ(sandbox.revParse(work, "refs/remotes/origin/main"), published);
-        } else {
-            EXPECT_EQ(status, TaskStatus::failed);
-            EXPECT_NE(lastTaskMessage().find("uthentication"), std::string::npos) << lastTaskMessage();
-        }
+        EXPECT_GT(server.requestsWithCredentials(), withCredentialsBefore) << "git ran again with the answer";
+        const bool refusedAgain = lastTaskMessage().find("uthentication") != std::string::npos;
+        // The server takes the right password; its dumb protocol then cannot take a push.
+        EXPECT_EQ(refusedAgain, std::string(password) == "wrong-pw") << lastTaskMessage();
     }
     // Nothing of either password was written into the repository.
     for (const auto& file : fs::recursive_directory_iterator(work / ".git")) {

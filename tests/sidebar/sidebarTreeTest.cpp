@@ -43,13 +43,14 @@ TEST_F(SidebarTreeTest, ShowsBranchesRemotesTagsAndStashesWithGitsOwnCounts)
     sandbox.makeCommits(seed, 2, "seed");
     sandbox.git(seed, { "push", "origin", "main" });
     const fs::path work = sandbox.cloneRepo(served, "work");
-    sandbox.makeCommits(work, 2, "mine");
+    sandbox.makeCommits(work, 1, "mine");
+    sandbox.commitFile(work, "kept.txt", "kept\n", "mine too");
     sandbox.commitFile(seed, "later.txt", "later\n", "theirs");
     sandbox.git(seed, { "push", "origin", "main" });
     sandbox.git(work, { "fetch" });
     sandbox.branch(work, "feature");
     sandbox.git(work, { "tag", "v1.0" });
-    sandbox.writeFile(work, "seed-1.txt", "changed\n");
+    sandbox.writeFile(work, "kept.txt", "changed\n");
     sandbox.git(work, { "stash" });
 
     open(work);
@@ -155,12 +156,15 @@ TEST_F(SidebarTreeTest, WritesLightAndDarkPicturesOfTheSidebar)
         sandbox.git(seed, { "push", "origin", "main" });
         sandbox.git(seed, { "push", "origin", "main:release/1.0" });
         const fs::path repo = sandbox.cloneRepo(served, dark ? "dark-project" : "light-project");
-        sandbox.makeCommits(repo, 2, "local");
+        sandbox.commitFile(repo, "f.txt", "base\n", "local");
         sandbox.branch(repo, "feature/login");
-        sandbox.branch(repo, "bugfix-42");
         sandbox.git(repo, { "tag", "v1.0" });
+        sandbox.git(repo, { "checkout", "-q", "-b", "bugfix-42" });
+        sandbox.commitFile(repo, "f.txt", "fixed\n", "fix");
+        sandbox.checkout(repo, "main");
+        sandbox.commitFile(repo, "f.txt", "changed\n", "change");
         sandbox.git(repo, { "tag", "v1.1" });
-        sandbox.checkout(repo, sandbox.headId(repo)); // detached: the banner shows
+        sandbox.tryGit(repo, { "cherry-pick", "bugfix-42" }); // stops on a conflict: the banner shows
         open(repo);
         tree().selectItem(item("refs/heads/feature/login"));
         app.offscreen().processPending();
