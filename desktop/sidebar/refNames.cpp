@@ -85,6 +85,14 @@ std::string trackingLocalName(const std::string& name, const std::vector<std::st
     return name;
 }
 
+std::pair<std::string, std::string> splitRemoteRef(const std::string& name)
+{
+    const auto slash = name.find('/');
+    if (slash == std::string::npos)
+        return { name, {} };
+    return { name.substr(0, slash), name.substr(slash + 1) };
+}
+
 std::string confirmDeleteText(const DeletionCounts& counts)
 {
     std::string list;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor::desktop {
@@ -45,6 +46,13 @@ std::string branchLabel(std::string label, int ahead, int behind);
  * when none does.
  */
 std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes);
+
+/**
+ * A remote-tracking name split at its first '/': the remote and the branch
+ * there ("origin/feature/x" gives "origin" and "feature/x"). A remote whose
+ * own name holds a '/' is not told apart here.
+ */
+std::pair<std::string, std::string> splitRemoteRef(const std::string& name);
 
 /** The counts of one multiple deletion's confirmation. */
 struct DeletionCounts {

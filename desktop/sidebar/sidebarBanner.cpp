@@ -4,7 +4,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "desktop/gitRepoSequencerActionCommand.h"
+#include "desktop/commands/gitRepoSequencerActionCommand.h"
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"

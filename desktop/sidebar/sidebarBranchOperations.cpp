@@ -7,18 +7,18 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "desktop/gitRepoBranchFastForwardCommand.h"
-#include "desktop/gitRepoBranchFetchCommand.h"
-#include "desktop/gitRepoBranchPullCommand.h"
-#include "desktop/gitRepoBranchPushCommand.h"
-#include "desktop/gitRepoCheckoutCommand.h"
-#include "desktop/gitRepoCreateBranchCommand.h"
-#include "desktop/gitRepoRenameBranchCommand.h"
-#include "desktop/gitRepoSetRemoteUrlCommand.h"
+#include "desktop/commands/gitRepoBranchFastForwardCommand.h"
+#include "desktop/commands/gitRepoBranchFetchCommand.h"
+#include "desktop/commands/gitRepoBranchPullCommand.h"
+#include "desktop/commands/gitRepoBranchPushCommand.h"
+#include "desktop/commands/gitRepoCheckoutCommand.h"
+#include "desktop/commands/gitRepoCreateBranchCommand.h"
+#include "desktop/commands/gitRepoRenameBranchCommand.h"
+#include "desktop/commands/gitRepoSetRemoteUrlCommand.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
-#include "desktop/taskRegistry.h"
+#include "desktop/git/taskRegistry.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeViewStyle.h"
@@ -31,6 +31,22 @@ using namespace glimra::ui;
 namespace {
 
 bool isEnterOrEscape(const KeyPressEvent& event) { return event.key() == Key::Return || event.key() == Key::Escape; }
+
+/**
+ * Enter and Escape end an editor (the field never sees them): Enter gives its
+ * text, Escape nothing. Other keys edit the text and give nothing either.
+ */
+std::optional<std::string> confirmedText(BranchRenamePopup* editor, KeyPressEvent& event)
+{
+    if (!editor || !isEnterOrEscape(event))
+        return std::nullopt;
+    event.accept();
+    std::optional<std::string> text;
+    if (event.key() == Key::Return)
+        text = editor->textField()->text();
+    editor->close();
+    return text;
+}
 
 } // namespace
 
@@ -171,24 +187,14 @@ void SidebarController::startRenameItem(Item* item)
     m_renameOldName = ref->name;
     auto old = openEditor(m_renameEditor, *rect, ref->name);
     m_window->openPopup(m_renameEditor.get());
-    m_editorConnections.push_back(
-        m_renameEditor->textField()->keyPressed.connect([this](KeyPressEvent& event) { onRenameKey(event); }));
+    m_renameKeys = m_renameEditor->textField()->keyPressed.connect([this](KeyPressEvent& event) { onRenameKey(event); });
 }
 
 void SidebarController::onRenameKey(KeyPressEvent& event)
 {
-    if (!m_renameEditor || !isEnterOrEscape(event))
-        return;
-    event.accept();
-    if (event.key() == Key::Escape) {
-        m_renameEditor->close();
-        return;
-    }
-    std::string text = m_renameEditor->textField()->text();
-    m_renameEditor->close();
-    if (text.empty() || text == m_renameOldName)
-        return;
-    commitRename(m_renameOldName, std::move(text));
+    const auto text = confirmedText(m_renameEditor.get(), event);
+    if (text && !text->empty() && *text != m_renameOldName)
+        commitRename(m_renameOldName, *text);
 }
 
 void SidebarController::commitRename(std::string oldName, std::string newName)
@@ -216,23 +222,15 @@ void SidebarController::startEditRemoteUrl(Item* item, bool push)
     m_editedUrlIsPush = push;
     auto old = openEditor(m_remoteUrlEditor, *rect, push ? remote->pushUrl : remote->fetchUrl);
     m_window->openPopup(m_remoteUrlEditor.get());
-    m_editorConnections.push_back(m_remoteUrlEditor->textField()->keyPressed.connect(
-        [this](KeyPressEvent& event) { onEditRemoteUrlKey(event); }));
+    m_remoteUrlKeys = m_remoteUrlEditor->textField()->keyPressed.connect(
+        [this](KeyPressEvent& event) { onEditRemoteUrlKey(event); });
 }
 
 void SidebarController::onEditRemoteUrlKey(KeyPressEvent& event)
 {
-    if (!m_remoteUrlEditor || !isEnterOrEscape(event))
-        return;
-    event.accept();
-    if (event.key() == Key::Escape) {
-        m_remoteUrlEditor->close();
-        return;
-    }
-    std::string text = m_remoteUrlEditor->textField()->text();
-    m_remoteUrlEditor->close();
-    if (!text.empty())
-        commitEditRemoteUrl(m_editedRemote, std::move(text), m_editedUrlIsPush);
+    const auto text = confirmedText(m_remoteUrlEditor.get(), event);
+    if (text && !text->empty())
+        commitEditRemoteUrl(m_editedRemote, *text, m_editedUrlIsPush); // an unchanged URL is set again
 }
 
 void SidebarController::commitEditRemoteUrl(std::string remote, std::string url, bool push)
@@ -264,29 +262,26 @@ void SidebarController::startCreateBranchItem(const std::string& startPoint)
     auto old = openEditor(m_newBranchEditor, *rect, "");
     m_newBranchEditor->onClosed = [this] { cancelCreateBranchItem(); };
     m_window->openPopup(m_newBranchEditor.get());
-    m_editorConnections.push_back(m_newBranchEditor->textField()->keyPressed.connect(
-        [this](KeyPressEvent& event) { onCreateBranchKey(event); }));
+    m_newBranchKeys = m_newBranchEditor->textField()->keyPressed.connect(
+        [this](KeyPressEvent& event) { onCreateBranchKey(event); });
 }
 
 void SidebarController::onCreateBranchKey(KeyPressEvent& event)
 {
     if (!m_newBranchEditor || !isEnterOrEscape(event))
         return;
-    event.accept();
-    m_newBranchEditor->onClosed = nullptr;
-    if (event.key() == Key::Escape) {
-        m_newBranchEditor->close();
+    m_newBranchEditor->onClosed = nullptr; // ended by its keys, not from outside
+    const auto text = confirmedText(m_newBranchEditor.get(), event);
+    if (!text) {
         cancelCreateBranchItem();
         return;
     }
-    std::string text = m_newBranchEditor->textField()->text();
-    m_newBranchEditor->close();
     if (m_pendingBranchItem && m_treeView)
         m_treeView->removeItem(m_pendingBranchItem);
     m_pendingBranchItem = nullptr;
     m_selectionBeforeCreate = nullptr;
-    if (!text.empty())
-        commitCreateBranch(std::move(text), m_newBranchStartPoint);
+    if (!text->empty())
+        commitCreateBranch(*text, m_newBranchStartPoint);
 }
 
 void SidebarController::cancelCreateBranchItem()

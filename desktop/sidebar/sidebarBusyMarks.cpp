@@ -5,11 +5,11 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "desktop/gitRepoFetchCommand.h"
-#include "desktop/gitRepoPullCommand.h"
-#include "desktop/gitRepoPushCommand.h"
+#include "desktop/commands/gitRepoFetchCommand.h"
+#include "desktop/commands/gitRepoPullCommand.h"
+#include "desktop/commands/gitRepoPushCommand.h"
 #include "desktop/kit/activitySpinner.h"
-#include "desktop/taskRegistry.h"
+#include "desktop/git/taskRegistry.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/applicationImpl.h"
 

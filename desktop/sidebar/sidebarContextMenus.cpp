@@ -24,12 +24,6 @@ bool matches(const Shortcut& shortcut, const KeyPressEvent& event)
            && shortcut.matches(event.key(), event.modifiers(), event.text());
 }
 
-std::pair<std::string, std::string> splitAtFirstSlash(const std::string& name)
-{
-    const auto slash = name.find('/');
-    return { name.substr(0, slash), name.substr(slash + 1) };
-}
-
 /** The upstream of a local branch as its remote and the branch there; empty when unresolved. */
 struct Upstream {
     std::optional<std::pair<std::string, std::string>> remoteBranch;
@@ -113,7 +107,7 @@ void SidebarController::onSidebarKeyPress(KeyPressEvent& event)
     case RefKind::remoteBranch: {
         if (ref->name.find('/') == std::string::npos)
             return;
-        auto [remote, branch] = splitAtFirstSlash(ref->name);
+        auto [remote, branch] = splitRemoteRef(ref->name);
         startDeleteRemoteBranch(std::move(remote), std::move(branch));
         break;
     }
@@ -207,7 +201,7 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
     const bool splittable = known && name.name.find('/') != std::string::npos;
     if (remote) {
         addEntry(*menu, *this, "Fetch", {}, {}, splittable, [this, name] {
-            auto [remoteName, branch] = splitAtFirstSlash(name.name);
+            auto [remoteName, branch] = splitRemoteRef(name.name);
             startFetchRemoteBranch(name.name, remoteName, branch);
         });
     } else {
@@ -228,7 +222,7 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
     const bool deletable = remote ? splittable : known && name.name != m_snapshot.currentBranch;
     addEntry(*menu, *this, "Delete", "ref.delete", { Key::Delete }, deletable, [this, name, remote] {
         if (remote) {
-            auto [remoteName, branch] = splitAtFirstSlash(name.name);
+            auto [remoteName, branch] = splitRemoteRef(name.name);
             startDeleteRemoteBranch(remoteName, branch);
         } else {
             startDeleteBranch(name.name);

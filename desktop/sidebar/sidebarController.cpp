@@ -5,7 +5,7 @@
 #include "desktop/sidebar/sidebarController.h"
 
 #include "common/ifAlive.h"
-#include "desktop/gitRepoCommand.h"
+#include "desktop/commands/gitRepoCommand.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/credentialDialog.h"
 #include "desktop/kit/flexItems.h"
@@ -33,12 +33,6 @@ using namespace glimra::ui;
 namespace {
 
 constexpr int sidebarWidth = 240;
-
-std::shared_ptr<SidebarStyle> themeSidebarStyle()
-{
-    auto* app = Application::instance();
-    return app && app->theme() ? app->theme()->sidebarStyle() : nullptr;
-}
 
 std::shared_ptr<TreeViewStyle> makeRefTreeStyle(const SidebarStyle& style, std::uint32_t accent)
 {
@@ -77,7 +71,15 @@ SidebarController::~SidebarController()
     clearBusyMarks();
     for (auto& connection : m_connections)
         connection.disconnect();
-    m_editorConnections.clear();
+    m_renameKeys.disconnect();
+    m_remoteUrlKeys.disconnect();
+    m_newBranchKeys.disconnect();
+}
+
+std::shared_ptr<SidebarStyle> SidebarController::themeSidebarStyle()
+{
+    auto* app = Application::instance();
+    return app && app->theme() ? app->theme()->sidebarStyle() : nullptr;
 }
 
 std::optional<std::pair<std::string, std::string>> SidebarController::askCredentials(const std::string& title)

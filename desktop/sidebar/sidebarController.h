@@ -19,14 +19,14 @@
 // sidebarBranchOperations.cpp, sidebarRefDeletion.cpp,
 // sidebarContextMenus.cpp and sidebarDragDrop.cpp.
 
-#include "desktop/gitRepoCommandRunner.h"
-#include "desktop/repoSnapshot.h"
-#include "desktop/sequencerAction.h"
+#include "desktop/commands/gitRepoCommandRunner.h"
+#include "desktop/loader/repoSnapshot.h"
+#include "desktop/commands/sequencerAction.h"
 #include "desktop/sidebar/refNames.h"
-#include "glimra/ui/connection.h"
+#include "glimra/common/connection.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/shortcut.h"
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -71,7 +71,7 @@ public:
     using ExecutorFactory = std::function<boost::asio::any_io_executor()>;
     using Item = glimra::ui::TreeView::Item;
 
-    /** Header heights: logo and selector only; with a one-row, two-row and three-row banner. */
+    /** The header's height without a banner: the logo row and the selector row. */
     static constexpr float plainHeaderHeight = 120;
 
     /**
@@ -221,6 +221,8 @@ private:
     enum class Completion { onSuccess, onFinished };
 
     // sidebarController.cpp
+    /** A fresh copy of the application theme's sidebar style; null without an application. */
+    static std::shared_ptr<glimra::ui::SidebarStyle> themeSidebarStyle();
     std::unique_ptr<glimra::ui::Widget> buildHeader();
     std::unique_ptr<glimra::ui::Widget> buildBannerRow();
     std::optional<std::pair<std::string, std::string>> askCredentials(const std::string& title);
@@ -328,7 +330,9 @@ private:
     std::string m_newBranchStartPoint;
 
     std::array<glimra::ui::ScopedConnection, 7> m_connections;
-    std::vector<glimra::ui::ScopedConnection> m_editorConnections;
+    glimra::ui::ScopedConnection m_renameKeys;
+    glimra::ui::ScopedConnection m_remoteUrlKeys;
+    glimra::ui::ScopedConnection m_newBranchKeys;
     std::unique_ptr<glimra::ui::Menu> m_contextMenu;
     std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;
     std::unique_ptr<BranchRenamePopup> m_renameEditor;

@@ -5,8 +5,8 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "desktop/gitRepoCherryPickCommand.h"
-#include "desktop/gitRepoMergeCommand.h"
+#include "desktop/commands/gitRepoCherryPickCommand.h"
+#include "desktop/commands/gitRepoMergeCommand.h"
 #include "desktop/kit/cherryPickDialog.h"
 #include "desktop/kit/mergeBranchDialog.h"
 #include "glimra/common/logging.h"

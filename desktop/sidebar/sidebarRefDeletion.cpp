@@ -5,10 +5,10 @@
 #include "desktop/sidebar/sidebarController.h"
 
 #include "common/ifAlive.h"
-#include "desktop/gitRepoDeleteBranchCommand.h"
-#include "desktop/gitRepoDeleteRemoteBranchCommand.h"
-#include "desktop/gitRepoDeleteTagCommand.h"
-#include "desktop/gitRepoIsBranchMergedCommand.h"
+#include "desktop/commands/gitRepoDeleteBranchCommand.h"
+#include "desktop/commands/gitRepoDeleteRemoteBranchCommand.h"
+#include "desktop/commands/gitRepoDeleteTagCommand.h"
+#include "desktop/commands/gitRepoIsBranchMergedCommand.h"
 #include "desktop/kit/deleteBranchDialog.h"
 #include "desktop/kit/deleteMultipleRefsDialog.h"
 #include "desktop/kit/deleteTagDialog.h"
@@ -21,19 +21,13 @@ using namespace glimra::ui;
 
 namespace {
 
-std::pair<std::string, std::string> splitAtFirstSlash(const std::string& name)
-{
-    const auto slash = name.find('/');
-    return { name.substr(0, slash), name.substr(slash + 1) };
-}
-
 std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, bool force)
 {
     switch (ref.kind) {
     case RefKind::localBranch:
         return makeGitRepoDeleteBranchCommand(ref.name, force);
     case RefKind::remoteBranch: {
-        auto [remote, branch] = splitAtFirstSlash(ref.name);
+        auto [remote, branch] = splitRemoteRef(ref.name);
         return makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch));
     }
     case RefKind::tag:

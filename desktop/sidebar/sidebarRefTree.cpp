@@ -20,12 +20,6 @@ using namespace glimra::ui;
 
 namespace {
 
-std::shared_ptr<SidebarStyle> themeSidebarStyle()
-{
-    auto* app = Application::instance();
-    return app && app->theme() ? app->theme()->sidebarStyle() : nullptr;
-}
-
 bool groupingSetting(vantor::SettingsStore* store, const std::string& key)
 {
     return store && store->getBool(key).value_or(false);
