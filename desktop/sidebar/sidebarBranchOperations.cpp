@@ -81,6 +81,13 @@ void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
                                          + "' already exists. Cannot create a tracking branch automatically.");
         return;
     }
+    if (std::ranges::find(m_snapshot.tags, local) != m_snapshot.tags.end()) {
+        // git would check out the tag of that name: make the branch from the
+        // remote-tracking one first (git sets it to track it), then switch to it.
+        runOperation(makeGitRepoCreateBranchCommand(ref.fullName(), local), {}, Completion::onSuccess,
+                     [this, local, fullName = ref.fullName()] { startCheckout(local, fullName); });
+        return;
+    }
     startCheckout(local, ref.fullName());
 }
 

@@ -328,6 +328,19 @@ TEST_F(SidebarOperationsTest, ARemoteTrackingBranchIsCheckedOutAsItsOwnLocalBran
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/topic\n");
     EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "topic@{upstream}" }), "origin/topic\n");
+
+    // A tag named like the new local branch is not what gets checked out.
+    sandbox.git(work, { "tag", "release", "main~0" });
+    sandbox.commitFile(other, "r.txt", "r\n", "release work");
+    sandbox.git(other, { "push", "origin", "main:release" });
+    sandbox.git(work, { "fetch" });
+    refreshSidebar(work);
+    select(item("refs/remotes/origin/release"));
+    checkoutKey();
+    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks().size() >= 4u && allTasksEnded(); }));
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/release\n");
+    EXPECT_EQ(sandbox.headId(work), sandbox.revParse(work, "refs/remotes/origin/release"));
+    EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "release@{upstream}" }), "origin/release\n");
 }
 
 TEST_F(SidebarOperationsTest, CommitsDroppedOnTheCurrentBranchAreCherryPickedAfterTheDropReturns)
