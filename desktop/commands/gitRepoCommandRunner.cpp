@@ -237,7 +237,11 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
             return; // the retry's own completion runs the callbacks
         }
     }
-    m_registry->failTask(completion.id, result.errorMessage.empty() ? command.failureTitle() : result.errorMessage);
+    std::string message = std::move(result.errorMessage);
+    if (message.empty())
+        // A refused login (also with the credentials just asked for) is named as such, not as any failure.
+        message = result.authenticationFailed ? std::string("Authentication failed") : command.failureTitle();
+    m_registry->failTask(completion.id, std::move(message));
     if (completion.onFinished)
         completion.onFinished(TaskStatus::failed);
 }

@@ -8,10 +8,12 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/sidebar.h"
 
 #include <array>
 #include <utility>
@@ -135,6 +137,9 @@ void MainWindow::buildContent(FlexLayout& root)
     auto body = std::make_unique<glimra::ui::Widget>();
     auto bodyRow = makeFlexLayout(FlexDirection::Row);
     // The sidebar comes first in the row (fixed width) once it is built.
+    m_sidebarController = std::make_unique<SidebarController>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore,
+                                                              m_taskRegistry, *this, m_keyMapManager.get());
+    bodyRow->addWidget(m_sidebarController->buildSidebar(assets), fixedItem());
 
     auto column = std::make_unique<glimra::ui::Widget>();
     auto columnLayout = makeFlexLayout(FlexDirection::Column);
@@ -181,6 +186,27 @@ void MainWindow::connectPageSignals()
 void MainWindow::connectSidebarSignals()
 {
     // The sidebar controller's requests and its refresh callback are connected here.
+    SidebarController& sidebar = *m_sidebarController;
+    sidebar.setRefreshCallback([this] { refreshHistory(); });
+    m_connections.push_back(sidebar.refActivated().connect([this](std::string ref) {
+        if (!m_pages.historyPage || !m_pages.historyPage->isVisible())
+            showRepositoryView();
+        scrollHistoryToRef(ref);
+    }));
+    m_connections.push_back(sidebar.commitJumpRequested().connect([this](std::string id) { jumpHistoryToCommit(id); }));
+    m_connections.push_back(sidebar.gitEnvironmentRequested().connect([this] { showSettings(0); }));
+    m_connections.push_back(sidebar.appearanceRequested().connect([this] { showSettings(1); }));
+    m_connections.push_back(sidebar.keyBindingsRequested().connect([this] { showSettings(2); }));
+    m_connections.push_back(sidebar.mainPageRequested().connect([this] { showMainPage(); }));
+    m_connections.push_back(sidebar.stashesRequested().connect([this] { showStashes(); }));
+    m_connections.push_back(sidebar.resolveConflictsRequested().connect([this] { showConflictResolution(); }));
+    m_connections.push_back(sidebar.rebasePageRequested().connect([this] { onRebasePageRequested(); }));
+    m_connections.push_back(sidebar.sequencerActionStarted().connect([this] {
+        if (m_pages.conflictResolutionPage && m_pages.conflictResolutionPage->isVisible())
+            showRepositoryView();
+    }));
+    m_connections.push_back(
+        sidebar.repositoryChosen().connect([this](std::filesystem::path path) { tryOpenRepository(std::move(path)); }));
 }
 
 void MainWindow::keyPressEvent(glimra::ui::KeyPressEvent& event)

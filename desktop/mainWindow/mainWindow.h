@@ -51,6 +51,7 @@ class IGitRepoCommand;
 class PageStack;
 class SearchBox;
 class SearchResultsPopup;
+class SidebarController;
 class TasksDropdownPopup;
 class ToolbarIconButton;
 class ToolbarTabStrip;
@@ -151,6 +152,7 @@ public:
     SearchBox* searchBox() const { return m_searchBox; }
     SearchResultsPopup* searchPopup() const { return m_searchPopup.get(); }
     bool isRebasePageActive() const { return m_rebasePageActive; }
+    SidebarController* sidebarController() const { return m_sidebarController.get(); }
 
     /** A page that is not built yet leaves its slot empty (null). */
     struct Pages {
@@ -311,6 +313,8 @@ private:
     std::function<void(bool)> m_setTasksButtonFlashing;
     std::vector<glimra::ui::ScopedConnection> m_toolbarConnections;
     glimra::ui::ScopedConnection m_historySelectionConnection;
+    // Reports into the registry and asks it about running operations: destroyed before it.
+    std::unique_ptr<SidebarController> m_sidebarController;
 
     // Made while the window is built; dropped first, before anything they point at.
     std::vector<glimra::ui::ScopedConnection> m_connections;

@@ -7,6 +7,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/kit/stashDialog.h"
+#include "desktop/sidebar/sidebarController.h"
 
 namespace vantor::desktop {
 
@@ -63,14 +64,34 @@ void MainWindow::showRebaseCompleted() { }
 
 // [SECTION] Sidebar
 
-void MainWindow::sidebarSetRepository(const std::filesystem::path&) { }
-void MainWindow::sidebarCloseRepository() { }
-void MainWindow::sidebarClearRefTree() { }
-void MainWindow::sidebarRebuildRepositorySelector() { }
-void MainWindow::sidebarClearSelection() { }
-void MainWindow::sidebarRemoveRecentRepository(const std::filesystem::path&) { }
-void MainWindow::sidebarSetRebasePageActive(bool) { }
-void MainWindow::sidebarFocusRefTree() { }
-void MainWindow::sidebarStartRepoOperation(RemoteOperation) { }
+void MainWindow::sidebarSetRepository(const std::filesystem::path& repository)
+{
+    m_sidebarController->setRepository(repository);
+}
+void MainWindow::sidebarCloseRepository() { m_sidebarController->closeRepository(); }
+void MainWindow::sidebarClearRefTree() { m_sidebarController->clearRefTree(); }
+void MainWindow::sidebarRebuildRepositorySelector() { m_sidebarController->rebuildRepositorySelector(); }
+void MainWindow::sidebarClearSelection() { m_sidebarController->clearSelection(); }
+void MainWindow::sidebarRemoveRecentRepository(const std::filesystem::path& repository)
+{
+    m_sidebarController->removeRecentRepository(repository);
+}
+void MainWindow::sidebarSetRebasePageActive(bool active) { m_sidebarController->setRebasePageActive(active); }
+void MainWindow::sidebarFocusRefTree()
+{
+    if (glimra::ui::TreeView* tree = m_sidebarController->treeView())
+        tree->setFocus(true);
+}
+void MainWindow::sidebarStartRepoOperation(RemoteOperation operation)
+{
+    switch (operation) {
+    case RemoteOperation::fetch:
+        return m_sidebarController->startRepoFetch();
+    case RemoteOperation::pull:
+        return m_sidebarController->startRepoPull();
+    case RemoteOperation::push:
+        return m_sidebarController->startRepoPush();
+    }
+}
 
 } // namespace vantor::desktop

@@ -20,6 +20,7 @@
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/textField.h"
+#include "tests/support/widgetSearch.h"
 
 #include <fmt/format.h>
 
@@ -34,16 +35,7 @@ using glimra::ui::offscreen::OffscreenApplication;
 
 namespace {
 
-template<typename T>
-T* findWidget(Widget& root, const std::function<bool(T&)>& matches)
-{
-    if (auto* typed = dynamic_cast<T*>(&root); typed && matches(*typed))
-        return typed;
-    for (const auto& child : root.children())
-        if (T* found = findWidget<T>(*child, matches))
-            return found;
-    return nullptr;
-}
+using vantor::testing::findWidget;
 
 PushButton* buttonOf(Widget& root, const std::string& text)
 {

@@ -150,6 +150,9 @@ TEST_F(MainWindowTest, ControlPageKeysSwitchTabsOnlyWhileTheRepositoryViewShows)
 
     ASSERT_TRUE(window->openRepository(sandbox.makeRepo("project")).has_value());
     EXPECT_EQ(window->tabView()->currentIndex(), 0) << "a repository opens on its first tab";
+    // Opening focuses the sidebar's ref tree, whose own keys (PageDown moves its selection) are not the point here.
+    if (glimra::ui::Widget* focused = window->focusWidget())
+        focused->setFocus(false);
     struct Step {
         Key key;
         KeyModifier modifiers;

@@ -1,0 +1,85 @@
+#include "desktop/sidebar/recentRepositories.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace vantor::desktop {
+
+namespace {
+
+constexpr std::size_t shownPathBytes = 40;
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
+std::string repositoryPathKey(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        canonical = path;
+    std::string key = canonical.lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                              const std::filesystem::path& path)
+{
+    const std::string key = repositoryPathKey(path);
+    std::erase_if(rows, [&](const vantor::RecentRepository& row) {
+        return repositoryPathKey(std::filesystem::path(row.local_path)) == key;
+    });
+    return rows;
+}
+
+std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                           const std::filesystem::path& path, std::string lastOpened)
+{
+    rows = withoutRecentRepository(std::move(rows), path);
+    const std::string key = repositoryPathKey(path);
+    std::string name = std::filesystem::path(key).filename().string();
+    if (name.empty())
+        name = key;
+    rows.push_back({ std::nullopt, std::move(name), {}, key, std::move(lastOpened) });
+    if (rows.size() > maxRecentRepositories)
+        rows.erase(rows.begin(), rows.end() - maxRecentRepositories);
+    return rows;
+}
+
+std::string formatLastOpened()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (!localtime_r(&now, &local))
+        return "just now";
+    char buffer[32];
+    if (std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M", &local) == 0)
+        return "just now";
+    return buffer;
+}
+
+std::string shortenedPathText(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return std::string(text);
+    std::size_t start = text.size() - maxBytes;
+    while (start < text.size() && isContinuationByte(text[start]))
+        ++start;
+    return "…" + std::string(text.substr(start));
+}
+
+std::string recentRepositoryLabel(const vantor::RecentRepository& row)
+{
+    const std::filesystem::path path(row.local_path);
+    std::string name = row.name;
+    if (name.empty())
+        name = path.filename().string();
+    if (name.empty())
+        name = row.local_path;
+    return name + "  " + shortenedPathText(path.string(), shownPathBytes);
+}
+
+} // namespace vantor::desktop

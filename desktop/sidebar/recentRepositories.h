@@ -1,0 +1,49 @@
+#pragma once
+
+// The rule of the recent-repositories list, which the sidebar alone writes and
+// the welcome page reads: oldest first, newest last, at most 20 rows, one row
+// per repository. Pure functions over the rows, so the rule is testable
+// without a database.
+
+#include "app/settingsRecords.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::desktop {
+
+inline constexpr std::size_t maxRecentRepositories = 20;
+
+/**
+ * The key two paths of one repository share: the weakly canonical path
+ * (symbolic links and dot-dot parts resolved as far as the path exists),
+ * lexically normal, without a trailing '/'. File names here are case-sensitive,
+ * so letter case is kept; the path is split at '/' only.
+ */
+std::string repositoryPathKey(const std::filesystem::path& path);
+
+/** The rows without any row of the same repository as `path`, in their order. */
+std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                              const std::filesystem::path& path);
+
+/**
+ * The rows with `path` recorded as the newest: its old row removed, a new one
+ * appended (name: the folder's name, else the key; local_path: the key), and
+ * the oldest rows dropped beyond the limit.
+ */
+std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                           const std::filesystem::path& path, std::string lastOpened);
+
+/** The local time as "2024-05-01 14:03"; "just now" when it cannot be told. */
+std::string formatLastOpened();
+
+/** `text` when it fits in `maxBytes`, else "…" and its end, cut at a character boundary (never inside UTF-8). */
+std::string shortenedPathText(std::string_view text, std::size_t maxBytes);
+
+/** The selector's label of a row: its name (else the folder's name, else the path), two spaces, the short path. */
+std::string recentRepositoryLabel(const vantor::RecentRepository& row);
+
+} // namespace vantor::desktop

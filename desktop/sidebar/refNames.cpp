@@ -1,0 +1,105 @@
+#include "desktop/sidebar/refNames.h"
+
+namespace vantor::desktop {
+
+namespace {
+
+constexpr std::string_view headsPrefix = "refs/heads/";
+constexpr std::string_view remotesPrefix = "refs/remotes/";
+constexpr std::string_view tagsPrefix = "refs/tags/";
+
+void appendCountPhrase(std::string& list, std::size_t count, std::string_view singular, std::string_view plural)
+{
+    if (count == 0)
+        return;
+    if (!list.empty())
+        list += ", ";
+    list += std::to_string(count);
+    list += ' ';
+    list += count == 1 ? singular : plural;
+}
+
+} // namespace
+
+std::string RefName::fullName() const
+{
+    switch (kind) {
+    case RefKind::localBranch:
+        return std::string(headsPrefix) + name;
+    case RefKind::remoteBranch:
+        return std::string(remotesPrefix) + name;
+    case RefKind::tag:
+        return std::string(tagsPrefix) + name;
+    }
+    return name;
+}
+
+std::optional<RefName> refNameFromFullName(std::string_view fullName)
+{
+    const std::pair<std::string_view, RefKind> prefixes[] = {
+        { headsPrefix, RefKind::localBranch }, { remotesPrefix, RefKind::remoteBranch }, { tagsPrefix, RefKind::tag }
+    };
+    for (const auto& [prefix, kind] : prefixes) {
+        if (fullName.starts_with(prefix) && fullName.size() > prefix.size())
+            return RefName { kind, std::string(fullName.substr(prefix.size())) };
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> refGroupPrefixLength(std::string_view name, bool bySlash, bool byDash)
+{
+    if (bySlash) {
+        if (auto slash = name.find('/'); slash != std::string_view::npos)
+            return slash;
+    }
+    if (byDash) {
+        if (auto dash = name.find('-'); dash != std::string_view::npos)
+            return dash;
+    }
+    return std::nullopt;
+}
+
+std::string branchLabel(std::string label, int ahead, int behind)
+{
+    if (ahead <= 0 && behind <= 0)
+        return label;
+    label += " (";
+    if (ahead > 0)
+        label += "↑" + std::to_string(ahead);
+    if (behind > 0) {
+        if (ahead > 0)
+            label += ' ';
+        label += "↓" + std::to_string(behind);
+    }
+    label += ')';
+    return label;
+}
+
+std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes)
+{
+    for (const std::string& remote : remotes) {
+        const std::string prefix = remote + "/";
+        if (name.starts_with(prefix))
+            return name.substr(prefix.size());
+    }
+    return name;
+}
+
+std::pair<std::string, std::string> splitRemoteRef(const std::string& name)
+{
+    const auto slash = name.find('/');
+    if (slash == std::string::npos)
+        return { name, {} };
+    return { name.substr(0, slash), name.substr(slash + 1) };
+}
+
+std::string confirmDeleteText(const DeletionCounts& counts)
+{
+    std::string list;
+    appendCountPhrase(list, counts.localBranches, "local branch", "local branches");
+    appendCountPhrase(list, counts.remoteBranches, "remote branch", "remote branches");
+    appendCountPhrase(list, counts.tags, "tag", "tags");
+    return "Are you sure you want to delete " + list + "?";
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,128 @@
+// Deleting local branches (forced only after the unmerged warning),
+// remote-tracking branches on their remote and tags, one at a time or several
+// after one confirmation, always asked first.
+
+#include "desktop/sidebar/sidebarController.h"
+
+#include "common/ifAlive.h"
+#include "desktop/commands/gitRepoDeleteBranchCommand.h"
+#include "desktop/commands/gitRepoDeleteRemoteBranchCommand.h"
+#include "desktop/commands/gitRepoDeleteTagCommand.h"
+#include "desktop/commands/gitRepoIsBranchMergedCommand.h"
+#include "desktop/kit/deleteBranchDialog.h"
+#include "desktop/kit/deleteMultipleRefsDialog.h"
+#include "desktop/kit/deleteTagDialog.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuItem.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+namespace {
+
+std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, bool force)
+{
+    switch (ref.kind) {
+    case RefKind::localBranch:
+        return makeGitRepoDeleteBranchCommand(ref.name, force);
+    case RefKind::remoteBranch: {
+        auto [remote, branch] = splitRemoteRef(ref.name);
+        return makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch));
+    }
+    case RefKind::tag:
+        return makeGitRepoDeleteTagCommand(ref.name);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SidebarController::startDeleteBranch(std::string name)
+{
+    if (!m_currentRepository)
+        return;
+    auto merged = std::make_shared<bool>(true);
+    auto onSuccess = ifAlive(std::weak_ptr<bool>(m_alive), [this, name, merged] { showDeleteBranchDialog(name, !*merged); });
+    m_commandRunner.run(makeGitRepoIsBranchMergedCommand(name, merged), *m_currentRepository, std::move(onSuccess), {},
+                        false);
+}
+
+void SidebarController::showDeleteBranchDialog(std::string name, bool notMerged)
+{
+    DeleteBranchDialog dialog(m_window, name, notMerged, m_assetsDir);
+    if (dialog.exec() != 1)
+        return;
+    std::vector<std::string> busy { RefName { RefKind::localBranch, name }.fullName() };
+    runOperation(makeGitRepoDeleteBranchCommand(std::move(name), notMerged), std::move(busy), Completion::onFinished);
+}
+
+void SidebarController::startDeleteRemoteBranch(std::string remote, std::string branch)
+{
+    const RefName ref { RefKind::remoteBranch, remote + "/" + branch };
+    DeleteBranchDialog dialog(m_window, ref.name, false, {});
+    if (dialog.exec() != 1)
+        return;
+    runOperation(makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch)), { ref.fullName() },
+                 Completion::onFinished);
+}
+
+void SidebarController::startDeleteTag(std::string name)
+{
+    DeleteTagDialog dialog(m_window, name);
+    if (dialog.exec() != 1)
+        return;
+    std::vector<std::string> busy { RefName { RefKind::tag, name }.fullName() };
+    runOperation(makeGitRepoDeleteTagCommand(std::move(name)), std::move(busy), Completion::onFinished);
+}
+
+void SidebarController::startDeleteMultiple(std::vector<Item*> items)
+{
+    if (!m_currentRepository)
+        return;
+    std::vector<RefName> locals, remotes, tags;
+    for (Item* item : items) {
+        const auto ref = refForItem(item);
+        if (!ref)
+            continue;
+        if (isTagItem(item))
+            tags.push_back(*ref);
+        else if (isRemoteBranchItem(item)) {
+            if (ref->name.find('/') != std::string::npos)
+                remotes.push_back(*ref);
+        } else if (isBranchItem(item))
+            locals.push_back(*ref);
+    }
+    if (locals.empty() && remotes.empty() && tags.empty())
+        return;
+    DeleteMultipleRefsDialog dialog(m_window, confirmDeleteText({ locals.size(), remotes.size(), tags.size() }));
+    if (dialog.exec() != 1)
+        return;
+    auto queue = std::make_shared<std::vector<RefName>>();
+    for (auto* group : { &locals, &remotes, &tags })
+        queue->insert(queue->end(), group->begin(), group->end());
+    runNextDeletion(std::move(queue));
+}
+
+// The repository takes one ref change at a time, so each deletion starts when
+// the one before it has finished, in the confirmed order.
+void SidebarController::runNextDeletion(std::shared_ptr<std::vector<RefName>> queue)
+{
+    if (queue->empty())
+        return;
+    const RefName ref = queue->front();
+    queue->erase(queue->begin());
+    runOperation(deletionCommand(ref, false), { ref.fullName() }, Completion::onFinished,
+                 [this, queue] { runNextDeletion(queue); });
+}
+
+std::unique_ptr<Menu> SidebarController::buildMultiDeleteContextMenu(std::vector<Item*> items)
+{
+    auto menu = std::make_unique<Menu>();
+    MenuItem* remove = menu->addAction("Delete", {}, {});
+    remove->setShortcut({ Key::Delete });
+    remove->triggered.connect([this, items = std::move(items)] { startDeleteMultiple(items); });
+    return menu;
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,247 @@
+// The ref tree: LOCAL BRANCHES, REMOTES, REFERENCES and SETTINGS, rebuilt
+// from every snapshot, with the side tables that tell which item is which ref.
+
+#include "desktop/sidebar/sidebarController.h"
+
+#include "app/settingsStore.h"
+#include "desktop/kit/branchRenamePopup.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/svgIcons.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/sidebarStyle.h"
+#include "glimra/ui/theme.h"
+
+#include <map>
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+namespace {
+
+bool groupingSetting(vantor::SettingsStore* store, const std::string& key)
+{
+    return store && store->getBool(key).value_or(false);
+}
+
+/** Folders of one parent by prefix; they appear in the order of their first member. */
+class RefGroups {
+public:
+    RefGroups(SidebarController::Item* parent, bool bySlash, bool byDash)
+        : m_parent(parent)
+        , m_bySlash(bySlash)
+        , m_byDash(byDash)
+    {
+    }
+
+    /** The parent and label of a ref's row. */
+    std::pair<SidebarController::Item*, std::string> place(const std::string& name)
+    {
+        const auto split = refGroupPrefixLength(name, m_bySlash, m_byDash);
+        if (!split)
+            return { m_parent, name };
+        const std::string prefix = name.substr(0, *split);
+        auto [found, added] = m_folders.try_emplace(prefix, nullptr);
+        if (added) {
+            found->second = m_parent->addChild(prefix);
+            found->second->selectable = false;
+        }
+        return { found->second, name.substr(*split + 1) };
+    }
+
+private:
+    SidebarController::Item* m_parent;
+    bool m_bySlash;
+    bool m_byDash;
+    std::map<std::string, SidebarController::Item*> m_folders;
+};
+
+} // namespace
+
+int SidebarController::iconSize() const
+{
+    auto style = themeSidebarStyle();
+    return style ? static_cast<int>(style->iconSize) : 20;
+}
+
+bool SidebarController::isBranchItem(const Item* item) const { return m_branchItems.contains(item); }
+bool SidebarController::isRemoteBranchItem(const Item* item) const { return m_remoteBranchItems.contains(item); }
+bool SidebarController::isTagItem(const Item* item) const { return m_tagItems.contains(item); }
+
+std::optional<RefName> SidebarController::refForItem(const Item* item) const
+{
+    if (auto found = m_refNames.find(item); found != m_refNames.end())
+        return found->second;
+    return std::nullopt;
+}
+
+SidebarController::Item* SidebarController::itemForRef(const std::string& fullName) const
+{
+    auto found = m_refItems.find(fullName);
+    return found == m_refItems.end() ? nullptr : found->second;
+}
+
+SidebarController::Item* SidebarController::remoteUrlItem(const std::string& remote, bool push) const
+{
+    for (const auto& [item, name] : push ? m_remotePushUrlItems : m_remoteUrlItems) {
+        if (name == remote)
+            return const_cast<Item*>(item);
+    }
+    return nullptr;
+}
+
+void SidebarController::clearSideTables()
+{
+    m_refNames.clear();
+    m_refItems.clear();
+    m_branchItems.clear();
+    m_remoteBranchItems.clear();
+    m_tagItems.clear();
+    m_remoteUrlItems.clear();
+    m_remotePushUrlItems.clear();
+    m_localBranchesSection = nullptr;
+    m_stashesItem = nullptr;
+    m_gitEnvironmentItem = nullptr;
+    m_appearanceItem = nullptr;
+    m_keyBindingsItem = nullptr;
+}
+
+void SidebarController::applySnapshot(const RepoSnapshot& snapshot)
+{
+    if (!m_treeView)
+        return;
+    m_snapshot = snapshot;
+    m_hasSnapshot = true;
+    const int scroll = m_treeView->scrollOffset();
+    // Items and pointers into the old tree die here: editors and menus that hold them go first.
+    closeEditors();
+    m_treeView->clear();
+    rebuildRefTree(m_snapshot);
+    addSettingsSection();
+    updateBanner(m_snapshot);
+    pruneFinishedBusyMarks();
+    m_treeView->setScrollOffset(scroll);
+}
+
+void SidebarController::clearRefTree()
+{
+    if (!m_treeView)
+        return;
+    m_hasSnapshot = false;
+    clearBusyMarks();
+    closeEditors();
+    clearSideTables();
+    if (m_bannerContainer) {
+        m_bannerContainer->setVisible(false);
+        setHeaderHeight(plainHeaderHeight);
+    }
+    m_treeView->clear();
+    addSettingsSection();
+}
+
+void SidebarController::setRebasePageActive(bool active)
+{
+    if (active == m_rebasePageActive)
+        return;
+    m_rebasePageActive = active;
+    if (m_hasSnapshot)
+        applySnapshot(RepoSnapshot(m_snapshot));
+}
+
+SidebarController::Item* SidebarController::addSectionHeader(const std::string& title)
+{
+    Item* section = m_treeView->addItem(title);
+    if (auto style = themeSidebarStyle()) {
+        section->setFont(style->sectionFont);
+        section->setTextColor(style->secondaryTextColor);
+    }
+    section->selectable = false;
+    return section;
+}
+
+void SidebarController::enterRef(Item* item, RefName ref)
+{
+    const std::string fullName = ref.fullName();
+    switch (ref.kind) {
+    case RefKind::localBranch:
+        m_branchItems.insert(item);
+        break;
+    case RefKind::remoteBranch:
+        m_branchItems.insert(item);
+        m_remoteBranchItems.insert(item);
+        break;
+    case RefKind::tag:
+        m_tagItems.insert(item);
+        break;
+    }
+    m_refNames[item] = std::move(ref);
+    m_refItems[fullName] = item;
+}
+
+void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
+{
+    clearSideTables();
+    const Palette& palette = currentPalette();
+    const int size = iconSize();
+    const Image branchIcon = loadTintedSvgIcon(m_assetsDir / "gitBranch.svg", palette[12], size);
+    const Image divergedIcon = loadMirroredSvgIcon(m_assetsDir / "gitBranch.svg", palette[12], palette[19], size);
+    const Image remoteIcon = loadTintedSvgIcon(m_assetsDir / "gitRemote.svg", palette[12], size);
+    const Image tagIcon = loadTintedSvgIcon(m_assetsDir / "gitTag.svg", palette[12], size);
+    const bool bySlash = groupingSetting(m_settingsStore, "appearance.collapseRefs.slash");
+    const bool byDash = groupingSetting(m_settingsStore, "appearance.collapseRefs.dash");
+    const auto style = themeSidebarStyle();
+
+    m_localBranchesSection = addSectionHeader("LOCAL BRANCHES");
+    RefGroups localGroups(m_localBranchesSection, bySlash, byDash);
+    for (const BranchInfo& branch : snapshot.branches) {
+        auto [parent, label] = localGroups.place(branch.name);
+        const bool diverged = branch.ahead > 0 && branch.behind > 0;
+        Item* item = parent->addChild(branchLabel(label, branch.ahead, branch.behind), diverged ? divergedIcon : branchIcon);
+        if (branch.isHead && style) {
+            Font bold = style->font;
+            bold.weight = 700;
+            item->setFont(bold);
+        }
+        enterRef(item, { RefKind::localBranch, branch.name });
+        if (!branch.hasUpstream || branch.upstream.empty())
+            continue;
+        const std::string remoteName = branch.upstream.substr(0, branch.upstream.find('/'));
+        for (const RemoteInfo& remote : snapshot.remotes) {
+            if (remote.name != remoteName)
+                continue;
+            m_remoteUrlItems[item->addChild("URL: " + remote.fetchUrl)] = remote.name;
+            m_remotePushUrlItems[item->addChild("Push URL: " + remote.pushUrl)] = remote.name;
+            break;
+        }
+    }
+
+    Item* remotes = addSectionHeader("REMOTES");
+    for (const RemoteInfo& remote : snapshot.remotes) {
+        Item* remoteItem = remotes->addChild(remote.name + " (" + std::to_string(remote.branches.size()) + ")", remoteIcon);
+        RefGroups groups(remoteItem, bySlash, byDash);
+        for (const std::string& branch : remote.branches) {
+            auto [parent, label] = groups.place(branch);
+            enterRef(parent->addChild(label, branchIcon), { RefKind::remoteBranch, remote.name + "/" + branch });
+        }
+    }
+
+    Item* references = addSectionHeader("REFERENCES");
+    Item* tags = references->addChild("Tags (" + std::to_string(snapshot.tagCount) + ")", tagIcon);
+    RefGroups tagGroups(tags, bySlash, byDash);
+    for (const std::string& tag : snapshot.tags) {
+        auto [parent, label] = tagGroups.place(tag);
+        enterRef(parent->addChild(label, tagIcon), { RefKind::tag, tag });
+    }
+    m_stashesItem = references->addChild("Stashes (" + std::to_string(snapshot.stashCount) + ")");
+}
+
+void SidebarController::addSettingsSection()
+{
+    Item* settings = addSectionHeader("SETTINGS");
+    m_gitEnvironmentItem = settings->addChild("Git environment");
+    m_appearanceItem = settings->addChild("Appearance");
+    m_keyBindingsItem = settings->addChild("Key bindings");
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,82 @@
+// The open repository and the recent-repositories list behind the header's
+// selector. The sidebar is the list's only writer.
+
+#include "desktop/sidebar/sidebarController.h"
+
+#include "app/settingsStore.h"
+#include "desktop/sidebar/recentRepositories.h"
+#include "glimra/ui/select.h"
+
+namespace vantor::desktop {
+
+void SidebarController::setRepository(std::filesystem::path path)
+{
+    m_currentRepository = std::move(path);
+    recordRecentRepository(*m_currentRepository);
+    rebuildRepositorySelector();
+}
+
+void SidebarController::closeRepository()
+{
+    m_currentRepository.reset();
+    rebuildRepositorySelector();
+}
+
+void SidebarController::recordRecentRepository(const std::filesystem::path& path)
+{
+    if (!m_settingsStore)
+        return;
+    m_settingsStore->replaceRecentRepositories(
+        withRecentRepository(m_settingsStore->recentRepositories(), path, formatLastOpened()));
+}
+
+void SidebarController::removeRecentRepository(const std::filesystem::path& path)
+{
+    if (!m_settingsStore)
+        return;
+    m_settingsStore->replaceRecentRepositories(withoutRecentRepository(m_settingsStore->recentRepositories(), path));
+    rebuildRepositorySelector();
+}
+
+void SidebarController::rebuildRepositorySelector()
+{
+    if (!m_repositorySelect || !m_settingsStore)
+        return;
+    m_updatingSelector = true;
+    m_repositoryEntries.clear();
+    const std::vector<vantor::RecentRepository> rows = m_settingsStore->recentRepositories();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (row->local_path.empty())
+            continue;
+        m_repositoryEntries.push_back({ std::filesystem::path(row->local_path), recentRepositoryLabel(*row) });
+    }
+    m_repositorySelect->clearItems();
+    for (const RepositoryEntry& entry : m_repositoryEntries)
+        m_repositorySelect->addItem(entry.text);
+    m_repositorySelect->setSelectedIndex(std::nullopt);
+    if (m_currentRepository) {
+        const std::string key = repositoryPathKey(*m_currentRepository);
+        for (std::size_t i = 0; i < m_repositoryEntries.size(); ++i) {
+            if (repositoryPathKey(m_repositoryEntries[i].path) == key) {
+                m_repositorySelect->setSelectedIndex(i);
+                break;
+            }
+        }
+    }
+    m_updatingSelector = false;
+}
+
+void SidebarController::onRepositoryChoice(std::optional<std::size_t> index)
+{
+    if (!index || m_updatingSelector || *index >= m_repositoryEntries.size())
+        return;
+    m_repositoryChosen.emit(m_repositoryEntries[*index].path);
+}
+
+void SidebarController::clearSelection()
+{
+    if (m_treeView)
+        m_treeView->selectItem(nullptr);
+}
+
+} // namespace vantor::desktop

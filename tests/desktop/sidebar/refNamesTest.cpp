@@ -1,0 +1,152 @@
+// The sidebar's texts and names derived from refs, and the rule of the
+// recent-repositories list, as pure functions.
+
+#include "desktop/sidebar/recentRepositories.h"
+#include "desktop/sidebar/refNames.h"
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace vantor::desktop;
+namespace fs = std::filesystem;
+
+TEST(RefNames, FullNamesNameExactlyOneKindAndComeBack)
+{
+    const struct {
+        RefName ref;
+        const char* fullName;
+    } cases[] = {
+        { { RefKind::localBranch, "x" }, "refs/heads/x" },
+        { { RefKind::tag, "x" }, "refs/tags/x" }, // same short name, another ref
+        { { RefKind::remoteBranch, "origin/feature/x" }, "refs/remotes/origin/feature/x" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fullName);
+        EXPECT_EQ(c.ref.fullName(), c.fullName);
+        EXPECT_EQ(refNameFromFullName(c.fullName), c.ref);
+    }
+    for (const char* other : { "HEAD", "refs/heads/", "refs/stash", "main", "refs/notes/x" })
+        EXPECT_FALSE(refNameFromFullName(other).has_value()) << other;
+}
+
+TEST(RefNames, GroupingSplitsOnceAtTheFirstSeparatorOfTheChosenKind)
+{
+    const struct {
+        const char* name;
+        bool bySlash, byDash;
+        std::optional<std::size_t> split;
+    } cases[] = {
+        { "feature/a", false, false, std::nullopt }, // nothing chosen: plain rows
+        { "feature/a", true, false, 7 },
+        { "fix-123", false, true, 3 },
+        { "feature/a-b", false, true, 9 },  // dash only: folder "feature/a"
+        { "hotfix-2/x", true, true, 8 },    // the slash wins over an earlier dash
+        { "a/b/c", true, false, 1 },        // one folder level: "a" and "b/c"
+        { "plain", true, true, std::nullopt },
+        { "", true, true, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refGroupPrefixLength(c.name, c.bySlash, c.byDash), c.split);
+    }
+}
+
+TEST(RefNames, LabelsCarryAheadAndBehindOnlyWhenThereAreAny)
+{
+    EXPECT_EQ(branchLabel("main", 2, 3), "main (↑2 ↓3)");
+    EXPECT_EQ(branchLabel("topic", 1, 0), "topic (↑1)");
+    EXPECT_EQ(branchLabel("old", 0, 4), "old (↓4)");
+    EXPECT_EQ(branchLabel("even", 0, 0), "even");
+}
+
+TEST(RefNames, ATrackingBranchLosesTheFirstRemoteThatPrefixesIt)
+{
+    const std::vector<std::string> remotes { "team/origin", "team", "origin" };
+    EXPECT_EQ(trackingLocalName("origin/feature/x", remotes), "feature/x");
+    EXPECT_EQ(trackingLocalName("team/origin/x", remotes), "x"); // the whole remote name, slash included
+    EXPECT_EQ(trackingLocalName("elsewhere/x", remotes), "elsewhere/x");
+    EXPECT_EQ(trackingLocalName("originx/y", { "origin" }), "originx/y") << "a remote prefixes only up to its slash";
+    // Fetch and deletion split at the first '/' instead.
+    EXPECT_EQ(splitRemoteRef("team/origin/x"), std::make_pair(std::string("team"), std::string("origin/x")));
+    EXPECT_EQ(splitRemoteRef("origin/feature/x"), std::make_pair(std::string("origin"), std::string("feature/x")));
+}
+
+TEST(RefNames, TheMultipleDeletionAsksWithCountedNouns)
+{
+    EXPECT_EQ(confirmDeleteText({ 2, 0, 1 }), "Are you sure you want to delete 2 local branches, 1 tag?");
+    EXPECT_EQ(confirmDeleteText({ 1, 1, 2 }), "Are you sure you want to delete 1 local branch, 1 remote branch, 2 tags?");
+    EXPECT_EQ(confirmDeleteText({ 0, 3, 0 }), "Are you sure you want to delete 3 remote branches?");
+}
+
+TEST(RecentRepositories, OneRepositoryKeepsOneRowWhateverFormItsPathTakes)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path repo = sandbox.makeRepo("Project");
+    fs::create_directories(sandbox.path("other"));
+    fs::create_directory_symlink(repo, sandbox.path("link"));
+
+    auto rows = withRecentRepository({}, repo, "2024-05-01 14:03");
+    rows = withRecentRepository(std::move(rows), sandbox.path("other"), "t");
+    for (const fs::path& again : { sandbox.path("other") / ".." / "Project", sandbox.path("link"),
+                                   fs::path(repo.string() + "/") }) {
+        SCOPED_TRACE(again.string());
+        rows = withRecentRepository(std::move(rows), again, "later");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.back().local_path, repositoryPathKey(repo)) << "moved to the end, stored by its key";
+        EXPECT_EQ(rows.back().name, "Project");
+        EXPECT_EQ(rows.back().last_opened, "later");
+    }
+
+    // File names are case-sensitive here: another case is another folder.
+    EXPECT_NE(repositoryPathKey(sandbox.path("project")), repositoryPathKey(repo));
+    EXPECT_EQ(repositoryPathKey(sandbox.path("a\\b")), (sandbox.root() / "a\\b").string()) << "a backslash is a character";
+    EXPECT_EQ(withoutRecentRepository(rows, sandbox.path("link")).size(), 1u);
+    EXPECT_EQ(withoutRecentRepository(rows, sandbox.path("PROJECT")).size(), 2u);
+}
+
+TEST(RecentRepositories, TheListKeepsTheNewestTwentyAndTheRootIsNamedByItsPath)
+{
+    std::vector<vantor::RecentRepository> rows;
+    for (int i = 0; i < 21; ++i)
+        rows = withRecentRepository(std::move(rows), "/nonexistent/repo" + std::to_string(i), "t");
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows.front().local_path, "/nonexistent/repo1") << "the first one opened is gone";
+    EXPECT_EQ(rows.back().local_path, "/nonexistent/repo20");
+
+    rows = withRecentRepository({}, "/", "t");
+    EXPECT_EQ(rows.back().name, "/");
+    EXPECT_EQ(rows.back().local_path, "/");
+}
+
+TEST(RecentRepositories, ShortenedPathsKeepTheirEndAndWholeCharacters)
+{
+    const std::string forty(40, 'a');
+    EXPECT_EQ(shortenedPathText(forty, 40), forty);
+    EXPECT_EQ(shortenedPathText("b" + forty, 40), "…" + forty);
+    // "é" is two bytes: the last 40 bytes would begin in its middle, so it is left out whole.
+    const std::string accented = "/home/" + std::string("é") + std::string(39, 'x');
+    EXPECT_EQ(shortenedPathText(accented, 40), "…" + std::string(39, 'x'));
+    const std::string kept = "/" + std::string("é") + std::string(38, 'x');
+    EXPECT_EQ(shortenedPathText("/aa" + kept, 40), "…" + kept.substr(1)) << "a cut just before a character keeps it";
+}
+
+TEST(RecentRepositories, LabelsFallBackToTheFolderThenThePath)
+{
+    EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "Shop", "", "/w/shop", "t" }), "Shop  /w/shop");
+    EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "", "", "/w/shop", "t" }), "shop  /w/shop");
+    EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "", "", "/", "t" }), "/  /");
+    const std::string deep = "/very/long/path/that/goes/on/and/on/to/the/project";
+    EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "p", "", deep, "t" }), "p  …" + deep.substr(deep.size() - 40));
+}
+
+TEST(RecentRepositories, LastOpenedIsTheLocalMinuteYearFirst)
+{
+    const std::string text = formatLastOpened();
+    ASSERT_EQ(text.size(), 16u) << text;
+    EXPECT_EQ(text[4], '-');
+    EXPECT_EQ(text[7], '-');
+    EXPECT_EQ(text[10], ' ');
+    EXPECT_EQ(text[13], ':');
+}

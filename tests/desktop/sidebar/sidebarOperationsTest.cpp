@@ -1,0 +1,518 @@
+// The git operations the sidebar starts, driven through its tree, menus, keys,
+// editors and dialogs in the real main window, checked against what git
+// itself then reports about the repository.
+
+#include "tests/desktop/sidebar/sidebarFixture.h"
+
+#include "desktop/kit/credentialDialog.h"
+#include "desktop/kit/branchRenamePopup.h"
+#include "glimra/ui/dataTransfer.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/sidebar.h"
+#include "glimra/ui/sidebarStyle.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuItem.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/textField.h"
+#include "tests/support/authHttpServer.h"
+#include "tests/support/logCapture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using vantor::desktop::TaskStatus;
+using vantor::test::SidebarFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SidebarOperationsTest : public SidebarFixture {
+protected:
+    /** Opens the context menu of a row with a right click. */
+    glimra::ui::Menu* rightClick(Item* row)
+    {
+        const Point p = rowCentre(row);
+        native().pressMouse(p, glimra::ui::MouseButton::Right, KeyModifier::None);
+        native().releaseMouse(p, glimra::ui::MouseButton::Right, KeyModifier::None);
+        return sidebar().contextMenu();
+    }
+    glimra::ui::MenuItem* entry(const std::string& text)
+    {
+        glimra::ui::Menu* menu = sidebar().contextMenu();
+        if (!menu)
+            return nullptr;
+        for (const auto& it : menu->items())
+            if (it->text() == text)
+                return it.get();
+        return nullptr;
+    }
+    /** Clicks an entry of the open context menu where the popup shows it. */
+    void choose(const std::string& text)
+    {
+        glimra::ui::MenuPopup* popup = sidebar().contextMenuPopup();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(popup->isOpen());
+        const auto& items = popup->menu()->items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i]->text() != text)
+                continue;
+            click(popup->windowPosition() + Point { popup->width() / 2, static_cast<int>(popup->itemTop(i)) + 8 });
+            return;
+        }
+        FAIL() << "no entry " << text;
+    }
+    void checkoutKey() { key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c"); }
+    std::string branchesOf(const fs::path& repo) { return sandbox.git(repo, { "branch", "--format=%(refname)" }); }
+    bool hasRef(const fs::path& repo, const std::string& ref)
+    {
+        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
+    }
+};
+
+} // namespace
+
+TEST_F(SidebarOperationsTest, CreatesRenamesAndDeletesBranchesThroughTheTree)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    const std::string base = sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    open(repo);
+
+    // Create: the context menu's entry opens an editor under LOCAL BRANCHES.
+    ASSERT_NE(rightClick(item("refs/heads/main")), nullptr);
+    choose("Create branch");
+    ASSERT_NE(sidebar().pendingBranchItem(), nullptr);
+    ASSERT_NE(sidebar().newBranchEditor(), nullptr);
+    EXPECT_TRUE(sidebar().newBranchEditor()->isOpen());
+    typeText("topic");
+    key(Key::Return);
+    EXPECT_EQ(sidebar().pendingBranchItem(), nullptr);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.revParse(repo, "refs/heads/topic"), base);
+
+    // Escape leaves nothing behind and selects what was selected before.
+    refreshSidebar(repo);
+    select(item("refs/heads/topic"));
+    sidebar().startCreateBranchItem("refs/heads/main");
+    key(Key::Escape);
+    EXPECT_EQ(sidebar().pendingBranchItem(), nullptr);
+    EXPECT_EQ(tree().selectedItem(), item("refs/heads/topic"));
+    EXPECT_EQ(item("refs/heads/main")->parent->children.size(), 2u);
+
+    // Rename in place with F2; the whole name is selected, so typing replaces it.
+    key(Key::F2);
+    ASSERT_NE(sidebar().renameEditor(), nullptr);
+    EXPECT_EQ(sidebar().renameEditor()->textField()->text(), "topic");
+    typeText("renamed");
+    key(Key::Return);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(branchesOf(repo), "refs/heads/main\nrefs/heads/renamed\n");
+
+    // Delete a merged branch: a plain deletion after the short question.
+    refreshSidebar(repo);
+    select(item("refs/heads/renamed"));
+    answerDialogsWith("Delete");
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] { return !hasRef(repo, "refs/heads/renamed"); }));
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete Branch" }));
+
+    // An unmerged one is deleted only with force, after the taller warning.
+    sandbox.git(repo, { "checkout", "-q", "-b", "wip" });
+    sandbox.commitFile(repo, "w.txt", "w\n", "unmerged");
+    sandbox.checkout(repo, "main");
+    refreshSidebar(repo);
+    select(item("refs/heads/wip"));
+    int dialogHeight = 0;
+    answerDialogs([&](glimra::ui::Dialog& dialog) {
+        dialogHeight = dialog.height();
+        clickIn(dialog, *buttonIn(dialog, "Delete"));
+    });
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] { return !hasRef(repo, "refs/heads/wip"); }));
+    EXPECT_EQ(dialogHeight, 216);
+
+    // The checked-out branch is never offered for deletion.
+    refreshSidebar(repo);
+    select(item("refs/heads/main"));
+    const std::size_t tasksBefore = window->taskRegistry().tasks().size();
+    key(Key::Delete);
+    app.offscreen().processPending();
+    EXPECT_EQ(window->taskRegistry().tasks().size(), tasksBefore) << "no merged check, no dialog, no deletion";
+    EXPECT_FALSE(anyDialogRunning());
+    rightClick(item("refs/heads/main"));
+    ASSERT_NE(entry("Delete"), nullptr);
+    EXPECT_FALSE(entry("Delete")->isEnabled());
+}
+
+TEST_F(SidebarOperationsTest, SeveralSelectedRefsAreDeletedAfterOneQuestionEachByItsOwnCommand)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    for (const char* name : { "one", "two" })
+        sandbox.branch(repo, name);
+    sandbox.git(repo, { "tag", "v1" });
+    open(repo);
+
+    // A stash row among the refs: the keys leave such a selection alone.
+    tree().setSelectedItems({ item("refs/heads/one"), sidebar().stashesItem() });
+    tree().setFocus(true);
+    key(Key::Delete);
+    app.offscreen().processPending();
+    EXPECT_TRUE(window->taskRegistry().tasks().empty());
+
+    std::string question;
+    answerDialogs([&](glimra::ui::Dialog& dialog) {
+        question = findWidget<glimra::ui::Label>(dialog, [](glimra::ui::Label& l) { return l.text().ends_with("?"); })->text();
+        clickIn(dialog, *buttonIn(dialog, "Delete"));
+    });
+    tree().setSelectedItems({ item("refs/heads/one"), item("refs/tags/v1"), item("refs/heads/two") });
+    key(Key::Delete);
+    // The repository takes one ref change at a time: the deletions follow one another.
+    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks().size() == 3u && allTasksEnded(); }));
+    EXPECT_EQ(question, "Are you sure you want to delete 2 local branches, 1 tag?");
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete" }));
+    for (const auto& task : window->taskRegistry().tasks())
+        EXPECT_EQ(task.status, TaskStatus::succeeded) << task.title;
+    EXPECT_EQ(branchesOf(repo), "refs/heads/main\n");
+    EXPECT_FALSE(hasRef(repo, "refs/tags/v1"));
+}
+
+TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
+{
+    // x names a tag on the first commit and a branch that went its own way.
+    const fs::path repo = sandbox.makeRepo("project");
+    const std::string first = sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "tag", "x" });
+    sandbox.git(repo, { "checkout", "-q", "-b", "x" });
+    const std::string onBranch = sandbox.commitFile(repo, "b.txt", "b\n", "on the branch");
+    sandbox.checkout(repo, "main");
+    sandbox.commitFile(repo, "c.txt", "c\n", "on main");
+    open(repo);
+    ASSERT_NE(item("refs/tags/x"), nullptr);
+    ASSERT_NE(item("refs/heads/x"), nullptr);
+    ASSERT_NE(item("refs/tags/x"), item("refs/heads/x"));
+
+    // Checkout of the tag detaches HEAD at the tag; of the branch, switches to the branch.
+    select(item("refs/tags/x"));
+    checkoutKey();
+    EXPECT_TRUE(sidebar().isRefBusy("refs/tags/x"));
+    EXPECT_FALSE(sidebar().isRefBusy("refs/heads/x"));
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.headId(repo), first);
+    EXPECT_NE(sandbox.tryGit(repo, { "symbolic-ref", "-q", "HEAD" }).exitCode, 0) << "detached at the tag";
+    refreshSidebar(repo);
+    select(item("refs/heads/x"));
+    checkoutKey();
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(repo, { "symbolic-ref", "HEAD" }), "refs/heads/x\n");
+    sandbox.checkout(repo, "main");
+
+    // Dragging the branch onto main merges the branch, not the tag (which main already holds).
+    refreshSidebar(repo);
+    answerDialogsWith("Merge");
+    const Point from = rowCentre(item("refs/heads/x"));
+    const Point onto = rowCentre(item("refs/heads/main"));
+    native().pressMouse(from);
+    native().moveMouse(from + Point { 0, 8 });
+    native().moveMouse(onto);
+    native().releaseMouse(onto);
+    EXPECT_TRUE(dialogTitles.empty()) << "no dialog inside the drop";
+    EXPECT_FALSE(anyDialogRunning());
+    app.offscreen().processPending(); // the posted merge asks now
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Merge Branch" }));
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.tryGit(repo, { "merge-base", "--is-ancestor", onBranch, "main" }).exitCode, 0);
+
+    // Deleting the tag leaves the branch, and the other way round.
+    refreshSidebar(repo);
+    select(item("refs/tags/x"));
+    answerDialogsWith("Delete");
+    key(Key::Delete);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_FALSE(hasRef(repo, "refs/tags/x"));
+    EXPECT_TRUE(hasRef(repo, "refs/heads/x"));
+    sandbox.git(repo, { "tag", "x", first });
+    refreshSidebar(repo);
+    select(item("refs/heads/x"));
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] { return !hasRef(repo, "refs/heads/x"); }));
+    EXPECT_TRUE(hasRef(repo, "refs/tags/x"));
+}
+
+TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgainstABareRemote)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "origin", "main", "main:dev" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    sandbox.git(work, { "branch", "--track", "dev", "origin/dev" });
+    const std::string theirs = sandbox.commitFile(other, "b.txt", "b\n", "theirs");
+    sandbox.git(other, { "push", "origin", "main", "main:dev" });
+    open(work);
+
+    // Fetch: the branches with upstreams and the remote's branches spin until the refresh.
+    menuItem("Repository", "Fetch")->trigger();
+    EXPECT_TRUE(sidebar().isRefBusy("refs/heads/main"));
+    EXPECT_TRUE(sidebar().isRefBusy("refs/remotes/origin/dev"));
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.revParse(work, "refs/remotes/origin/main"), theirs);
+    refreshSidebar(work);
+    EXPECT_FALSE(sidebar().isRefBusy("refs/heads/main")) << "the new snapshot ends the finished marks";
+    EXPECT_EQ(item("refs/heads/dev")->text, "dev (↓1)");
+
+    // Fast forward of a branch that is not checked out moves it without a checkout.
+    rightClick(item("refs/heads/dev"));
+    ASSERT_NE(entry("Pull"), nullptr);
+    EXPECT_FALSE(entry("Pull")->isEnabled()) << "only the checked-out branch pulls";
+    EXPECT_TRUE(entry("Fast forward")->isEnabled());
+    choose("Fast forward");
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.revParse(work, "refs/heads/dev"), theirs);
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/main\n");
+
+    // Pull, then push a local commit.
+    menuItem("Repository", "Pull")->trigger();
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.headId(work), theirs);
+    const std::string mine = sandbox.commitFile(work, "c.txt", "c\n", "mine");
+    refreshSidebar(work);
+    menuItem("Repository", "Push")->trigger();
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.revParse(served, "refs/heads/main"), mine);
+
+    // The remote's URL, edited in place on its row with F2.
+    refreshSidebar(work);
+    const fs::path moved = sandbox.root() / "moved.git";
+    fs::rename(served, moved);
+    // A fetch that fails finishes no mark: the next tick of the spinners takes them away.
+    menuItem("Repository", "Fetch")->trigger();
+    EXPECT_TRUE(sidebar().isRefBusy("refs/heads/main"));
+    EXPECT_EQ(waitForTasks(), TaskStatus::failed);
+    app.offscreen().advanceClock(std::chrono::milliseconds(16));
+    EXPECT_FALSE(sidebar().isRefBusy("refs/heads/main"));
+    EXPECT_FALSE(sidebar().isRefBusy("refs/remotes/origin/dev"));
+    select(sidebar().remoteUrlItem("origin", false));
+    key(Key::F2);
+    ASSERT_NE(sidebar().remoteUrlEditor(), nullptr);
+    EXPECT_EQ(sidebar().remoteUrlEditor()->textField()->text(), served.string());
+    key(Key::Character, KeyModifier::Control, "a");
+    typeText(moved.string());
+    key(Key::Return);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(work, { "remote", "get-url", "origin" }), moved.string() + "\n");
+    EXPECT_EQ(sandbox.git(work, { "remote", "get-url", "--push", "origin" }), moved.string() + "\n");
+}
+
+TEST_F(SidebarOperationsTest, ARemoteTrackingBranchIsCheckedOutAsItsOwnLocalBranchOrRefusedWhenThatExists)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "origin", "main", "main:feature", "main:topic" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    sandbox.branch(work, "feature", "main"); // a local branch shares origin/feature's short name
+    open(work);
+
+    select(item("refs/remotes/origin/feature"));
+    checkoutKey();
+    ASSERT_FALSE(window->taskRegistry().tasks().empty());
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::failed);
+    EXPECT_EQ(lastTaskMessage(),
+              "Local branch 'feature' already exists. Cannot create a tracking branch automatically.");
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/main\n") << "nothing ran";
+
+    select(item("refs/remotes/origin/topic"));
+    checkoutKey();
+    EXPECT_TRUE(sidebar().isRefBusy("refs/remotes/origin/topic")) << "the remote-tracking row spins, not a local one";
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/topic\n");
+    EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "topic@{upstream}" }), "origin/topic\n");
+
+    // A tag named like the new local branch is not what gets checked out.
+    sandbox.git(work, { "tag", "release", "main~0" });
+    sandbox.commitFile(other, "r.txt", "r\n", "release work");
+    sandbox.git(other, { "push", "origin", "main:release" });
+    sandbox.git(work, { "fetch" });
+    refreshSidebar(work);
+    select(item("refs/remotes/origin/release"));
+    checkoutKey();
+    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks().size() >= 4u && allTasksEnded(); }));
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/release\n");
+    EXPECT_EQ(sandbox.headId(work), sandbox.revParse(work, "refs/remotes/origin/release"));
+    EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "release@{upstream}" }), "origin/release\n");
+}
+
+TEST_F(SidebarOperationsTest, CommitsDroppedOnTheCurrentBranchAreCherryPickedAfterTheDropReturns)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "checkout", "-q", "-b", "side" });
+    const std::string one = sandbox.commitFile(repo, "one.txt", "1\n", "one");
+    const std::string two = sandbox.commitFile(repo, "two.txt", "2\n", "two");
+    sandbox.checkout(repo, "main");
+    open(repo);
+
+    answerDialogsWith("Cherry-pick");
+    glimra::ui::DataTransfer payload;
+    payload.setText("commit:" + two + ",," + one + ","); // history rows: newest first; stray commas ignored
+    // Taken, but only the checked-out branch cherry-picks.
+    EXPECT_TRUE(native().dropFromOutside(rowCentre(item("refs/heads/side")), payload));
+    app.offscreen().processPending();
+    EXPECT_TRUE(dialogTitles.empty());
+    EXPECT_TRUE(native().dropFromOutside(rowCentre(item("refs/heads/main")), payload));
+    EXPECT_TRUE(dialogTitles.empty()) << "the dialog waits until the drop has returned";
+    app.offscreen().processPending();
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Cherry-pick" }));
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(repo, { "log", "--format=%s", "-2" }), "one\ntwo\n") << "applied in the dragged order";
+}
+
+namespace {
+
+/** One stopped operation, made by real git, with what its banner offers and what its action does. */
+struct BannerCase {
+    const char* name;
+    std::function<void(vantor::testing::GitSandbox&, const fs::path&)> makeState;
+    std::vector<std::string> labels; // banner texts in order: labels, links, buttons
+    const char* action;              // the button to click, or null
+    std::function<bool(vantor::testing::GitSandbox&, const fs::path&)> afterwards;
+};
+
+std::vector<std::string> bannerTexts(glimra::ui::Widget& root)
+{
+    std::vector<std::string> texts;
+    std::function<void(glimra::ui::Widget&)> walk = [&](glimra::ui::Widget& widget) {
+        if (auto* button = dynamic_cast<glimra::ui::PushButton*>(&widget))
+            texts.push_back(button->text());
+        else if (auto* label = dynamic_cast<glimra::ui::Label*>(&widget))
+            texts.push_back(label->text());
+        for (const auto& child : widget.children())
+            walk(*child);
+    };
+    walk(root);
+    return texts;
+}
+
+void conflictingBranches(vantor::testing::GitSandbox& git, const fs::path& repo)
+{
+    git.commitFile(repo, "f.txt", "base\n", "base");
+    git.git(repo, { "checkout", "-q", "-b", "other" });
+    git.commitFile(repo, "f.txt", "theirs\n", "theirs");
+    git.git(repo, { "checkout", "-q", "main" });
+    git.commitFile(repo, "f.txt", "ours\n", "ours");
+}
+
+bool gitDirHas(const fs::path& repo, const char* name) { return fs::exists(repo / ".git" / name); }
+
+} // namespace
+
+TEST_F(SidebarOperationsTest, EachStoppedOperationShowsItsBannerAndItsActionsDoWhatGitDoes)
+{
+    const BannerCase cases[] = {
+        { "merge", [](auto& g, auto& r) { conflictingBranches(g, r); g.tryGit(r, { "merge", "other" }); },
+          { "Merge in progress", "Resolve", "Continue", "Abort" }, "Abort",
+          [](auto&, auto& r) { return !gitDirHas(r, "MERGE_HEAD"); } },
+        { "cherry-pick", [](auto& g, auto& r) { conflictingBranches(g, r); g.tryGit(r, { "cherry-pick", "other" }); },
+          { "Cherry-pick in progress", "Resolve", "Continue", "Skip", "Abort" }, "Skip",
+          [](auto&, auto& r) { return !gitDirHas(r, "CHERRY_PICK_HEAD"); } },
+        { "revert",
+          [](auto& g, auto& r) {
+              g.commitFile(r, "f.txt", "one\n", "one");
+              g.commitFile(r, "f.txt", "two\n", "two");
+              g.tryGit(r, { "revert", "--no-edit", "HEAD~1" });
+          },
+          { "Revert in progress", "Resolve", "Continue", "Skip", "Abort" }, "Abort",
+          [](auto&, auto& r) { return !gitDirHas(r, "REVERT_HEAD"); } },
+        { "rebase", [](auto& g, auto& r) { conflictingBranches(g, r); g.tryGit(r, { "rebase", "other" }); },
+          { "Detached HEAD", "", "Rebase in progress", "Resolve", "Continue", "Skip", "Abort" }, "Abort",
+          [](auto& g, auto& r) { return !gitDirHas(r, "rebase-merge") && g.git(r, { "symbolic-ref", "HEAD" }) == "refs/heads/main\n"; } },
+        { "squash merge",
+          [](auto& g, auto& r) { conflictingBranches(g, r); g.tryGit(r, { "merge", "--squash", "other" }); },
+          { "Squash merge in progress", "Resolve", "Abort" }, "Abort",
+          [](auto& g, auto& r) { return g.git(r, { "status", "--porcelain" }).empty(); } },
+        { "bisect",
+          [](auto& g, auto& r) {
+              g.makeCommits(r, 3);
+              g.git(r, { "bisect", "start", "HEAD", "HEAD~2" });
+          },
+          { "Bisect in progress" }, nullptr, {} },
+        { "detached HEAD", [](auto& g, auto& r) { g.makeCommits(r, 1); g.checkout(r, g.headId(r)); },
+          { "Detached HEAD", "" }, nullptr, {} },
+    };
+    int repoNumber = 0;
+    for (const BannerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path repo = sandbox.makeRepo("banner" + std::to_string(repoNumber++));
+        c.makeState(sandbox, repo);
+        open(repo);
+        ASSERT_TRUE(sidebar().bannerContainer()->isVisible());
+        std::vector<std::string> expected = c.labels;
+        const std::string head = sandbox.headId(repo);
+        for (std::string& text : expected)
+            if (text.empty())
+                text = head.substr(0, 8); // the link to the detached HEAD commit
+        EXPECT_EQ(bannerTexts(*sidebar().bannerContent()), expected);
+        const float headerHeight = sidebar().sidebar()->style()->headerHeight;
+        EXPECT_EQ(headerHeight, expected.size() <= 2 ? 160.0f : expected[0] == "Detached HEAD" ? 204.0f : 182.0f);
+        if (!c.action)
+            continue;
+        int started = 0;
+        glimra::ui::ScopedConnection counting = sidebar().sequencerActionStarted().connect([&] { ++started; });
+        glimra::ui::PushButton* button = buttonIn(*sidebar().bannerContent(), c.action);
+        ASSERT_NE(button, nullptr);
+        click(centreOf(*button));
+        EXPECT_EQ(started, 1);
+        waitForTasks();
+        EXPECT_TRUE(c.afterwards(sandbox, repo));
+        refreshSidebar(repo);
+        EXPECT_FALSE(sidebar().bannerContainer()->isVisible()) << "the state is over";
+        EXPECT_EQ(sidebar().sidebar()->style()->headerHeight, 120.0f);
+    }
+}
+
+TEST_F(SidebarOperationsTest, AFailedAuthenticationAsksOnceRetriesAndKeepsThePasswordOutOfTheRepository)
+{
+    // A remote behind HTTP that answers 401 until it gets alice's credentials.
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    sandbox.git(served, { "update-server-info" });
+    vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YWxpY2U6czNjcmV0"); // alice:s3cret
+    const fs::path work = sandbox.makeRepo("work");
+    sandbox.commitFile(work, "a.txt", "a\n", "first");
+    sandbox.git(work, { "remote", "add", "origin", server.url() + "/served.git" });
+    open(work);
+    vantor::testing::LogCapture log(sandbox.path("vantor.log")); // git's command lines are logged at debug level
+
+    for (const char* password : { "wrong-pw", "s3cret" }) {
+        SCOPED_TRACE(password);
+        dialogTitles.clear();
+        const int withCredentialsBefore = server.requestsWithCredentials();
+        answerDialogs([&](glimra::ui::Dialog& dialog) {
+            auto& credentials = dynamic_cast<vantor::desktop::CredentialDialog&>(dialog);
+            credentials.usernameField()->setText("alice");
+            credentials.passwordField()->setText(password);
+            clickIn(dialog, *buttonIn(dialog, "Sign In"));
+        });
+        menuItem("Repository", "Push")->trigger();
+        EXPECT_EQ(waitForTasks(), TaskStatus::failed);
+        EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Authentication Required" })) << "asked once";
+        EXPECT_GT(server.requestsWithCredentials(), withCredentialsBefore) << "git ran again with the answer";
+        const bool refusedAgain = lastTaskMessage().find("uthentication") != std::string::npos;
+        // The server takes the right password; its dumb protocol then cannot take a push.
+        EXPECT_EQ(refusedAgain, std::string(password) == "wrong-pw") << lastTaskMessage();
+    }
+    const std::string logged = log.text();
+    EXPECT_NE(logged.find("GitRepoPushCommand"), std::string::npos) << "the log was written";
+    EXPECT_EQ(logged.find("s3cret"), std::string::npos);
+    EXPECT_EQ(logged.find("wrong-pw"), std::string::npos);
+    // Nothing of either password was written into the repository.
+    for (const auto& file : fs::recursive_directory_iterator(work / ".git")) {
+        if (!file.is_regular_file())
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << file.path();
+        EXPECT_EQ(text.str().find("wrong-pw"), std::string::npos) << file.path();
+    }
+}
