@@ -411,10 +411,9 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildFooter()
     auto continueStyle = std::make_shared<ui::PushButtonStyle>(accent, 0xFFFFFFFF, 0, 0.0f, 6.0f, buttonFont, 12, 20, 8);
     const auto darker = [&](int shift) { return (((accent >> shift) & 0xFF) * 22 / 25) << shift; };
     continueStyle->hoverBackground = 0xFF000000 | darker(16) | darker(8) | darker(0);
-    auto proceedRow = container("Continue", continueStyle, [this] { proceed(); }, m_continueConnection);
-    proceedRow->setVisible(false);
-    m_continueRow = layout->addWidget(std::move(proceedRow), fixedItem());
+    m_continueRow = layout->addWidget(container("Continue", continueStyle, [this] { proceed(); }, m_continueConnection), fixedItem());
     footer->setLayout(std::move(layout));
+    m_continueRow->setVisible(false); // only now: the layout's widgets are shown when they join the footer
     return footer;
 }
 

@@ -179,13 +179,13 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildPasteRow()
     auto paste = makeLabel("Paste", std::make_shared<ui::LabelStyle>(palette[12], font), font);
     auto keycap = std::make_unique<ui::Kbd>("^V", Theme(palette).kbdStyle());
     auto done = makeLabel("✓", std::make_shared<ui::LabelStyle>(palette[18], font), font);
-    done->setVisible(false);
     const ui::Size pasteSize = paste->preferredSize();
     const ui::Size keycapSize = keycap->preferredSize();
     m_pasteLabel = layout->addWidget(std::move(paste), fixedItem());
     m_pasteKeycap = layout->addWidget(std::move(keycap), fixedItem());
     m_pasteDoneLabel = layout->addWidget(std::move(done), fixedItem());
     row->setLayout(std::move(layout));
+    m_pasteDoneLabel->setVisible(false); // only now: the layout's widgets are shown when they join the row
     row->setPreferredSize({ pasteSize.width + keycapSize.width + 6, std::max(pasteSize.height, keycapSize.height) });
     m_pasteRow = row.get();
     ui::Widget* targets[] = { m_pasteLabel, m_pasteKeycap, m_pasteDoneLabel, m_pasteRow };

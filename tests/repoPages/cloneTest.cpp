@@ -4,7 +4,9 @@
 #include "tests/repoPages/repoPagesFixture.h"
 
 #include "desktop/taskRegistry.h"
+#include "glimra/ui/application.h"
 #include "glimra/ui/checkBox.h"
+#include "glimra/ui/clipboard.h"
 
 using vantor::desktop::TaskRegistry;
 using vantor::desktop::TaskStatus;
@@ -19,8 +21,7 @@ protected:
     CloneTest()
     {
         served = sandbox.makeRepo("source");
-        sandbox.makeCommits(served, 40, "change");
-        runUntil([] { return true; });
+        sandbox.makeCommits(served, 12, "change");
         sandbox.git(sandbox.root(), { "clone", "--bare", "-q", served.string(), (sandbox.root() / "served" / "tool.git").string() });
         daemon = std::make_unique<GitDaemon>(sandbox.root() / "served");
         fs::create_directories(sandbox.path("clones"));
@@ -147,4 +148,31 @@ TEST_F(CloneTest, TheFormRefusesWhatCannotBeClonedAndSaysWhere)
         EXPECT_EQ(window->taskRegistry().tasks().size(), tasksBefore) << "nothing started";
         EXPECT_TRUE(clonePage().isVisible());
     }
+}
+
+TEST_F(CloneTest, PasteFillsTheUrlAndShowsATickForTwoSeconds)
+{
+    glimra::ui::Application::instance()->clipboard()->setText(daemon->url("tool.git"));
+    glimra::ui::Label* paste = findLabel(clonePage(), "Paste");
+    glimra::ui::Label* tick = findLabel(clonePage(), "✓");
+    ASSERT_NE(paste, nullptr);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_TRUE(paste->isVisible());
+    EXPECT_FALSE(tick->isVisible()) << "the tick shows only after a paste";
+
+    click(centreOf(*paste));
+    app.offscreen().processPending();
+    EXPECT_EQ(clonePage().urlField()->text(), daemon->url("tool.git"));
+    EXPECT_EQ(clonePage().destination().folderNameText(), "") << "the name is only a default";
+    EXPECT_FALSE(paste->isVisible());
+    EXPECT_TRUE(tick->isVisible());
+
+    glimra::ui::Application::instance()->clipboard()->setText("ignored while the tick shows");
+    clonePage().pasteFromClipboard();
+    EXPECT_EQ(clonePage().urlField()->text(), daemon->url("tool.git"));
+
+    advance(2000);
+    EXPECT_TRUE(paste->isVisible());
+    EXPECT_FALSE(tick->isVisible());
+    EXPECT_EQ(clonePage().status().text(), "✓ valid git URI") << "the pasted URL was checked";
 }
