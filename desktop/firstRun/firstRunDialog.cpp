@@ -310,14 +310,14 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildHeader()
     const Palette& palette = currentPalette();
     auto header = std::make_unique<HeaderPanel>();
     auto layout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Center, 16);
-    layout->setPadding(20, 20, 20, 20);
+    layout->setPadding(16, 20, 16, 20);
     ui::Image logo;
     if (!m_assetsDir.empty())
         logo = ui::Image::fromSvgFile((m_assetsDir / "vantor-logo.svg").string());
     layout->addWidget(std::make_unique<LogoSquare>(std::move(logo)), { .grow = 0, .shrink = 0, .alignSelf = ui::AlignSelf::Start });
 
     auto text = std::make_unique<ui::Widget>();
-    auto textLayout = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Start, 6);
+    auto textLayout = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Start, 4);
     auto firstRow = std::make_unique<ui::Widget>();
     auto firstLayout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Center, 8);
     firstLayout->addWidget(caption("FIRST-RUN SETUP · SCANNING", palette[13], uiFont(400, 10.5f)), fixedItem());
@@ -327,7 +327,9 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildHeader()
     pill->setPreferredSize(pillStyle->sizeFor("• scanning · 00.0s", false));
     m_statusPill = firstLayout->addWidget(std::move(pill), fixedItem());
     firstRow->setLayout(std::move(firstLayout));
-    textLayout->addWidget(std::move(firstRow), { .grow = 0, .shrink = 0, .alignSelf = ui::AlignSelf::Stretch });
+    // As high as the pill: a plain row has no height of its own.
+    const int firstRowHeight = m_statusPill->preferredSize().height;
+    textLayout->addWidget(std::move(firstRow), { .grow = 0, .shrink = 0, .basis = firstRowHeight, .alignSelf = ui::AlignSelf::Stretch });
     textLayout->addWidget(caption("Inspecting your environment…", palette[11], uiFont(700, 22)), fixedItem());
     const ui::Font lineFont = uiFont(400, 12.5f);
     textLayout->addWidget(caption("Vantor is reading local git tooling and credentials —", palette[12], lineFont), fixedItem());
@@ -446,6 +448,9 @@ void FirstRunDialog::startExecution()
 void FirstRunDialog::runProbe(std::size_t index)
 {
     if (index >= m_entries.size()) {
+        // The pill keeps the time the whole scan took, not that of the last tick.
+        m_elapsedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_startTime).count();
+        updateStatusPill();
         m_refreshTimer.stop();
         m_timerConnection.disconnect();
         return;

@@ -100,7 +100,7 @@ protected:
         }
         const ui::Font font = uiFont(m_selected ? 500 : 400, 11.5f);
         const gfx::FontMetrics metrics = ui::fontMetrics(font);
-        ui::drawText(canvas, m_label, font, 24, r - (metrics.ascent + metrics.descent) / 2, palette[m_selected ? 16 : 12]);
+        ui::drawText(canvas, m_label, font, 24, r - (metrics.ascent + metrics.descent) / 2, palette[m_selected ? 11 : 12]);
     }
     void mouseReleaseEvent(ui::MouseButtonReleaseEvent&) override { clicked.emit(); }
 

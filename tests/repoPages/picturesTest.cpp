@@ -17,12 +17,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+struct Variant {
+    const char* palette;
+    const char* suffix;
+};
+constexpr Variant variants[] = { { "tideMinimal", "light" }, { "consoleDeep", "dark" } };
+
 class PicturesTest : public RepoPagesFixture {
 protected:
-    void usePalette(const std::string& variant)
+    void selectPalette(const std::string& variant)
     {
         vantor::desktop::selectAppearance(variant, vantor::desktop::accentColorFor("sky"));
         app.setTheme(std::make_shared<vantor::desktop::Theme>(vantor::desktop::currentPalette()));
+    }
+    /** A new main window in that palette: pages take their colours when they are built. */
+    void usePalette(const std::string& variant)
+    {
+        selectPalette(variant);
         makeWindow();
         window->setGeometry({ 0, 0, 1100, 1240 });
         app.offscreen().processPending();
@@ -44,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(PicturesTest, WritesEachPageAndTheFirstRunDialogLightAndDark)
+TEST_F(PicturesTest, WritesEachPageLightAndDark)
 {
     const fs::path repo = sandbox.makeRepo("vantor-desktop");
     std::vector<vantor::RecentRepository> recent;
@@ -53,14 +64,10 @@ TEST_F(PicturesTest, WritesEachPageAndTheFirstRunDialogLightAndDark)
         recent.push_back({ std::nullopt, names[i], i == 1 ? "origin" : "", (sandbox.root() / names[i]).string(),
                            i == 2 ? "just now" : "2026-12-1" + std::to_string(i) + " 09:4" + std::to_string(i) });
     settings->replaceRecentRepositories(recent);
-    settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "user.email", "ann@example.org" } });
 
-    struct Variant {
-        const char* palette;
-        const char* suffix;
-    };
-    for (const Variant& variant : { Variant { "tideMinimal", "light" }, Variant { "consoleDeep", "dark" } }) {
+    for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.palette);
+        settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "user.email", "ann@example.org" } });
         usePalette(variant.palette);
         window->showMainPage();
         write(shot(), std::string("welcome-") + variant.suffix + ".png");
@@ -83,7 +90,15 @@ TEST_F(PicturesTest, WritesEachPageAndTheFirstRunDialogLightAndDark)
         settle([&] { return !newPage().status().text().empty(); });
         write(shot(), std::string("new-") + variant.suffix + ".png");
 
-        window->showMainPage();
+    }
+}
+
+TEST_F(PicturesTest, WritesTheFirstRunDialogLightAndDark)
+{
+    // The dialog takes its colours when it is built; the main window under it stays as it is.
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.palette);
+        selectPalette(variant.palette);
         auto poll = std::make_shared<std::function<void()>>();
         int turnsSinceDone = 0;
         *poll = [&, poll] {
@@ -101,5 +116,6 @@ TEST_F(PicturesTest, WritesEachPageAndTheFirstRunDialogLightAndDark)
         app.post(*poll);
         window->runFirstRun();
         *poll = nullptr;
+        EXPECT_GT(turnsSinceDone, 3) << "the dialog ran to its end";
     }
 }
