@@ -9,8 +9,8 @@
 // a probe still running when the dialog goes away finishes on its worker and
 // its result is dropped. UI thread only.
 
-#include "desktop/probeTasks.h"
-#include "glimra/ui/connection.h"
+#include "desktop/probes/probeTasks.h"
+#include "glimra/common/connection.h"
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/timer.h"
 

@@ -3,7 +3,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/firstRun/firstRunDialog.h"
-#include "desktop/probeResults.h"
+#include "desktop/probes/probeResults.h"
 
 namespace vantor::desktop {
 

@@ -8,8 +8,8 @@
 
 #include "desktop/kit/page.h"
 #include "desktop/kit/stashDialog.h"
-#include "desktop/repoPages/mainPage.h"
-#include "desktop/repoPages/openRepositoryPage.h"
+#include "desktop/startPages/mainPage.h"
+#include "desktop/startPages/openRepositoryPage.h"
 
 namespace vantor::desktop {
 
