@@ -102,6 +102,10 @@ MainWindow::~MainWindow()
     // Popups first: they read the registry and close through this window.
     m_searchPopup.reset();
     m_tasksPopup.reset();
+    // The pages outlive the registry (they go with the window's children): a
+    // clone still running at shut-down must not reach for its entry.
+    if (auto* clonePage = static_cast<CloneRepositoryPage*>(m_pages.cloneRepositoryPage))
+        clonePage->taskRegistry = nullptr;
 }
 
 std::filesystem::path MainWindow::assetsDir()

@@ -1,12 +1,18 @@
-// The clone page through the main window: a real clone from a git daemon on
-// 127.0.0.1, its task entry with progress and cancel, and the form's checks.
+// The clone page through the main window: real clones from a git daemon and
+// from an HTTP server that asks for credentials, both on 127.0.0.1; the task
+// entry with its progress and cancel; the credential retry; the form's checks.
 
 #include "tests/desktop/startPages/startPagesFixture.h"
 
 #include "desktop/git/taskRegistry.h"
+#include "desktop/kit/credentialDialog.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/clipboard.h"
+#include "tests/support/authHttpServer.h"
+
+#include <fstream>
+#include <thread>
 
 using vantor::desktop::TaskRegistry;
 using vantor::desktop::TaskStatus;
@@ -175,4 +181,93 @@ TEST_F(CloneTest, PasteFillsTheUrlAndShowsATickForTwoSeconds)
     EXPECT_TRUE(paste->isVisible());
     EXPECT_FALSE(tick->isVisible());
     EXPECT_EQ(clonePage().status().text(), "✓ valid git URI") << "the pasted URL was checked";
+}
+
+TEST_F(CloneTest, CredentialsInTheUrlOrTheFieldsReachAServerThatAsksAndStayOutOfTheRepository)
+{
+    // Served over git's dumb HTTP protocol by a server that wants ann:s3cr3t.
+    const fs::path remote = sandbox.root() / "served" / "tool.git";
+    sandbox.git(remote, { "update-server-info" });
+    vantor::testing::AuthHttpServer server(sandbox.root() / "served", "Basic YW5uOnMzY3IzdA==");
+    const std::string plainUrl = server.url() + "/tool.git";
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* username;
+        const char* password;
+    };
+    const Case cases[] = {
+        { "fromUrl", "http://ann:s3cr3t@" + plainUrl.substr(7), "", "" },
+        { "percentEncoded", "http://ann:s3cr%33t@" + plainUrl.substr(7), "", "" }, // "%33" is "3"
+        { "fromFields", plainUrl, "ann", "s3cr3t" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->showCloneRepositoryPage();
+        app.offscreen().processPending();
+        fillForm(c.url, sandbox.path("clones"));
+        enter(clonePage().destination().nameField(), c.name);
+        enter(clonePage().usernameField(), c.username);
+        enter(clonePage().passwordField(), c.password);
+        clonePage().openWhenDoneBox()->setChecked(false);
+        const int askedBefore = server.unauthorizedRequests();
+        clonePage().startClone();
+        EXPECT_EQ(lastTask().title, "Clone tool");
+        ASSERT_TRUE(runUntil([&] { return lastTaskFinished(); }));
+        ASSERT_EQ(lastTask().status, TaskStatus::succeeded) << (lastTask().messages.empty() ? "" : lastTask().messages.back().text);
+        EXPECT_GT(server.unauthorizedRequests(), askedBefore) << "git asked the server without them first";
+
+        const fs::path clone = sandbox.path("clones") / c.name;
+        EXPECT_EQ(sandbox.headId(clone), sandbox.headId(served));
+        EXPECT_EQ(sandbox.git(clone, { "config", "remote.origin.url" }), plainUrl + "\n");
+        for (const auto& entry : fs::recursive_directory_iterator(clone / ".git")) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(contents.find("s3cr3t"), std::string::npos) << entry.path();
+        }
+    }
+}
+
+TEST_F(CloneTest, AFirstAuthenticationFailureAsksForCredentialsOnceAndTriesAgain)
+{
+    const fs::path remote = sandbox.root() / "served" / "tool.git";
+    sandbox.git(remote, { "update-server-info" });
+    vantor::testing::AuthHttpServer server(sandbox.root() / "served", "Basic YW5uOnMzY3IzdA=="); // ann:s3cr3t
+    fillForm(server.url() + "/tool.git", sandbox.path("clones"));
+    clonePage().openWhenDoneBox()->setChecked(false);
+
+    // The dialog the page opens after git was refused: the user signs in.
+    int dialogsShown = 0;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+        if (auto* dialog = dynamic_cast<vantor::desktop::CredentialDialog*>(app.windows().back())) {
+            ++dialogsShown;
+            dialog->usernameField()->setText("ann");
+            dialog->passwordField()->setText("s3cr3t");
+            dialog->accept();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        app.post(*poll);
+    };
+    app.post(*poll);
+    clonePage().startClone();
+    ASSERT_TRUE(runUntil([&] { return dialogsShown == 1 && lastTaskFinished(); }));
+    *poll = nullptr;
+    EXPECT_EQ(lastTask().status, TaskStatus::succeeded) << (lastTask().messages.empty() ? "" : lastTask().messages.back().text);
+    EXPECT_EQ(window->taskRegistry().tasks().size(), 1u) << "the refused attempt's entry made way for the retry's";
+    EXPECT_EQ(clonePage().usernameField()->text(), "ann") << "the fields take what was entered";
+    EXPECT_EQ(sandbox.headId(sandbox.path("clones") / "tool"), sandbox.headId(served));
+}
+
+TEST_F(CloneTest, ClosingTheWindowWhileACloneRunsLeavesNothingHalfMade)
+{
+    fillForm(daemon->url("tool.git"), sandbox.path("clones"));
+    clonePage().startClone();
+    ASSERT_FALSE(window->taskRegistry().tasks().empty());
+    window.reset(); // the page goes after the registry: it must not touch the entry
+    // The clone is stopped; its completion finds the page gone.
+    EXPECT_TRUE(runUntil([&] { return !fs::exists(sandbox.path("clones") / "tool"); }));
 }
