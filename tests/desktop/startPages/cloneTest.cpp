@@ -252,7 +252,15 @@ TEST_F(CloneTest, AFirstAuthenticationFailureAsksForCredentialsOnceAndTriesAgain
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         app.post(*poll);
     };
-    app.post(*poll);
+    // Armed when the refused attempt's entry goes, right before the dialog's own loop
+    // runs (a poll posted earlier would keep the test's loop from ever running dry).
+    bool armed = false;
+    auto arm = window->taskRegistry().changed.connect([&] {
+        if (armed || !window->taskRegistry().tasks().empty())
+            return;
+        armed = true;
+        app.post(*poll);
+    });
     clonePage().startClone();
     ASSERT_TRUE(runUntil([&] { return dialogsShown == 1 && lastTaskFinished(); }));
     *poll = nullptr;
