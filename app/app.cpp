@@ -77,7 +77,8 @@ void App::startUp()
     loadAppearanceSettings(*m_settings);
     setApplicationName("vantor");
     openMainWindow();
-    // FIXME: post runFirstRun on the main window while firstRunComplete is false, once the first-run setup exists.
+    if (!m_settings->firstRunComplete())
+        post([this] { m_mainWindow->runFirstRun(); });
     setupCrashReporting();
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
 }

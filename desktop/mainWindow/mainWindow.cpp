@@ -3,17 +3,24 @@
 #include "app/applicationPaths.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/svgIcons.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/sidebar/sidebarController.h"
+#include "desktop/startPages/cloneRepositoryPage.h"
+#include "desktop/startPages/mainPage.h"
+#include "desktop/startPages/newRepositoryPage.h"
+#include "desktop/startPages/openRepositoryPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/sidebar.h"
+#include "glimra/ui/toaster.h"
 
 #include <array>
 #include <utility>
@@ -97,6 +104,10 @@ MainWindow::~MainWindow()
     // Popups first: they read the registry and close through this window.
     m_searchPopup.reset();
     m_tasksPopup.reset();
+    // The pages outlive the registry (they go with the window's children): a
+    // clone still running at shut-down must not reach for its entry.
+    if (auto* clonePage = static_cast<CloneRepositoryPage*>(m_pages.cloneRepositoryPage))
+        clonePage->taskRegistry = nullptr;
 }
 
 std::filesystem::path MainWindow::assetsDir()
@@ -148,6 +159,17 @@ void MainWindow::buildContent(FlexLayout& root)
     m_homeStack = m_contentStack->addPage(std::make_unique<PageStack>());
     // The welcome page, then the open, clone, new-repository and settings pages,
     // go into the home stack here; every one but the welcome page starts hidden.
+    m_pages.mainPage = m_homeStack->addPage(std::make_unique<MainPage>(assets, m_settingsStore));
+    m_pages.openRepositoryPage = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets));
+    m_pages.openRepositoryPage->setVisible(false);
+    auto* clonePage = m_homeStack->addPage(
+        std::make_unique<CloneRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
+    clonePage->taskRegistry = &m_taskRegistry;
+    clonePage->setVisible(false);
+    m_pages.cloneRepositoryPage = clonePage;
+    m_pages.newRepositoryPage = m_homeStack->addPage(
+        std::make_unique<NewRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
+    m_pages.newRepositoryPage->setVisible(false);
 
     auto strip = std::make_unique<ToolbarTabStrip>();
     m_tabStrip = strip.get();
@@ -181,6 +203,38 @@ void MainWindow::connectPageSignals()
 {
     // Each page's requests are connected here, right after the page is built,
     // each handle kept in m_connections.
+    if (auto* mainPage = static_cast<MainPage*>(m_pages.mainPage)) {
+        m_connections.emplace_back(mainPage->openRequested.connect([this] { showOpenRepositoryPage(); }));
+        m_connections.emplace_back(mainPage->cloneRequested.connect([this] { showCloneRepositoryPage(); }));
+        m_connections.emplace_back(mainPage->newRequested.connect([this] { showNewRepositoryPage(); }));
+        m_connections.emplace_back(
+            mainPage->repositoryChosen.connect([this](const std::filesystem::path& path) { tryOpenRepository(path); }));
+    }
+    if (auto* openPage = static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage)) {
+        m_connections.emplace_back(openPage->openRequested.connect([this] { openSelectedRepository(); }));
+        m_connections.emplace_back(openPage->backRequested.connect([this] { closeFormPage(); }));
+    }
+    if (auto* clonePage = static_cast<CloneRepositoryPage*>(m_pages.cloneRepositoryPage)) {
+        m_connections.emplace_back(clonePage->backRequested.connect([this] { closeFormPage(); }));
+        m_connections.emplace_back(clonePage->cloneStarted.connect([this] { closeFormPage(); }));
+        m_connections.emplace_back(clonePage->repositoryCloned.connect(
+            [this](const std::filesystem::path& destination, bool openWhenDone) { onCloneFinished(destination, openWhenDone); }));
+    }
+    if (auto* newPage = static_cast<NewRepositoryPage*>(m_pages.newRepositoryPage)) {
+        m_connections.emplace_back(newPage->backRequested.connect([this] { closeFormPage(); }));
+        m_connections.emplace_back(newPage->creationStarted.connect([this] { closeFormPage(); }));
+        m_connections.emplace_back(newPage->repositoryCreated.connect(
+            [this](const std::filesystem::path& destination, bool openWhenDone) { onRepositoryCreated(destination, openWhenDone); }));
+        m_connections.emplace_back(newPage->creationFailed.connect(
+            [this](const std::string& message) {
+                glimra::ui::ToastOptions toast;
+                toast.title = "Repository not created";
+                toast.message = message;
+                toast.icon = loadTintedSvgIcon(assetsDir() / "error.svg", currentPalette()[17], 10);
+                toast.durationMs = 8000;
+                toaster().show(std::move(toast));
+            }));
+    }
 }
 
 void MainWindow::connectSidebarSignals()

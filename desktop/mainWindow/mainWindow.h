@@ -15,6 +15,7 @@
 
 #include "desktop/mainWindow/commandRegistry.h"
 #include "desktop/mainWindow/keyMapManager.h"
+#include "desktop/probes/probeTasks.h"
 #include "desktop/commands/rebasePlan.h"
 #include "desktop/commands/rebaseState.h"
 #include "desktop/history/searchResult.h"
@@ -103,6 +104,16 @@ public:
     void pullRepository();
     void pushRepository();
     void showAbout();
+
+    /**
+     * The first-run scan: the ten probes in their fixed order on one worker,
+     * shown in the modal first-run dialog; what they found is stored after
+     * Continue and after Cancel alike. Start-up posts it while the first run
+     * is not complete.
+     */
+    void runFirstRun();
+    /** Writes the scan's results (one per probe) into the settings store and completes the first run. */
+    void storeProbeResults(const std::vector<ProbeTask::Result>& results);
 
     /** The open repository's top folder; empty while none is open. */
     const std::optional<std::filesystem::path>& currentRepository() const { return m_openRepository; }

@@ -6,8 +6,11 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "desktop/kit/page.h"
 #include "desktop/kit/stashDialog.h"
 #include "desktop/sidebar/sidebarController.h"
+#include "desktop/startPages/mainPage.h"
+#include "desktop/startPages/openRepositoryPage.h"
 
 namespace vantor::desktop {
 
@@ -48,11 +51,25 @@ std::optional<std::string> MainWindow::askStashMessage()
 
 // [SECTION] Welcome, form and settings pages
 
-void MainWindow::setFormPageBreadcrumbRoot(glimra::ui::Widget*, const std::string&) { }
+void MainWindow::setFormPageBreadcrumbRoot(glimra::ui::Widget* page, const std::string& root)
+{
+    // The open, clone and new-repository pages are Pages; the settings page sets its own.
+    if (page && page != m_pages.settingsPage)
+        static_cast<Page*>(page)->setBreadcrumbRoot(root);
+}
 void MainWindow::setSettingsBreadcrumbRoot(const std::string&) { }
 void MainWindow::scrollSettingsToSection(int) { }
-std::filesystem::path MainWindow::openPageSelectedPath() const { return {}; }
-void MainWindow::refreshMainPage() { }
+std::filesystem::path MainWindow::openPageSelectedPath() const
+{
+    if (!m_pages.openRepositoryPage)
+        return {};
+    return static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage)->selectedPath();
+}
+void MainWindow::refreshMainPage()
+{
+    if (m_pages.mainPage)
+        static_cast<MainPage*>(m_pages.mainPage)->refresh();
+}
 
 // [SECTION] Conflict resolution and interactive rebase pages
 

@@ -53,6 +53,12 @@ void Badge::setClosable(bool closable)
     update();
 }
 
+void Badge::setStyle(std::shared_ptr<BadgeStyle> style)
+{
+    m_style = style ? std::move(style) : currentTheme()->badgeStyle();
+    update();
+}
+
 void Badge::themeChanged() { m_style = currentTheme()->badgeStyle(); }
 
 void Badge::paint(gfx::Canvas* canvas, const Rect&)

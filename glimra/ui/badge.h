@@ -35,6 +35,8 @@ public:
     void setClosable(bool closable);
     bool isCloseHovered() const { return m_closeHovered; }
     const std::shared_ptr<BadgeStyle>& style() const { return m_style; }
+    /** Null: the theme's style. Repaints. */
+    void setStyle(std::shared_ptr<BadgeStyle> style);
 
     /** A left press on the close mark; the event's target is the badge. */
     Signal<CloseEvent&> closeRequested;

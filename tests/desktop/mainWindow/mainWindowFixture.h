@@ -14,6 +14,8 @@
 #include "glimra/ui/menuBar.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toaster.h"
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/gitSandbox.h"
 
@@ -97,7 +99,21 @@ protected:
         return nullptr;
     }
 
-    std::vector<std::string> toastLines();
+    /** "title: message" of each toast shown. */
+    std::vector<std::string> toastLines()
+    {
+        std::vector<std::string> lines;
+        for (const auto& toast : window->toaster().toasts())
+            lines.push_back(toast->title() + ": " + toast->message());
+        return lines;
+    }
+
+    /** Moves the virtual clock on, firing the timers it passes (debounced checks), then runs what is posted. */
+    void advance(int milliseconds)
+    {
+        app.offscreen().advanceClock(std::chrono::milliseconds(milliseconds));
+        app.offscreen().processPending();
+    }
 
 private:
     struct PrivateFonts {

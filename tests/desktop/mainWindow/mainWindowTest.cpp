@@ -25,14 +25,6 @@ using vantor::desktop::MainWindow;
 using vantor::test::MainWindowFixture;
 namespace fs = std::filesystem;
 
-std::vector<std::string> MainWindowFixture::toastLines()
-{
-    std::vector<std::string> lines;
-    for (const auto& toast : window->toaster().toasts())
-        lines.push_back(toast->title() + ": " + toast->message());
-    return lines;
-}
-
 namespace {
 
 class MainWindowTest : public MainWindowFixture { };

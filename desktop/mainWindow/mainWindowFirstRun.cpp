@@ -1,0 +1,39 @@
+// The first-run scan: its probes, its dialog and the storing of what it found.
+
+#include "desktop/mainWindow/mainWindow.h"
+
+#include "desktop/firstRun/firstRunDialog.h"
+#include "desktop/probes/probeResults.h"
+
+namespace vantor::desktop {
+
+void MainWindow::runFirstRun()
+{
+    auto context = std::make_shared<ProbeContext>();
+    std::vector<std::unique_ptr<ProbeTask>> probes;
+    probes.reserve(10);
+    probes.push_back(std::make_unique<ResolveGitPathsProbe>(context));
+    probes.push_back(std::make_unique<GitVersionsProbe>(context));
+    probes.push_back(std::make_unique<GlobalGitConfigProbe>(context));
+    probes.push_back(std::make_unique<AuthorIdentityProbe>(context));
+    probes.push_back(std::make_unique<SshKeysProbe>());
+    probes.push_back(std::make_unique<SshAgentProbe>());
+    probes.push_back(std::make_unique<CredentialHelperProbe>(context));
+    probes.push_back(std::make_unique<HostingKeychainProbe>());
+    probes.push_back(std::make_unique<CommitSigningProbe>(context));
+    probes.push_back(std::make_unique<GpgKeyAccessProbe>());
+
+    // One worker for the whole scan: the probes run strictly one after another.
+    const boost::asio::any_io_executor worker = m_nextWorkerExecutor();
+    FirstRunDialog dialog(this, std::move(probes), worker, m_uiExecutor, assetsDir());
+    dialog.exec(); // Continue, Cancel and a closed window all store what was found
+    storeProbeResults(dialog.takeResults());
+}
+
+void MainWindow::storeProbeResults(const std::vector<ProbeTask::Result>& results)
+{
+    if (m_settingsStore)
+        vantor::desktop::storeProbeResults(*m_settingsStore, results);
+}
+
+} // namespace vantor::desktop

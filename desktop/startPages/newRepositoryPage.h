@@ -1,0 +1,120 @@
+#pragma once
+
+// NewRepositoryPage: the form that creates a new local repository: name and
+// description, destination, starter files (.gitignore template, licence,
+// README), default branch and first commit message, the stored identity the
+// commit is made with, and whether to open the result. Half a second after
+// the last edit of the name (or the parent folder) a worker tells whether the
+// folder is free, by the same rule "Create repository" applies. The creation
+// runs on a worker; the main window leaves the form on creationStarted, opens
+// the new repository on repositoryCreated and tells the user of a failure on
+// creationFailed. UI thread only.
+
+#include "desktop/kit/page.h"
+#include "desktop/startPages/destinationSection.h"
+#include "desktop/startPages/formFields.h"
+#include "glimra/common/connection.h"
+#include "glimra/ui/timer.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+namespace glimra::ui {
+class CheckBox;
+class TextField;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+/** Whether a folder may be created at a path: free, taken, or the question could not be answered. */
+struct DestinationState {
+    enum Kind { Free, Exists, Unknown } kind = Free;
+    std::error_code error; // why the state is Unknown
+};
+
+/**
+ * Asks the file system about `path` without following a final link (a
+ * dangling link is taken too). Only "not found" means free; any other failure
+ * (no access, a file where a folder should be) is Unknown.
+ */
+DestinationState queryDestination(const std::filesystem::path& path);
+
+/** The value stored for `key`, or empty text. */
+std::string gitConfigValue(const std::unordered_map<std::string, std::string>& config, const std::string& key);
+
+class NewRepositoryPage : public Page {
+public:
+    /** `settings` is not owned and may be null. */
+    NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
+                      boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir);
+    ~NewRepositoryPage() override;
+
+    void setVisible(bool visible) override;
+    void setStatus(StatusLine::Kind kind, const std::string& text);
+
+    /** The "Create repository" button. */
+    void startCreate();
+
+    glimra::ui::Signal<> creationStarted;
+    glimra::ui::Signal<std::filesystem::path, bool> repositoryCreated;
+    /** A creation failed; carries the sentence to tell the user. */
+    glimra::ui::Signal<std::string> creationFailed;
+
+    bool isCreating() const { return m_creating; }
+    glimra::ui::TextField* nameField() const { return m_nameField; }
+    glimra::ui::TextField* branchField() const { return m_branchField; }
+    glimra::ui::TextField* messageField() const { return m_messageField; }
+    glimra::ui::TextField* descriptionField() const { return m_descriptionField; }
+    glimra::ui::CheckBox* readmeCheck() const { return m_readmeCheck; }
+    glimra::ui::CheckBox* openWhenDoneCheck() const { return m_openWhenDoneCheck; }
+    std::size_t selectedGitignore() const { return m_selectedGitignore ? m_selectedGitignore() : 0; }
+    std::size_t selectedLicense() const { return m_selectedLicense ? m_selectedLicense() : 0; }
+    /** Selects chip `index` of the row (0 .gitignore, 1 licence), as a click does. */
+    void selectChip(int row, std::size_t index);
+    const StatusLine& status() const { return m_status; }
+    DestinationSection& destination() { return m_destinationSection; }
+
+private:
+    std::unique_ptr<glimra::ui::Widget> buildContent();
+    void onNameChanged();
+    void checkNameAvailability();
+    void onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone);
+
+    vantor::SettingsStore* m_settings;
+    boost::asio::any_io_executor m_workerExecutor;
+    boost::asio::any_io_executor m_uiExecutor;
+    std::filesystem::path m_assetsDir;
+    glimra::ui::TextField* m_nameField = nullptr;
+    glimra::ui::TextField* m_branchField = nullptr;
+    glimra::ui::TextField* m_messageField = nullptr;
+    glimra::ui::TextField* m_descriptionField = nullptr;
+    glimra::ui::CheckBox* m_readmeCheck = nullptr;
+    glimra::ui::CheckBox* m_openWhenDoneCheck = nullptr;
+    std::function<std::size_t()> m_selectedGitignore;
+    std::function<std::size_t()> m_selectedLicense;
+    std::function<void(int, std::size_t)> m_selectChip;
+    StatusLine m_status;
+    glimra::ui::Timer m_nameCheckTimer;
+    glimra::ui::ScopedConnection m_timerConnection;
+    glimra::ui::ScopedConnection m_nameChangedConnection;
+    glimra::ui::ScopedConnection m_parentChangedConnection;
+    std::atomic<std::uint64_t> m_nameCheckGeneration { 0 };
+    bool m_creating = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    DestinationSection m_destinationSection;
+};
+
+} // namespace vantor::desktop

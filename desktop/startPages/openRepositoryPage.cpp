@@ -1,0 +1,124 @@
+#include "desktop/startPages/openRepositoryPage.h"
+
+#include "app/fileDialogs.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/formBuilders.h"
+#include "desktop/kit/inputAdornment.h"
+#include "desktop/kit/labels.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/textField.h"
+
+namespace vantor::desktop {
+
+namespace ui = glimra::ui;
+
+bool isNonEmptyDirectory(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::status(path, error)) || error)
+        return false;
+    std::filesystem::directory_iterator entries(path, error);
+    return !error && entries != std::filesystem::directory_iterator();
+}
+
+OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir)
+    : m_assetsDir(assetsDir)
+{
+    setContent(buildContent(), 360);
+    m_timerConnection = m_validationTimer.onExpired().connect([this] {
+        m_validationTimer.stop();
+        validatePath();
+    });
+}
+
+OpenRepositoryPage::~OpenRepositoryPage() { m_validationTimer.stop(); }
+
+std::unique_ptr<ui::Widget> OpenRepositoryPage::buildContent()
+{
+    auto content = std::make_unique<ui::Widget>();
+    auto column = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Stretch, 0);
+    column->setPadding(28, 36, 28, 36);
+    column->addWidget(makeHeader("Open repository"), fixedBasisItem(18));
+    column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(16));
+    column->addWidget(makePageHeader("LOCAL FOLDER", "Open a repository",
+                                     "Point Vantor at an existing working tree on your disk — any directory tracked by Git will do."),
+                      fixedBasisItem(84));
+    column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(28));
+    column->addWidget(makeSectionHeader("FOLDER", "Any directory with a .git", "required"), fixedBasisItem(18));
+    column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(10));
+
+    auto field = std::make_unique<ui::Widget>();
+    auto fieldLayout = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Stretch, 6);
+    auto adornment = std::make_unique<InputAdornment>(std::nullopt, std::optional<std::string>("Browse…"));
+    m_pathField = adornment->field;
+    m_browseConnection = adornment->suffixClicked.connect([this] { browse(); });
+    m_pathConnection = m_pathField->textChanged.connect([this](ui::TextChangedEvent&) { onPathChanged(); });
+    fieldLayout->addWidget(std::move(adornment), fixedBasisItem(36));
+    fieldLayout->addWidget(m_status.build(), fixedBasisItem(16));
+    field->setLayout(std::move(fieldLayout));
+    column->addWidget(std::move(field), fixedBasisItem(58));
+
+    column->addWidget(std::make_unique<ui::Widget>(), spacerItem());
+    column->addWidget(makeActionBar("", "Cancel", "Open repository", [this] { backRequested.emit(); },
+                                    [this] { openRequested.emit(); }),
+                      fixedBasisItem(36));
+    content->setLayout(std::move(column));
+    return content;
+}
+
+void OpenRepositoryPage::setVisible(bool visible)
+{
+    Page::setVisible(visible);
+    if (visible && m_pathField)
+        m_pathField->setFocus(true);
+}
+
+std::filesystem::path OpenRepositoryPage::selectedPath() const
+{
+    return m_pathField ? std::filesystem::path(m_pathField->text()) : std::filesystem::path();
+}
+
+void OpenRepositoryPage::browse()
+{
+    if (!m_pathField)
+        return;
+    vantor::FileDialogOptions options;
+    options.title = "Select repository folder";
+    const auto folders = vantor::pickFolderDialog(m_pathField->window(), options);
+    if (!folders.empty())
+        m_pathField->setText(folders.front().string());
+}
+
+void OpenRepositoryPage::onPathChanged()
+{
+    m_status.set(StatusLine::Neutral, "");
+    m_validationTimer.stop();
+    if (m_pathField && !m_pathField->text().empty())
+        m_validationTimer.setExpirationInterval(std::chrono::milliseconds(500));
+}
+
+void OpenRepositoryPage::validatePath()
+{
+    const std::string text = m_pathField ? m_pathField->text() : std::string();
+    if (text.empty()) {
+        m_status.set(StatusLine::Neutral, "");
+        return;
+    }
+    const std::filesystem::path path(text);
+    std::error_code error;
+    const std::filesystem::file_status entry = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(entry)) {
+        m_status.set(StatusLine::Error, "✗ path does not exist");
+        return;
+    }
+    if (!std::filesystem::is_directory(entry)) {
+        m_status.set(StatusLine::Error, "✗ not a directory");
+        return;
+    }
+    if (isNonEmptyDirectory(path / ".git"))
+        m_status.set(StatusLine::Success, "✓ valid git repository");
+    else
+        m_status.set(StatusLine::Error, "✗ not a git repository");
+}
+
+} // namespace vantor::desktop

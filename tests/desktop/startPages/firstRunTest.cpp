@@ -1,0 +1,103 @@
+// The first-run scan through the main window: the ten probes against this
+// machine's git, ssh and gpg (with the sandbox's private HOME), the dialog,
+// and what is stored after Continue and after Cancel.
+
+#include "tests/desktop/startPages/startPagesFixture.h"
+
+#include "desktop/firstRun/firstRunDialog.h"
+
+#include <thread>
+
+using vantor::desktop::FirstRunDialog;
+using vantor::test::StartPagesFixture;
+
+namespace {
+
+class FirstRunTest : public StartPagesFixture {
+protected:
+    /** Runs the scan; `act` is called from the dialog's loop until it returns true. */
+    void runScan(std::function<bool(FirstRunDialog&)> act)
+    {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, act, poll] {
+            auto* dialog = dynamic_cast<FirstRunDialog*>(app.windows().back());
+            if (dialog && act(*dialog))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            app.post(*poll);
+        };
+        app.post(*poll);
+        window->runFirstRun();
+        *poll = nullptr; // breaks the cycle
+    }
+};
+
+} // namespace
+
+TEST_F(FirstRunTest, RunsTheTenProbesInOrderAndStoresWhatTheyFoundOnContinue)
+{
+    ASSERT_FALSE(settings->firstRunComplete());
+    std::vector<std::string> rowsSeen;
+    bool continueShownEarly = false;
+    std::size_t mostRunningAtOnce = 0;
+    runScan([&](FirstRunDialog& dialog) {
+        EXPECT_EQ(dialog.probeCount(), 10u);
+        std::size_t running = 0;
+        for (std::size_t i = 0; i < dialog.probeCount(); ++i)
+            running += dialog.probeState(i) == FirstRunDialog::ProbeState::scanning ? 1 : 0;
+        mostRunningAtOnce = std::max(mostRunningAtOnce, running);
+        const bool allDone = dialog.probeState(9) == FirstRunDialog::ProbeState::done;
+        if (!allDone) {
+            continueShownEarly = continueShownEarly || dialog.isContinueShown();
+            return false;
+        }
+        EXPECT_TRUE(dialog.isContinueShown());
+        EXPECT_TRUE(dialog.statusPillText().starts_with("• done · ")) << dialog.statusPillText();
+        EXPECT_EQ(dialog.countersText(), "10 done · 0 running · 0 queued");
+        for (std::size_t i = 0; i < dialog.probeCount(); ++i)
+            rowsSeen.push_back(dialog.probeBadgeText(i));
+        dialog.proceed();
+        return true;
+    });
+    EXPECT_FALSE(continueShownEarly) << "Continue only once every probe is done";
+    EXPECT_EQ(mostRunningAtOnce, 1u) << "one probe at a time";
+    ASSERT_EQ(rowsSeen.size(), 10u);
+    EXPECT_EQ(rowsSeen[7], "n/a") << "the hosting keychain is not read on this platform";
+
+    EXPECT_TRUE(settings->firstRunComplete());
+    const auto installations = settings->gitInstallations();
+    ASSERT_FALSE(installations.empty()) << "this machine has git";
+    EXPECT_TRUE(installations.front().is_primary);
+    EXPECT_FALSE(installations.front().version.empty());
+    const auto config = settings->gitConfig();
+    EXPECT_EQ(config.at("user.name"), "Vantor Test") << "from the sandbox's global configuration";
+    EXPECT_EQ(config.at("user.email"), "test@vantor.invalid");
+    EXPECT_EQ(settings->probeMetadata("hosting_keychain"), "n/a");
+    EXPECT_TRUE(settings->probeMetadata("global_config_entries_count").has_value());
+    EXPECT_TRUE(settings->probeMetadata("ssh_agent_keys_count").has_value());
+    EXPECT_TRUE(settings->probeMetadata("gpg_secret_keys_count").has_value());
+}
+
+TEST_F(FirstRunTest, CancelStoresWhatWasFoundSoFarAndCompletesTheFirstRun)
+{
+    settings->replaceGitConfig({ { "user.name", "Left From Before" } });
+    runScan([&](FirstRunDialog& dialog) {
+        if (dialog.probeState(0) != FirstRunDialog::ProbeState::done)
+            return false;
+        dialog.cancel(); // probe 1 is running: its late answer is dropped
+        return true;
+    });
+    EXPECT_TRUE(settings->firstRunComplete());
+    const auto installations = settings->gitInstallations();
+    ASSERT_FALSE(installations.empty()) << "probe 0 had finished";
+    EXPECT_TRUE(installations.front().version.empty()) << "probe 1 had not";
+    EXPECT_TRUE(settings->gitConfig().empty()) << "replaced, not merged: the identity probe never ran";
+    EXPECT_EQ(settings->probeMetadata("hosting_keychain"), "");
+    EXPECT_EQ(settings->probeMetadata("gpg_secret_keys_count"), "0");
+
+    // The dropped probe finishing later touches nothing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < deadline)
+        app.offscreen().processPending();
+    EXPECT_TRUE(settings->gitInstallations().front().version.empty());
+}
