@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/commitRow.h"
+#include "desktop/conflictSides.h"
 #include "desktop/detailInfo.h"
 #include "desktop/dirEntry.h"
 #include "desktop/gitRepoLoaderRunner.h"
@@ -169,6 +170,12 @@ public:
      * working tree (an absolute path, "..", a link pointing out).
      */
     Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file);
+
+    /**
+     * The bytes of both sides of an unmerged path, from the index, as checking
+     * them out would write them. A side without an index entry is empty.
+     */
+    Result<ConflictSides> loadConflictSides(std::filesystem::path repo, std::string file);
 
     // [SECTION] Stashes
 
