@@ -7,7 +7,7 @@
 // gaps belong to no row. Mouse and keys (arrows, Home, End, PageUp/PageDown)
 // select rows; a selection by the user emits `fileSelected`.
 
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <cstdint>

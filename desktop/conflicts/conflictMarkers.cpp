@@ -1,6 +1,6 @@
 #include "desktop/conflicts/conflictMarkers.h"
 
-#include "desktop/gitOutputParsers.h"
+#include "desktop/git/gitOutputParsers.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ constexpr std::string_view closeMarker = ">>>>>>>";
 
 enum class ParseState { outside, ours, base, theirs };
 
-void appendLines(TextLines& into, const std::vector<std::string>& lines, const std::vector<LineEnding>& endings)
+void appendTextLines(TextLines& into, const std::vector<std::string>& lines, const std::vector<LineEnding>& endings)
 {
     for (std::size_t i = 0; i < lines.size(); ++i)
         into.push(lines[i], i < endings.size() ? endings[i] : LineEnding::lf);
@@ -118,8 +118,8 @@ ConflictFile parseConflictMarkers(std::string_view text)
     }
     if (state != ParseState::outside) {
         // Never closed: not a conflict git wrote. Both sides' lines stay; the markers go.
-        appendLines(pendingCommon, pendingConflict.ours, pendingConflict.oursEndings);
-        appendLines(pendingCommon, pendingConflict.theirs, pendingConflict.theirsEndings);
+        appendTextLines(pendingCommon, pendingConflict.ours, pendingConflict.oursEndings);
+        appendTextLines(pendingCommon, pendingConflict.theirs, pendingConflict.theirsEndings);
     }
     appendCommonBlock(file, pendingCommon);
     return file;
@@ -131,20 +131,20 @@ std::string composeMergedText(const ConflictFile& file, const std::vector<int>& 
     std::size_t conflictNumber = 0;
     for (const ConflictBlock& block : file.blocks) {
         if (block.kind != ConflictBlock::conflict) {
-            appendLines(output, block.lines, block.lineEndings);
+            appendTextLines(output, block.lines, block.lineEndings);
             continue;
         }
         const int choice = conflictNumber < choices.size() ? choices[conflictNumber] : unresolvedChoice;
         ++conflictNumber;
         if (choice == oursChoice) {
-            appendLines(output, block.ours, block.oursEndings);
+            appendTextLines(output, block.ours, block.oursEndings);
         } else if (choice == theirsChoice) {
-            appendLines(output, block.theirs, block.theirsEndings);
+            appendTextLines(output, block.theirs, block.theirsEndings);
         } else {
             output.push("<<<<<<< ours", block.markerEnding);
-            appendLines(output, block.ours, block.oursEndings);
+            appendTextLines(output, block.ours, block.oursEndings);
             output.push("=======", block.markerEnding);
-            appendLines(output, block.theirs, block.theirsEndings);
+            appendTextLines(output, block.theirs, block.theirsEndings);
             output.push(">>>>>>> theirs", block.markerEnding);
         }
     }

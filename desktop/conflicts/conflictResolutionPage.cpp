@@ -3,7 +3,7 @@
 #include "desktop/conflicts/conflictFileList.h"
 #include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/conflicts/threeWayConflictView.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/page.h"
 #include "desktop/kit/palette.h"

@@ -16,10 +16,10 @@
 // loader, and their results are dropped when the page is gone, the repository
 // changed or another file was picked meanwhile.
 
-#include "desktop/conflictSides.h"
-#include "desktop/mergeFile.h"
-#include "glimra/ui/connection.h"
-#include "glimra/ui/signal.h"
+#include "desktop/loader/conflictSides.h"
+#include "desktop/loader/mergeFile.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <boost/asio/any_io_executor.hpp>

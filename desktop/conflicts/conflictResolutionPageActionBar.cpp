@@ -5,12 +5,13 @@
 #include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/conflicts/threeWayConflictView.h"
 
-#include "desktop/gitRepoLoaderHelpers.h"
 #include "desktop/kit/cardBuilders.h"
+#include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/pushButton.h"
@@ -31,16 +32,14 @@ std::unique_ptr<Label> barLabel(std::string text, std::size_t paletteEntry)
     return makeStyledLabel(std::move(text), currentPalette()[paletteEntry], uiFont(400, barTextSize));
 }
 
-std::unique_ptr<Widget> spacer() { return std::make_unique<Widget>(); }
+std::unique_ptr<Widget> barSpacer() { return std::make_unique<Widget>(); }
 
-constexpr FlexItem keep { .grow = 0, .shrink = 0 };
-constexpr FlexItem fill { .grow = 1, .shrink = 1 };
 
-void addButton(FlexLayout& layout, std::string text, int kind, std::function<void()> onClick)
+void addBarButton(FlexLayout& layout, std::string text, int kind, std::function<void()> onClick)
 {
     auto pushButton = makeButton(std::move(text), kind, 0);
     pushButton->clicked.connect([onClick = std::move(onClick)](ButtonClickEvent&) { onClick(); });
-    layout.addWidget(std::move(pushButton), keep);
+    layout.addWidget(std::move(pushButton), fixedItem());
 }
 
 } // namespace
@@ -64,7 +63,7 @@ void ConflictResolutionPage::populateActionBar()
         };
     };
     auto button = [&](std::string text, int kind, std::function<void()> onClick) {
-        addButton(*layout, std::move(text), kind, std::move(onClick));
+        addBarButton(*layout, std::move(text), kind, std::move(onClick));
     };
 
     const bool hasConflicts = m_view && m_view->hasContent() && m_view->conflictCount() > 0;
@@ -78,13 +77,13 @@ void ConflictResolutionPage::populateActionBar()
         auto link = [&](std::string text, std::function<void()> onClick) {
             auto linkButton = makeLinkButton(text, linkFont, palette[15], palette[6], palette[11]);
             linkButton->clicked.connect([onClick = std::move(onClick)](ButtonClickEvent&) { onClick(); });
-            layout->addWidget(std::move(linkButton), keep);
+            layout->addWidget(std::move(linkButton), fixedItem());
         };
         link("← Prev", onView(&ThreeWayConflictView::previousConflict));
         layout->addWidget(
-            barLabel(fmt::format("Conflict {} / {}", m_view->currentConflict() + 1, m_view->conflictCount()), 12), keep);
+            barLabel(fmt::format("Conflict {} / {}", m_view->currentConflict() + 1, m_view->conflictCount()), 12), fixedItem());
         link("Next ›", onView(&ThreeWayConflictView::nextConflict));
-        layout->addWidget(spacer(), fill);
+        layout->addWidget(barSpacer(), spacerItem());
         button("Use left", SecondaryButton, onView(&ThreeWayConflictView::useLeft));
         button("Use right", SecondaryButton, onView(&ThreeWayConflictView::useRight));
         if (m_view->conflictCount() >= 2) {
@@ -95,13 +94,13 @@ void ConflictResolutionPage::populateActionBar()
         button(left > 0 ? fmt::format("Mark resolved ({} left)", left) : std::string("Mark resolved"),
                left > 0 ? GhostButton : PrimaryButton, [this] { markResolved(); });
     } else if (!m_view || !m_view->hasContent()) {
-        layout->addWidget(barLabel("Select a conflicted file", 13), fill);
+        layout->addWidget(barLabel("Select a conflicted file", 13), spacerItem());
     } else {
         const std::string_view kindText = mergeConflictKindText(m_selectedKind);
         layout->addWidget(barLabel(kindText.empty() ? std::string("No text conflict markers — stage as-is to mark resolved.")
                                                     : std::string(kindText) + " — stage as-is to mark resolved.",
                                    13),
-                          fill);
+                          spacerItem());
         if (!m_selectedPath.empty())
             button("Mark resolved", PrimaryButton, [this] { stageAsIs(); });
     }
@@ -115,10 +114,10 @@ void ConflictResolutionPage::populateActionBar()
 void ConflictResolutionPage::populateModifyDeleteBar(FlexLayout& layout)
 {
     const bool oursKept = m_selectedKind == 5;
-    layout.addWidget(barLabel(std::string(mergeConflictKindText(m_selectedKind)), 12), keep);
-    layout.addWidget(spacer(), fill);
+    layout.addWidget(barLabel(std::string(mergeConflictKindText(m_selectedKind)), 12), fixedItem());
+    layout.addWidget(barSpacer(), spacerItem());
     auto add = [&](std::string text, int kind, std::function<void()> onClick) {
-        addButton(layout, std::move(text), kind, std::move(onClick));
+        addBarButton(layout, std::move(text), kind, std::move(onClick));
     };
     add("Keep file", SecondaryButton, [this, oursKept] {
         if (m_view)
@@ -140,10 +139,10 @@ void ConflictResolutionPage::populateWholeSidesBar(FlexLayout& layout)
         state = "The file will be deleted";
     else if (decided)
         state = m_view->choices().front() == oursChoice ? "Keeping ours, byte for byte" : "Keeping theirs, byte for byte";
-    layout.addWidget(barLabel(std::move(state), 12), keep);
-    layout.addWidget(spacer(), fill);
+    layout.addWidget(barLabel(std::move(state), 12), fixedItem());
+    layout.addWidget(barSpacer(), spacerItem());
     auto add = [&](std::string text, int kind, std::function<void()> onClick) {
-        addButton(layout, std::move(text), kind, std::move(onClick));
+        addBarButton(layout, std::move(text), kind, std::move(onClick));
     };
     if (m_wholeSides->ours)
         add("Keep ours", SecondaryButton, [this] { chooseWholeSide(oursChoice); });

@@ -26,7 +26,7 @@ using namespace glimra::ui;
 
 namespace {
 
-constexpr int collapsedWidth = 44;
+constexpr int fileListCollapsedWidth = 44;
 
 /**
  * A scroll view whose content takes its width (less the scroll bar's strip
@@ -63,12 +63,12 @@ private:
 
 std::unique_ptr<ResizablePanel> ConflictResolutionPage::buildFileListPanel()
 {
-    const int width = std::max(0, m_fileListCollapsed ? collapsedWidth : m_fileListWidth);
+    const int width = std::max(0, m_fileListCollapsed ? fileListCollapsedWidth : m_fileListWidth);
     auto panel = std::make_unique<ResizablePanel>(Rect { 0, 0, width, 0 });
     m_fileListPanel = panel.get();
     if (m_fileListCollapsed) {
         panel->setResizableEdges(0);
-        panel->minWidth = panel->maxWidth = collapsedWidth;
+        panel->minWidth = panel->maxWidth = fileListCollapsedWidth;
         panel->setContent(buildFileListStrip());
     } else {
         panel->setResizableEdges(ResizablePanel::Right);
@@ -179,9 +179,9 @@ void ConflictResolutionPage::toggleFileList()
         m_fileList = nullptr;
         m_fileListScroll = nullptr;
         m_fileListPanel->setResizableEdges(0);
-        m_fileListPanel->minWidth = m_fileListPanel->maxWidth = collapsedWidth;
+        m_fileListPanel->minWidth = m_fileListPanel->maxWidth = fileListCollapsedWidth;
         m_fileListPanel->setContent(buildFileListStrip());
-        geometry.right = geometry.left + collapsedWidth;
+        geometry.right = geometry.left + fileListCollapsedWidth;
     } else {
         m_fileListPanel->setResizableEdges(ResizablePanel::Right);
         m_fileListPanel->minWidth = 180;

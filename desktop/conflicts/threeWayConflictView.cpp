@@ -27,9 +27,9 @@ constexpr int conflictLeadPixels = 40;  // a conflict scrolled to sits this far 
 constexpr double wheelStepPixels = 54;  // three rows of the default font per notch
 constexpr double minimumPanePixels = 80;
 
-std::uint32_t withAlpha(std::uint32_t color, std::uint32_t alpha) { return (color & 0x00FFFFFFu) | (alpha << 24); }
+std::uint32_t tintOf(std::uint32_t color, std::uint32_t alpha) { return (color & 0x00FFFFFFu) | (alpha << 24); }
 
-int decimalDigits(std::size_t value)
+int gutterDigits(std::size_t value)
 {
     int digits = 1;
     for (; value >= 10; value /= 10)
@@ -37,7 +37,7 @@ int decimalDigits(std::size_t value)
     return digits;
 }
 
-void fillRect(gfx::Canvas* canvas, float left, float top, float right, float bottom, std::uint32_t color)
+void fillViewRect(gfx::Canvas* canvas, float left, float top, float right, float bottom, std::uint32_t color)
 {
     canvas->drawRect({ left, top, right, bottom }, gfx::Paint(color));
 }
@@ -279,7 +279,7 @@ int ThreeWayConflictView::dividerAt(int x) const
 
 int ThreeWayConflictView::gutterWidth(int pane) const
 {
-    return static_cast<int>(std::ceil(decimalDigits(rows(pane).size()) * m_digitWidth)) + 12;
+    return static_cast<int>(std::ceil(gutterDigits(rows(pane).size()) * m_digitWidth)) + 12;
 }
 
 int ThreeWayConflictView::maxOffset(int pane) const
@@ -328,7 +328,7 @@ void ThreeWayConflictView::scrollToCurrentConflict()
 void ThreeWayConflictView::paint(gfx::Canvas* canvas, const Rect&)
 {
     const Palette& palette = currentPalette();
-    fillRect(canvas, 0, 0, static_cast<float>(width()), static_cast<float>(height()), palette[4]);
+    fillViewRect(canvas, 0, 0, static_cast<float>(width()), static_cast<float>(height()), palette[4]);
     if (!m_hasContent) {
         const Font font = monospaceFont(12);
         const std::string text = "Select a conflicted file";
@@ -340,7 +340,7 @@ void ThreeWayConflictView::paint(gfx::Canvas* canvas, const Rect&)
     paintPane(canvas, 2, "INCOMING (theirs)");
     for (int divider = 1; divider <= 2; ++divider) {
         const float x = static_cast<float>(dividerX(divider));
-        fillRect(canvas, x - 1, 0, x + 1, static_cast<float>(height()), palette[9]);
+        fillViewRect(canvas, x - 1, 0, x + 1, static_cast<float>(height()), palette[9]);
     }
 }
 
@@ -353,11 +353,11 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
     const float left = static_cast<float>(rect.left);
     const float right = static_cast<float>(rect.right);
     const float bottom = static_cast<float>(rect.bottom);
-    fillRect(canvas, left, 0, right, headerHeight, palette[5]);
+    fillViewRect(canvas, left, 0, right, headerHeight, palette[5]);
     drawText(canvas, title, monospaceFont(10.5f), left + 8, 17, palette[12]);
-    fillRect(canvas, left, headerHeight, right, bottom, palette[28]);
+    fillViewRect(canvas, left, headerHeight, right, bottom, palette[28]);
     const int gutter = gutterWidth(pane);
-    fillRect(canvas, left, headerHeight, left + gutter, bottom, palette[5]);
+    fillViewRect(canvas, left, headerHeight, left + gutter, bottom, palette[5]);
 
     const std::vector<ConflictRow>& paneRowList = rows(pane);
     const double offset = m_scrollOffsets[static_cast<std::size_t>(pane)];
@@ -372,16 +372,16 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
             const ConflictRow& row = paneRowList[static_cast<std::size_t>(i)];
             const float y = static_cast<float>(i * m_rowHeight + headerHeight - offset);
             if (row.conflictIndex >= 0) {
-                std::uint32_t tint = withAlpha(palette[15], 0x1C);
+                std::uint32_t tint = tintOf(palette[15], 0x1C);
                 if (pane == 0)
-                    tint = withAlpha(palette[17], 0x20);
+                    tint = tintOf(palette[17], 0x20);
                 else if (pane == 2)
-                    tint = withAlpha(palette[18], 0x20);
+                    tint = tintOf(palette[18], 0x20);
                 else if (const int choice = m_choices[static_cast<std::size_t>(row.conflictIndex)]; choice == oursChoice)
-                    tint = withAlpha(palette[17], 0x20);
+                    tint = tintOf(palette[17], 0x20);
                 else if (choice == theirsChoice)
-                    tint = withAlpha(palette[18], 0x20);
-                fillRect(canvas, left + gutter, y, right - scrollBarWidth, y + m_rowHeight, tint);
+                    tint = tintOf(palette[18], 0x20);
+                fillViewRect(canvas, left + gutter, y, right - scrollBarWidth, y + m_rowHeight, tint);
             }
             const float baseline = y + m_rowHeight - metrics.descent - 2;
             if (row.lineNumber > 0) {
@@ -415,7 +415,7 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
         }
     }
     if (const auto bar = thumb(pane)) {
-        gfx::Paint paint(withAlpha(palette[13], 0x78));
+        gfx::Paint paint(tintOf(palette[13], 0x78));
         paint.setAntiAlias(true);
         canvas->drawRoundRect({ right - scrollBarWidth + 1, static_cast<float>(bar->top), right - 1,
                                 static_cast<float>(bar->top + bar->length) },

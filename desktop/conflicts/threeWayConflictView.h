@@ -13,7 +13,7 @@
 
 #include "desktop/conflicts/conflictMarkers.h"
 #include "glimra/ui/font.h"
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "app/applicationPaths.h"
+#include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
-#include "desktop/gitRepoCommandRunner.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
