@@ -59,8 +59,8 @@ std::string describeSide(const std::optional<std::string>& bytes)
 {
     if (!bytes)
         return {};
-    const char* what = bytes->find('\0') != std::string::npos ? "Binary file" : "Text that is not UTF-8";
-    return std::string(what) + ", " + std::to_string(bytes->size()) + " bytes — kept whole when chosen";
+    const char* what = bytes->find('\0') != std::string::npos ? "Binary file" : "Not UTF-8 text";
+    return std::string(what) + ", " + std::to_string(bytes->size()) + " bytes";
 }
 
 } // namespace
@@ -327,7 +327,7 @@ void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSid
         block.theirs.push_back(describeSide(sides.theirs));
     ConflictFile file;
     file.blocks.push_back(std::move(block));
-    m_view->setContent(std::move(file), !sides.ours || !sides.theirs);
+    m_view->setContent(std::move(file), !sides.ours || !sides.theirs, ConflictContent::sideDescriptions);
     m_wholeSides = std::move(sides);
     m_wholeSideDeletion = false;
     afterViewContentSet(path);

@@ -56,11 +56,12 @@ ThreeWayConflictView::~ThreeWayConflictView() = default;
 
 // [SECTION] Content and choices
 
-void ThreeWayConflictView::setContent(ConflictFile file, bool fileDeleted)
+void ThreeWayConflictView::setContent(ConflictFile file, bool fileDeleted, ConflictContent content)
 {
     m_file = std::move(file);
     m_hasContent = true;
     m_fileDeleted = fileDeleted;
+    m_content = content;
     m_choices.assign(static_cast<std::size_t>(countConflicts(m_file)), unresolvedChoice);
     m_currentConflict = m_choices.empty() ? -1 : 0;
     m_scrollOffsets = {};
@@ -93,6 +94,7 @@ void ThreeWayConflictView::clear()
     m_resultRows.clear();
     m_currentConflict = -1;
     m_fileDeleted = false;
+    m_content = ConflictContent::fileLines;
     m_scrollOffsets = {};
     changed.emit();
     update();
@@ -179,6 +181,11 @@ void ThreeWayConflictView::notify()
 
 // [SECTION] Rows
 
+int ThreeWayConflictView::nextLineNumber(int& counter) const
+{
+    return m_content == ConflictContent::fileLines ? ++counter : 0;
+}
+
 void ThreeWayConflictView::buildSideRows()
 {
     m_oursRows.clear();
@@ -199,7 +206,7 @@ void ThreeWayConflictView::buildSideRows()
             if (side.empty())
                 rows.push_back({ emptySide, conflict, true, 0 });
             for (const std::string& line : side)
-                rows.push_back({ line, conflict, false, ++counter });
+                rows.push_back({ line, conflict, false, nextLineNumber(counter) });
         };
         addSide(block.ours, m_oursRows, oursLine);
         addSide(block.theirs, m_theirsRows, theirsLine);
@@ -224,7 +231,7 @@ void ThreeWayConflictView::buildResultRows()
             if (side.empty())
                 m_resultRows.push_back({ m_fileDeleted ? fileDeletedText : noLinesText, conflict, true, 0 });
             for (const std::string& line : side)
-                m_resultRows.push_back({ line, conflict, false, ++resultLine });
+                m_resultRows.push_back({ line, conflict, false, nextLineNumber(resultLine) });
         } else {
             m_resultRows.push_back({ unresolvedText, conflict, true, 0 });
         }

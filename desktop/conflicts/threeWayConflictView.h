@@ -32,6 +32,9 @@ struct ConflictRow {
     int lineNumber = 0;       // 1-based; 0 none
 };
 
+/** What the lines of a file given to the view are: the file's text, or one line describing each side. */
+enum class ConflictContent { fileLines, sideDescriptions };
+
 class ThreeWayConflictView : public glimra::ui::Widget {
 public:
     static constexpr int headerHeight = 26;
@@ -40,8 +43,11 @@ public:
     ThreeWayConflictView();
     ~ThreeWayConflictView() override;
 
-    /** Shows `file` with every choice undecided and the first conflict current; `fileDeleted`: one side deleted the file. */
-    void setContent(ConflictFile file, bool fileDeleted);
+    /**
+     * Shows `file` with every choice undecided and the first conflict current;
+     * `fileDeleted`: one side deleted the file. Side descriptions get no line numbers.
+     */
+    void setContent(ConflictFile file, bool fileDeleted, ConflictContent content = ConflictContent::fileLines);
     /** Applies saved choices (cut or padded to the conflicts); the first undecided conflict becomes current. */
     void restoreChoices(std::vector<int> choices);
     void clear();
@@ -88,6 +94,8 @@ private:
         int length = 0;
     };
 
+    /** The next line number of a pane, or none for side descriptions. */
+    int nextLineNumber(int& counter) const;
     void buildSideRows();
     void buildResultRows();
     void scrollToCurrentConflict();
@@ -113,6 +121,7 @@ private:
     std::vector<ConflictRow> m_resultRows;
     int m_currentConflict = -1;
     bool m_fileDeleted = false;
+    ConflictContent m_content = ConflictContent::fileLines;
     std::array<double, 2> m_dividers { 1.0 / 3.0, 2.0 / 3.0 };
     std::array<double, 3> m_scrollOffsets {};
     int m_draggedDivider = 0;

@@ -111,6 +111,10 @@ TEST_F(ConflictResolutionPageTest, ABinaryConflictKeepsOneSideByteForByte)
     EXPECT_EQ(barTexts(), (std::vector<std::string> { "Not mergeable as text — keep one side whole", "Keep ours",
                                                       "Keep theirs", "Delete file", "Mark resolved" }));
     EXPECT_EQ(barButton("Use left"), nullptr) << "no per-hunk choice for bytes";
+    const auto& ours = page()->view()->rows(0);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].text, "Binary file, " + std::to_string(pngOurs.size()) + " bytes");
+    EXPECT_EQ(ours[0].lineNumber, 0) << "a description is no line of the file";
     clickBar("Keep theirs");
     clickBar("Mark resolved");
     ASSERT_TRUE(waitResolved(repo, "image.png"));
@@ -154,4 +158,28 @@ TEST_F(ConflictResolutionPageTest, BackReturnsToTheRepositoryAndTheListCollapses
     app.offscreen().processPending();
     EXPECT_FALSE(page()->isVisible());
     EXPECT_TRUE(window->tabView()->isVisible());
+}
+
+TEST_F(ConflictResolutionPageTest, NeverHandsOneFileTextOverUnderAnotherPath)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+    int requests = 0;
+    glimra::ui::ScopedConnection counting = page()->stageResolvedFileRequested.connect(
+        [&](std::filesystem::path, std::optional<std::string>) { ++requests; });
+    clickBar("All theirs"); // a.txt is fully decided
+    page()->selectFile("crlf.txt");
+    // crlf.txt's text has not arrived: the view still holds a.txt's resolution.
+    page()->markResolved();
+    page()->stageAsIs();
+    EXPECT_EQ(requests, 0);
+
+    waitUntilShown("crlf.txt");
+    page()->selectFile("a.txt");
+    page()->selectFile("both.txt"); // a.txt's text, when it comes, is for an older pick
+    waitUntilShown("both.txt");
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_EQ(page()->shownPath(), "both.txt");
+    EXPECT_EQ(sandbox.git(repo, { "ls-files", "-u", "--", "a.txt" }).empty(), false) << "a.txt was never staged";
 }
