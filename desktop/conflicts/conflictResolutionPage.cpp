@@ -277,15 +277,13 @@ void ConflictResolutionPage::showText(const std::string& path, std::string_view 
         m_view->setContent(modifyDeleteFile(text, m_selectedKind == 5), true);
     else
         m_view->setContent(parseConflictMarkers(text), false);
-    afterViewContentSet(path);
+    m_shownPath = path;
     if (auto saved = m_savedChoices.find(path); saved != m_savedChoices.end())
         m_view->restoreChoices(saved->second);
     populateActionBar();
     if (window())
         window()->update();
 }
-
-void ConflictResolutionPage::afterViewContentSet(const std::string& path) { m_shownPath = path; }
 
 void ConflictResolutionPage::loadConflictSides(const std::string& path)
 {
@@ -330,7 +328,7 @@ void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSid
     m_view->setContent(std::move(file), !sides.ours || !sides.theirs, ConflictContent::sideDescriptions);
     m_wholeSides = std::move(sides);
     m_wholeSideDeletion = false;
-    afterViewContentSet(path);
+    m_shownPath = path;
     populateActionBar();
     if (window())
         window()->update();

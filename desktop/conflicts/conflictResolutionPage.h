@@ -121,7 +121,6 @@ private:
     /** True when the view holds the selected file's content: the only state in which it may be resolved. */
     bool viewShowsSelection() const;
     void saveShownChoices();
-    void afterViewContentSet(const std::string& path);
 
     // The file list pane (conflictResolutionPageFileList.cpp).
     std::unique_ptr<glimra::ui::ResizablePanel> buildFileListPanel();
