@@ -60,6 +60,12 @@ TEST_F(ConflictResolutionPageTest, ResolvesHunkByHunkAndStagesTheComposedBytes)
     waitUntilShown("both.txt");
     EXPECT_EQ(page()->files()[0].state, 1);
 
+    // Added on both sides: one conflict over the whole file.
+    clickBar("Use right");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "both.txt"));
+    EXPECT_EQ(staged(repo, "both.txt"), "theirs added\n");
+
     // A CRLF file keeps every CRLF, not only the lines of the conflict.
     pick("crlf.txt");
     clickBar("Use right");
