@@ -2,6 +2,7 @@
 
 #include "desktop/history/commitRow.h"
 #include "desktop/history/parsedCommitBatch.h"
+#include "desktop/loader/conflictSides.h"
 #include "desktop/loader/detailInfo.h"
 #include "desktop/loader/dirEntry.h"
 #include "desktop/loader/gitRepoLoaderRunner.h"
@@ -175,6 +176,12 @@ public:
      * working tree (an absolute path, "..", a link pointing out).
      */
     Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file);
+
+    /**
+     * The bytes of both sides of an unmerged path, from the index, as checking
+     * them out would write them. A side without an index entry is empty.
+     */
+    Result<ConflictSides> loadConflictSides(std::filesystem::path repo, std::string file);
 
     // [SECTION] Stashes
 

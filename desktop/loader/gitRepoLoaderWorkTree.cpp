@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
@@ -204,6 +206,59 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
         co_return failure(GitError::commandFailed);
     }
     co_return std::move(*content);
+}
+
+namespace {
+
+/** The blob ids of stages 2 and 3 in `git ls-files -u -z` output. */
+std::pair<std::string, std::string> sideBlobIds(std::string_view output)
+{
+    std::pair<std::string, std::string> ids;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\0');
+        std::string_view record = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        // "<mode> <id> <stage>\t<path>"
+        const std::size_t tab = record.find('\t');
+        std::string_view meta = record.substr(0, tab);
+        const std::size_t firstSpace = meta.find(' ');
+        const std::size_t lastSpace = meta.rfind(' ');
+        if (tab == std::string_view::npos || firstSpace == std::string_view::npos || lastSpace <= firstSpace)
+            continue;
+        const std::string_view id = meta.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+        const std::string_view stage = meta.substr(lastSpace + 1);
+        if (stage == "2")
+            ids.first = id;
+        else if (stage == "3")
+            ids.second = id;
+    }
+    return ids;
+}
+
+} // namespace
+
+GitRepoLoader::Result<ConflictSides> GitRepoLoader::loadConflictSides(std::filesystem::path repo, std::string file)
+{
+    return step(repo, "conflicts.sides", [this, repo, file = std::move(file)]() -> Result<ConflictSides> {
+        auto listing = co_await m_runner(repo, argv("ls-files", "-u", "-z", "--", file));
+        if (!listing)
+            co_return std::unexpected(listing.error());
+        const std::pair<std::string, std::string> ids = sideBlobIds(*listing);
+        ConflictSides sides;
+        if (!ids.first.empty()) {
+            auto bytes = co_await m_runner(repo, argv("cat-file", "--filters", "--path=" + file, ids.first));
+            if (!bytes)
+                co_return std::unexpected(bytes.error());
+            sides.ours = std::move(*bytes);
+        }
+        if (!ids.second.empty()) {
+            auto bytes = co_await m_runner(repo, argv("cat-file", "--filters", "--path=" + file, ids.second));
+            if (!bytes)
+                co_return std::unexpected(bytes.error());
+            sides.theirs = std::move(*bytes);
+        }
+        co_return sides;
+    });
 }
 
 } // namespace vantor::desktop

@@ -2,6 +2,7 @@
 
 #include "app/applicationPaths.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
+#include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
@@ -185,6 +186,9 @@ void MainWindow::buildContent(FlexLayout& root)
 
     // The conflict resolution and interactive rebase pages follow in the content stack, hidden.
     m_conflictRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.conflictResolutionPage = m_contentStack->addPage(
+        std::make_unique<ConflictResolutionPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
+    m_pages.conflictResolutionPage->setVisible(false);
 
     connectPageSignals();
     connectSidebarSignals();
@@ -234,6 +238,20 @@ void MainWindow::connectPageSignals()
                 toast.durationMs = 8000;
                 toaster().show(std::move(toast));
             }));
+    }
+    if (auto* conflicts = static_cast<ConflictResolutionPage*>(m_pages.conflictResolutionPage)) {
+        m_connections.emplace_back(conflicts->backRequested.connect([this] {
+            if (m_rebasePageActive && m_pages.interactiveRebasePage)
+                showRebasePage();
+            else
+                showRepositoryView();
+        }));
+        m_connections.emplace_back(conflicts->stageResolvedFileRequested.connect(
+            [this](std::filesystem::path path, std::optional<std::string> content) {
+                onStageResolvedFile(std::move(path), std::move(content));
+            }));
+        m_connections.emplace_back(conflicts->removeConflictedFileRequested.connect(
+            [this](std::filesystem::path path) { onRemoveConflictedFile(std::move(path)); }));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/kit/page.h"
+#include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/kit/stashDialog.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/mainPage.h"
@@ -73,8 +74,20 @@ void MainWindow::refreshMainPage()
 
 // [SECTION] Conflict resolution and interactive rebase pages
 
-void MainWindow::pointConflictPageAt(const std::filesystem::path&, const std::string&) { }
-void MainWindow::reloadConflictPage() { }
+void MainWindow::pointConflictPageAt(const std::filesystem::path& repository, const std::string& breadcrumbRoot)
+{
+    auto* page = static_cast<ConflictResolutionPage*>(m_pages.conflictResolutionPage);
+    if (!page)
+        return;
+    page->breadcrumbRoot = breadcrumbRoot;
+    page->setRepository(repository);
+}
+
+void MainWindow::reloadConflictPage()
+{
+    if (auto* page = static_cast<ConflictResolutionPage*>(m_pages.conflictResolutionPage))
+        page->reload();
+}
 void MainWindow::showRebasePlan(RebasePlan) { }
 void MainWindow::showRebaseRunning(RebaseState, int) { }
 void MainWindow::showRebaseCompleted() { }

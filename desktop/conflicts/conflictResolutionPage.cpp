@@ -1,0 +1,405 @@
+#include "desktop/conflicts/conflictResolutionPage.h"
+
+#include "desktop/conflicts/conflictFileList.h"
+#include "desktop/conflicts/conflictMarkers.h"
+#include "desktop/conflicts/threeWayConflictView.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/page.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/window.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+
+#include <algorithm>
+#include <utility>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using namespace glimra::ui;
+
+namespace {
+
+/** Runs a loader query while holding the loader, so a page closed meanwhile cannot free it under the query. */
+template<typename T>
+asio::awaitable<std::expected<T, std::error_code>> holdingLoader(std::shared_ptr<GitRepoLoader> loader,
+                                                                 asio::awaitable<std::expected<T, std::error_code>> query)
+{
+    co_return co_await std::move(query);
+}
+
+/** The lines of every common block, as one conflict whose other side is empty: a file one side deleted. */
+ConflictFile modifyDeleteFile(std::string_view text, bool oursKept)
+{
+    const ConflictFile parsed = parseConflictMarkers(text);
+    ConflictBlock block;
+    block.kind = ConflictBlock::conflict;
+    std::vector<std::string>& lines = oursKept ? block.ours : block.theirs;
+    std::vector<LineEnding>& endings = oursKept ? block.oursEndings : block.theirsEndings;
+    for (const ConflictBlock& common : parsed.blocks) {
+        if (common.kind == ConflictBlock::conflict)
+            continue;
+        for (std::size_t i = 0; i < common.lines.size(); ++i) {
+            lines.push_back(common.lines[i]);
+            endings.push_back(i < common.lineEndings.size() ? common.lineEndings[i] : LineEnding::lf);
+        }
+    }
+    ConflictFile file;
+    file.blocks.push_back(std::move(block));
+    file.endsWithNewline = parsed.endsWithNewline;
+    return file;
+}
+
+std::string describeSide(const std::optional<std::string>& bytes)
+{
+    if (!bytes)
+        return {};
+    const char* what = bytes->find('\0') != std::string::npos ? "Binary file" : "Not UTF-8 text";
+    return std::string(what) + ", " + std::to_string(bytes->size()) + " bytes";
+}
+
+} // namespace
+
+ConflictResolutionPage::ConflictResolutionPage(std::function<asio::any_io_executor()> nextWorkerExecutor,
+                                               asio::any_io_executor uiExecutor, std::filesystem::path assetsDir,
+                                               vantor::SettingsStore* settingsStore)
+    : m_nextWorkerExecutor(std::move(nextWorkerExecutor))
+    , m_uiExecutor(std::move(uiExecutor))
+    , m_assetsDir(std::move(assetsDir))
+    , m_loader(settingsStore ? std::make_shared<GitRepoLoader>(settingsStore) : nullptr)
+{
+    rebuild();
+}
+
+ConflictResolutionPage::~ConflictResolutionPage()
+{
+    m_viewConnections.clear();
+}
+
+// [SECTION] Repository and list
+
+void ConflictResolutionPage::setRepository(std::filesystem::path repository)
+{
+    m_repositoryPath = std::move(repository);
+    m_selectedPath.clear();
+    m_files.clear();
+    m_loading = true;
+    rebuild();
+    reload();
+}
+
+void ConflictResolutionPage::reload()
+{
+    if (!m_loader || m_repositoryPath.empty())
+        return;
+    auto completion = [this, alive = std::weak_ptr<bool>(m_alive), requested = m_repositoryPath](
+                          std::exception_ptr error, std::expected<std::vector<MergeFile>, std::error_code> result) {
+        onMergeFilesLoaded(error, std::move(result), alive, requested);
+    };
+    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadMergeFiles(m_repositoryPath)),
+                   asio::bind_executor(m_uiExecutor, std::move(completion)));
+}
+
+void ConflictResolutionPage::onMergeFilesLoaded(std::exception_ptr error,
+                                                std::expected<std::vector<MergeFile>, std::error_code> result,
+                                                std::weak_ptr<bool> alive, std::filesystem::path requested)
+{
+    if (alive.expired() || error || requested != m_repositoryPath || !result)
+        return;
+    m_files = std::move(*result);
+    m_loading = false;
+    rebuild();
+}
+
+void ConflictResolutionPage::rebuild()
+{
+    // A new view holds nothing: remember the shown file's choices before it goes.
+    saveShownChoices();
+    m_viewConnections.clear();
+    m_fileListPanel = nullptr;
+    m_fileListContent = nullptr;
+    m_fileList = nullptr;
+    m_fileListScroll = nullptr;
+    m_view = nullptr;
+    m_actionBar = nullptr;
+    m_shownPath.clear();
+    m_wholeSides.reset();
+    m_wholeSideDeletion = false;
+    clearChildren();
+
+    auto column = std::make_unique<FlexLayout>();
+    column->setDirection(FlexDirection::Column);
+    column->addWidget(buildBreadcrumb(), { .grow = 0, .shrink = 0, .basis = 52, .alignSelf = AlignSelf::Stretch });
+    column->addWidget(buildBody(), { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    setLayout(std::move(column));
+    relayout();
+
+    populateActionBar();
+    selectAutomatically();
+    if (window())
+        window()->update();
+}
+
+void ConflictResolutionPage::selectAutomatically()
+{
+    std::string chosen;
+    if (!m_selectAfterReload.empty()) {
+        bool passed = false;
+        for (const MergeFile& file : m_files) {
+            if (passed && file.state == 0) {
+                chosen = file.path;
+                break;
+            }
+            passed = passed || file.path == m_selectAfterReload;
+        }
+        m_selectAfterReload.clear();
+    }
+    if (chosen.empty()) {
+        const auto conflicted = std::ranges::find(m_files, 0, &MergeFile::state);
+        if (conflicted != m_files.end())
+            chosen = conflicted->path;
+    }
+    if (!chosen.empty())
+        selectFile(chosen);
+}
+
+std::unique_ptr<Widget> ConflictResolutionPage::buildBreadcrumb()
+{
+    const Palette& palette = currentPalette();
+    auto bar = std::make_unique<Panel>(palette[4], palette[9], Panel::Bottom);
+    auto row = std::make_unique<FlexLayout>();
+    row->setDirection(FlexDirection::Row);
+    row->setAlignItems(AlignItems::Center);
+    row->setPadding(0, 20, 0, 20);
+    row->addWidget(makeBreadcrumb(breadcrumbRoot, "Resolve conflicts", [this] { backRequested.emit(); }),
+                   { .grow = 1, .shrink = 1 });
+    bar->setLayout(std::move(row));
+    return bar;
+}
+
+std::unique_ptr<Widget> ConflictResolutionPage::buildBody()
+{
+    auto body = std::make_unique<Widget>();
+    auto row = std::make_unique<FlexLayout>();
+    row->setDirection(FlexDirection::Row);
+    row->addWidget(buildFileListPanel(), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });
+
+    auto right = std::make_unique<Widget>();
+    auto column = std::make_unique<FlexLayout>();
+    column->setDirection(FlexDirection::Column);
+    m_actionBar = column->addWidget(buildActionBarPanel(),
+                                    { .grow = 0, .shrink = 0, .basis = 44, .alignSelf = AlignSelf::Stretch });
+    m_view = column->addWidget(std::make_unique<ThreeWayConflictView>(),
+                               { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    m_viewConnections.emplace_back(m_view->changed.connect([this] {
+        // A pane click after "Delete file" chooses a side again.
+        if (m_wholeSides && m_view && m_view->allResolved())
+            m_wholeSideDeletion = false;
+        populateActionBar();
+    }));
+    right->setLayout(std::move(column));
+    row->addWidget(std::move(right), { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    body->setLayout(std::move(row));
+    return body;
+}
+
+std::unique_ptr<Panel> ConflictResolutionPage::buildActionBarPanel()
+{
+    const Palette& palette = currentPalette();
+    return std::make_unique<Panel>(palette[5], palette[9], Panel::Bottom);
+}
+
+// [SECTION] Selection and file text
+
+void ConflictResolutionPage::saveShownChoices()
+{
+    // A file handed over as resolved keeps nothing: its choices were dropped with the hand-over.
+    if (m_view && m_view->hasContent() && !m_shownPath.empty() && !m_wholeSides && m_shownPath != m_selectAfterReload)
+        m_savedChoices.insert_or_assign(m_shownPath, m_view->choices());
+}
+
+void ConflictResolutionPage::selectFile(const std::string& path)
+{
+    if (!m_loader || m_repositoryPath.empty())
+        return;
+    // Filed under the path the view shows, which differs from the selection while a text is on its way.
+    saveShownChoices();
+    m_selectedPath = path;
+    const auto entry = std::ranges::find(m_files, path, &MergeFile::path);
+    m_selectedKind = entry != m_files.end() ? entry->kind : 0;
+    syncFileListSelection();
+
+    const std::uint64_t generation = ++m_textLoadGeneration;
+    auto completion = [this, alive = std::weak_ptr<bool>(m_alive), generation, path](
+                          std::exception_ptr error, std::expected<std::string, std::error_code> result) {
+        onConflictFileTextLoaded(error, std::move(result), alive, generation, path);
+    };
+    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadConflictFileText(m_repositoryPath, path)),
+                   asio::bind_executor(m_uiExecutor, std::move(completion)));
+}
+
+void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
+                                                      std::expected<std::string, std::error_code> result,
+                                                      std::weak_ptr<bool> alive, std::uint64_t generation,
+                                                      std::string path)
+{
+    if (alive.expired() || error || generation != m_textLoadGeneration || !m_view)
+        return;
+    m_textAwaitingSides.reset();
+    if (!result)
+        return;
+    if (!isViewableText(*result)) {
+        loadConflictSides(path);
+        return;
+    }
+    const bool markerless = countConflicts(parseConflictMarkers(*result)) == 0;
+    if (markerless && (m_selectedKind == 1 || m_selectedKind == 6)) {
+        // git writes no markers when a side is binary: the file then holds one side, which must not pass
+        // for a merged text. The sides decide.
+        m_textAwaitingSides = std::move(*result);
+        loadConflictSides(path);
+        return;
+    }
+    showText(path, *result);
+}
+
+void ConflictResolutionPage::showText(const std::string& path, std::string_view text)
+{
+    saveShownChoices();
+    m_wholeSides.reset();
+    m_wholeSideDeletion = false;
+    if (isModifyDelete())
+        m_view->setContent(modifyDeleteFile(text, m_selectedKind == 5), true);
+    else
+        m_view->setContent(parseConflictMarkers(text), false);
+    m_shownPath = path;
+    if (auto saved = m_savedChoices.find(path); saved != m_savedChoices.end())
+        m_view->restoreChoices(saved->second);
+    populateActionBar();
+    if (window())
+        window()->update();
+}
+
+void ConflictResolutionPage::loadConflictSides(const std::string& path)
+{
+    const std::uint64_t generation = m_textLoadGeneration;
+    auto completion = [this, alive = std::weak_ptr<bool>(m_alive), generation, path](
+                          std::exception_ptr error, std::expected<ConflictSides, std::error_code> result) {
+        onConflictSidesLoaded(error, std::move(result), alive, generation, path);
+    };
+    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadConflictSides(m_repositoryPath, path)),
+                   asio::bind_executor(m_uiExecutor, std::move(completion)));
+}
+
+void ConflictResolutionPage::onConflictSidesLoaded(std::exception_ptr error,
+                                                   std::expected<ConflictSides, std::error_code> result,
+                                                   std::weak_ptr<bool> alive, std::uint64_t generation,
+                                                   std::string path)
+{
+    if (alive.expired() || error || generation != m_textLoadGeneration || !m_view || !result)
+        return;
+    const bool oursText = !result->ours || isViewableText(*result->ours);
+    const bool theirsText = !result->theirs || isViewableText(*result->theirs);
+    if (oursText && theirsText) {
+        // Both sides are text after all: the working-tree file is what there is to show and stage.
+        if (std::optional<std::string> text = std::exchange(m_textAwaitingSides, std::nullopt))
+            showText(path, *text);
+        return;
+    }
+    showWholeSides(path, std::move(*result));
+}
+
+void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSides sides)
+{
+    saveShownChoices();
+    ConflictBlock block;
+    block.kind = ConflictBlock::conflict;
+    if (sides.ours)
+        block.ours.push_back(describeSide(sides.ours));
+    if (sides.theirs)
+        block.theirs.push_back(describeSide(sides.theirs));
+    ConflictFile file;
+    file.blocks.push_back(std::move(block));
+    m_view->setContent(std::move(file), !sides.ours || !sides.theirs, ConflictContent::sideDescriptions);
+    m_wholeSides = std::move(sides);
+    m_wholeSideDeletion = false;
+    m_shownPath = path;
+    populateActionBar();
+    if (window())
+        window()->update();
+}
+
+bool ConflictResolutionPage::viewShowsSelection() const
+{
+    return m_view && m_view->hasContent() && !m_selectedPath.empty() && m_shownPath == m_selectedPath;
+}
+
+// [SECTION] Resolving
+
+void ConflictResolutionPage::markResolved()
+{
+    if (!viewShowsSelection())
+        return;
+    const std::filesystem::path path(m_selectedPath);
+    if (m_wholeSides) {
+        const std::optional<std::string>* kept = nullptr;
+        if (!m_wholeSideDeletion) {
+            if (!m_view->allResolved())
+                return;
+            kept = m_view->choices().front() == oursChoice ? &m_wholeSides->ours : &m_wholeSides->theirs;
+        }
+        m_savedChoices.erase(m_selectedPath);
+        m_selectAfterReload = m_selectedPath;
+        if (!kept || !*kept)
+            removeConflictedFileRequested.emit(path);
+        else
+            stageResolvedFileRequested.emit(path, **kept); // the side's bytes, unchanged
+        return;
+    }
+    if (!m_view->allResolved())
+        return;
+    m_savedChoices.erase(m_selectedPath);
+    m_selectAfterReload = m_selectedPath;
+    if (m_view->fileDeleted()) {
+        if (m_view->deletionChosen())
+            removeConflictedFileRequested.emit(path);
+        else
+            stageResolvedFileRequested.emit(path, std::nullopt);
+        return;
+    }
+    stageResolvedFileRequested.emit(path, m_view->mergedText());
+}
+
+void ConflictResolutionPage::stageAsIs()
+{
+    // Only a file the page has shown: staging one still loading would mark unseen markers resolved.
+    if (!viewShowsSelection() || m_wholeSides)
+        return;
+    m_savedChoices.erase(m_selectedPath);
+    m_selectAfterReload = m_selectedPath;
+    stageResolvedFileRequested.emit(std::filesystem::path(m_selectedPath), std::nullopt);
+}
+
+void ConflictResolutionPage::chooseWholeSide(int choice)
+{
+    if (!m_wholeSides || !m_view || !m_view->hasContent())
+        return;
+    if (choice == oursChoice || choice == theirsChoice) {
+        m_wholeSideDeletion = false;
+        if (choice == oursChoice)
+            m_view->useLeft();
+        else
+            m_view->useRight();
+        return;
+    }
+    m_view->restoreChoices({ unresolvedChoice });
+    m_wholeSideDeletion = true;
+    populateActionBar();
+}
+
+} // namespace vantor::desktop

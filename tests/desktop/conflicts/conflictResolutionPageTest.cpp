@@ -1,0 +1,191 @@
+// The conflict resolution page through the real main window on the offscreen
+// backend, against a real merge of two branches that stopped with conflicts:
+// every resolution is checked in git's index and on disk, byte for byte.
+
+#include "tests/desktop/conflicts/conflictPageFixture.h"
+
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "glimra/ui/resizablePanel.h"
+
+using namespace vantor::test;
+using vantor::desktop::MergeFile;
+
+namespace {
+
+class ConflictResolutionPageTest : public ConflictPageFixture { };
+
+std::vector<std::string> listed(const std::vector<MergeFile>& files)
+{
+    std::vector<std::string> rows;
+    for (const MergeFile& file : files)
+        rows.push_back(file.path + (file.state == 0 ? " conflict " + std::to_string(file.kind) : " staged"));
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ConflictResolutionPageTest, ListsEveryEntryAndShowsTheFirstConflictedFile)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+    EXPECT_EQ(listed(page()->files()),
+              (std::vector<std::string> { "a.txt conflict 1", "both.txt conflict 6", "crlf.txt conflict 1",
+                                          "gone.txt conflict 4", "image.png conflict 1", "kept.txt conflict 5",
+                                          "latin1.txt conflict 1", "z.txt staged" }));
+    ASSERT_NE(page()->fileList(), nullptr);
+    EXPECT_EQ(page()->fileList()->rows().size(), 8u);
+    EXPECT_EQ(page()->selectedPath(), "a.txt");
+    EXPECT_EQ(page()->fileList()->selectedIndex(), 0);
+    EXPECT_EQ(page()->view()->conflictCount(), 2);
+    EXPECT_EQ(barTexts(), (std::vector<std::string> { "← Prev", "Conflict 1 / 2", "Next ›", "Use left", "Use right",
+                                                      "All ours", "All theirs", "Mark resolved (2 left)" }));
+}
+
+TEST_F(ConflictResolutionPageTest, ResolvesHunkByHunkAndStagesTheComposedBytes)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+
+    clickBar("Use left");
+    clickBar("Mark resolved (1 left)"); // undecided conflicts left: nothing happens
+    clickBar("Next ›");
+    clickBar("Use right");
+    EXPECT_EQ(barTexts().back(), "Mark resolved");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "a.txt"));
+    const std::string expected = "one\nTWO ours\nthree\nfour\nfive\nsix\nseven\nEIGHT theirs\nnine\nten\n";
+    EXPECT_EQ(staged(repo, "a.txt"), expected);
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), expected);
+    // The page reloads and moves on to the next conflicted entry after the one resolved.
+    waitUntilShown("both.txt");
+    EXPECT_EQ(page()->files()[0].state, 1);
+
+    // Added on both sides: one conflict over the whole file.
+    clickBar("Use right");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "both.txt"));
+    EXPECT_EQ(staged(repo, "both.txt"), "theirs added\n");
+
+    // A CRLF file keeps every CRLF, not only the lines of the conflict.
+    pick("crlf.txt");
+    clickBar("Use right");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "crlf.txt"));
+    EXPECT_EQ(staged(repo, "crlf.txt"), "first\r\nsecond theirs\r\nthird\r\n");
+    EXPECT_EQ(sandbox.readFile(repo, "crlf.txt"), "first\r\nsecond theirs\r\nthird\r\n");
+}
+
+TEST_F(ConflictResolutionPageTest, ChoicesSurviveMovingBetweenFiles)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+    clickBar("Use right"); // a.txt, conflict 1
+    pick("crlf.txt");
+    pick("a.txt");
+    EXPECT_EQ(page()->view()->choices(), (std::vector<int> { 2, 0 }));
+    EXPECT_EQ(page()->view()->currentConflict(), 1) << "the first undecided conflict is current";
+}
+
+TEST_F(ConflictResolutionPageTest, KeepsOrDeletesTheFileOfAModifyDeleteConflict)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+
+    pick("gone.txt"); // deleted by us, changed by them
+    EXPECT_EQ(barTexts(), (std::vector<std::string> { "Deleted by us (modified by them)", "Keep file", "Delete file",
+                                                      "Mark resolved" }));
+    clickBar("Keep file");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "gone.txt"));
+    EXPECT_EQ(staged(repo, "gone.txt"), "base\nchanged by them\n");
+
+    pick("kept.txt"); // deleted by them, changed by us
+    clickBar("Delete file");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "kept.txt"));
+    EXPECT_FALSE(std::filesystem::exists(repo / "kept.txt"));
+    EXPECT_EQ(sandbox.git(repo, { "ls-files", "--", "kept.txt" }), "");
+}
+
+TEST_F(ConflictResolutionPageTest, ABinaryConflictKeepsOneSideByteForByte)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+
+    pick("image.png");
+    ASSERT_TRUE(runUntil([&] { return page()->isShowingWholeSides(); }));
+    EXPECT_EQ(barTexts(), (std::vector<std::string> { "Not mergeable as text — keep one side whole", "Keep ours",
+                                                      "Keep theirs", "Delete file", "Mark resolved" }));
+    EXPECT_EQ(barButton("Use left"), nullptr) << "no per-hunk choice for bytes";
+    const auto& ours = page()->view()->rows(0);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].text, "Binary file, " + std::to_string(pngOurs.size()) + " bytes");
+    EXPECT_EQ(ours[0].lineNumber, 0) << "a description is no line of the file";
+    clickBar("Keep theirs");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "image.png"));
+    EXPECT_EQ(staged(repo, "image.png"), pngTheirs);
+    EXPECT_EQ(sandbox.readFile(repo, "image.png"), pngTheirs);
+}
+
+TEST_F(ConflictResolutionPageTest, TextThatIsNotUtf8IsNeverComposedOnlyKeptWhole)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+
+    pick("latin1.txt");
+    ASSERT_TRUE(runUntil([&] { return page()->isShowingWholeSides(); }));
+    clickBar("Keep ours");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "latin1.txt"));
+    EXPECT_EQ(staged(repo, "latin1.txt"), "caf\xE9\nours \xE0\n");
+
+    pick("image.png");
+    ASSERT_TRUE(runUntil([&] { return page()->isShowingWholeSides(); }));
+    clickBar("Delete file");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "image.png"));
+    EXPECT_FALSE(std::filesystem::exists(repo / "image.png"));
+}
+
+TEST_F(ConflictResolutionPageTest, BackReturnsToTheRepositoryAndTheListCollapses)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+    page()->toggleFileList();
+    EXPECT_TRUE(page()->isFileListCollapsed());
+    EXPECT_EQ(page()->fileListPanel()->width(), 44);
+    EXPECT_EQ(page()->fileList(), nullptr);
+    page()->toggleFileList();
+    ASSERT_NE(page()->fileList(), nullptr);
+    EXPECT_EQ(page()->fileList()->selectedIndex(), 0) << "the expanded list highlights the selection";
+
+    page()->backRequested.emit();
+    app.offscreen().processPending();
+    EXPECT_FALSE(page()->isVisible());
+    EXPECT_TRUE(window->tabView()->isVisible());
+}
+
+TEST_F(ConflictResolutionPageTest, NeverHandsOneFileTextOverUnderAnotherPath)
+{
+    const auto repo = makeConflictedRepo();
+    openPage(repo);
+    int requests = 0;
+    glimra::ui::ScopedConnection counting = page()->stageResolvedFileRequested.connect(
+        [&](std::filesystem::path, std::optional<std::string>) { ++requests; });
+    clickBar("All theirs"); // a.txt is fully decided
+    page()->selectFile("crlf.txt");
+    // crlf.txt's text has not arrived: the view still holds a.txt's resolution.
+    page()->markResolved();
+    page()->stageAsIs();
+    EXPECT_EQ(requests, 0);
+
+    waitUntilShown("crlf.txt");
+    page()->selectFile("a.txt");
+    page()->selectFile("both.txt"); // a.txt's text, when it comes, is for an older pick
+    waitUntilShown("both.txt");
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_EQ(page()->shownPath(), "both.txt");
+    EXPECT_EQ(sandbox.git(repo, { "ls-files", "-u", "--", "a.txt" }).empty(), false) << "a.txt was never staged";
+}
