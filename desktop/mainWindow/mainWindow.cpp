@@ -2,6 +2,7 @@
 
 #include "app/applicationPaths.h"
 #include "desktop/gitRepoCommandRunner.h"
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
@@ -150,6 +151,9 @@ void MainWindow::buildContent(FlexLayout& root)
     tabView->attachStrip(m_tabStrip);
     m_tabView = tabView.get();
     // The history, changes and stashes pages become the tabs "History", "Changes" and "Stashes".
+    auto historyPage = std::make_unique<HistoryPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore);
+    historyPage->setKeyMapManager(m_keyMapManager.get());
+    m_pages.historyPage = m_tabView->addTab("History", std::move(historyPage));
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_contentStack->addPage(std::move(tabView));
@@ -176,6 +180,17 @@ void MainWindow::connectPageSignals()
 {
     // Each page's requests are connected here, right after the page is built,
     // each handle kept in m_connections.
+    if (HistoryPage* history = m_pages.historyPage) {
+        m_connections.push_back(history->closeRepositoryRequested.connect([this] { closeRepositoryView(); }));
+        m_connections.push_back(history->snapshotChanged.connect([this] { onHistorySnapshotChanged(); }));
+        m_connections.push_back(history->rowsChanged.connect([this] {
+            if (!m_lastSearchQuery.empty() && m_searchPopup && m_searchPopup->isOpen())
+                runSearch(m_lastSearchQuery);
+        }));
+        m_connections.push_back(history->createBranchRequested.connect(
+            [this](const std::string& commitId) { onHistoryCreateBranchRequested(commitId); }));
+        m_connections.push_back(history->rebaseRequested.connect([this](RebasePlan plan) { showInteractiveRebase(std::move(plan)); }));
+    }
 }
 
 void MainWindow::connectSidebarSignals()
