@@ -20,24 +20,27 @@ namespace vantor::desktop {
 
 /**
  * Spawns `task` on `worker`; `completion` (exception, result) runs on `ui`.
+ * `keepAlive` (the loader that made the task) lives until the completion has
+ * run or been dropped, so a page destroyed mid-load never pulls the loader
+ * out from under its running task.
  * With a signal, emitting it stops the task. A signal serves one task only:
  * an Asio slot holds a single handler, so a second task bound to the same
  * signal would silently take the first one's place.
  */
 template<typename Result, typename Completion>
 void spawnLoad(const boost::asio::any_io_executor& worker, const boost::asio::any_io_executor& ui,
-    boost::asio::awaitable<Result> task, std::shared_ptr<boost::asio::cancellation_signal> signal, Completion completion)
+    std::shared_ptr<const void> keepAlive, boost::asio::awaitable<Result> task,
+    std::shared_ptr<boost::asio::cancellation_signal> signal, Completion completion)
 {
+    // The completion keeps the signal too: its slot must outlive the task.
+    auto keep = [keepAlive = std::move(keepAlive), signal, completion = std::move(completion)](
+                    std::exception_ptr error, Result result) mutable { completion(error, std::move(result)); };
     if (signal) {
-        auto slot = signal->slot();
-        // The completion keeps the signal: its slot must outlive the task.
-        auto keep = [signal = std::move(signal), completion = std::move(completion)](std::exception_ptr error,
-                        Result result) mutable { completion(error, std::move(result)); };
         boost::asio::co_spawn(worker, std::move(task),
-            boost::asio::bind_cancellation_slot(slot, boost::asio::bind_executor(ui, std::move(keep))));
+            boost::asio::bind_cancellation_slot(signal->slot(), boost::asio::bind_executor(ui, std::move(keep))));
         return;
     }
-    boost::asio::co_spawn(worker, std::move(task), boost::asio::bind_executor(ui, std::move(completion)));
+    boost::asio::co_spawn(worker, std::move(task), boost::asio::bind_executor(ui, std::move(keep)));
 }
 
 /**

@@ -33,7 +33,7 @@ HistoryPage::HistoryPage(std::function<boost::asio::any_io_executor()> nextWorke
     , m_assetsDir(std::move(assetsDir))
 {
     if (settingsStore)
-        m_loader = std::make_unique<GitRepoLoader>(settingsStore);
+        m_loader = std::make_shared<GitRepoLoader>(settingsStore);
     showMessage("No repository open");
 }
 
@@ -100,7 +100,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
     }
     stopRepositoryLoads();
     const std::uint64_t generation = ++m_loadGeneration;
-    spawnLoad(workerExecutor(), m_uiExecutor, m_loader->loadEssentials(std::move(path)), newLoadSignal(),
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<RepoSnapshot> result) {
             if (alive.lock())
                 onRepositoryLoaded(error, std::move(result), generation);
@@ -154,17 +154,17 @@ void HistoryPage::refreshEssentials()
         if (remaining->fetch_sub(1) == 1 && alive.lock())
             snapshotChanged.emit();
     };
-    spawnLoad(executor, m_uiExecutor, m_loader->loadEssentials(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadEssentials(path), nullptr,
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<RepoSnapshot> result) {
             if (alive.lock())
                 onEssentialsLoaded(error, std::move(result), generation, repoPath, done);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader->loadTags(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), nullptr,
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<TagsInfo> result) {
             if (alive.lock())
                 applyTags(error, std::move(result), generation, repoPath, done);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader->loadStatus(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), nullptr,
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<StatusInfo> result) {
             if (alive.lock())
                 applyStatus(error, std::move(result), generation, repoPath, done);

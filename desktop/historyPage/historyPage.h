@@ -198,7 +198,7 @@ private:
     boost::asio::any_io_executor m_cachedWorkerExecutor;
     boost::asio::any_io_executor m_uiExecutor;
     std::filesystem::path m_assetsDir;
-    std::unique_ptr<GitRepoLoader> m_loader;
+    std::shared_ptr<GitRepoLoader> m_loader; // shared with the running loads
     std::shared_ptr<bool> m_aliveFlag = std::make_shared<bool>(true);
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;

@@ -79,7 +79,7 @@ void HistoryPage::rebaseSince(std::size_t row)
     if (!id)
         return;
     std::string base = *id + "^";
-    spawnLoad(workerExecutor(), m_uiExecutor,
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader,
         m_loader->loadInteractiveRebaseSteps(std::filesystem::path(m_snapshot.repoPath), base), nullptr,
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), base](std::exception_ptr error,
             Loaded<std::vector<CommitRow>> result) {

@@ -182,7 +182,7 @@ void HistoryPage::loadDetailForRow(std::size_t row)
     stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
     m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
     const std::uint64_t generation = ++m_detailGeneration;
-    spawnLoad(workerExecutor(), m_uiExecutor, m_loader->loadDetail(std::filesystem::path(m_snapshot.repoPath), *id),
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadDetail(std::filesystem::path(m_snapshot.repoPath), *id),
         m_detailCancellation,
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<DetailInfo> result) {
             if (alive.lock())
@@ -196,29 +196,29 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
     const std::string repoPath = m_snapshot.repoPath;
     const std::weak_ptr<bool> alive = m_aliveFlag;
     auto executor = workerExecutor();
-    spawnLoad(executor, m_uiExecutor, m_loader->loadStatus(path), newLoadSignal(),
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), newLoadSignal(),
         [this, alive, generation, repoPath](std::exception_ptr error, Loaded<StatusInfo> result) {
             if (alive.lock())
                 applyStatus(error, std::move(result), generation, repoPath, nullptr);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader->loadTags(path), newLoadSignal(),
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), newLoadSignal(),
         [this, alive, generation, repoPath](std::exception_ptr error, Loaded<TagsInfo> result) {
             if (alive.lock())
                 applyTags(error, std::move(result), generation, repoPath, nullptr);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader->loadStashCount(path), newLoadSignal(),
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), newLoadSignal(),
         [this, alive, generation](std::exception_ptr error, Loaded<int> result) {
             if (alive.lock())
                 applyStashCount(error, std::move(result), generation);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader->loadVersion(path), newLoadSignal(),
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadVersion(path), newLoadSignal(),
         [this, alive, generation](std::exception_ptr error, Loaded<std::string> result) {
             if (alive.lock())
                 applyGitVersion(error, std::move(result), generation);
         });
     if (m_snapshot.detail.hash.empty())
         return;
-    spawnLoad(executor, m_uiExecutor, m_loader->loadDetail(path, m_snapshot.detail.hash), newLoadSignal(),
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadDetail(path, m_snapshot.detail.hash), newLoadSignal(),
         [this, alive, generation](std::exception_ptr error, Loaded<DetailInfo> result) {
             if (!alive.lock() || generation != m_loadGeneration)
                 return;

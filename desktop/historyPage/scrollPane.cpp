@@ -21,10 +21,9 @@ void ScrollPane::relayout()
 {
     const int w = std::max(width(), 0);
     const int h = std::max(height(), 0);
-    if (m_scrollView)
-        m_scrollView->setGeometry({ 0, 0, w, h });
-    if (!m_content)
+    if (!m_scrollView || !m_content)
         return;
+    m_scrollView->setGeometry({ 0, 0, w, h });
     const int contentHeight = std::max(h, m_contentHeight);
     const int contentWidth = h >= m_contentHeight ? w : (w <= 10 ? 0 : w - 10);
     m_content->setGeometry({ 0, 0, contentWidth, contentHeight });
