@@ -198,6 +198,11 @@ TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
     EXPECT_TRUE(contains(strip, "main"));
     EXPECT_TRUE(contains(strip, "Terminal"));
     EXPECT_TRUE(contains(strip, "git " + page()->snapshot().gitVersion));
+    for (auto* label : all<glimra::ui::Label>(page()->statusStrip())) {
+        SCOPED_TRACE(label->text());
+        EXPECT_GT(label->width(), 0) << "every piece of the strip has its room";
+        EXPECT_GE(label->windowPosition().x, 0);
+    }
 }
 
 TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
