@@ -6,9 +6,9 @@
 // shaders and text widths are cached per thread, so scrolling reuses them.
 // UI thread only.
 
-#include "desktop/commitRow.h"
+#include "desktop/history/commitRow.h"
 #include "desktop/kit/palette.h"
-#include "glimra/ui/geometry.h"
+#include "glimra/common/geometry.h"
 
 #include <cstdint>
 #include <string_view>

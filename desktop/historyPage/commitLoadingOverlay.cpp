@@ -1,6 +1,6 @@
 #include "desktop/historyPage/commitLoadingOverlay.h"
 
-#include "desktop/commitPager.h"
+#include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/canvas.h"

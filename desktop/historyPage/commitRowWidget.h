@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/commitRow.h"
+#include "desktop/history/commitRow.h"
 #include "glimra/ui/widget.h"
 
 #include <cstddef>

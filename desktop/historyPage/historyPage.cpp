@@ -1,7 +1,7 @@
 #include "desktop/historyPage/historyPage.h"
 
-#include "desktop/commitPager.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/kit/flexItems.h"
@@ -11,6 +11,7 @@
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuPopup.h"

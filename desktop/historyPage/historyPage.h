@@ -11,16 +11,18 @@
 // a branch and rebasing are requests (signals) that the main window carries
 // out. UI thread only.
 
-#include "desktop/commitRow.h"
-#include "desktop/detailInfo.h"
-#include "desktop/rebasePlan.h"
-#include "desktop/repoSnapshot.h"
-#include "desktop/searchResult.h"
-#include "desktop/statusInfo.h"
-#include "desktop/tagsInfo.h"
-#include "glimra/ui/connection.h"
-#include "glimra/ui/geometry.h"
-#include "glimra/ui/signal.h"
+#include "desktop/history/commitRow.h"
+#include "desktop/loader/detailInfo.h"
+#include "desktop/commands/rebasePlan.h"
+#include "desktop/loader/repoSnapshot.h"
+#include "desktop/history/searchResult.h"
+#include "desktop/loader/statusInfo.h"
+#include "desktop/loader/tagsInfo.h"
+#include "desktop/mainWindow/keyMapManager.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/geometry.h"
+#include "glimra/common/signal.h"
+#include "glimra/ui/shortcut.h"
 #include "glimra/ui/widget.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -47,6 +49,8 @@ class Menu;
 class MenuPopup;
 class ResizablePanel;
 class KeyPressEvent;
+class DragEnterEvent;
+class DropEvent;
 }
 
 namespace vantor {
@@ -58,7 +62,6 @@ namespace vantor::desktop {
 class CommitHistoryTableView;
 class CommitPager;
 class GitRepoLoader;
-class KeyMapManager;
 class ToolbarIconButton;
 struct FileChange;
 
@@ -72,7 +75,18 @@ public:
         boost::asio::any_io_executor uiExecutor, std::filesystem::path assetsDir, vantor::SettingsStore* settingsStore);
     ~HistoryPage() override;
 
-    void setKeyMapManager(const KeyMapManager* keyMap) { m_keyMap = keyMap; }
+    /**
+     * Where the context menu and the table's keys read the user's shortcuts.
+     * Defined here so that only the main window, which owns the manager, links it.
+     */
+    void setKeyMapManager(const KeyMapManager* keyMap)
+    {
+        if (!keyMap) {
+            m_shortcutFor = nullptr;
+            return;
+        }
+        m_shortcutFor = [keyMap](const std::string& command) { return keyMap->shortcutFor(command); };
+    }
 
     // [SECTION] Repository
     /** Shows "Loading …", throws away the current view and loads `path` anew. */
@@ -163,6 +177,8 @@ private:
     void onTableSelectionChanged();
     void onTableKeyPress(glimra::ui::KeyPressEvent& event);
     void onRowDragStarted(std::size_t row);
+    void onRowDragEnter(glimra::ui::DragEnterEvent& event);
+    void onRowDrop(glimra::ui::DropEvent& event);
     void endRowDrag();
 
     // Navigation (historyPageNavigation.cpp)
@@ -218,7 +234,7 @@ private:
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation;
     std::set<std::size_t> m_rowDragRows;
     std::function<void(std::set<std::size_t>)> m_rowDragFeedback;
-    const KeyMapManager* m_keyMap = nullptr;
+    std::function<glimra::ui::Shortcut(const std::string&)> m_shortcutFor; // empty: no key map
     std::unique_ptr<glimra::ui::Menu> m_contextMenu;
     std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;
     // Subscriptions to the page's own children; dropped first, before anything they reach.

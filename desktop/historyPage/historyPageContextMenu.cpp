@@ -3,11 +3,10 @@
 
 #include "desktop/historyPage/historyPage.h"
 
-#include "desktop/commitPager.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
-#include "desktop/mainWindow/keyMapManager.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
@@ -30,8 +29,8 @@ void HistoryPage::onHistoryTableContextMenu(std::size_t row, glimra::ui::Point p
 
     const auto addItem = [&](const std::string& text, const char* command, bool enabled, std::function<void()> action) {
         glimra::ui::MenuItem* item = menu->addAction(text, nullptr);
-        if (m_keyMap) {
-            if (const glimra::ui::Shortcut shortcut = m_keyMap->shortcutFor(command); shortcut.isSet())
+        if (m_shortcutFor) {
+            if (const glimra::ui::Shortcut shortcut = m_shortcutFor(command); shortcut.isSet())
                 item->setShortcut(shortcut);
         }
         item->setEnabled(enabled);

@@ -5,9 +5,9 @@
 #include "desktop/historyPage/historyPage.h"
 
 #include "common/textHelpers.h"
-#include "desktop/commitPager.h"
-#include "desktop/gitOutputParsers.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/historyLoads.h"

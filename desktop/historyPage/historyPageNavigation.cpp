@@ -4,10 +4,10 @@
 
 #include "desktop/historyPage/historyPage.h"
 
-#include "desktop/commitPager.h"
+#include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
-#include "desktop/historySearch.h"
+#include "desktop/history/historySearch.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "desktop/historyPage/historyPage.h"
 
-#include "desktop/gitOutputParsers.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/kit/iconWidget.h"
 #include "desktop/kit/palette.h"

@@ -3,7 +3,7 @@
 
 #include "desktop/historyPage/historyPage.h"
 
-#include "desktop/commitPager.h"
+#include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitLoadingOverlay.h"
@@ -11,12 +11,13 @@
 #include "desktop/historyPage/historyTabContainer.h"
 #include "desktop/historyPage/rowDragOverlay.h"
 #include "desktop/kit/palette.h"
-#include "desktop/mainWindow/keyMapManager.h"
+#include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/scrollView.h"
 #include "glimra/ui/shortcut.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/theme.h"
@@ -93,8 +94,13 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     });
     m_tableConnections.push_back(
         m_historyTable->rowDragStarted.connect([this](unsigned long long row) { onRowDragStarted(std::size_t(row)); }));
+    m_historyTable->setDropEnabled(true);
+    m_tableConnections.push_back(
+        m_historyTable->dragEntered.connect([this](glimra::ui::DragEnterEvent& event) { onRowDragEnter(event); }));
     m_tableConnections.push_back(
         m_historyTable->dragLeft.connect([this](glimra::ui::DragLeaveEvent&) { endRowDrag(); }));
+    m_tableConnections.push_back(
+        m_historyTable->dropped.connect([this](glimra::ui::DropEvent& event) { onRowDrop(event); }));
     m_tableConnections.push_back(m_historyTable->rowContextMenuRequested.connect(
         [this](unsigned long long row, glimra::ui::Point point) { onHistoryTableContextMenu(std::size_t(row), point); }));
     m_tableConnections.push_back(m_historyTable->visibleRowsChanged.connect([this] { updateGraphWidth(); }));
@@ -152,9 +158,9 @@ void HistoryPage::onTableKeyPress(glimra::ui::KeyPressEvent& event)
         event.accept();
         return;
     }
-    if (!m_keyMap || !m_commitPager || !m_historyTable)
+    if (!m_shortcutFor || !m_commitPager || !m_historyTable)
         return;
-    const glimra::ui::Shortcut shortcut = m_keyMap->shortcutFor("ref.createBranch");
+    const glimra::ui::Shortcut shortcut = m_shortcutFor("ref.createBranch");
     if (!shortcut.isSet() || !shortcut.matches(event.key(), event.modifiers(), event.text()))
         return;
     const auto row = m_historyTable->currentRow();
@@ -208,6 +214,31 @@ void HistoryPage::onRowDragStarted(std::size_t row)
         m_rowDragRows.insert(row);
     if (m_rowDragFeedback)
         m_rowDragFeedback(m_rowDragRows);
+}
+
+// Only the table's own row drags are taken: a branch dragged from the sidebar is refused.
+void HistoryPage::onRowDragEnter(glimra::ui::DragEnterEvent& event)
+{
+    if (m_rowDragRows.empty())
+        return;
+    event.setDropAccepted(true);
+    event.setAcceptedAction(glimra::ui::DropAction::Move);
+    event.accept();
+}
+
+// Rows dropped back onto the table change nothing in the repository; the drop is only logged.
+void HistoryPage::onRowDrop(glimra::ui::DropEvent& event)
+{
+    if (m_rowDragRows.empty() || !m_historyTable)
+        return;
+    const int scrollY = m_historyTable->scrollView() ? m_historyTable->scrollView()->scrollY() : 0;
+    const int y = event.position().y + scrollY - m_historyTable->headerHeight();
+    const std::size_t target = y < 0 ? 0 : std::size_t(y / std::max(m_historyTable->rowHeight(), 1));
+    glimra::logInfo() << "Row drag: sources=" << m_rowDragRows.size() << " target=" << target;
+    event.setDropAccepted(true);
+    event.setAcceptedAction(glimra::ui::DropAction::Move);
+    event.accept();
+    endRowDrag();
 }
 
 void HistoryPage::endRowDrag()
