@@ -153,9 +153,12 @@ void BM_HistoryPageScrollOnePage(benchmark::State& state)
 {
     Scene scene;
     const int page = scene.table->scrollView()->height();
-    int y = 100'000 * scene.table->rowHeight();
+    const int limit = scene.table->scrollView()->maxScrollY();
+    int y = 0;
     for (auto _ : state) {
         y += page;
+        if (y > limit)
+            y = 0;
         scene.scrollTo(y);
     }
     state.SetLabel("goal: under 4 ms a page");

@@ -67,6 +67,7 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
             [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
                 std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });
         m_commitPager->setRowWidget<CommitRowWidget>();
+        m_commitPager->setTaskKeepAlive(m_loader);
         m_commitPager->setResetHandler([this] { onPagerReset(); });
         m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
         m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });

@@ -411,6 +411,11 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     const float shownX = vantor::desktop::graphLaneCentre(lane) + float(table->graphPanOffset());
     EXPECT_GE(shownX, 0.0f);
     EXPECT_LE(shownX, float(graphWidth)) << "the selected node is inside the column";
+
+    // For review: the clipped lanes fade out at the column's edges.
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    EXPECT_TRUE(frame().writePng((folder / "history-page-wide-graph.png").string()));
 }
 
 TEST_F(HistoryPageTest, APathThatIsNotUtf8IsShownWithReplacementMarks)
