@@ -36,7 +36,7 @@ TEST_F(HistoryPageStates, WithoutARepositoryOrALoaderNothingLoadsAndEveryActionI
     HistoryPage* page = make();
     EXPECT_EQ(page->message(), "No repository open");
     int snapshots = 0;
-    auto connection = page->snapshotChanged.connect([&] { ++snapshots; });
+    glimra::ui::ScopedConnection connection = page->snapshotChanged.connect([&] { ++snapshots; });
     page->refreshEssentials();
     page->goToHead();
     page->nextCommit();

@@ -110,12 +110,16 @@ protected:
     /** Opens the repository and waits until the history is streamed and HEAD's details are shown. */
     void open()
     {
+        // A fresh load changes the snapshot six times: the load itself, then
+        // status, tags, stash count, git version and HEAD's details.
+        int snapshots = 0;
+        glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
             auto* p = page();
             return p->commitPager() && p->commitPager()->isStreamComplete() && p->historyTable()
                 && p->historyTable()->currentRow() && p->snapshot().detail.hash == merge
-                && !p->snapshot().detail.files.empty() && !p->snapshot().gitVersion.empty();
+                && !p->snapshot().detail.files.empty() && snapshots == 6;
         })) << "the page never settled";
     }
 
@@ -315,9 +319,9 @@ TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
     makeHistory();
     open();
     std::vector<std::string> branchRequests;
-    auto branchConnection = page()->createBranchRequested.connect([&](const std::string& id) { branchRequests.push_back(id); });
+    glimra::ui::ScopedConnection branchConnection = page()->createBranchRequested.connect([&](const std::string& id) { branchRequests.push_back(id); });
     std::vector<RebasePlan> plans;
-    auto planConnection = page()->rebaseRequested.connect([&](RebasePlan plan) { plans.push_back(std::move(plan)); });
+    glimra::ui::ScopedConnection planConnection = page()->rebaseRequested.connect([&](RebasePlan plan) { plans.push_back(std::move(plan)); });
 
     CommitRowWidget* row = rowWidget(rowOf(twoFiles));
     const glimra::ui::Point at = row->windowPosition() + glimra::ui::Point { 300, 20 };
@@ -464,7 +468,7 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     const std::string added = sandbox.commitFile(repo, "later.txt", "later\n", "later work");
     sandbox.writeFile(repo, "README.md", "changed in the working tree\n");
     int snapshots = 0;
-    auto connection = page()->snapshotChanged.connect([&] { ++snapshots; });
+    glimra::ui::ScopedConnection connection = page()->snapshotChanged.connect([&] { ++snapshots; });
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
