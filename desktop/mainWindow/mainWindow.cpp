@@ -3,6 +3,7 @@
 #include "app/applicationPaths.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
@@ -178,6 +179,9 @@ void MainWindow::buildContent(FlexLayout& root)
     tabView->attachStrip(m_tabStrip);
     m_tabView = tabView.get();
     // The history, changes and stashes pages become the tabs "History", "Changes" and "Stashes".
+    auto historyPage = std::make_unique<HistoryPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore);
+    historyPage->setKeyMapManager(m_keyMapManager.get());
+    m_pages.historyPage = m_tabView->addTab("History", std::move(historyPage));
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_contentStack->addPage(std::move(tabView));
@@ -252,6 +256,17 @@ void MainWindow::connectPageSignals()
             }));
         m_connections.emplace_back(conflicts->removeConflictedFileRequested.connect(
             [this](std::filesystem::path path) { onRemoveConflictedFile(std::move(path)); }));
+    }
+    if (HistoryPage* history = m_pages.historyPage) {
+        m_connections.push_back(history->closeRepositoryRequested.connect([this] { closeRepositoryView(); }));
+        m_connections.push_back(history->snapshotChanged.connect([this] { onHistorySnapshotChanged(); }));
+        m_connections.push_back(history->rowsChanged.connect([this] {
+            if (!m_lastSearchQuery.empty() && m_searchPopup && m_searchPopup->isOpen())
+                runSearch(m_lastSearchQuery);
+        }));
+        m_connections.push_back(history->createBranchRequested.connect(
+            [this](const std::string& commitId) { onHistoryCreateBranchRequested(commitId); }));
+        m_connections.push_back(history->rebaseRequested.connect([this](RebasePlan plan) { showInteractiveRebase(std::move(plan)); }));
     }
 }
 

@@ -48,6 +48,7 @@ class SettingsStore;
 namespace vantor::desktop {
 
 class GitRepoCommandRunner;
+class HistoryPage;
 class IGitRepoCommand;
 class PageStack;
 class SearchBox;
@@ -172,7 +173,7 @@ public:
         glimra::ui::Widget* cloneRepositoryPage = nullptr;
         glimra::ui::Widget* newRepositoryPage = nullptr;
         glimra::ui::Widget* settingsPage = nullptr;
-        glimra::ui::Widget* historyPage = nullptr;
+        HistoryPage* historyPage = nullptr;
         glimra::ui::Widget* changesPage = nullptr;
         glimra::ui::Widget* stashesPage = nullptr;
         glimra::ui::Widget* conflictResolutionPage = nullptr;
@@ -240,6 +241,8 @@ private:
     void scrollHistoryToRef(const std::string& ref);
     enum class HistoryAction { goToHead, goToParent, goToChild, previousCommit, nextCommit, toggleDetailsPanel, rebaseFromSelectedCommit };
     void runOnHistoryPage(HistoryAction action);
+    void onHistorySnapshotChanged();
+    void onHistoryCreateBranchRequested(const std::string& commitId);
     void reloadChanges(bool clearBusy);
     void setChangesBusy(bool busy);
     void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
@@ -271,6 +274,8 @@ private:
     void sidebarFocusRefTree();
     enum class RemoteOperation { fetch, pull, push };
     void sidebarStartRepoOperation(RemoteOperation operation);
+    /** Inserts the sidebar's editable new-branch item starting at `startPoint`. */
+    void sidebarStartCreateBranchItem(const std::string& startPoint);
 
     boost::asio::any_io_executor m_poolExecutor;
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;

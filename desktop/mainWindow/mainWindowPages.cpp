@@ -8,6 +8,7 @@
 
 #include "desktop/kit/page.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/stashDialog.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/mainPage.h"
@@ -17,17 +18,109 @@ namespace vantor::desktop {
 
 // [SECTION] History page
 
-void MainWindow::loadHistory(const std::filesystem::path&) { }
-void MainWindow::refreshHistory() { }
-std::string MainWindow::historyCurrentBranch() const { return {}; }
-int MainWindow::historyConflictCount() const { return 0; }
+void MainWindow::loadHistory(const std::filesystem::path& repository)
+{
+    if (m_pages.historyPage)
+        m_pages.historyPage->setRepository(repository);
+}
+
+void MainWindow::refreshHistory()
+{
+    if (m_pages.historyPage)
+        m_pages.historyPage->refreshEssentials();
+}
+
+std::string MainWindow::historyCurrentBranch() const
+{
+    return m_pages.historyPage ? m_pages.historyPage->snapshot().currentBranch : std::string {};
+}
+
+int MainWindow::historyConflictCount() const
+{
+    return m_pages.historyPage ? m_pages.historyPage->snapshot().conflicted : 0;
+}
+
+// The sidebar takes the snapshot once it is built (SidebarController::applySnapshot).
 void MainWindow::applyHistorySnapshotToSidebar() { }
-MainWindow::HistoryNavigation MainWindow::historyNavigation() const { return {}; }
-void MainWindow::connectHistorySelection() { }
-void MainWindow::runOnHistoryPage(HistoryAction) { }
-std::vector<SearchResult> MainWindow::searchHistory(const std::string&) { return {}; }
-void MainWindow::jumpHistoryToCommit(const std::string&) { }
-void MainWindow::scrollHistoryToRef(const std::string&) { }
+
+MainWindow::HistoryNavigation MainWindow::historyNavigation() const
+{
+    const HistoryPage* page = m_pages.historyPage;
+    if (!page)
+        return {};
+    return { .hasSelectedCommit = page->hasSelectedCommit(), .canGoToChild = page->canGoToChild(),
+        .canGoToNext = page->canGoToNext(), .canGoToPrevious = page->canGoToPrevious() };
+}
+
+void MainWindow::connectHistorySelection()
+{
+    if (m_pages.historyPage)
+        m_historySelectionConnection = m_pages.historyPage->selectionChanged.connect([this] { updateNavigateItems(); });
+}
+
+void MainWindow::runOnHistoryPage(HistoryAction action)
+{
+    HistoryPage* page = m_pages.historyPage;
+    if (!page)
+        return;
+    switch (action) {
+    case HistoryAction::goToHead:
+        page->goToHead();
+        break;
+    case HistoryAction::goToParent:
+        page->goToParent();
+        break;
+    case HistoryAction::goToChild:
+        page->goToChild();
+        break;
+    case HistoryAction::previousCommit:
+        page->previousCommit();
+        break;
+    case HistoryAction::nextCommit:
+        page->nextCommit();
+        break;
+    case HistoryAction::toggleDetailsPanel:
+        page->toggleDetailsPanel();
+        break;
+    case HistoryAction::rebaseFromSelectedCommit:
+        page->rebaseFromSelectedCommit();
+        break;
+    }
+}
+
+std::vector<SearchResult> MainWindow::searchHistory(const std::string& query)
+{
+    return m_pages.historyPage ? m_pages.historyPage->searchRefs(query) : std::vector<SearchResult> {};
+}
+
+void MainWindow::jumpHistoryToCommit(const std::string& commitId)
+{
+    if (m_pages.historyPage)
+        m_pages.historyPage->jumpToCommit(commitId);
+}
+
+void MainWindow::scrollHistoryToRef(const std::string& ref)
+{
+    if (m_pages.historyPage)
+        m_pages.historyPage->scrollToRef(ref);
+}
+
+void MainWindow::onHistorySnapshotChanged()
+{
+    applyHistorySnapshotToSidebar();
+    if (m_rebasePageActive)
+        refreshRebaseState();
+    if (m_pages.changesPage && m_pages.changesPage->isVisible() && m_openRepository) {
+        const std::string branch = historyCurrentBranch();
+        if (!changesShowsRepository(*m_openRepository, branch))
+            pointChangesAt(*m_openRepository, branch);
+    }
+}
+
+void MainWindow::onHistoryCreateBranchRequested(const std::string& commitId)
+{
+    sidebarStartCreateBranchItem(commitId);
+}
 
 // [SECTION] Changes page
 
@@ -122,6 +215,10 @@ void MainWindow::sidebarStartRepoOperation(RemoteOperation operation)
     case RemoteOperation::push:
         return m_sidebarController->startRepoPush();
     }
+}
+void MainWindow::sidebarStartCreateBranchItem(const std::string& startPoint)
+{
+    m_sidebarController->startCreateBranchItem(startPoint);
 }
 
 } // namespace vantor::desktop

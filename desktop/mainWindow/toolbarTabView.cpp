@@ -23,7 +23,9 @@ void ToolbarTabView::addPage(std::string label, std::unique_ptr<glimra::ui::Widg
     if (m_strip)
         m_strip->addTab(std::move(label));
     glimra::ui::Widget* plain = addChild(std::move(page));
-    plain->setVisible(m_pages.empty());
+    // Only the current tab of a shown view is visible: before the first
+    // selection there is none, and the view may still be hidden.
+    plain->setVisible(static_cast<int>(m_pages.size()) == m_currentIndex && isVisible());
     m_pages.push_back(plain);
     layoutCurrentPage();
 }

@@ -28,7 +28,7 @@ public:
     void attachStrip(ToolbarTabStrip* strip);
     ToolbarTabStrip* strip() const { return m_strip; }
 
-    /** Adds the page as the next tab: shown when it is the first, hidden otherwise. */
+    /** Adds the page as the next tab, hidden until it becomes the current tab of a shown view. */
     template<std::derived_from<glimra::ui::Widget> Page>
     Page* addTab(std::string label, std::unique_ptr<Page> page)
     {

@@ -150,6 +150,13 @@ public:
      * commits not reachable from it, which differs from its row in the history
      * when branches interleave.
      */
+    /**
+     * Something every background task keeps alive until it has ended, beyond
+     * the pager's own life: the owner of the loader passes it here, so that a
+     * task still unwinding on a worker after the pager is gone never outlives
+     * the loader it runs in.
+     */
+    void setTaskKeepAlive(std::shared_ptr<const void> keepAlive) { m_taskKeepAlive = std::move(keepAlive); }
     void setJumpMovedHandler(std::function<void(std::size_t, std::size_t)> handler)
     {
         m_jumpMovedHandler = std::move(handler);
@@ -307,6 +314,7 @@ private:
     std::uint64_t m_generation = 0; // raised when the history is reset or replaced
     std::uint64_t m_resets = 0;     // raised by resets only; jumps live across updates
     std::shared_ptr<bool> m_alive;
+    std::shared_ptr<const void> m_taskKeepAlive;
     std::map<std::uint64_t, Operation> m_operations; // running, by id
     std::uint64_t m_nextOperation = 0;
 

@@ -92,7 +92,8 @@ std::uint64_t CommitPager::spawn(Task task, Handler handler, Lifetime lifetime)
             signal->slot(),
             boost::asio::bind_executor(
                 m_uiExecutor,
-                [this, alive = std::weak_ptr<bool>(m_alive), id, signal, handler = std::move(handler)](
+                [this, alive = std::weak_ptr<bool>(m_alive), id, signal, keep = m_taskKeepAlive,
+                    handler = std::move(handler)](
                     std::exception_ptr error, auto result) mutable {
                     if (alive.expired())
                         return;

@@ -1,0 +1,381 @@
+#include "desktop/historyPage/commitCellPainting.h"
+
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/gfx/path.h"
+#include "glimra/gfx/scaledFont.h"
+#include "glimra/gfx/shader.h"
+#include "glimra/ui/font.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace vantor::desktop {
+
+namespace {
+
+using glimra::gfx::Canvas;
+using glimra::gfx::Paint;
+using glimra::gfx::PaintStyle;
+using glimra::gfx::RectF;
+using glimra::gfx::ScaledFont;
+using glimra::gfx::Shader;
+
+constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+
+// The handful of fonts a row uses, resolved once per thread.
+const ScaledFont& cachedFont(bool monospace, int weight, float size)
+{
+    thread_local std::map<std::tuple<bool, int, float>, ScaledFont> fonts;
+    const auto key = std::make_tuple(monospace, weight, size);
+    if (auto found = fonts.find(key); found != fonts.end())
+        return found->second;
+    const glimra::ui::Font font = monospace ? monospaceFont(size) : uiFont(weight, size);
+    return fonts.emplace(key, font.toScaledFont()).first->second;
+}
+
+float centeredBaseline(const ScaledFont& font, float y)
+{
+    const auto metrics = font.metrics();
+    return y - (metrics.ascent + metrics.descent) / 2;
+}
+
+Paint strokePaint(std::uint32_t colour, float width)
+{
+    Paint paint(colour);
+    paint.setStyle(PaintStyle::Stroke);
+    paint.setStrokeWidth(width);
+    paint.setAntiAlias(true);
+    return paint;
+}
+
+const Paint& edgePaint(std::uint32_t colour)
+{
+    thread_local std::unordered_map<std::uint32_t, Paint> paints;
+    if (auto found = paints.find(colour); found != paints.end())
+        return found->second;
+    return paints.emplace(colour, strokePaint(colour, 2.5f)).first->second;
+}
+
+const Shader& bodyShader(float radius, std::uint32_t colour)
+{
+    thread_local std::map<std::pair<float, std::uint32_t>, Shader> shaders;
+    const auto key = std::make_pair(radius, colour);
+    if (auto found = shaders.find(key); found != shaders.end())
+        return found->second;
+    const std::array<glimra::gfx::Color, 3> colours { lightenColor(colour), colour, darkenColor(colour, 0.35f) };
+    const std::array<float, 3> stops { 0.0f, 0.55f, 1.0f };
+    return shaders
+        .emplace(key, Shader::radialGradient({ -0.28f * radius, -0.32f * radius }, 1.15f * radius, colours, stops))
+        .first->second;
+}
+
+const Shader& highlightShader(float radius)
+{
+    thread_local std::map<float, Shader> shaders;
+    if (auto found = shaders.find(radius); found != shaders.end())
+        return found->second;
+    const std::array<glimra::gfx::Color, 2> colours { withAlpha(0xFFFFFFFF, 160), 0x00000000 };
+    return shaders.emplace(radius, Shader::radialGradient({ -0.28f * radius, -0.32f * radius }, 0.45f * radius, colours))
+        .first->second;
+}
+
+const Shader& glossShader(float radius)
+{
+    thread_local std::map<float, Shader> shaders;
+    if (auto found = shaders.find(radius); found != shaders.end())
+        return found->second;
+    const std::array<glimra::gfx::Color, 2> colours { withAlpha(0xFFFFFFFF, 90), 0x00000000 };
+    return shaders
+        .emplace(radius, Shader::linearGradient({ -0.6f * radius, -0.6f * radius }, { 0.4f * radius, 0.4f * radius }, colours))
+        .first->second;
+}
+
+Paint shaderPaint(const Shader& shader, PaintStyle style)
+{
+    Paint paint(0xFF000000);
+    paint.setStyle(style);
+    paint.setShader(shader);
+    paint.setAntiAlias(true);
+    if (style == PaintStyle::Stroke)
+        paint.setStrokeWidth(2.5f);
+    return paint;
+}
+
+void fillRect(Canvas& canvas, const RectF& rect, std::uint32_t colour)
+{
+    Paint paint(colour);
+    canvas.drawRect(rect, paint);
+}
+
+void paintCommitNode(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour, bool merge,
+    std::uint32_t background)
+{
+    canvas.save();
+    canvas.translate(cx, cy);
+    if (merge) {
+        Paint fill(background);
+        fill.setAntiAlias(true);
+        canvas.drawCircle(0, 0, radius, fill);
+        canvas.drawCircle(0, 0, radius, edgePaint(colour));
+        canvas.drawCircle(0, 0, radius, shaderPaint(glossShader(radius), PaintStyle::Stroke));
+    } else {
+        Paint fill(colour);
+        fill.setAntiAlias(true);
+        canvas.drawCircle(0, 0, radius, fill);
+        canvas.drawCircle(0, 0, radius, shaderPaint(bodyShader(radius, colour), PaintStyle::Fill));
+        canvas.drawCircle(0, 0, radius, shaderPaint(highlightShader(radius), PaintStyle::Fill));
+    }
+    canvas.restore();
+}
+
+bool isLightBackground(std::uint32_t background) { return ((background >> 16) & 0xFF) >= 0x80; }
+
+void paintGraphBackground(Canvas& canvas, const RectF& cell, const Palette& palette)
+{
+    const std::uint32_t base = palette[26];
+    fillRect(canvas, { cell.left, cell.top + 1, cell.right, cell.bottom }, darkenColor(base, 0.07f));
+    fillRect(canvas, { cell.right - 1, cell.top, cell.right, cell.bottom }, darkenColor(base, 0.18f));
+    const std::uint32_t shade = isLightBackground(base) ? withAlpha(0xFF000000, 50) : withAlpha(0xFFFFFFFF, 18);
+    const std::array<glimra::gfx::Color, 2> colours { 0x00000000, shade };
+    Paint paint(0xFF000000);
+    paint.setShader(Shader::linearGradient({ cell.right - 14, cell.top }, { cell.right, cell.top }, colours));
+    canvas.drawRect({ cell.right - 14, cell.top + 1, cell.right - 1, cell.bottom }, paint);
+}
+
+// Lanes cut off by the column's edge fade into the column's background, so a
+// clipped graph never ends in a hard cut that looks like a painting error.
+void paintGraphClipFade(Canvas& canvas, const RectF& cell, const Palette& palette, bool left, bool right)
+{
+    constexpr float fadeWidth = 22;
+    const std::uint32_t background = darkenColor(palette[26], 0.07f);
+    const std::array<glimra::gfx::Color, 2> colours { withAlpha(background, 0), background };
+    if (right) {
+        Paint paint(0xFF000000);
+        paint.setShader(Shader::linearGradient({ cell.right - 1 - fadeWidth, cell.top }, { cell.right - 1, cell.top }, colours));
+        canvas.drawRect({ cell.right - 1 - fadeWidth, cell.top + 1, cell.right - 1, cell.bottom }, paint);
+    }
+    if (left) {
+        Paint paint(0xFF000000);
+        paint.setShader(Shader::linearGradient({ cell.left + fadeWidth, cell.top }, { cell.left, cell.top }, colours));
+        canvas.drawRect({ cell.left, cell.top + 1, cell.left + fadeWidth, cell.bottom }, paint);
+    }
+}
+
+void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette,
+    float panOffset)
+{
+    const float base = cell.left + panOffset;
+    const auto laneX = [base](std::int32_t lane) { return base + graphLaneCentre(lane); };
+    const float nodeX = laneX(commit.nodeLane);
+
+    paintGraphBackground(canvas, cell, palette);
+
+    thread_local glimra::gfx::Path path;
+    for (const GraphEdge& edge : commit.edges) {
+        const float x1 = edge.upperLane ? laneX(*edge.upperLane) : nodeX;
+        const float y1 = edge.upperLane ? cell.top : centreY;
+        const float x2 = edge.lowerLane ? laneX(*edge.lowerLane) : nodeX;
+        const float y2 = edge.lowerLane ? cell.bottom : centreY;
+        if (std::min(x1, x2) > cell.right || std::max(x1, x2) < cell.left)
+            continue;
+        const Paint& paint = edgePaint(laneColor(palette, edge.colour));
+        if (std::fabs(x1 - x2) < 0.5f) {
+            canvas.drawLine(x1, y1, x2, y2, paint);
+            continue;
+        }
+        const float ym = (y1 + y2) / 2;
+        path.reset();
+        path.moveTo(x1, y1).cubicTo(x1, ym, x2, ym, x2, y2);
+        canvas.drawPath(path, paint);
+    }
+
+    const float radius = commit.isMerge ? 6.2f : 5.5f;
+    paintCommitNode(canvas, nodeX, centreY, radius, laneColor(palette, commit.colour), commit.isMerge, palette[26]);
+
+    const float graphRight = base + float(graphContentWidth(commit.laneCount)) - graphMargin;
+    paintGraphClipFade(canvas, cell, palette, panOffset < 0, graphRight > cell.right - 1);
+}
+
+float paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text, std::uint32_t background,
+    std::uint32_t textColour)
+{
+    const ScaledFont& font = cachedFont(false, 500, 10.5f);
+    const float width = measureTextCached(font, text);
+    Paint fill(background);
+    fill.setAntiAlias(true);
+    canvas.drawRoundRect({ x, centreY - 8, x + width + 12, centreY + 8 }, 4, 4, fill);
+    drawElidedText(canvas, x + 6, centeredBaseline(font, centreY), text, font, textColour, 0);
+    return x + width + 12 + 4;
+}
+
+void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit, const Palette& palette,
+    bool isCurrentRow, bool isHead)
+{
+    const float height = cell.bottom - cell.top;
+    const float subjectY = cell.top + 0.33f * height;
+    const float idY = cell.top + 0.7f * height;
+    const ScaledFont& subjectFont = cachedFont(false, isCurrentRow ? 700 : 400, 13);
+    drawElidedText(canvas, cell.left + 8, centeredBaseline(subjectFont, subjectY), commit.subject, subjectFont,
+        palette[11], (cell.right - 8) - (cell.left + 8));
+
+    const ScaledFont& idFont = cachedFont(true, 400, 11);
+    const std::string_view shortId(commit.id.data(), 7);
+    drawElidedText(canvas, cell.left + 8, centeredBaseline(idFont, idY), shortId, idFont, palette[13], 0);
+
+    float x = cell.left + 8 + measureTextCached(idFont, shortId) + 4;
+    if (isHead)
+        x = paintRefBadge(canvas, x, idY, "HEAD", withAlpha(palette[18], 50), palette[18]);
+    for (const std::string& branch : commit.branches) {
+        if (x > cell.right)
+            return;
+        x = paintRefBadge(canvas, x, idY, branch, withAlpha(palette[15], 40), palette[15]);
+    }
+    for (const std::string& remote : commit.remotes) {
+        if (x > cell.right)
+            return;
+        x = paintRefBadge(canvas, x, idY, remote, palette[5], palette[13]);
+    }
+    for (const std::string& tag : commit.tags) {
+        if (x > cell.right)
+            return;
+        x = paintRefBadge(canvas, x, idY, tag, withAlpha(palette[19], 45), palette[19]);
+    }
+}
+
+void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette)
+{
+    Paint disc(authorColor(palette, commit.author));
+    disc.setAntiAlias(true);
+    canvas.drawCircle(cell.left + 19, centreY, 9, disc);
+    const ScaledFont& initialsFont = cachedFont(false, 700, 8);
+    const float initialsWidth = measureTextCached(initialsFont, commit.initials);
+    drawElidedText(canvas, cell.left + 19 - initialsWidth / 2, centeredBaseline(initialsFont, centreY), commit.initials,
+        initialsFont, 0xFFFFFFFF, 0);
+    const ScaledFont& nameFont = cachedFont(false, 400, 12);
+    drawElidedText(canvas, cell.left + 36, centeredBaseline(nameFont, centreY), commit.author, nameFont, palette[12],
+        cell.right - (cell.left + 36) - 6);
+}
+
+void paintDateCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, std::uint32_t colour)
+{
+    const ScaledFont& font = cachedFont(false, 400, 12);
+    drawElidedText(canvas, cell.left + 8, centeredBaseline(font, centreY), commit.date, font, colour,
+        (cell.right - cell.left) - 16);
+}
+
+} // namespace
+
+std::uint32_t darkenColor(std::uint32_t colour, float fraction)
+{
+    const auto channel = [&](int shift) {
+        const float value = float((colour >> shift) & 0xFF) * (1.0f - fraction);
+        return std::uint32_t(std::clamp(value, 0.0f, 255.0f)) << shift;
+    };
+    return (colour & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t lightenColor(std::uint32_t colour)
+{
+    const auto channel = [&](int shift) {
+        const float value = float((colour >> shift) & 0xFF);
+        return std::uint32_t(value + (255.0f - value) * 0.65f) << shift;
+    };
+    return (colour & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+}
+
+std::uint32_t laneColor(const Palette& palette, std::int32_t index) { return palette[34 + (std::uint32_t(index) & 7u)]; }
+
+std::uint32_t authorColor(const Palette& palette, std::string_view author)
+{
+    if (author.empty())
+        return laneColor(palette, 3);
+    std::uint32_t hash = 0x739D0383u;
+    for (unsigned char byte : author)
+        hash = (hash ^ byte) * 0x1B3u;
+    return laneColor(palette, std::int32_t(hash & 3u));
+}
+
+std::string elideText(std::string_view text, const ScaledFont& font, float maxWidth)
+{
+    if (maxWidth <= 0 || measureTextCached(font, text) <= maxWidth)
+        return std::string(text);
+    const float available = std::max(0.0f, maxWidth - measureTextCached(font, ellipsis));
+    std::vector<std::size_t> cuts { 0 };
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(i);
+    }
+    cuts.push_back(text.size());
+    std::size_t lo = 0;
+    std::size_t hi = cuts.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (measureTextCached(font, text.substr(0, cuts[mid])) <= available)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    std::string shown(text.substr(0, cuts[lo]));
+    shown += ellipsis;
+    return shown;
+}
+
+std::string drawElidedText(Canvas& canvas, float x, float baseline, std::string_view text, const ScaledFont& font,
+    std::uint32_t colour, float maxWidth)
+{
+    if (text.empty())
+        return {};
+    std::string shown = elideText(text, font, maxWidth);
+    Paint paint(colour);
+    paint.setAntiAlias(true);
+    canvas.drawText(shown, x, baseline, font, paint);
+    return shown;
+}
+
+void paintCommitCell(Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
+    const CommitCellContext& context)
+{
+    const Palette palette = currentPalette();
+    const RectF area { float(cell.left), float(cell.top), float(cell.right), float(cell.bottom) };
+    canvas.save();
+    canvas.clipRect(area, false);
+    const float centreY = area.top + 0.5f * (area.bottom - area.top);
+    switch (column) {
+    case 0:
+        paintGraphCell(canvas, area, centreY, commit, palette, float(context.graphPanOffset));
+        break;
+    case 1: {
+        const bool isHead = context.headHash.size() == 40
+            && std::string_view(commit.id.data(), commit.id.size()) == context.headHash;
+        paintMessageCell(canvas, area, commit, palette, context.isCurrentRow, isHead);
+        break;
+    }
+    case 2:
+        paintAuthorCell(canvas, area, centreY, commit, palette);
+        break;
+    case 3:
+        paintDateCell(canvas, area, centreY, commit, palette[12]);
+        break;
+    default:
+        break;
+    }
+    canvas.restore();
+}
+
+void paintPlaceholderRow(Canvas& canvas, int height)
+{
+    const ScaledFont& font = cachedFont(false, 400, 12);
+    const std::uint32_t colour = withAlpha(currentPalette()[13], std::uint32_t(0.35f * 255));
+    drawElidedText(canvas, 12, centeredBaseline(font, float(height) / 2), ellipsis, font, colour, 0);
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,69 @@
+#pragma once
+
+// The cells of a history row: the graph (lanes, edges, the commit node), the
+// message (subject, short id and ref badges), the author (initials disc and
+// name) and the date. Painted straight onto the row widget's canvas; paints,
+// shaders and text widths are cached per thread, so scrolling reuses them.
+// UI thread only.
+
+#include "desktop/history/commitRow.h"
+#include "desktop/kit/palette.h"
+#include "glimra/common/geometry.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace glimra::gfx {
+class Canvas;
+class ScaledFont;
+}
+
+namespace vantor::desktop {
+
+/** The colour with its alpha byte replaced. */
+constexpr std::uint32_t withAlpha(std::uint32_t colour, std::uint32_t alpha)
+{
+    return (alpha << 24) | (colour & 0x00FFFFFFu);
+}
+/** Red, green and blue times (1 − fraction), truncated; alpha kept. */
+std::uint32_t darkenColor(std::uint32_t colour, float fraction);
+/** Red, green and blue moved 65 % of the way to white, truncated; alpha kept. */
+std::uint32_t lightenColor(std::uint32_t colour);
+/** Palette entry 34 + (index & 7): any index, negative ones included. */
+std::uint32_t laneColor(const Palette& palette, std::int32_t index);
+/** One of the first four lane colours, the same for a name on every run; lane 3 for an empty name. */
+std::uint32_t authorColor(const Palette& palette, std::string_view author);
+
+/** Pixels a lane takes in the graph, and the graph's margins around its lanes. */
+inline constexpr int graphLaneWidth = 14;
+inline constexpr int graphMargin = 6;
+/** The width the graph needs for `lanes` lanes (at least one). */
+constexpr int graphContentWidth(int lanes) { return graphLaneWidth * (lanes < 1 ? 1 : lanes) + 2 * graphMargin; }
+/** The x of a lane's centre line, relative to the graph's left edge before panning. */
+constexpr float graphLaneCentre(int lane) { return float(graphMargin + graphLaneWidth * lane + graphLaneWidth / 2); }
+
+/**
+ * Draws `text` from (x, baseline); when `maxWidth` > 0 and the text is wider,
+ * the longest prefix that ends on a character boundary and fits with "…" is
+ * drawn followed by "…". Returns what was drawn (for tests).
+ */
+std::string drawElidedText(glimra::gfx::Canvas& canvas, float x, float baseline, std::string_view text,
+    const glimra::gfx::ScaledFont& font, std::uint32_t colour, float maxWidth);
+/** The longest prefix of `text` that ends on a character boundary and, followed by "…", fits `maxWidth`. */
+std::string elideText(std::string_view text, const glimra::gfx::ScaledFont& font, float maxWidth);
+
+/** What a cell needs to know beside its row. */
+struct CommitCellContext {
+    std::string_view headHash; // 40 hex digits, or empty while HEAD is unknown
+    bool isCurrentRow = false; // the smallest selected row: its subject is bold
+    int graphPanOffset = 0;    // ≤ 0: the graph is shifted left by this much
+};
+
+/** Paints column 0 (graph), 1 (message), 2 (author) or 3 (date) of a row into `cell`; other columns paint nothing. */
+void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
+    const CommitRow& commit, const CommitCellContext& context);
+
+/** The faint "…" of a row whose commit is not loaded yet. */
+void paintPlaceholderRow(glimra::gfx::Canvas& canvas, int height);
+
+} // namespace vantor::desktop

@@ -1,0 +1,306 @@
+#include "desktop/historyPage/historyPage.h"
+
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
+#include "desktop/historyPage/historyLoads.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/labels.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/styleMakers.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/font.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/window.h"
+
+#include <boost/asio/cancellation_signal.hpp>
+
+#include <atomic>
+
+namespace vantor::desktop {
+
+using glimra::ui::FlexDirection;
+using glimra::ui::FlexItem;
+
+HistoryPage::HistoryPage(std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
+    boost::asio::any_io_executor uiExecutor, std::filesystem::path assetsDir, vantor::SettingsStore* settingsStore)
+    : m_nextWorkerExecutor(std::move(nextWorkerExecutor))
+    , m_uiExecutor(std::move(uiExecutor))
+    , m_assetsDir(std::move(assetsDir))
+{
+    if (settingsStore)
+        m_loader = std::make_shared<GitRepoLoader>(settingsStore);
+    showMessage("No repository open");
+}
+
+HistoryPage::~HistoryPage()
+{
+    stopRepositoryLoads();
+    m_tableConnections.clear();
+    // The pager and the overlays point at each other and at the table: drop
+    // the view while everything it points at still exists.
+    m_historyTable = nullptr;
+    m_commitPager.reset();
+    clearChildren();
+}
+
+boost::asio::any_io_executor HistoryPage::workerExecutor()
+{
+    if (!m_cachedWorkerExecutor)
+        m_cachedWorkerExecutor = m_nextWorkerExecutor();
+    return m_cachedWorkerExecutor;
+}
+
+void HistoryPage::repaintWindow()
+{
+    if (window())
+        window()->update();
+}
+
+void HistoryPage::dropRepositoryView()
+{
+    m_tableConnections.clear();
+    m_historyTable = nullptr;
+    m_statusStrip = nullptr;
+    m_detailPanel = nullptr;
+    m_detailHost = nullptr;
+    m_detailToggleButton = nullptr;
+    m_scrollPatchesTo = nullptr;
+    m_rowDragRows.clear();
+    m_rowDragFeedback = nullptr;
+}
+
+void HistoryPage::showMessage(const std::string& text)
+{
+    dropRepositoryView();
+    m_pendingJump.reset();
+    m_commitPager.reset();
+    clearChildren();
+    m_message = text;
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(FlexDirection::Column);
+    layout->setJustifyContent(glimra::ui::JustifyContent::Center);
+    layout->setAlignItems(glimra::ui::AlignItems::Center);
+    layout->addWidget(makeStyledLabel(text, currentPalette()[13], uiFont(400, 14)), FlexItem { .grow = 0, .shrink = 1 });
+    setLayout(std::move(layout));
+    relayout();
+    repaintWindow();
+}
+
+void HistoryPage::setRepository(std::filesystem::path path)
+{
+    showMessage("Loading " + path.filename().string() + " \xE2\x80\xA6");
+    if (!m_loader) {
+        showMessage("Error: git loader not available");
+        return;
+    }
+    stopRepositoryLoads();
+    const std::uint64_t generation = ++m_loadGeneration;
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<RepoSnapshot> result) {
+            if (alive.lock())
+                onRepositoryLoaded(error, std::move(result), generation);
+        });
+}
+
+std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()
+{
+    return m_loadCancellations.emplace_back(std::make_shared<boost::asio::cancellation_signal>());
+}
+
+void HistoryPage::stopRepositoryLoads()
+{
+    for (const auto& signal : m_loadCancellations)
+        stopLoad(m_cachedWorkerExecutor, signal);
+    m_loadCancellations.clear();
+}
+
+void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation)
+{
+    if (error || generation != m_loadGeneration)
+        return;
+    if (!result) {
+        showMessage("Error: " + result.error().message());
+        return;
+    }
+    m_snapshot = std::move(*result);
+    buildRepositoryView();
+    snapshotChanged.emit();
+    spawnDetailSections(generation);
+}
+
+bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const
+{
+    // A refresh started while another repository was loading asked about the
+    // previous one: its answer must not land in the new repository's snapshot.
+    return !error && generation == m_loadGeneration && repoPath == m_snapshot.repoPath;
+}
+
+void HistoryPage::refreshEssentials()
+{
+    if (!m_loader || m_snapshot.repoPath.empty())
+        return;
+    const std::filesystem::path path(m_snapshot.repoPath);
+    const std::uint64_t generation = m_loadGeneration;
+    const std::string repoPath = m_snapshot.repoPath;
+    auto executor = workerExecutor();
+    auto remaining = std::make_shared<std::atomic<int>>(3);
+    const std::weak_ptr<bool> alive = m_aliveFlag;
+    Done done = [this, alive, remaining] {
+        if (remaining->fetch_sub(1) == 1 && alive.lock())
+            snapshotChanged.emit();
+    };
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadEssentials(path), nullptr,
+        [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<RepoSnapshot> result) {
+            if (alive.lock())
+                onEssentialsLoaded(error, std::move(result), generation, repoPath, done);
+        });
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), nullptr,
+        [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<TagsInfo> result) {
+            if (alive.lock())
+                applyTags(error, std::move(result), generation, repoPath, done);
+        });
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), nullptr,
+        [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<StatusInfo> result) {
+            if (alive.lock())
+                applyStatus(error, std::move(result), generation, repoPath, done);
+        });
+}
+
+void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,
+    std::string repoPath, const Done& done)
+{
+    if (!isCurrent(error, generation, repoPath) || !result) {
+        if (done)
+            done();
+        return;
+    }
+    RepoSnapshot& loaded = *result;
+    m_snapshot.sequencerState = loaded.sequencerState;
+    m_snapshot.branches = std::move(loaded.branches);
+    m_snapshot.remotes = std::move(loaded.remotes);
+    m_snapshot.currentBranch = std::move(loaded.currentBranch);
+    m_snapshot.ahead = loaded.ahead;
+    m_snapshot.behind = loaded.behind;
+    m_snapshot.hasUpstream = loaded.hasUpstream;
+    m_snapshot.originOwnerPath = std::move(loaded.originOwnerPath);
+    std::string oldHead = std::exchange(m_snapshot.headHash, loaded.headHash);
+    m_snapshot.headResolved = loaded.headResolved;
+    const bool headUnchanged = oldHead == m_snapshot.headHash;
+    if (m_snapshot.currentBranch == "HEAD")
+        m_snapshot.detail.hash = loaded.detail.hash;
+    if (m_commitPager) {
+        if (headUnchanged)
+            m_commitPager->reloadRefMap();
+        else
+            m_commitPager->updateFrom(std::move(oldHead), m_snapshot.headHash);
+    }
+    if (!m_statusStrip)
+        buildRepositoryView();
+    else
+        refreshStatusStrip();
+    if (done)
+        done();
+    else
+        snapshotChanged.emit();
+}
+
+void HistoryPage::applyStatus(std::exception_ptr error, Loaded<StatusInfo> result, std::uint64_t generation,
+    const std::string& repoPath, const Done& done)
+{
+    if (isCurrent(error, generation, repoPath) && result) {
+        m_snapshot.clean = result->clean;
+        m_snapshot.added = result->added;
+        m_snapshot.modified = result->modified;
+        m_snapshot.deleted = result->deleted;
+        m_snapshot.conflicted = result->conflicted;
+        m_snapshot.statusKnown = true;
+        refreshStatusStrip();
+        if (!done)
+            snapshotChanged.emit();
+    }
+    if (done)
+        done();
+}
+
+void HistoryPage::applyTags(std::exception_ptr error, Loaded<TagsInfo> result, std::uint64_t generation,
+    const std::string& repoPath, const Done& done)
+{
+    if (isCurrent(error, generation, repoPath) && result) {
+        m_snapshot.tags = std::move(result->tags);
+        m_snapshot.tagCount = result->count;
+        if (!done)
+            snapshotChanged.emit();
+    }
+    if (done)
+        done();
+}
+
+void HistoryPage::applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation)
+{
+    if (error || generation != m_loadGeneration || !result)
+        return;
+    m_snapshot.stashCount = *result;
+    snapshotChanged.emit();
+}
+
+void HistoryPage::applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation)
+{
+    if (error || generation != m_loadGeneration || !result)
+        return;
+    m_snapshot.gitVersion = std::move(*result);
+    refreshStatusStrip();
+    snapshotChanged.emit();
+}
+
+void HistoryPage::buildRepositoryView()
+{
+    dropRepositoryView();
+    clearChildren();
+    m_message.clear();
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(FlexDirection::Column);
+    layout->addWidget(buildHistoryArea(),
+        FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch });
+    m_statusStrip = layout->addWidget(buildStatusStrip(),
+        FlexItem { .grow = 0, .shrink = 0, .basis = 26, .alignSelf = glimra::ui::AlignSelf::Stretch });
+    setLayout(std::move(layout));
+    relayout();
+    repaintWindow();
+}
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryArea()
+{
+    auto area = std::make_unique<glimra::ui::Widget>();
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(FlexDirection::Row);
+    layout->addWidget(buildHistoryTab(), FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch });
+    layout->addWidget(buildDetailPanelHost(), FlexItem { .grow = 0, .shrink = 0, .alignSelf = glimra::ui::AlignSelf::Stretch });
+    area->setLayout(std::move(layout));
+    return area;
+}
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::buildStatusStrip()
+{
+    const Palette& palette = currentPalette();
+    auto strip = std::make_unique<Panel>(palette[2], palette[9], Panel::Top);
+    populateStatusStrip(*strip);
+    return strip;
+}
+
+void HistoryPage::refreshStatusStrip()
+{
+    if (!m_statusStrip)
+        return;
+    m_statusStrip->clearChildren();
+    populateStatusStrip(*m_statusStrip);
+    m_statusStrip->relayout();
+    m_statusStrip->update();
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,244 @@
+#pragma once
+
+// The page behind the "History" tab: the commit table with its graph and ref
+// badges, the details panel of the selected commit with its changed files and
+// patches, and the repository status strip along the bottom.
+//
+// The page reads the repository only through its own GitRepoLoader; every
+// load runs on one worker of the pool and completes on the UI thread, where
+// its result is applied only while the page is alive and the load is still
+// current (its generation). The page never writes to the repository: creating
+// a branch and rebasing are requests (signals) that the main window carries
+// out. UI thread only.
+
+#include "desktop/history/commitRow.h"
+#include "desktop/loader/detailInfo.h"
+#include "desktop/commands/rebasePlan.h"
+#include "desktop/loader/repoSnapshot.h"
+#include "desktop/history/searchResult.h"
+#include "desktop/loader/statusInfo.h"
+#include "desktop/loader/tagsInfo.h"
+#include "desktop/mainWindow/keyMapManager.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/geometry.h"
+#include "glimra/common/signal.h"
+#include "glimra/ui/shortcut.h"
+#include "glimra/ui/widget.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace boost::asio {
+class cancellation_signal;
+}
+
+namespace glimra::ui {
+class Menu;
+class MenuPopup;
+class ResizablePanel;
+class KeyPressEvent;
+class DragEnterEvent;
+class DropEvent;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+class CommitHistoryTableView;
+class CommitPager;
+class GitRepoLoader;
+class ToolbarIconButton;
+struct FileChange;
+
+class HistoryPage : public glimra::ui::Widget {
+public:
+    /** Adds a widget of a fixed height to a section of the details panel. */
+    using AddToSection = std::function<void(std::unique_ptr<glimra::ui::Widget>, int)>;
+
+    /** Without a settings store the page has no loader and shows an error for every repository. */
+    HistoryPage(std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
+        boost::asio::any_io_executor uiExecutor, std::filesystem::path assetsDir, vantor::SettingsStore* settingsStore);
+    ~HistoryPage() override;
+
+    /**
+     * Where the context menu and the table's keys read the user's shortcuts.
+     * Defined here so that only the main window, which owns the manager, links it.
+     */
+    void setKeyMapManager(const KeyMapManager* keyMap)
+    {
+        if (!keyMap) {
+            m_shortcutFor = nullptr;
+            return;
+        }
+        m_shortcutFor = [keyMap](const std::string& command) { return keyMap->shortcutFor(command); };
+    }
+
+    // [SECTION] Repository
+    /** Shows "Loading …", throws away the current view and loads `path` anew. */
+    void setRepository(std::filesystem::path path);
+    /** Reloads branches, remotes, HEAD, tags and status of the loaded repository without rebuilding the history. */
+    void refreshEssentials();
+    const RepoSnapshot& snapshot() const { return m_snapshot; }
+
+    // [SECTION] Navigation and search
+    void jumpToCommit(const std::string& revision);
+    void scrollToRef(const std::string& ref);
+    /** Matching local branches, remote branches and tags (25 of each), then up to 100 commits. */
+    std::vector<SearchResult> searchRefs(const std::string& query);
+    void goToHead();
+    void goToParent();
+    void goToChild();
+    void previousCommit();
+    void nextCommit();
+    bool hasSelectedCommit() const;
+    bool canGoToNext() const;
+    bool canGoToPrevious() const;
+    bool canGoToChild() const;
+
+    // [SECTION] Details and actions
+    void toggleDetailsPanel();
+    bool isDetailsPanelCollapsed() const { return m_detailsCollapsed; }
+    /** Prepares a rebase of the commits from the current row up to HEAD (rebaseRequested). */
+    void rebaseFromSelectedCommit();
+    /** Copies the current row as "subject\tauthor\tid". */
+    void copyCurrentRow();
+
+    // [SECTION] Parts, for the main window and tests
+    CommitHistoryTableView* historyTable() const { return m_historyTable; }
+    CommitPager* commitPager() const { return m_commitPager.get(); }
+    glimra::ui::Widget* detailPanel() const { return m_detailPanel; }
+    glimra::ui::ResizablePanel* detailHost() const { return m_detailHost; }
+    glimra::ui::Widget* statusStrip() const { return m_statusStrip; }
+    glimra::ui::MenuPopup* contextMenuPopup() const { return m_contextMenuPopup.get(); }
+    glimra::ui::Menu* contextMenu() const { return m_contextMenu.get(); }
+    /** The text the page shows instead of a repository view; empty while the view is shown. */
+    const std::string& message() const { return m_message; }
+    std::uint64_t loadGeneration() const { return m_loadGeneration; }
+    /** The drag text of a set of rows: "commit:" and their ids, highest row first. */
+    std::string dragTextForRows(const std::set<std::size_t>& rows) const;
+    /** Opens the context menu of `row` at a window point. */
+    void onHistoryTableContextMenu(std::size_t row, glimra::ui::Point point);
+
+    // [SECTION] Signals
+    glimra::ui::Signal<> closeRepositoryRequested; // declared for the main window; nothing here emits it
+    glimra::ui::Signal<> snapshotChanged;
+    glimra::ui::Signal<> rowsChanged;
+    glimra::ui::Signal<> selectionChanged;
+    glimra::ui::Signal<std::string> createBranchRequested;
+    glimra::ui::Signal<RebasePlan> rebaseRequested;
+
+private:
+    template<typename T>
+    using Loaded = std::expected<T, std::error_code>;
+    using Done = std::function<void()>;
+
+    // Loads and the snapshot (historyPage.cpp)
+    boost::asio::any_io_executor workerExecutor();
+    void showMessage(const std::string& text);
+    void onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation);
+    /** A new signal for one task of the current repository load; setRepository stops them all. */
+    std::shared_ptr<boost::asio::cancellation_signal> newLoadSignal();
+    void stopRepositoryLoads();
+    void onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,
+        std::string repoPath, const Done& done);
+    void applyStatus(std::exception_ptr error, Loaded<StatusInfo> result, std::uint64_t generation,
+        const std::string& repoPath, const Done& done);
+    void applyTags(std::exception_ptr error, Loaded<TagsInfo> result, std::uint64_t generation,
+        const std::string& repoPath, const Done& done);
+    void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation);
+    void applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation);
+    bool isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const;
+    void buildRepositoryView();
+    std::unique_ptr<glimra::ui::Widget> buildHistoryArea();
+    std::unique_ptr<glimra::ui::Widget> buildStatusStrip();
+    void refreshStatusStrip();
+    void dropRepositoryView();
+    void repaintWindow();
+
+    // The table (historyPageTable.cpp)
+    std::unique_ptr<glimra::ui::Widget> buildHistoryTab();
+    void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
+        const CommitRow& commit, std::size_t row);
+    void onTableSelectionChanged();
+    void onTableKeyPress(glimra::ui::KeyPressEvent& event);
+    void onRowDragStarted(std::size_t row);
+    void onRowDragEnter(glimra::ui::DragEnterEvent& event);
+    void onRowDrop(glimra::ui::DropEvent& event);
+    void endRowDrag();
+
+    // Navigation (historyPageNavigation.cpp)
+    void selectAndCentre(std::size_t row);
+    void onPagerReset();
+    void onPagerIndexSettled();
+    void onPagerRowsChanged();
+    void updateGraphWidth();
+    void revealSelectedNode();
+
+    // Details (historyPageDetails.cpp)
+    void loadDetailForRow(std::size_t row);
+    void spawnDetailSections(std::uint64_t generation);
+    void applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current);
+    std::unique_ptr<glimra::ui::ResizablePanel> buildDetailPanelHost();
+    std::unique_ptr<glimra::ui::Widget> buildDetailStrip();
+    std::unique_ptr<glimra::ui::Widget> makeDetailPanel();
+    std::unique_ptr<ToolbarIconButton> makeDetailToggleButton(int size, int iconSize);
+    void populateDetailPanel(glimra::ui::Widget& panel);
+    void addDetailMetaSection(const AddToSection& add);
+    void addDetailMessageSection(const AddToSection& add);
+    void addDetailFilesSection(const AddToSection& addList, const AddToSection& addPatches);
+    std::unique_ptr<glimra::ui::Widget> buildFileRow(const FileChange& file, std::function<void()> onClick);
+
+    // Context menu (historyPageContextMenu.cpp)
+    void rebaseSince(std::size_t row);
+    void onRebaseStepsLoaded(std::exception_ptr error, Loaded<std::vector<CommitRow>> result, std::string base);
+
+    // Status strip (historyPageStatusStrip.cpp)
+    void populateStatusStrip(glimra::ui::Widget& strip);
+
+    std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
+    boost::asio::any_io_executor m_cachedWorkerExecutor;
+    boost::asio::any_io_executor m_uiExecutor;
+    std::filesystem::path m_assetsDir;
+    std::shared_ptr<GitRepoLoader> m_loader; // shared with the running loads
+    std::shared_ptr<bool> m_aliveFlag = std::make_shared<bool>(true);
+    std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
+    RepoSnapshot m_snapshot;
+    std::uint64_t m_loadGeneration = 0;
+    std::string m_message;
+    CommitHistoryTableView* m_historyTable = nullptr;
+    glimra::ui::Widget* m_statusStrip = nullptr;
+    glimra::ui::Widget* m_detailPanel = nullptr;
+    ToolbarIconButton* m_detailToggleButton = nullptr;
+    glimra::ui::ResizablePanel* m_detailHost = nullptr;
+    bool m_detailsCollapsed = false;
+    int m_detailsWidth = 340;
+    std::function<void(int)> m_scrollPatchesTo;
+    std::unique_ptr<CommitPager> m_commitPager;
+    std::optional<std::string> m_pendingJump;
+    std::uint64_t m_detailGeneration = 0;
+    std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation;
+    std::set<std::size_t> m_rowDragRows;
+    std::function<void(std::set<std::size_t>)> m_rowDragFeedback;
+    std::function<glimra::ui::Shortcut(const std::string&)> m_shortcutFor; // empty: no key map
+    std::unique_ptr<glimra::ui::Menu> m_contextMenu;
+    std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;
+    // Subscriptions to the page's own children; dropped first, before anything they reach.
+    std::vector<glimra::ui::ScopedConnection> m_tableConnections;
+};
+
+} // namespace vantor::desktop

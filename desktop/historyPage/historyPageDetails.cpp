@@ -1,0 +1,524 @@
+// The history page's details panel: loading the selected commit's details,
+// the resizable and collapsible host, and the panel's sections (meta, message,
+// changed files with each file's patch).
+
+#include "desktop/historyPage/historyPage.h"
+
+#include "common/textHelpers.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/historyLabels.h"
+#include "desktop/historyPage/historyLoads.h"
+#include "desktop/historyPage/scrollPane.h"
+#include "desktop/historyPage/selectableMultilineText.h"
+#include "desktop/historyPage/selectableTextField.h"
+#include "desktop/kit/labels.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/styleMakers.h"
+#include "desktop/kit/svgIcons.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "diff/diffViewerWidget.h"
+#include "diff/unifiedDiffParser.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/button.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/textField.h"
+#include "glimra/ui/window.h"
+
+#include <boost/asio/cancellation_signal.hpp>
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+using glimra::ui::FlexItem;
+
+namespace {
+
+constexpr int collapsedWidth = 44;
+
+FlexItem fixedRow(int height)
+{
+    return FlexItem { .grow = 0, .shrink = 0, .basis = height, .alignSelf = glimra::ui::AlignSelf::Stretch };
+}
+
+FlexItem fixedInRow() { return FlexItem { .grow = 0, .shrink = 0 }; }
+
+FlexItem stretchItem() { return FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch }; }
+
+// A column of rows placed at fixed heights; counts its own height while it is filled.
+struct DetailSection {
+    std::unique_ptr<glimra::ui::Widget> widget = std::make_unique<glimra::ui::Widget>();
+    glimra::ui::FlexLayout* layout = nullptr;
+    int height = 0;
+
+    HistoryPage::AddToSection adder()
+    {
+        return [this](std::unique_ptr<glimra::ui::Widget> row, int rowHeight) {
+            layout->addWidget(std::move(row), fixedRow(rowHeight));
+            height += rowHeight;
+        };
+    }
+};
+
+DetailSection makeDetailSection(int top, int right, int bottom, int left)
+{
+    DetailSection section;
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(glimra::ui::FlexDirection::Column);
+    layout->setPadding(top, right, bottom, left);
+    section.layout = layout.get();
+    section.widget->setLayout(std::move(layout));
+    section.height = top + bottom;
+    return section;
+}
+
+void addMetaRow(const HistoryPage::AddToSection& add, const std::string& label,
+    std::unique_ptr<glimra::ui::Widget> content, int height)
+{
+    glimra::ui::FlexLayout* layout = nullptr;
+    auto row = makeChipRow(8, &layout);
+    layout->addWidget(makeTextLabel(label, currentPalette()[13], 11, true), FlexItem { .grow = 0, .shrink = 0, .basis = 64 });
+    layout->addWidget(std::move(content), FlexItem { .grow = 1, .shrink = 1 });
+    add(std::move(row), height);
+}
+
+std::unique_ptr<glimra::ui::Widget> makeSelectableLabel(const std::string& text, std::uint32_t colour, float size,
+    bool bold)
+{
+    return makeSelectableTextField(text, colour, uiFont(bold ? 700 : 400, size));
+}
+
+// A column panel that draws only a bottom rule, holding `content` stretched.
+std::unique_ptr<glimra::ui::Widget> wrapWithRule(std::unique_ptr<glimra::ui::Widget> content)
+{
+    auto wrapper = std::make_unique<Panel>(0x00000000, currentPalette()[9], Panel::Bottom);
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(glimra::ui::FlexDirection::Column);
+    layout->addWidget(std::move(content), stretchItem());
+    wrapper->setLayout(std::move(layout));
+    return wrapper;
+}
+
+std::uint32_t statusColour(const Palette& palette, const std::string& status)
+{
+    if (status.size() != 1)
+        return palette[13];
+    switch (status[0]) {
+    case 'A':
+        return palette[18];
+    case 'D':
+        return palette[17];
+    case 'M':
+        return palette[19];
+    default:
+        return palette[13];
+    }
+}
+
+} // namespace
+
+std::string shortenDirectory(const std::string& directory)
+{
+    constexpr std::size_t keep = 24;
+    if (directory.size() <= keep)
+        return directory;
+    std::size_t cut = directory.size() - keep;
+    // Never start inside a character: move the cut to the next character's first byte.
+    while (cut < directory.size() && (static_cast<unsigned char>(directory[cut]) & 0xC0) == 0x80)
+        ++cut;
+    return "\xE2\x80\xA6" + directory.substr(cut);
+}
+
+vantor::diff::DiffViewerColors makeDetailDiffColors(const Palette& p)
+{
+    vantor::diff::DiffViewerColors colors;
+    colors.addedBackground = withAlpha(p[18], 35);
+    colors.removedBackground = withAlpha(p[17], 35);
+    colors.background = p[4];
+    colors.hunkBackground = p[5];
+    colors.addedText = p[11];
+    colors.removedText = p[11];
+    colors.contextText = p[12];
+    colors.lineNumberText = p[13];
+    colors.hunkText = p[15];
+    colors.addedWordHighlight = withAlpha(p[18], 90);
+    colors.removedWordHighlight = withAlpha(p[17], 90);
+    colors.bandAdded = withAlpha(p[18], 100);
+    colors.bandRemoved = withAlpha(p[17], 100);
+    colors.bandChanged = withAlpha(p[16], 100);
+    colors.divider = p[9];
+    colors.fontSize = 11.0f;
+    colors.gutterWidth = 44;
+    colors.bandWidth = 64;
+    colors.rowPadding = 2;
+    colors.textPadding = 6;
+    return colors;
+}
+
+void HistoryPage::loadDetailForRow(std::size_t row)
+{
+    if (!m_commitPager || !m_loader)
+        return;
+    const auto id = m_commitPager->commitIdAt(row);
+    if (!id)
+        return;
+    if (*id == m_snapshot.detail.hash) {
+        // The panel shows this commit: a load of another one still running must not replace it.
+        if (m_detailCancellation) {
+            stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
+            m_detailCancellation.reset();
+            ++m_detailGeneration;
+        }
+        return;
+    }
+    stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
+    m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
+    const std::uint64_t generation = ++m_detailGeneration;
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadDetail(std::filesystem::path(m_snapshot.repoPath), *id),
+        m_detailCancellation,
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<DetailInfo> result) {
+            if (alive.lock())
+                applyDetail(error, std::move(result), generation == m_detailGeneration);
+        });
+}
+
+void HistoryPage::spawnDetailSections(std::uint64_t generation)
+{
+    const std::filesystem::path path(m_snapshot.repoPath);
+    const std::string repoPath = m_snapshot.repoPath;
+    const std::weak_ptr<bool> alive = m_aliveFlag;
+    auto executor = workerExecutor();
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), newLoadSignal(),
+        [this, alive, generation, repoPath](std::exception_ptr error, Loaded<StatusInfo> result) {
+            if (alive.lock())
+                applyStatus(error, std::move(result), generation, repoPath, nullptr);
+        });
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), newLoadSignal(),
+        [this, alive, generation, repoPath](std::exception_ptr error, Loaded<TagsInfo> result) {
+            if (alive.lock())
+                applyTags(error, std::move(result), generation, repoPath, nullptr);
+        });
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), newLoadSignal(),
+        [this, alive, generation](std::exception_ptr error, Loaded<int> result) {
+            if (alive.lock())
+                applyStashCount(error, std::move(result), generation);
+        });
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadVersion(path), newLoadSignal(),
+        [this, alive, generation](std::exception_ptr error, Loaded<std::string> result) {
+            if (alive.lock())
+                applyGitVersion(error, std::move(result), generation);
+        });
+    if (m_snapshot.detail.hash.empty())
+        return;
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadDetail(path, m_snapshot.detail.hash), newLoadSignal(),
+        [this, alive, generation](std::exception_ptr error, Loaded<DetailInfo> result) {
+            if (!alive.lock() || generation != m_loadGeneration)
+                return;
+            const bool applied = !error && result;
+            applyDetail(error, std::move(result), true);
+            if (applied)
+                snapshotChanged.emit();
+        });
+}
+
+void HistoryPage::applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current)
+{
+    if (error || !current || !result)
+        return;
+    m_snapshot.detail = std::move(*result);
+    if (m_detailPanel) {
+        populateDetailPanel(*m_detailPanel);
+        repaintWindow();
+    }
+}
+
+std::unique_ptr<ToolbarIconButton> HistoryPage::makeDetailToggleButton(int size, int iconSize)
+{
+    auto button = std::make_unique<ToolbarIconButton>(
+        loadTintedSvgIcon(m_assetsDir / "sidebar.svg", currentPalette()[13], iconSize), iconSize, size, size);
+    button->setFocusable(true);
+    // The toggle destroys the button: run it after the click has returned.
+    button->clicked.connect([this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
+        if (auto* app = glimra::ui::Application::instance()) {
+            app->post([this, alive] {
+                if (alive.lock())
+                    toggleDetailsPanel();
+            });
+        }
+    });
+    m_detailToggleButton = button.get();
+    return button;
+}
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::buildDetailStrip()
+{
+    const Palette& palette = currentPalette();
+    auto strip = std::make_unique<Panel>(palette[28], palette[9], Panel::Left);
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(glimra::ui::FlexDirection::Column);
+    layout->setAlignItems(glimra::ui::AlignItems::Center);
+    layout->setPadding(8, 0, 0, 0);
+    layout->addWidget(makeDetailToggleButton(28, 16), fixedInRow());
+    strip->setLayout(std::move(layout));
+    return strip;
+}
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::makeDetailPanel()
+{
+    const Palette& palette = currentPalette();
+    auto panel = std::make_unique<Panel>(palette[28], palette[9], Panel::Top | Panel::Left);
+    m_detailPanel = panel.get();
+    populateDetailPanel(*panel);
+    return panel;
+}
+
+std::unique_ptr<glimra::ui::ResizablePanel> HistoryPage::buildDetailPanelHost()
+{
+    const int width = m_detailsCollapsed ? collapsedWidth : std::max(m_detailsWidth, 0);
+    auto host = std::make_unique<glimra::ui::ResizablePanel>(glimra::ui::Rect { 0, 0, width, 0 });
+    m_detailHost = host.get();
+    if (m_detailsCollapsed) {
+        host->setResizableEdges(0);
+        host->minWidth = host->maxWidth = collapsedWidth;
+        host->setContent(buildDetailStrip());
+    } else {
+        host->setResizableEdges(1);
+        host->minWidth = 200;
+        host->maxWidth = 700;
+        host->setContent(makeDetailPanel());
+    }
+    return host;
+}
+
+void HistoryPage::toggleDetailsPanel()
+{
+    if (!m_detailHost)
+        return;
+    m_detailsCollapsed = !m_detailsCollapsed;
+    const glimra::ui::Rect old = m_detailHost->geometry();
+    if (m_detailsCollapsed) {
+        m_detailsWidth = old.width();
+        m_detailPanel = nullptr;
+        m_scrollPatchesTo = nullptr;
+        m_detailHost->setResizableEdges(0);
+        m_detailHost->minWidth = m_detailHost->maxWidth = collapsedWidth;
+        m_detailHost->setContent(buildDetailStrip());
+        m_detailHost->setGeometry({ old.left, old.top, old.left + collapsedWidth, old.bottom });
+    } else {
+        m_detailHost->setResizableEdges(1);
+        m_detailHost->minWidth = 200;
+        m_detailHost->maxWidth = 700;
+        m_detailHost->setContent(makeDetailPanel());
+        m_detailHost->setGeometry(glimra::ui::Rect { old.left, old.top, old.left + m_detailsWidth, old.bottom }.normalized());
+    }
+    if (auto* parent = m_detailHost->parent()) {
+        parent->relayout();
+        parent->update();
+    }
+    if (m_detailToggleButton)
+        m_detailToggleButton->setFocus(true);
+}
+
+void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
+{
+    panel.clearChildren();
+    m_scrollPatchesTo = nullptr;
+    const Palette& palette = currentPalette();
+    auto root = std::make_unique<glimra::ui::FlexLayout>();
+    root->setDirection(glimra::ui::FlexDirection::Column);
+
+    auto header = std::make_unique<Panel>(palette[5], palette[9], Panel::Bottom);
+    auto headerLayout = std::make_unique<glimra::ui::FlexLayout>();
+    headerLayout->setDirection(glimra::ui::FlexDirection::Row);
+    headerLayout->setAlignItems(glimra::ui::AlignItems::Center);
+    headerLayout->setPadding(0, 16, 0, 16);
+    headerLayout->addWidget(makeTextLabel("Commit Details", palette[15], 15, true), FlexItem { .grow = 1, .shrink = 1 });
+    headerLayout->addWidget(makeDetailToggleButton(26, 14), fixedInRow());
+    header->setLayout(std::move(headerLayout));
+    root->addWidget(std::move(header), fixedRow(44));
+
+    if (!m_snapshot.headResolved) {
+        DetailSection empty = makeDetailSection(16, 16, 16, 16);
+        empty.adder()(makeTextLabel("No commits", palette[13], 13, false), 20);
+        root->addWidget(std::make_unique<ScrollPane>(std::move(empty.widget), 52), stretchItem());
+        panel.setLayout(std::move(root));
+        panel.relayout();
+        return;
+    }
+
+    DetailSection meta = makeDetailSection(8, 16, 8, 16);
+    addDetailMetaSection(meta.adder());
+    const int metaHeight = meta.height;
+    root->addWidget(wrapWithRule(std::move(meta.widget)), fixedRow(metaHeight));
+
+    DetailSection message = makeDetailSection(12, 16, 8, 16);
+    addDetailMessageSection(message.adder());
+    root->addWidget(wrapWithRule(std::make_unique<ScrollPane>(std::move(message.widget), message.height)), fixedRow(120));
+
+    DetailSection list = makeDetailSection(8, 16, 8, 16);
+    DetailSection patches = makeDetailSection(16, 16, 16, 16);
+    addDetailFilesSection(list.adder(), patches.adder());
+    root->addWidget(wrapWithRule(std::make_unique<ScrollPane>(std::move(list.widget), list.height)), fixedRow(140));
+    auto* patchPane = root->addWidget(std::make_unique<ScrollPane>(std::move(patches.widget), patches.height), stretchItem());
+    m_scrollPatchesTo = [patchPane](int y) { patchPane->scrollView()->setScrollY(y); };
+
+    panel.setLayout(std::move(root));
+    panel.relayout();
+}
+
+void HistoryPage::addDetailMetaSection(const AddToSection& add)
+{
+    const Palette& palette = currentPalette();
+    const DetailInfo& detail = m_snapshot.detail;
+
+    glimra::ui::FlexLayout* authorLayout = nullptr;
+    auto author = makeChipRow(6, &authorLayout);
+    authorLayout->addWidget(
+        std::make_unique<Avatar>(authorInitials(detail.author), authorColor(palette, detail.author), 18), fixedInRow());
+    authorLayout->addWidget(makeSelectableLabel(detail.author, palette[11], 12.5f, false), fixedInRow());
+    if (!detail.date.empty())
+        authorLayout->addWidget(makeSelectableLabel(detail.date, palette[13], 11.5f, false), FlexItem { .grow = 1, .shrink = 1 });
+    addMetaRow(add, "Author", std::move(author), 24);
+
+    glimra::ui::FlexLayout* commitLayout = nullptr;
+    auto commit = makeChipRow(6, &commitLayout);
+    commitLayout->addWidget(makeSelectableTextField(detail.hash, palette[12], monospaceFont(12)), fixedInRow());
+    commitLayout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
+    addMetaRow(add, "Commit", std::move(commit), 22);
+
+    if (detail.parents.empty())
+        return;
+    glimra::ui::FlexLayout* parentsLayout = nullptr;
+    auto parents = makeChipRow(0, &parentsLayout);
+    for (std::size_t i = 0; i < detail.parents.size(); ++i) {
+        if (i > 0)
+            parentsLayout->addWidget(makeTextLabel(", ", palette[13], 12, false), fixedInRow());
+        const std::string& parent = detail.parents[i];
+        auto link = makeLinkButton(parent.substr(0, 7), monospaceFont(12), palette[15], palette[6], palette[11]);
+        link->clicked.connect([this, alive = std::weak_ptr<bool>(m_aliveFlag), parent](glimra::ui::ButtonClickEvent&) {
+            if (alive.lock())
+                jumpToCommit(parent);
+        });
+        parentsLayout->addWidget(std::move(link), fixedInRow());
+    }
+    parentsLayout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
+    addMetaRow(add, "Parents", std::move(parents), 22);
+}
+
+void HistoryPage::addDetailMessageSection(const AddToSection& add)
+{
+    const Palette& palette = currentPalette();
+    const DetailInfo& detail = m_snapshot.detail;
+    add(makeSelectableLabel(detail.subject, palette[11], 14, true), 22);
+    add(std::make_unique<glimra::ui::Widget>(), 8);
+    if (detail.body.empty())
+        return;
+    auto body = std::make_unique<SelectableMultilineText>(detail.body, uiFont(400, 12.5f), palette[12],
+        withAlpha(palette[15], 100));
+    const int height = body->preferredSize().height;
+    add(std::move(body), height);
+    add(std::make_unique<glimra::ui::Widget>(), 10);
+}
+
+void HistoryPage::addDetailFilesSection(const AddToSection& addList, const AddToSection& addPatches)
+{
+    const Palette& palette = currentPalette();
+    const DetailInfo& detail = m_snapshot.detail;
+
+    glimra::ui::FlexLayout* headerLayout = nullptr;
+    auto header = makeChipRow(8, &headerLayout);
+    headerLayout->addWidget(makeMonoLabel("CHANGED FILES", palette[13], 11), fixedInRow());
+    headerLayout->addWidget(makeMonoLabel("(" + std::to_string(detail.files.size()) + ")", palette[13], 11), fixedInRow());
+    headerLayout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
+    headerLayout->addWidget(makeTextLabel("+" + std::to_string(detail.totalAdded), palette[18], 11, false), fixedInRow());
+    headerLayout->addWidget(
+        makeTextLabel("\xE2\x88\x92" + std::to_string(detail.totalRemoved), palette[17], 11, false), fixedInRow());
+    addList(std::move(header), 20);
+
+    const vantor::diff::DiffViewerColors colors = makeDetailDiffColors(palette);
+    std::vector<std::unique_ptr<vantor::diff::DiffViewerWidget>> viewers;
+    std::vector<int> offsets;
+    int y = 16;
+    for (const FileChange& file : detail.files) {
+        if (file.patch.empty()) {
+            viewers.push_back(nullptr);
+            offsets.push_back(-1);
+            continue;
+        }
+        auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
+        viewer->setColors(colors);
+        viewer->setDiff(vantor::diff::parseFileDiff(file.patch));
+        offsets.push_back(std::max(y, 4) - 4);
+        y += viewer->contentHeight() + 42;
+        viewers.push_back(std::move(viewer));
+    }
+
+    for (std::size_t i = 0; i < detail.files.size(); ++i) {
+        std::function<void()> onClick;
+        if (offsets[i] >= 0) {
+            onClick = [this, alive = std::weak_ptr<bool>(m_aliveFlag), offset = offsets[i]] {
+                if (alive.lock() && m_scrollPatchesTo)
+                    m_scrollPatchesTo(offset);
+            };
+        }
+        addList(buildFileRow(detail.files[i], std::move(onClick)), 26);
+    }
+    addList(std::make_unique<glimra::ui::Widget>(), 8);
+
+    for (std::size_t i = 0; i < detail.files.size(); ++i) {
+        if (!viewers[i])
+            continue;
+        const FileChange& file = detail.files[i];
+        addPatches(makeTextLabel(sanitizeUtf8(file.directory + file.fileName), palette[13], 11, true), 18);
+        const int height = viewers[i]->contentHeight();
+        addPatches(std::move(viewers[i]), height);
+        addPatches(std::make_unique<glimra::ui::Widget>(), 24);
+    }
+}
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::buildFileRow(const FileChange& file, std::function<void()> onClick)
+{
+    const Palette& palette = currentPalette();
+    const std::uint32_t colour = statusColour(palette, file.status);
+    glimra::ui::FlexLayout* layout = nullptr;
+    auto row = makeChipRow(6, &layout);
+
+    auto badge = std::make_unique<RoundPanel>(withAlpha(colour, 45), 0x00000000, 4.0f, 0.0f);
+    badge->setPreferredSize({ 18, 18 });
+    auto badgeLayout = std::make_unique<glimra::ui::FlexLayout>();
+    badgeLayout->setDirection(glimra::ui::FlexDirection::Row);
+    badgeLayout->setAlignItems(glimra::ui::AlignItems::Center);
+    badgeLayout->setJustifyContent(glimra::ui::JustifyContent::Center);
+    badgeLayout->addWidget(makeMonoLabel(sanitizeUtf8(file.status), colour, 11), FlexItem { .grow = 0, .shrink = 1 });
+    badge->setLayout(std::move(badgeLayout));
+    layout->addWidget(std::move(badge), FlexItem { .grow = 0, .shrink = 0, .basis = 18 });
+
+    // Paths are bytes: shown with replacement marks where they are not UTF-8.
+    glimra::ui::FlexLayout* pathLayout = nullptr;
+    auto path = makeChipRow(0, &pathLayout);
+    if (!file.directory.empty())
+        pathLayout->addWidget(makeTextLabel(shortenDirectory(sanitizeUtf8(file.directory)), palette[13], 12, false),
+            fixedInRow());
+    const std::string name = sanitizeUtf8(file.fileName);
+    if (onClick) {
+        auto link = makeLinkButton(name, uiFont(400, 12), palette[15], palette[6], palette[11]);
+        link->clicked.connect([onClick = std::move(onClick)](glimra::ui::ButtonClickEvent&) { onClick(); });
+        pathLayout->addWidget(std::move(link), FlexItem { .grow = 0, .shrink = 1 });
+    } else {
+        pathLayout->addWidget(makeTextLabel(name, palette[11], 12, false), FlexItem { .grow = 0, .shrink = 1 });
+    }
+    layout->addWidget(std::move(path), FlexItem { .grow = 1, .shrink = 1 });
+    layout->addWidget(makeMonoLabel("+" + std::to_string(file.added), palette[18], 10.5f), fixedInRow());
+    layout->addWidget(makeMonoLabel("\xE2\x88\x92" + std::to_string(file.removed), palette[17], 10.5f), fixedInRow());
+    return row;
+}
+
+} // namespace vantor::desktop

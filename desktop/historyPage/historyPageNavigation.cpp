@@ -1,0 +1,218 @@
+// The history page's selection moves: jumps to commits and refs, the Navigate
+// commands and their predicates, ref search, and the pager's events that keep
+// the selection and the graph width right while the history streams.
+
+#include "desktop/historyPage/historyPage.h"
+
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
+#include "desktop/history/historySearch.h"
+#include "glimra/common/logging.h"
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+void HistoryPage::selectAndCentre(std::size_t row)
+{
+    if (!m_historyTable)
+        return;
+    m_historyTable->setSelectedRow(row);
+    m_historyTable->scrollToRow(row, true);
+    revealSelectedNode();
+}
+
+// A graph wider than its column must still show the selected commit's node:
+// the user would otherwise see a row without a commit.
+void HistoryPage::revealSelectedNode()
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    if (const auto commit = m_commitPager->commitAt(*row))
+        m_historyTable->revealGraphX(graphLaneCentre(commit->nodeLane), float(graphLaneWidth));
+}
+
+void HistoryPage::jumpToCommit(const std::string& revision)
+{
+    if (!m_commitPager || !m_historyTable)
+        return;
+    m_commitPager->rowIndexFor(revision,
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag)](std::expected<std::size_t, std::error_code> row) {
+            if (!alive.lock() || !m_historyTable || !row)
+                return;
+            selectAndCentre(*row);
+            loadDetailForRow(*row);
+        });
+}
+
+void HistoryPage::scrollToRef(const std::string& ref)
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    m_commitPager->rowIndexFor(ref,
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), ref](std::expected<std::size_t, std::error_code> row) {
+            if (!alive.lock() || !m_historyTable)
+                return;
+            if (!row) {
+                glimra::logWarning() << "Couldn't locate commit for " << ref << ": " << row.error().message();
+                return;
+            }
+            selectAndCentre(*row);
+        });
+}
+
+std::vector<SearchResult> HistoryPage::searchRefs(const std::string& query)
+{
+    if (query.empty() || !m_snapshot.loaded)
+        return {};
+    std::vector<SearchResult> results = vantor::desktop::searchRefs(m_snapshot, query, 25);
+    if (m_commitPager) {
+        std::vector<SearchResult> commits = m_commitPager->searchCommits(query, 100);
+        results.insert(results.end(), std::make_move_iterator(commits.begin()), std::make_move_iterator(commits.end()));
+    }
+    return results;
+}
+
+void HistoryPage::goToHead()
+{
+    if (!m_historyTable || !m_commitPager || m_commitPager->rowCount() == 0)
+        return;
+    if (!m_snapshot.headHash.empty())
+        jumpToCommit(m_snapshot.headHash);
+    else
+        selectAndCentre(0);
+}
+
+void HistoryPage::goToParent()
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    if (const auto id = m_commitPager->commitIdAt(*row))
+        jumpToCommit(*id + "~1");
+}
+
+void HistoryPage::goToChild()
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    const auto id = m_commitPager->commitIdAt(*row);
+    if (!id)
+        return;
+    if (const auto child = m_commitPager->childRowOf(*id)) {
+        selectAndCentre(*child);
+        loadDetailForRow(*child);
+    }
+}
+
+void HistoryPage::nextCommit()
+{
+    if (!canGoToNext())
+        return;
+    selectAndCentre(*m_historyTable->currentRow() + 1);
+}
+
+void HistoryPage::previousCommit()
+{
+    if (!canGoToPrevious())
+        return;
+    selectAndCentre(*m_historyTable->currentRow() - 1);
+}
+
+bool HistoryPage::hasSelectedCommit() const { return m_historyTable && m_historyTable->currentRow(); }
+
+bool HistoryPage::canGoToNext() const
+{
+    if (!m_historyTable || !m_commitPager)
+        return false;
+    const auto row = m_historyTable->currentRow();
+    return row && *row + 1 < m_commitPager->rowCount();
+}
+
+bool HistoryPage::canGoToPrevious() const
+{
+    if (!m_historyTable)
+        return false;
+    const auto row = m_historyTable->currentRow();
+    return row && *row != 0;
+}
+
+bool HistoryPage::canGoToChild() const
+{
+    if (!m_historyTable || !m_commitPager)
+        return false;
+    const auto row = m_historyTable->currentRow();
+    if (!row || *row == 0)
+        return false;
+    const auto id = m_commitPager->commitIdAt(*row);
+    return id && m_commitPager->childRowOf(*id).has_value();
+}
+
+void HistoryPage::onPagerReset()
+{
+    m_pendingJump.reset();
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    m_pendingJump = m_commitPager->commitIdAt(*row);
+}
+
+void HistoryPage::onPagerIndexSettled()
+{
+    updateGraphWidth();
+    if (!m_pendingJump || !m_historyTable || !m_commitPager)
+        return;
+    const std::string id = std::move(*m_pendingJump);
+    m_pendingJump.reset();
+    m_commitPager->rowIndexFor(id,
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag)](std::expected<std::size_t, std::error_code> row) {
+            if (!alive.lock() || !m_historyTable || !row)
+                return;
+            if (m_historyTable->currentRow() != *row)
+                selectAndCentre(*row);
+        });
+}
+
+void HistoryPage::onPagerRowsChanged()
+{
+    if (m_historyTable && !m_historyTable->currentRow() && m_commitPager) {
+        if (!m_snapshot.headHash.empty()) {
+            if (const auto head = m_commitPager->rowOf(m_snapshot.headHash)) {
+                selectAndCentre(*head);
+                loadDetailForRow(*head);
+            }
+        } else {
+            m_historyTable->setSelectedRow(0);
+        }
+    }
+    updateGraphWidth();
+    rowsChanged.emit();
+}
+
+void HistoryPage::updateGraphWidth()
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto range = m_historyTable->visibleRange();
+    if (!range)
+        return;
+    int lanes = 1;
+    for (std::size_t row = range->first; row <= range->second; ++row) {
+        if (const auto count = m_commitPager->laneCountAt(row))
+            lanes = std::max(lanes, *count);
+    }
+    m_historyTable->setGraphContentWidth(graphContentWidth(lanes));
+}
+
+} // namespace vantor::desktop

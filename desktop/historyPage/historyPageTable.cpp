@@ -1,0 +1,252 @@
+// The history page's table: building it over the pager, painting its cells,
+// the selection and key handlers, copying a row and dragging rows out.
+
+#include "desktop/historyPage/historyPage.h"
+
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
+#include "desktop/historyPage/commitLoadingOverlay.h"
+#include "desktop/historyPage/commitRowWidget.h"
+#include "desktop/historyPage/historyTabContainer.h"
+#include "desktop/historyPage/rowDragOverlay.h"
+#include "desktop/kit/palette.h"
+#include "glimra/common/logging.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/currentTheme.h"
+#include "glimra/ui/event.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/shortcut.h"
+#include "glimra/ui/tableStyle.h"
+#include "glimra/ui/theme.h"
+
+
+namespace vantor::desktop {
+
+namespace {
+
+std::vector<glimra::ui::VirtualTableView::Column> historyColumns()
+{
+    const auto column = [](std::string title, int width) {
+        return glimra::ui::VirtualTableView::Column { .title = std::move(title), .width = width, .resizable = true,
+            .sortable = false, .headerDivider = true, .rowDivider = false };
+    };
+    return { column("Graph", 84), column("Message", 240), column("Author", 150), column("Date", 160) };
+}
+
+std::shared_ptr<glimra::ui::TableStyle> historyTableStyle(const Palette& palette)
+{
+    std::shared_ptr<glimra::ui::TableStyle> themed;
+    if (const auto theme = glimra::ui::currentTheme())
+        themed = theme->tableStyle();
+    if (!themed)
+        return nullptr;
+    auto style = std::make_shared<glimra::ui::TableStyle>(*themed);
+    style->rowSelectedBackground = withAlpha(palette[15], 0x26);
+    style->rowHeight = 52.0f;
+    return style;
+}
+
+} // namespace
+
+std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
+{
+    const Palette& palette = currentPalette();
+    auto container = std::make_unique<HistoryTabContainer>(palette[26]);
+    auto layout = std::make_unique<glimra::ui::FlexLayout>();
+    layout->setDirection(glimra::ui::FlexDirection::Column);
+    std::vector<glimra::ui::VirtualTableView::Column> columns = historyColumns();
+
+    if (!m_commitPager) {
+        std::vector<int> widths;
+        for (const auto& column : columns)
+            widths.push_back(column.width);
+        m_commitPager = std::make_unique<CommitPager>(m_loader.get(), m_nextWorkerExecutor, m_uiExecutor, std::move(widths),
+            [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
+                std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });
+        m_commitPager->setRowWidget<CommitRowWidget>();
+        m_commitPager->setTaskKeepAlive(m_loader);
+        m_commitPager->setResetHandler([this] { onPagerReset(); });
+        m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
+        m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
+        m_commitPager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) {
+            if (m_historyTable && m_historyTable->currentRow() == shown)
+                selectAndCentre(indexed);
+        });
+        m_commitPager->resetAndRestream(std::filesystem::path(m_snapshot.repoPath), "--all");
+        m_commitPager->kickoffTotalCount();
+    }
+
+    auto table = std::make_unique<CommitHistoryTableView>(m_commitPager.get(), std::move(columns));
+    table->setGraphColumn(0);
+    if (auto style = historyTableStyle(palette))
+        table->setStyle(std::move(style));
+    table->setSelectionMode(glimra::ui::VirtualTableView::SelectionMode::Multi);
+    m_historyTable = table.get();
+    m_commitPager->setView(m_historyTable);
+
+    m_tableConnections.push_back(m_historyTable->selectionChanged.connect([this] { onTableSelectionChanged(); }));
+    m_tableConnections.push_back(
+        m_historyTable->keyPressed.connect([this](glimra::ui::KeyPressEvent& event) { onTableKeyPress(event); }));
+    m_historyTable->setDragTextProvider([this](const std::set<unsigned long long>& rows) {
+        return dragTextForRows(std::set<std::size_t>(rows.begin(), rows.end()));
+    });
+    m_tableConnections.push_back(
+        m_historyTable->rowDragStarted.connect([this](unsigned long long row) { onRowDragStarted(std::size_t(row)); }));
+    m_historyTable->setDropEnabled(true);
+    m_tableConnections.push_back(
+        m_historyTable->dragEntered.connect([this](glimra::ui::DragEnterEvent& event) { onRowDragEnter(event); }));
+    m_tableConnections.push_back(
+        m_historyTable->dragLeft.connect([this](glimra::ui::DragLeaveEvent&) { endRowDrag(); }));
+    m_tableConnections.push_back(
+        m_historyTable->dropped.connect([this](glimra::ui::DropEvent& event) { onRowDrop(event); }));
+    m_tableConnections.push_back(m_historyTable->rowContextMenuRequested.connect(
+        [this](unsigned long long row, glimra::ui::Point point) { onHistoryTableContextMenu(std::size_t(row), point); }));
+    m_tableConnections.push_back(m_historyTable->visibleRowsChanged.connect([this] { updateGraphWidth(); }));
+
+    layout->addWidget(std::move(table),
+        glimra::ui::FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch });
+    container->setLayout(std::move(layout));
+
+    auto* loading = container->addChild(std::make_unique<CommitLoadingOverlay>(m_commitPager.get(), m_historyTable));
+    container->setOverlayTargets(m_historyTable, loading);
+    auto* dragOverlay = container->addChild(std::make_unique<RowDragOverlay>(m_historyTable));
+    m_rowDragFeedback = [dragOverlay](std::set<std::size_t> rows) {
+        if (rows.empty())
+            dragOverlay->clearRows();
+        else
+            dragOverlay->setRows(std::move(rows));
+    };
+    container->setDragOverlay(dragOverlay);
+    return container;
+}
+
+void HistoryPage::paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
+    const CommitRow& commit, std::size_t row)
+{
+    CommitCellContext context { .headHash = m_snapshot.headHash };
+    if (m_historyTable) {
+        context.isCurrentRow = m_historyTable->currentRow() == row;
+        context.graphPanOffset = m_historyTable->graphPanOffset();
+    }
+    vantor::desktop::paintCommitCell(canvas, cell, column, commit, context);
+}
+
+void HistoryPage::onTableSelectionChanged()
+{
+    if (m_historyTable) {
+        std::optional<std::size_t> row = m_historyTable->cursorRow();
+        // The cursor row stays where the user left it when code selects a row:
+        // follow it only while it is part of the selection.
+        if (!row || !m_historyTable->isRowSelected(*row))
+            row = m_historyTable->currentRow();
+        if (row)
+            loadDetailForRow(*row);
+        revealSelectedNode();
+    }
+    selectionChanged.emit();
+}
+
+void HistoryPage::onTableKeyPress(glimra::ui::KeyPressEvent& event)
+{
+    using glimra::ui::KeyModifier;
+    const bool command = glimra::ui::hasFlag(event.modifiers(), KeyModifier::Control)
+        || glimra::ui::hasFlag(event.modifiers(), KeyModifier::Meta);
+    if (event.key() == glimra::ui::Key::Character && event.text() == "c" && command) {
+        copyCurrentRow();
+        event.accept();
+        return;
+    }
+    if (!m_shortcutFor || !m_commitPager || !m_historyTable)
+        return;
+    const glimra::ui::Shortcut shortcut = m_shortcutFor("ref.createBranch");
+    if (!shortcut.isSet() || !shortcut.matches(event.key(), event.modifiers(), event.text()))
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    if (auto id = m_commitPager->commitIdAt(*row)) {
+        createBranchRequested.emit(*id);
+        event.accept();
+    }
+}
+
+void HistoryPage::copyCurrentRow()
+{
+    if (!m_historyTable || !m_commitPager)
+        return;
+    const auto row = m_historyTable->currentRow();
+    if (!row)
+        return;
+    const auto commit = m_commitPager->commitAt(*row);
+    if (!commit)
+        return;
+    auto* app = glimra::ui::Application::instance();
+    if (!app || !app->clipboard())
+        return;
+    app->clipboard()->setText(
+        commit->subject + '\t' + commit->author + '\t' + std::string(commit->id.data(), commit->id.size()));
+}
+
+std::string HistoryPage::dragTextForRows(const std::set<std::size_t>& rows) const
+{
+    if (!m_commitPager)
+        return {};
+    std::string text = "commit:";
+    bool first = true;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        const auto id = m_commitPager->commitIdAt(*row);
+        if (!id)
+            continue;
+        if (!first)
+            text += ',';
+        text += *id;
+        first = false;
+    }
+    return text;
+}
+
+void HistoryPage::onRowDragStarted(std::size_t row)
+{
+    m_rowDragRows = m_historyTable ? m_historyTable->selection() : std::set<std::size_t> {};
+    if (m_rowDragRows.empty())
+        m_rowDragRows.insert(row);
+    if (m_rowDragFeedback)
+        m_rowDragFeedback(m_rowDragRows);
+}
+
+// Only the table's own row drags are taken: a branch dragged from the sidebar is refused.
+void HistoryPage::onRowDragEnter(glimra::ui::DragEnterEvent& event)
+{
+    if (m_rowDragRows.empty())
+        return;
+    event.setDropAccepted(true);
+    event.setAcceptedAction(glimra::ui::DropAction::Move);
+    event.accept();
+}
+
+// Rows dropped back onto the table change nothing in the repository; the drop is only logged.
+void HistoryPage::onRowDrop(glimra::ui::DropEvent& event)
+{
+    if (m_rowDragRows.empty() || !m_historyTable)
+        return;
+    const int scrollY = m_historyTable->scrollView() ? m_historyTable->scrollView()->scrollY() : 0;
+    const int y = event.position().y + scrollY - m_historyTable->headerHeight();
+    const std::size_t target = y < 0 ? 0 : std::size_t(y / std::max(m_historyTable->rowHeight(), 1));
+    glimra::logInfo() << "Row drag: sources=" << m_rowDragRows.size() << " target=" << target;
+    event.setDropAccepted(true);
+    event.setAcceptedAction(glimra::ui::DropAction::Move);
+    event.accept();
+    endRowDrag();
+}
+
+void HistoryPage::endRowDrag()
+{
+    m_rowDragRows.clear();
+    if (m_rowDragFeedback)
+        m_rowDragFeedback({});
+}
+
+} // namespace vantor::desktop

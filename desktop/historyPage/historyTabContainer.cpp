@@ -1,0 +1,62 @@
+#include "desktop/historyPage/historyTabContainer.h"
+
+#include "desktop/kit/palette.h"
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/ui/layout.h"
+#include "glimra/ui/tableStyle.h"
+#include "glimra/ui/virtualTableView.h"
+
+namespace vantor::desktop {
+
+HistoryTabContainer::HistoryTabContainer(std::uint32_t background)
+    : m_background(background)
+{
+}
+
+HistoryTabContainer::~HistoryTabContainer() = default;
+
+void HistoryTabContainer::setOverlayTargets(glimra::ui::VirtualTableView* table, glimra::ui::Widget* loadingOverlay)
+{
+    m_table = table;
+    m_loadingOverlay = loadingOverlay;
+}
+
+void HistoryTabContainer::relayout()
+{
+    Widget::relayout();
+    if (!m_table)
+        return;
+    if (m_loadingOverlay)
+        m_loadingOverlay->setGeometry(m_table->geometry());
+    if (m_dragOverlay)
+        m_dragOverlay->setGeometry(m_table->geometry());
+}
+
+glimra::ui::Widget* HistoryTabContainer::childAt(glimra::ui::Point point)
+{
+    Widget* child = Widget::childAt(point);
+    if (!child || (child != m_loadingOverlay && child != m_dragOverlay))
+        return child;
+    if (m_table && m_table->geometry().contains(point))
+        return m_table;
+    return nullptr;
+}
+
+void HistoryTabContainer::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
+{
+    if (!canvas)
+        return;
+    const float w = float(width());
+    canvas->drawRect({ 0, 0, w, float(height()) }, glimra::gfx::Paint(m_background));
+    glimra::gfx::Paint rule(currentPalette()[9]);
+    rule.setStyle(glimra::gfx::PaintStyle::Stroke);
+    rule.setStrokeWidth(1.0f);
+    canvas->drawLine(0, 0.5f, w, 0.5f, rule);
+    if (m_table && m_table->style()) {
+        const float h = m_table->style()->headerHeight;
+        canvas->drawLine(0, h - 0.5f, w, h - 0.5f, rule);
+    }
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,537 @@
+// The history page inside the real main window on the offscreen backend,
+// against real repositories: rows with lanes and badges, the details of a
+// selected commit with its files and patches, navigation, ref search, the
+// context menu and the rebase plan; pictures of the page, light and dark.
+
+#include "tests/desktop/mainWindow/mainWindowFixture.h"
+
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
+#include "desktop/historyPage/commitRowWidget.h"
+#include "desktop/historyPage/historyPage.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "diff/diffViewerWidget.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuItem.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/tableStyle.h"
+#include "glimra/ui/textField.h"
+
+#include <filesystem>
+#include <iostream>
+
+using vantor::desktop::CommitRowWidget;
+using vantor::desktop::HistoryPage;
+using vantor::desktop::RebasePlan;
+namespace fs = std::filesystem;
+
+namespace {
+
+template<typename T>
+void collect(glimra::ui::Widget* widget, std::vector<T*>& out)
+{
+    if (!widget)
+        return;
+    if (auto* typed = dynamic_cast<T*>(widget))
+        out.push_back(typed);
+    for (const auto& child : widget->children())
+        collect(child.get(), out);
+    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(widget))
+        collect(scroll->content(), out); // a scroll view keeps its content apart from its children
+}
+
+template<typename T>
+std::vector<T*> all(glimra::ui::Widget* root)
+{
+    std::vector<T*> out;
+    collect(root, out);
+    return out;
+}
+
+/** Every text shown by labels, text fields and buttons under `root`, in tree order. */
+std::vector<std::string> texts(glimra::ui::Widget* root)
+{
+    std::vector<std::string> out;
+    for (auto* label : all<glimra::ui::Label>(root))
+        out.push_back(label->text());
+    for (auto* field : all<glimra::ui::TextField>(root))
+        out.push_back(field->text());
+    for (auto* button : all<glimra::ui::PushButton>(root))
+        out.push_back(button->text());
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// A small history: main with a merged topic branch, a tag on an older commit,
+// and a commit that changes two files.
+//
+//   * merge (HEAD -> main)
+//   |\
+//   | * topic two (topic)
+//   | * topic one
+//   * | main three
+//   |/
+//   * two files (tag v1.0)
+//   * root
+class HistoryPageTest : public vantor::test::MainWindowFixture {
+protected:
+    void makeHistory()
+    {
+        repo = sandbox.makeRepo("project");
+        root = sandbox.commitFile(repo, "README.md", "hello\n", "root");
+        sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 0;\n}\n");
+        sandbox.writeFile(repo, "README.md", "hello\nworld\n");
+        twoFiles = sandbox.commitAll(repo, "two files\n\nThe body explains\nwhy both changed.");
+        sandbox.git(repo, { "tag", "v1.0" });
+        sandbox.branch(repo, "topic");
+        mainThree = sandbox.commitFile(repo, "main.txt", "three\n", "main three");
+        sandbox.checkout(repo, "topic");
+        topicOne = sandbox.commitFile(repo, "topic.txt", "one\n", "topic one");
+        topicTwo = sandbox.commitFile(repo, "topic.txt", "one\ntwo\n", "topic two");
+        sandbox.checkout(repo, "main");
+        sandbox.git(repo, { "merge", "--no-ff", "-m", "merge", "topic" });
+        merge = sandbox.headId(repo);
+    }
+
+    HistoryPage* page() { return window->pages().historyPage; }
+
+    /** Opens the repository and waits until the history is streamed and HEAD's details are shown. */
+    void open()
+    {
+        // A fresh load changes the snapshot six times: the load itself, then
+        // status, tags, stash count, git version and HEAD's details.
+        int snapshots = 0;
+        glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(runUntil([&] {
+            auto* p = page();
+            return p->commitPager() && p->commitPager()->isStreamComplete() && p->historyTable()
+                && p->historyTable()->currentRow() && p->snapshot().detail.hash == merge
+                && !p->snapshot().detail.files.empty() && snapshots == 6;
+        })) << "the page never settled";
+    }
+
+    std::size_t rowOf(const std::string& id) { return *page()->commitPager()->rowOf(id); }
+    std::string currentId()
+    {
+        auto row = page()->historyTable()->currentRow();
+        return row ? page()->commitPager()->commitIdAt(*row).value_or("") : "";
+    }
+    bool waitForSelected(const std::string& id)
+    {
+        return runUntil([&] { return currentId() == id && page()->snapshot().detail.hash == id; });
+    }
+    CommitRowWidget* rowWidget(std::size_t row)
+    {
+        return dynamic_cast<CommitRowWidget*>(page()->historyTable()->rowWidget(row));
+    }
+    glimra::gfx::Bitmap frame()
+    {
+        app.offscreen().processPending();
+        return native().picture();
+    }
+
+    fs::path repo;
+    std::string root, twoFiles, mainThree, topicOne, topicTwo, merge;
+};
+
+} // namespace
+
+TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
+{
+    makeHistory();
+    open();
+    auto* table = page()->historyTable();
+    EXPECT_EQ(page()->commitPager()->rowCount(), 6u);
+    EXPECT_EQ(currentId(), merge) << "HEAD's row is selected once it is indexed";
+    EXPECT_EQ(page()->message(), "");
+
+    // The rows carry what the painter draws: two lanes beside the topic, the badges at their commits.
+    CommitRowWidget* head = rowWidget(rowOf(merge));
+    ASSERT_NE(head, nullptr);
+    ASSERT_TRUE(head->commit().has_value());
+    EXPECT_TRUE(head->commit()->isMerge);
+    EXPECT_EQ(head->commit()->branches, std::vector<std::string> { "main" });
+    CommitRowWidget* tagged = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(tagged->commit()->tags, std::vector<std::string> { "v1.0" });
+    EXPECT_EQ(rowWidget(rowOf(topicOne))->commit()->laneCount, 2);
+
+    const auto picture = frame();
+    const auto& palette = vantor::desktop::currentPalette();
+    const int rowHeight = table->rowHeight();
+    EXPECT_EQ(rowHeight, 52) << "the history table's own row height";
+
+    // The node of each commit sits on its lane, in its lane's colour.
+    for (const std::string& id : { merge, topicTwo, root }) {
+        SCOPED_TRACE(id);
+        CommitRowWidget* row = rowWidget(rowOf(id));
+        const auto origin = row->windowPosition();
+        const int x = origin.x + int(vantor::desktop::graphLaneCentre(row->commit()->nodeLane)) + table->graphPanOffset();
+        const int y = origin.y + rowHeight / 2;
+        const std::uint32_t lane = vantor::desktop::laneColor(palette, row->commit()->colour);
+        const std::uint32_t background = picture.pixel(origin.x + 70, origin.y + 3);
+        const std::uint32_t edgeOfNode = picture.pixel(x + 4, y + 2);
+        EXPECT_NE(edgeOfNode, background) << "a node is painted on its lane";
+        const int distance = std::abs(int((edgeOfNode >> 16) & 0xFF) - int((lane >> 16) & 0xFF))
+            + std::abs(int((edgeOfNode >> 8) & 0xFF) - int((lane >> 8) & 0xFF)) + std::abs(int(edgeOfNode & 0xFF) - int(lane & 0xFF));
+        EXPECT_LT(distance, 200) << "in its lane's colour";
+    }
+
+    // The HEAD badge stands right of the short id on the second line of the message cell.
+    const auto messageLeft = head->windowPosition().x + table->columns()[0].width;
+    const int badgeY = head->windowPosition().y + int(0.7f * float(rowHeight));
+    const std::uint32_t rowBackground = picture.pixel(messageLeft + table->columns()[1].width - 3, badgeY);
+    bool badgePainted = false;
+    for (int x = messageLeft + 60; x < messageLeft + 120 && !badgePainted; ++x)
+        badgePainted = picture.pixel(x, badgeY - 6) != rowBackground;
+    EXPECT_TRUE(badgePainted) << "badges fill their rounded boxes";
+
+    // The status strip sums up the repository.
+    const auto strip = texts(page()->statusStrip());
+    EXPECT_TRUE(contains(strip, "Clean tree"));
+    EXPECT_TRUE(contains(strip, "main"));
+    EXPECT_TRUE(contains(strip, "Terminal"));
+    EXPECT_TRUE(contains(strip, "git " + page()->snapshot().gitVersion));
+    for (auto* label : all<glimra::ui::Label>(page()->statusStrip())) {
+        SCOPED_TRACE(label->text());
+        EXPECT_GT(label->width(), 0) << "every piece of the strip has its room";
+        EXPECT_GE(label->windowPosition().x, 0);
+    }
+}
+
+TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
+{
+    makeHistory();
+    open();
+    auto* table = page()->historyTable();
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { table->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(twoFiles));
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }))
+        << ::testing::PrintToString(texts(page()->detailPanel()));
+
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, "Commit Details"));
+    EXPECT_TRUE(contains(shown, twoFiles)) << "the full id";
+    EXPECT_TRUE(contains(shown, root.substr(0, 7))) << "a link to the parent";
+    EXPECT_TRUE(contains(shown, "CHANGED FILES"));
+    EXPECT_TRUE(contains(shown, "(2)"));
+    EXPECT_TRUE(contains(shown, "app.cpp"));
+    EXPECT_TRUE(contains(shown, "src/"));
+    EXPECT_TRUE(contains(shown, "+5"));
+
+    const auto viewers = all<vantor::diff::DiffViewerWidget>(page()->detailPanel());
+    ASSERT_EQ(viewers.size(), 2u) << "one patch per changed file";
+    for (auto* viewer : viewers) {
+        EXPECT_GT(viewer->contentHeight(), 0);
+        EXPECT_GT(viewer->height(), 0) << "laid out at its content height";
+        EXPECT_EQ(viewer->colors().background, vantor::desktop::currentPalette()[4]);
+    }
+
+    // The parent link jumps to the parent and shows its details.
+    glimra::ui::PushButton* parentLink = nullptr;
+    for (auto* button : all<glimra::ui::PushButton>(page()->detailPanel()))
+        if (button->text() == root.substr(0, 7))
+            parentLink = button;
+    ASSERT_NE(parentLink, nullptr);
+    click(centreOf(*parentLink));
+    EXPECT_TRUE(waitForSelected(root));
+}
+
+TEST_F(HistoryPageTest, NavigateCommandsMoveBetweenHeadParentAndChild)
+{
+    makeHistory();
+    open();
+    auto& commands = window->commandRegistry();
+    // Rows, newest first: merge, topic two, topic one, main three, two files, root.
+    struct Step {
+        const char* command;
+        std::string* expected; // null: the row below, whatever it is
+        std::string* from = nullptr; // selected first, when set
+    };
+    const Step steps[] = {
+        { "navigate.goToParent", &mainThree },           // the first parent of the merge
+        { "navigate.goToParent", &twoFiles },
+        { "navigate.goToChild", &mainThree },            // the nearest of its two children above it
+        { "navigate.goToChild", &merge },
+        { "navigate.goToChild", &merge, &topicTwo },     // the merge lists it as its second parent
+        { "navigate.nextCommit", nullptr },
+        { "navigate.previousCommit", &merge },
+        { "navigate.goToParent", &root, &twoFiles },
+        { "navigate.goToParent", &root },                // a root commit has no parent: nothing moves
+        { "navigate.goToHead", &merge },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.command) + (step.from ? " from " + *step.from : ""));
+        if (step.from) {
+            page()->jumpToCommit(*step.from);
+            ASSERT_TRUE(waitForSelected(*step.from));
+        }
+        const std::string before = currentId();
+        ASSERT_TRUE(commands.invoke(step.command));
+        if (step.expected) {
+            EXPECT_TRUE(waitForSelected(*step.expected));
+        } else {
+            EXPECT_TRUE(runUntil([&] { return currentId() != before; }));
+        }
+    }
+    EXPECT_FALSE(menuItem("Navigate", "Previous Commit")->isEnabled()) << "row 0 has no newer row";
+    EXPECT_TRUE(menuItem("Navigate", "Next Commit")->isEnabled());
+    EXPECT_FALSE(menuItem("Navigate", "Go to Child")->isEnabled());
+}
+
+TEST_F(HistoryPageTest, RefSearchFindsTheTagAndJumpsToItsCommit)
+{
+    makeHistory();
+    open();
+    const auto results = page()->searchRefs("v1");
+    ASSERT_FALSE(results.empty());
+    EXPECT_FALSE(results.front().isCommit);
+    EXPECT_EQ(results.front().target, "v1.0");
+    window->onSearchResultChosen(results.front());
+    EXPECT_TRUE(waitForSelected(twoFiles));
+    EXPECT_GE(page()->historyTable()->scrollView()->scrollY(), 0);
+
+    // A commit result jumps by id.
+    const auto commits = page()->searchRefs("topic one");
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_TRUE(commits.front().isCommit);
+    window->onSearchResultChosen(commits.front());
+    EXPECT_TRUE(waitForSelected(topicOne));
+}
+
+TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
+{
+    makeHistory();
+    open();
+    std::vector<std::string> branchRequests;
+    glimra::ui::ScopedConnection branchConnection = page()->createBranchRequested.connect([&](const std::string& id) { branchRequests.push_back(id); });
+    std::vector<RebasePlan> plans;
+    glimra::ui::ScopedConnection planConnection = page()->rebaseRequested.connect([&](RebasePlan plan) { plans.push_back(std::move(plan)); });
+
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    const glimra::ui::Point at = row->windowPosition() + glimra::ui::Point { 300, 20 };
+    native().pressMouse(at, glimra::ui::MouseButton::Right, glimra::ui::KeyModifier::None);
+    native().releaseMouse(at, glimra::ui::MouseButton::Right, glimra::ui::KeyModifier::None);
+    app.offscreen().processPending();
+    ASSERT_NE(page()->contextMenuPopup(), nullptr);
+    EXPECT_TRUE(page()->contextMenuPopup()->isOpen());
+    glimra::ui::Menu* menu = page()->contextMenu();
+    std::vector<std::string> items;
+    for (const auto& item : menu->items())
+        items.push_back(item->text());
+    EXPECT_EQ(items, (std::vector<std::string> { "Create branch", "Go to Parent", "Go to Child",
+                         "Rebase commits since here onto main\xE2\x80\xA6" }));
+    EXPECT_EQ(menu->itemAt(1)->shortcut().text, "p") << "the bound shortcut of Go to Parent";
+
+    menu->itemAt(0)->trigger();
+    EXPECT_EQ(branchRequests, std::vector<std::string> { twoFiles });
+
+    // Rebasing since "main three" from the main window's command: every non-merge commit up to HEAD, oldest first.
+    page()->jumpToCommit(mainThree);
+    ASSERT_TRUE(waitForSelected(mainThree));
+    window->commandRegistry().invoke("repository.interactiveRebase");
+    ASSERT_TRUE(runUntil([&] { return !plans.empty(); }));
+    const RebasePlan& plan = plans.front();
+    EXPECT_EQ(plan.onto, mainThree + "^");
+    std::vector<std::string> ids;
+    for (const auto& step : plan.steps) {
+        ids.push_back(step.commitId);
+        EXPECT_EQ(step.initialIndex, ids.size() - 1);
+        EXPECT_EQ(step.action, vantor::desktop::RebaseAction::pick);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string> { mainThree, topicOne, topicTwo })) << "the merge is left out";
+
+    // The rebase item of the menu asks for the same plan of the row it was opened on.
+    plans.clear();
+    menu->itemAt(3)->trigger();
+    ASSERT_TRUE(runUntil([&] { return !plans.empty(); }));
+    EXPECT_EQ(plans.front().onto, twoFiles + "^");
+    EXPECT_EQ(plans.front().steps.front().commitId, twoFiles);
+    EXPECT_EQ(plans.front().steps.size(), 4u);
+
+    // A root commit has no parent to rebase onto: no plan.
+    plans.clear();
+    page()->onHistoryTableContextMenu(rowOf(root), at);
+    page()->contextMenu()->itemAt(3)->trigger();
+    page()->refreshEssentials();
+    ASSERT_TRUE(runUntil([&] { return page()->snapshot().repoPath == fs::path(repo).string(); }));
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_TRUE(plans.empty());
+}
+
+TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
+{
+    // Forty topics forked from the root and left open: forty lanes pass every row above.
+    repo = sandbox.makeRepo("wide");
+    root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+    for (int i = 0; i < 40; ++i) {
+        sandbox.checkout(repo, root);
+        sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+        sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+    }
+    sandbox.checkout(repo, "topic0");
+    merge = sandbox.headId(repo);
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] {
+        return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
+            && page()->historyTable()->currentRow();
+    }));
+    auto* table = page()->historyTable();
+    ASSERT_TRUE(runUntil([&] { return table->graphContentWidth() > 400; }));
+    const int graphWidth = table->columns()[0].width;
+    EXPECT_LE(graphWidth, int(float(table->width()) * vantor::desktop::CommitHistoryTableView::maxGraphShare) + 1)
+        << "the graph column stays a share of the table";
+    EXPECT_GE(table->columns()[1].width, 240) << "the message column keeps its width";
+
+    // Select the commit whose node sits on the right-most lane: the graph pans to show it.
+    std::size_t widest = 0;
+    int lane = -1;
+    for (std::size_t row = 0; row < page()->commitPager()->rowCount(); ++row) {
+        auto commit = page()->commitPager()->commitAt(row);
+        if (commit && commit->nodeLane > lane) {
+            lane = commit->nodeLane;
+            widest = row;
+        }
+    }
+    ASSERT_GT(vantor::desktop::graphLaneCentre(lane), float(graphWidth)) << "the node lies beyond the column";
+    table->setSelectedRow(widest);
+    app.offscreen().processPending();
+    const float shownX = vantor::desktop::graphLaneCentre(lane) + float(table->graphPanOffset());
+    EXPECT_GE(shownX, 0.0f);
+    EXPECT_LE(shownX, float(graphWidth)) << "the selected node is inside the column";
+
+    // For review: the clipped lanes fade out at the column's edges.
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    EXPECT_TRUE(frame().writePng((folder / "history-page-wide-graph.png").string()));
+}
+
+TEST_F(HistoryPageTest, APathThatIsNotUtf8IsShownWithReplacementMarks)
+{
+    repo = sandbox.makeRepo("bytes");
+    sandbox.writeFile(repo, "caf\xe9.txt", "latin-1 name\n");
+    const std::string id = sandbox.commitAll(repo, "a latin-1 file name");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return page()->snapshot().detail.hash == id && !page()->snapshot().detail.files.empty(); }));
+    EXPECT_EQ(page()->snapshot().detail.files.front().fileName, "caf\xe9.txt") << "the bytes git stores are kept";
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "caf\xEF\xBF\xBD.txt"); }))
+        << "shown with a replacement mark";
+}
+
+TEST_F(HistoryPageTest, WritesPicturesOfTheHistoryPageLightAndDark)
+{
+    makeHistory();
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    struct Case {
+        const char* variant;
+        const char* file;
+    };
+    const Case cases[] = { { "tideMinimal", "history-page-light.png" }, { "consoleDeep", "history-page-dark.png" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        settings->setSetting("appearance.themeVariant", c.variant);
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+        open();
+        CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+        click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+        ASSERT_TRUE(waitForSelected(twoFiles));
+        ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }));
+        const auto picture = frame();
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_TRUE(picture.writePng((folder / c.file).string()));
+        std::cout << "picture: " << (folder / c.file).string() << '\n';
+    }
+}
+
+TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
+{
+    makeHistory();
+    open();
+    const std::string added = sandbox.commitFile(repo, "later.txt", "later\n", "later work");
+    sandbox.writeFile(repo, "README.md", "changed in the working tree\n");
+    int snapshots = 0;
+    glimra::ui::ScopedConnection connection = page()->snapshotChanged.connect([&] { ++snapshots; });
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+    ASSERT_TRUE(runUntil([&] {
+        return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
+            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes");
+    })) << ::testing::PrintToString(texts(page()->statusStrip()));
+    EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
+    EXPECT_EQ(*page()->commitPager()->rowOf(added), 0u);
+    EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after its three answers";
+}
+
+TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
+{
+    makeHistory();
+    const fs::path other = sandbox.makeRepo("other");
+    const std::string only = sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(window->openRepository(other).has_value());
+    ASSERT_TRUE(runUntil([&] {
+        return page()->commitPager() && page()->commitPager()->isStreamComplete()
+            && page()->snapshot().detail.hash == only;
+    }));
+    for (int i = 0; i < 50; ++i)
+        app.offscreen().processPending();
+    EXPECT_EQ(fs::path(page()->snapshot().repoPath), other);
+    EXPECT_EQ(page()->commitPager()->rowCount(), 1u);
+    EXPECT_EQ(page()->loadGeneration(), 2u);
+}
+
+TEST_F(HistoryPageTest, CopyingAndDraggingRowsCarryTheirCommits)
+{
+    makeHistory();
+    open();
+    auto* table = page()->historyTable();
+    CommitRowWidget* row = rowWidget(rowOf(topicOne));
+    click(row->windowPosition() + glimra::ui::Point { table->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(topicOne));
+    key(Key::Character, KeyModifier::Control, "c");
+    EXPECT_EQ(glimra::ui::Application::instance()->clipboard()->text(), "topic one\tVantor Test\t" + topicOne);
+
+    EXPECT_EQ(page()->dragTextForRows({ rowOf(topicOne), rowOf(root) }), "commit:" + root + "," + topicOne)
+        << "the highest row, the oldest commit, first";
+    EXPECT_EQ(page()->dragTextForRows({ 4000 }), "commit:") << "rows without ids are left out";
+}
+
+TEST_F(HistoryPageTest, TheDetailsPanelCollapsesAndComesBackAtItsWidth)
+{
+    makeHistory();
+    open();
+    glimra::ui::ResizablePanel* host = page()->detailHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->width(), 340);
+    ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
+    app.offscreen().processPending();
+    EXPECT_TRUE(page()->isDetailsPanelCollapsed());
+    EXPECT_EQ(page()->detailPanel(), nullptr);
+    EXPECT_EQ(host->width(), 44);
+
+    // Its own button brings it back, after the click that destroys the button has returned.
+    auto buttons = all<vantor::desktop::ToolbarIconButton>(host);
+    ASSERT_EQ(buttons.size(), 1u);
+    click(centreOf(*buttons.front()));
+    ASSERT_TRUE(runUntil([&] { return !page()->isDetailsPanelCollapsed(); }));
+    EXPECT_EQ(page()->detailHost()->width(), 340);
+    ASSERT_NE(page()->detailPanel(), nullptr);
+    EXPECT_TRUE(contains(texts(page()->detailPanel()), "merge")) << "rebuilt from the details it kept";
+}
