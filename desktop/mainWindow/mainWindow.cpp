@@ -8,6 +8,8 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/rebase/interactiveRebasePage.h"
+#include "desktop/stashes/stashesPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
@@ -152,12 +154,16 @@ void MainWindow::buildContent(FlexLayout& root)
     // The history, changes and stashes pages become the tabs "History", "Changes" and "Stashes".
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.stashesPage = m_tabView->addTab("Stashes",
+                                            std::make_unique<StashesPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
     m_contentStack->addPage(std::move(tabView));
     m_tabChangedConnection = m_tabView->currentChanged.connect([this](int index) { onTabChanged(index); });
     m_tabView->setVisible(false);
 
     // The conflict resolution and interactive rebase pages follow in the content stack, hidden.
     m_conflictRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.interactiveRebasePage = m_contentStack->addPage(std::make_unique<InteractiveRebasePage>());
+    m_pages.interactiveRebasePage->setVisible(false);
 
     connectPageSignals();
     connectSidebarSignals();
@@ -176,6 +182,20 @@ void MainWindow::connectPageSignals()
 {
     // Each page's requests are connected here, right after the page is built,
     // each handle kept in m_connections.
+    if (auto* stashes = static_cast<StashesPage*>(m_pages.stashesPage)) {
+        m_connections.emplace_back(stashes->applyRequested.connect([this](int index) { onStashActionRequested(StashAction::apply, index); }));
+        m_connections.emplace_back(stashes->popRequested.connect([this](int index) { onStashActionRequested(StashAction::pop, index); }));
+        m_connections.emplace_back(stashes->dropRequested.connect([this](int index) { onStashActionRequested(StashAction::drop, index); }));
+    }
+    if (auto* rebase = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage)) {
+        m_connections.emplace_back(rebase->startRequested.connect([this](RebasePlan plan) { onStartRebase(std::move(plan)); }));
+        m_connections.emplace_back(rebase->sequencerActionRequested.connect([this](SequencerAction action) { onRebaseSequencerAction(action); }));
+        m_connections.emplace_back(rebase->resolveRequested.connect([this] { showConflictResolution(); }));
+        m_connections.emplace_back(rebase->closeRequested.connect([this] {
+            deactivateRebasePage();
+            showRepositoryView();
+        }));
+    }
 }
 
 void MainWindow::connectSidebarSignals()

@@ -7,6 +7,8 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/kit/stashDialog.h"
+#include "desktop/rebase/interactiveRebasePage.h"
+#include "desktop/stashes/stashesPage.h"
 
 namespace vantor::desktop {
 
@@ -33,10 +35,26 @@ bool MainWindow::changesShowsRepository(const std::filesystem::path&, const std:
 
 // [SECTION] Stashes page and the stash dialog
 
-void MainWindow::reloadStashes() { }
-void MainWindow::setStashesBusy(bool) { }
-void MainWindow::pointStashesAt(const std::filesystem::path&) { }
-bool MainWindow::stashesShowsRepository(const std::filesystem::path&) const { return true; }
+void MainWindow::reloadStashes()
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->reload();
+}
+void MainWindow::setStashesBusy(bool busy)
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->setBusy(busy);
+}
+void MainWindow::pointStashesAt(const std::filesystem::path& repository)
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->setRepository(repository);
+}
+bool MainWindow::stashesShowsRepository(const std::filesystem::path& repository) const
+{
+    const auto* page = static_cast<const StashesPage*>(m_pages.stashesPage);
+    return !page || page->repository() == repository;
+}
 std::optional<std::string> MainWindow::askStashMessage()
 {
     StashDialog dialog(this);
@@ -57,9 +75,21 @@ void MainWindow::refreshMainPage() { }
 
 void MainWindow::pointConflictPageAt(const std::filesystem::path&, const std::string&) { }
 void MainWindow::reloadConflictPage() { }
-void MainWindow::showRebasePlan(RebasePlan) { }
-void MainWindow::showRebaseRunning(RebaseState, int) { }
-void MainWindow::showRebaseCompleted() { }
+void MainWindow::showRebasePlan(RebasePlan plan)
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->setCommits(std::move(plan));
+}
+void MainWindow::showRebaseRunning(RebaseState state, int conflictCount)
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->showRunning(std::move(state), conflictCount);
+}
+void MainWindow::showRebaseCompleted()
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->showCompleted();
+}
 
 // [SECTION] Sidebar
 

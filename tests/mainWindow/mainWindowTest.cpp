@@ -141,9 +141,10 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
 
 TEST_F(MainWindowTest, ControlPageKeysSwitchTabsOnlyWhileTheRepositoryViewShows)
 {
-    // Stand-ins for the history, changes and stashes pages, which this suite does not build.
-    for (const char* label : { "History", "Changes", "Stashes" })
-        window->tabView()->addTab(label, std::make_unique<glimra::ui::Widget>());
+    // Stand-ins for those of the history, changes and stashes pages that are not built yet.
+    const char* labels[] = { "History", "Changes", "Stashes" };
+    for (std::size_t tab = window->tabView()->pages().size(); tab < 3; ++tab)
+        window->tabView()->addTab(labels[tab], std::make_unique<glimra::ui::Widget>());
     window->tabStrip()->parent()->relayout(); // the toolbar measures the strip's labels again
     key(Key::PageDown, KeyModifier::Control);
     EXPECT_EQ(window->tabView()->currentIndex(), -1) << "no repository view: nothing to switch";
