@@ -241,7 +241,8 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRow(std::size_t index)
     const Palette& p = currentPalette();
     const RebasePlanStep& step = m_plan.steps[index];
     auto row = std::make_unique<RoundPanel>(p[0], p[9], 8.0f, 1.0f);
-    auto column = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 6);
+    // Centred: the row is a little taller than its lines, and they should not cling to its top.
+    auto column = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 6, JustifyContent::Center);
     column->setPadding(8, 12, 8, 12);
 
     auto line = std::make_unique<Widget>();
