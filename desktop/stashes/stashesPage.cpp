@@ -176,6 +176,7 @@ void StashesPage::setRepository(std::filesystem::path repository)
     m_files.clear();
     m_currentDiffPath.clear();
     m_loadingStashes = true;
+    ++m_filesGeneration; // a file list still loading belongs to the previous repository
     rebuild();
     reload();
 }
@@ -418,8 +419,10 @@ void StashesPage::requestFileDiff(int index, std::string path)
         return;
     asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, path](std::exception_ptr error, Loaded<std::string> result) {
-                onFileDiffLoaded(error, std::move(result), path);
+            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<std::string> result) {
+                // The same path in another stash is another diff.
+                if (m_selectedIndex == index)
+                    onFileDiffLoaded(error, std::move(result), path);
             })));
 }
 

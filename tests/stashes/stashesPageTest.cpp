@@ -35,10 +35,18 @@ protected:
             ASSERT_TRUE(runUntil([&] { return page().filesTree() != nullptr; }));
     }
 
+    /** Clicks the row of a tree like a user does. */
+    void clickRow(glimra::ui::TreeView& tree, glimra::ui::TreeView::Item* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const std::optional<glimra::ui::Rect> row = tree.itemRect(item);
+        ASSERT_TRUE(row.has_value());
+        click({ (row->left + row->right) / 2, (row->top + row->bottom) / 2 });
+    }
+
     void selectStash(int index)
     {
-        ASSERT_NE(page().stashItem(index), nullptr);
-        page().stashList()->selectItem(page().stashItem(index));
+        clickRow(*page().stashList(), page().stashItem(index));
         ASSERT_EQ(page().selectedIndex(), index);
         ASSERT_TRUE(runUntil([&] { return page().filesTree() != nullptr; }));
     }
@@ -104,7 +112,7 @@ TEST_F(StashesPageTest, AnUntrackedFileOfAStashShowsAsAddedAndPopBringsItBack)
     EXPECT_EQ(page().fileItem("notes/new.txt")->text, "A  notes/new.txt   +2 \u22120");
     EXPECT_EQ(page().fileItem("a.txt")->text, "M  a.txt   +1 \u22120");
 
-    page().filesTree()->selectItem(page().fileItem("notes/new.txt"));
+    clickRow(*page().filesTree(), page().fileItem("notes/new.txt"));
     ASSERT_TRUE(runUntil([&] { return shownDiff() != nullptr || showsLabel(*page().diffHost(), "No changes for this file"); }));
     ASSERT_NE(shownDiff(), nullptr) << "an untracked file is not a file without changes";
     const vantor::diff::DiffFile& diff = shownDiff()->diff();
