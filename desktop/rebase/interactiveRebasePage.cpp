@@ -28,21 +28,21 @@ using namespace glimra::ui;
 
 namespace {
 
-constexpr std::int32_t editRowHeight = 56;
-constexpr std::int32_t rewordRowHeight = 96;
-constexpr std::int32_t progressRowHeight = 44;
-constexpr std::array<RebaseAction, 6> selectableActions = { RebaseAction::pick, RebaseAction::reword, RebaseAction::edit,
+constexpr std::int32_t rebaseEditRowHeight = 56;
+constexpr std::int32_t rebaseRewordRowHeight = 96;
+constexpr std::int32_t rebaseProgressRowHeight = 44;
+constexpr std::array<RebaseAction, 6> rebaseSelectableActions = { RebaseAction::pick, RebaseAction::reword, RebaseAction::edit,
     RebaseAction::squash, RebaseAction::fixup, RebaseAction::drop };
 
 /** 32 for the list's padding, the rows, and 8 between each two. */
-std::int32_t listHeight(std::int32_t rowsHeight, std::size_t rows)
+std::int32_t rebaseStepListHeight(std::int32_t rowsHeight, std::size_t rows)
 {
     return 32 + rowsHeight + (rows > 1 ? std::int32_t(rows - 1) * 8 : 0);
 }
 
-std::string shortId(const std::string& id) { return id.substr(0, 7); }
+std::string rebaseShortId(const std::string& id) { return id.substr(0, 7); }
 
-std::unique_ptr<FlexLayout> makePaddedLayout(FlexDirection direction, AlignItems align, std::int32_t gap,
+std::unique_ptr<FlexLayout> makeRebasePaddedLayout(FlexDirection direction, AlignItems align, std::int32_t gap,
     std::int32_t vertical, std::int32_t horizontal)
 {
     auto layout = makeFlexLayout(direction, align, gap);
@@ -51,11 +51,11 @@ std::unique_ptr<FlexLayout> makePaddedLayout(FlexDirection direction, AlignItems
 }
 
 /** The footer strip: page colour, a line above, a row of items. */
-std::unique_ptr<Panel> makeFooterPanel(std::unique_ptr<FlexLayout>& layout)
+std::unique_ptr<Panel> makeRebaseFooterPanel(std::unique_ptr<FlexLayout>& layout)
 {
     const Palette& p = currentPalette();
     auto panel = std::make_unique<Panel>(p[4], p[9], Panel::Top);
-    layout = makePaddedLayout(FlexDirection::Row, AlignItems::Center, 10, 0, 20);
+    layout = makeRebasePaddedLayout(FlexDirection::Row, AlignItems::Center, 10, 0, 20);
     return panel;
 }
 
@@ -67,9 +67,9 @@ std::unique_ptr<PushButton> sequencerButton(const std::string& label, int kind, 
     return button;
 }
 
-std::unique_ptr<Widget> makeSpacer() { return std::make_unique<Widget>(); }
+std::unique_ptr<Widget> makeRebaseSpacer() { return std::make_unique<Widget>(); }
 
-FlexItem heightItem(std::int32_t height) { return { .grow = 0, .shrink = 0, .basis = height, .alignSelf = AlignSelf::Stretch }; }
+FlexItem rebaseRowItem(std::int32_t height) { return { .grow = 0, .shrink = 0, .basis = height, .alignSelf = AlignSelf::Stretch }; }
 
 } // namespace
 
@@ -189,7 +189,7 @@ void InteractiveRebasePage::rebuild()
     setLayout(nullptr);
     clearChildren();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
-    layout->addWidget(buildBreadcrumb(), heightItem(52));
+    layout->addWidget(buildBreadcrumb(), rebaseRowItem(52));
     layout->addWidget(buildBody(), fillStretchItem());
     setLayout(std::move(layout));
     relayout();
@@ -200,7 +200,7 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildBreadcrumb()
     const Palette& p = currentPalette();
     static constexpr std::array<const char*, 3> titles = { "Edit commits", "Rebasing", "Rebase complete" };
     auto bar = std::make_unique<Panel>(p[4], p[9], Panel::Bottom);
-    auto layout = makePaddedLayout(FlexDirection::Row, AlignItems::Center, 0, 0, 20);
+    auto layout = makeRebasePaddedLayout(FlexDirection::Row, AlignItems::Center, 0, 0, 20);
     layout->addWidget(makeBreadcrumb("Repository", titles[std::size_t(m_state)], [this] { closeRequested.emit(); }),
         spacerItem());
     bar->setLayout(std::move(layout));
@@ -215,7 +215,7 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildBody()
     std::unique_ptr<Widget> footer = m_state == Editing ? buildFooter()
         : m_state == Running                            ? buildRunningFooter()
                                                         : buildCompletedFooter();
-    layout->addWidget(std::move(footer), heightItem(56));
+    layout->addWidget(std::move(footer), rebaseRowItem(56));
     body->setLayout(std::move(layout));
     return body;
 }
@@ -223,15 +223,15 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildBody()
 std::unique_ptr<Widget> InteractiveRebasePage::buildStepList()
 {
     auto list = std::make_unique<Widget>();
-    auto layout = makePaddedLayout(FlexDirection::Column, AlignItems::Stretch, 8, 16, 16);
+    auto layout = makeRebasePaddedLayout(FlexDirection::Column, AlignItems::Stretch, 8, 16, 16);
     std::int32_t rowsHeight = 0;
     for (std::size_t i = 0; i < m_plan.steps.size(); ++i) {
-        const std::int32_t height = m_plan.steps[i].action == RebaseAction::reword ? rewordRowHeight : editRowHeight;
+        const std::int32_t height = m_plan.steps[i].action == RebaseAction::reword ? rebaseRewordRowHeight : rebaseEditRowHeight;
         rowsHeight += height;
-        layout->addWidget(buildRow(i), heightItem(height));
+        layout->addWidget(buildRow(i), rebaseRowItem(height));
     }
     list->setLayout(std::move(layout));
-    auto pane = std::make_unique<FittedScrollPane>(std::move(list), listHeight(rowsHeight, m_plan.steps.size()));
+    auto pane = std::make_unique<FittedScrollPane>(std::move(list), rebaseStepListHeight(rowsHeight, m_plan.steps.size()));
     m_stepListPane = pane.get();
     return pane;
 }
@@ -257,26 +257,26 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRow(std::size_t index)
     lineLayout->addWidget(std::move(down), fixedItem());
 
     auto select = makeSelect("", makeCompactSelectStyle(p));
-    for (RebaseAction action : selectableActions)
+    for (RebaseAction action : rebaseSelectableActions)
         select->addItem(std::string(rebaseActionWord(action)));
     const auto code = static_cast<std::int32_t>(step.action);
-    if (code >= 0 && code < std::int32_t(selectableActions.size()))
+    if (code >= 0 && code < std::int32_t(rebaseSelectableActions.size()))
         select->setSelectedIndex(std::size_t(code));
     select->selectionChanged.connect([this, index](std::optional<std::size_t> selection) { setStepAction(index, selection); });
     select->setPreferredSize({ 96, 26 });
     lineLayout->addWidget(std::move(select), fixedBasisItem(96));
 
-    lineLayout->addWidget(makeBadgeLabel(shortId(step.commitId)), fixedItem());
+    lineLayout->addWidget(makeBadgeLabel(rebaseShortId(step.commitId)), fixedItem());
     lineLayout->addWidget(makeRowLabel(step.subject, step.action == RebaseAction::drop ? p[13] : p[12], 12.5f, false),
         spacerItem());
     line->setLayout(std::move(lineLayout));
-    column->addWidget(std::move(line), heightItem(30));
+    column->addWidget(std::move(line), rebaseRowItem(30));
 
     if (step.action == RebaseAction::reword) {
         auto field = std::make_unique<TextField>(step.newMessage.value_or(step.subject), nullptr, 1024);
         TextField* plain = field.get();
         field->textChanged.connect([this, index, plain](TextChangedEvent&) { setStepMessage(index, plain->text()); });
-        column->addWidget(std::move(field), heightItem(30));
+        column->addWidget(std::move(field), rebaseRowItem(30));
     }
     row->setLayout(std::move(column));
     return row;
@@ -285,13 +285,13 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRow(std::size_t index)
 std::unique_ptr<Widget> InteractiveRebasePage::buildProgressList()
 {
     auto list = std::make_unique<Widget>();
-    auto layout = makePaddedLayout(FlexDirection::Column, AlignItems::Stretch, 8, 16, 16);
+    auto layout = makeRebasePaddedLayout(FlexDirection::Column, AlignItems::Stretch, 8, 16, 16);
     for (const RebaseStateStep& step : m_rebaseState.steps)
-        layout->addWidget(buildProgressRow(step), heightItem(progressRowHeight));
+        layout->addWidget(buildProgressRow(step), rebaseRowItem(rebaseProgressRowHeight));
     list->setLayout(std::move(layout));
     const std::size_t rows = m_rebaseState.steps.size();
     auto pane = std::make_unique<FittedScrollPane>(std::move(list),
-        listHeight(std::int32_t(rows) * progressRowHeight, rows));
+        rebaseStepListHeight(std::int32_t(rows) * rebaseProgressRowHeight, rows));
     m_stepListPane = pane.get();
     return pane;
 }
@@ -322,7 +322,7 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildProgressRow(const RebaseStat
     layout->setPadding(8, 12, 8, 12);
     layout->addWidget(makeRowLabel(icon, iconColor, 13, true), fixedBasisItem(16));
     layout->addWidget(makeRowLabel(std::string(rebaseActionWord(action)), iconColor, 11.5f, false), fixedBasisItem(56));
-    layout->addWidget(makeBadgeLabel(shortId(step.commitId)), fixedItem());
+    layout->addWidget(makeBadgeLabel(rebaseShortId(step.commitId)), fixedItem());
     layout->addWidget(makeRowLabel(subject, subjectColor, 12.5f, stopped), spacerItem());
     row->setLayout(std::move(layout));
     return row;
@@ -332,11 +332,11 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildFooter()
 {
     const Palette& p = currentPalette();
     std::unique_ptr<FlexLayout> layout;
-    auto footer = makeFooterPanel(layout);
+    auto footer = makeRebaseFooterPanel(layout);
     const std::optional<std::string> error = m_plan.validate();
     const bool unchanged = m_plan.isUnchanged();
     layout->addWidget(makeRowLabel(statusText(), error ? p[17] : p[13], 11.5f, false), { .grow = 0, .shrink = 1 });
-    layout->addWidget(makeSpacer(), spacerItem());
+    layout->addWidget(makeRebaseSpacer(), spacerItem());
     auto cancel = makeButton("Cancel", SecondaryButton, 84);
     cancel->clicked.connect([this](ButtonClickEvent&) { closeRequested.emit(); });
     layout->addWidget(std::move(cancel), fixedItem());
@@ -352,10 +352,10 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRunningFooter()
 {
     const Palette& p = currentPalette();
     std::unique_ptr<FlexLayout> layout;
-    auto footer = makeFooterPanel(layout);
+    auto footer = makeRebaseFooterPanel(layout);
     const bool conflicts = m_conflictCount > 0;
     layout->addWidget(makeRowLabel(runningStatusText(), conflicts ? p[17] : p[13], 11.5f, false), { .grow = 0, .shrink = 1 });
-    layout->addWidget(makeSpacer(), spacerItem());
+    layout->addWidget(makeRebaseSpacer(), spacerItem());
     if (conflicts) {
         auto resolve = makeButton("Resolve", PrimaryButton, 100);
         resolve->clicked.connect([this](ButtonClickEvent&) { resolveRequested.emit(); });
@@ -373,9 +373,9 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRunningFooter()
 std::unique_ptr<Widget> InteractiveRebasePage::buildCompletedFooter()
 {
     std::unique_ptr<FlexLayout> layout;
-    auto footer = makeFooterPanel(layout);
+    auto footer = makeRebaseFooterPanel(layout);
     layout->addWidget(makeRowLabel(completedText(), currentPalette()[18], 11.5f, false), { .grow = 0, .shrink = 1 });
-    layout->addWidget(makeSpacer(), spacerItem());
+    layout->addWidget(makeRebaseSpacer(), spacerItem());
     auto finish = makeButton("Finish", PrimaryButton, 110);
     finish->clicked.connect([this](ButtonClickEvent&) { closeRequested.emit(); });
     layout->addWidget(std::move(finish), fixedItem());
@@ -397,7 +397,7 @@ std::string InteractiveRebasePage::runningStatusText() const
         if (step.status != RebaseStepStatus::stopped)
             continue;
         if (step.action == RebaseAction::edit)
-            return text + " \u00b7 stopped to edit " + shortId(step.commitId) + " \u2014 amend, then Continue";
+            return text + " \u00b7 stopped to edit " + rebaseShortId(step.commitId) + " \u2014 amend, then Continue";
         break;
     }
     return text + " \u00b7 paused";
@@ -429,10 +429,10 @@ std::string InteractiveRebasePage::plannedSubject(const std::string& commitId) c
 
 void InteractiveRebasePage::setStepAction(std::size_t row, std::optional<std::size_t> selection)
 {
-    if (!selection || *selection >= selectableActions.size() || row >= m_plan.steps.size())
+    if (!selection || *selection >= rebaseSelectableActions.size() || row >= m_plan.steps.size())
         return;
     RebasePlanStep& step = m_plan.steps[row];
-    const RebaseAction action = selectableActions[*selection];
+    const RebaseAction action = rebaseSelectableActions[*selection];
     if (action == step.action)
         return;
     step.action = action;
@@ -459,7 +459,7 @@ void InteractiveRebasePage::moveStep(std::size_t from, std::size_t to)
 
 void InteractiveRebasePage::scheduleRebuild()
 {
-    auto* app = Application::instance();
+    auto* app = glimra::ui::Application::instance();
     if (!app)
         return;
     app->post([this, alive = std::weak_ptr<bool>(m_alive)] {

@@ -15,10 +15,10 @@
 //
 // UI thread only.
 
-#include "desktop/rebasePlan.h"
-#include "desktop/rebaseState.h"
-#include "desktop/sequencerAction.h"
-#include "glimra/ui/signal.h"
+#include "desktop/commands/rebasePlan.h"
+#include "desktop/commands/rebaseState.h"
+#include "desktop/commands/sequencerAction.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <cstddef>

@@ -14,35 +14,35 @@ namespace gfx = glimra::gfx;
 
 namespace {
 
-bool startsWithStatusLetter(std::string_view text)
+bool startsWithStashStatusLetter(std::string_view text)
 {
     return text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ' ';
 }
 
-constexpr float badgeSize = 16;
+constexpr float statusBadgeSize = 16;
 
 } // namespace
 
 void StatusBadgeTreeStyle::paintItem(gfx::Canvas* canvas, const TreeRowLook& row, const Rect& rowRect, bool hovered) const
 {
-    if (!canvas || !startsWithStatusLetter(row.text))
+    if (!canvas || !startsWithStashStatusLetter(row.text))
         return TreeViewStyle::paintItem(canvas, row, rowRect, hovered);
     paintRowHighlight(canvas, rowRect, row.selected, hovered);
     const float x = float(row.depth) * indent + paddingLeft;
     const gfx::Color letterColor = row.selected ? selectedTextColor : row.textColor.value_or(textColor);
-    const float top = float(rowRect.top) + (rowHeight - badgeSize) / 2;
-    canvas->drawRoundRect(gfx::RectF { x, top, x + badgeSize, top + badgeSize }, 4, 4,
+    const float top = float(rowRect.top) + (rowHeight - statusBadgeSize) / 2;
+    canvas->drawRoundRect(gfx::RectF { x, top, x + statusBadgeSize, top + statusBadgeSize }, 4, 4,
         styleSupport::fillPaint(gfx::withAlpha(letterColor, 0x33), true));
     const Font letterFont = monospaceFont(10.5f);
     const std::string_view letter = row.text.substr(0, 1);
-    drawText(canvas, letter, letterFont, x + (badgeSize - textAdvance(letter, letterFont)) / 2,
-        centredBaseline(fontMetrics(letterFont), top, badgeSize), letterColor);
+    drawText(canvas, letter, letterFont, x + (statusBadgeSize - textAdvance(letter, letterFont)) / 2,
+        centredBaseline(fontMetrics(letterFont), top, statusBadgeSize), letterColor);
 
     TreeRowLook rest = row;
     rest.text = row.text.substr(1);
     while (!rest.text.empty() && rest.text.front() == ' ')
         rest.text.remove_prefix(1);
-    paintText(canvas, rest, rowRect, x + badgeSize + spacing);
+    paintText(canvas, rest, rowRect, x + statusBadgeSize + spacing);
 }
 
 std::shared_ptr<StatusBadgeTreeStyle> makeStashTreeStyle(const Palette& p)

@@ -1,7 +1,7 @@
 #include "desktop/stashes/stashesPage.h"
 
 #include "common/ifAlive.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
@@ -35,22 +35,22 @@ namespace gfx = glimra::gfx;
 
 namespace {
 
-constexpr const char* separator = "  \u00b7  ";
+constexpr const char* stashTextSeparator = "  \u00b7  ";
 
 /** Runs a loader query while holding the loader, so a page closed meanwhile cannot pull it away. */
 template<typename T>
-asio::awaitable<T> holdingLoader(std::shared_ptr<GitRepoLoader> loader, asio::awaitable<T> query)
+asio::awaitable<T> awaitHoldingLoader(std::shared_ptr<GitRepoLoader> loader, asio::awaitable<T> query)
 {
     co_return co_await std::move(query);
 }
 
-std::unique_ptr<Label> mutedLabel(const std::string& text)
+std::unique_ptr<Label> makeStashMessageLabel(const std::string& text)
 {
     return makeStyledLabel(text, currentPalette()[13], uiFont(400, 11.5f));
 }
 
 /** A rounded card: a column with the header row first. */
-std::unique_ptr<Widget> makeCard(std::unique_ptr<Widget> header, std::int32_t headerBasis, FlexLayout*& layoutOut)
+std::unique_ptr<Widget> makeStashCard(std::unique_ptr<Widget> header, std::int32_t headerBasis, FlexLayout*& layoutOut)
 {
     const Palette& p = currentPalette();
     auto card = std::make_unique<RoundPanel>(p[28], p[9], 10.0f, 1.0f);
@@ -64,7 +64,7 @@ std::unique_ptr<Widget> makeCard(std::unique_ptr<Widget> header, std::int32_t he
     return card;
 }
 
-std::unique_ptr<Widget> makeHeaderRow(const std::string& title, FlexLayout*& rowLayout)
+std::unique_ptr<Widget> makeStashCardHeaderRow(const std::string& title, FlexLayout*& rowLayout)
 {
     auto row = std::make_unique<Widget>();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
@@ -75,7 +75,7 @@ std::unique_ptr<Widget> makeHeaderRow(const std::string& title, FlexLayout*& row
 }
 
 /** The number of stashes in a small accent pill. */
-std::unique_ptr<Widget> makeCountBadge(std::size_t count)
+std::unique_ptr<Widget> makeStashCountBadge(std::size_t count)
 {
     const Palette& p = currentPalette();
     const std::string text = std::to_string(count);
@@ -89,10 +89,10 @@ std::unique_ptr<Widget> makeCountBadge(std::size_t count)
 }
 
 /** Gives `host` a column that centres one muted label. */
-void showCentredMessage(const std::string& text, Widget& host)
+void showCentredStashMessage(const std::string& text, Widget& host)
 {
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Center, 0, JustifyContent::Center);
-    layout->addWidget(mutedLabel(text), fixedItem());
+    layout->addWidget(makeStashMessageLabel(text), fixedItem());
     host.setLayout(std::move(layout));
 }
 
@@ -102,9 +102,9 @@ std::string stashRowText(const StashEntry& entry)
 {
     std::string text = entry.ref;
     if (!entry.branch.empty())
-        text += separator + entry.branch;
+        text += stashTextSeparator + entry.branch;
     if (!entry.message.empty())
-        text += separator + entry.message;
+        text += stashTextSeparator + entry.message;
     return text;
 }
 
@@ -114,7 +114,7 @@ std::string stashInfoText(const StashEntry& entry)
     if (!entry.branch.empty())
         text += "  on " + entry.branch;
     if (!entry.date.empty())
-        text += separator + entry.date.substr(0, entry.date.find('T'));
+        text += stashTextSeparator + entry.date.substr(0, entry.date.find('T'));
     return text;
 }
 
@@ -185,7 +185,7 @@ void StashesPage::reload()
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadStashes(m_repoPath)),
+    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashes(m_repoPath)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, repository = m_repoPath](std::exception_ptr error, Loaded<std::vector<StashEntry>> result) {
                 onStashesLoaded(error, std::move(result), repository);
@@ -268,8 +268,8 @@ std::unique_ptr<Widget> StashesPage::buildListContent()
 {
     const Palette& p = currentPalette();
     FlexLayout* header = nullptr;
-    auto headerRow = makeHeaderRow("Stashes", header);
-    header->addWidget(makeCountBadge(m_stashes.size()), fixedItem());
+    auto headerRow = makeStashCardHeaderRow("Stashes", header);
+    header->addWidget(makeStashCountBadge(m_stashes.size()), fixedItem());
     header->addWidget(std::make_unique<Widget>(), spacerItem());
     auto refresh = std::make_unique<ToolbarIconButton>(loadTintedSvgIcon(m_assetsDir / "refresh.svg", p[13], 14), 14, 26, 26);
     refresh->setTooltip("Refresh");
@@ -277,9 +277,9 @@ std::unique_ptr<Widget> StashesPage::buildListContent()
     header->addWidget(std::move(refresh), fixedItem());
 
     FlexLayout* card = nullptr;
-    auto listCard = makeCard(std::move(headerRow), 30, card);
+    auto listCard = makeStashCard(std::move(headerRow), 30, card);
     if (m_loadingStashes || m_stashes.empty()) {
-        card->addWidget(mutedLabel(m_loadingStashes ? "Loading\u2026" : "No stashes"), fixedBasisItem(20));
+        card->addWidget(makeStashMessageLabel(m_loadingStashes ? "Loading\u2026" : "No stashes"), fixedBasisItem(20));
         return listCard;
     }
     auto tree = std::make_unique<TreeView>(makeStashTreeStyle(p));
@@ -303,7 +303,7 @@ std::unique_ptr<Widget> StashesPage::buildFilesCard()
         selected = &m_stashes[std::size_t(*m_selectedIndex)];
 
     FlexLayout* header = nullptr;
-    auto headerRow = makeHeaderRow("Files", header);
+    auto headerRow = makeStashCardHeaderRow("Files", header);
     header->addWidget(std::make_unique<Widget>(), spacerItem());
     if (selected) {
         struct Action {
@@ -320,7 +320,7 @@ std::unique_ptr<Widget> StashesPage::buildFilesCard()
     }
 
     FlexLayout* card = nullptr;
-    auto filesCard = makeCard(std::move(headerRow), 30, card);
+    auto filesCard = makeStashCard(std::move(headerRow), 30, card);
     if (selected)
         card->addWidget(makeStyledLabel(stashInfoText(*selected), p[13], monospaceFont(11)), fixedItem());
     m_filesHost = card->addWidget(std::make_unique<Widget>(), fillStretchItem());
@@ -331,9 +331,9 @@ std::unique_ptr<Widget> StashesPage::buildDiffCard()
 {
     FlexLayout* header = nullptr;
     FlexLayout* card = nullptr;
-    auto diffCard = makeCard(makeHeaderRow("Diff", header), 22, card);
+    auto diffCard = makeStashCard(makeStashCardHeaderRow("Diff", header), 22, card);
     auto host = std::make_unique<Widget>();
-    showCentredMessage("Select a file to view its diff", *host);
+    showCentredStashMessage("Select a file to view its diff", *host);
     m_diffHost = card->addWidget(std::move(host), fillStretchItem());
     m_currentDiffPath.clear();
     return diffCard;
@@ -348,7 +348,7 @@ void StashesPage::populateFilesList()
     m_filesTree = nullptr;
     m_fileItems.clear();
     if (m_files.empty()) {
-        showCentredMessage(m_selectedIndex ? "No files in this stash" : "Select a stash", *m_filesHost);
+        showCentredStashMessage(m_selectedIndex ? "No files in this stash" : "Select a stash", *m_filesHost);
         m_filesHost->relayout();
         return;
     }
@@ -394,7 +394,7 @@ void StashesPage::loadFiles(int index)
     if (!m_loader || m_repoPath.empty())
         return;
     const std::uint64_t generation = ++m_filesGeneration;
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadStashFiles(m_repoPath, index)),
+    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFiles(m_repoPath, index)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, generation](std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result) {
                 onFilesLoaded(error, std::move(result), generation);
@@ -417,7 +417,7 @@ void StashesPage::requestFileDiff(int index, std::string path)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
+    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<std::string> result) {
                 // The same path in another stash is another diff.
@@ -483,7 +483,7 @@ void StashesPage::showDiffMessage(const std::string& text)
         return;
     m_diffHost->setLayout(nullptr);
     m_diffHost->clearChildren();
-    showCentredMessage(text, *m_diffHost);
+    showCentredStashMessage(text, *m_diffHost);
     m_diffHost->relayout();
     repaint();
 }

@@ -16,9 +16,9 @@
 //
 // UI thread only.
 
-#include "desktop/stashEntry.h"
-#include "desktop/workingChanges.h"
-#include "glimra/ui/signal.h"
+#include "desktop/loader/stashEntry.h"
+#include "desktop/loader/workingChanges.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/widget.h"
 
