@@ -336,9 +336,7 @@ TEST_F(InteractiveRebasePageTest, WritesLightAndDarkPicturesOfThePlanAndOfARunni
         "WIP: try another layout", "Remember the last user" };
     for (bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
-        vantor::desktop::loadAppearanceSettings(*settings);
-        makeWindow();
+        makeWindowInTheme(dark);
         const fs::path repo = sandbox.makeRepo(dark ? "dark-project" : "light-project");
         base = sandbox.commitFile(repo, "base.txt", "base\n", "base");
         ids.clear();

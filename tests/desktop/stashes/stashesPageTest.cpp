@@ -205,9 +205,7 @@ TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
     const fs::path directory = fs::current_path() / "pictures";
     for (bool dark : { false, true }) {
         SCOPED_TRACE(dark ? "dark" : "light");
-        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
-        vantor::desktop::loadAppearanceSettings(*settings);
-        makeWindow();
+        makeWindowInTheme(dark);
         const fs::path repo = sandbox.makeRepo(dark ? "dark-project" : "light-project");
         sandbox.commitFile(repo, "src/main.cpp", "int main()\n{\n    return 0;\n}\n", "first");
         sandbox.commitFile(repo, "docs/guide.md", "# Guide\n\nStart here.\n", "docs");
