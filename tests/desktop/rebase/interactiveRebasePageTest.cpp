@@ -5,11 +5,14 @@
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 
+#include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/palette.h"
 #include "desktop/rebase/interactiveRebasePage.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
@@ -361,4 +364,44 @@ TEST_F(InteractiveRebasePageTest, WritesLightAndDarkPicturesOfThePlanAndOfARunni
             std::cout << "picture: " << file.string() << '\n';
         sandbox.git(repo, { "rebase", "--abort" });
     }
+}
+
+TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinueSecondary)
+{
+    const std::vector<std::string> subjects = { "one", "two", "three" };
+    const fs::path repo = makeHistory(subjects);
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    window->showInteractiveRebase(planOfHistory(subjects));
+    chooseAction(2, RebaseAction::drop);
+    int resolves = 0;
+    std::vector<SequencerAction> actions;
+    page().resolveRequested.connect([&] { ++resolves; });
+    page().sequencerActionRequested.connect([&](SequencerAction action) { actions.push_back(action); });
+    clickButton(nthButton("Start rebase", 0)); // the page remembers the plan's subjects and actions
+    ASSERT_TRUE(runUntil([&] { return !window->taskRegistry().hasRunningTaskFor(repo); }));
+
+    // What the main window hands over when git stopped at "two" with two conflicted paths.
+    RebaseState state;
+    state.inProgress = true;
+    state.stoppedSha = ids[1];
+    state.steps = { { RebaseAction::pick, ids[0], "", RebaseStepStatus::done },
+        { RebaseAction::pick, ids[1], "", RebaseStepStatus::stopped },
+        { RebaseAction::pick, ids[2], "", RebaseStepStatus::pending } }; // git's word; the plan said drop
+    page().showRunning(state, 2);
+    app.offscreen().processPending();
+
+    EXPECT_EQ(page().statusText(), "2 conflict(s) \u2014 resolve, then Continue");
+    EXPECT_EQ(footerColorOf(page().statusText()), "danger");
+    ASSERT_NE(nthButton("Resolve", 0), nullptr);
+    const auto primary = makeButtonStyle(PrimaryButton);
+    EXPECT_NE(static_cast<glimra::ui::PushButton*>(nthButton("Continue", 0))->style()->background, primary->background)
+        << "with conflicts left, Continue is not the suggested step";
+    EXPECT_TRUE(showsLabel(page(), "one")) << "subjects come from the plan where git's lines carry none";
+    EXPECT_TRUE(showsLabel(page(), "drop")) << "the action planned, not git's word";
+
+    clickButton(nthButton("Resolve", 0));
+    clickButton(nthButton("Skip", 0));
+    clickButton(nthButton("Abort", 0));
+    EXPECT_EQ(resolves, 1);
+    EXPECT_EQ(actions, (std::vector<SequencerAction> { SequencerAction::skip, SequencerAction::abort }));
 }
