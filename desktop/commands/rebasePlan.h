@@ -32,10 +32,39 @@ struct RebasePlanStep {
     std::size_t initialIndex = 0;          // position when the plan was built; travels with the step
 };
 
+/** How many steps of a plan have each action, and whether they left their first order. */
+struct RebasePlanCounts {
+    std::int32_t pick = 0;
+    std::int32_t reword = 0;
+    std::int32_t edit = 0;
+    std::int32_t squash = 0;
+    std::int32_t fixup = 0;
+    std::int32_t drop = 0;
+    bool reordered = false;
+};
+
 /** The user's plan of an interactive rebase: a plain value, copied and moved freely. */
 struct RebasePlan {
     std::string onto;                  // the revision the steps are replayed onto
     std::vector<RebasePlanStep> steps; // todo order: the first step is replayed first
+
+    /**
+     * Takes the step at `from` out and inserts it so that it stands at `to`;
+     * the others keep their order. Indexes out of range and from == to do nothing.
+     */
+    void moveStep(std::size_t from, std::size_t to);
+
+    /**
+     * Why git could not run the plan, in words for the user; nothing when it can.
+     * The one refusal: a squash or fixup with no kept commit before it.
+     */
+    std::optional<std::string> validate() const;
+
+    /** Running the plan would change nothing: every step a pick without a message, in first order. */
+    bool isUnchanged() const;
+
+    /** Steps with codes outside the known actions are counted nowhere. */
+    RebasePlanCounts counts() const;
 };
 
 /** "pick", "reword", "edit", "squash", "fixup" or "drop"; any other code reads "pick". */

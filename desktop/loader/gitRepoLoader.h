@@ -191,7 +191,10 @@ public:
     /** The files of stash@{index}, untracked ones included. */
     Result<std::vector<WorkingFileChange>> loadStashFiles(std::filesystem::path repo, int index);
 
-    /** One file's diff between stash@{index} and its first parent. */
+    /**
+     * One file's diff between stash@{index} and its first parent; an untracked
+     * file kept in the stash comes as added, from the stash's third parent.
+     */
     Result<std::string> loadStashFileDiff(std::filesystem::path repo, int index, std::string file);
 
 private:

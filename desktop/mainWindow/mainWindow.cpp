@@ -17,6 +17,8 @@
 #include "desktop/startPages/mainPage.h"
 #include "desktop/startPages/newRepositoryPage.h"
 #include "desktop/startPages/openRepositoryPage.h"
+#include "desktop/rebase/interactiveRebasePage.h"
+#include "desktop/stashes/stashesPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
@@ -184,6 +186,8 @@ void MainWindow::buildContent(FlexLayout& root)
     m_pages.historyPage = m_tabView->addTab("History", std::move(historyPage));
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.stashesPage = m_tabView->addTab("Stashes",
+                                            std::make_unique<StashesPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
     m_contentStack->addPage(std::move(tabView));
     m_tabChangedConnection = m_tabView->currentChanged.connect([this](int index) { onTabChanged(index); });
     m_tabView->setVisible(false);
@@ -193,6 +197,8 @@ void MainWindow::buildContent(FlexLayout& root)
     m_pages.conflictResolutionPage = m_contentStack->addPage(
         std::make_unique<ConflictResolutionPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
     m_pages.conflictResolutionPage->setVisible(false);
+    m_pages.interactiveRebasePage = m_contentStack->addPage(std::make_unique<InteractiveRebasePage>());
+    m_pages.interactiveRebasePage->setVisible(false);
 
     connectPageSignals();
     connectSidebarSignals();
@@ -267,6 +273,20 @@ void MainWindow::connectPageSignals()
         m_connections.push_back(history->createBranchRequested.connect(
             [this](const std::string& commitId) { onHistoryCreateBranchRequested(commitId); }));
         m_connections.push_back(history->rebaseRequested.connect([this](RebasePlan plan) { showInteractiveRebase(std::move(plan)); }));
+    }
+    if (auto* stashes = static_cast<StashesPage*>(m_pages.stashesPage)) {
+        m_connections.emplace_back(stashes->applyRequested.connect([this](int index) { onStashActionRequested(StashAction::apply, index); }));
+        m_connections.emplace_back(stashes->popRequested.connect([this](int index) { onStashActionRequested(StashAction::pop, index); }));
+        m_connections.emplace_back(stashes->dropRequested.connect([this](int index) { onStashActionRequested(StashAction::drop, index); }));
+    }
+    if (auto* rebase = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage)) {
+        m_connections.emplace_back(rebase->startRequested.connect([this](RebasePlan plan) { onStartRebase(std::move(plan)); }));
+        m_connections.emplace_back(rebase->sequencerActionRequested.connect([this](SequencerAction action) { onRebaseSequencerAction(action); }));
+        m_connections.emplace_back(rebase->resolveRequested.connect([this] { showConflictResolution(); }));
+        m_connections.emplace_back(rebase->closeRequested.connect([this] {
+            deactivateRebasePage();
+            showRepositoryView();
+        }));
     }
 }
 

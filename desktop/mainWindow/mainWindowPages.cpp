@@ -13,6 +13,8 @@
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/mainPage.h"
 #include "desktop/startPages/openRepositoryPage.h"
+#include "desktop/rebase/interactiveRebasePage.h"
+#include "desktop/stashes/stashesPage.h"
 
 namespace vantor::desktop {
 
@@ -131,10 +133,26 @@ bool MainWindow::changesShowsRepository(const std::filesystem::path&, const std:
 
 // [SECTION] Stashes page and the stash dialog
 
-void MainWindow::reloadStashes() { }
-void MainWindow::setStashesBusy(bool) { }
-void MainWindow::pointStashesAt(const std::filesystem::path&) { }
-bool MainWindow::stashesShowsRepository(const std::filesystem::path&) const { return true; }
+void MainWindow::reloadStashes()
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->reload();
+}
+void MainWindow::setStashesBusy(bool busy)
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->setBusy(busy);
+}
+void MainWindow::pointStashesAt(const std::filesystem::path& repository)
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->setRepository(repository);
+}
+bool MainWindow::stashesShowsRepository(const std::filesystem::path& repository) const
+{
+    const auto* page = static_cast<const StashesPage*>(m_pages.stashesPage);
+    return !page || page->repository() == repository;
+}
 std::optional<std::string> MainWindow::askStashMessage()
 {
     StashDialog dialog(this);
@@ -181,9 +199,21 @@ void MainWindow::reloadConflictPage()
     if (auto* page = static_cast<ConflictResolutionPage*>(m_pages.conflictResolutionPage))
         page->reload();
 }
-void MainWindow::showRebasePlan(RebasePlan) { }
-void MainWindow::showRebaseRunning(RebaseState, int) { }
-void MainWindow::showRebaseCompleted() { }
+void MainWindow::showRebasePlan(RebasePlan plan)
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->setCommits(std::move(plan));
+}
+void MainWindow::showRebaseRunning(RebaseState state, int conflictCount)
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->showRunning(std::move(state), conflictCount);
+}
+void MainWindow::showRebaseCompleted()
+{
+    if (auto* page = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage))
+        page->showCompleted();
+}
 
 // [SECTION] Sidebar
 

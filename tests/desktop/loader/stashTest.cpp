@@ -75,8 +75,14 @@ TEST_F(StashTest, EachStashKeepsItsOwnNumber)
     auto diff = run(loader.loadStashFileDiff(repo, 2, "b.txt"));
     ASSERT_TRUE(diff.has_value());
     EXPECT_NE(diff->find("+named"), std::string::npos);
-    // The untracked part is not in the stash's first-parent diff.
-    EXPECT_EQ(*run(loader.loadStashFileDiff(repo, 1, "u.txt")), "");
+    // The untracked part is not in the stash's first-parent diff: it comes
+    // from the third parent, as a file that a pop would add.
+    auto untrackedDiff = run(loader.loadStashFileDiff(repo, 1, "u.txt"));
+    ASSERT_TRUE(untrackedDiff.has_value());
+    EXPECT_NE(untrackedDiff->find("new file mode"), std::string::npos) << *untrackedDiff;
+    EXPECT_NE(untrackedDiff->find("+untracked"), std::string::npos) << *untrackedDiff;
+    // A stash without untracked files has no third parent to fall back on.
+    EXPECT_EQ(*run(loader.loadStashFileDiff(repo, 2, "u.txt")), "");
 
     EXPECT_EQ(*run(loader.loadStashCount(repo)), 4);
 }

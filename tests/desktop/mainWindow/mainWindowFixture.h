@@ -47,6 +47,14 @@ protected:
         // Completions of work still on the workers are dropped with the window's runners.
     }
 
+    /** Stores the light ("tideMinimal") or dark ("consoleDeep") variant, applies it as the client's start does, and makes the window anew. */
+    void makeWindowInTheme(bool dark)
+    {
+        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+    }
+
     void makeWindow()
     {
         window.reset();

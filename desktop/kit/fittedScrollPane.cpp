@@ -1,0 +1,34 @@
+#include "desktop/kit/fittedScrollPane.h"
+
+#include "glimra/ui/scrollView.h"
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+FittedScrollPane::FittedScrollPane(std::unique_ptr<glimra::ui::Widget> content, std::int32_t contentHeight)
+    : m_contentHeight(std::max(contentHeight, 0))
+{
+    auto scrollView = std::make_unique<glimra::ui::ScrollView>();
+    m_content = content.get();
+    scrollView->setContent(std::move(content));
+    m_scrollView = scrollView.get();
+    addChild(std::move(scrollView));
+}
+
+FittedScrollPane::~FittedScrollPane() = default;
+
+void FittedScrollPane::relayout()
+{
+    if (!m_scrollView) // adding the scroll view relayouts before it is known
+        return;
+    const std::int32_t w = std::max(width(), 0);
+    const std::int32_t h = std::max(height(), 0);
+    m_scrollView->setGeometry({ 0, 0, w, h });
+    if (!m_content)
+        return;
+    const std::int32_t contentWidth = m_contentHeight > h ? std::max(w - 10, 0) : w;
+    m_content->setGeometry({ 0, 0, contentWidth, std::max(m_contentHeight, h) });
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,145 @@
+#pragma once
+
+// StashesPage: the "Stashes" tab. Lists the stashes of the open repository,
+// the files of the selected one with its ref, branch and date and the Apply,
+// Pop and Drop buttons, and the side-by-side diff of the selected file.
+//
+// The page only reads: three loader queries run on workers and their results
+// come back on the UI thread, each checked against what the page shows now
+// (repository, file-list generation, diff path) before it is used. A click on
+// Apply, Pop or Drop only emits the stash's index; the main window runs the
+// command and calls setBusy, reload or setRepository.
+//
+// Everything is rebuilt rather than patched: a new stash list or another
+// selected stash rebuilds the page, a file list only the files card, a diff
+// only the diff card. Widget pointers below are valid until the next rebuild.
+//
+// UI thread only.
+
+#include "desktop/loader/stashEntry.h"
+#include "desktop/loader/workingChanges.h"
+#include "glimra/common/signal.h"
+#include "glimra/ui/treeView.h"
+#include "glimra/ui/widget.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+namespace glimra::ui {
+class ResizablePanel;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+class GitRepoLoader;
+
+class StashesPage : public glimra::ui::Widget {
+public:
+    /** Without a settings store the page has no loader: it keeps its messages and loads nothing. */
+    StashesPage(std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
+        boost::asio::any_io_executor uiExecutor, std::filesystem::path assetsDir, vantor::SettingsStore* settingsStore);
+    ~StashesPage() override;
+
+    /** Shows "Loading…" for `repository` and loads its stashes; results for an earlier repository are dropped. */
+    void setRepository(std::filesystem::path repository);
+    /** Loads the stash list again; what is on screen stays until it arrives. */
+    void reload();
+    /** A stash action of the main window runs; the next stash list clears it. */
+    void setBusy(bool busy);
+
+    const std::filesystem::path& repository() const { return m_repoPath; }
+    const std::vector<StashEntry>& stashes() const { return m_stashes; }
+    std::optional<int> selectedIndex() const { return m_selectedIndex; }
+    const std::vector<WorkingFileChange>& files() const { return m_files; }
+    bool isBusy() const { return m_busy; }
+    bool isLoadingStashes() const { return m_loadingStashes; }
+    const std::string& currentDiffPath() const { return m_currentDiffPath; }
+
+    // The current widget tree, for the window's focus chain and for tests; null while a card shows a message.
+    glimra::ui::TreeView* stashList() const { return m_stashList; }
+    glimra::ui::TreeView* filesTree() const { return m_filesTree; }
+    glimra::ui::Widget* diffHost() const { return m_diffHost; }
+    /** The tree row of a stash index, or of a file path; null when it is not shown. */
+    glimra::ui::TreeView::Item* stashItem(int index) const;
+    glimra::ui::TreeView::Item* fileItem(const std::string& path) const;
+
+    /** Apply, Pop and Drop: the selected stash's index. */
+    glimra::ui::Signal<int> applyRequested;
+    glimra::ui::Signal<int> popRequested;
+    glimra::ui::Signal<int> dropRequested;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
+
+private:
+    template<typename T>
+    using Loaded = std::expected<T, std::error_code>;
+
+    void rebuild();
+    std::unique_ptr<glimra::ui::Widget> buildListContent();
+    std::unique_ptr<glimra::ui::Widget> buildFilesCard();
+    std::unique_ptr<glimra::ui::Widget> buildDiffCard();
+    void populateFilesList();
+    void loadFiles(int index);
+    void onStashSelected(glimra::ui::TreeView::Item* item);
+    void onFileSelected(glimra::ui::TreeView::Item* item);
+    void requestFileDiff(int index, std::string path);
+    void showDiffMessage(const std::string& text);
+    void showDiff(const std::string& diffText);
+    void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository);
+    void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
+    void onFileDiffLoaded(std::exception_ptr error, Loaded<std::string> result, const std::string& path);
+    void emitForSelected(glimra::ui::Signal<int>& signal);
+    void repaint();
+
+    std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
+    boost::asio::any_io_executor m_uiExecutor;
+    std::filesystem::path m_assetsDir;
+    // Shared with the queries in flight: a query may still run on a worker after the page is gone.
+    std::shared_ptr<GitRepoLoader> m_loader;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::filesystem::path m_repoPath;
+    std::vector<StashEntry> m_stashes;
+    bool m_loadingStashes = false;
+    bool m_busy = false;
+    std::optional<int> m_selectedIndex;
+    std::vector<WorkingFileChange> m_files;
+    std::uint64_t m_filesGeneration = 0;
+
+    // The current widget tree.
+    glimra::ui::ResizablePanel* m_listPanel = nullptr;
+    glimra::ui::TreeView* m_stashList = nullptr;
+    std::unordered_map<glimra::ui::TreeView::Item*, int> m_stashItems;
+    glimra::ui::TreeView::Item* m_selectedStashItem = nullptr;
+    glimra::ui::TreeView* m_filesTree = nullptr;
+    std::unordered_map<glimra::ui::TreeView::Item*, std::string> m_fileItems;
+    glimra::ui::Widget* m_filesHost = nullptr;
+    glimra::ui::Widget* m_diffHost = nullptr;
+    std::string m_currentDiffPath;
+};
+
+/** "stash@{0}  ·  main  ·  fix login": the ref, then the branch and the message when they are not empty. */
+std::string stashRowText(const StashEntry& entry);
+/** "stash@{0}  on main  ·  2024-05-01": the ref, the branch and the date part of the date. */
+std::string stashInfoText(const StashEntry& entry);
+/** "M  docs/guide.md   +12 −3": status, path and the line counts when either is not 0. */
+std::string stashFileRowText(const WorkingFileChange& file);
+/** The palette entry of a status letter: A success, C and R accent, D danger, M warning, else muted. */
+std::size_t stashStatusPaletteEntry(char status);
+
+} // namespace vantor::desktop

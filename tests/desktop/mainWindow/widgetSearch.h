@@ -1,0 +1,61 @@
+#pragma once
+
+// Finding the widgets a page built, for tests that click them like a user.
+
+#include "glimra/ui/button.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/widget.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantor::test {
+
+/** Every widget of type W under `root` (root and scroll view contents included), in pre-order, that `accept` takes. */
+template<typename W>
+std::vector<W*> findWidgets(glimra::ui::Widget& root, const std::function<bool(W&)>& accept = {})
+{
+    std::vector<W*> found;
+    std::function<void(glimra::ui::Widget&)> visit = [&](glimra::ui::Widget& widget) {
+        if (auto* match = dynamic_cast<W*>(&widget); match && (!accept || accept(*match)))
+            found.push_back(match);
+        for (const auto& child : widget.children())
+            visit(*child);
+        // A scroll view keeps its content out of its children.
+        if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(&widget); scroll && scroll->content())
+            visit(*scroll->content());
+    };
+    visit(root);
+    return found;
+}
+
+/** The first visible button under `root` labelled `text`; null when there is none. */
+inline glimra::ui::Button* findButton(glimra::ui::Widget& root, const std::string& text)
+{
+    auto buttons = findWidgets<glimra::ui::Button>(
+        root, [&](glimra::ui::Button& button) { return button.text() == text && button.isVisible(); });
+    return buttons.empty() ? nullptr : buttons.front();
+}
+
+/** The texts of the labels under `root`, in pre-order. */
+inline std::vector<std::string> labelTexts(glimra::ui::Widget& root)
+{
+    std::vector<std::string> texts;
+    for (glimra::ui::Label* label : findWidgets<glimra::ui::Label>(root))
+        texts.push_back(label->text());
+    return texts;
+}
+
+/** Whether some label under `root` reads exactly `text`. */
+inline bool showsLabel(glimra::ui::Widget& root, const std::string& text)
+{
+    for (const std::string& shown : labelTexts(root)) {
+        if (shown == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace vantor::test

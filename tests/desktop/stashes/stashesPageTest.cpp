@@ -1,0 +1,226 @@
+// The stashes page inside the real main window, against real repositories:
+// what it lists and shows, and what git holds after Apply, Pop and Drop.
+
+#include "tests/desktop/mainWindow/mainWindowFixture.h"
+#include "tests/desktop/mainWindow/widgetSearch.h"
+
+#include "desktop/kit/fittedScrollPane.h"
+#include "desktop/stashes/stashesPage.h"
+#include "diff/diffViewerWidget.h"
+#include "glimra/ui/messageBox.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+using namespace vantor::desktop;
+using vantor::test::findButton;
+using vantor::test::findWidgets;
+using vantor::test::showsLabel;
+
+namespace {
+
+class StashesPageTest : public vantor::test::MainWindowFixture {
+protected:
+    StashesPage& page() { return *static_cast<StashesPage*>(window->pages().stashesPage); }
+
+    /** Opens `repo` on the Stashes tab and waits until its stashes and the selected one's files are shown. */
+    void openOnStashes(const fs::path& repo, std::size_t stashes)
+    {
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        window->showStashes();
+        ASSERT_TRUE(runUntil([&] { return !page().isLoadingStashes() && page().stashes().size() == stashes; }));
+        if (stashes > 0)
+            ASSERT_TRUE(runUntil([&] { return page().filesTree() != nullptr; }));
+    }
+
+    /** Clicks the row of a tree like a user does. */
+    void clickRow(glimra::ui::TreeView& tree, glimra::ui::TreeView::Item* item)
+    {
+        ASSERT_NE(item, nullptr);
+        const std::optional<glimra::ui::Rect> row = tree.itemRect(item);
+        ASSERT_TRUE(row.has_value());
+        click({ (row->left + row->right) / 2, (row->top + row->bottom) / 2 });
+    }
+
+    void selectStash(int index)
+    {
+        clickRow(*page().stashList(), page().stashItem(index));
+        ASSERT_EQ(page().selectedIndex(), index);
+        ASSERT_TRUE(runUntil([&] { return page().filesTree() != nullptr; }));
+    }
+
+    /** Clicks the files card's button like a user does. */
+    void clickButton(const std::string& text)
+    {
+        glimra::ui::Button* button = findButton(page(), text);
+        ASSERT_NE(button, nullptr) << text;
+        click(centreOf(*button));
+    }
+
+    /** The diff viewer the diff card shows, once the selected file's diff has arrived; null while none. */
+    vantor::diff::DiffViewerWidget* shownDiff()
+    {
+        if (!page().diffHost())
+            return nullptr;
+        auto viewers = findWidgets<vantor::diff::DiffViewerWidget>(*page().diffHost());
+        return viewers.empty() ? nullptr : viewers.front();
+    }
+
+    /** Answers the next message box with `answer` (1 Yes, 2 No) and remembers its text. */
+    void answerNextMessageBox(int answer, std::string& text)
+    {
+        app.post([this, answer, &text] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            text = box->title() + ": " + box->text();
+            box->done(answer);
+        });
+    }
+
+    std::vector<std::string> stashMessages(const fs::path& repo)
+    {
+        std::vector<std::string> lines;
+        std::string out = sandbox.git(repo, { "stash", "list", "--format=%gs" });
+        for (std::size_t start = 0; start < out.size();) {
+            const std::size_t end = out.find('\n', start);
+            lines.push_back(out.substr(start, end - start));
+            start = end == std::string::npos ? out.size() : end + 1;
+        }
+        return lines;
+    }
+
+    bool noTaskRuns() { return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()); }
+};
+
+} // namespace
+
+TEST_F(StashesPageTest, AnUntrackedFileOfAStashShowsAsAddedAndPopBringsItBack)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "one\n", "first");
+    sandbox.writeFile(repo, "a.txt", "one\ntwo\n");
+    sandbox.writeFile(repo, "notes/new.txt", "kept by the stash\nsecond line\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "work in progress" });
+    ASSERT_FALSE(fs::exists(repo / "notes/new.txt"));
+
+    openOnStashes(repo, 1);
+    EXPECT_EQ(page().selectedIndex(), 0) << "the first stash is selected after the first load";
+    EXPECT_EQ(page().stashItem(0)->text, "stash@{0}  \u00b7  main  \u00b7  work in progress");
+    ASSERT_NE(page().fileItem("notes/new.txt"), nullptr) << "untracked files belong to the stash";
+    EXPECT_EQ(page().fileItem("notes/new.txt")->text, "A  notes/new.txt   +2 \u22120");
+    EXPECT_EQ(page().fileItem("a.txt")->text, "M  a.txt   +1 \u22120");
+
+    clickRow(*page().filesTree(), page().fileItem("notes/new.txt"));
+    ASSERT_TRUE(runUntil([&] { return shownDiff() != nullptr || showsLabel(*page().diffHost(), "No changes for this file"); }));
+    ASSERT_NE(shownDiff(), nullptr) << "an untracked file is not a file without changes";
+    const vantor::diff::DiffFile& diff = shownDiff()->diff();
+    EXPECT_EQ(diff.oldPath, "/dev/null");
+    EXPECT_EQ(diff.newPath, "notes/new.txt");
+    ASSERT_EQ(diff.hunks.size(), 1u);
+    ASSERT_EQ(diff.hunks[0].lines.size(), 2u);
+    EXPECT_EQ(diff.hunks[0].lines[0].kind, vantor::diff::DiffLine::Added);
+    EXPECT_EQ(diff.hunks[0].lines[0].text, "kept by the stash");
+
+    page().filesTree()->selectItem(page().fileItem("a.txt"));
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "a.txt"; }));
+
+    clickButton("Pop");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && page().stashes().empty() && !page().isBusy(); }));
+    EXPECT_EQ(sandbox.readFile(repo, "notes/new.txt"), "kept by the stash\nsecond line\n");
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "one\ntwo\n");
+    EXPECT_TRUE(stashMessages(repo).empty());
+    EXPECT_TRUE(showsLabel(page(), "No stashes"));
+    EXPECT_TRUE(showsLabel(page(), "Select a stash"));
+    EXPECT_EQ(findButton(page(), "Pop"), nullptr) << "no stash, no actions";
+}
+
+TEST_F(StashesPageTest, ApplyAndDropActOnThePickedStashAmongSeveral)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    for (const std::string name : { "oldest", "middle" }) {
+        sandbox.writeFile(repo, "a.txt", name + "\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-m", "saved " + name });
+    }
+    // A stash stored without any message: its row is the ref alone.
+    sandbox.writeFile(repo, "a.txt", "newest\n");
+    const std::string created = sandbox.git(repo, { "stash", "create" });
+    sandbox.git(repo, { "stash", "store", "-m", "", created.substr(0, created.find('\n')) });
+    sandbox.git(repo, { "checkout", "-q", "--", "a.txt" });
+    const std::string oldestId = sandbox.revParse(repo, "stash@{2}");
+
+    openOnStashes(repo, 3);
+    EXPECT_EQ(page().stashItem(0)->text, "stash@{0}");
+
+    // Apply the middle one: it stays, its change is in the work tree.
+    selectStash(1);
+    clickButton("Apply");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && !page().isBusy(); }));
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "middle\n");
+    EXPECT_EQ(stashMessages(repo).size(), 3u);
+    EXPECT_EQ(page().selectedIndex(), 1) << "the selection follows the index";
+    sandbox.git(repo, { "checkout", "-q", "--", "a.txt" });
+
+    // Drop asks first; No keeps every stash.
+    selectStash(2);
+    std::string asked;
+    answerNextMessageBox(2, asked);
+    clickButton("Drop");
+    EXPECT_EQ(asked, "Drop stash?: Drop stash@{2}? This cannot be undone.");
+    EXPECT_TRUE(noTaskRuns());
+    EXPECT_EQ(stashMessages(repo).size(), 3u);
+
+    // Yes drops exactly the picked one.
+    answerNextMessageBox(1, asked);
+    clickButton("Drop");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && page().stashes().size() == 2 && !page().isBusy(); }));
+    EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "", "On main: saved middle" }));
+    EXPECT_NE(sandbox.git(repo, { "stash", "list", "--format=%H" }).find(sandbox.revParse(repo, "stash@{1}")), std::string::npos);
+    EXPECT_EQ(sandbox.git(repo, { "stash", "list", "--format=%H" }).find(oldestId), std::string::npos);
+    EXPECT_EQ(page().selectedIndex(), 0) << "an index past the new end falls back to the first stash";
+}
+
+TEST_F(StashesPageTest, AFailedActionClearsTheBusyMarkAndLosesNothing)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "a.txt", "stashed\n");
+    sandbox.git(repo, { "stash", "push", "-q" });
+    // A local change on the same file: git refuses to pop over it.
+    sandbox.writeFile(repo, "a.txt", "local edit\n");
+
+    openOnStashes(repo, 1);
+    clickButton("Pop");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && !page().isBusy(); }));
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::failed);
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "local edit\n");
+    EXPECT_EQ(stashMessages(repo).size(), 1u) << "the stash is still there";
+    EXPECT_EQ(page().stashes().size(), 1u);
+}
+
+TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-project" : "light-project");
+        sandbox.commitFile(repo, "src/main.cpp", "int main()\n{\n    return 0;\n}\n", "first");
+        sandbox.commitFile(repo, "docs/guide.md", "# Guide\n\nStart here.\n", "docs");
+        sandbox.writeFile(repo, "docs/guide.md", "# Guide\n\nStart here.\nThen read the rest.\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-m", "guide draft" });
+        sandbox.writeFile(repo, "src/main.cpp", "#include <cstdio>\n\nint main()\n{\n    std::puts(\"hello\");\n    return 0;\n}\n");
+        sandbox.writeFile(repo, "src/extra.cpp", "// a file of its own\nint extra() { return 1; }\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "fix login" });
+        openOnStashes(repo, 2);
+        page().filesTree()->selectItem(page().fileItem("src/main.cpp"));
+        ASSERT_TRUE(runUntil([&] { return shownDiff() != nullptr; }));
+        app.offscreen().processPending();
+        const auto written = app.offscreen().writePictures(directory, std::string("stashes-") + (dark ? "dark" : "light"));
+        ASSERT_FALSE(written.empty());
+        for (const auto& file : written)
+            std::cout << "picture: " << file.string() << '\n';
+    }
+}
