@@ -1,6 +1,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "app/applicationPaths.h"
+#include "desktop/changes/changesPage.h"
 #include "desktop/gitRepoCommandRunner.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/pageStack.h"
@@ -151,6 +152,8 @@ void MainWindow::buildContent(FlexLayout& root)
     m_tabView = tabView.get();
     // The history, changes and stashes pages become the tabs "History", "Changes" and "Stashes".
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.changesPage = tabView->addTab("Changes",
+        std::make_unique<ChangesPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_contentStack->addPage(std::move(tabView));
     m_tabChangedConnection = m_tabView->currentChanged.connect([this](int index) { onTabChanged(index); });
@@ -176,6 +179,13 @@ void MainWindow::connectPageSignals()
 {
     // Each page's requests are connected here, right after the page is built,
     // each handle kept in m_connections.
+    if (auto* changes = static_cast<ChangesPage*>(m_pages.changesPage)) {
+        m_connections.push_back(changes->stageRequested.connect([this](std::vector<std::string> paths) { onChangesStageRequested(std::move(paths), false); }));
+        m_connections.push_back(changes->unstageRequested.connect([this](std::vector<std::string> paths) { onChangesStageRequested(std::move(paths), true); }));
+        m_connections.push_back(changes->deleteRequested.connect([this](std::vector<std::string> paths) { onChangesDeleteRequested(std::move(paths)); }));
+        m_connections.push_back(changes->revertRequested.connect([this](std::vector<std::string> paths) { onChangesRevertRequested(std::move(paths)); }));
+        m_connections.push_back(changes->commitRequested.connect([this](std::string message, bool amend) { onChangesCommitRequested(std::move(message), amend); }));
+    }
 }
 
 void MainWindow::connectSidebarSignals()
