@@ -11,7 +11,7 @@
 #include "app/settingsStore.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"

@@ -6,7 +6,7 @@
 #include "common/ifAlive.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"

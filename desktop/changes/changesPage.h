@@ -1,10 +1,10 @@
 #pragma once
 
 #include "desktop/changes/fileStatusInfo.h"
-#include "desktop/workingChanges.h"
-#include "desktop/dirEntry.h"
-#include "glimra/ui/connection.h"
-#include "glimra/ui/signal.h"
+#include "desktop/loader/workingChanges.h"
+#include "desktop/loader/dirEntry.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/widget.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/ifAlive.h"
 #include "desktop/changes/stagingTreeView.h"
-#include "desktop/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/applicationPaths.h"
 #include "desktop/changes/changesPage.h"
-#include "desktop/gitRepoCommandRunner.h"
+#include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
