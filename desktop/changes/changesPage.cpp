@@ -292,12 +292,12 @@ void ChangesPage::applyWorkingChanges()
 
 void ChangesPage::applyRenamedPaths()
 {
-    for (const auto& [oldPath, newPath] : m_stagedRenames) {
-        for (auto& [item, entry] : m_treeEntries) {
-            if (entry.path == oldPath) {
-                entry.path = newPath;
-                m_treeHasRenamedEntries = true;
-            }
+    if (m_stagedRenames.empty())
+        return;
+    for (auto& [item, entry] : m_treeEntries) {
+        if (auto renamed = m_stagedRenames.find(entry.path); renamed != m_stagedRenames.end()) {
+            entry.path = renamed->second;
+            m_treeHasRenamedEntries = true;
         }
     }
 }
@@ -328,9 +328,12 @@ void ChangesPage::updateBusyItems()
     std::unordered_set<const Item*> items;
     if (m_busy)
         items.insert(m_loadingFolders.begin(), m_loadingFolders.end());
-    for (const auto& [item, entry] : m_treeEntries) {
-        if (std::ranges::find(m_busyPaths, entry.path) != m_busyPaths.end())
-            items.insert(item);
+    if (!m_busyPaths.empty()) {
+        const std::unordered_set<std::string_view> busyPaths(m_busyPaths.begin(), m_busyPaths.end());
+        for (const auto& [item, entry] : m_treeEntries) {
+            if (busyPaths.contains(entry.path))
+                items.insert(item);
+        }
     }
     if (items.empty())
         m_tree->clearBusyItems();

@@ -5,11 +5,13 @@
 #include "tests/desktop/changes/changesFixture.h"
 
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/toolbarIconButton.h"
 #include "diff/unifiedDiffParser.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
+#include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toaster.h"
 
@@ -282,6 +284,69 @@ TEST_F(ChangesPageTest, RevertingOrUnstagingAStagedRenameKeepsBothNamesTogether)
     EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), "");
     EXPECT_EQ(sandbox.readFile(repo, "README.md"), "# project\n");
     EXPECT_FALSE(fs::exists(repo / "docs.md"));
+}
+
+TEST_F(ChangesPageTest, TheSidePanelFoldsToAStripAndComesBackAsItWas)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "src/app.cpp", "changed\n");
+    openOnChanges(repo);
+    ASSERT_NE(treeItem("src/util/text.cpp"), nullptr);
+    EXPECT_EQ(page().sidePanel()->width(), 320) << "a new page starts at 320";
+    page().sidePanel()->resizeTo(500, page().sidePanel()->height());
+    app.offscreen().processPending();
+
+    auto sidebarButton = [this] {
+        vantor::desktop::ToolbarIconButton* last = nullptr;
+        std::function<void(glimra::ui::Widget*)> walk = [&](glimra::ui::Widget* widget) {
+            if (auto* b = dynamic_cast<vantor::desktop::ToolbarIconButton*>(widget))
+                last = b;
+            for (const auto& child : widget->children())
+                walk(child.get());
+        };
+        walk(page().sidePanel());
+        return last;
+    };
+    click(centreOf(*sidebarButton()));
+    ASSERT_TRUE(runUntil([this] { return page().isSidebarCollapsed(); })) << "the rebuild runs after the click returned";
+    EXPECT_EQ(page().tree(), nullptr);
+    EXPECT_EQ(page().sidePanel()->width(), 44);
+
+    click(centreOf(*sidebarButton()));
+    ASSERT_TRUE(runUntil([this] { return !page().isSidebarCollapsed() && page().treeItemOf("src/util/text.cpp"); }))
+        << "the expanded folders open again one level after another";
+    EXPECT_EQ(page().sidePanel()->width(), 500);
+}
+
+TEST_F(ChangesPageTest, AConflictedFileShowsOnceInTheTreeAndOffersNoRevert)
+{
+    const fs::path repo = makeProject();
+    sandbox.branch(repo, "other");
+    sandbox.commitFile(repo, "README.md", "# ours\n", "ours");
+    sandbox.checkout(repo, "other");
+    sandbox.commitFile(repo, "README.md", "# theirs\n", "theirs");
+    sandbox.checkout(repo, "main");
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "other" }).exitCode, 0);
+    openOnChanges(repo);
+
+    int listed = 0;
+    Item* conflicted = nullptr;
+    for (const auto& root : page().tree()->roots()) {
+        if (root->text.find("README.md") != std::string::npos) {
+            ++listed;
+            conflicted = root.get();
+        }
+    }
+    EXPECT_EQ(listed, 1) << "git ls-files prints an unmerged path once per stage";
+    ASSERT_NE(conflicted, nullptr);
+    EXPECT_TRUE(conflicted->text.ends_with("  (conflict)")) << conflicted->text;
+    ASSERT_NE(listRow(page().unstagedList(), "README.md"), nullptr);
+    EXPECT_TRUE(listRow(page().unstagedList(), "README.md")->text.starts_with("!  README.md"));
+
+    const auto rect = page().tree()->itemRect(conflicted);
+    ASSERT_TRUE(rect.has_value());
+    page().onTreeContextMenu({ rect->left + 80, (rect->top + rect->bottom) / 2 });
+    EXPECT_EQ(menuTexts(), std::vector<std::string> { "Stage" });
 }
 
 TEST_F(ChangesPageTest, WritesLightAndDarkPicturesOfThePage)
