@@ -205,6 +205,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
     m_workingChanges = {};
     m_statusIndex.clear();
     m_stagedRenames.clear();
+    m_folderStates.clear();
     m_loading = true;
     rebuild();
     refresh(false);
@@ -277,6 +278,16 @@ void ChangesPage::indexWorkingChanges()
         }
         info.added = change.added;
         info.removed = change.removed;
+    }
+    // A folder's check box sums up every changed path under it; one pass here
+    // spares a scan of all changes for each folder the tree shows.
+    m_folderStates.clear();
+    for (const auto& [path, info] : m_statusIndex) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            FolderState& folder = m_folderStates[path.substr(0, slash + 1)];
+            folder.allUnstaged = folder.allUnstaged && info.state == 0;
+            folder.allStaged = folder.allStaged && info.state == 2;
+        }
     }
 }
 

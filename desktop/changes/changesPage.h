@@ -201,6 +201,12 @@ private:
     WorkingChanges m_workingChanges;
     std::unordered_map<std::string, FileStatusInfo> m_statusIndex;
     std::unordered_map<std::string, std::string> m_stagedRenames; // old path -> new path
+    struct FolderState {
+        bool allUnstaged = true;
+        bool allStaged = true;
+    };
+    // Every folder ("a/", "a/b/") that holds a changed path, with what its check box shows.
+    std::unordered_map<std::string, FolderState> m_folderStates;
     bool m_loading = false;
     bool m_busy = false;
     bool m_forceFullRebuild = false;

@@ -161,19 +161,10 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
 
 std::optional<int> ChangesPage::folderCheckState(const std::string& folder) const
 {
-    bool any = false;
-    bool allUnstaged = true;
-    bool allStaged = true;
-    for (const auto& [path, info] : m_statusIndex) {
-        if (!path.starts_with(folder))
-            continue;
-        any = true;
-        allUnstaged = allUnstaged && info.state == 0;
-        allStaged = allStaged && info.state == 2;
-    }
-    if (!any)
+    auto found = m_folderStates.find(folder);
+    if (found == m_folderStates.end())
         return std::nullopt;
-    return allUnstaged ? 0 : allStaged ? 2 : 1;
+    return found->second.allUnstaged ? 0 : found->second.allStaged ? 2 : 1;
 }
 
 void ChangesPage::refreshTreeDecorations()
