@@ -141,16 +141,16 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
             + std::to_string(info.removed);
         if (info.conflicted)
             text += "  (conflict)";
-        item->setText(std::move(text));
-        item->setTextColor(fileColour(p, info));
+        item->text = std::move(text); // the callers repaint the tree once, not per item
+        item->textColor = fileColour(p, info);
         m_tree->setItemCheckable(item, true);
         m_tree->setItemCheckState(item, info.state);
         entry.status = info.status;
         entry.checkState = info.state;
         return;
     }
-    item->setText(name);
-    item->setTextColor(p[11]);
+    item->text = name;
+    item->textColor = p[11];
     const bool untracked = found != m_statusIndex.end() || entry.untracked;
     const int state = found != m_statusIndex.end() ? found->second.state : 0;
     m_tree->setItemCheckable(item, untracked);
@@ -182,6 +182,7 @@ void ChangesPage::refreshTreeDecorations()
             entry.checkState = state.value_or(0);
         }
     }
+    m_tree->update();
 }
 
 void ChangesPage::pruneVanishedFiles()
