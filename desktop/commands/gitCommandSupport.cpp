@@ -1,5 +1,6 @@
 #include "desktop/commands/gitCommandSupport.h"
 
+#include "desktop/commands/gitRepoRevertPathsCommand.h"
 #include "desktop/commands/rebaseState.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
@@ -146,6 +147,39 @@ boost::asio::awaitable<std::expected<std::filesystem::path, GitCommandResult>> w
                                                    false});
     }
     co_return std::filesystem::path(top);
+}
+
+boost::asio::awaitable<std::vector<std::string>> withStagedRenamePartners(std::filesystem::path repository,
+                                                                          GitProcessRunner runner,
+                                                                          std::vector<std::string> paths)
+{
+    // "R100<TAB>old<TAB>new"; names with unusual bytes come quoted, so a tab or newline never splits one.
+    std::vector<std::pair<std::string, std::string>> renames;
+    auto collect = [&renames](std::string line) {
+        if (line.size() < 2 || line[0] != 'R')
+            return;
+        const auto fields = splitOn(line, '\t');
+        if (fields.size() == 3)
+            renames.emplace_back(unquoteGitPath(fields[1]), unquoteGitPath(fields[2]));
+    };
+    std::vector<std::string> arguments{"-C", repository.string(), "-c", "core.quotePath=false", "diff", "--cached",
+                                       "--name-status", "-M", "--no-ext-diff"};
+    const int exitCode = co_await runner(std::move(arguments), std::move(collect), std::vector<std::string>{});
+    if (exitCode != 0) {
+        glimra::logWarning() << "withStagedRenamePartners: git diff failed (exit " << exitCode << ")";
+        co_return paths;
+    }
+    const std::size_t given = paths.size();
+    auto named = [&paths, given](const std::string& name) {
+        return std::find(paths.begin(), paths.begin() + std::ptrdiff_t(given), name) != paths.begin() + std::ptrdiff_t(given);
+    };
+    for (const auto& [oldPath, newPath] : renames) {
+        const bool hasOld = named(oldPath);
+        const bool hasNew = named(newPath);
+        if (hasOld != hasNew && std::find(paths.begin(), paths.end(), hasOld ? newPath : oldPath) == paths.end())
+            paths.push_back(hasOld ? newPath : oldPath);
+    }
+    co_return paths;
 }
 
 void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail)

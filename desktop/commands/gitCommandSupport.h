@@ -67,6 +67,16 @@ std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& re
 boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
                                                               GitProcessRunner runner, GitCommandResult failed);
 
+/**
+ * `paths` with the other name of every staged rename that has exactly one of
+ * its names among them appended (in git's order), so that unstaging or
+ * reverting one side of a move never leaves the file in neither place. When
+ * git cannot list the staged renames, `paths` comes back unchanged.
+ */
+boost::asio::awaitable<std::vector<std::string>> withStagedRenamePartners(std::filesystem::path repository,
+                                                                          GitProcessRunner runner,
+                                                                          std::vector<std::string> paths);
+
 /** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
 std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
 

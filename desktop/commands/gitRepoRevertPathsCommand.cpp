@@ -99,6 +99,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
                                                                            GitProcessRunner runner)
 {
     const std::string repo = repository.string();
+    m_paths = co_await withStagedRenamePartners(repository, runner, std::move(m_paths));
 
     // 1. Unstage: afterwards the index holds HEAD's version of every tracked path, and added files are untracked.
     std::string errorText;

@@ -36,6 +36,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoStagePathsCommand::execute(std::
                                                                           GitProcessRunner runner)
 {
     const bool unstage = m_mode == Mode::unstage;
+    if (unstage)
+        m_paths = co_await withStagedRenamePartners(repository, runner, std::move(m_paths));
     std::vector<std::string> arguments{"-C", repository.string()};
     if (unstage)
         arguments.insert(arguments.end(), {"reset", "-q", "--"});

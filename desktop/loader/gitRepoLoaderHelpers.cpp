@@ -113,7 +113,9 @@ void collectDirChildren(std::string_view listing, const std::string& prefix, boo
         std::string_view rest = entry.substr(prefix.size());
         std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) {
-            out.push_back({std::string(entry), std::string(rest), false, ignored, untracked});
+            // An unmerged path is listed once per stage by ls-files: keep its first line.
+            if (seenFolders.insert(std::string(entry)).second)
+                out.push_back({std::string(entry), std::string(rest), false, ignored, untracked});
             continue;
         }
         std::string name(rest.substr(0, slash + 1));

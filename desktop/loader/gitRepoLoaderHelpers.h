@@ -50,9 +50,10 @@ void setChangePath(std::string_view path, WorkingFileChange& change);
 
 /**
  * Appends the direct children of folder `prefix` ("" for the top, else ending
- * in '/') found in one NUL-separated listing. A file is appended as it comes;
- * a child folder only the first time any listing of the call reaches it, so
- * `seenFolders` is shared by all listings of one call.
+ * in '/') found in one NUL-separated listing. Each path is appended once, the
+ * first time any listing of the call reaches it (ls-files prints an unmerged
+ * file once per stage), so `seenFolders` (the paths seen, files included) is
+ * shared by all listings of one call.
  */
 void collectDirChildren(std::string_view listing, const std::string& prefix, bool ignored, bool untracked,
                         std::vector<DirEntry>& out, boost::unordered_flat_set<std::string>& seenFolders);

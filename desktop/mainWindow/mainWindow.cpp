@@ -1,6 +1,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "app/applicationPaths.h"
+#include "desktop/changes/changesPage.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/historyPage/historyPage.h"
@@ -185,6 +186,8 @@ void MainWindow::buildContent(FlexLayout& root)
     historyPage->setKeyMapManager(m_keyMapManager.get());
     m_pages.historyPage = m_tabView->addTab("History", std::move(historyPage));
     m_changesRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
+    m_pages.changesPage = tabView->addTab("Changes",
+        std::make_unique<ChangesPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
     m_stashRunner = std::make_unique<GitRepoCommandRunner>(m_nextWorkerExecutor, m_uiExecutor, m_settingsStore, &m_taskRegistry);
     m_pages.stashesPage = m_tabView->addTab("Stashes",
                                             std::make_unique<StashesPage>(m_nextWorkerExecutor, m_uiExecutor, assets, m_settingsStore));
@@ -287,6 +290,13 @@ void MainWindow::connectPageSignals()
             deactivateRebasePage();
             showRepositoryView();
         }));
+    }
+    if (auto* changes = static_cast<ChangesPage*>(m_pages.changesPage)) {
+        m_connections.push_back(changes->stageRequested.connect([this](std::vector<std::string> paths) { onChangesStageRequested(std::move(paths), false); }));
+        m_connections.push_back(changes->unstageRequested.connect([this](std::vector<std::string> paths) { onChangesStageRequested(std::move(paths), true); }));
+        m_connections.push_back(changes->deleteRequested.connect([this](std::vector<std::string> paths) { onChangesDeleteRequested(std::move(paths)); }));
+        m_connections.push_back(changes->revertRequested.connect([this](std::vector<std::string> paths) { onChangesRevertRequested(std::move(paths)); }));
+        m_connections.push_back(changes->commitRequested.connect([this](std::string message, bool amend) { onChangesCommitRequested(std::move(message), amend); }));
     }
 }
 

@@ -112,7 +112,7 @@ void MainWindow::refreshVisibleTab()
         reloadStashes();
         return;
     }
-    if (tab == 1 && m_pages.changesPage && m_pages.changesPage->isVisible()) {
+    if (m_pages.changesPage && m_tabView->currentPage() == m_pages.changesPage && m_pages.changesPage->isVisible()) {
         reloadChanges(false);
         return;
     }

@@ -195,7 +195,7 @@ void MainWindow::onTabChanged(int index)
     updateNavigateItems();
     if (index == 2 && m_pages.stashesPage && !stashesShowsRepository(*m_openRepository))
         pointStashesAt(*m_openRepository);
-    if (index == 1 && m_pages.changesPage) {
+    if (m_pages.changesPage && m_tabView && m_tabView->currentPage() == m_pages.changesPage) {
         const std::string branch = historyCurrentBranch();
         if (!changesShowsRepository(*m_openRepository, branch))
             pointChangesAt(*m_openRepository, branch);

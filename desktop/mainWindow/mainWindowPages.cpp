@@ -9,6 +9,7 @@
 #include "desktop/kit/page.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/changes/changesPage.h"
 #include "desktop/kit/stashDialog.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/mainPage.h"
@@ -126,10 +127,40 @@ void MainWindow::onHistoryCreateBranchRequested(const std::string& commitId)
 
 // [SECTION] Changes page
 
-void MainWindow::reloadChanges(bool) { }
-void MainWindow::setChangesBusy(bool) { }
-void MainWindow::pointChangesAt(const std::filesystem::path&, const std::string&) { }
-bool MainWindow::changesShowsRepository(const std::filesystem::path&, const std::string&) const { return true; }
+namespace {
+ChangesPage* changesPageOf(const MainWindow::Pages& pages) { return static_cast<ChangesPage*>(pages.changesPage); }
+}
+
+void MainWindow::reloadChanges(bool clearBusy)
+{
+    ChangesPage* page = changesPageOf(m_pages);
+    if (!page)
+        return;
+    // Shown before any tab switch pointed it at the open repository (it was the first tab).
+    if (!clearBusy && m_openRepository && page->repoPath() != *m_openRepository) {
+        page->setRepository(*m_openRepository, historyCurrentBranch());
+        return;
+    }
+    page->refresh(clearBusy);
+}
+
+void MainWindow::setChangesBusy(bool busy)
+{
+    if (ChangesPage* page = changesPageOf(m_pages))
+        page->setBusy(busy);
+}
+
+void MainWindow::pointChangesAt(const std::filesystem::path& repository, const std::string& branch)
+{
+    if (ChangesPage* page = changesPageOf(m_pages))
+        page->setRepository(repository, branch);
+}
+
+bool MainWindow::changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const
+{
+    const ChangesPage* page = changesPageOf(m_pages);
+    return !page || (page->repoPath() == repository && page->branchName() == branch);
+}
 
 // [SECTION] Stashes page and the stash dialog
 

@@ -351,3 +351,37 @@ TEST_F(WorkTreeTest, CommitTakesTheMessageAsOneArgumentAndAmends)
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%s"}), "amended\n");
 }
+
+TEST_F(WorkTreeTest, OneSideOfAStagedRenameTakesTheOtherAlong)
+{
+    // Given only the new name, git would unstage or delete the moved file and
+    // leave its old name deleted in the index: the file would be in neither place.
+    struct Case {
+        const char* name;
+        bool revert;
+        std::vector<std::string> paths;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"revert the new name", true, {"moved dir/new name.txt"}, ""},
+        {"revert the old name", true, {"tracked.txt"}, ""},
+        {"unstage the new name", false, {"moved dir/new name.txt"}, " D tracked.txt\n?? moved dir/new name.txt\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.git(repo, {"reset", "-q", "--hard"});
+        sandbox.git(repo, {"clean", "-fdq"});
+        fs::create_directories(repo / "moved dir");
+        sandbox.git(repo, {"mv", "tracked.txt", "moved dir/new name.txt"});
+        ASSERT_EQ(status(), "R  moved dir/new name.txt\ntracked.txt\n");
+
+        const auto command = c.revert ? makeGitRepoRevertPathsCommand(c.paths) : makeGitRepoUnstagePathsCommand(c.paths);
+        const GitCommandResult result = runCommand(*command, repo);
+        EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+        EXPECT_EQ(status(), c.status);
+        if (c.revert)
+            EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "tracked\n");
+        else
+            EXPECT_EQ(sandbox.readFile(repo, "moved dir/new name.txt"), "tracked\n");
+    }
+}

@@ -244,3 +244,31 @@ TEST_F(WorkTreeTest, AFolderThatIsNoRepositoryIsAnError)
     EXPECT_EQ(run(loader.loadWorkingChanges(sandbox.path("missing"))).error(), GitError::missingFolder);
     EXPECT_EQ(run(loader.listDirChildren(sandbox.path("plain"), "")).error(), GitError::notARepository);
 }
+
+TEST_F(WorkTreeTest, ListsAConflictedFileOnceDuringAMerge)
+{
+    const auto repo = sandbox.makeRepo("conflicted");
+    sandbox.commitFile(repo, "docs/notes.txt", "base\n", "base");
+    sandbox.commitFile(repo, "top.txt", "base\n", "base top");
+    sandbox.branch(repo, "other");
+    sandbox.commitFile(repo, "docs/notes.txt", "ours\n", "ours");
+    sandbox.commitFile(repo, "top.txt", "ours\n", "ours top");
+    sandbox.checkout(repo, "other");
+    sandbox.commitFile(repo, "docs/notes.txt", "theirs\n", "theirs");
+    sandbox.commitFile(repo, "top.txt", "theirs\n", "theirs top");
+    sandbox.checkout(repo, "main");
+    ASSERT_NE(sandbox.tryGit(repo, {"merge", "other"}).exitCode, 0) << "the merge must stop with conflicts";
+    ASSERT_NE(sandbox.git(repo, {"ls-files", "-u"}).find("top.txt"), std::string::npos);
+
+    for (const std::string folder : {"", "docs/"}) {
+        SCOPED_TRACE(folder);
+        auto listing = run(loader.listDirChildren(repo, folder));
+        ASSERT_TRUE(listing.has_value());
+        std::vector<std::string> paths;
+        for (const DirEntry& entry : *listing)
+            paths.push_back(entry.path);
+        const std::vector<std::string> expected = folder.empty() ? std::vector<std::string>{"docs/", "top.txt"}
+                                                                 : std::vector<std::string>{"docs/notes.txt"};
+        EXPECT_EQ(paths, expected);
+    }
+}

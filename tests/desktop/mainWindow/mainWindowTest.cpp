@@ -133,10 +133,15 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
 
 TEST_F(MainWindowTest, ControlPageKeysSwitchTabsOnlyWhileTheRepositoryViewShows)
 {
-    // Stand-ins for the tabs among history, changes and stashes whose pages are not built yet.
-    const char* labels[] = { "History", "Changes", "Stashes" };
-    for (std::size_t tab = window->tabStrip()->tabs().size(); tab < 3; ++tab)
-        window->tabView()->addTab(labels[tab], std::make_unique<glimra::ui::Widget>());
+    // Stand-ins for those of the history, changes and stashes pages that this build does not have yet.
+    const auto& pages = window->pages();
+    const std::pair<const char*, glimra::ui::Widget*> tabPages[] = {
+        { "History", pages.historyPage }, { "Changes", pages.changesPage }, { "Stashes", pages.stashesPage }
+    };
+    for (const auto& [label, page] : tabPages) {
+        if (!page)
+            window->tabView()->addTab(label, std::make_unique<glimra::ui::Widget>());
+    }
     window->tabStrip()->parent()->relayout(); // the toolbar measures the strip's labels again
     key(Key::PageDown, KeyModifier::Control);
     EXPECT_EQ(window->tabView()->currentIndex(), -1) << "no repository view: nothing to switch";

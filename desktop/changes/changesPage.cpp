@@ -1,0 +1,373 @@
+// The changes page itself: construction, the rebuild and its layout, the
+// repository switch, the reload with its in-place update, and the busy state.
+
+#include "desktop/changes/changesPage.h"
+
+#include "common/ifAlive.h"
+#include "desktop/changes/changesPageSupport.h"
+#include "desktop/changes/stagingTreeView.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "glimra/gfx/canvas.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/styleSupport.h"
+#include "glimra/ui/window.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+namespace asio = boost::asio;
+
+ChangesPage::ChangesPage(std::function<asio::any_io_executor()> executorSource, asio::any_io_executor uiExecutor,
+    std::filesystem::path assetsDir, vantor::SettingsStore* settings)
+    : m_executorSource(std::move(executorSource))
+    , m_uiExecutor(std::move(uiExecutor))
+    , m_assetsDir(std::move(assetsDir))
+{
+    if (settings)
+        m_loader = std::make_shared<GitRepoLoader>(settings);
+    rebuild();
+}
+
+ChangesPage::~ChangesPage()
+{
+    m_alive.reset();
+    if (m_contextMenuPopup)
+        m_contextMenuPopup->close();
+}
+
+void ChangesPage::paint(glimra::gfx::Canvas* canvas, const Rect&)
+{
+    if (canvas && width() > 0 && height() > 0)
+        canvas->drawRect(styleSupport::rectF(localRect()), styleSupport::fillPaint(currentPalette()[4], false));
+}
+
+// [SECTION] Rebuild and layout
+
+void ChangesPage::rebuild()
+{
+    ++m_buildGeneration;
+    m_forceFullRebuild = false;
+    m_treeHasRenamedEntries = false;
+    m_tree = nullptr;
+    m_sidePanel = nullptr;
+    m_mainColumn = nullptr;
+    m_diffBody = nullptr;
+    m_currentDiffPath.clear();
+    m_pendingRevealPath.clear();
+    m_treeEntries.clear();
+    m_loadingFolders.clear();
+
+    clearChildren();
+    auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Stretch, 12);
+    row->setPadding(16, 16, 16, 16);
+    auto mainColumn = buildMainColumn();
+    row->addWidget(buildSidePanel(), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });
+    row->addWidget(std::move(mainColumn), fillStretchItem());
+    setLayout(std::move(row));
+    relayout();
+
+    if (m_tree && !m_loading) {
+        m_tree->setFocus(true);
+        loadDirChildren({}, nullptr);
+    } else if (!m_loading) {
+        restoreStagedSelection();
+    }
+    update();
+}
+
+std::unique_ptr<Widget> ChangesPage::buildSidePanel()
+{
+    auto panel = std::make_unique<ResizablePanel>(Rect { 0, 0, m_sidebarCollapsed ? 44 : m_sidePanelWidth, 0 });
+    if (m_sidebarCollapsed) {
+        panel->setResizableEdges(0);
+        panel->minWidth = 44;
+        panel->maxWidth = 44;
+        panel->setContent(buildTreeStrip());
+    } else {
+        panel->setResizableEdges(ResizablePanel::Right);
+        panel->minWidth = 220;
+        panel->maxWidth = 640;
+        panel->setContent(buildTreeContent());
+    }
+    m_sidePanel = panel.get();
+    return panel;
+}
+
+std::unique_ptr<Widget> ChangesPage::buildMainColumn()
+{
+    auto column = std::make_unique<Widget>();
+    m_mainColumn = column.get();
+    populateMainColumn();
+    return column;
+}
+
+void ChangesPage::populateMainColumn()
+{
+    m_stagedList = nullptr;
+    m_unstagedList = nullptr;
+    m_stagedListPaths.clear();
+    m_unstagedListPaths.clear();
+    m_commitMessageField = nullptr;
+    m_amendToggle = nullptr;
+    m_commitButton = nullptr;
+
+    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 12);
+    std::vector<WorkingFileChange> unstaged;
+    for (const WorkingFileChange& change : m_workingChanges.unstaged) {
+        if (!change.untracked) // untracked files show only in the working tree
+            unstaged.push_back(change);
+    }
+    layout->addWidget(buildSimpleList(true, "Staged", m_workingChanges.staged), fillStretchItem());
+    layout->addWidget(buildSimpleList(false, "Unstaged", unstaged), fillStretchItem());
+    layout->addWidget(buildDiffCard(), { .grow = 2, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    if (!m_workingChanges.staged.empty())
+        layout->addWidget(buildCommitCard(), { .grow = 0, .shrink = 0, .basis = 168, .alignSelf = AlignSelf::Stretch });
+    m_mainColumn->setLayout(std::move(layout));
+}
+
+void ChangesPage::repopulateMainColumn()
+{
+    if (!m_mainColumn)
+        return;
+    m_diffBody = nullptr;
+    m_mainColumn->clearChildren();
+    populateMainColumn();
+    m_mainColumn->relayout();
+}
+
+std::unique_ptr<Widget> ChangesPage::buildDiffCard()
+{
+    const Palette& p = currentPalette();
+    auto card = makeChangesCard();
+    auto layout = makeChangesCardLayout();
+    auto header = makeHeaderRowLayout();
+    header->addWidget(makeTextLabel("Diff", p[11], 12.5f, true), fixedItem());
+    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
+    auto body = std::make_unique<Widget>();
+    m_diffBody = body.get();
+    m_currentDiffPath.clear();
+    layout->addWidget(std::move(body), fillStretchItem());
+    card->setLayout(std::move(layout));
+    showDiffMessage("Select a file to view its diff");
+    return card;
+}
+
+void ChangesPage::toggleSidebar()
+{
+    saveTreeState();
+    if (!m_sidebarCollapsed && m_sidePanel)
+        m_sidePanelWidth = m_sidePanel->width();
+    m_sidebarCollapsed = !m_sidebarCollapsed;
+    rebuild();
+}
+
+void ChangesPage::saveTreeState()
+{
+    if (!m_tree)
+        return;
+    m_expandedFolders.clear();
+    for (const auto& [item, entry] : m_treeEntries) {
+        if (entry.kind == TreeEntry::Folder && item->expanded)
+            m_expandedFolders.insert(entry.path);
+    }
+    m_savedTreeScroll = m_tree->scrollOffset();
+}
+
+// [SECTION] Repository and reloads
+
+void ChangesPage::setRepository(const std::filesystem::path& repo, const std::string& branch)
+{
+    const bool samePath = !m_repoPath.empty() && m_repoPath == repo;
+    m_repoPath = repo;
+    m_branchName = branch;
+    if (!samePath) {
+        m_expandedFolders.clear();
+        m_savedTreeScroll.reset();
+        m_savedSelection.clear();
+    } else {
+        m_savedSelection = collectSelectedStagedPaths();
+        if (m_savedSelection.empty() && !m_currentDiffPath.empty())
+            m_savedSelection.push_back(m_currentDiffPath);
+        saveTreeState();
+    }
+    m_workingChanges = {};
+    m_statusIndex.clear();
+    m_stagedRenames.clear();
+    m_folderStates.clear();
+    m_loading = true;
+    rebuild();
+    refresh(false);
+}
+
+void ChangesPage::refresh(bool afterOperation)
+{
+    if (!m_loader || m_repoPath.empty()) {
+        if (afterOperation)
+            setBusy(false);
+        return;
+    }
+    saveTreeState();
+    std::shared_ptr<GitRepoLoader> loader = m_loader;
+    std::filesystem::path requested = m_repoPath;
+    asio::co_spawn(m_executorSource(),
+        [loader, requested]() { return loader->loadWorkingChanges(requested); },
+        asio::bind_executor(m_uiExecutor,
+            ifAlive(m_alive, [this, requested, afterOperation](std::exception_ptr error,
+                                 std::expected<WorkingChanges, std::error_code> result) {
+                onWorkingChangesLoaded(error, std::move(result), requested, afterOperation);
+            })));
+}
+
+void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
+    const std::filesystem::path& requested, bool afterOperation)
+{
+    if (!error && requested == m_repoPath && result) {
+        m_workingChanges = std::move(*result);
+        indexWorkingChanges();
+        m_loading = false;
+        if (!m_tree || m_forceFullRebuild)
+            rebuild();
+        else
+            applyWorkingChanges();
+    }
+    if (afterOperation && m_busy)
+        setBusy(false);
+}
+
+void ChangesPage::indexWorkingChanges()
+{
+    m_statusIndex.clear();
+    m_stagedRenames.clear();
+    for (const WorkingFileChange& change : m_workingChanges.staged) {
+        FileStatusInfo& info = m_statusIndex[change.path];
+        info.state = 2;
+        info.status = change.status;
+        info.conflicted = change.conflicted;
+        info.untracked = change.untracked;
+        info.added = change.added;
+        info.removed = change.removed;
+        if (!change.oldPath.empty()) {
+            info.oldPath = change.oldPath;
+            m_stagedRenames[change.oldPath] = change.path;
+        }
+    }
+    for (const WorkingFileChange& change : m_workingChanges.unstaged) {
+        auto [found, created] = m_statusIndex.try_emplace(change.path);
+        FileStatusInfo& info = found->second;
+        if (created) {
+            info.state = 0;
+            info.status = change.status;
+            info.conflicted = change.conflicted;
+            info.untracked = change.untracked;
+        } else {
+            info.state = 1;
+            info.status = change.status;
+            info.conflicted = info.conflicted || change.conflicted;
+        }
+        info.added = change.added;
+        info.removed = change.removed;
+    }
+    // A folder's check box sums up every changed path under it; one pass here
+    // spares a scan of all changes for each folder the tree shows.
+    m_folderStates.clear();
+    for (const auto& [path, info] : m_statusIndex) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            FolderState& folder = m_folderStates[path.substr(0, slash + 1)];
+            folder.allUnstaged = folder.allUnstaged && info.state == 0;
+            folder.allStaged = folder.allStaged && info.state == 2;
+        }
+    }
+}
+
+void ChangesPage::applyWorkingChanges()
+{
+    applyRenamedPaths();
+    refreshTreeDecorations();
+    pruneVanishedFiles();
+    repopulateMainColumn();
+    showTreeSelectionDiff();
+    update();
+}
+
+void ChangesPage::applyRenamedPaths()
+{
+    if (m_stagedRenames.empty())
+        return;
+    for (auto& [item, entry] : m_treeEntries) {
+        if (auto renamed = m_stagedRenames.find(entry.path); renamed != m_stagedRenames.end()) {
+            entry.path = renamed->second;
+            m_treeHasRenamedEntries = true;
+        }
+    }
+}
+
+// [SECTION] Busy state
+
+void ChangesPage::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (!busy)
+        clearBusyPaths();
+    else if (m_tree)
+        updateBusyItems();
+}
+
+void ChangesPage::clearBusyPaths()
+{
+    m_busyPaths.clear();
+    updateBusyItems();
+}
+
+void ChangesPage::updateBusyItems()
+{
+    if (!m_tree)
+        return;
+    std::unordered_set<const Item*> items;
+    if (m_busy)
+        items.insert(m_loadingFolders.begin(), m_loadingFolders.end());
+    if (!m_busyPaths.empty()) {
+        const std::unordered_set<std::string_view> busyPaths(m_busyPaths.begin(), m_busyPaths.end());
+        for (const auto& [item, entry] : m_treeEntries) {
+            if (busyPaths.contains(entry.path))
+                items.insert(item);
+        }
+    }
+    if (items.empty())
+        m_tree->clearBusyItems();
+    else
+        m_tree->setBusyItems(std::move(items));
+}
+
+ChangesPage::Item* ChangesPage::treeItemOf(const std::string& path) const
+{
+    for (const auto& [item, entry] : m_treeEntries) {
+        if (entry.path == path)
+            return const_cast<Item*>(item);
+    }
+    return nullptr;
+}
+
+const std::string* ChangesPage::listPathOf(const Item* item) const
+{
+    if (auto found = m_stagedListPaths.find(item); found != m_stagedListPaths.end())
+        return &found->second;
+    if (auto found = m_unstagedListPaths.find(item); found != m_unstagedListPaths.end())
+        return &found->second;
+    return nullptr;
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,247 @@
+#pragma once
+
+#include "desktop/changes/fileStatusInfo.h"
+#include "desktop/loader/workingChanges.h"
+#include "desktop/loader/dirEntry.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
+#include "glimra/ui/treeView.h"
+#include "glimra/ui/widget.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace glimra::ui {
+class CheckBox;
+class KeyPressEvent;
+class Menu;
+class MenuPopup;
+class ResizablePanel;
+class TextField;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+class GitRepoLoader;
+class StagingTreeView;
+
+/**
+ * The "Changes" tab: the Staged and Unstaged lists, the diff of the selected
+ * file and, while anything is staged, the commit card, beside a resizable
+ * panel with the whole working tree (lazily listed, with staging check boxes).
+ *
+ * The page only reads the repository (working changes, folder listings and
+ * file diffs, each on a worker, applied on the UI thread while they still
+ * match what the page shows). Every change leaves it as a signal; the main
+ * window runs the git command and then calls refresh(true), or setBusy(false)
+ * when the command failed. Rebuilds delete and recreate every child widget:
+ * what must survive (expanded folders, scroll offset, selection, panel width)
+ * lives in members.
+ */
+class ChangesPage : public glimra::ui::Widget {
+public:
+    using Item = glimra::ui::TreeView::Item;
+
+    ChangesPage(std::function<boost::asio::any_io_executor()> executorSource, boost::asio::any_io_executor uiExecutor,
+        std::filesystem::path assetsDir, vantor::SettingsStore* settings);
+    ~ChangesPage() override;
+
+    /** Shows that repository (the same one keeps selection, expanded folders and scroll) and reloads. */
+    void setRepository(const std::filesystem::path& repo, const std::string& branch);
+    /** Reloads the working changes in the background; afterOperation ends the busy state when it lands. */
+    void refresh(bool afterOperation);
+    /** The main window marks the start, or the failed end, of an operation the page asked for. */
+    void setBusy(bool busy);
+
+    glimra::ui::Signal<std::vector<std::string>> stageRequested;
+    glimra::ui::Signal<std::vector<std::string>> unstageRequested;
+    glimra::ui::Signal<std::vector<std::string>> deleteRequested;
+    glimra::ui::Signal<std::vector<std::string>> revertRequested;
+    glimra::ui::Signal<std::string, bool> commitRequested;
+
+    // Read by tests and the main window.
+    const std::filesystem::path& repoPath() const { return m_repoPath; }
+    const std::string& branchName() const { return m_branchName; }
+    bool isLoading() const { return m_loading; }
+    bool isBusy() const { return m_busy; }
+    const WorkingChanges& workingChanges() const { return m_workingChanges; }
+    const std::unordered_map<std::string, FileStatusInfo>& statusIndex() const { return m_statusIndex; }
+    StagingTreeView* tree() const { return m_tree; }
+    glimra::ui::TreeView* stagedList() const { return m_stagedList; }
+    glimra::ui::TreeView* unstagedList() const { return m_unstagedList; }
+    glimra::ui::TextField* commitMessageField() const { return m_commitMessageField; }
+    glimra::ui::CheckBox* amendToggle() const { return m_amendToggle; }
+    glimra::ui::Widget* diffBody() const { return m_diffBody; }
+    glimra::ui::Widget* commitButton() const { return m_commitButton; }
+    const std::string& currentDiffPath() const { return m_currentDiffPath; }
+    bool currentDiffStaged() const { return m_currentDiffStaged; }
+    bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
+    glimra::ui::ResizablePanel* sidePanel() const { return m_sidePanel; }
+    glimra::ui::MenuPopup* contextMenuPopup() const { return m_contextMenuPopup.get(); }
+    glimra::ui::Menu* contextMenu() const { return m_contextMenu.get(); }
+    const std::vector<std::string>& busyPaths() const { return m_busyPaths; }
+    /** The tree item of a path, or null. */
+    Item* treeItemOf(const std::string& path) const;
+    /** The path of a Staged or Unstaged list row, or null. */
+    const std::string* listPathOf(const Item* item) const;
+
+    // File actions (also run by the lists' buttons, menus, keys and check boxes).
+    void requestStage(std::vector<std::string> paths, bool unstage);
+    void requestRevert(std::vector<std::string> paths);
+    void requestDelete(std::vector<std::string> paths);
+    void stageSelected();
+    void unstageSelected();
+    void toggleSidebar();
+    void onStagedListContextMenu(glimra::ui::Point point);
+    void onUnstagedListContextMenu(glimra::ui::Point point);
+    void onTreeContextMenu(glimra::ui::Point point);
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
+
+private:
+    // Page, loads and layout (changesPage.cpp)
+    void rebuild();
+    std::unique_ptr<glimra::ui::Widget> buildSidePanel();
+    std::unique_ptr<glimra::ui::Widget> buildMainColumn();
+    void populateMainColumn();
+    void repopulateMainColumn();
+    std::unique_ptr<glimra::ui::Widget> buildDiffCard();
+    void saveTreeState();
+    void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
+        const std::filesystem::path& requested, bool afterOperation);
+    void indexWorkingChanges();
+    void applyWorkingChanges();
+    void applyRenamedPaths();
+    void clearBusyPaths();
+    void updateBusyItems();
+
+    // Lists, tree card and strip (changesPageLists.cpp)
+    std::unique_ptr<glimra::ui::Widget> buildSimpleList(bool staged, const std::string& title,
+        const std::vector<WorkingFileChange>& files);
+    std::unique_ptr<glimra::ui::Widget> buildTreeContent();
+    std::unique_ptr<glimra::ui::Widget> buildTreeStrip();
+
+    // Commit card (changesPageCommitCard.cpp)
+    std::unique_ptr<glimra::ui::Widget> buildCommitCard();
+    void commitClicked();
+
+    // File actions (changesPageActions.cpp)
+    std::vector<std::string> collectSelectedUnstagedPaths() const;
+    std::vector<std::string> collectSelectedStagedPaths() const;
+    void withRenameSources(std::vector<std::string>& paths) const;
+    void emitRequest(glimra::ui::Signal<std::vector<std::string>>& signal, std::vector<std::string> paths, bool withSources);
+    void onTreeKeyPress(glimra::ui::KeyPressEvent& event);
+    void onTreeCheckToggled(Item* item);
+    void toggleItemStaging(Item* item);
+    std::vector<Item*> treeSelectionOrItem(Item* item) const;
+    std::vector<std::string> collectTreeStagePaths(const std::vector<Item*>& items, bool unstage) const;
+    std::vector<std::string> collectTreeRevertPaths(const std::vector<Item*>& items) const;
+    std::vector<std::string> collectTreeDeletePaths(const std::vector<Item*>& items) const;
+    bool isRevertable(const TreeEntry& entry) const;
+    bool isRevertablePath(const std::string& path) const;
+    bool isDeletable(const TreeEntry& entry) const;
+    bool selectForContextMenu(glimra::ui::TreeView& view, glimra::ui::Point point);
+    void showContextMenu(std::unique_ptr<glimra::ui::Menu> menu, glimra::ui::Point point);
+
+    // Diff pane (changesPageDiff.cpp)
+    void showDiffMessage(const std::string& text);
+    void showDiff(const std::string& text);
+    void loadDiff(const std::string& path, bool staged);
+    void onDiffLoaded(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+        const std::string& path, bool staged);
+    void onStagedSelectionChanged(Item* item);
+    void onUnstagedSelectionChanged(Item* item);
+    void onListSelectionChanged(bool staged, Item* item);
+    void onTreeCurrentChanged(Item* item);
+    void showTreeSelectionDiff();
+    void revealInTree(const std::string& path);
+    void revealPendingPath();
+    void scrollTreeToItem(Item* item);
+    void restoreStagedSelection();
+
+    // Working-tree items (changesPageTree.cpp)
+    void loadDirChildren(const std::string& dir, Item* parent);
+    void onTreeItemExpanded(Item* item);
+    void onDirChildrenLoaded(std::exception_ptr error, std::expected<std::vector<DirEntry>, std::error_code> result,
+        std::uint64_t generation, Item* parent);
+    void addTreeEntry(Item* parent, const DirEntry& entry);
+    void addFolderPlaceholder(Item* folder, const std::string& path);
+    void decorateFileItem(Item* item, TreeEntry& entry);
+    std::optional<int> folderCheckState(const std::string& folder) const;
+    bool isChanged(const std::string& path) const { return m_statusIndex.contains(path); }
+    void refreshTreeDecorations();
+    void pruneVanishedFiles();
+    void restoreTreeScroll();
+
+    std::function<boost::asio::any_io_executor()> m_executorSource;
+    boost::asio::any_io_executor m_uiExecutor;
+    std::filesystem::path m_assetsDir;
+    std::shared_ptr<GitRepoLoader> m_loader; // shared with the loads in flight, which may outlive the page
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    std::filesystem::path m_repoPath;
+    std::string m_branchName;
+    WorkingChanges m_workingChanges;
+    std::unordered_map<std::string, FileStatusInfo> m_statusIndex;
+    std::unordered_map<std::string, std::string> m_stagedRenames; // old path -> new path
+    struct FolderState {
+        bool allUnstaged = true;
+        bool allStaged = true;
+    };
+    // Every folder ("a/", "a/b/") that holds a changed path, with what its check box shows.
+    std::unordered_map<std::string, FolderState> m_folderStates;
+    bool m_loading = false;
+    bool m_busy = false;
+    bool m_forceFullRebuild = false;
+    bool m_treeHasRenamedEntries = false;
+    std::vector<std::string> m_busyPaths;
+    std::unordered_set<Item*> m_loadingFolders;
+
+    // Widgets of the current build; every rebuild resets them.
+    StagingTreeView* m_tree = nullptr;
+    glimra::ui::TreeView* m_stagedList = nullptr;
+    glimra::ui::TreeView* m_unstagedList = nullptr;
+    std::unordered_map<const Item*, std::string> m_stagedListPaths;
+    std::unordered_map<const Item*, std::string> m_unstagedListPaths;
+    std::unordered_map<const Item*, TreeEntry> m_treeEntries;
+    glimra::ui::Widget* m_mainColumn = nullptr;
+    glimra::ui::Widget* m_diffBody = nullptr;
+    glimra::ui::ResizablePanel* m_sidePanel = nullptr;
+    glimra::ui::TextField* m_commitMessageField = nullptr;
+    glimra::ui::CheckBox* m_amendToggle = nullptr;
+    glimra::ui::Widget* m_commitButton = nullptr;
+
+    // What survives a rebuild.
+    std::uint64_t m_buildGeneration = 0;
+    std::unordered_set<std::string> m_expandedFolders;
+    std::optional<int> m_savedTreeScroll;
+    std::vector<std::string> m_savedSelection;
+    std::string m_pendingRevealPath;
+    std::string m_currentDiffPath;
+    bool m_currentDiffStaged = true;
+    bool m_syncingListSelection = false;
+    bool m_sidebarCollapsed = false;
+    int m_sidePanelWidth = 320;
+
+    std::unique_ptr<glimra::ui::Menu> m_contextMenu;
+    std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;
+};
+
+} // namespace vantor::desktop

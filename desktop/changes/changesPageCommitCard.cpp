@@ -1,0 +1,75 @@
+// The commit card: message, "Amend previous commit" and the commit button.
+// It exists while something is staged and is rebuilt with every reload.
+
+#include "desktop/changes/changesPage.h"
+
+#include "desktop/changes/changesPageSupport.h"
+#include "desktop/kit/cardBuilders.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/styleMakers.h"
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/textField.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+std::unique_ptr<Widget> ChangesPage::buildCommitCard()
+{
+    const Palette& p = currentPalette();
+    int added = 0;
+    int removed = 0;
+    for (const WorkingFileChange& change : m_workingChanges.staged) {
+        added += change.added;
+        removed += change.removed;
+    }
+
+    auto card = makeChangesCard();
+    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 10);
+    layout->setPadding(12, 16, 16, 16);
+
+    auto header = makeHeaderRowLayout();
+    header->addWidget(makeTextLabel("Commit message", p[11], 12.0f, true), fixedItem());
+    header->addWidget(makeTextLabel(std::to_string(m_workingChanges.staged.size()) + " staged \u00B7", p[13], 11.0f, false),
+        fixedItem());
+    header->addWidget(makeSmallMonoLabel("+" + std::to_string(added), p[18]), fixedItem());
+    header->addWidget(makeSmallMonoLabel("\u2212" + std::to_string(removed), p[17]), fixedItem());
+    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
+
+    auto message = makeTextField("", makeTextFieldStyle());
+    m_commitMessageField = message.get();
+    layout->addWidget(std::move(message), fixedBasisItem(34));
+
+    auto amend = makeTogglePill(false, "Amend previous commit", {});
+    m_amendToggle = dynamic_cast<CheckBox*>(amend.get());
+    layout->addWidget(std::move(amend), fixedBasisItem(24));
+
+    auto buttons = makeHeaderRowLayout();
+    buttons->addWidget(std::make_unique<Widget>(), spacerItem());
+    auto commit = makeButton("Commit to " + (m_branchName.empty() ? std::string("HEAD") : m_branchName), PrimaryButton, 0);
+    commit->clicked.connect([this](ButtonClickEvent&) { commitClicked(); });
+    m_commitButton = commit.get();
+    buttons->addWidget(std::move(commit), fixedItem());
+    layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30));
+
+    card->setLayout(std::move(layout));
+    return card;
+}
+
+void ChangesPage::commitClicked()
+{
+    if (!m_commitMessageField)
+        return;
+    std::string message = m_commitMessageField->text();
+    const bool amend = m_amendToggle && m_amendToggle->isChecked();
+    if (message.empty() && !amend)
+        return;
+    commitRequested.emit(std::move(message), amend);
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,255 @@
+// The diff pane of the changes page: which selection shows which side of
+// which file, the load on a worker, and revealing a list's file in the tree.
+
+#include "desktop/changes/changesPage.h"
+
+#include "common/ifAlive.h"
+#include "desktop/changes/changesPageSupport.h"
+#include "desktop/changes/stagingTreeView.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/activitySpinner.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/palette.h"
+#include "diff/diffViewerWidget.h"
+#include "diff/unifiedDiffParser.h"
+#include "glimra/ui/event.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/treeViewStyle.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view loadingText = "Loading\u2026";
+
+} // namespace
+
+// [SECTION] Pane content
+
+void ChangesPage::showDiffMessage(const std::string& text)
+{
+    if (!m_diffBody)
+        return;
+    m_diffBody->clearChildren();
+    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Center, 0, JustifyContent::Center);
+    if (text == loadingText)
+        layout->addWidget(makeActivitySpinner(20), fixedItem());
+    else
+        layout->addWidget(makeTextLabel(text, currentPalette()[13], 11.5f, false), fixedItem());
+    m_diffBody->setLayout(std::move(layout));
+    m_diffBody->relayout();
+    update();
+}
+
+void ChangesPage::showDiff(const std::string& text)
+{
+    if (!m_diffBody)
+        return;
+    const Palette palette = currentPalette();
+    auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
+    viewer->setColors(makeDiffViewerColors(palette));
+    viewer->setDiff(vantor::diff::parseFileDiff(text));
+    const int contentHeight = viewer->contentHeight();
+    if (contentHeight <= 0) {
+        showDiffMessage("No changes for this file");
+        return;
+    }
+    m_diffBody->clearChildren();
+    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
+    auto scroll = std::make_unique<ScrollView>();
+    vantor::diff::DiffViewerWidget* plainViewer = viewer.get();
+    // The viewer is as wide as the pane and as tall as its rows; the scroll view moves it.
+    scroll->sizeChanged.connect([plainViewer, contentHeight](SizeChangedEvent& event) {
+        plainViewer->setGeometry({ 0, 0, event.newSize().width, contentHeight });
+    });
+    scroll->setContent(std::move(viewer));
+    layout->addWidget(std::move(scroll), fillStretchItem());
+    m_diffBody->setLayout(std::move(layout));
+    m_diffBody->relayout();
+    update();
+}
+
+void ChangesPage::loadDiff(const std::string& path, bool staged)
+{
+    if (!m_loader || m_repoPath.empty())
+        return;
+    std::shared_ptr<GitRepoLoader> loader = m_loader;
+    asio::co_spawn(m_executorSource(),
+        [loader, repo = m_repoPath, path, staged]() { return loader->loadFileDiff(repo, path, staged); },
+        asio::bind_executor(m_uiExecutor,
+            ifAlive(m_alive, [this, path, staged](std::exception_ptr error, std::expected<std::string, std::error_code> result) {
+                onDiffLoaded(error, std::move(result), path, staged);
+            })));
+}
+
+void ChangesPage::onDiffLoaded(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+    const std::string& path, bool staged)
+{
+    if (path != m_currentDiffPath || staged != m_currentDiffStaged || !m_diffBody)
+        return; // the selection moved on while the load ran
+    if (error || !result) {
+        showDiffMessage("Could not load diff");
+        return;
+    }
+    showDiff(*result);
+}
+
+// [SECTION] Selections
+
+void ChangesPage::onStagedSelectionChanged(Item* item)
+{
+    onListSelectionChanged(true, item);
+}
+
+void ChangesPage::onUnstagedSelectionChanged(Item* item)
+{
+    onListSelectionChanged(false, item);
+}
+
+void ChangesPage::onListSelectionChanged(bool staged, Item* item)
+{
+    TreeView* list = staged ? m_stagedList : m_unstagedList;
+    TreeView* other = staged ? m_unstagedList : m_stagedList;
+    if (!list || m_syncingListSelection)
+        return;
+    const std::size_t n = list->selectedItems().size();
+    if (n > 0 && other) {
+        m_syncingListSelection = true;
+        other->setSelectedItems({});
+        m_syncingListSelection = false;
+    }
+    if (n == 1 && item) {
+        const auto& paths = staged ? m_stagedListPaths : m_unstagedListPaths;
+        auto found = paths.find(list->selectedItems().front());
+        if (found == paths.end())
+            return;
+        const std::string path = found->second;
+        if (path != m_currentDiffPath || m_currentDiffStaged != staged) {
+            m_currentDiffPath = path;
+            m_currentDiffStaged = staged;
+            showDiffMessage(std::string(loadingText));
+            loadDiff(path, staged);
+        }
+        if (m_tree)
+            revealInTree(path);
+        return;
+    }
+    m_currentDiffPath.clear();
+    if (n >= 2)
+        showDiffMessage(staged ? "Select a single staged file to view its diff" : "Select a single unstaged file to view its diff");
+    else
+        showDiffMessage(staged ? "Select a staged file to view its diff" : "Select a file to view its diff");
+}
+
+void ChangesPage::onTreeCurrentChanged(Item*)
+{
+    showTreeSelectionDiff();
+}
+
+void ChangesPage::showTreeSelectionDiff()
+{
+    if (!m_diffBody)
+        return;
+    if (!m_tree) {
+        m_currentDiffPath.clear();
+        showDiffMessage("Select a file to view its diff");
+        return;
+    }
+    const auto& selected = m_tree->selectedItems();
+    if (selected.size() == 1) {
+        auto found = m_treeEntries.find(selected.front());
+        if (found != m_treeEntries.end() && found->second.kind == TreeEntry::File && isChanged(found->second.path)) {
+            const TreeEntry& entry = found->second;
+            // The file shown already keeps the side the user picked: a file picked in
+            // the Unstaged list is revealed here and must not flip to its staged diff.
+            if (entry.path == m_currentDiffPath)
+                return;
+            m_currentDiffPath = entry.path;
+            m_currentDiffStaged = entry.checkState == 1 || entry.checkState == 2;
+            showDiffMessage(std::string(loadingText));
+            loadDiff(m_currentDiffPath, m_currentDiffStaged);
+            return;
+        }
+    }
+    m_currentDiffPath.clear();
+    showDiffMessage(selected.size() >= 2 ? "Select a single file to view its diff" : "Select a file to view its diff");
+}
+
+// [SECTION] Reveal in the tree
+
+void ChangesPage::revealInTree(const std::string& path)
+{
+    if (!m_tree)
+        return;
+    m_pendingRevealPath = path;
+    revealPendingPath();
+}
+
+void ChangesPage::revealPendingPath()
+{
+    if (m_pendingRevealPath.empty() || !m_tree)
+        return;
+    if (Item* item = treeItemOf(m_pendingRevealPath); item && m_treeEntries.at(item).kind == TreeEntry::File) {
+        m_pendingRevealPath.clear();
+        m_tree->selectItem(item);
+        scrollTreeToItem(item);
+        return;
+    }
+    Item* deepest = nullptr;
+    std::size_t deepestLength = 0;
+    for (const auto& [item, entry] : m_treeEntries) {
+        if (entry.kind == TreeEntry::Folder && entry.path.size() < m_pendingRevealPath.size()
+            && m_pendingRevealPath.starts_with(entry.path) && entry.path.size() > deepestLength) {
+            deepest = const_cast<Item*>(item);
+            deepestLength = entry.path.size();
+        }
+    }
+    if (deepest && !m_treeEntries.at(deepest).childrenLoaded) {
+        if (!m_treeEntries.at(deepest).loadingChildren)
+            deepest->setExpanded(true); // starts its listing; the reveal goes on when it lands
+        return;
+    }
+    m_pendingRevealPath.clear();
+}
+
+void ChangesPage::scrollTreeToItem(Item* item)
+{
+    if (!m_tree || !m_tree->style())
+        return;
+    const std::optional<std::size_t> row = m_tree->rowOf(item);
+    if (!row)
+        return;
+    const float h = m_tree->style()->rowHeight;
+    const int offset = int(float(*row) * h - 2 * h);
+    m_tree->setScrollOffset(offset < 1 ? 0 : offset);
+}
+
+void ChangesPage::restoreStagedSelection()
+{
+    if (m_savedSelection.empty())
+        return;
+    std::vector<Item*> items;
+    if (m_stagedList) {
+        for (const auto& root : m_stagedList->roots()) {
+            auto found = m_stagedListPaths.find(root.get());
+            if (found != m_stagedListPaths.end() && std::ranges::find(m_savedSelection, found->second) != m_savedSelection.end())
+                items.push_back(root.get());
+        }
+    }
+    m_savedSelection.clear();
+    if (items.empty())
+        return;
+    Item* first = items.front();
+    m_stagedList->setSelectedItems(std::move(items));
+    onStagedSelectionChanged(first);
+}
+
+} // namespace vantor::desktop

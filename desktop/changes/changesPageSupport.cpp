@@ -1,0 +1,84 @@
+#include "desktop/changes/changesPageSupport.h"
+
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/labels.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/color.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/textField.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+using glimra::gfx::withAlpha;
+
+std::unique_ptr<Label> makeTextLabel(const std::string& text, std::uint32_t colour, float size, bool bold)
+{
+    return makeStyledLabel(text, colour, uiFont(bold ? 700 : 400, size));
+}
+
+std::unique_ptr<Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour)
+{
+    return makeStyledLabel(text, colour, monospaceFont(10.5f));
+}
+
+std::unique_ptr<TextField> makeTextField(const char* text, std::shared_ptr<TextFieldStyle> style)
+{
+    return std::make_unique<TextField>(text ? text : "", std::move(style), 1024);
+}
+
+std::unique_ptr<RoundPanel> makeChangesCard()
+{
+    const Palette& p = currentPalette();
+    return std::make_unique<RoundPanel>(p[28], p[9], 10.0f, 1.0f);
+}
+
+std::unique_ptr<FlexLayout> makeChangesCardLayout()
+{
+    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 8);
+    layout->setPadding(12, 16, 12, 16);
+    return layout;
+}
+
+std::unique_ptr<FlexLayout> makeHeaderRowLayout()
+{
+    return makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
+}
+
+std::unique_ptr<Widget> widgetWithLayout(std::unique_ptr<FlexLayout> layout)
+{
+    auto widget = std::make_unique<Widget>();
+    widget->setLayout(std::move(layout));
+    return widget;
+}
+
+vantor::diff::DiffViewerColors makeDiffViewerColors(const Palette& p)
+{
+    vantor::diff::DiffViewerColors colors;
+    colors.addedBackground = withAlpha(p[18], 35);
+    colors.removedBackground = withAlpha(p[17], 35);
+    colors.background = p[4];
+    colors.hunkBackground = p[5];
+    colors.addedText = p[11];
+    colors.removedText = p[11];
+    colors.contextText = p[12];
+    colors.lineNumberText = p[13];
+    colors.hunkText = p[15];
+    colors.addedWordHighlight = withAlpha(p[18], 90);
+    colors.removedWordHighlight = withAlpha(p[17], 90);
+    colors.bandAdded = withAlpha(p[18], 100);
+    colors.bandRemoved = withAlpha(p[17], 100);
+    colors.bandChanged = withAlpha(p[16], 100);
+    colors.divider = p[9];
+    colors.fontSize = 11.0f;
+    colors.gutterWidth = 44;
+    colors.bandWidth = 64;
+    colors.rowPadding = 2;
+    colors.textPadding = 6;
+    return colors;
+}
+
+} // namespace vantor::desktop

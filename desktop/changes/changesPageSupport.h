@@ -1,0 +1,42 @@
+#pragma once
+// Builders shared by the changes page's files: its cards, labels and colours.
+
+#include "diff/diffViewerColors.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace glimra::ui {
+class FlexLayout;
+class Label;
+class TextField;
+class TextFieldStyle;
+class Widget;
+}
+
+namespace vantor::desktop {
+
+struct Palette;
+class RoundPanel;
+
+/** A label in the UI family, regular or bold, sized to its text. */
+std::unique_ptr<glimra::ui::Label> makeTextLabel(const std::string& text, std::uint32_t colour, float size, bool bold);
+/** A label in the monospace family at 10.5 px. */
+std::unique_ptr<glimra::ui::Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour);
+/** A single-line field starting with `text` (not a placeholder), at most 1024 bytes. */
+std::unique_ptr<glimra::ui::TextField> makeTextField(const char* text, std::shared_ptr<glimra::ui::TextFieldStyle> style);
+
+/** The rounded card of the page's lists, tree and diff. */
+std::unique_ptr<RoundPanel> makeChangesCard();
+/** The card's column: padding 12 16 12 16, gap 8. */
+std::unique_ptr<glimra::ui::FlexLayout> makeChangesCardLayout();
+/** A card's header: a row, centred across, gap 8. */
+std::unique_ptr<glimra::ui::FlexLayout> makeHeaderRowLayout();
+/** A widget holding `layout`. */
+std::unique_ptr<glimra::ui::Widget> widgetWithLayout(std::unique_ptr<glimra::ui::FlexLayout> layout);
+
+/** The diff viewer's look in the palette's colours. */
+vantor::diff::DiffViewerColors makeDiffViewerColors(const Palette& p);
+
+} // namespace vantor::desktop

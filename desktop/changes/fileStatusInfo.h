@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace vantor::desktop {
+
+/** What the changes page knows of one changed path, merged from the staged and unstaged lists. */
+struct FileStatusInfo {
+    int state = 0;       // 0 only unstaged changes, 1 staged and unstaged, 2 only staged
+    char status = ' ';   // the letter of the list that holds it; the unstaged one for state 1
+    bool conflicted = false;
+    bool untracked = false;
+    int added = 0;
+    int removed = 0;
+    std::string oldPath; // source of a staged rename, else empty
+};
+
+/** One item of the working tree that stands for a path (a folder placeholder has none). */
+struct TreeEntry {
+    enum Kind : int { File = 0, Folder = 1, Ignored = 2 };
+    std::string path;     // relative to the top folder; a folder's ends with '/'
+    int kind = File;
+    char status = 0;      // letter of a changed tracked file, else 0
+    int checkState = 0;   // 0 unchecked, 1 mixed, 2 checked
+    bool untracked = false;
+    bool childrenLoaded = false;
+    bool loadingChildren = false;
+};
+
+} // namespace vantor::desktop

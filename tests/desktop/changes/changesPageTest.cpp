@@ -1,0 +1,385 @@
+// The changes page in the real main window against real repositories: what
+// the user ticks, picks, types and clicks reaches git exactly, and what the
+// page shows is what git says.
+
+#include "tests/desktop/changes/changesFixture.h"
+
+#include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "diff/unifiedDiffParser.h"
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/menu.h"
+#include "glimra/ui/menuItem.h"
+#include "glimra/ui/menuPopup.h"
+#include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/textField.h"
+#include "glimra/ui/toaster.h"
+
+#include <fstream>
+#include <ranges>
+
+namespace fs = std::filesystem;
+
+namespace vantor::test {
+namespace {
+
+class ChangesPageTest : public ChangesFixture {
+protected:
+    fs::path makeProject()
+    {
+        const fs::path repo = sandbox.makeRepo("project");
+        sandbox.commitFile(repo, "README.md", "# project\n", "first");
+        sandbox.commitFile(repo, "src/app.cpp", "int main()\n{\n    return 0;\n}\n", "app");
+        sandbox.commitFile(repo, "src/util/text.cpp", "// text\n", "util");
+        return repo;
+    }
+
+    void triggerMenuItem(const std::string& text)
+    {
+        glimra::ui::Menu* menu = page().contextMenu();
+        ASSERT_NE(menu, nullptr);
+        for (const auto& item : menu->items()) {
+            if (item->text() == text) {
+                item->trigger();
+                return;
+            }
+        }
+        FAIL() << "no menu item " << text;
+    }
+
+    void refreshFromTheMenu()
+    {
+        glimra::ui::MenuItem* refresh = menuItem("Repository", "Refresh");
+        ASSERT_NE(refresh, nullptr);
+        refresh->trigger();
+    }
+
+    std::vector<std::string> menuTexts()
+    {
+        std::vector<std::string> texts;
+        if (glimra::ui::Menu* menu = page().contextMenu()) {
+            for (const auto& item : menu->items())
+                texts.push_back(item->text());
+        }
+        return texts;
+    }
+};
+
+TEST_F(ChangesPageTest, TickingAFileStagesItAndUnstagingFromTheStagedListPutsItBack)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 1;\n}\n");
+    openOnChanges(repo);
+    EXPECT_EQ(page().stagedList(), nullptr) << "nothing staged: a placeholder, no list";
+    ASSERT_NE(page().unstagedList(), nullptr);
+    EXPECT_EQ(page().unstagedList()->roots().front()->text, "M  src/app.cpp   +1 \u22121");
+    EXPECT_EQ(page().commitMessageField(), nullptr) << "no commit card while nothing is staged";
+
+    Item* file = treeItem("src/app.cpp");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(page().tree()->itemCheckState(file), 0);
+    clickCheckBox(file);
+    EXPECT_TRUE(page().isBusy()) << "the tick went to the main window";
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "src/app.cpp\n");
+    ASSERT_NE(listRow(page().stagedList(), "src/app.cpp"), nullptr);
+    EXPECT_EQ(page().unstagedList(), nullptr);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().tree()->itemCheckState(page().treeItemOf("src/app.cpp")), 2);
+    EXPECT_TRUE(page().tree()->isItemCheckable(page().treeItemOf("src/")));
+    EXPECT_EQ(page().tree()->itemCheckState(page().treeItemOf("src/")), 2) << "every change below is staged";
+    EXPECT_TRUE(page().treeItemOf("src/util/")) << "the expanded folder stays listed";
+
+    clickRow(*page().stagedList(), listRow(page().stagedList(), "src/app.cpp"));
+    glimra::ui::Button* unstage = button("Unstage selected");
+    ASSERT_NE(unstage, nullptr);
+    click(centreOf(*unstage));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "");
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--name-only" }), "src/app.cpp\n");
+    EXPECT_EQ(page().commitMessageField(), nullptr);
+}
+
+TEST_F(ChangesPageTest, RevertInTheTreeThrowsAwayAnUntrackedAndAnAddedFileAndDeleteRemovesACleanOne)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "scratch.txt", "junk\n");
+    sandbox.writeFile(repo, "added.txt", "new\n");
+    sandbox.git(repo, { "add", "added.txt" });
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    openOnChanges(repo);
+
+    // A modified file offers no Revert: only added, deleted, renamed and untracked ones do.
+    Item* readme = treeItem("README.md");
+    page().tree()->selectItem(readme);
+    key(Key::Backspace);
+    EXPECT_FALSE(page().isBusy());
+
+    page().tree()->setSelectedItems({ treeItem("scratch.txt"), treeItem("added.txt") });
+    page().tree()->setFocus(true);
+    key(Key::Backspace);
+    waitForOperation();
+    EXPECT_FALSE(fs::exists(repo / "scratch.txt"));
+    EXPECT_FALSE(fs::exists(repo / "added.txt"));
+    EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), " M README.md\n");
+
+    Item* clean = treeItem("src/util/text.cpp");
+    ASSERT_NE(clean, nullptr);
+    EXPECT_FALSE(page().tree()->isItemCheckable(clean));
+    const auto rect = page().tree()->itemRect(clean);
+    ASSERT_TRUE(rect.has_value());
+    page().onTreeContextMenu({ rect->left + 80, (rect->top + rect->bottom) / 2 });
+    EXPECT_EQ(menuTexts(), std::vector<std::string> { "Delete" }) << "a clean tracked file can only be deleted";
+    page().contextMenuPopup()->close();
+    page().tree()->setFocus(true);
+    key(Key::Delete);
+    waitForOperation();
+    EXPECT_FALSE(fs::exists(repo / "src/util/text.cpp"));
+    EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), " M README.md\nD  src/util/text.cpp\n");
+}
+
+TEST_F(ChangesPageTest, ATypedMessageWithNonAsciiTextCommitsAndAmendRewritesTheLastCommit)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    const std::string before = sandbox.headId(repo);
+
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    auto* commit = dynamic_cast<glimra::ui::Button*>(page().commitButton());
+    ASSERT_NE(commit, nullptr);
+    EXPECT_EQ(commit->text(), "Commit to " + (page().branchName().empty() ? std::string("HEAD") : page().branchName()));
+    click(centreOf(*commit));
+    EXPECT_FALSE(page().isBusy()) << "an empty message without amend is ignored";
+
+    const std::string message = "Grüße — naïve ✓ 日本";
+    click(centreOf(*page().commitMessageField()));
+    type(message);
+    EXPECT_EQ(page().commitMessageField()->text(), message);
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), message + "\n\n");
+    EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before);
+    EXPECT_EQ(page().commitMessageField(), nullptr) << "nothing staged any more";
+
+    window->toaster().clear(); // the commit's toast sits over the button's corner
+    sandbox.writeFile(repo, "notes.txt", "later\n");
+    sandbox.git(repo, { "add", "notes.txt" });
+    refreshFromTheMenu();
+    ASSERT_TRUE(runUntil([this] { return page().commitMessageField() != nullptr; }));
+    click(centreOf(*page().amendToggle()));
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+    click(centreOf(*page().commitMessageField()));
+    type("amended");
+    EXPECT_EQ(page().commitMessageField()->text(), "amended");
+    click(centreOf(*page().commitButton()));
+    EXPECT_TRUE(page().isBusy());
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "amended\n\n");
+    EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before) << "amend replaced the commit, it added none";
+    EXPECT_EQ(sandbox.git(repo, { "show", "--name-only", "--format=", "HEAD" }), "README.md\nnotes.txt\n");
+}
+
+TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 1;\n}\n");
+    sandbox.git(repo, { "add", "src/app.cpp" });
+    sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 2;\n}\n// end\n");
+    openOnChanges(repo);
+    treeItem("src/app.cpp"); // listed, so revealing it selects it in the tree at once
+
+    const auto staged = vantor::diff::parseFileDiff(sandbox.git(repo, { "diff", "--cached", "--", "src/app.cpp" }));
+    const auto unstaged = vantor::diff::parseFileDiff(sandbox.git(repo, { "diff", "--", "src/app.cpp" }));
+    ASSERT_NE(staged, unstaged);
+
+    clickRow(*page().stagedList(), listRow(page().stagedList(), "src/app.cpp"));
+    const auto* viewer = shownDiff();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->diff(), staged);
+
+    // The Unstaged list's pick reveals the file in the tree; the side picked stays shown.
+    clickRow(*page().unstagedList(), listRow(page().unstagedList(), "src/app.cpp"));
+    EXPECT_TRUE(page().tree()->isSelected(page().treeItemOf("src/app.cpp")));
+    ASSERT_TRUE(runUntil([this] {
+        const auto* shown = shownDiff();
+        return shown && !page().currentDiffStaged() && shown->diff().hunks.size() == 1
+            && shown->diff().hunks[0].lines.size() > 4;
+    }));
+    EXPECT_EQ(shownDiff()->diff(), unstaged);
+    EXPECT_FALSE(page().currentDiffStaged());
+    EXPECT_TRUE(page().stagedList()->selectedItems().empty()) << "one list's pick clears the other";
+}
+
+TEST_F(ChangesPageTest, UnusualNamesReachGitExactly)
+{
+    const fs::path repo = makeProject();
+    const std::vector<std::string> names = {
+        "with space.txt", "quote \"double\" 'single'.txt", "new\nline.txt", "-leading-dash.txt",
+        std::string("latin1-\xE9\xFF.txt"),
+    };
+    for (const std::string& name : names)
+        sandbox.writeFile(repo, name, "one\n");
+    sandbox.commitAll(repo, "odd names");
+    for (const std::string& name : names)
+        sandbox.writeFile(repo, name, "two\n");
+    openOnChanges(repo);
+    ASSERT_NE(page().unstagedList(), nullptr);
+    ASSERT_EQ(page().unstagedList()->roots().size(), names.size());
+
+    click(centreOf(*button("Stage all")));
+    waitForOperation();
+    std::vector<std::string> staged;
+    const std::string listing = sandbox.git(repo, { "diff", "--cached", "--name-only", "-z" });
+    for (std::size_t start = 0, end; (end = listing.find('\0', start)) != std::string::npos; start = end + 1)
+        staged.push_back(listing.substr(start, end - start));
+    std::vector<std::string> expected = names;
+    std::ranges::sort(expected);
+    std::ranges::sort(staged);
+    EXPECT_EQ(staged, expected);
+
+    // Unticking one name in the tree unstages exactly that one.
+    Item* dash = treeItem("-leading-dash.txt");
+    ASSERT_NE(dash, nullptr);
+    clickCheckBox(dash);
+    waitForOperation();
+    EXPECT_EQ(gitLines(repo, { "diff", "--name-only", "-z" }), "-leading-dash.txt\n");
+
+    click(centreOf(*button("Unstage all")));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "");
+    for (const std::string& name : names)
+        EXPECT_EQ(sandbox.readFile(repo, name), "two\n") << name;
+}
+
+TEST_F(ChangesPageTest, RevertingOrUnstagingAStagedRenameKeepsBothNamesTogether)
+{
+    const fs::path repo = makeProject();
+    sandbox.git(repo, { "mv", "README.md", "docs.md" });
+    openOnChanges(repo);
+    Item* row = listRow(page().stagedList(), "docs.md");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text.starts_with("R  README.md \u2192 docs.md")) << row->text;
+
+    // Unstaging the row names both sides: the old one comes back, the new one is untracked.
+    const auto rect = page().stagedList()->itemRect(row);
+    page().onStagedListContextMenu({ rect->left + 40, (rect->top + rect->bottom) / 2 });
+    EXPECT_EQ(menuTexts(), (std::vector<std::string> { "Unstage", "", "Revert" }));
+    triggerMenuItem("Unstage");
+    EXPECT_EQ(page().busyPaths(), (std::vector<std::string> { "docs.md", "README.md" }));
+    waitForOperation();
+    EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), " D README.md\n?? docs.md\n");
+
+    sandbox.git(repo, { "reset", "-q", "--hard" });
+    sandbox.git(repo, { "clean", "-fdq" });
+    sandbox.git(repo, { "mv", "README.md", "docs.md" });
+    refreshFromTheMenu();
+    ASSERT_TRUE(runUntil([this] { return listRow(page().stagedList(), "docs.md") != nullptr; }));
+    row = listRow(page().stagedList(), "docs.md");
+    const auto again = page().stagedList()->itemRect(row);
+    page().onStagedListContextMenu({ again->left + 40, (again->top + again->bottom) / 2 });
+    triggerMenuItem("Revert");
+    waitForOperation();
+    EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), "");
+    EXPECT_EQ(sandbox.readFile(repo, "README.md"), "# project\n");
+    EXPECT_FALSE(fs::exists(repo / "docs.md"));
+}
+
+TEST_F(ChangesPageTest, TheSidePanelFoldsToAStripAndComesBackAsItWas)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "src/app.cpp", "changed\n");
+    openOnChanges(repo);
+    ASSERT_NE(treeItem("src/util/text.cpp"), nullptr);
+    EXPECT_EQ(page().sidePanel()->width(), 320) << "a new page starts at 320";
+    page().sidePanel()->resizeTo(500, page().sidePanel()->height());
+    app.offscreen().processPending();
+
+    auto sidebarButton = [this] {
+        vantor::desktop::ToolbarIconButton* last = nullptr;
+        std::function<void(glimra::ui::Widget*)> walk = [&](glimra::ui::Widget* widget) {
+            if (auto* b = dynamic_cast<vantor::desktop::ToolbarIconButton*>(widget))
+                last = b;
+            for (const auto& child : widget->children())
+                walk(child.get());
+        };
+        walk(page().sidePanel());
+        return last;
+    };
+    click(centreOf(*sidebarButton()));
+    ASSERT_TRUE(runUntil([this] { return page().isSidebarCollapsed(); })) << "the rebuild runs after the click returned";
+    EXPECT_EQ(page().tree(), nullptr);
+    EXPECT_EQ(page().sidePanel()->width(), 44);
+
+    click(centreOf(*sidebarButton()));
+    ASSERT_TRUE(runUntil([this] { return !page().isSidebarCollapsed() && page().treeItemOf("src/util/text.cpp"); }))
+        << "the expanded folders open again one level after another";
+    EXPECT_EQ(page().sidePanel()->width(), 500);
+}
+
+TEST_F(ChangesPageTest, AConflictedFileShowsOnceInTheTreeAndOffersNoRevert)
+{
+    const fs::path repo = makeProject();
+    sandbox.branch(repo, "other");
+    sandbox.commitFile(repo, "README.md", "# ours\n", "ours");
+    sandbox.checkout(repo, "other");
+    sandbox.commitFile(repo, "README.md", "# theirs\n", "theirs");
+    sandbox.checkout(repo, "main");
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "other" }).exitCode, 0);
+    openOnChanges(repo);
+
+    int listed = 0;
+    Item* conflicted = nullptr;
+    for (const auto& root : page().tree()->roots()) {
+        if (root->text.find("README.md") != std::string::npos) {
+            ++listed;
+            conflicted = root.get();
+        }
+    }
+    EXPECT_EQ(listed, 1) << "git ls-files prints an unmerged path once per stage";
+    ASSERT_NE(conflicted, nullptr);
+    EXPECT_TRUE(conflicted->text.ends_with("  (conflict)")) << conflicted->text;
+    ASSERT_NE(listRow(page().unstagedList(), "README.md"), nullptr);
+    EXPECT_TRUE(listRow(page().unstagedList(), "README.md")->text.starts_with("!  README.md"));
+
+    const auto rect = page().tree()->itemRect(conflicted);
+    ASSERT_TRUE(rect.has_value());
+    page().onTreeContextMenu({ rect->left + 80, (rect->top + rect->bottom) / 2 });
+    EXPECT_EQ(menuTexts(), std::vector<std::string> { "Stage" });
+}
+
+TEST_F(ChangesPageTest, WritesLightAndDarkPicturesOfThePage)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-project" : "light-project");
+        sandbox.commitFile(repo, "README.md", "# project\n\nA small tool.\n", "first");
+        sandbox.commitFile(repo, "src/app.cpp", "#include <cstdio>\n\nint main()\n{\n    std::puts(\"hi\");\n    return 0;\n}\n", "app");
+        sandbox.commitFile(repo, "src/util/text.cpp", "// text helpers\n", "util");
+        sandbox.commitFile(repo, "docs/guide.md", "# Guide\n", "docs");
+        sandbox.writeFile(repo, ".gitignore", "build/\n");
+        sandbox.writeFile(repo, "build/out.o", "x");
+        sandbox.writeFile(repo, "src/app.cpp", "#include <cstdio>\n\nint main()\n{\n    std::puts(\"hello, world\");\n    return 0;\n}\n");
+        sandbox.git(repo, { "add", "src/app.cpp" });
+        sandbox.writeFile(repo, "README.md", "# project\n\nA small tool that greets.\n\nUsage: run it.\n");
+        sandbox.writeFile(repo, "src/new.cpp", "// new\n");
+        sandbox.git(repo, { "mv", "docs/guide.md", "docs/manual.md" });
+        openOnChanges(repo);
+        treeItem("src/app.cpp");
+        clickRow(*page().stagedList(), listRow(page().stagedList(), "src/app.cpp"));
+        ASSERT_NE(shownDiff(), nullptr);
+        click(centreOf(*page().commitMessageField()));
+        type("Greet the whole world");
+        app.offscreen().processPending();
+        const auto written = app.offscreen().writePictures(directory, std::string("changesPage-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
+}
+
+} // namespace
+} // namespace vantor::test
