@@ -3,6 +3,7 @@
 #include "desktop/kit/labels.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 
 #include <algorithm>
