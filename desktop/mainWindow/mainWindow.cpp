@@ -8,6 +8,7 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/settings/settingsPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
@@ -143,6 +144,10 @@ void MainWindow::buildContent(FlexLayout& root)
     m_homeStack = m_contentStack->addPage(std::make_unique<PageStack>());
     // The welcome page, then the open, clone, new-repository and settings pages,
     // go into the home stack here; every one but the welcome page starts hidden.
+    auto settingsPage = std::make_unique<SettingsPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets,
+                                                       m_commandRegistry.get(), m_keyMapManager.get());
+    m_pages.settingsPage = m_homeStack->addPage(std::move(settingsPage));
+    m_pages.settingsPage->setVisible(false);
 
     auto strip = std::make_unique<ToolbarTabStrip>();
     m_tabStrip = strip.get();
@@ -176,6 +181,11 @@ void MainWindow::connectPageSignals()
 {
     // Each page's requests are connected here, right after the page is built,
     // each handle kept in m_connections.
+    if (auto* settings = static_cast<SettingsPage*>(m_pages.settingsPage)) {
+        m_connections.push_back(settings->closeRequested.connect([this] { closeSettings(); }));
+        // The grouping switches apply at once: the sidebar regroups its refs from the snapshot.
+        settings->setOnAppearanceChanged([this] { applyHistorySnapshotToSidebar(); });
+    }
 }
 
 void MainWindow::connectSidebarSignals()

@@ -7,6 +7,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/kit/stashDialog.h"
+#include "desktop/settings/settingsPage.h"
 
 namespace vantor::desktop {
 
@@ -48,8 +49,16 @@ std::optional<std::string> MainWindow::askStashMessage()
 // [SECTION] Welcome, form and settings pages
 
 void MainWindow::setFormPageBreadcrumbRoot(glimra::ui::Widget*, const std::string&) { }
-void MainWindow::setSettingsBreadcrumbRoot(const std::string&) { }
-void MainWindow::scrollSettingsToSection(int) { }
+void MainWindow::setSettingsBreadcrumbRoot(const std::string& root)
+{
+    if (m_pages.settingsPage)
+        static_cast<SettingsPage*>(m_pages.settingsPage)->setBreadcrumbRoot(root);
+}
+void MainWindow::scrollSettingsToSection(int section)
+{
+    if (m_pages.settingsPage)
+        static_cast<SettingsPage*>(m_pages.settingsPage)->scrollToSection(section);
+}
 std::filesystem::path MainWindow::openPageSelectedPath() const { return {}; }
 void MainWindow::refreshMainPage() { }
 

@@ -1,0 +1,74 @@
+#include "desktop/settings/gitEnvSettingsSection.h"
+
+#include "app/settingsStore.h"
+#include "desktop/kit/cardBuilders.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/labels.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
+#include "desktop/settings/gitEnvironmentTasks.h"
+#include "glimra/ui/card.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+
+namespace vantor::desktop {
+
+using namespace glimra::ui;
+
+GitEnvSettingsSection::GitEnvSettingsSection(vantor::SettingsStore* store, boost::asio::any_io_executor workerExecutor,
+    boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir)
+    : m_store(store)
+    , m_workerExecutor(std::move(workerExecutor))
+    , m_uiExecutor(std::move(uiExecutor))
+    , m_assetsDir(assetsDir)
+{
+}
+
+GitEnvSettingsSection::~GitEnvSettingsSection() = default;
+
+void GitEnvSettingsSection::setOnChanged(std::function<void()> callback) { m_onChanged = std::move(callback); }
+
+void GitEnvSettingsSection::notifyChanged()
+{
+    if (m_onChanged)
+        m_onChanged();
+}
+
+void GitEnvSettingsSection::build(const AddSettingsItem& addItem, const AddSettingsSpacing& addSpacing,
+    const Palette& palette)
+{
+    auto add = [&](SettingsItem item) {
+        addItem(std::move(item.first), item.second);
+        addSpacing(16);
+    };
+    add(buildSummary(palette));
+    add(buildGitInstallationCard(palette));
+    add(buildIdentityCard(palette));
+    add(buildSshKeysCard(palette));
+    add(buildGlobalGitConfigCard(palette));
+}
+
+SettingsItem GitEnvSettingsSection::buildSummary(const Palette& palette)
+{
+    auto heading = buildSectionHeading("Git environment",
+        "Detected git tooling, credentials and conventions on this machine. Vantor re-uses these \u2014 change "
+        "anything here to override the system-wide default.",
+        nullptr, palette);
+    return { std::move(heading.first), 68 };
+}
+
+SettingsItem GitEnvSettingsSection::buildIdentityCard(const Palette& palette)
+{
+    const auto config = m_store->gitConfig();
+    auto valueOf = [&config](const std::string& key) {
+        auto found = config.find(key);
+        return found == config.end() ? std::string() : found->second;
+    };
+    std::string count = m_store->probeMetadata("identity_overrides_count").value_or("0");
+    std::vector<SettingsItem> rows;
+    rows.emplace_back(makeGitIdentityCard(valueOf("user.name"), valueOf("user.email"), std::move(count), palette), 78);
+    return buildCard("AUTHOR IDENTITY", "used on every commit you make", "$ git config --global user.*",
+        std::move(rows), palette);
+}
+
+} // namespace vantor::desktop
