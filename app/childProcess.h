@@ -11,10 +11,9 @@
 #include <system_error>
 #include <vector>
 
-// Starting helper programs (opener, file manager, terminal, file chooser).
-// Always posix_spawn, never fork: the process is threaded. Children get stdin
-// from /dev/null, default signal handling, an empty signal mask and none of our
-// descriptors beyond the three standard ones.
+// Starting helper programs (opener, file manager, terminal, file chooser)
+// through glimra::launchProcess: posix_spawn, stdin from /dev/null, default
+// signal handling, none of our descriptors beyond the three standard ones.
 
 namespace vantor {
 

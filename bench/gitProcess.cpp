@@ -1,9 +1,9 @@
 // Throughput of git output handling: lines per second through drainPipeToLines,
 // and what one spawn of git costs, end to end and for the launcher alone.
 
-#include "desktop/childProcess.h"
-#include "desktop/gitProcess.h"
-#include "desktop/gitProcessRunner.h"
+#include "desktop/git/childProcess.h"
+#include "desktop/git/gitProcess.h"
+#include "desktop/git/gitProcessRunner.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>

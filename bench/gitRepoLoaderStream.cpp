@@ -9,9 +9,9 @@
 // Reported: wall time per full stream, commits per second, the time until the
 // first batch reached the sink, and the ratio to `git log` alone.
 
-#include "desktop/gitRepoLoader.h"
-#include "bench/historyRepoGenerator.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/history/historyRepoGenerator.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>

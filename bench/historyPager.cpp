@@ -8,16 +8,16 @@
 // $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS
 // changes its size for a quicker run.
 
-#include "bench/historyRepoGenerator.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
-#include "desktop/commitPager.h"
-#include "desktop/commitStore.h"
-#include "desktop/gitOutputParsers.h"
-#include "desktop/gitRepoLoader.h"
-#include "desktop/graphLayout.h"
-#include "desktop/historySearch.h"
-#include "tests/history/fakeTable.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/history/commitStore.h"
+#include "desktop/history/graphLayout.h"
+#include "desktop/history/historySearch.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "tests/support/history/fakeTable.h"
+#include "tests/support/history/historyRepoGenerator.h"
 #include "tests/support/process.h"
 
 #include <benchmark/benchmark.h>

@@ -1,19 +1,25 @@
 # Helpers that keep every area's CMakeLists.txt to a few lines.
 #
 # Sources are globbed per folder (not recursively), so adding a file needs no
-# edit here. Includes are rooted at the repository: #include "desktop/gitRepoLoader.h".
+# edit here. Includes are rooted at the repository: #include "desktop/loader/gitRepoLoader.h".
 
 set(VANTOR_ASIO_PCH ${CMAKE_SOURCE_DIR}/cmake/pch/asio.h)
 set_property(GLOBAL PROPERTY VANTOR_SANITIZED_TESTS "")
 
-# vantor_add_library(<name> [SUBDIRS d...] [EXCLUDE f...] [PUBLIC l...] [PRIVATE l...] [ASIO_PCH])
-# Builds every *.cpp of the current folder (and SUBDIRS) into a static library.
-# A folder without sources yet gives an INTERFACE library with the same links.
+# vantor_add_library(<name> [DIRS d...] [EXCLUDE f...] [PUBLIC l...] [PRIVATE l...] [ASIO_PCH])
+# Builds every *.cpp of the current folder (or of the DIRS below it, "." being
+# the folder itself) into a static library. Folders that do not exist yet add
+# nothing; a library without sources yet is an INTERFACE library with the same links.
 function(vantor_add_library name)
-  cmake_parse_arguments(ARG "ASIO_PCH" "" "SUBDIRS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(dir IN LISTS ARG_SUBDIRS)
-    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  cmake_parse_arguments(ARG "ASIO_PCH" "" "DIRS;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS .)
+  endif()
+  set(sources "")
+  foreach(dir IN LISTS ARG_DIRS)
+    cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE folder)
+    string(REGEX REPLACE "/$" "" folder "${folder}")
+    file(GLOB more CONFIGURE_DEPENDS ${folder}/*.cpp)
     list(APPEND sources ${more})
   endforeach()
   foreach(file IN LISTS ARG_EXCLUDE)

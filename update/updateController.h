@@ -16,7 +16,7 @@
 // what they use and post their results back to the UI executor, where results
 // for a destroyed controller are dropped.
 
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "update/forward.h"
 #include "update/installerFile.h"
 #include "update/updateTypes.h"

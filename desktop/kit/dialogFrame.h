@@ -6,7 +6,7 @@
 // their own: Enter does not confirm, Escape does not cancel; closing the
 // window cancels. exec returns 1 for the confirming button, else 0.
 
-#include "glimra/ui/geometry.h"
+#include "glimra/common/geometry.h"
 
 #include <cstdint>
 #include <functional>

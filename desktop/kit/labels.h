@@ -3,7 +3,7 @@
 // Text pieces every page is made of: labels sized to their text, flat text
 // buttons and the section header of the form pages.
 
-#include "glimra/ui/geometry.h"
+#include "glimra/common/geometry.h"
 
 #include <cstdint>
 #include <memory>

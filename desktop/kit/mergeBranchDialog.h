@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mergeOptions.h"
+#include "desktop/commands/mergeOptions.h"
 #include "glimra/ui/dialog.h"
 
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "desktop/mainWindow/defaultKeymapPreset.h"
 #include "desktop/mainWindow/keymap.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/keys.h"
 #include "glimra/ui/shortcut.h"
-#include "glimra/ui/signal.h"
 
 #include <string>
 #include <unordered_map>

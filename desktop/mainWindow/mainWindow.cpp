@@ -1,7 +1,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "app/applicationPaths.h"
-#include "desktop/gitRepoCommandRunner.h"
+#include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"

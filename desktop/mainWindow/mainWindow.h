@@ -15,13 +15,13 @@
 
 #include "desktop/mainWindow/commandRegistry.h"
 #include "desktop/mainWindow/keyMapManager.h"
-#include "desktop/rebasePlan.h"
-#include "desktop/rebaseState.h"
-#include "desktop/searchResult.h"
-#include "desktop/sequencerAction.h"
-#include "desktop/stashAction.h"
-#include "desktop/taskRegistry.h"
-#include "glimra/ui/connection.h"
+#include "desktop/commands/rebasePlan.h"
+#include "desktop/commands/rebaseState.h"
+#include "desktop/history/searchResult.h"
+#include "desktop/commands/sequencerAction.h"
+#include "desktop/commands/stashAction.h"
+#include "desktop/git/taskRegistry.h"
+#include "glimra/common/connection.h"
 #include "glimra/ui/window.h"
 
 #include <boost/asio/any_io_executor.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "desktop/searchResult.h"
+#include "desktop/history/searchResult.h"
 #include "glimra/ui/keys.h"
 #include "glimra/ui/popup.h"
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/mainWindow/textFitting.h"
-#include "desktop/taskRegistry.h"
+#include "desktop/git/taskRegistry.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/ui/application.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "glimra/ui/font.h"
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <cstdint>

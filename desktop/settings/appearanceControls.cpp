@@ -86,7 +86,7 @@ std::unique_ptr<Widget> makeControlRow(std::vector<std::pair<std::unique_ptr<Wid
         const Size preferred = widget->preferredSize();
         const int basis = itemWidth > 0 ? itemWidth : preferred.width;
         width += basis + (width > 0 ? gap : 0);
-        height = std::max(height, preferred.height);
+        height = std::max({ height, preferred.height, 26 }); // a select reports no height of its own
         layout->addWidget(std::move(widget), fixedBasisItem(basis));
     }
     row->setLayout(std::move(layout));
@@ -150,8 +150,8 @@ SettingsItem AppearanceSettingsSection::buildAppearanceCard(const Palette& p)
             m_store->setInt("appearance.uiFontSize", int(*index) + 12);
     });
     std::vector<std::pair<std::unique_ptr<Widget>, int>> fonts;
-    fonts.emplace_back(std::move(familySelect), 0);
-    fonts.emplace_back(std::move(sizeSelect), 0);
+    fonts.emplace_back(std::move(familySelect), 150);
+    fonts.emplace_back(std::move(sizeSelect), 70);
 
     std::vector<SettingsItem> rows;
     rows.emplace_back(makeLabeledControl("Accent color",

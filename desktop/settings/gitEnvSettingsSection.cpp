@@ -48,13 +48,19 @@ void GitEnvSettingsSection::build(const AddSettingsItem& addItem, const AddSetti
     add(buildGlobalGitConfigCard(palette));
 }
 
-SettingsItem GitEnvSettingsSection::buildSummary(const Palette& palette)
+SettingsItem GitEnvSettingsSection::buildSummary(const Palette& p)
 {
-    auto heading = buildSectionHeading("Git environment",
-        "Detected git tooling, credentials and conventions on this machine. Vantor re-uses these \u2014 change "
-        "anything here to override the system-wide default.",
-        nullptr, palette);
-    return { std::move(heading.first), 68 };
+    // Two lines of description: one would run past the column.
+    auto texts = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 4);
+    texts->addWidget(makeStyledLabel("Git environment", p[11], uiFont(700, 17)), fixedBasisItem(22));
+    texts->addWidget(makeStyledLabel("Detected git tooling, credentials and conventions on this machine.", p[13],
+                         uiFont(400, 12)),
+        fixedBasisItem(16));
+    texts->addWidget(makeStyledLabel("Vantor re-uses these \u2014 change anything here to override the system-wide "
+                                     "default.",
+                         p[13], uiFont(400, 12)),
+        fixedBasisItem(16));
+    return { widgetWithLayout(std::move(texts)), 68 };
 }
 
 SettingsItem GitEnvSettingsSection::buildIdentityCard(const Palette& palette)

@@ -1,10 +1,10 @@
 #include "desktop/settings/gitEnvironmentTasks.h"
 
 #include "common/searchPath.h"
-#include "desktop/askpassChannel.h"
-#include "desktop/gitOutputParsers.h"
-#include "desktop/gitProcessRunner.h"
-#include "desktop/probeCommandRunner.h"
+#include "desktop/git/askpassChannel.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/git/gitProcessRunner.h"
+#include "desktop/probes/probeCommandRunner.h"
 #include "glimra/common/logging.h"
 
 #include <boost/system/system_error.hpp>

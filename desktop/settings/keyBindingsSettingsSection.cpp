@@ -30,7 +30,8 @@ namespace {
 
 std::shared_ptr<KbdStyle> makeKeycapStyle(const Palette& p)
 {
-    return std::make_shared<KbdStyle>(p[3], p[12], p[9], p[9], 4.0f, uiFont(500, 10.5f), 6, 2, 1.0f);
+    // Four pixels above and below the letters: the keycaps read as keys next to the 12.5 px titles.
+    return std::make_shared<KbdStyle>(p[3], p[12], p[9], p[9], 4.0f, uiFont(500, 10.5f), 6, 4, 1.0f);
 }
 
 std::string upperCased(std::string text)

@@ -11,7 +11,7 @@
 // UI thread only.
 
 #include "desktop/settings/settingsCards.h"
-#include "glimra/ui/connection.h"
+#include "glimra/common/connection.h"
 #include "glimra/ui/shortcut.h"
 
 #include <boost/asio/any_io_executor.hpp>

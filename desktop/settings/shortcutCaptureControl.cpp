@@ -76,7 +76,11 @@ void ShortcutCaptureControl::paint(gfx::Canvas* canvas, const Rect&)
     for (const std::string& key : m_keys) {
         const Size cap = m_kbdStyle->sizeFor(key);
         const int top = (height() - cap.height) / 2;
+        // The keycap's edge hangs below its rectangle: clip it to one row, as a keycap widget would be.
+        canvas->save();
+        canvas->clipRect(gfx::RectF { float(x), float(top), float(x + cap.width), float(top + cap.height + 1) });
         m_kbdStyle->paint(canvas, Rect { x, top, x + cap.width, top + cap.height }, key);
+        canvas->restore();
         x += cap.width + keycapGap;
     }
 }

@@ -9,12 +9,12 @@
 // The system's own application class derives from it; nothing constructs it
 // directly. Everything runs on the UI thread except post().
 
+#include "glimra/common/geometry.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/colorMode.h"
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/forward.h"
 #include "glimra/ui/frameworkApplication.h"
-#include "glimra/ui/geometry.h"
-#include "glimra/ui/signal.h"
 #include "glimra/ui/textResources.h"
 
 #include <functional>

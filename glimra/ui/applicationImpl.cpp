@@ -1,9 +1,9 @@
 #include "glimra/ui/applicationImpl.h"
 
 #include "glimra/gfx/fontManager.h"
-#include "glimra/ui/offscreen/offscreenPlatform.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace glimra::ui {
 
@@ -19,7 +19,7 @@ std::shared_ptr<Application::Impl> Application::Impl::instance()
 {
     auto& platform = installedPlatform();
     if (!platform)
-        platform = std::make_shared<offscreen::OffscreenPlatform>();
+        throw std::logic_error("no platform installed");
     return platform;
 }
 

@@ -2,8 +2,8 @@
 
 // Application::Impl: the platform under the UI application. One per process,
 // installed by the start-up code before the application is constructed (the
-// SDL backend in the client); without one, the offscreen backend is made on
-// first use, which is what tests run on.
+// SDL backend in the client, the offscreen backend in tests). The core never
+// picks a backend itself.
 //
 // The base runs the UI thread's event loop for every backend. One turn:
 //   1. processEvents: the backend waits (until the next timer deadline, or a
@@ -20,10 +20,10 @@
 // - base -> backend: nothing else; the base owns the loop, the post queue and
 //   the timer registrations.
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/colorMode.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/timerManager.h"
 #include "glimra/ui/windowImpl.h"
 
@@ -42,7 +42,7 @@ namespace glimra::ui {
 
 class Application::Impl {
 public:
-    /** The installed platform; the offscreen backend is made when none was installed. */
+    /** The installed platform. Throws std::logic_error when none was installed. */
     static std::shared_ptr<Impl> instance();
     /** Installs the process's platform; call before anything asks for instance(). */
     static void install(std::shared_ptr<Impl> platform);

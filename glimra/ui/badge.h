@@ -1,7 +1,7 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/event.h"
-#include "glimra/ui/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <memory>

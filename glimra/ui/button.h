@@ -1,8 +1,8 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/control.h"
 #include "glimra/ui/event.h"
-#include "glimra/ui/signal.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glimra/ui/geometry.h"
+#include "glimra/common/geometry.h"
 
 #include <string_view>
 

@@ -2,9 +2,9 @@
 
 // Small helpers where the widget tree meets the canvas layer.
 
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/rectF.h"
-#include "glimra/ui/geometry.h"
 
 namespace glimra::ui {
 

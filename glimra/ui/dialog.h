@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/window.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/bitmap.h"
-#include "glimra/ui/geometry.h"
 
 namespace glimra::ui {
 

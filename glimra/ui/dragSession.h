@@ -1,9 +1,9 @@
 #pragma once
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/dropAction.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/window.h"
 
 #include <optional>

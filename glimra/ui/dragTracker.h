@@ -1,9 +1,9 @@
 #pragma once
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/dropAction.h"
 #include "glimra/ui/forward.h"
-#include "glimra/ui/geometry.h"
 
 #include <string>
 #include <vector>

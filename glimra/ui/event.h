@@ -5,11 +5,11 @@
 // target's signal for it and then, unless a slot accepted it, to the target's
 // virtual handler. A handler accepts an event when it has consumed it.
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/dropAction.h"
 #include "glimra/ui/forward.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/keys.h"
 
 #include <optional>

@@ -1,8 +1,8 @@
 #include "glimra/ui/image.h"
 
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/svgDocument.h"
-#include "glimra/ui/geometry.h"
 
 namespace glimra::ui {
 

@@ -1,6 +1,6 @@
 #include "glimra/ui/labelStyle.h"
 
-#include "glimra/ui/geometry.h"
+#include "glimra/common/geometry.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 

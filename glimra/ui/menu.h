@@ -1,7 +1,7 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/menuItem.h"
-#include "glimra/ui/signal.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/menu.h"
-#include "glimra/ui/signal.h"
 
 #include <cstddef>
 #include <memory>

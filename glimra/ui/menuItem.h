@@ -1,8 +1,8 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/shortcut.h"
-#include "glimra/ui/signal.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glimra/ui/connection.h"
+#include "glimra/common/connection.h"
 #include "glimra/ui/keys.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "glimra/ui/connection.h"
-#include "glimra/ui/signal.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <memory>

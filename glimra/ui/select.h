@@ -1,9 +1,9 @@
 #pragma once
 
+#include "glimra/common/signal.h"
 #include "glimra/ui/control.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/selectStyle.h"
-#include "glimra/ui/signal.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,11 +2,11 @@
 
 // Small drawing helpers shared by the style painters.
 
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/color.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/rectF.h"
-#include "glimra/ui/geometry.h"
 
 namespace glimra::ui::styleSupport {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/forward.h"
-#include "glimra/ui/geometry.h"
 
 #include <cstdint>
 

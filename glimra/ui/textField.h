@@ -1,8 +1,8 @@
 #pragma once
 
-#include "glimra/ui/connection.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/control.h"
-#include "glimra/ui/signal.h"
 #include "glimra/ui/textChangedEvent.h"
 #include "glimra/ui/textEditHistory.h"
 #include "glimra/ui/textFieldStyle.h"

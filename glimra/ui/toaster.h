@@ -1,7 +1,7 @@
 #pragma once
 
-#include "glimra/ui/connection.h"
-#include "glimra/ui/geometry.h"
+#include "glimra/common/connection.h"
+#include "glimra/common/geometry.h"
 #include "glimra/ui/keys.h"
 #include "glimra/ui/timer.h"
 #include "glimra/ui/toastOptions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/color.h"
 #include "glimra/ui/font.h"
-#include "glimra/ui/geometry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "glimra/ui/treeView.h"
 
-#include "glimra/ui/currentTheme.h"
 #include "glimra/ui/canvasSupport.h"
+#include "glimra/ui/currentTheme.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/styleSupport.h"
 #include "glimra/ui/theme.h"

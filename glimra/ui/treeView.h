@@ -1,12 +1,12 @@
 #pragma once
 
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/color.h"
-#include "glimra/ui/connection.h"
 #include "glimra/ui/control.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/image.h"
-#include "glimra/ui/signal.h"
 
 #include <cstddef>
 #include <memory>

@@ -3,10 +3,10 @@
 // The virtual table view: a table of any number of rows whose row widgets a
 // data source creates and binds on demand, only for the rows in view.
 
+#include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/gfx/bitmap.h"
-#include "glimra/ui/connection.h"
 #include "glimra/ui/forward.h"
-#include "glimra/ui/signal.h"
 #include "glimra/ui/widget.h"
 
 #include <cstddef>

@@ -18,12 +18,12 @@
 // slots); the virtual handler runs unless a slot accepted the event.
 // Everything here runs on the UI thread.
 
-#include "glimra/ui/passkey.h"
+#include "glimra/common/geometry.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/forward.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/keys.h"
-#include "glimra/ui/signal.h"
+#include "glimra/ui/passkey.h"
 
 #include <concepts>
 #include <memory>

@@ -12,11 +12,11 @@
 // - Window -> Impl: the virtual operations (show, title, geometry, cursor ...).
 // The backend creates its windows through Application::Impl::createWindow.
 
+#include "glimra/common/geometry.h"
 #include "glimra/ui/cursorShape.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/dropAction.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/keys.h"
 #include "glimra/ui/surface.h"
 #include "glimra/ui/window.h"

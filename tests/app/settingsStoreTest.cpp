@@ -447,8 +447,9 @@ TEST_F(SettingsStoreTest, ASecondInstanceWaitsForTheLockInsteadOfFailing)
     other.execute("BEGIN IMMEDIATE"); // another process is writing
 
     auto write = std::async(std::launch::async, [&] { second.setTheme("from the second instance"); });
-    // Without a busy timeout the write fails at once with SQLITE_BUSY.
-    write.wait_for(std::chrono::milliseconds(300));
+    // Without a busy timeout the write fails at once with SQLITE_BUSY; with
+    // one it cannot end while the lock is held, however slow the machine.
+    EXPECT_EQ(write.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     other.execute("COMMIT");
     EXPECT_NO_THROW(write.get());
     EXPECT_EQ(first.theme(), "from the second instance");

@@ -1,11 +1,11 @@
 #include "glimra/ui/sdl/desktopColorMode.h"
 
 #include "glimra/common/logging.h"
+#include "glimra/common/processLauncher.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
-
-extern char** environ;
+#include <vector>
 
 namespace glimra::ui::sdl {
 
@@ -22,24 +21,21 @@ namespace {
 
 // Runs a short command and returns what it printed, or nothing when it can't
 // be run or takes longer than a second (the desktop's settings daemon may hang).
-std::optional<std::string> readCommand(const char* const* argv)
+std::optional<std::string> readCommand(const std::vector<std::string>& argv)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    LaunchOptions options;
+    options.searchPath = true;
+    options.standardOutput = pipeFds[1];
+    auto launched = launchProcess(argv, options);
     close(pipeFds[1]);
-    if (spawned != 0) {
+    if (!launched) {
         close(pipeFds[0]);
         return std::nullopt;
     }
+    const pid_t child = *launched;
 
     std::string output;
     const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -85,8 +81,7 @@ ColorMode desktopColorMode()
             return *mode;
         glimra::logWarning() << "desktopColorMode: ignoring VANTOR_COLOR_MODE=" << forced << " (use dark or light)";
     }
-    const char* const gsettings[] = { "gsettings", "get", "org.gnome.desktop.interface", "color-scheme", nullptr };
-    if (auto output = readCommand(gsettings)) {
+    if (auto output = readCommand({ "gsettings", "get", "org.gnome.desktop.interface", "color-scheme" })) {
         if (auto mode = parseColorScheme(*output))
             return *mode;
     }

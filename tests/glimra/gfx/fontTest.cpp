@@ -222,7 +222,7 @@ TEST_F(Fonts, FontconfigManagerFindsFamiliesOnlyByTheirName)
     // fontconfig's own name rule: blanks and case do not matter.
     EXPECT_EQ(manager.matchFamilyStyle("jetbrainsmono", {}).familyName(), "JetBrains Mono");
     // fontconfig would substitute something for an unknown family; we say there is none.
-    EXPECT_FALSE(manager.matchFamilyStyle("Segoe UI", {}));
+    EXPECT_FALSE(manager.matchFamilyStyle("Nowhere Sans", {}));
     EXPECT_TRUE(manager.defaultTypeface({}));
 }
 

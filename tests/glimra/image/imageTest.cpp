@@ -1,5 +1,5 @@
+#include "glimra/common/geometry.h"
 #include "glimra/gfx/canvas.h"
-#include "glimra/ui/geometry.h"
 #include "glimra/ui/image.h"
 
 #include <gtest/gtest.h>

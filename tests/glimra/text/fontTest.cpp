@@ -61,7 +61,7 @@ TEST_F(FontConversion, EmptyFamilyUsesTheUiFamily)
 
 TEST_F(FontConversion, UnknownFamilyDrawsWithTheDefaultFace)
 {
-    gfx::ScaledFont scaled = Font("Segoe UI", 400, 0, 16).toScaledFont(&fonts);
+    gfx::ScaledFont scaled = Font("Nowhere Sans", 400, 0, 16).toScaledFont(&fonts);
     ASSERT_TRUE(scaled.typeface());
     EXPECT_GT(scaled.measureText("Visible"), 20);
     gfx::Bitmap bitmap = gfx::Bitmap::allocate(80, 24);

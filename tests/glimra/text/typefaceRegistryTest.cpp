@@ -43,11 +43,11 @@ TEST_F(TypefaceRegistryTest, EmptyFamilyAsksForTheDefaultFace)
 TEST_F(TypefaceRegistryTest, UnknownFamilyIsAskedForOnceAndStaysEmptyUntilRegistered)
 {
     for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(fonts.matchTypeface("Segoe UI", regular));
+        EXPECT_FALSE(fonts.matchTypeface("Nowhere Sans", regular));
     EXPECT_EQ(manager->familyQueries.size(), 1u);
 
-    fonts.registerTypeface("Segoe UI", regular, inter);
-    EXPECT_EQ(fonts.matchTypeface("Segoe UI", regular), inter);
+    fonts.registerTypeface("Nowhere Sans", regular, inter);
+    EXPECT_EQ(fonts.matchTypeface("Nowhere Sans", regular), inter);
     EXPECT_EQ(manager->familyQueries.size(), 1u);
 }
 

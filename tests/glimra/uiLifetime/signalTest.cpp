@@ -1,4 +1,4 @@
-#include "glimra/ui/signal.h"
+#include "glimra/common/signal.h"
 
 #include <gtest/gtest.h>
 

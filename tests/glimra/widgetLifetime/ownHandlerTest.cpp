@@ -184,11 +184,20 @@ TEST_F(OwnHandlerTest, ADoubleClickSlotMayDestroyTheTable)
     auto* table = add(std::make_unique<VirtualTableView>(&source, std::vector<VirtualTableView::Column> { { "a", 100 } }));
     table->setGeometry({ 0, 0, 400, 400 });
     table->reloadData();
-    table->rowDoubleClicked.connect([&](unsigned long long) { window.removeChild(table); });
-    const Point row { 50, table->headerHeight() + 5 };
-    click(row);
-    click(row);
+    std::vector<unsigned long long> doubleClicked;
+    table->rowDoubleClicked.connect([&](unsigned long long row) {
+        doubleClicked.push_back(row);
+        window.removeChild(table);
+    });
+    const Point firstRow { 50, table->headerHeight() + 5 };
+    const std::size_t children = window.children().size();
+    click(firstRow);
+    click(firstRow);
+    EXPECT_EQ(doubleClicked, std::vector<unsigned long long> { 0 });
+    EXPECT_EQ(window.children().size(), children - 1);
+    click(firstRow); // lands on the bare window
     frame();
+    EXPECT_EQ(doubleClicked.size(), 1u);
 }
 
 TEST_F(OwnHandlerTest, AWidgetDestroyedWhilePressedHoveredAndFocusedLeavesNoPointerBehind)

@@ -1,0 +1,163 @@
+#include "desktop/commands/gitCommandSupport.h"
+
+#include "desktop/commands/rebaseState.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "glimra/common/logging.h"
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+GitCommandResult refusedResult(std::string message)
+{
+    GitCommandResult result;
+    result.exitCode = 1;
+    result.errorMessage = std::move(message);
+    result.authenticationFailed = false;
+    return result;
+}
+
+std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::string_view value, EchoValue echo)
+{
+    if (!value.starts_with('-'))
+        return std::nullopt;
+    glimra::logWarning() << "gitCommandSupport: refusing a " << what << " that begins with '-'";
+    const std::string shown = echo == EchoValue::yes ? " '" + std::string(value) + "'" : std::string();
+    return refusedResult("Invalid " + std::string(what) + shown + ": it cannot begin with '-'");
+}
+
+std::vector<std::string> literalPathspecsEnvironment()
+{
+    return {"GIT_LITERAL_PATHSPECS=1"};
+}
+
+std::vector<std::string> checkoutArguments(const std::filesystem::path& repository, const std::string& ref)
+{
+    constexpr std::string_view branchPrefix = "refs/heads/";
+    std::string name = ref.starts_with(branchPrefix) ? ref.substr(branchPrefix.size()) : ref;
+    return {"-C", repository.string(), "checkout", std::move(name), "--"};
+}
+
+std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository)
+{
+    const RebaseState state = readRebaseState(repository);
+    if (!state.inProgress)
+        return std::nullopt;
+    glimra::logInfo() << "gitCommandSupport: rebase stopped at " << state.stoppedSha << " in " << repository;
+    if (state.stoppedSha.empty())
+        return refusedResult("The rebase stopped: continue it when you are done");
+    return refusedResult("Stopped at " + state.stoppedSha.substr(0, 7) + " for editing: amend it, then continue the rebase");
+}
+
+boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
+                                                              GitProcessRunner runner, GitCommandResult failed)
+{
+    std::size_t unmerged = 0;
+    std::vector<std::string> arguments{"-C", repository.string(), "-c", "core.quotePath=false", "diff", "--name-only",
+                                       "--diff-filter=U"};
+    std::function<void(std::string)> countLine = [&unmerged](std::string) { ++unmerged; };
+    const int exitCode = co_await runner(std::move(arguments), std::move(countLine), std::vector<std::string>{});
+    if (exitCode != 0 || unmerged == 0)
+        co_return failed;
+    failed.errorMessage = "stopped with conflicts in " + countedNoun(unmerged, "file", "files");
+    co_return failed;
+}
+
+std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+std::string localBranchRef(std::string_view branch)
+{
+    if (branch.starts_with("refs/heads/"))
+        return std::string(branch);
+    return "refs/heads/" + std::string(branch);
+}
+
+std::string withoutRefPrefix(std::string_view name, std::string_view prefix)
+{
+    return std::string(name.starts_with(prefix) ? name.substr(prefix.size()) : name);
+}
+
+namespace {
+
+std::vector<std::string> refsNamedBy(const std::string& name)
+{
+    return { "refs/" + name, "refs/tags/" + name, "refs/heads/" + name, "refs/remotes/" + name,
+             "refs/remotes/" + name + "/HEAD" };
+}
+
+} // namespace
+
+boost::asio::awaitable<std::optional<GitCommandResult>> refuseAmbiguousNames(std::filesystem::path repository,
+                                                                             GitProcessRunner runner,
+                                                                             std::vector<std::string> names)
+{
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("refs/") || name.empty(); });
+    if (names.empty())
+        co_return std::nullopt;
+    // Every pattern begins with "refs/", so none can be read as an option.
+    std::vector<std::string> arguments { "-C", repository.string(), "for-each-ref", "--format=%(refname)" };
+    for (const auto& name : names)
+        for (auto& ref : refsNamedBy(name))
+            arguments.push_back(std::move(ref));
+    std::vector<std::string> existing;
+    const int exitCode = co_await runner(std::move(arguments),
+                                         [&existing](std::string line) { existing.push_back(std::move(line)); }, {});
+    if (exitCode != 0)
+        co_return std::nullopt; // the command itself will say what is wrong with the repository
+    for (const auto& name : names) {
+        std::vector<std::string> named;
+        for (const auto& ref : refsNamedBy(name))
+            if (std::find(existing.begin(), existing.end(), ref) != existing.end())
+                named.push_back(ref);
+        if (named.size() < 2)
+            continue;
+        glimra::logWarning() << "gitCommandSupport: refusing the ambiguous name " << name;
+        std::string refs;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            refs += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+        co_return refusedResult("Ambiguous name '" + name + "': it names " + refs + "; choose one by its full name");
+    }
+    co_return std::nullopt;
+}
+
+boost::asio::awaitable<std::expected<std::filesystem::path, GitCommandResult>> workTreeTop(std::filesystem::path repository,
+                                                                                         GitProcessRunner runner)
+{
+    std::string errorText;
+    std::string top;
+    auto sink = makeGitErrorSink(errorText);
+    std::vector<std::string> arguments{"-C", repository.string(), "rev-parse", "--show-toplevel"};
+    const int exitCode = co_await runner(std::move(arguments),
+                                         [&](std::string line) {
+                                             if (line.starts_with('/'))
+                                                 top = line;
+                                             else
+                                                 sink(std::move(line));
+                                         },
+                                         {});
+    if (exitCode != 0 || top.empty()) {
+        glimra::logWarning() << "gitCommandSupport: " << repository << " is no working tree: " << errorText;
+        co_return std::unexpected(GitCommandResult{exitCode == 0 ? 1 : exitCode,
+                                                   errorText.empty() ? "Not a working tree: " + repository.string()
+                                                                     : std::move(errorText),
+                                                   false});
+    }
+    co_return std::filesystem::path(top);
+}
+
+void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail)
+{
+    if (!userName.empty()) {
+        arguments.emplace_back("-c");
+        arguments.push_back("user.name=" + userName);
+    }
+    if (!userEmail.empty()) {
+        arguments.emplace_back("-c");
+        arguments.push_back("user.email=" + userEmail);
+    }
+}
+
+} // namespace vantor::desktop

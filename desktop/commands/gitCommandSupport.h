@@ -1,0 +1,111 @@
+#pragma once
+
+#include "desktop/commands/gitCommandResult.h"
+#include "desktop/git/gitProcessRunner.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::desktop {
+
+// Small pieces shared by the git command objects.
+
+/**
+ * Checks a name the user gave (a ref, a remote, a URL) that must reach git as a
+ * name. Where git cannot be told "no options follow" (checkout of any ref, a
+ * stash ref) or where an option-like value is dangerous on its own (a URL
+ * such as "-oProxyCommand=…" stored in the configuration), a value beginning
+ * with "-" is refused before git runs.
+ *
+ * Returns the failed result to report, naming `what` ("ref name", "remote
+ * name", "URL") and, unless told not to, the value; or nothing when the value
+ * may be passed on.
+ */
+enum class EchoValue { yes, no }; // no: the value may carry a secret (a URL with a password)
+std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::string_view value, EchoValue echo = EchoValue::yes);
+
+/**
+ * Extra environment of the commands that take paths: every path is a file
+ * name, never a pattern, so reverting a file named "*" touches that file only.
+ */
+std::vector<std::string> literalPathspecsEnvironment();
+
+/** A failure that never reached git: exit code 1 and `message`. */
+GitCommandResult refusedResult(std::string message);
+
+/**
+ * "-C", the repository, "checkout", `ref`, "--"; a full branch name
+ * "refs/heads/x" is given as "x", which checks out the branch (git prefers a
+ * branch to a tag of the same name there) where the full name would detach
+ * HEAD. The trailing "--" makes git
+ * read `ref` as a revision and never as a path; git's checkout does not
+ * accept "--end-of-options" (2.39 takes it for a path), so callers refuse a
+ * ref that begins with "-" first (refuseOptionLike).
+ */
+std::vector<std::string> checkoutArguments(const std::filesystem::path& repository, const std::string& ref);
+
+/**
+ * After a rebase step that git ended with exit code 0: git also exits with 0
+ * when it stops at an edit, which is no completion. Gives the stop to report
+ * (exit code 1, "Stopped at <id> for editing …") while the rebase is still in
+ * progress, or nothing when it is over.
+ */
+std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository);
+
+/**
+ * After a merge or cherry-pick that git ended with a non-zero exit: when it
+ * stopped with unmerged files, the stop to report in words ("stopped with
+ * conflicts in 2 files"), since git prints no error line for it. Otherwise
+ * `failed` unchanged. Runs `git diff --name-only --diff-filter=U` once.
+ */
+boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::path repository,
+                                                              GitProcessRunner runner, GitCommandResult failed);
+
+/** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
+std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
+
+/**
+ * "refs/heads/" + branch: names exactly the branch, never a tag or
+ * remote-tracking ref of the same name. A full name is returned as it is.
+ */
+std::string localBranchRef(std::string_view branch);
+
+/**
+ * The name without `prefix` ("refs/heads/", "refs/tags/"), for the git
+ * commands that take only the short name of the kind they act on (branch -d,
+ * branch -m, tag -d) and would read a full name as a short one.
+ */
+std::string withoutRefPrefix(std::string_view name, std::string_view prefix);
+
+/**
+ * Refuses names that git would resolve by guessing: a short name that names
+ * more than one ref (refs/<name>, refs/tags/<name>, refs/heads/<name>,
+ * refs/remotes/<name>, refs/remotes/<name>/HEAD) would be taken as the tag
+ * where the user may have meant the branch. Gives the failed result to
+ * report (naming the refs), or nothing when every name is unambiguous. Full
+ * names ("refs/heads/…") pass unchecked; so do names no ref has (commit ids).
+ */
+boost::asio::awaitable<std::optional<GitCommandResult>> refuseAmbiguousNames(std::filesystem::path repository,
+                                                                             GitProcessRunner runner,
+                                                                             std::vector<std::string> names);
+
+/**
+ * The top folder of the working tree that `repository` lies in, as git finds
+ * it (a subfolder gives its working tree's top). Nothing has to be written
+ * into a repository before this: a folder that is no working tree (no
+ * repository at all, a bare one, a git folder) gives the failed result to
+ * report, in git's words.
+ */
+boost::asio::awaitable<std::expected<std::filesystem::path, GitCommandResult>> workTreeTop(std::filesystem::path repository,
+                                                                                         GitProcessRunner runner);
+
+/** Appends "-c user.name=…" and "-c user.email=…" for the values that are not empty. */
+void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail);
+
+} // namespace vantor::desktop

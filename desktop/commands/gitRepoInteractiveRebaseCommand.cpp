@@ -1,0 +1,172 @@
+#include "desktop/commands/gitRepoInteractiveRebaseCommand.h"
+
+#include "desktop/commands/gitCommandSupport.h"
+#include "desktop/commands/rebaseFolders.h"
+#include "desktop/commands/rebaseTodo.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "glimra/common/logging.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace vantor::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeBinaryFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+std::string quotedPath(const fs::path& path)
+{
+    return shellQuote(path.generic_string());
+}
+
+/** The message number of a reword exec line that buildRebaseTodo wrote, or nothing for any other line. */
+std::optional<std::size_t> rewordExecNumber(std::string_view line)
+{
+    constexpr std::string_view markerStart = "@@VANTOR_MSGFILE_";
+    if (!line.starts_with(rebaseRewordExecPrefix))
+        return std::nullopt;
+    line.remove_prefix(rebaseRewordExecPrefix.size());
+    if (!line.starts_with(markerStart) || !line.ends_with("@@"))
+        return std::nullopt;
+    const std::string_view digits = line.substr(markerStart.size(), line.size() - markerStart.size() - 2);
+    std::size_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return n;
+}
+
+bool foldsIntoPrevious(std::string_view line)
+{
+    return line.starts_with("squash ") || line.starts_with("fixup ");
+}
+
+/**
+ * Turns each reword exec line into a guarded one. Before the reword's pick an
+ * exec line records HEAD; after the pick (and its squashes and fixups) the
+ * amend runs only when HEAD has moved since, that is when the pick made a
+ * commit. A pick skipped after a conflict leaves HEAD where it was, and the
+ * message is not put on the commit before it.
+ */
+std::string guardRewordExecs(std::string_view todo, const fs::path& messageDir)
+{
+    std::vector<std::string> lines;
+    while (!todo.empty()) {
+        const auto end = todo.find('\n');
+        const std::string_view line = todo.substr(0, end);
+        todo = end == std::string_view::npos ? std::string_view{} : todo.substr(end + 1);
+
+        const auto n = rewordExecNumber(line);
+        if (!n) {
+            lines.emplace_back(line);
+            continue;
+        }
+        const std::string headFile = quotedPath(messageDir / ("head-" + std::to_string(*n)));
+        const std::string messageFile = quotedPath(messageDir / ("msg-" + std::to_string(*n)));
+        auto pick = lines.end();
+        while (pick != lines.begin() && foldsIntoPrevious(*std::prev(pick)))
+            --pick;
+        if (pick != lines.begin())
+            --pick;
+        lines.insert(pick, "exec git rev-parse --verify HEAD >" + headFile);
+        lines.push_back("exec test \"$(git rev-parse --verify HEAD)\" = \"$(cat " + headFile + ")\" || git commit --amend -F "
+                        + messageFile);
+    }
+    std::string guarded;
+    for (const std::string& line : lines)
+        guarded += line + "\n";
+    return guarded;
+}
+
+} // namespace
+
+std::string shellQuote(std::string_view text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+GitRepoInteractiveRebaseCommand::GitRepoInteractiveRebaseCommand(RebasePlan plan)
+    : m_plan(std::move(plan))
+{
+}
+
+std::unique_ptr<IGitRepoCommand> makeGitRepoInteractiveRebaseCommand(RebasePlan plan)
+{
+    return std::make_unique<GitRepoInteractiveRebaseCommand>(std::move(plan));
+}
+
+std::string GitRepoInteractiveRebaseCommand::title() const
+{
+    return "Rebase " + std::to_string(m_plan.steps.size()) + " commits onto " + m_plan.onto.substr(0, 7);
+}
+
+boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execute(std::filesystem::path repository,
+                                                                                 GitProcessRunner runner)
+{
+    // git finds the working tree before anything is written into its git folder: a plain
+    // folder must not get a ".git", and a subfolder must not get one of its own.
+    auto top = co_await workTreeTop(repository, runner);
+    if (!top)
+        co_return top.error();
+    repository = std::move(*top);
+    glimra::logInfo() << "GitRepoInteractiveRebaseCommand: rebasing " << m_plan.steps.size() << " commit(s) onto "
+                      << m_plan.onto << " in " << repository;
+    // A stopped rebase still reads its message files; starting over them would rewrite its commits wrongly.
+    if (isRebaseInProgress(repository))
+        co_return refusedResult("A rebase is already in progress: continue or abort it first");
+
+    const RebaseTodoScript script = buildRebaseTodo(m_plan);
+    // Git runs the exec lines and the sequence editor in the work tree, so the paths must not be relative.
+    std::error_code error;
+    const fs::path messageDir = fs::absolute(rebaseMessageDir(repository), error).lexically_normal();
+    if (error)
+        co_return refusedResult("Could not create the rebase message directory");
+    fs::remove_all(messageDir, error); // a leftover of an earlier run goes; none is no error
+    if (!fs::create_directories(messageDir, error) && (error || !fs::is_directory(messageDir)))
+        co_return refusedResult("Could not create the rebase message directory");
+
+    for (std::size_t n = 0; n < script.messages.size(); ++n) {
+        if (!writeBinaryFile(messageDir / ("msg-" + std::to_string(n)), script.messages[n]))
+            co_return refusedResult("Could not write the rebase message file");
+    }
+    const fs::path todoFile = messageDir / "git-rebase-todo";
+    if (!writeBinaryFile(todoFile, guardRewordExecs(script.todo, messageDir)))
+        co_return refusedResult("Could not write the rebase todo file");
+
+    std::string errorText;
+    std::vector<std::string> arguments{"-C", repository.string(), "rebase", "-i", "--end-of-options", m_plan.onto};
+    std::vector<std::string> environment{"GIT_SEQUENCE_EDITOR=cp " + quotedPath(todoFile)};
+    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), std::move(environment));
+
+    GitCommandResult result{exitCode, std::move(errorText), false};
+    if (exitCode != 0) {
+        glimra::logWarning() << "GitRepoInteractiveRebaseCommand: rebase stopped/failed (exit " << exitCode << ")";
+    } else if (auto stop = rebaseStopResult(repository)) {
+        result = std::move(*stop);
+    } else {
+        glimra::logInfo() << "GitRepoInteractiveRebaseCommand: rebase completed in " << repository;
+    }
+    cleanupRebaseMessageDir(repository);
+    co_return result;
+}
+
+} // namespace vantor::desktop

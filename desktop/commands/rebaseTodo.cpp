@@ -1,0 +1,50 @@
+#include "desktop/commands/rebaseTodo.h"
+
+namespace vantor::desktop {
+
+std::string rebaseMessageMarker(std::size_t n)
+{
+    return "@@VANTOR_MSGFILE_" + std::to_string(n) + "@@";
+}
+
+void appendRewordExec(RebaseTodoScript& script, std::optional<std::size_t>& pending)
+{
+    if (!pending)
+        return;
+    script.todo += rebaseRewordExecPrefix;
+    script.todo += rebaseMessageMarker(*pending);
+    script.todo += '\n';
+    pending.reset();
+}
+
+static std::string_view todoWord(RebaseAction action)
+{
+    if (action == RebaseAction::drop)
+        return "drop";
+    if (isSquashOrFixup(action))
+        return rebaseActionWord(action);
+    return rebaseStopWord(action); // a reword is picked; its exec line changes the message
+}
+
+RebaseTodoScript buildRebaseTodo(const RebasePlan& plan)
+{
+    RebaseTodoScript script;
+    std::optional<std::size_t> pendingReword;
+    for (const RebasePlanStep& step : plan.steps) {
+        // Squashes and fixups fold into the reworded commit first, so its exec line waits for them.
+        if (!isSquashOrFixup(step.action))
+            appendRewordExec(script, pendingReword);
+        script.todo += todoWord(step.action);
+        script.todo += ' ';
+        script.todo += step.commitId;
+        script.todo += '\n';
+        if (isEditedReword(step.action, step.newMessage.has_value())) {
+            pendingReword = script.messages.size();
+            script.messages.push_back(*step.newMessage);
+        }
+    }
+    appendRewordExec(script, pendingReword);
+    return script;
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,403 @@
+#include "desktop/git/gitOutputParsers.h"
+
+#include "common/dateFormat.h"
+#include "common/textHelpers.h"
+#include "desktop/loader/repoSnapshot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
+namespace vantor::desktop {
+
+namespace {
+
+// Ends each field of the history log format. Git cannot put NUL inside a name or a
+// subject (any other control byte it keeps), and neither holds a line feed, which ends a record.
+constexpr char fieldSeparator = '\0';
+
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+class GitErrorSink {
+public:
+    explicit GitErrorSink(std::string& target)
+        : m_target(&target)
+    {
+    }
+
+    void operator()(std::string line)
+    {
+        if (isGitErrorLine(line)) {
+            m_capturing = true;
+            append(stripGitErrorPrefix(line));
+        } else if (m_capturing) {
+            append(std::move(line));
+        }
+    }
+
+private:
+    static constexpr std::size_t maxLines = 10;
+
+    void append(const std::string& text)
+    {
+        if (m_lineCount >= maxLines)
+            return;
+        if (m_lineCount > 0)
+            m_target->push_back('\n');
+        m_target->append(text);
+        ++m_lineCount;
+        if (m_target->size() > maxErrorMessageBytes) {
+            cutText(*m_target, maxErrorMessageBytes);
+            m_lineCount = maxLines; // nothing more after the cut
+        }
+    }
+
+    std::string* m_target;
+    bool m_capturing = false;
+    std::size_t m_lineCount = 0;
+};
+
+template<typename Int>
+Int parseOrZero(std::string_view text)
+{
+    text = trimView(text);
+    Int value = 0;
+    // from_chars takes exactly an optional '-' and digits, and reports overflow.
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc() ? value : 0;
+}
+
+/** The length of the valid UTF-8 sequence at the start of `bytes`, or 0. */
+std::size_t validSequenceLength(std::string_view bytes)
+{
+    auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t length;
+    char32_t value;
+    char32_t least;
+    if (lead >= 0xC0 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
+        length = 4, value = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        auto next = static_cast<unsigned char>(bytes[i]);
+        if (next < 0x80 || next > 0xBF)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    if (value < least || value > 0x10FFFF || surrogate)
+        return 0;
+    return length;
+}
+
+} // namespace
+
+// [SECTION] Errors, authentication failures and progress
+
+bool isGitErrorLine(std::string_view line)
+{
+    return startsWith(line, "error:") || startsWith(line, "fatal:")
+        || startsWith(line, "remote: error:") || startsWith(line, "remote: fatal:");
+}
+
+std::string stripGitErrorPrefix(std::string_view line)
+{
+    if (line.size() > 14 && (startsWith(line, "remote: error: ") || startsWith(line, "remote: fatal: ")))
+        return std::string(line.substr(15));
+    if (line.size() > 6 && (startsWith(line, "error: ") || startsWith(line, "fatal: ")))
+        return std::string(line.substr(7));
+    return std::string(line);
+}
+
+std::function<void(std::string)> makeGitErrorSink(std::string& target)
+{
+    return GitErrorSink(target);
+}
+
+bool isAuthenticationFailure(std::string_view line)
+{
+    return contains(line, "Authentication failed") || contains(line, "UNAUTHENTICATED")
+        || contains(line, "terminal prompts disabled") || contains(line, "could not read Username");
+}
+
+std::optional<std::string> authenticationFailureUrl(std::string_view line)
+{
+    if (!isAuthenticationFailure(line))
+        return std::nullopt;
+    constexpr std::string_view opening = " for '";
+    std::size_t begin = line.find(opening);
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    begin += opening.size();
+    std::size_t end = line.find('\'', begin);
+    if (end == std::string_view::npos || end == begin)
+        return std::nullopt;
+    return std::string(line.substr(begin, end - begin));
+}
+
+std::optional<int> parsePercent(std::string_view line)
+{
+    std::optional<int> result;
+    for (std::size_t percent = line.find('%'); percent != std::string_view::npos && percent != 0;
+         percent = line.find('%', percent + 1)) {
+        std::size_t begin = percent;
+        while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9')
+            --begin;
+        if (begin == percent)
+            continue;
+        int value = 0;
+        auto [end, error] = std::from_chars(line.data() + begin, line.data() + percent, value);
+        (void)end;
+        if (error != std::errc())
+            continue; // too large for an int
+        result = std::clamp(value, 0, 100);
+    }
+    return result;
+}
+
+std::optional<int> parseFetchProgress(std::string_view line)
+{
+    auto percent = parsePercent(line);
+    if (!percent)
+        return std::nullopt;
+    if (contains(line, "Receiving objects"))
+        return 70 * *percent / 100;
+    if (contains(line, "Resolving deltas"))
+        return 70 + 30 * *percent / 100;
+    return std::nullopt;
+}
+
+// [SECTION] The history log format
+
+std::vector<std::string> historyLogArgs(std::optional<std::string_view> base,
+                                        std::optional<std::string_view> tip,
+                                        std::optional<int> maxCount)
+{
+    std::vector<std::string> args { "log", "--pretty=format:%H%x00%an%x00%at%x00%s%x00%P" };
+    if (maxCount)
+        args.push_back("--max-count=" + std::to_string(*maxCount));
+    if (base && tip)
+        args.push_back(std::string(*base) + ".." + std::string(*tip));
+    else if (base)
+        args.push_back(std::string(*base) + "..HEAD");
+    else if (tip)
+        args.emplace_back(*tip);
+    return args;
+}
+
+std::optional<ParsedCommit> parseCommitRecord(std::string_view line)
+{
+    if (line.empty())
+        return std::nullopt;
+    std::string_view fields[5];
+    std::string_view rest = line;
+    for (int i = 0; i < 4; ++i) {
+        std::size_t separator = rest.find(fieldSeparator);
+        if (separator == std::string_view::npos)
+            return std::nullopt;
+        fields[i] = rest.substr(0, separator);
+        rest.remove_prefix(separator + 1);
+    }
+    fields[4] = rest; // the parent list runs to the end, stray separators included
+
+    auto id = parsePartialSHA1(fields[0]);
+    if (!id)
+        return std::nullopt;
+    ParsedCommit commit;
+    commit.id = *id;
+    commit.author = fields[1];
+    commit.authorTime = parseInt64OrZero(fields[2]);
+    commit.subject = fields[3];
+    for (std::string_view piece : splitOn(fields[4], ' '))
+        if (auto parent = parsePartialSHA1(piece))
+            commit.parents.push_back(*parent);
+    return commit;
+}
+
+std::optional<CommitRow> parseCommitLine(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        std::size_t end = line.find(fieldSeparator, start);
+        fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (fields.size() < 5)
+        return std::nullopt;
+
+    CommitRow row;
+    std::string_view id = trimView(fields[0]).substr(0, row.id.size());
+    std::copy(id.begin(), id.end(), row.id.begin());
+    row.author = std::string(trimView(fields[1]));
+    row.date = formatCommitDate(parseInt64OrZero(fields[2]));
+    row.subject = std::string(trimView(fields[3]));
+    row.initials = authorInitials(row.author);
+    row.isMerge = splitOn(trimView(fields[4]), ' ').size() > 1;
+    return row;
+}
+
+std::vector<CommitRow> parseCommitLines(std::string_view output)
+{
+    std::vector<CommitRow> rows;
+    for (const auto& line : splitLines(output))
+        if (auto row = parseCommitLine(line))
+            rows.push_back(std::move(*row));
+    return rows;
+}
+
+// [SECTION] Text helpers
+
+std::string_view trimView(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    std::size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.emplace_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> splitOn(std::string_view text, char delimiter)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(delimiter, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+int parseIntOrZero(std::string_view text)
+{
+    return parseOrZero<int>(text);
+}
+
+std::int64_t parseInt64OrZero(std::string_view text)
+{
+    return parseOrZero<std::int64_t>(text);
+}
+
+std::string sanitizeUtf8(std::string_view bytes)
+{
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string result;
+    result.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            result.push_back(bytes[i++]);
+            continue;
+        }
+        if (std::size_t length = validSequenceLength(bytes.substr(i))) {
+            result.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            result.append(replacement);
+            ++i; // resynchronise at the next byte
+        }
+    }
+    return result;
+}
+
+// [SECTION] Small parsers of particular outputs
+
+void parseAheadBehind(std::string_view trackingText, int& ahead, int& behind)
+{
+    if (std::size_t at = trackingText.find("ahead "); at != std::string_view::npos)
+        ahead = parseIntOrZero(trackingText.substr(at + 6));
+    if (std::size_t at = trackingText.find("behind "); at != std::string_view::npos)
+        behind = parseIntOrZero(trackingText.substr(at + 7));
+}
+
+void parseRemoteUrl(std::string_view url, std::string& ownerPath, std::string& name)
+{
+    std::string_view text = trimView(url);
+    if (text.empty())
+        return;
+    if (text.size() >= 4 && text.ends_with(".git"))
+        text.remove_suffix(4);
+    if (std::size_t scheme = text.find("://"); scheme != std::string_view::npos)
+        text.remove_prefix(scheme + 3);
+    if (std::size_t at = text.find('@'); at != std::string_view::npos)
+        text.remove_prefix(at + 1);
+    std::string rest(text);
+    // The scp-like form separates host and path with the first ':'.
+    if (std::size_t colon = rest.find(':'); colon != std::string::npos)
+        rest[colon] = '/';
+
+    auto pieces = splitOn(rest, '/');
+    if (pieces.empty())
+        return;
+    std::string owner;
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        std::string_view piece = trimView(pieces[i]);
+        if (piece.empty())
+            continue;
+        owner.append(piece);
+        owner.push_back('/');
+    }
+    name = std::string(trimView(pieces.back()));
+    ownerPath = std::move(owner);
+}
+
+void countStatusLines(std::string_view porcelainOutput, RepoSnapshot& snapshot)
+{
+    auto lines = splitLines(porcelainOutput);
+    snapshot.clean = lines.empty();
+    for (const auto& line : lines) {
+        if (line.size() < 2)
+            continue;
+        char x = line[0];
+        char y = line[1];
+        std::string_view xy(line.data(), 2);
+        if (x == 'U' || y == 'U' || xy == "DD" || xy == "AA")
+            ++snapshot.conflicted;
+        else if (x == 'A' || xy == "??")
+            ++snapshot.added;
+        else if (x == 'D' || y == 'D')
+            ++snapshot.deleted;
+        else
+            ++snapshot.modified;
+    }
+}
+
+} // namespace vantor::desktop

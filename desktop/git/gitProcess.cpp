@@ -1,0 +1,124 @@
+#include "desktop/git/gitProcess.h"
+
+#include "common/textHelpers.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto readResult = asio::as_tuple(asio::use_awaitable);
+
+/** Where the line starting at `data` ends: the first CR or LF, or npos. */
+std::size_t lineEnd(std::string_view data)
+{
+    const char* begin = data.data();
+    const void* lf = std::memchr(begin, '\n', data.size());
+    std::size_t limit = lf ? static_cast<const char*>(lf) - begin : data.size();
+    // CRs are rare (CR LF, progress rewrites), so one memchr per line finds them cheaply.
+    if (const void* cr = std::memchr(begin, '\r', limit))
+        return static_cast<const char*>(cr) - begin;
+    return lf ? limit : std::string_view::npos;
+}
+
+class LineSplitter {
+public:
+    explicit LineSplitter(std::function<void(std::string)>& onLine)
+        : m_onLine(onLine)
+    {
+    }
+
+    void feed(std::string_view data)
+    {
+        while (!data.empty()) {
+            std::size_t end = lineEnd(data);
+            if (end == std::string_view::npos) {
+                appendPending(data);
+                return;
+            }
+            appendPending(data.substr(0, end));
+            deliver(std::move(m_pending));
+            m_pending.clear(); // a moved-from string is valid but unspecified
+            data.remove_prefix(end + 1);
+        }
+    }
+
+    void finish()
+    {
+        deliver(std::move(m_pending));
+        m_pending.clear();
+    }
+
+private:
+    // One byte past the limit is kept so that delivery knows the line was longer.
+    void appendPending(std::string_view part)
+    {
+        std::size_t room = maxLineBytes + 1 - std::min(m_pending.size(), maxLineBytes + 1);
+        m_pending.append(part.substr(0, room));
+    }
+
+    void deliver(std::string line)
+    {
+        if (line.empty())
+            return;
+        cutText(line, maxLineBytes);
+        m_onLine(std::move(line));
+    }
+
+    std::function<void(std::string)>& m_onLine;
+    std::string m_pending;
+};
+
+} // namespace
+
+asio::awaitable<boost::system::error_code>
+drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
+{
+    std::array<char, pipeReadChunk> buffer;
+    for (;;) {
+        // Ask for no more than one byte past the cap, so a large output is not read just to be dropped.
+        std::size_t room = buffer.size();
+        if (out.size() >= maxBytes)
+            room = 1;
+        else if (maxBytes - out.size() < room)
+            room = maxBytes - out.size() + 1;
+        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer.data(), room), readResult);
+        if (count != 0) {
+            out.append(buffer.data(), count);
+            if (out.size() > maxBytes)
+                co_return asio::error::message_size;
+        }
+        if (error)
+            co_return error;
+    }
+}
+
+asio::awaitable<boost::system::error_code>
+drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
+{
+    std::array<char, pipeReadChunk> buffer;
+    LineSplitter splitter(onLine);
+    for (;;) {
+        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
+        if (onLine)
+            splitter.feed(std::string_view(buffer.data(), count));
+        if (error) {
+            if (onLine)
+                splitter.finish();
+            co_return error;
+        }
+    }
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,92 @@
+#pragma once
+
+// The one way the program's git write operations find and start git.
+
+#include <boost/asio/any_io_executor.hpp>
+#include "desktop/git/gitCredentials.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace boost::asio {
+class cancellation_signal;
+}
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+/**
+ * How a command runs git: called with the arguments after the executable
+ * (beginning with "-C" and the repository), a handler for each output line
+ * and extra "NAME=value" environment entries, it yields git's exit code. The
+ * command runner makes one per spawn around spawnGitProcess.
+ */
+using GitProcessRunner = std::function<boost::asio::awaitable<int>(
+    std::vector<std::string> args, std::function<void(std::string)> onLine, std::vector<std::string> extraEnv)>;
+
+/** Holds the running child's process id, 0 while none runs. Readable from any thread. */
+using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
+
+/**
+ * The git to run: the first stored installation that names an executable
+ * regular file (links followed), else the first executable "git" on PATH;
+ * empty when there is none. `store` may be null. Blocks while the settings
+ * store answers; errors of the store propagate.
+ */
+std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
+
+
+/**
+ * Runs git once and hands each output line (standard output and error alike,
+ * split at CR and LF, blank lines left out) to `onLine` on the awaiting
+ * coroutine's executor, one at a time. Yields the exit code whatever it is;
+ * 128 + the signal number when git was killed by a signal.
+ *
+ * The child gets our environment without the GIT_* variables that would point
+ * it elsewhere or make it prompt, plus "GIT_TERMINAL_PROMPT=0",
+ * "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true" and "LC_ALL=C" (our parsers
+ * read git's English); each `extraEnv` entry then replaces every entry
+ * beginning with its name. Non-empty credentials reach git only through our
+ * askpass helper, which reads them from a private file (AskpassChannel) that
+ * exists while the call runs and answers only prompts for their server: they
+ * appear in no command line and in no environment.
+ *
+ * After git exits, the output is read for a short grace period only: a
+ * grandchild that keeps a pipe open (an ssh control master) cannot hold the
+ * call. Cancelling the await ends git's whole process group (SIGTERM, then
+ * SIGKILL) and then throws the operation-aborted error. An exception from
+ * `onLine` also ends git, then propagates. A git that cannot be started
+ * throws boost::system::system_error.
+ * `pidHolder` (may be null) holds git's process id while it runs, 0 after.
+ */
+boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
+                                            GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
+                                            GitCredentials credentials, std::vector<std::string> extraEnv);
+
+/**
+ * Cancels the spawn bound to `signal` with a terminal cancellation, emitted on
+ * `executor`, the executor the spawn runs on (a cancellation must never be
+ * emitted from another thread).
+ */
+void cancelGitProcess(std::shared_ptr<boost::asio::cancellation_signal> signal,
+                      const boost::asio::any_io_executor& executor);
+
+/**
+ * `text` with the user information of every URL in it ("https://user:secret@host")
+ * replaced by "***": everything between "://" and the last '@' before the next
+ * '/' or blank, whatever characters a typed password holds.
+ */
+std::string maskUrlCredentials(std::string_view text);
+
+} // namespace vantor::desktop

@@ -1,0 +1,137 @@
+#include "desktop/history/graphLayout.h"
+
+#include "desktop/history/commitStore.h"
+#include "desktop/history/parsedCommitBatch.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace vantor::desktop {
+
+namespace {
+
+constexpr std::size_t maxParents = 255; // as many as the store keeps
+
+/**
+ * Rows between checkpoints with `activeLanes` open. A row's step costs about
+ * the same however many lanes are open, but a checkpoint takes about 24 bytes
+ * per open lane, and restoring it a little time per lane: with many lanes,
+ * checkpoints are spaced so they take at most about 32 bytes per row.
+ */
+std::uint64_t spacingFor(std::size_t activeLanes)
+{
+    return std::clamp<std::uint64_t>(activeLanes * 3 / 4, GraphLayout::minSpacing, GraphLayout::maxSpacing);
+}
+
+/** Takes a checkpoint when one is due before the next row. */
+void checkpointIfDue(GraphLayout::Stream& stream, std::vector<LaneCheckpoint>& taken)
+{
+    if (stream.nextRow != 0 && stream.rowsSinceCheckpoint >= spacingFor(stream.lanes.activeCount())) {
+        taken.push_back(LaneCheckpoint {stream.nextRow, stream.lanes.snapshot()});
+        stream.rowsSinceCheckpoint = 0;
+    }
+}
+
+/**
+ * The parents that row `row` draws lines to: all of them, unless git printed
+ * one of them earlier (the store marks such rows), which is then left out.
+ */
+std::span<const PartialSHA1> laneParents(const CommitStore& store, std::size_t row, std::vector<PartialSHA1>& scratch)
+{
+    std::span<const PartialSHA1> parents = store.parentsAt(row);
+    if (!store.recordAt(row).hasEarlierParent)
+        return parents;
+    scratch.clear();
+    for (const PartialSHA1& parent : parents) {
+        auto parentRow = store.find(parent);
+        if (!parentRow || *parentRow > row)
+            scratch.push_back(parent);
+    }
+    return scratch;
+}
+
+} // namespace
+
+std::vector<LaneCheckpoint> GraphLayout::extend(Stream& stream, const ParsedCommitBatch& batch)
+{
+    std::vector<LaneCheckpoint> taken;
+    std::vector<PartialSHA1> scratch;
+    for (const ParsedCommit& commit : batch.commits) {
+        // The store keeps the first row of an id delivered twice; so does the layout.
+        if (!stream.printed.insert(commit.id).second)
+            continue;
+        checkpointIfDue(stream, taken);
+        std::span<const PartialSHA1> parents(commit.parents.data(), std::min(commit.parents.size(), maxParents));
+        scratch.clear();
+        for (const PartialSHA1& parent : parents) {
+            if (!stream.printed.contains(parent))
+                scratch.push_back(parent);
+        }
+        stream.lanes.advance(commit.id, scratch);
+        ++stream.nextRow;
+        ++stream.rowsSinceCheckpoint;
+    }
+    return taken;
+}
+
+GraphLayout::GraphLayout()
+{
+    reset();
+}
+
+void GraphLayout::reset()
+{
+    m_checkpoints.assign(1, LaneCheckpoint {});
+    m_checkpointBytes = sizeof(LaneCheckpoint);
+    m_own = Stream {};
+    m_cursor = LaneState {};
+    m_cursorRow = noRow;
+    m_cachedRow = GraphRow {};
+}
+
+void GraphLayout::append(std::vector<LaneCheckpoint> checkpoints)
+{
+    for (LaneCheckpoint& checkpoint : checkpoints) {
+        assert(checkpoint.row > m_checkpoints.back().row);
+        m_checkpointBytes += sizeof(LaneCheckpoint) + checkpoint.lanes.active.capacity() * sizeof(LaneSnapshot::ActiveLane);
+        m_checkpoints.push_back(std::move(checkpoint));
+    }
+}
+
+void GraphLayout::extend(const CommitStore& store)
+{
+    std::vector<LaneCheckpoint> taken;
+    std::vector<PartialSHA1> scratch;
+    for (std::size_t row = m_own.nextRow; row < store.size(); ++row) {
+        checkpointIfDue(m_own, taken);
+        m_own.lanes.advance(store.recordAt(row).id, laneParents(store, row, scratch));
+        ++m_own.nextRow;
+        ++m_own.rowsSinceCheckpoint;
+    }
+    append(std::move(taken));
+}
+
+const GraphRow& GraphLayout::rowLanes(std::size_t row, const CommitStore& store)
+{
+    assert(row < store.size());
+    if (row == m_cursorRow)
+        return m_cachedRow;
+    auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), std::uint64_t(row),
+                                  [](std::uint64_t value, const LaneCheckpoint& checkpoint) { return value < checkpoint.row; });
+    const LaneCheckpoint& nearest = *std::prev(after); // the first checkpoint is row 0's
+    std::size_t start;
+    if (m_cursorRow != noRow && row > m_cursorRow && m_cursorRow + 1 >= nearest.row) {
+        start = static_cast<std::size_t>(m_cursorRow) + 1; // the cursor is at least as close
+    } else {
+        m_cursor.restore(nearest.lanes);
+        start = static_cast<std::size_t>(nearest.row);
+    }
+    std::vector<PartialSHA1> scratch;
+    for (std::size_t r = start; r < row; ++r)
+        m_cursor.advance(store.recordAt(r).id, laneParents(store, r, scratch));
+    m_cachedRow = m_cursor.layoutRow(store.recordAt(row).id, laneParents(store, row, scratch));
+    m_cursorRow = row;
+    return m_cachedRow;
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "desktop/history/graphRow.h"
+#include "desktop/history/laneState.h"
+
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace vantor::desktop {
+
+class CommitStore;
+struct ParsedCommitBatch;
+
+/** The lanes before one history row, kept so rows below it can be recomputed. */
+struct LaneCheckpoint {
+    std::uint64_t row = 0;
+    LaneSnapshot lanes;
+
+    friend bool operator==(const LaneCheckpoint&, const LaneCheckpoint&) = default;
+};
+
+/**
+ * The commit graph of every row of a CommitStore, without keeping a GraphRow
+ * per row: checkpoints of the lane state, and rowLanes() recomputing any row
+ * from the nearest one before it (or from the last row it computed when that
+ * is closer), so scrolling row by row costs one step per row.
+ *
+ * The lanes of a streamed history are laid out where the stream is read: the
+ * stream's thread runs extend(Stream&, batch) and hands the checkpoints it
+ * returns, with the batch, to the thread that owns the layout, which appends
+ * both (append() and the store's append) in stream order.
+ *
+ * Checkpoints are spaced by what a row's recomputation costs and what a
+ * checkpoint takes: one every `minSpacing` rows while few lanes are open, and
+ * further apart when many are, so neither the memory per row nor the steps
+ * of one rowLanes call grow with the width of the history.
+ *
+ * A parent that git printed above its child (skewed commit dates) gets no line
+ * from the child: the lane would wait for a commit that has already passed.
+ *
+ * One thread at a time; the layout follows one store, and a store that is
+ * cleared needs a reset() here.
+ */
+class GraphLayout {
+public:
+    static constexpr std::size_t minSpacing = 256;
+    static constexpr std::size_t maxSpacing = 2048;
+
+    /**
+     * The stream's side of a layout: the lanes after the last row laid out,
+     * that row count, and the ids laid out so far (to tell which parents were
+     * printed above their child). Owned by the stream, used by one thread at
+     * a time.
+     */
+    struct Stream {
+        LaneState lanes;
+        std::uint64_t nextRow = 0;
+        std::uint64_t rowsSinceCheckpoint = 0;
+        boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> printed;
+    };
+
+    /**
+     * Lays out the commits of `batch` as the rows that follow `stream`'s, and
+     * returns the checkpoints taken among them. Touches no layout: it runs on
+     * the stream's thread.
+     */
+    static std::vector<LaneCheckpoint> extend(Stream& stream, const ParsedCommitBatch& batch);
+
+    GraphLayout();
+
+    /** Back to an empty graph: one empty checkpoint, nothing laid out, no cursor. */
+    void reset();
+
+    /** Keeps the checkpoints that extend(Stream&, batch) returned, in stream order. */
+    void append(std::vector<LaneCheckpoint> checkpoints);
+
+    /** Lays out the rows of `store` that arrived since the last call, on this thread. */
+    void extend(const CommitStore& store);
+
+    /** The lane state after the rows laid out by extend(store). */
+    const LaneState& laneState() const { return m_own.lanes; }
+
+    /** Lane states before row 0 and before each checkpoint row, in row order. */
+    const std::deque<LaneCheckpoint>& checkpoints() const { return m_checkpoints; }
+
+    /** Bytes the checkpoints take. */
+    std::size_t checkpointBytes() const { return m_checkpointBytes; }
+
+    /**
+     * The graph row of `row`, which must be laid out already. The reference
+     * stays valid until the next rowLanes or reset.
+     */
+    const GraphRow& rowLanes(std::size_t row, const CommitStore& store);
+
+private:
+    static constexpr std::uint64_t noRow = std::numeric_limits<std::uint64_t>::max();
+
+    std::deque<LaneCheckpoint> m_checkpoints; // a deque: growing never moves the ones kept
+    std::size_t m_checkpointBytes = 0;
+    Stream m_own; // extend(store)'s stream; its `printed` stays empty (the store knows)
+    LaneState m_cursor;
+    std::uint64_t m_cursorRow = noRow;
+    GraphRow m_cachedRow;
+};
+
+} // namespace vantor::desktop

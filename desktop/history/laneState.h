@@ -1,0 +1,119 @@
+#pragma once
+
+#include "desktop/history/graphRow.h"
+#include "desktop/history/partialSHA1.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vantor::desktop {
+
+/** One vertical lane of the commit graph. */
+struct LaneSlot {
+    PartialSHA1 id;          // the commit this lane expects next; meaningful only while active
+    bool active = false;
+    std::int32_t colour = 0; // colour index 0 to 7
+
+    friend bool operator==(const LaneSlot&, const LaneSlot&) = default;
+};
+
+/**
+ * The active lanes of a LaneState, kept compactly: what a checkpoint of the
+ * graph layout holds. Inactive lanes are only counted; nothing of theirs
+ * affects later rows.
+ */
+struct LaneSnapshot {
+    struct ActiveLane {
+        PartialSHA1 id;
+        std::uint32_t laneAndColour = 0; // lane << 3 | colour
+
+        friend bool operator==(const ActiveLane&, const ActiveLane&) = default;
+    };
+    std::vector<ActiveLane> active; // in lane order
+    std::uint32_t laneCount = 0;
+    std::int32_t nextColour = 0;
+
+    /** Heap and inline bytes this snapshot takes. */
+    std::size_t bytes() const { return sizeof(LaneSnapshot) + active.capacity() * sizeof(ActiveLane); }
+
+    friend bool operator==(const LaneSnapshot&, const LaneSnapshot&) = default;
+};
+
+/**
+ * The lanes of the commit graph between two history rows, carried from one row
+ * to the next in the order git printed the commits. Lane numbers are positions
+ * in lanes(); the vector only grows, and a lane that ends becomes inactive and
+ * may be taken again.
+ *
+ * Beside the lanes the state keeps, in step with them, which lanes expect each
+ * id, which lanes are free and how many active lanes use each colour: a row's
+ * step then costs about the same with five lanes open as with five hundred.
+ *
+ * `parents` given to advance and layoutRow are the parents the row draws
+ * lines to: callers leave out parents that were printed above the row (git's
+ * default order does that when commit dates are skewed), since a line cannot
+ * go up and a lane waiting for such a parent would never be closed.
+ */
+class LaneState {
+public:
+    const std::vector<LaneSlot>& lanes() const { return m_lanes; }
+    std::int32_t nextColour() const { return m_nextColour; }
+
+    /**
+     * The colour for `lane`: the first of nextColour, nextColour + 1, ... (modulo
+     * 8) that no other active lane uses, or nextColour when all eight are used.
+     * Moves nextColour past the pick.
+     */
+    std::int32_t pickColour(std::size_t lane);
+
+    /** Moves the lanes past one commit. */
+    void advance(const PartialSHA1& id, std::span<const PartialSHA1> parents);
+
+    /** advance, returning the commit's graph row. */
+    GraphRow layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents);
+
+    /** The lanes in compact form. */
+    LaneSnapshot snapshot() const;
+
+    /** Becomes the state `snapshot` was taken of (keeping this state's allocations). */
+    void restore(const LaneSnapshot& snapshot);
+
+    std::size_t activeCount() const { return m_activeCount; }
+
+    /** Equal lane counts, equal active lanes (id and colour) and equal nextColour. */
+    friend bool operator==(const LaneState& a, const LaneState& b);
+
+private:
+    struct Step;
+
+    template<typename Visit>
+    void forEachExpecting(const PartialSHA1& id, Visit visit) const;
+    std::int32_t firstExpecting(const PartialSHA1& id) const;
+    std::int32_t lowestFreeLane(std::int32_t except) const;
+    std::int32_t appendLane();
+    std::size_t home(const PartialSHA1& id) const;
+    void index(std::int32_t lane);
+    void unindex(std::int32_t lane);
+    void growIndex();
+    void activate(std::int32_t lane, const PartialSHA1& id);
+    void deactivate(std::int32_t lane);
+    void setColour(std::int32_t lane, std::int32_t colour);
+    void step(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow* row);
+
+    static constexpr std::int32_t none = -1;
+
+    std::vector<LaneSlot> m_lanes;
+    std::int32_t m_nextColour = 0;
+    // In step with m_lanes: every active lane by the id it expects, in an
+    // open-addressing table of lane numbers (linear probing, at most half
+    // full); the ids themselves stay in m_lanes. Cheap to refill from a
+    // checkpoint: no keys are copied, nothing is allocated.
+    std::vector<std::int32_t> m_index;
+    std::vector<std::uint64_t> m_activeBits; // bit i of word i / 64: lane i is active
+    std::array<std::int32_t, 8> m_activeColours {}; // active lanes per colour
+    std::size_t m_activeCount = 0;
+};
+
+} // namespace vantor::desktop

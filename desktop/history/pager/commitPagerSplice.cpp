@@ -1,0 +1,201 @@
+// CommitPager: after HEAD moved, the history spliced at the merge base of the
+// old and the new HEAD: git lists only the commits its old rows lack.
+
+#include "desktop/history/pager/commitPager.h"
+
+#include "desktop/history/commitIdText.h"
+#include "desktop/history/pager/commitPagerInternals.h"
+#include "glimra/common/logging.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+
+namespace {
+
+using IdSet = boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash>;
+
+/** The row of `id` among the snapshot's rows, searched from the top: a merge base is usually near it. */
+std::optional<std::size_t> rowFromTop(const CommitStore::Snapshot& rows, const PartialSHA1& id)
+{
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows.recordAt(row).id == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+/** What the restream and the old rows say about a splice at `fork`. */
+struct SplicePlan {
+    std::vector<const ParsedCommit*> fresh; // restreamed commits the kept rows lack, in git's order
+    std::string refusal;                    // why the splice would not equal a fresh history; empty if it would
+};
+
+/**
+ * Restreamed commits that the kept rows (from `fork` on) hold keep their old
+ * place; the others go above them. Refused when a row above the merge base is
+ * one of its ancestors (skewed dates printed it above): the restream leaves
+ * it out and the kept rows lack it. Refused too when a ref tip the old rows
+ * were read with is gone and its commit stays among the kept rows without
+ * git listing it again (it may be reachable no more): only the merge base
+ * itself is known to stay.
+ */
+SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const std::vector<ParsedCommitBatch>& restreamed,
+                      const std::vector<PartialSHA1>& previousTips, const RefMap& refs)
+{
+    SplicePlan plan;
+    boost::unordered_flat_map<PartialSHA1, bool, PartialSHA1Hash> keptBelow; // restreamed id: held by a kept row
+    for (const ParsedCommitBatch& batch : restreamed) {
+        for (const ParsedCommit& commit : batch.commits)
+            keptBelow.emplace(commit.id, false);
+    }
+    IdSet aboveFork;
+    for (std::size_t row = 0; row < fork; ++row)
+        aboveFork.insert(old.recordAt(row).id);
+    for (std::size_t row = fork; row < old.size(); ++row) {
+        const CommitRecord& record = old.recordAt(row);
+        if (auto found = keptBelow.find(record.id); found != keptBelow.end())
+            found->second = true;
+        if (!record.hasEarlierParent)
+            continue;
+        for (const PartialSHA1& parent : old.parentsAt(row)) {
+            if (aboveFork.contains(parent)) {
+                plan.refusal = "commit " + commitIdText(parent) + " above the merge base is one of its ancestors";
+                return plan;
+            }
+        }
+    }
+    const PartialSHA1& base = old.recordAt(fork).id;
+    for (const PartialSHA1& tip : previousTips) {
+        if (!refs.contains(tip) && tip != base && !aboveFork.contains(tip) && !keptBelow.contains(tip)) {
+            plan.refusal = "ref tip " + commitIdText(tip) + " no longer referenced";
+            return plan;
+        }
+    }
+    for (const ParsedCommitBatch& batch : restreamed) {
+        for (const ParsedCommit& commit : batch.commits) {
+            if (!keptBelow.at(commit.id))
+                plan.fresh.push_back(&commit);
+        }
+    }
+    return plan;
+}
+
+/** True when git's newest commits of every ref are `fresh` and then the merge base. */
+bool gitPrintsFreshFirst(const ParsedCommitBatch& newest, const std::vector<const ParsedCommit*>& fresh, const PartialSHA1& base)
+{
+    if (newest.commits.size() != fresh.size() + 1 || newest.commits.back().id != base)
+        return false;
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        if (newest.commits[i].id != fresh[i]->id)
+            return false;
+    }
+    return true;
+}
+
+/** The spliced rows and their lanes: the fresh commits, then the old rows from the merge base on. */
+void buildSplicedHistory(CommitStore& store, GraphLayout& graph, const CommitStore::Snapshot& old,
+                         const std::vector<const ParsedCommit*>& fresh, std::size_t fork)
+{
+    store.reserve(fresh.size() + old.size() - fork);
+    for (const ParsedCommit* commit : fresh)
+        store.append(commit->id, commit->author, commit->authorTime, commit->subject, commit->parents);
+    for (std::size_t row = fork; row < old.size(); ++row) {
+        const CommitRecord& record = old.recordAt(row);
+        store.append(record.id, old.authorAt(row), record.authorTime, old.subjectAt(row), old.parentsAt(row));
+    }
+    graph.extend(store);
+}
+
+} // namespace
+
+// The steps between the awaits are plain functions, so the coroutine body
+// keeps few objects alive across its awaits.
+asio::awaitable<std::expected<std::string, std::error_code>>
+CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
+                           std::shared_ptr<Update> update)
+{
+    auto base = co_await loader->mergeBase(repo, oldHead, newHead); // copies of named values
+    if (!base)
+        co_return "merge-base lookup failed: " + base.error().message();
+    if (*base == newHead)
+        co_return "merge-base " + *base + " equals new HEAD; nothing to splice";
+    auto baseId = parsePartialSHA1(*base);
+    if (!baseId)
+        co_return "failed to parse merge-base sha '" + *base + "'";
+    auto fork = rowFromTop(update->previous, *baseId);
+    if (!fork)
+        co_return "merge-base " + *base + " not in indexed prefix";
+
+    // Arguments are built before each await: g++ 12 mishandles temporaries
+    // that live across one. The sink owns what it fills.
+    auto restreamed = std::make_shared<std::vector<ParsedCommitBatch>>();
+    std::function<void(ParsedCommitBatch)> sink = [restreamed](ParsedCommitBatch batch) {
+        restreamed->push_back(std::move(batch));
+    };
+    std::optional<std::string> every = std::string("--all");
+    std::optional<std::string> exclude = *base;
+    auto streamed = co_await loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(exclude));
+    if (!streamed)
+        co_return std::unexpected(streamed.error());
+    auto refs = co_await loader->loadRefMap(repo);
+    if (!refs)
+        co_return std::unexpected(refs.error());
+    auto plan = std::make_shared<SplicePlan>(planSplice(update->previous, *fork, *restreamed, update->previousTips, *refs));
+    if (!plan->refusal.empty())
+        co_return plan->refusal;
+    std::string start = "--all";
+    std::size_t count = plan->fresh.size() + 1;
+    auto newest = co_await loader->loadCommitPage(repo, std::move(start), count);
+    if (!newest)
+        co_return std::unexpected(newest.error());
+    if (!gitPrintsFreshFirst(*newest, plan->fresh, *baseId))
+        co_return std::string("git prints the new commits in another order than above the merge base");
+
+    buildSplicedHistory(update->store, update->graph, update->previous, plan->fresh, *fork);
+    update->spliced = true;
+    glimra::logInfo() << "commitPager: updateFrom \xE2\x86\x92 partial splice: keeping " << update->previous.size() - *fork
+                      << " commits from row " << *fork << " (fork " << *base << "), " << plan->fresh.size()
+                      << " new rows up to new HEAD " << newHead;
+    co_return std::string();
+}
+
+void CommitPager::startSplice(std::string oldHead, std::string newHead)
+{
+    auto update = std::make_shared<Update>();
+    update->reason = "spliced at the merge base of " + oldHead + " and " + newHead;
+    update->previous = m_store.snapshot();
+    update->previousTips.reserve(m_refs.size());
+    for (const auto& [id, names] : m_refs)
+        update->previousTips.push_back(id);
+    m_update = update;
+    update->operation = spawn(spliceHistory(m_loader, m_repoPath, std::move(oldHead), std::move(newHead), update),
+                              [this, update](std::exception_ptr error, std::expected<std::string, std::error_code> result) {
+                                  onSpliceFinished(error, std::move(result), update);
+                              });
+}
+
+void CommitPager::onSpliceFinished(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+                                   std::shared_ptr<Update> update)
+{
+    if (update != m_update) {
+        disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
+        return; // superseded, or the history was reset meanwhile
+    }
+    m_update.reset();
+    if (!error && result && result->empty()) {
+        replaceHistory(*update);
+        return;
+    }
+    disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
+    std::string reason = error ? std::string("the splice failed")
+        : !result              ? "the splice failed: " + result.error().message()
+                               : *result;
+    glimra::logInfo() << "commitPager: updateFrom \xE2\x86\x92 reading the whole history again (" << reason << ")";
+    requestUpdate(std::move(reason));
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,509 @@
+// CommitPager: streaming the history, the total count, the ref labels, and
+// reading the history again when HEAD or the refs move.
+
+#include "desktop/history/pager/commitPager.h"
+
+#include "desktop/history/commitIdText.h"
+#include "desktop/history/pager/commitPagerInternals.h"
+#include "glimra/common/logging.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+
+namespace {
+
+/** Streams the history into the sink, then says whether it equals `unchanged()`'s rows. */
+asio::awaitable<std::expected<bool, std::error_code>> streamAndCompare(GitRepoLoader* loader, std::filesystem::path repo,
+                                                                       std::string tip,
+                                                                       std::function<void(ParsedCommitBatch)> sink,
+                                                                       std::function<bool()> unchanged)
+{
+    auto streamed = co_await loader->streamCommits(std::move(repo), std::move(tip), 0, std::move(sink), std::nullopt);
+    if (!streamed)
+        co_return std::unexpected(streamed.error());
+    co_return unchanged();
+}
+
+bool sameRows(const CommitStore& store, const CommitStore::Snapshot& rows)
+{
+    if (store.size() != rows.size())
+        return false;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (!(store.recordAt(row).id == rows.recordAt(row).id))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// [SECTION] Full reset and the stream
+
+void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
+{
+    glimra::logInfo() << "commitPager: full reset (tip=" << tip << ", discarding " << m_store.size()
+                      << " indexed commits) for " << repo;
+    if (m_resetHandler)
+        m_resetHandler();
+    cancelOperations();
+    ++m_generation;
+    ++m_resets;
+    m_repoPath = std::move(repo);
+    m_tip = std::move(tip);
+    disposeOnWorker(std::exchange(m_store, CommitStore()), std::exchange(m_appendQueue, {}));
+    m_appendPosted = false;
+    m_countAfterFirstRows = false;
+    m_deferredCompletion.reset();
+    m_firstBatchApplied = false;
+    m_streamComplete = false;
+    m_pendingTotal.reset();
+    m_totalCount = 0;
+    m_refs.clear();
+    m_refsLoaded = false;
+    m_pages.clear();
+    disposeOnWorker(std::exchange(m_graph, GraphLayout()));
+    m_rowsChangedPosted = false;
+    m_pendingOldHead.reset();
+    m_pendingJumps.clear(); // their callbacks are never called
+    m_update.reset();
+    m_retriedTips.clear();
+    m_unreachableTips.clear();
+    if (m_view)
+        m_view->relayout();
+    requestSpareBlocks();
+    startStream(m_tip);
+    // The ref labels and the count wait for the first rows: git starting
+    // three walks of the history at once would delay those rows.
+    m_refMapAfterFirstRows = true;
+}
+
+void CommitPager::startQueriesWaitingForFirstRows()
+{
+    if (std::exchange(m_refMapAfterFirstRows, false))
+        startRefMapLoad();
+    if (std::exchange(m_countAfterFirstRows, false))
+        kickoffTotalCount();
+}
+
+void CommitPager::requestSpareBlocks()
+{
+    if (m_sparesRequested || !m_store.needsSpares())
+        return;
+    m_sparesRequested = true;
+    asio::post(m_nextWorkerExecutor(), [this, alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor, held = m_store.spares()] {
+        auto made = std::make_shared<CommitStore::Spares>(CommitStore::makeSpares(held));
+        asio::post(ui, [this, alive, made] {
+            if (alive.expired())
+                return;
+            m_sparesRequested = false;
+            m_store.provideSpares(std::move(*made)); // blocks suit any history, also one reset meanwhile
+        });
+    });
+}
+
+void CommitPager::startStream(const std::string& ref)
+{
+    std::uint64_t generation = m_generation;
+    // Runs on the worker that reads git: it lays out the batch's graph lanes
+    // there and hands the batch with its checkpoints to the UI thread.
+    auto sink = [this, alive = std::weak_ptr<bool>(m_alive), generation, ui = m_uiExecutor,
+                 lanes = std::make_shared<GraphLayout::Stream>()](ParsedCommitBatch batch) {
+        std::vector<LaneCheckpoint> checkpoints = GraphLayout::extend(*lanes, batch);
+        asio::post(ui, [this, alive, generation, batch = std::move(batch), checkpoints = std::move(checkpoints)]() mutable {
+            if (!alive.expired() && isCurrent(generation))
+                appendBatch(std::move(batch), std::move(checkpoints));
+        });
+    };
+    spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), std::nullopt),
+          [this, generation](std::exception_ptr error, std::expected<void, std::error_code> result) {
+              onStreamFinished(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints)
+{
+    if (batch.commits.empty())
+        return;
+    m_graph.append(std::move(checkpoints)); // rows are only asked for once the store holds them
+    m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
+    if (!m_appendPosted)
+        appendQueued();
+}
+
+void CommitPager::appendQueued()
+{
+    // A batch of thousands of commits is appended in slices of a few
+    // milliseconds, each posted behind the work already queued, so the UI
+    // thread keeps painting and taking input while a large history arrives.
+    constexpr auto sliceBudget = std::chrono::milliseconds(3);
+    constexpr std::size_t commitsBetweenClockReads = 128;
+    auto deadline = std::chrono::steady_clock::now() + sliceBudget;
+    std::size_t oldCount = m_store.size();
+    bool outOfTime = false;
+    while (!m_appendQueue.empty() && !outOfTime) {
+        QueuedBatch& queued = m_appendQueue.front();
+        const auto& commits = queued.batch.commits;
+        try {
+            while (queued.next < commits.size()) {
+                const ParsedCommit& commit = commits[queued.next++];
+                m_store.append(commit.id, commit.author, commit.authorTime, commit.subject, commit.parents);
+                if (queued.next % commitsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline) {
+                    outOfTime = true;
+                    break;
+                }
+            }
+        } catch (const std::length_error& error) {
+            glimra::logWarning() << "commitPager: cannot index more commits (" << error.what() << ") at " << m_store.size();
+            queued.next = commits.size();
+        }
+        if (queued.next == commits.size()) {
+            disposeOnWorker(std::move(queued.batch)); // thousands of parent lists to free
+            m_appendQueue.pop_front();
+        }
+    }
+    requestSpareBlocks();
+    if (!m_firstBatchApplied && m_store.size() > oldCount) {
+        m_firstBatchApplied = true;
+        if (m_pendingTotal) {
+            m_totalCount = *m_pendingTotal;
+            m_pendingTotal.reset();
+        }
+        startQueriesWaitingForFirstRows();
+    }
+    if (m_view) {
+        m_view->rebindRows(oldCount, m_store.size()); // placeholders already bound to these rows
+        postRowCountRefresh();
+    }
+    if (!m_appendQueue.empty()) {
+        m_appendPosted = true;
+        asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
+            if (alive.expired() || !isCurrent(generation))
+                return;
+            m_appendPosted = false;
+            appendQueued();
+        });
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    answerPendingJumps();
+    if (!alive.expired() && m_appendQueue.empty() && m_deferredCompletion)
+        onStreamComplete(*std::exchange(m_deferredCompletion, std::nullopt));
+}
+
+void CommitPager::postRowCountRefresh()
+{
+    // One refresh queued at a time, however many batches arrive meanwhile.
+    if (m_rowsChangedPosted)
+        return;
+    m_rowsChangedPosted = true;
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
+        if (alive.expired())
+            return;
+        m_rowsChangedPosted = false;
+        if (!isCurrent(generation))
+            return;
+        if (m_view)
+            m_view->reloadRowCount();
+        if (m_rowsChangedHandler)
+            m_rowsChangedHandler();
+    });
+}
+
+void CommitPager::onStreamFinished(std::exception_ptr error, std::expected<void, std::error_code> result,
+                                   std::uint64_t generation)
+{
+    if (!isCurrent(generation))
+        return;
+    std::error_code code;
+    if (error)
+        code = GitError::commandFailed;
+    else if (!result)
+        code = result.error();
+    if (!m_appendQueue.empty()) {
+        m_deferredCompletion = code; // after the last queued commits
+        return;
+    }
+    onStreamComplete(code);
+}
+
+void CommitPager::onStreamComplete(std::error_code error)
+{
+    if (error && error != GitError::cancelled)
+        glimra::logWarning() << "commitPager: stream completed with error: " << error.message();
+    m_streamComplete = true;
+    glimra::logInfo() << "commitPager: stream complete (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+    // Rows announced by the total count that the stream never delivered
+    // (git stopped early, or refs moved meanwhile) must not stay placeholders.
+    if (m_store.size() < m_totalCount) {
+        m_totalCount = m_store.size();
+        if (m_view)
+            m_view->reloadRowCount();
+    }
+    // Refs read again now show what moved while the history streamed.
+    m_refMapAfterFirstRows = false;
+    startRefMapLoad();
+    if (std::exchange(m_countAfterFirstRows, false))
+        kickoffTotalCount();
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_streamCompleteHandler)
+        m_streamCompleteHandler();
+    if (!alive.expired() && m_rowsChangedHandler)
+        m_rowsChangedHandler();
+    if (!alive.expired() && !m_update)
+        failPendingJumps();
+}
+
+// [SECTION] Total count
+
+void CommitPager::kickoffTotalCount()
+{
+    if (!m_firstBatchApplied && !m_streamComplete && !m_repoPath.empty()) {
+        m_countAfterFirstRows = true;
+        return;
+    }
+    std::uint64_t generation = m_generation;
+    spawn(m_loader->totalCommitCount(m_repoPath, m_tip),
+          [this, generation](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
+              onTotalCountLoaded(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::onTotalCountLoaded(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
+                                     std::uint64_t generation)
+{
+    if (!isCurrent(generation) || error)
+        return;
+    if (!result) {
+        glimra::logWarning() << "commitPager: totalCommitCount failed: " << result.error().message();
+        return;
+    }
+    setTotalCount(*result);
+}
+
+void CommitPager::setTotalCount(std::size_t count)
+{
+    if (m_streamComplete) {
+        // The stream has said how many rows there are; a count taken at
+        // another moment must not add placeholders that never fill.
+        count = std::min(count, m_store.size());
+    } else if (!m_firstBatchApplied) {
+        m_pendingTotal = count; // shown with the first batch
+        return;
+    }
+    if (count == m_totalCount)
+        return;
+    m_totalCount = count;
+    if (m_view)
+        m_view->reloadRowCount();
+}
+
+// [SECTION] Ref labels and the checks they allow
+
+void CommitPager::reloadRefMap()
+{
+    startRefMapLoad();
+}
+
+void CommitPager::startRefMapLoad()
+{
+    std::uint64_t generation = m_generation;
+    spawn(m_loader->loadRefMap(m_repoPath),
+          [this, generation](std::exception_ptr error, std::expected<RefMap, std::error_code> result) {
+              onRefMapLoaded(error, std::move(result), generation);
+          });
+}
+
+void CommitPager::onRefMapLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
+                                 std::uint64_t generation)
+{
+    if (!isCurrent(generation) || error)
+        return;
+    if (!result) {
+        glimra::logWarning() << "commitPager: loadRefMap failed: " << result.error().message();
+        return;
+    }
+    RefMap previous = std::exchange(m_refs, std::move(*result));
+    bool hadRefs = std::exchange(m_refsLoaded, true);
+
+    if (m_pendingOldHead) {
+        PartialSHA1 oldHead = *m_pendingOldHead;
+        m_pendingOldHead.reset();
+        if (!m_refs.contains(oldHead)) {
+            // Commits only the old HEAD reached may have left the history.
+            glimra::logInfo() << "commitPager: old HEAD " << commitIdText(oldHead)
+                              << " no longer referenced \xE2\x80\x94 history was rewritten, reading it again";
+            requestUpdate("old HEAD no longer referenced");
+        }
+    }
+    if (m_streamComplete && !m_update)
+        checkRefTips(hadRefs ? previous : RefMap());
+    if (m_view)
+        m_view->rebindRows(0, m_store.size()); // new labels
+}
+
+void CommitPager::checkRefTips(const RefMap& previous)
+{
+    for (const auto& [id, names] : previous) {
+        if (!m_refs.contains(id)) {
+            // A branch deleted or moved back may leave commits no ref reaches.
+            glimra::logInfo() << "commitPager: ref tip " << commitIdText(id)
+                              << " no longer referenced \xE2\x80\x94 refs moved, reading the history again";
+            m_retriedTips.clear();
+            requestUpdate("a ref tip is no longer referenced");
+            return;
+        }
+    }
+
+    if (m_tip != "--all")
+        return; // refs outside the tip's history are not expected in it
+    std::vector<PartialSHA1> missing;
+    for (const auto& [id, names] : m_refs) {
+        if (!m_store.find(id) && !m_unreachableTips.contains(id))
+            missing.push_back(id);
+    }
+    if (missing.empty())
+        return;
+    bool readAgainAlready = std::all_of(missing.begin(), missing.end(), [this](const PartialSHA1& id) {
+        return m_retriedTips.contains(id);
+    });
+    if (readAgainAlready) {
+        // git log stops short of these tips every time (missing objects, a
+        // broken repository): reading the history again would not help.
+        glimra::logWarning() << "commitPager: git log does not reach " << missing.size() << " ref tip(s), first "
+                             << commitIdText(missing.front()) << "; keeping the history as it is";
+        m_unreachableTips.insert(missing.begin(), missing.end());
+        m_retriedTips.clear();
+        return;
+    }
+    glimra::logInfo() << "commitPager: refMap contains tip " << commitIdText(missing.front())
+                      << " not in indexed prefix \xE2\x80\x94 refs advanced under us, reading the history again";
+    m_retriedTips = {missing.begin(), missing.end()};
+    requestUpdate("refs advanced");
+}
+
+// [SECTION] HEAD moved: reading the history again
+
+void CommitPager::updateFrom(std::string oldHead, std::string newHead)
+{
+    glimra::logInfo() << "commitPager: updateFrom oldHead=" << oldHead << " newHead=" << newHead
+                      << " (indexed=" << m_store.size() << ")";
+    auto newId = parsePartialSHA1(newHead);
+    if (newId && m_store.find(*newId)) {
+        glimra::logInfo() << "commitPager: updateFrom \xE2\x80\x94 newHead " << newHead
+                          << " already in indexed prefix; reloading refs to check for orphaned commits";
+        m_pendingOldHead = parsePartialSHA1(oldHead);
+        reloadRefMap();
+        return;
+    }
+    if (m_repoPath.empty() || !m_streamComplete || m_update || m_tip != "--all" || !m_refsLoaded) {
+        // The rows are from before this change, or are being replaced, or the
+        // refs they were read with are not known yet: no base to splice.
+        // (Splicing lists the new commits of every ref.)
+        requestUpdate("newHead " + newHead + " not in indexed prefix");
+        return;
+    }
+    startSplice(std::move(oldHead), std::move(newHead));
+}
+
+void CommitPager::requestUpdate(std::string reason)
+{
+    if (m_repoPath.empty())
+        return; // no history yet: the first reset reads it
+    if (!m_streamComplete) {
+        // The rows of the running stream are from before the change: start over.
+        glimra::logInfo() << "commitPager: " << reason << " while the history is still streaming \xE2\x86\x92 full reset";
+        resetAndRestream(m_repoPath, m_tip);
+        kickoffTotalCount();
+        return;
+    }
+    if (m_update) {
+        glimra::logInfo() << "commitPager: superseding the history update in progress";
+        cancelOperation(m_update->operation);
+    }
+    glimra::logInfo() << "commitPager: reading the history again in the background (" << reason << ", indexed="
+                      << m_store.size() << ")";
+    auto update = std::make_shared<Update>();
+    update->reason = std::move(reason);
+    update->previous = m_store.snapshot();
+    m_update = update;
+    // The sink runs on the worker that reads git; only that worker touches the
+    // update's store and graph until the task has completed.
+    auto sink = [update, expected = m_store.size() + m_store.size() / 16](ParsedCommitBatch batch) {
+        if (update->store.empty())
+            update->store.reserve(expected);
+        update->store.append(batch);
+        update->graph.extend(update->store);
+    };
+    auto unchanged = [update] { return sameRows(update->store, update->previous); };
+    update->operation = spawn(streamAndCompare(m_loader, m_repoPath, m_tip, std::move(sink), std::move(unchanged)),
+                              [this, update](std::exception_ptr error, std::expected<bool, std::error_code> result) {
+                                  onUpdateFinished(error, std::move(result), update);
+                              });
+}
+
+void CommitPager::onUpdateFinished(std::exception_ptr error, std::expected<bool, std::error_code> result,
+                                   std::shared_ptr<Update> update)
+{
+    if (update != m_update) {
+        // Superseded, or the history was reset meanwhile.
+        disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
+        return;
+    }
+    m_update.reset();
+    if (error || !result || *result) {
+        if (error || !result) {
+            std::error_code code = error ? std::error_code(GitError::commandFailed) : result.error();
+            if (code != GitError::cancelled)
+                glimra::logWarning() << "commitPager: reading the history again failed: " << code.message()
+                                     << "; keeping the rows shown";
+        } else {
+            glimra::logInfo() << "commitPager: history unchanged (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+        }
+        disposeOnWorker(std::move(update->store), std::move(update->graph), std::move(update->previous));
+        failPendingJumps();
+        return;
+    }
+    replaceHistory(*update);
+}
+
+void CommitPager::replaceHistory(Update& update)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_resetHandler)
+        m_resetHandler();
+    if (alive.expired())
+        return;
+    cancelOperations(Lifetime::History); // jumps in flight carry on against the new rows
+    ++m_generation;
+    disposeOnWorker(std::exchange(m_store, std::move(update.store)), std::exchange(m_graph, std::move(update.graph)),
+                    std::move(update.previous));
+    m_totalCount = m_store.size();
+    m_pendingTotal.reset();
+    m_pages.clear();
+    m_firstBatchApplied = !m_store.empty();
+    m_streamComplete = true;
+    m_rowsChangedPosted = false;
+    glimra::logInfo() << "commitPager: history replaced (" << update.reason << "; indexed=" << m_store.size()
+                      << ", tip=" << m_tip << ")";
+    if (m_view)
+        m_view->relayout();
+    // The refs read before this history was read say nothing about it: the
+    // next ref map is the one the checks compare with. (A splice checked the
+    // tips gone since itself.)
+    m_refsLoaded = false;
+    startRefMapLoad(); // labels, and the check of the tips against the new rows
+    if (m_streamCompleteHandler)
+        m_streamCompleteHandler();
+    if (!alive.expired() && m_rowsChangedHandler)
+        m_rowsChangedHandler();
+    if (alive.expired())
+        return;
+    answerPendingJumps();
+    if (!alive.expired())
+        failPendingJumps();
+}
+
+} // namespace vantor::desktop

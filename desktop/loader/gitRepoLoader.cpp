@@ -1,0 +1,220 @@
+#include "desktop/loader/gitRepoLoader.h"
+
+#include "app/settingsStore.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderStepTimer.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+#include "common/searchPath.h"
+#include "glimra/common/logging.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using loader::argv;
+using loader::failure;
+using loader::withRevisions;
+
+namespace {
+
+/** Reads git's decimal count: leading digits, anything after them ignored. */
+std::expected<std::size_t, std::error_code> parseCount(std::string_view text)
+{
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || text.empty() || text.front() < '0' || text.front() > '9')
+        return failure(GitError::commandFailed);
+    return static_cast<std::size_t>(value);
+}
+
+/** The first primary installation with a path; whether the file exists is not checked. */
+std::filesystem::path primaryInstallation(vantor::SettingsStore& store)
+{
+    for (const vantor::GitInstallation& installation : store.gitInstallations())
+        if (installation.is_primary && !installation.path.empty())
+            return installation.path;
+    return {};
+}
+
+} // namespace
+
+GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
+    : m_gitPath(primaryInstallation(*store))
+{
+    if (m_gitPath.empty())
+        m_gitPath = vantor::findExecutableOnPath("git"); // the one walk: never a git in the current folder
+    if (m_gitPath.empty())
+        glimra::logWarning() << "GitRepoLoader: git executable not found";
+    else
+        glimra::logInfo() << "GitRepoLoader: using git at " << m_gitPath;
+    m_runner = makeSubprocessRunner(m_gitPath);
+}
+
+GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
+    : m_gitPath(std::move(git))
+    , m_runner(std::move(runner))
+{
+    if (!m_runner)
+        m_runner = makeSubprocessRunner(m_gitPath);
+}
+
+GitRepoLoader::~GitRepoLoader() = default;
+
+GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path repo)
+{
+    return step(repo, "essentials.refMap", [this, repo]() -> Result<RefMap> {
+        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(objecttype) "
+                                                               "%(if)%(*objectname)%(then)%(*objectname)%(else)-%(end) "
+                                                               "%(if)%(*objecttype)%(then)%(*objecttype)%(else)-%(end) "
+                                                               "%(refname)"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseRefMap(*output);
+    });
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::resolveRef(std::filesystem::path repo, std::string ref)
+{
+    return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::string> {
+        try {
+            auto output = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", ref + "^{commit}"));
+            if (!output)
+                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
+            std::string id(trimView(*output));
+            if (id.empty()) {
+                glimra::logWarning() << "resolveRef: empty output for ref '" << ref << "' (-> " << ref << "^{commit})";
+                co_return failure(GitError::refNotFound);
+            }
+            glimra::logDebug() << "resolveRef: '" << ref << "' -> " << id;
+            co_return id;
+        } catch (const std::exception& error) {
+            if (isCancellation(error))
+                co_return failure(GitError::cancelled);
+            glimra::logWarning() << "resolveRef: exception for ref '" << ref << "': " << error.what();
+            co_return failure(GitError::refNotFound);
+        }
+    });
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::mergeBase(std::filesystem::path repo, std::string first,
+                                                            std::string second)
+{
+    return step(repo, {}, [this, repo, first = std::move(first), second = std::move(second)]() -> Result<std::string> {
+        try {
+            auto output = co_await m_runner(repo, argv("merge-base", "--end-of-options", first, second));
+            if (!output)
+                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
+            std::string id(trimView(*output));
+            if (id.empty())
+                co_return failure(GitError::refNotFound);
+            co_return id;
+        } catch (const std::exception& error) {
+            co_return failure(isCancellation(error) ? GitError::cancelled : GitError::refNotFound);
+        }
+    });
+}
+
+GitRepoLoader::Result<std::size_t> GitRepoLoader::totalCommitCount(std::filesystem::path repo,
+                                                                   std::optional<std::string> ref)
+{
+    return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::size_t> {
+        auto output = co_await m_runner(repo, withRevisions(argv("rev-list", "--count"), argv(ref.value_or("HEAD"))));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::string_view text = trimView(*output);
+        if (text.empty())
+            co_return failure(GitError::commandFailed);
+        co_return parseCount(text);
+    });
+}
+
+GitRepoLoader::Result<std::size_t> GitRepoLoader::rowIndexOf(std::filesystem::path repo, std::string tip,
+                                                             std::string commit)
+{
+    return step(repo, {}, [this, repo, tip = std::move(tip), commit = std::move(commit)]() -> Result<std::size_t> {
+        std::vector<std::string> args = tip == "--all" ? withRevisions(argv("rev-list", "--count", "--all"), argv("^" + commit))
+                                                       : withRevisions(argv("rev-list", "--count"), argv(commit + ".." + tip));
+        auto output = co_await m_runner(repo, std::move(args));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::string_view text = trimView(*output);
+        if (text.empty())
+            co_return failure(GitError::refNotFound);
+        co_return parseCount(text);
+    });
+}
+
+GitRepoLoader::Result<ParsedCommitBatch> GitRepoLoader::loadCommitPage(std::filesystem::path repo, std::string start,
+                                                                       std::size_t count)
+{
+    return step(repo, {}, [this, repo, start = std::move(start), count]() -> Result<ParsedCommitBatch> {
+        // "--all" starts at every ref, as the history stream does; any other start is a revision.
+        std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, static_cast<int>(count));
+        if (start == "--all")
+            args.push_back(start);
+        args = withRevisions(std::move(args), start == "--all" ? std::vector<std::string>() : argv(start));
+        auto output = co_await m_runner(repo, std::move(args));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return ParsedCommitBatch(*output, count);
+    });
+}
+
+GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadCommits(std::filesystem::path repo,
+                                                                         std::optional<std::string> base,
+                                                                         std::optional<std::string> ref,
+                                                                         std::optional<int> maxCount)
+{
+    return step(repo, {}, [this, repo, base = std::move(base), ref = std::move(ref),
+                           maxCount]() -> Result<std::vector<CommitRow>> {
+        std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, maxCount);
+        if (base)
+            args = withRevisions(std::move(args), argv(*base + ".." + ref.value_or("HEAD")));
+        else if (ref)
+            args = withRevisions(std::move(args), argv(*ref));
+        auto output = co_await m_runner(repo, std::move(args));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseCommitLines(*output);
+    });
+}
+
+GitRepoLoader::Result<std::vector<CommitRow>> GitRepoLoader::loadInteractiveRebaseSteps(std::filesystem::path repo,
+                                                                                        std::string base)
+{
+    return step(repo, {}, [this, repo, base = std::move(base)]() -> Result<std::vector<CommitRow>> {
+        // base must be HEAD or one of its ancestors: then it is its own merge base with HEAD.
+        auto resolved = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", base + "^{commit}"));
+        if (!resolved && resolved.error() == GitError::cancelled)
+            co_return std::unexpected(resolved.error());
+        std::string baseId = resolved ? std::string(trimView(*resolved)) : std::string();
+        std::string common;
+        if (!baseId.empty()) {
+            auto mergeBaseOutput = co_await m_runner(repo, argv("merge-base", "--end-of-options", baseId, "HEAD"));
+            if (!mergeBaseOutput && mergeBaseOutput.error() == GitError::cancelled)
+                co_return std::unexpected(mergeBaseOutput.error());
+            if (mergeBaseOutput)
+                common = std::string(trimView(*mergeBaseOutput));
+        }
+        if (baseId.empty() || common != baseId) {
+            glimra::logInfo() << "loadInteractiveRebaseSteps: " << base << " is not an ancestor of HEAD; refusing rebase";
+            co_return std::vector<CommitRow>();
+        }
+        std::vector<std::string> args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
+        args.insert(args.begin() + 1, "--no-merges");
+        auto output = co_await m_runner(repo, withRevisions(std::move(args), argv(baseId + "..HEAD")));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::vector<CommitRow> rows = parseCommitLines(*output);
+        std::reverse(rows.begin(), rows.end());
+        co_return rows;
+    });
+}
+
+} // namespace vantor::desktop

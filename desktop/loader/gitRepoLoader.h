@@ -1,0 +1,201 @@
+#pragma once
+
+#include "desktop/history/commitRow.h"
+#include "desktop/history/parsedCommitBatch.h"
+#include "desktop/loader/detailInfo.h"
+#include "desktop/loader/dirEntry.h"
+#include "desktop/loader/gitRepoLoaderRunner.h"
+#include "desktop/loader/mergeFile.h"
+#include "desktop/loader/refMap.h"
+#include "desktop/loader/repoSnapshot.h"
+#include "desktop/loader/stashEntry.h"
+#include "desktop/loader/statusInfo.h"
+#include "desktop/loader/tagsInfo.h"
+#include "desktop/loader/workingChanges.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <system_error>
+#include <vector>
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+/**
+ * The one object through which the pages read a repository. Every operation
+ * is a read-only git query written as a lazy coroutine: calling it only makes
+ * the task (its arguments are copied into it); the work starts when the task
+ * is awaited or spawned, on that executor (a worker of the thread pool), and
+ * never touches the UI. Errors are GitError codes.
+ *
+ * The loader holds only the git executable and the runner that starts it; it
+ * keeps no state per repository, so any number of tasks may run at once. It
+ * must outlive every task it made. A cancellation of the awaiting coroutine
+ * reaches the git run in progress, which is killed.
+ *
+ * Names that come from the user or the repository (refs, commit ids, paths)
+ * are passed so that git never reads them as options or patterns: revisions
+ * after "--end-of-options", paths after "--", pathspecs literal.
+ */
+class GitRepoLoader {
+public:
+    template<typename T>
+    using Result = boost::asio::awaitable<std::expected<T, std::error_code>>;
+
+    /**
+     * Uses the first primary git installation of the settings store that has a
+     * path (the file is not checked), else the first git on PATH. Without
+     * either every query that runs git fails with GitError::gitNotFound.
+     */
+    explicit GitRepoLoader(vantor::SettingsStore* store);
+
+    /** A given git and runner; an empty runner means makeSubprocessRunner(git). Logs nothing. */
+    GitRepoLoader(std::filesystem::path git, GitCommandRunner runner);
+
+    virtual ~GitRepoLoader();
+    GitRepoLoader(const GitRepoLoader&) = delete;
+    GitRepoLoader& operator=(const GitRepoLoader&) = delete;
+
+    const std::filesystem::path& gitPath() const { return m_gitPath; }
+
+    // [SECTION] History queries, used by the commit history model.
+
+    /** Every ref in one git run, grouped by the commit it finally points at. */
+    virtual Result<RefMap> loadRefMap(std::filesystem::path repo);
+
+    /** The commit id `ref` stands for; GitError::refNotFound when it names no commit. */
+    virtual Result<std::string> resolveRef(std::filesystem::path repo, std::string ref);
+
+    /** The best common ancestor; GitError::refNotFound when there is none. */
+    virtual Result<std::string> mergeBase(std::filesystem::path repo, std::string first, std::string second);
+
+    /** Commits reachable from `ref` (HEAD when absent). */
+    virtual Result<std::size_t> totalCommitCount(std::filesystem::path repo, std::optional<std::string> ref);
+
+    /**
+     * The number of commits reachable from `tip` but not from `commit`; with
+     * the tip "--all", reachable from any ref. GitError::refNotFound when git
+     * answers nothing.
+     */
+    virtual Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit);
+
+    /** Up to `count` commits of the history that starts at `start` ("--all": every ref), in git log's order. */
+    virtual Result<ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start, std::size_t count);
+
+    /**
+     * Streams the history of `ref` (HEAD when absent; "--all" for every ref) in git log's default
+     * order, leaving out the first `skip` commits and, with `base`, everything
+     * reachable from it. Batches reach `sink` on the task's thread while git is
+     * still writing: the first as soon as the first read holds a commit, then
+     * at most every 100 ms or 4096 commits. Ends after git exited. A folder
+     * git refuses and an unknown `ref` or `base` are errors (GitError
+     * notARepository … unknownRevision), never an empty history; other
+     * failures of git are no error (whatever it printed was delivered).
+     */
+    virtual Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
+                                       std::function<void(ParsedCommitBatch)> sink, std::optional<std::string> base);
+
+    // [SECTION] Commit lists
+
+    /** Rows of base..ref (base..HEAD with only a base; ref alone; HEAD when neither), newest first. */
+    Result<std::vector<CommitRow>> loadCommits(std::filesystem::path repo, std::optional<std::string> base,
+                                               std::optional<std::string> ref, std::optional<int> maxCount);
+
+    /**
+     * The commits an interactive rebase onto `base` replays, oldest first,
+     * merges left out; an empty list (not an error) when `base` is not in the
+     * history of HEAD.
+     */
+    Result<std::vector<CommitRow>> loadInteractiveRebaseSteps(std::filesystem::path repo, std::string base);
+
+    // [SECTION] Repository snapshot
+
+    /** Sequencer state, HEAD, remotes, branches and origin of a working tree. */
+    Result<RepoSnapshot> loadEssentials(std::filesystem::path repo);
+
+    /** Adds HEAD's details, the git version, the stash count, the tags and the status counts. */
+    Result<RepoSnapshot> loadDetails(RepoSnapshot snapshot);
+
+    /** loadEssentials, then loadDetails. */
+    Result<RepoSnapshot> load(std::filesystem::path repo);
+
+    /**
+     * A commit's details; an unknown commit gives an empty DetailInfo, not an
+     * error. A folder git refuses gives its error (notARepository …).
+     */
+    Result<DetailInfo> loadDetail(std::filesystem::path repo, std::string commit);
+
+    Result<TagsInfo> loadTags(std::filesystem::path repo);
+
+    /** The version number of the git in use ("2.39.5"); empty when git does not say. */
+    Result<std::string> loadVersion(std::filesystem::path repo);
+
+    // [SECTION] Working tree
+
+    Result<StatusInfo> loadStatus(std::filesystem::path repo);
+    Result<WorkingChanges> loadWorkingChanges(std::filesystem::path repo);
+
+    /**
+     * The direct children of folder `dir` of the working tree ("" for the top,
+     * else ending in '/'): tracked, deleted in the index, untracked and
+     * ignored, folders first, then by name without regard to ASCII case.
+     */
+    Result<std::vector<DirEntry>> listDirChildren(std::filesystem::path repo, std::string dir);
+
+    /**
+     * The diff of one file: the index against HEAD when `staged`, else the
+     * working tree against the index. Outside a repository an error
+     * (notARepository …), never git's comparison of plain files.
+     */
+    Result<std::string> loadFileDiff(std::filesystem::path repo, std::string file, bool staged);
+
+    // [SECTION] Conflicts
+
+    /** The unmerged paths with their conflict kinds, and the paths already resolved and staged. */
+    Result<std::vector<MergeFile>> loadMergeFiles(std::filesystem::path repo);
+
+    /**
+     * The bytes of a working-tree file, read without git. GitError::commandFailed
+     * when the file cannot be read whole, or when `file` would lead outside the
+     * working tree (an absolute path, "..", a link pointing out).
+     */
+    Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file);
+
+    // [SECTION] Stashes
+
+    Result<int> loadStashCount(std::filesystem::path repo);
+    Result<std::vector<StashEntry>> loadStashes(std::filesystem::path repo);
+
+    /** The files of stash@{index}, untracked ones included. */
+    Result<std::vector<WorkingFileChange>> loadStashFiles(std::filesystem::path repo, int index);
+
+    /** One file's diff between stash@{index} and its first parent. */
+    Result<std::string> loadStashFileDiff(std::filesystem::path repo, int index, std::string file);
+
+private:
+    /**
+     * The frame every query shares: GitError::gitNotFound without git, else
+     * `body()` awaited, timed under `label` (untimed when empty), with an
+     * exception it throws turned into an error value (cancelled, or
+     * commandFailed). `body` lives in this frame while its task runs. Defined
+     * in gitRepoLoaderSupport.h.
+     */
+    template<typename Body>
+    std::invoke_result_t<Body&> step(std::filesystem::path repo, std::string_view label, Body body);
+
+    std::filesystem::path m_gitPath;
+    GitCommandRunner m_runner;
+};
+
+} // namespace vantor::desktop

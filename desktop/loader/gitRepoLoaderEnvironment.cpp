@@ -1,0 +1,75 @@
+#include "desktop/loader/gitRepoLoaderEnvironment.h"
+
+#include <string_view>
+
+extern char** environ;
+
+namespace vantor::desktop {
+
+namespace {
+
+std::string_view nameOf(std::string_view entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+} // namespace
+
+std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& extra)
+{
+    static constexpr std::string_view dropped[] = {
+        // Would point git at another repository than the one asked for.
+        "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_COMMON_DIR", "GIT_NAMESPACE",
+        // Clash with literal pathspecs ("incompatible pathspec settings").
+        "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS",
+        // Would change the patches the loader parses.
+        "GIT_EXTERNAL_DIFF", "GIT_DIFF_OPTS",
+    };
+    std::vector<std::string> fixed = {"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0", "GIT_LITERAL_PATHSPECS=1"};
+    fixed.insert(fixed.end(), extra.begin(), extra.end());
+
+    auto isReplaced = [&](std::string_view name) {
+        for (std::string_view drop : dropped)
+            if (name == drop)
+                return true;
+        for (const std::string& entry : fixed)
+            if (nameOf(entry) == name)
+                return true;
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!isReplaced(nameOf(*entry)))
+            environment.emplace_back(*entry);
+    for (const std::string& entry : fixed) {
+        std::erase_if(environment, [&](const std::string& kept) { return nameOf(kept) == nameOf(entry); });
+        environment.push_back(entry);
+    }
+    return environment;
+}
+
+const std::vector<std::string>& loaderConfigOverrides()
+{
+    static const std::vector<std::string> overrides = [] {
+        // git's defaults, stated: each of these, set otherwise by the user, changes what git prints.
+        constexpr std::string_view settings[] = {
+            "color.ui=false",          "color.diff=false",         "color.status=false",
+            "color.branch=false",      "color.showBranch=false",   "color.grep=false",
+            "diff.noprefix=false",     "diff.mnemonicPrefix=false", "diff.srcPrefix=a/",
+            "diff.dstPrefix=b/",       "diff.relative=false",
+            "diff.renames=true",       "status.renames=true",      "status.showUntrackedFiles=normal",
+            "log.showSignature=false", "log.decorate=false",       "log.showRoot=true",
+            "log.follow=false",        "i18n.logOutputEncoding=UTF-8",
+            "core.quotePath=true",     "status.relativePaths=false",
+        };
+        std::vector<std::string> arguments;
+        for (std::string_view setting : settings) {
+            arguments.emplace_back("-c");
+            arguments.emplace_back(setting);
+        }
+        return arguments;
+    }();
+    return overrides;
+}
+
+} // namespace vantor::desktop

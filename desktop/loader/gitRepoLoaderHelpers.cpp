@@ -1,0 +1,479 @@
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+
+#include "desktop/git/gitOutputParsers.h"
+#include "glimra/common/logging.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+
+namespace vantor::desktop {
+
+namespace {
+
+/** Cuts NUL-separated output into its fields; only a trailing empty field is dropped. */
+std::vector<std::string_view> nulFields(std::string_view output)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\0', start);
+        if (end == std::string_view::npos)
+            end = output.size();
+        fields.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+/** Cuts at every `separator`, keeping empty pieces. */
+std::vector<std::string_view> fieldsKeepingEmpty(std::string_view text, char separator, std::size_t maxFields)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (fields.size() + 1 < maxFields) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            break;
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+bool isRenameOrCopy(char code) { return code == 'R' || code == 'C'; }
+
+} // namespace
+
+NumstatMap parseNumstat(std::string_view output)
+{
+    NumstatMap map;
+    std::vector<std::string_view> fields = nulFields(output);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string_view record = fields[i];
+        // Leading line feeds come from a commit header that "show" may print before the listing.
+        while (!record.empty() && record.front() == '\n')
+            record.remove_prefix(1);
+        std::size_t firstTab = record.find('\t');
+        std::size_t secondTab = firstTab == std::string_view::npos ? firstTab : record.find('\t', firstTab + 1);
+        if (secondTab == std::string_view::npos)
+            continue;
+        std::pair<int, int> counts{parseIntOrZero(record.substr(0, firstTab)),
+                                   parseIntOrZero(record.substr(firstTab + 1, secondTab - firstTab - 1))};
+        std::string_view path = record.substr(secondTab + 1);
+        if (path.empty()) {
+            // A rename or copy: the old and the new path follow as fields of their own.
+            if (i + 2 >= fields.size())
+                break;
+            path = fields[i + 2];
+            i += 2;
+        }
+        map.emplace(std::string(path), counts);
+    }
+    return map;
+}
+
+std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path)
+{
+    auto found = map.find(path);
+    return found == map.end() ? std::pair<int, int>{0, 0} : found->second;
+}
+
+void setChangePath(std::string_view path, WorkingFileChange& change)
+{
+    change.path = std::string(path);
+    if (path.empty()) {
+        change.fileName.clear();
+        return;
+    }
+    if (path == "/") {
+        change.fileName = "/";
+        return;
+    }
+    bool isFolder = path.back() == '/';
+    std::string_view name = isFolder ? path.substr(0, path.size() - 1) : path;
+    std::size_t slash = name.rfind('/');
+    if (slash != std::string_view::npos) {
+        change.directory = std::string(name.substr(0, slash + 1));
+        name.remove_prefix(slash + 1);
+    }
+    change.fileName = std::string(name);
+    if (isFolder)
+        change.fileName += '/';
+}
+
+void collectDirChildren(std::string_view listing, const std::string& prefix, bool ignored, bool untracked,
+                        std::vector<DirEntry>& out, boost::unordered_flat_set<std::string>& seenFolders)
+{
+    for (std::string_view entry : nulFields(listing)) {
+        if (entry.size() <= prefix.size() || !entry.starts_with(prefix))
+            continue;
+        std::string_view rest = entry.substr(prefix.size());
+        std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) {
+            out.push_back({std::string(entry), std::string(rest), false, ignored, untracked});
+            continue;
+        }
+        std::string name(rest.substr(0, slash + 1));
+        std::string path = prefix + name;
+        if (seenFolders.insert(path).second)
+            out.push_back({std::move(path), std::move(name), true, ignored, untracked});
+    }
+}
+
+void sortDirEntries(std::vector<DirEntry>& entries)
+{
+    auto lowered = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    std::sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+        if (a.isDir != b.isDir)
+            return a.isDir;
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [&](char l, char r) { return lowered(l) < lowered(r); });
+    });
+}
+
+std::pair<std::string, std::string> parseStashSubject(std::string_view subject)
+{
+    std::string_view rest;
+    if (subject.size() >= 9 && subject.starts_with("WIP on "))
+        rest = subject.substr(7);
+    else if (subject.size() >= 5 && subject.starts_with("On "))
+        rest = subject.substr(3);
+    else
+        return {std::string(), std::string(subject)};
+    std::size_t colon = rest.find(": ");
+    if (colon == std::string_view::npos)
+        return {std::string(), std::string(subject)};
+    return {std::string(rest.substr(0, colon)), std::string(trimView(rest.substr(colon + 2)))};
+}
+
+std::string makeStashRef(int index)
+{
+    return "stash@{" + std::to_string(index) + "}";
+}
+
+std::optional<int> parseStashSelector(std::string_view selector)
+{
+    std::size_t open = selector.rfind("@{");
+    if (open == std::string_view::npos || !selector.ends_with('}'))
+        return std::nullopt;
+    std::string_view digits = selector.substr(open + 2, selector.size() - open - 3);
+    int value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<StashEntry> parseStashList(std::string_view output)
+{
+    std::vector<StashEntry> entries;
+    for (const std::string& line : splitLines(output)) {
+        std::vector<std::string_view> fields = fieldsKeepingEmpty(line, '\x1f', 4);
+        std::optional<int> index = fields.size() == 4 ? parseStashSelector(trimView(fields[0])) : std::nullopt;
+        if (!index) {
+            glimra::logWarning() << "gitRepoLoader: skipping unreadable stash list line: " << sanitizeUtf8(line);
+            continue;
+        }
+        auto [branch, message] = parseStashSubject(trimView(fields[3]));
+        StashEntry entry;
+        entry.index = *index;
+        entry.ref = makeStashRef(*index);
+        entry.message = sanitizeUtf8(message);
+        entry.branch = sanitizeUtf8(branch);
+        entry.hash = std::string(trimView(fields[1]));
+        entry.date = std::string(trimView(fields[2]));
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int classifyConflict(char x, char y)
+{
+    struct Pair { char x, y; int kind; };
+    static constexpr Pair pairs[] = {
+        {'U', 'U', 1}, {'A', 'U', 2}, {'U', 'A', 3}, {'D', 'U', 4}, {'U', 'D', 5}, {'A', 'A', 6}, {'D', 'D', 7},
+    };
+    for (const Pair& pair : pairs)
+        if (pair.x == x && pair.y == y)
+            return pair.kind;
+    return 0;
+}
+
+std::string_view mergeConflictKindText(int kind)
+{
+    static constexpr std::string_view texts[] = {
+        "Modified on both sides",
+        "Added by us",
+        "Added by them",
+        "Deleted by us (modified by them)",
+        "Deleted by them (modified by us)",
+        "Added on both sides",
+        "Deleted on both sides",
+    };
+    return kind >= 1 && kind <= 7 ? texts[kind - 1] : std::string_view();
+}
+
+bool isUnmerged(char x, char y)
+{
+    return x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D');
+}
+
+std::vector<StatusEntry> parseStatusEntries(std::string_view output)
+{
+    std::vector<StatusEntry> entries;
+    std::vector<std::string_view> fields = nulFields(output);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string_view field = fields[i];
+        if (field.size() < 4)
+            continue;
+        StatusEntry entry{field[0], field[1], std::string(field.substr(3)), {}};
+        if ((isRenameOrCopy(entry.x) || isRenameOrCopy(entry.y)) && i + 1 < fields.size())
+            entry.origPath = std::string(fields[++i]);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<NameStatusEntry> parseNameStatus(std::string_view output)
+{
+    std::vector<NameStatusEntry> entries;
+    std::vector<std::string_view> fields = nulFields(output);
+    std::size_t i = 0;
+    auto next = [&]() -> std::optional<std::string_view> {
+        if (i >= fields.size())
+            return std::nullopt;
+        return fields[i++];
+    };
+    while (auto field = next()) {
+        std::string_view code = *field;
+        while (!code.empty() && code.front() == '\n')
+            code.remove_prefix(1); // "show" may end its (empty) commit header with a line feed
+        if (code.empty())
+            continue;
+        auto path = next();
+        if (!path)
+            break;
+        NameStatusEntry entry{std::string(code), std::string(*path), {}};
+        if (isRenameOrCopy(code.front())) {
+            auto newPath = next();
+            if (!newPath)
+                break;
+            entry.oldPath = std::move(entry.path);
+            entry.path = std::string(*newPath);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string quoteCStyle(std::string_view path)
+{
+    auto needsQuote = [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == 0x7f; };
+    if (std::none_of(path.begin(), path.end(), [&](char c) { return needsQuote(static_cast<unsigned char>(c)); }))
+        return std::string(path);
+    std::string quoted = "\"";
+    for (char c : path) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (!needsQuote(byte)) {
+            quoted += c;
+            continue;
+        }
+        quoted += '\\';
+        switch (byte) {
+        case '\a': quoted += 'a'; break;
+        case '\b': quoted += 'b'; break;
+        case '\t': quoted += 't'; break;
+        case '\n': quoted += 'n'; break;
+        case '\v': quoted += 'v'; break;
+        case '\f': quoted += 'f'; break;
+        case '\r': quoted += 'r'; break;
+        case '"': quoted += '"'; break;
+        case '\\': quoted += '\\'; break;
+        default:
+            quoted += static_cast<char>('0' + (byte >> 6));
+            quoted += static_cast<char>('0' + ((byte >> 3) & 7));
+            quoted += static_cast<char>('0' + (byte & 7));
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void attachPatchExcerpts(std::string_view patch, std::vector<FileChange>& files, const std::vector<std::string>& paths)
+{
+    constexpr int maxLinesPerFile = 40;
+    boost::unordered_flat_map<std::string, std::size_t> fileByHeaderPath;
+    for (std::size_t i = 0; i < paths.size() && i < files.size(); ++i)
+        fileByHeaderPath.emplace(quoteCStyle("b/" + paths[i]), i);
+    std::vector<int> kept(files.size(), 0);
+
+    // The header names "a/<old> b/<new>" without a separator that a path could not hold,
+    // so try every " b/" (or quoted " \"b/") from the left: the first hit is the longest path.
+    auto fileOfHeader = [&](std::string_view header) -> std::optional<std::size_t> {
+        for (std::size_t at = header.find(' '); at != std::string_view::npos; at = header.find(' ', at + 1)) {
+            std::string_view candidate = header.substr(at + 1);
+            if (!candidate.starts_with("b/") && !candidate.starts_with("\"b/"))
+                continue;
+            auto found = fileByHeaderPath.find(std::string(candidate));
+            if (found != fileByHeaderPath.end())
+                return found->second;
+        }
+        return std::nullopt;
+    };
+
+    std::optional<std::size_t> current;
+    bool inHeader = false;
+    for (const std::string& line : splitLines(patch)) {
+        if (line.starts_with("diff ")) {
+            current = fileOfHeader(std::string_view(line).substr(5));
+            inHeader = true;
+            continue;
+        }
+        if (!current)
+            continue;
+        if (inHeader) {
+            if (line.starts_with("@@"))
+                inHeader = false;
+            else if (line.starts_with("index ") || line.starts_with("--- ") || line.starts_with("+++ "))
+                continue;
+        }
+        if (kept[*current] >= maxLinesPerFile)
+            continue;
+        files[*current].patch += line;
+        files[*current].patch += '\n';
+        ++kept[*current];
+    }
+}
+
+std::optional<std::string> parseGitVersion(std::string_view output)
+{
+    constexpr std::string_view prefix = "git version ";
+    std::size_t at = output.find(prefix);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    std::string_view version = output.substr(at + prefix.size());
+    return std::string(version.substr(0, version.find_first_of(" \r\n")));
+}
+
+std::string shortRefName(std::string_view fullName)
+{
+    for (std::string_view prefix : { "refs/heads/", "refs/remotes/", "refs/tags/" })
+        if (fullName.starts_with(prefix))
+            return std::string(fullName.substr(prefix.size()));
+    return std::string(fullName);
+}
+
+std::vector<BranchInfo> parseBranches(std::string_view output)
+{
+    std::vector<BranchInfo> branches;
+    for (const std::string& line : splitLines(output)) {
+        std::vector<std::string_view> fields = splitOn(line, '\t');
+        if (fields.size() < 2)
+            continue;
+        BranchInfo branch;
+        branch.isHead = trimView(fields[0]) == "*";
+        branch.name = shortRefName(fields[1]);
+        if (fields.size() >= 3) {
+            branch.upstream = shortRefName(fields[2]);
+            branch.hasUpstream = !branch.upstream.empty();
+        }
+        if (fields.size() >= 4)
+            parseAheadBehind(fields[3], branch.ahead, branch.behind);
+        branches.push_back(std::move(branch));
+    }
+    return branches;
+}
+
+RefMap parseRefMap(std::string_view output)
+{
+    std::vector<std::string> lines = splitLines(output);
+    RefMap refs;
+    refs.reserve(lines.size());
+    for (const std::string& line : lines) {
+        std::vector<std::string_view> fields = splitOn(line, ' ');
+        if (fields.size() < 5)
+            continue;
+        std::string_view peeledId = trimView(fields[2]);
+        std::string_view peeledType = trimView(fields[3]);
+        bool isPeeled = peeledId != "-";
+        std::string_view id = isPeeled ? peeledId : trimView(fields[0]);
+        std::string_view type = isPeeled ? (peeledType == "-" ? std::string_view() : peeledType) : trimView(fields[1]);
+        std::string_view name = trimView(fields[4]);
+        if (type != "commit" || name.empty())
+            continue;
+        std::optional<PartialSHA1> commit = parsePartialSHA1(id);
+        if (!commit)
+            continue;
+        // Every commit a ref reaches gets a key, even when the ref lives outside the three namespaces.
+        CommitRefs& names = refs[*commit];
+        if (name.starts_with("refs/heads/"))
+            names.branches.emplace_back(name.substr(11));
+        else if (name.starts_with("refs/remotes/")) {
+            if (!name.ends_with("/HEAD"))
+                names.remoteBranches.emplace_back(name.substr(13));
+        } else if (name.starts_with("refs/tags/"))
+            names.tags.emplace_back(name.substr(10));
+    }
+    return refs;
+}
+
+std::optional<SequencerState> detectSequencerState(const std::filesystem::path& gitDir)
+{
+    namespace fs = std::filesystem;
+    struct Marker { const char* name; SequencerState state; };
+    static constexpr Marker markers[] = {
+        {"rebase-merge", SequencerState::rebase},
+        {"rebase-apply", SequencerState::rebase},
+        {"MERGE_HEAD", SequencerState::merge},
+        {"SQUASH_MSG", SequencerState::squashMerge},
+        {"CHERRY_PICK_HEAD", SequencerState::cherryPick},
+        {"REVERT_HEAD", SequencerState::revert},
+        {"BISECT_LOG", SequencerState::bisect},
+    };
+    for (const Marker& marker : markers)
+        if (fs::exists(gitDir / marker.name))
+            return marker.state;
+
+    // A cherry-pick or revert of several commits that stopped between two of them
+    // leaves no *_HEAD file; the first command of its to-do list tells which it is.
+    std::ifstream todo(gitDir / "sequencer" / "todo");
+    std::string line;
+    while (std::getline(todo, line)) {
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.starts_with("pick ") || line.starts_with("pick\t"))
+            return SequencerState::cherryPick;
+        if (line.starts_with("revert ") || line.starts_with("revert\t"))
+            return SequencerState::revert;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> confineToWorkTree(const std::filesystem::path& workTree, std::string_view relativePath)
+{
+    namespace fs = std::filesystem;
+    fs::path relative(relativePath);
+    if (relativePath.empty() || relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
+        return std::nullopt;
+    for (const fs::path& part : relative)
+        if (part == "..")
+            return std::nullopt;
+    fs::path full = workTree / relative;
+    // A symbolic link inside the tree may still point outside it.
+    std::error_code resolveError;
+    std::error_code rootError;
+    fs::path resolved = fs::weakly_canonical(full, resolveError);
+    fs::path root = fs::weakly_canonical(workTree, rootError);
+    if (resolveError || rootError)
+        return std::nullopt;
+    auto [rootEnd, resolvedAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    if (rootEnd != root.end())
+        return std::nullopt;
+    return full;
+}
+
+} // namespace vantor::desktop

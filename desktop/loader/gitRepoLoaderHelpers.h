@@ -1,0 +1,165 @@
+#pragma once
+
+// Small parsers that turn the output of the repository loader's git queries
+// into records. Pure functions: no git runs, no state, any thread.
+//
+// Paths stay the bytes git stores. Every listing that carries paths is read in
+// git's NUL-separated form (-z), so no name is ever quoted, unquoted or
+// re-encoded on its way through; a name with a space, a quote, a newline or
+// bytes that are not UTF-8 reaches the caller exactly as it is on disk.
+
+#include "desktop/loader/detailInfo.h"
+#include "desktop/loader/dirEntry.h"
+#include "desktop/loader/refMap.h"
+#include "desktop/loader/repoSnapshot.h"
+#include "desktop/loader/stashEntry.h"
+#include "desktop/loader/workingChanges.h"
+
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantor::desktop {
+
+/** Added and removed lines per path. */
+using NumstatMap = boost::unordered_flat_map<std::string, std::pair<int, int>>;
+
+/**
+ * Reads a "--numstat -z" listing: "added\tremoved\tpath\0" per file, or for a
+ * rename or copy "added\tremoved\t\0old\0new\0", counted under the new path.
+ * The "-" that git prints for a binary file counts 0. The first record of a
+ * path wins; records without two tabs are skipped.
+ */
+NumstatMap parseNumstat(std::string_view output);
+
+/** The counts of exactly `path`, or 0 and 0. */
+std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path);
+
+/**
+ * Sets path, directory and fileName of `change` from `path`: directory runs up
+ * to and including the last '/', not counting a trailing '/' that marks a
+ * folder, which stays on fileName ("docs/img/" gives "docs/" and "img/").
+ */
+void setChangePath(std::string_view path, WorkingFileChange& change);
+
+/**
+ * Appends the direct children of folder `prefix` ("" for the top, else ending
+ * in '/') found in one NUL-separated listing. A file is appended as it comes;
+ * a child folder only the first time any listing of the call reaches it, so
+ * `seenFolders` is shared by all listings of one call.
+ */
+void collectDirChildren(std::string_view listing, const std::string& prefix, bool ignored, bool untracked,
+                        std::vector<DirEntry>& out, boost::unordered_flat_set<std::string>& seenFolders);
+
+/** Folders first, then by name without regard to ASCII case, byte by byte. */
+void sortDirEntries(std::vector<DirEntry>& entries);
+
+/**
+ * Splits a stash's reflog subject "WIP on <branch>: <message>" or
+ * "On <branch>: <message>" into branch and message (trimmed). Any other shape
+ * gives an empty branch and the whole subject as message.
+ */
+std::pair<std::string, std::string> parseStashSubject(std::string_view subject);
+
+/** "stash@{n}". */
+std::string makeStashRef(int index);
+
+/** The number n of a reflog selector "stash@{n}" (also "refs/stash@{n}"); no value otherwise. */
+std::optional<int> parseStashSelector(std::string_view selector);
+
+/**
+ * Reads `git stash list --format=%gd%x1f%H%x1f%cI%x1f%gs`. Each entry keeps
+ * the number of its own stash@{n}, so an entry that cannot be read never
+ * shifts the numbers of the others: acting on a stash by that number always
+ * reaches the stash that was shown. An empty subject is a valid entry.
+ */
+std::vector<StashEntry> parseStashList(std::string_view output);
+
+/** Conflict kind of a porcelain XY pair: UU 1, AU 2, UA 3, DU 4, UD 5, AA 6, DD 7, else 0. */
+int classifyConflict(char x, char y);
+
+/** The conflict resolution page's text for a kind; empty outside 1 to 7. */
+std::string_view mergeConflictKindText(int kind);
+
+/** True for the XY pairs git uses for an unmerged path. */
+bool isUnmerged(char x, char y);
+
+/** One entry of `git status --porcelain -z`. */
+struct StatusEntry {
+    char x = ' ';         // index side
+    char y = ' ';         // working-tree side
+    std::string path;     // the new path of a rename or copy
+    std::string origPath; // the source of a rename or copy
+};
+
+/**
+ * Reads `git status --porcelain -z`: "XY path\0", and for a rename or copy
+ * "XY new\0old\0". Entries too short to hold a path are skipped.
+ */
+std::vector<StatusEntry> parseStatusEntries(std::string_view output);
+
+/** One entry of a "--name-status -z" listing. */
+struct NameStatusEntry {
+    std::string status;  // git's code, such as "M" or "R100"
+    std::string path;    // the new path of a rename or copy
+    std::string oldPath; // the source of a rename or copy
+};
+
+/** Reads a "--name-status -z" listing: "code\0path\0", renames and copies "code\0old\0new\0". */
+std::vector<NameStatusEntry> parseNameStatus(std::string_view output);
+
+/**
+ * The way git writes a path in diff headers with core.quotePath off: as it is,
+ * unless it holds a control byte, '"' or '\\', in which case it is wrapped in
+ * double quotes with C escapes.
+ */
+std::string quoteCStyle(std::string_view path);
+
+/**
+ * Gives each file of a commit the first 40 lines of its part of the patch
+ * (`git -c core.quotePath=false show --first-parent` output), without the
+ * header lines of a section. Sections are matched to files by the "b/" path in
+ * their "diff --git" line, so a file that git prints in two sections (a type
+ * change) gets both; `paths` holds each file's full new path.
+ */
+void attachPatchExcerpts(std::string_view patch, std::vector<FileChange>& files, const std::vector<std::string>& paths);
+
+/** The version after "git version " up to the next space or line end; no value without it. */
+std::optional<std::string> parseGitVersion(std::string_view output);
+
+/**
+ * Reads `for-each-ref --format=%(HEAD)\t%(refname)\t%(upstream)\t%(upstream:track) refs/heads`
+ * into branches, in git's order. Full names are read and shortened here:
+ * git's own short form turns "dup" into "heads/dup" when a tag shares the name.
+ */
+std::vector<BranchInfo> parseBranches(std::string_view output);
+
+/** "refs/heads/x" and "refs/remotes/x" without their prefix, "refs/tags/x" as "x"; other names unchanged. */
+std::string shortRefName(std::string_view fullName);
+
+/**
+ * Reads `for-each-ref --format=%(objectname) %(objecttype) <peeled id or -> <peeled type or -> %(refname)`.
+ * A ref counts when it (or the object an annotated tag points at) is a commit.
+ */
+RefMap parseRefMap(std::string_view output);
+
+/**
+ * Decides the operation in progress from the marker files of a git folder.
+ * Throws std::filesystem::filesystem_error on errors other than "not found".
+ */
+std::optional<SequencerState> detectSequencerState(const std::filesystem::path& gitDir);
+
+/**
+ * Confines a path given relative to the working tree: no absolute path, no
+ * ".." component, and (when it exists) no symbolic link leading outside
+ * `workTree`. Returns the full path, or no value for a path that escapes.
+ */
+std::optional<std::filesystem::path> confineToWorkTree(const std::filesystem::path& workTree, std::string_view relativePath);
+
+} // namespace vantor::desktop

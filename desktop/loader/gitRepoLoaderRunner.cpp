@@ -1,0 +1,213 @@
+#include "desktop/loader/gitRepoLoaderRunner.h"
+
+#include "desktop/git/gitError.h"
+#include "desktop/git/gitProcess.h"
+#include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+#include "glimra/common/logging.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/multiple_exceptions.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using namespace boost::asio::experimental::awaitable_operators;
+
+namespace {
+
+/**
+ * The exception that counts: coroutines joined with && that fail together
+ * throw asio::multiple_exceptions, whose first exception is the cause.
+ * `holder` keeps the returned exception alive.
+ */
+const std::exception& causeOf(const std::exception& error, std::exception_ptr& holder)
+{
+    const std::exception* cause = &error;
+    while (auto* several = dynamic_cast<const asio::multiple_exceptions*>(cause)) {
+        std::exception_ptr first = several->first_exception();
+        try {
+            std::rethrow_exception(first);
+        } catch (const std::exception& thrown) {
+            holder = first;
+            cause = &thrown;
+            continue;
+        } catch (...) {
+        }
+        break;
+    }
+    return *cause;
+}
+
+std::string joinedArguments(const std::vector<std::string>& args)
+{
+    std::string joined;
+    for (const std::string& arg : args) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += arg;
+    }
+    return joined;
+}
+
+asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(std::filesystem::path git,
+                                                                               std::filesystem::path repo,
+                                                                               std::vector<std::string> args)
+{
+    std::error_code failure;
+    try {
+        co_return co_await runGit(git, repo, std::move(args));
+    } catch (const std::exception& error) {
+        std::exception_ptr holder;
+        if (isCancellation(error)) {
+            failure = makeGitErrorCode(GitError::cancelled);
+        } else if (auto* refusal = dynamic_cast<const GitRefusalError*>(&causeOf(error, holder))) {
+            glimra::logWarning() << "gitRepoLoader: " << refusal->what();
+            failure = makeGitErrorCode(refusal->code());
+        } else {
+            glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
+            failure = makeGitErrorCode(GitError::commandFailed);
+        }
+    } catch (...) {
+        failure = makeGitErrorCode(GitError::commandFailed);
+    }
+    co_return std::unexpected(failure);
+}
+
+} // namespace
+
+ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::filesystem::path& git,
+                             const std::filesystem::path& repo, const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnvironment)
+{
+    const std::vector<std::string>& overrides = loaderConfigOverrides();
+    std::vector<std::string> arguments;
+    arguments.reserve(args.size() + overrides.size() + 2);
+    arguments.push_back("-C");
+    arguments.push_back(repo.string());
+    arguments.insert(arguments.end(), overrides.begin(), overrides.end());
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
+    return ChildProcess::start(executor, git, arguments, &environment);
+}
+
+void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
+                          UnknownRevision unknownRevision)
+{
+    if (exitCode == 0)
+        return;
+    std::size_t end = standardError.find_last_not_of(" \r\n");
+    std::string_view words = end == std::string_view::npos ? std::string_view() : standardError.substr(0, end + 1);
+    if (!words.empty())
+        glimra::logWarning() << "git stderr: " << words;
+    auto refusal = gitRefusal(exitCode, standardError);
+    if (refusal == GitError::unknownRevision && unknownRevision == UnknownRevision::isAnswer)
+        return; // the query reads "no such stash" or "no such commit" from the empty output
+    if (refusal)
+        throw GitRefusalError(*refusal, makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
+                                            + std::string(words.substr(0, words.find('\n'))));
+}
+
+namespace {
+
+bool mentions(std::string_view text, std::string_view words)
+{
+    return text.find(words) != std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
+{
+    if (exitCode == 0)
+        return std::nullopt;
+    // git's fatal messages begin the text; diff outside a repository only warns (and exits 129).
+    if (standardError.starts_with("fatal: cannot change to "))
+        return mentions(standardError.substr(0, standardError.find('\n')), "No such file or directory")
+            ? GitError::missingFolder
+            : GitError::notARepository;
+    if (standardError.starts_with("fatal: invalid gitfile format")
+        || standardError.starts_with("fatal: not a git repository: "))
+        return GitError::brokenGitFile; // a ".git" file that is garbage or names a missing folder
+    if (standardError.starts_with("fatal: not a git repository")
+        || mentions(standardError, "Not a git repository. Use --no-index"))
+        return GitError::notARepository;
+    if (standardError.starts_with("fatal: this operation must be run in a work tree"))
+        return GitError::bareRepository;
+    if (exitCode != 128)
+        return std::nullopt;
+    for (std::string_view opening : {"fatal: ambiguous argument '", "fatal: bad revision '", "fatal: bad object "}) {
+        if (!standardError.starts_with(opening))
+            continue;
+        // HEAD of a branch without commits yet: an empty history, not a wrong name.
+        if (standardError.substr(opening.size()).starts_with("HEAD'"))
+            return std::nullopt;
+        return GitError::unknownRevision;
+    }
+    return std::nullopt;
+}
+
+bool isUnusableRepository(int exitCode, std::string_view standardError)
+{
+    auto refusal = gitRefusal(exitCode, standardError);
+    return refusal && *refusal != GitError::unknownRevision;
+}
+
+bool isCancellation(const std::exception& error)
+{
+    std::exception_ptr holder;
+    auto* systemError = dynamic_cast<const boost::system::system_error*>(&causeOf(error, holder));
+    return systemError && systemError->code() == asio::error::operation_aborted;
+}
+
+std::error_code errorFromException(const std::exception& error)
+{
+    std::exception_ptr holder;
+    const std::exception& cause = causeOf(error, holder);
+    glimra::logWarning() << "gitRepoLoader: " << cause.what();
+    if (auto* refusal = dynamic_cast<const GitRefusalError*>(&cause))
+        return makeGitErrorCode(refusal->code());
+    return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
+}
+
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git)
+{
+    // Each call copies the path into its own task, so a task never refers back to this callable.
+    return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
+        return runCatchingErrors(git, std::move(repo), std::move(args));
+    };
+}
+
+asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
+                                    std::vector<std::string> args, std::size_t outputCap)
+{
+    glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
+    auto cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.cancelled() != asio::cancellation_type::none)
+        throw boost::system::system_error(asio::error::operation_aborted);
+
+    // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
+    std::string out;
+    std::string err;
+    auto [outEnd, errEnd] = co_await (drainPipe(process.standardOutput(), out, outputCap)
+                                      && drainPipe(process.standardError(), err, outputCap));
+    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
+        throw boost::system::system_error(asio::error::operation_aborted);
+    if (outEnd == asio::error::message_size || errEnd == asio::error::message_size) {
+        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
+                             << " bytes; terminating";
+        throw boost::system::system_error(asio::error::message_size);
+    }
+    int exitCode = co_await process.wait();
+    loader::finishGitRun(exitCode, err, repo);
+    co_return out;
+}
+
+} // namespace vantor::desktop

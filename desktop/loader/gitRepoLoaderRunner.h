@@ -1,0 +1,102 @@
+#pragma once
+
+#include "desktop/git/gitError.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vantor::desktop {
+
+/**
+ * How the repository loader runs git: the repository folder and the arguments
+ * that follow "-C <folder>" in; git's standard output, byte for byte, out.
+ *
+ * git's exit status is information only: a git that fails yields whatever it
+ * printed on standard output (often nothing), and each query decides from the
+ * text. The error is a GitError code, only for a run that could not be carried
+ * to its end: GitError::cancelled when the awaiting coroutine was cancelled,
+ * GitError::commandFailed when git could not be started, its output passed
+ * gitOutputCap or the wait for it failed, and the code of gitRefusal when
+ * git refused the folder (a revision git does not know is an answer here:
+ * the query reads the empty output).
+ *
+ * The output is not re-encoded: it carries paths and ref names that must reach
+ * git again exactly as they are. Display text is made valid UTF-8 where it is
+ * parsed.
+ */
+using GitCommandRunner = std::function<boost::asio::awaitable<std::expected<std::string, std::error_code>>(
+    std::filesystem::path repo, std::vector<std::string> args)>;
+
+/** Bytes kept of one output stream of a loader query before the run is abandoned. */
+inline constexpr std::size_t gitOutputCap = 268435456;
+
+/** The runner that starts `git` (a full path, not searched) for every call. */
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git);
+
+/**
+ * Runs git once in `repo` and returns its standard output. Logs the command
+ * line at info level, and git's standard error at warning level after a
+ * non-zero exit. Throws boost::system::system_error: operation_aborted when
+ * cancelled, message_size when a stream passed `outputCap` (git is killed in
+ * both cases), or the error of starting or waiting for git; GitRefusalError
+ * when git refused the folder (gitRefusal). Both paths must outlive
+ * the task.
+ */
+boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
+                                           std::vector<std::string> args, std::size_t outputCap = gitOutputCap);
+
+/**
+ * Maps an exception caught in a loader query to a GitError code, after the
+ * warning "gitRepoLoader: <what>": cancelled for the operation_aborted error
+ * that a cancelled await throws, the refusal's own code for GitRefusalError,
+ * commandFailed for anything else.
+ */
+std::error_code errorFromException(const std::exception& error);
+
+/**
+ * True when git refused to run at all because the folder is not a usable
+ * repository: a missing folder, a file, a folder outside any repository, or a
+ * work-tree command in a bare repository. Such a run is a failure, not an
+ * empty answer, so queries on a wrong folder fail clearly.
+ */
+bool isUnusableRepository(int exitCode, std::string_view standardError);
+
+/**
+ * What git refused, read from its standard error after a failed run: the
+ * folder (not a repository, a bare one where a working tree is needed, a
+ * missing folder or a file, a ".git" file that names nothing usable) or a
+ * revision it does not know. Nothing for every other run: then git's exit
+ * status stays information for the query. An unborn HEAD is no unknown
+ * revision (its history is empty).
+ */
+std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError);
+
+/** Thrown by runGit when git refused the folder or a revision (gitRefusal). */
+class GitRefusalError : public std::runtime_error {
+public:
+    GitRefusalError(GitError code, const std::string& what)
+        : std::runtime_error(what)
+        , m_code(code)
+    {
+    }
+    GitError code() const { return m_code; }
+
+private:
+    GitError m_code;
+};
+
+/** True for the boost::system::system_error with the operation_aborted code. */
+bool isCancellation(const std::exception& error);
+
+} // namespace vantor::desktop

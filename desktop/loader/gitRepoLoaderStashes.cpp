@@ -1,0 +1,64 @@
+#include "desktop/loader/gitRepoLoader.h"
+
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderStepTimer.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+
+namespace vantor::desktop {
+
+using loader::argv;
+using loader::failure;
+
+GitRepoLoader::Result<int> GitRepoLoader::loadStashCount(std::filesystem::path repo)
+{
+    return step(repo, "details.stashes", [this, repo]() -> Result<int> {
+        auto output = co_await m_runner(repo, argv("stash", "list"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return static_cast<int>(splitLines(*output).size());
+    });
+}
+
+GitRepoLoader::Result<std::vector<StashEntry>> GitRepoLoader::loadStashes(std::filesystem::path repo)
+{
+    return step(repo, "stashes.list", [this, repo]() -> Result<std::vector<StashEntry>> {
+        auto output = co_await m_runner(repo, argv("stash", "list", "--format=%gd\x1f%H\x1f%cI\x1f%gs"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseStashList(*output);
+    });
+}
+
+GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFiles(std::filesystem::path repo, int index)
+{
+    return step(repo, "stashes.files", [this, repo, index]() -> Result<std::vector<WorkingFileChange>> {
+        std::string ref = makeStashRef(index);
+        auto nameStatus = co_await m_runner(repo, argv("stash", "show", "--include-untracked", "--name-status", "-z", ref));
+        if (!nameStatus)
+            co_return std::unexpected(nameStatus.error());
+        NumstatMap counts = parseNumstat(
+            loader::outputOrEmpty(co_await m_runner(repo, argv("stash", "show", "--include-untracked", "--numstat", "-z", ref))));
+        std::vector<WorkingFileChange> files;
+        for (const NameStatusEntry& entry : parseNameStatus(*nameStatus)) {
+            WorkingFileChange file;
+            setChangePath(entry.path, file);
+            file.status = entry.status.empty() ? 'M' : entry.status.front();
+            std::tie(file.added, file.removed) = lookupNumstat(counts, entry.path);
+            files.push_back(std::move(file));
+        }
+        co_return files;
+    });
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::loadStashFileDiff(std::filesystem::path repo, int index,
+                                                                    std::string file)
+{
+    return step(repo, {}, [this, repo, index, file = std::move(file)]() -> Result<std::string> {
+        std::string ref = makeStashRef(index);
+        co_return co_await m_runner(repo, argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", ref + "^", ref, "--",
+                                                  std::move(file)));
+    });
+}
+
+} // namespace vantor::desktop

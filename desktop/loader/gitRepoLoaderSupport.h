@@ -1,0 +1,113 @@
+#pragma once
+
+// Private to the loader's sources: small pieces every query shares.
+
+#include "desktop/git/childProcess.h"
+#include "desktop/git/gitError.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoaderRunner.h"
+#include "desktop/loader/gitRepoLoaderStepTimer.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+namespace vantor::desktop::loader {
+
+inline std::unexpected<std::error_code> failure(GitError error)
+{
+    return std::unexpected(makeGitErrorCode(error));
+}
+
+/**
+ * The text of a run whose failure only means "nothing known": a failed run
+ * counts as empty output. A cancelled run ends the query instead, with the
+ * operation_aborted error that a cancelled await throws.
+ */
+inline std::string outputOrEmpty(std::expected<std::string, std::error_code>&& result)
+{
+    if (result)
+        return std::move(*result);
+    if (result.error() == GitError::cancelled)
+        throw boost::system::system_error(boost::asio::error::operation_aborted);
+    return {};
+}
+
+/**
+ * An argument list. Coroutines build theirs with this call: g++ 12 miscompiles
+ * a braced list of strings inside a co_await expression.
+ */
+template<typename... Parts>
+std::vector<std::string> argv(Parts&&... parts)
+{
+    return {std::string(std::forward<Parts>(parts))...};
+}
+
+/** `head` followed by "--end-of-options" and the revisions, then "--": no revision can pass for an option or a path. */
+inline std::vector<std::string> withRevisions(std::vector<std::string> head, const std::vector<std::string>& revisions)
+{
+    head.push_back("--end-of-options");
+    head.insert(head.end(), revisions.begin(), revisions.end());
+    head.push_back("--");
+    return head;
+}
+
+/**
+ * Starts git for a loader query: "-C <repo>" before `args`, the environment
+ * of loaderGitEnvironment(extraEnvironment). Throws boost::system::system_error
+ * when git cannot be started.
+ */
+ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::filesystem::path& git,
+                      const std::filesystem::path& repo, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnvironment = {});
+
+/** Whether a revision git does not know fails the query, or is an answer the query reads itself. */
+enum class UnknownRevision { isAnswer, isError };
+
+/**
+ * After git exited: logs its standard error when it failed, and throws
+ * GitRefusalError when it refused the folder as a repository, or (with
+ * UnknownRevision::isError) a revision it does not know.
+ */
+void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
+                  UnknownRevision unknownRevision = UnknownRevision::isAnswer);
+
+/** Strips one trailing line end. */
+inline std::string_view withoutLineEnd(std::string_view text)
+{
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (text.ends_with('\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace vantor::desktop::loader
+
+namespace vantor::desktop {
+
+template<typename Body>
+std::invoke_result_t<Body&> GitRepoLoader::step(std::filesystem::path repo, std::string_view label, Body body)
+{
+    if (m_gitPath.empty())
+        co_return loader::failure(GitError::gitNotFound);
+    std::optional<StepTimer> timer;
+    if (!label.empty())
+        timer.emplace(repo, label);
+    try {
+        co_return co_await body();
+    } catch (const std::exception& error) {
+        co_return std::unexpected(errorFromException(error));
+    }
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,209 @@
+#include "desktop/loader/gitRepoLoader.h"
+
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderStepTimer.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+#include "glimra/common/logging.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using loader::argv;
+using loader::failure;
+
+namespace {
+
+WorkingFileChange makeChange(const std::string& path, char status)
+{
+    WorkingFileChange change;
+    setChangePath(path, change);
+    change.status = status;
+    return change;
+}
+
+/** `args` followed by "--" and the folder, unless the folder is the top of the tree. */
+std::vector<std::string> inFolder(std::vector<std::string> args, const std::string& dir)
+{
+    if (!dir.empty()) {
+        args.push_back("--");
+        args.push_back(dir);
+    }
+    return args;
+}
+
+/** Reads a whole regular file; an error number when it cannot be read whole. */
+std::expected<std::string, int> readWholeFile(const std::filesystem::path& file)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::unexpected(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = S_ISDIR(info.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            int error = errno;
+            ::close(fd);
+            return std::unexpected(error);
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return content;
+}
+
+} // namespace
+
+GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::path repo)
+{
+    return step(repo, "details.status", [this, repo]() -> Result<StatusInfo> {
+        auto output = co_await m_runner(
+            repo, argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        RepoSnapshot counts;
+        countStatusLines(*output, counts);
+        co_return StatusInfo{counts.clean, counts.added, counts.modified, counts.deleted, counts.conflicted};
+    });
+}
+
+GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::filesystem::path repo)
+{
+    return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
+        auto status = co_await m_runner(
+            repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
+        if (!status)
+            co_return std::unexpected(status.error());
+        // Line counts are extras: a failed count run leaves them at 0.
+        NumstatMap stagedCounts = parseNumstat(
+            loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--cached", "--numstat", "--no-renames", "-z"))));
+        NumstatMap unstagedCounts =
+            parseNumstat(loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--numstat", "--no-renames", "-z"))));
+
+        WorkingChanges changes;
+        for (const StatusEntry& entry : parseStatusEntries(*status)) {
+            if (entry.x == '?' && entry.y == '?') {
+                WorkingFileChange change = makeChange(entry.path, 'A');
+                change.untracked = true;
+                changes.unstaged.push_back(std::move(change));
+            } else if (isUnmerged(entry.x, entry.y)) {
+                WorkingFileChange change = makeChange(entry.path, '!');
+                change.conflicted = true;
+                std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
+                changes.unstaged.push_back(std::move(change));
+            } else {
+                if (entry.x != ' ') {
+                    WorkingFileChange change = makeChange(entry.path, entry.x);
+                    change.oldPath = entry.origPath;
+                    std::tie(change.added, change.removed) = lookupNumstat(stagedCounts, entry.path);
+                    changes.staged.push_back(std::move(change));
+                }
+                if (entry.y != ' ') {
+                    WorkingFileChange change = makeChange(entry.path, entry.y);
+                    change.oldPath = entry.origPath;
+                    std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
+                    changes.unstaged.push_back(std::move(change));
+                }
+            }
+        }
+        co_return changes;
+    });
+}
+
+GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std::filesystem::path repo, std::string dir)
+{
+    return step(repo, {}, [this, repo, dir = std::move(dir)]() -> Result<std::vector<DirEntry>> {
+        struct Listing {
+            std::vector<std::string> args;
+            bool required; // its failure fails the query; the others only add entries
+            bool ignored;
+            bool untracked;
+        };
+        const Listing listings[] = {
+            {{"ls-files", "-z"}, true, false, false},
+            {{"diff", "--cached", "--diff-filter=D", "--name-only", "-z"}, false, false, false}, // deletion staged
+            {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
+            {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
+        };
+        std::vector<DirEntry> entries;
+        boost::unordered_flat_set<std::string> seenFolders;
+        for (const Listing& listing : listings) {
+            auto output = co_await m_runner(repo, inFolder(listing.args, dir));
+            if (!output) {
+                if (listing.required || output.error() == GitError::cancelled)
+                    co_return std::unexpected(output.error());
+                continue;
+            }
+            collectDirChildren(*output, dir, listing.ignored, listing.untracked, entries, seenFolders);
+        }
+        sortDirEntries(entries);
+        co_return entries;
+    });
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged)
+{
+    return step(repo, {}, [this, repo, file = std::move(file), staged]() -> Result<std::string> {
+        std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
+        if (staged)
+            args.push_back("--cached");
+        args.push_back("--");
+        args.push_back(std::move(file));
+        co_return co_await m_runner(repo, std::move(args));
+    });
+}
+
+GitRepoLoader::Result<std::vector<MergeFile>> GitRepoLoader::loadMergeFiles(std::filesystem::path repo)
+{
+    return step(repo, "conflicts.mergeFiles", [this, repo]() -> Result<std::vector<MergeFile>> {
+        auto output = co_await m_runner(
+            repo, argv("status", "--porcelain", "-z", "--untracked-files=no", "--no-renames", "--ignore-submodules=all"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::vector<MergeFile> files;
+        for (StatusEntry& entry : parseStatusEntries(*output)) {
+            if (isUnmerged(entry.x, entry.y))
+                files.push_back({std::move(entry.path), 0, classifyConflict(entry.x, entry.y)});
+            else if (entry.x != ' ' && entry.x != '?')
+                files.push_back({std::move(entry.path), 1, 0});
+        }
+        co_return files;
+    });
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::filesystem::path repo, std::string file)
+{
+    StepTimer timer(repo, "conflicts.fileText");
+    std::optional<std::filesystem::path> full = confineToWorkTree(repo, file);
+    if (!full) {
+        glimra::logWarning() << "gitRepoLoader: refusing to read " << std::filesystem::path(file)
+                             << ": not inside the working tree " << repo;
+        co_return failure(GitError::commandFailed);
+    }
+    auto content = readWholeFile(*full);
+    if (!content) {
+        glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": " << std::strerror(content.error());
+        co_return failure(GitError::commandFailed);
+    }
+    co_return std::move(*content);
+}
+
+} // namespace vantor::desktop

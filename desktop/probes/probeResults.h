@@ -1,0 +1,28 @@
+#pragma once
+
+#include "desktop/probes/probeTasks.h"
+
+#include <vector>
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+/**
+ * Writes what the first-run scan found into the settings database and marks
+ * the first run complete. `results` holds one result per probe in scan order;
+ * with fewer than ten nothing at all is written.
+ *
+ * Replaces the git installations (the first path primary, versions paired by
+ * index), the git configuration (user.name, user.email, credential.helper
+ * unless "none", gpg.format, user.signingkey; only values that are not
+ * empty), the SSH keys, and the probe metadata "ssh_agent_keys_count",
+ * "gpg_secret_keys_count", "global_config_entries_count" and
+ * "hosting_keychain". Each write is its own transaction; a failing write
+ * throws and leaves the first run incomplete, so the scan runs again.
+ */
+void storeProbeResults(SettingsStore& store, const std::vector<ProbeTask::Result>& results);
+
+} // namespace vantor::desktop

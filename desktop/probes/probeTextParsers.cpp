@@ -1,0 +1,86 @@
+#include "desktop/probes/probeTextParsers.h"
+
+#include <algorithm>
+
+namespace vantor::desktop {
+
+std::string_view trimTrailingWhitespace(std::string_view text)
+{
+    const auto end = text.find_last_not_of("\n\r ");
+    return end == std::string_view::npos ? std::string_view {} : text.substr(0, end + 1);
+}
+
+std::size_t countLines(std::string_view text)
+{
+    if (text.empty())
+        return 0;
+    const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return text.back() == '\n' ? feeds : feeds + 1;
+}
+
+std::string stripGitVersionPrefix(const std::string& output)
+{
+    static constexpr std::string_view prefix = "git version ";
+    const auto at = output.find(prefix);
+    if (output.size() < prefix.size() || at == std::string::npos)
+        return {};
+    const auto start = at + prefix.size();
+    const auto end = output.find_first_of(" \r\n", start);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string formatIdentity(std::string_view name, std::string_view email)
+{
+    name = trimTrailingWhitespace(name);
+    email = trimTrailingWhitespace(email);
+    if (!name.empty())
+        return email.empty() ? std::string(name) : std::string(name) + " <" + std::string(email) + ">";
+    return email.empty() ? std::string("none") : "<" + std::string(email) + ">";
+}
+
+std::size_t countAgentKeys(std::string_view output)
+{
+    static constexpr std::string_view noIdentities = "The agent has no identities.";
+    if (output.empty())
+        return 0;
+    if (output.size() >= noIdentities.size() && output.find(noIdentities) != std::string_view::npos)
+        return 0;
+    return countLines(output);
+}
+
+std::size_t countSecretKeys(std::string_view output)
+{
+    std::size_t keys = 0;
+    while (!output.empty()) {
+        const auto end = output.find('\n');
+        const auto line = output.substr(0, end);
+        if (line.starts_with("sec") && (line.size() == 3 || std::string_view(" #->").find(line[3]) != std::string_view::npos))
+            ++keys;
+        if (end == std::string_view::npos)
+            break;
+        output.remove_prefix(end + 1);
+    }
+    return keys;
+}
+
+std::string credentialHelperSummary(std::string_view output)
+{
+    const auto helper = trimTrailingWhitespace(output);
+    return helper.empty() ? std::string("none") : std::string(helper);
+}
+
+std::string commitSigningSummary(std::string_view formatOutput, std::string_view signingKeyOutput)
+{
+    if (const auto format = trimTrailingWhitespace(formatOutput); !format.empty())
+        return std::string(format);
+    if (!trimTrailingWhitespace(signingKeyOutput).empty())
+        return "key configured";
+    return "none";
+}
+
+std::string countWithNoun(std::size_t count, std::string_view noun)
+{
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+} // namespace vantor::desktop

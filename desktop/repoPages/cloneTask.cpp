@@ -1,0 +1,81 @@
+#include "desktop/repoPages/cloneTask.h"
+
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/git/gitProcessRunner.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+
+namespace vantor::desktop {
+
+std::shared_ptr<CloneTask> CloneTask::start(CloneArgs args, const boost::asio::any_io_executor& workerExecutor,
+                                            const boost::asio::any_io_executor& uiExecutor, Callbacks callbacks)
+{
+    auto task = std::make_shared<CloneTask>(workerExecutor, uiExecutor, args.recurseSubmodules, std::move(callbacks));
+    task->launch(std::move(args));
+    return task;
+}
+
+CloneTask::CloneTask(const boost::asio::any_io_executor& workerExecutor, const boost::asio::any_io_executor& uiExecutor,
+                     bool recurseSubmodules, Callbacks callbacks)
+    : m_strand(boost::asio::make_strand(workerExecutor))
+    , m_uiExecutor(uiExecutor)
+    , m_callbacks(std::move(callbacks))
+    , m_cancelSignal(std::make_shared<boost::asio::cancellation_signal>())
+    , m_tracker(recurseSubmodules)
+{
+}
+
+void CloneTask::launch(CloneArgs args)
+{
+    // The runner and the completion hold the task until the clone has ended.
+    CloneCommandRunner runner = [self = shared_from_this(), git = args.gitExecutable](
+                                    std::vector<std::string> arguments, GitCredentials credentials) {
+        return spawnGitProcess(git, std::move(arguments), self->m_gitProcessId,
+                               [self](std::string line) { self->handleLine(std::move(line)); },
+                               std::move(credentials), {});
+    };
+    auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
+    boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner)),
+                          boost::asio::bind_cancellation_slot(m_cancelSignal->slot(), std::move(completion)));
+}
+
+void CloneTask::handleLine(std::string line)
+{
+    std::lock_guard lock(m_linesMutex);
+    if (const auto percent = m_tracker.onLine(line)) {
+        // Posted under the lock, so the UI sees the percentages in the order they grew.
+        if (m_callbacks.progress)
+            boost::asio::post(m_uiExecutor, [progress = m_callbacks.progress, percent = *percent] { progress(percent); });
+        return;
+    }
+    if (isAuthenticationFailure(line))
+        m_errorText = std::move(line);
+    else if (isGitErrorLine(line))
+        m_errorText = stripGitErrorPrefix(line);
+}
+
+void CloneTask::cancel()
+{
+    // The process layer stops git on the cancellation: SIGTERM to its group
+    // first (git removes a half-made clone itself), SIGKILL when that is not
+    // enough; the cloner then removes the folder if it is still there.
+    cancelGitProcess(m_cancelSignal, m_strand);
+}
+
+void CloneTask::finish(std::exception_ptr failure, int exitCode)
+{
+    std::string errorText;
+    {
+        std::lock_guard lock(m_linesMutex);
+        errorText = std::move(m_errorText);
+    }
+    boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = std::move(errorText)]() mutable {
+        if (finished)
+            finished(failure, exitCode, std::move(errorText));
+    });
+}
+
+} // namespace vantor::desktop

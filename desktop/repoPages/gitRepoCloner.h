@@ -1,0 +1,74 @@
+#pragma once
+
+#include "desktop/git/gitCredentials.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::desktop {
+
+/** One clone request of the clone page. The coroutine owns its copy. */
+struct CloneArgs {
+    std::filesystem::path gitExecutable; // the runner carries its own copy; not read by run
+    std::string url;                     // as the user typed it
+    std::string branch;                  // empty: the remote's HEAD
+    std::filesystem::path destination;   // the folder git creates
+    std::string userName;                // written into the new repository's configuration
+    std::string userEmail;
+    std::string username;                // credentials for the remote; may be empty
+    std::string password;
+    bool recurseSubmodules = false;
+    bool shallow = false;
+};
+
+/**
+ * Starts git with `arguments` (without the program name) and yields its exit
+ * code. The credentials (for the clone URL's server) are handed to git only
+ * when it asks for them for that server (the askpass helper of the git
+ * process layer), so they appear neither on a command line nor in the new
+ * repository's configuration, and a redirect or a submodule elsewhere never
+ * receives them.
+ */
+using CloneCommandRunner =
+    std::function<boost::asio::awaitable<int>(std::vector<std::string> arguments, GitCredentials credentials)>;
+
+/**
+ * Turns a clone request into "git clone" and runs it through a runner.
+ *
+ * When the clone fails or is cancelled and the destination folder did not
+ * exist before, the folder is removed again, so a failed clone never leaves a
+ * half-made repository behind.
+ */
+class GitRepoCloner {
+public:
+    /**
+     * Yields git's exit code unchanged (logged when not 0). An exception of the
+     * runner's task (git could not start, cancellation) passes through.
+     */
+    static boost::asio::awaitable<int> run(CloneArgs args, CloneCommandRunner runner);
+
+    /** The argument list of "git clone" for `args`, without the program name. */
+    static std::vector<std::string> cloneArguments(const CloneArgs& args);
+};
+
+/**
+ * The URL with percent-encoded "user:password@" inserted after "://". A URL
+ * without "://", or one that already carries user information before its
+ * first slash, is returned unchanged; so is any URL when both are empty.
+ * The clone itself never does this: a URL with a password would end up in
+ * the new repository's configuration and in the process list.
+ */
+std::string withCredentials(const std::string& url, const std::string& username, const std::string& password);
+
+/** Letters, digits and "-._~" stay; every other byte becomes "%XX" (upper-case hex). */
+std::string percentEncode(std::string_view text);
+
+/** The text with a URL's user information masked as "***"; for log lines. */
+std::string redactCredentials(std::string_view text);
+
+} // namespace vantor::desktop

@@ -1,0 +1,135 @@
+#include "glimra/common/processLauncher.h"
+
+#include "glimra/common/alternateSignalStack.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace glimra {
+
+namespace {
+
+// The pieces posix_spawn needs, released on every path.
+class SpawnSetup {
+public:
+    SpawnSetup()
+    {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+void connectOutput(posix_spawn_file_actions_t* actions, int descriptor, int target)
+{
+    if (descriptor >= 0)
+        posix_spawn_file_actions_adddup2(actions, descriptor, target);
+    else
+        posix_spawn_file_actions_addopen(actions, target, "/dev/null", O_WRONLY, 0);
+}
+
+std::vector<char*> pointersTo(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const auto& string : strings)
+        pointers.push_back(const_cast<char*>(string.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<char*> environmentWithout(const std::vector<std::string>& names)
+{
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view text = *entry;
+        std::string_view name = text.substr(0, text.find('='));
+        bool dropped = false;
+        for (const auto& unset : names)
+            dropped = dropped || name == unset;
+        if (!dropped)
+            environment.push_back(*entry);
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+} // namespace
+
+std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::string>& argv, const LaunchOptions& options)
+{
+    if (argv.empty() || argv[0].empty())
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    connectOutput(&setup.actions, options.standardOutput, STDOUT_FILENO);
+    connectOutput(&setup.actions, options.standardError, STDERR_FILENO);
+    // Descriptors opened elsewhere without O_CLOEXEC must not leak into the child either.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingDirectory.c_str());
+
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t allSignals;
+    sigfillset(&allSignals);
+    sigdelset(&allSignals, SIGKILL);
+    sigdelset(&allSignals, SIGSTOP);
+    posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&setup.attributes, &allSignals); // undoes an inherited SIG_IGN of SIGPIPE
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.newSession)
+        flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&setup.attributes, flags);
+
+    std::vector<char*> arguments = pointersTo(argv);
+    std::vector<char*> environment =
+        options.environment ? pointersTo(*options.environment) : environmentWithout(options.unsetEnvironment);
+    auto spawn = options.searchPath ? ::posix_spawnp : ::posix_spawn;
+    pid_t pid = -1;
+    int error = spawn(&pid, arguments[0], &setup.actions, &setup.attributes, arguments.data(), environment.data());
+    if (error != 0)
+        return std::unexpected(std::error_code(error, std::generic_category()));
+
+    if (options.mode == LaunchOptions::Mode::Detached) {
+        // The program may run for hours (a terminal, an editor): reap it off every caller's thread.
+        std::thread([pid, onExit = options.onExit] {
+            ensureAlternateSignalStack(); // a crash while reaping still leaves a report
+            int status = waitFor(pid);
+            if (onExit)
+                onExit(status);
+        }).detach();
+    }
+    return pid;
+}
+
+} // namespace glimra

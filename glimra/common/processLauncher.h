@@ -1,0 +1,43 @@
+#pragma once
+
+// The one place a child process is started. Always posix_spawn, never fork:
+// every caller is threaded. Each child gets standard input from /dev/null,
+// default dispositions for every signal, an empty signal mask, and none of
+// our descriptors beyond the three standard ones.
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace glimra {
+
+struct LaunchOptions {
+    enum class Mode {
+        Owned,    // the caller reaps the child (waitpid)
+        Detached, // fire and forget: a background thread reaps it and calls onExit
+    };
+
+    Mode mode = Mode::Owned;
+    bool searchPath = false;  // find argv[0] on PATH unless it holds a slash
+    bool newSession = false;  // setsid: no controlling terminal, a process group of its own
+    int standardOutput = -1;  // a descriptor for the child's stdout; -1: /dev/null
+    int standardError = -1;   // the same for stderr
+    const std::vector<std::string>* environment = nullptr; // exactly these "NAME=value" entries; null: ours
+    std::vector<std::string> unsetEnvironment;            // names left out of ours (without `environment`)
+    std::filesystem::path workingDirectory;               // empty: ours
+    std::function<void(int waitStatus)> onExit;           // Detached only; runs on the reaping thread
+};
+
+/**
+ * Starts argv[0] with `argv`. Returns the child's pid, or the error of a
+ * program that cannot be started (missing, not executable, an empty argv).
+ */
+std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::string>& argv,
+                                                    const LaunchOptions& options = {});
+
+} // namespace glimra

@@ -1,0 +1,305 @@
+// Interactive rebase end to end: the planned script, its stops, and continue,
+// skip and abort through the sequencer action.
+#include "desktop/commands/gitRepoInteractiveRebaseCommand.h"
+#include "desktop/commands/gitRepoSequencerActionCommand.h"
+#include "desktop/commands/rebaseFolders.h"
+#include "desktop/commands/rebaseState.h"
+#include "tests/desktop/commands/commandHarness.h"
+#include "tests/support/gitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vantor::desktop;
+using vantor::testing::runCommand;
+using vantor::testing::ScriptedGit;
+namespace fs = std::filesystem;
+
+namespace {
+
+/** Five commits c1 … c5 above a base, each adding its own file; the folder name needs quoting. */
+class RebaseTest : public vantor::testing::GitTest {
+protected:
+    void SetUp() override
+    {
+        repo = sandbox.makeRepo("it's a repo");
+        base = sandbox.commitFile(repo, "a.txt", "base\n", "base");
+        for (int i = 1; i <= 5; ++i)
+            ids.push_back(sandbox.commitFile(repo, "f" + std::to_string(i), "c" + std::to_string(i) + "\n", "c" + std::to_string(i)));
+        tip = ids.back();
+    }
+
+    RebasePlanStep step(int commit, RebaseAction action, std::optional<std::string> message = std::nullopt)
+    {
+        return {ids.at(commit - 1), "c" + std::to_string(commit), action, std::move(message), static_cast<std::size_t>(commit - 1)};
+    }
+
+    GitCommandResult rebase(std::vector<RebasePlanStep> steps, std::string onto = {})
+    {
+        const auto command = makeGitRepoInteractiveRebaseCommand(RebasePlan{onto.empty() ? base : onto, std::move(steps)});
+        return runCommand(*command, repo);
+    }
+
+    GitCommandResult sequencer(SequencerAction action)
+    {
+        const auto command = makeGitRepoSequencerActionCommand(SequencerState::rebase, action);
+        return runCommand(*command, repo);
+    }
+
+    /** Subjects from HEAD down to the commit after the base. */
+    std::string subjects() { return sandbox.git(repo, {"log", "--format=%s", base + "..HEAD"}); }
+    /** The whole message as stored (log adds one line feed of its own). */
+    std::string message(std::string_view rev = "HEAD")
+    {
+        const std::string printed = sandbox.git(repo, {"log", "-1", "--format=%B", std::string(rev)});
+        return printed.substr(0, printed.size() - 1);
+    }
+    bool messagesKept() { return fs::exists(rebaseMessageDir(repo)); }
+    bool inProgress() { return readRebaseState(repo).inProgress; }
+
+    fs::path repo;
+    std::string base, tip;
+    std::vector<std::string> ids;
+};
+
+/** c1 and c2 both change a.txt, so c2 without c1 conflicts. */
+class ConflictingRebaseTest : public RebaseTest {
+protected:
+    void SetUp() override
+    {
+        repo = sandbox.makeRepo("repo");
+        base = sandbox.commitFile(repo, "a.txt", "base\n", "base");
+        ids.push_back(sandbox.commitFile(repo, "a.txt", "one\n", "c1"));
+        ids.push_back(sandbox.commitFile(repo, "a.txt", "two\n", "c2"));
+        tip = ids.back();
+    }
+};
+
+} // namespace
+
+TEST_F(RebaseTest, EveryActionAndAReorderInOnePlan)
+{
+    using A = RebaseAction;
+    const GitCommandResult result = rebase({step(2, A::pick), step(1, A::reword, "Reworded one\n\nwith a body\n"),
+                                            step(3, A::squash), step(4, A::drop), step(5, A::fixup)});
+    ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_FALSE(inProgress());
+    EXPECT_EQ(subjects(), "Reworded one\nc2\n");
+    EXPECT_EQ(message(), "Reworded one\n\nwith a body\n");
+    EXPECT_EQ(sandbox.git(repo, {"show", "--format=", "--name-only", "HEAD"}), "f1\nf3\nf5\n");
+    EXPECT_EQ(sandbox.git(repo, {"show", "--format=", "--name-only", "HEAD~1"}), "f2\n");
+    EXPECT_FALSE(fs::exists(repo / "f4"));
+    EXPECT_FALSE(messagesKept());
+}
+
+TEST_F(RebaseTest, TwoRewordsAndAnUnchangedRewordKeepTheirOwnMessages)
+{
+    using A = RebaseAction;
+    const GitCommandResult result = rebase({step(1, A::reword, "first 'quoted' $(touch pwned)"), step(2, A::reword),
+                                            step(3, A::reword, "third"), step(4, A::pick), step(5, A::pick)});
+    ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(subjects(), "c5\nc4\nthird\nc2\nfirst 'quoted' $(touch pwned)\n");
+    EXPECT_FALSE(fs::exists(repo / "pwned"));
+}
+
+TEST_F(RebaseTest, EditStopIsReportedAsAStopAndContinues)
+{
+    using A = RebaseAction;
+    const GitCommandResult result = rebase({step(1, A::pick), step(2, A::edit), step(3, A::reword, "three, reworded")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "Stopped at " + ids[1].substr(0, 7) + " for editing: amend it, then continue the rebase");
+    ASSERT_TRUE(inProgress());
+    EXPECT_EQ(readRebaseState(repo).stoppedSha, ids[1]);
+    // The reword after the stop still needs its message file.
+    EXPECT_TRUE(fs::exists(rebaseMessageDir(repo) / "msg-0"));
+
+    sandbox.git(repo, {"commit", "-q", "--amend", "-m", "c2, edited"});
+    const GitCommandResult continued = sequencer(SequencerAction::continueOperation);
+    EXPECT_EQ(continued.exitCode, 0) << continued.errorMessage;
+    EXPECT_FALSE(inProgress());
+    EXPECT_EQ(subjects(), "three, reworded\nc2, edited\nc1\n");
+    EXPECT_FALSE(messagesKept());
+}
+
+TEST_F(RebaseTest, ContinueIntoTheNextEditIsAStopToo)
+{
+    using A = RebaseAction;
+    EXPECT_EQ(rebase({step(1, A::edit), step(2, A::edit)}).exitCode, 1);
+    const GitCommandResult next = sequencer(SequencerAction::continueOperation);
+    EXPECT_EQ(next.exitCode, 1);
+    EXPECT_TRUE(next.errorMessage.starts_with("Stopped at " + ids[1].substr(0, 7))) << next.errorMessage;
+    EXPECT_EQ(sequencer(SequencerAction::continueOperation).exitCode, 0);
+    EXPECT_FALSE(inProgress());
+}
+
+TEST_F(RebaseTest, RefusesToStartOverAStoppedRebase)
+{
+    using A = RebaseAction;
+    rebase({step(1, A::edit), step(2, A::reword, "kept message")});
+    const fs::path message = rebaseMessageDir(repo) / "msg-0";
+    ASSERT_TRUE(fs::exists(message));
+
+    const GitCommandResult second = rebase({step(1, A::reword, "intruder")});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.errorMessage, "A rebase is already in progress: continue or abort it first");
+    std::ifstream in(message, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept message");
+
+    EXPECT_EQ(sequencer(SequencerAction::continueOperation).exitCode, 0);
+    EXPECT_EQ(subjects(), "kept message\nc1\n"); // c3 to c5 were not in the plan: dropped
+}
+
+TEST_F(RebaseTest, AbortReturnsToTheOriginalCommitsAndTidies)
+{
+    using A = RebaseAction;
+    rebase({step(1, A::reword, "never"), step(2, A::edit), step(3, A::pick)});
+    ASSERT_TRUE(inProgress());
+    EXPECT_TRUE(messagesKept());
+    EXPECT_EQ(sequencer(SequencerAction::abort).exitCode, 0);
+    EXPECT_FALSE(inProgress());
+    EXPECT_FALSE(messagesKept());
+    EXPECT_EQ(sandbox.headId(repo), tip);
+}
+
+TEST_F(RebaseTest, WorksFromARelativeRepositoryPath)
+{
+    using A = RebaseAction;
+    const fs::path saved = fs::current_path();
+    fs::current_path(repo.parent_path());
+    const auto command = makeGitRepoInteractiveRebaseCommand(
+        RebasePlan{base, {step(1, A::reword, "relative"), step(2, A::pick), step(3, A::pick), step(4, A::pick), step(5, A::pick)}});
+    const GitCommandResult result = runCommand(*command, repo.filename());
+    fs::current_path(saved);
+    ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(message("HEAD~4"), "relative\n");
+}
+
+TEST_F(RebaseTest, InvalidOntoFailsWithGitsTextAndLeavesNothing)
+{
+    const GitCommandResult result = rebase({step(1, RebaseAction::pick)}, "--root");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_FALSE(result.errorMessage.empty());
+    EXPECT_FALSE(inProgress());
+    EXPECT_FALSE(messagesKept());
+    EXPECT_EQ(sandbox.headId(repo), tip);
+}
+
+TEST_F(RebaseTest, FromASubfolderTheStopIsReportedAndTheMessagesKept)
+{
+    using A = RebaseAction;
+    fs::create_directories(repo / "sub" / "deeper");
+    const auto command = makeGitRepoInteractiveRebaseCommand(
+        RebasePlan{base, {step(1, A::pick), step(2, A::edit), step(3, A::reword, "three, reworded")}});
+    const GitCommandResult result = runCommand(*command, repo / "sub" / "deeper");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "Stopped at " + ids[1].substr(0, 7) + " for editing: amend it, then continue the rebase");
+    EXPECT_TRUE(inProgress());
+    EXPECT_TRUE(fs::exists(rebaseMessageDir(repo) / "msg-0")) << "the reword after the stop still needs it";
+    EXPECT_FALSE(fs::exists(repo / "sub" / "deeper" / ".git"));
+    EXPECT_EQ(sequencer(SequencerAction::continueOperation).exitCode, 0);
+    EXPECT_EQ(subjects(), "three, reworded\nc2\nc1\n");
+}
+
+TEST_F(RebaseTest, AFolderThatIsNoWorkingTreeIsRefusedAndLeftAlone)
+{
+    struct Case { const char* what; fs::path folder; std::string gitWords; };
+    const fs::path plain = sandbox.path("plain folder");
+    fs::create_directories(plain);
+    const fs::path bare = sandbox.makeBareRepo("bare.git");
+    const Case cases[] = {
+        {"a plain folder", plain, "not a git repository"},
+        {"a bare repository", bare, "must be run in a work tree"},
+        {"a missing folder", sandbox.path("gone"), "cannot change to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto command = makeGitRepoInteractiveRebaseCommand(RebasePlan{base, {step(1, RebaseAction::edit)}});
+        const GitCommandResult result = runCommand(*command, c.folder);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.errorMessage.find(c.gitWords), std::string::npos) << result.errorMessage;
+        EXPECT_FALSE(fs::exists(c.folder / ".git"));
+        EXPECT_FALSE(fs::exists(c.folder / "vantor-rebase-msgs"));
+    }
+    EXPECT_FALSE(fs::exists(sandbox.path("gone")));
+}
+
+TEST_F(RebaseTest, TheScriptGitReceives)
+{
+    ScriptedGit git;
+    std::string todo, firstMessage;
+    std::vector<std::string> files;
+    git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
+                {{}, 0, [&] {
+                     const fs::path dir = rebaseMessageDir(repo);
+                     for (const auto& entry : fs::directory_iterator(dir))
+                         files.push_back(entry.path().filename().string());
+                     std::ifstream todoIn(dir / "git-rebase-todo", std::ios::binary);
+                     todo.assign(std::istreambuf_iterator<char>(todoIn), {});
+                     std::ifstream messageIn(dir / "msg-0", std::ios::binary);
+                     firstMessage.assign(std::istreambuf_iterator<char>(messageIn), {});
+                 }}};
+    fs::create_directories(rebaseMessageDir(repo) / "stale");
+    using A = RebaseAction;
+    GitRepoInteractiveRebaseCommand command(RebasePlan{"main~2", {step(1, A::reword, "one\r\n"), step(2, A::reword, "two")}});
+    const GitCommandResult result = runCommand(command, repo, git.runner());
+    EXPECT_EQ(result.exitCode, 0);
+
+    const std::string dir = rebaseMessageDir(repo).string(); // holds a quote: "it's a repo"
+    const std::string quotedDir = "'" + dir.substr(0, dir.find('\'')) + "'\\''" + dir.substr(dir.find('\'') + 1);
+    EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-toplevel"}));
+    EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
+    EXPECT_EQ(git.environments.at(1), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"git-rebase-todo", "msg-0", "msg-1"})); // the stale folder went
+    EXPECT_EQ(firstMessage, "one\r\n");
+    EXPECT_EQ(todo.find("@@VANTOR_MSGFILE_"), std::string::npos) << todo;
+    EXPECT_NE(todo.find("git commit --amend -F " + quotedDir + "/msg-1'\n"), std::string::npos) << todo;
+    EXPECT_TRUE(todo.starts_with("exec git rev-parse --verify HEAD >" + quotedDir + "/head-0'\npick " + ids[0] + "\n")) << todo;
+    EXPECT_FALSE(messagesKept()); // no rebase in progress afterwards: tidied
+}
+
+TEST_F(ConflictingRebaseTest, SkippedRewordDoesNotRewordTheCommitBeforeIt)
+{
+    using A = RebaseAction;
+    const GitCommandResult stopped = rebase({step(1, A::drop), step(2, A::reword, "renamed")});
+    EXPECT_NE(stopped.exitCode, 0);
+    EXPECT_FALSE(stopped.errorMessage.empty());
+    ASSERT_TRUE(inProgress());
+    EXPECT_TRUE(messagesKept());
+
+    const GitCommandResult skipped = sequencer(SequencerAction::skip);
+    EXPECT_EQ(skipped.exitCode, 0) << skipped.errorMessage;
+    EXPECT_FALSE(inProgress());
+    EXPECT_EQ(sandbox.headId(repo), base); // the base keeps its id and its message
+    EXPECT_EQ(message(), "base\n");
+    EXPECT_FALSE(messagesKept());
+}
+
+TEST_F(ConflictingRebaseTest, ResolvedRewordGetsItsMessage)
+{
+    using A = RebaseAction;
+    EXPECT_NE(rebase({step(1, A::drop), step(2, A::reword, "renamed")}).exitCode, 0);
+    const GitCommandResult early = sequencer(SequencerAction::continueOperation);
+    EXPECT_NE(early.exitCode, 0);
+    EXPECT_TRUE(inProgress());
+
+    sandbox.writeFile(repo, "a.txt", "resolved\n");
+    sandbox.git(repo, {"add", "a.txt"});
+    const GitCommandResult continued = sequencer(SequencerAction::continueOperation);
+    EXPECT_EQ(continued.exitCode, 0) << continued.errorMessage;
+    EXPECT_FALSE(inProgress());
+    EXPECT_EQ(message(), "renamed\n");
+    EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), base);
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "resolved\n");
+}
+
+TEST_F(ConflictingRebaseTest, AbortAfterAConflictRestoresTheBranch)
+{
+    using A = RebaseAction;
+    EXPECT_NE(rebase({step(2, A::pick), step(1, A::pick)}).exitCode, 0);
+    EXPECT_EQ(sequencer(SequencerAction::abort).exitCode, 0);
+    EXPECT_EQ(sandbox.headId(repo), tip);
+    EXPECT_EQ(sandbox.git(repo, {"status", "--porcelain"}), "");
+    EXPECT_FALSE(messagesKept());
+}

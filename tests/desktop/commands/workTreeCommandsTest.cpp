@@ -1,0 +1,353 @@
+// Stash, stage, unstage, revert, remove and commit on real repositories.
+#include "desktop/commands/gitRepoCommitCommand.h"
+#include "desktop/commands/gitRepoRemovePathsCommand.h"
+#include "desktop/commands/gitRepoRevertPathsCommand.h"
+#include "desktop/commands/gitRepoStageFileCommand.h"
+#include "desktop/commands/gitRepoStagePathsCommand.h"
+#include "desktop/commands/gitRepoStashActionCommand.h"
+#include "desktop/commands/gitRepoStashCommand.h"
+#include "tests/desktop/commands/commandHarness.h"
+#include "tests/support/gitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace vantor::desktop;
+using vantor::testing::runCommand;
+using vantor::testing::ScriptedGit;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WorkTreeTest : public vantor::testing::GitTest {
+protected:
+    void SetUp() override
+    {
+        repo = sandbox.makeRepo("repo");
+        sandbox.commitFile(repo, "tracked.txt", "tracked\n", "first");
+    }
+
+    int stashCount()
+    {
+        const std::string list = sandbox.git(repo, {"stash", "list"});
+        return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+    }
+
+    /** `git status --porcelain` with names unquoted, one entry per line. */
+    std::string status()
+    {
+        std::string entries = sandbox.git(repo, {"status", "--porcelain", "-z", "--untracked-files=all"});
+        std::ranges::replace(entries, '\0', '\n');
+        return entries;
+    }
+
+    fs::path repo;
+};
+
+} // namespace
+
+TEST_F(WorkTreeTest, StashSavesChangesWithTheMessage)
+{
+    sandbox.writeFile(repo, "tracked.txt", "changed\n");
+    const auto stash = makeGitRepoStashCommand("work in progress");
+    const GitCommandResult result = runCommand(*stash, repo);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(status(), "");
+    EXPECT_NE(sandbox.git(repo, {"stash", "list"}).find("work in progress"), std::string::npos);
+}
+
+TEST_F(WorkTreeTest, StashWithNothingToSaveFails)
+{
+    const auto stash = makeGitRepoStashCommand("");
+    const GitCommandResult result = runCommand(*stash, repo);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "No local changes to save");
+    EXPECT_EQ(sandbox.git(repo, {"stash", "list"}), "");
+}
+
+TEST_F(WorkTreeTest, StashActionsApplyPopAndDrop)
+{
+    sandbox.writeFile(repo, "tracked.txt", "first stash\n");
+    sandbox.git(repo, {"stash", "push", "-q"});
+    sandbox.writeFile(repo, "tracked.txt", "second stash\n");
+    sandbox.git(repo, {"stash", "push", "-q"});
+
+    auto run = [this](StashAction action, std::string ref) {
+        const auto command = makeGitRepoStashActionCommand(action, std::move(ref));
+        return runCommand(*command, repo);
+    };
+    EXPECT_EQ(run(StashAction::apply, "stash@{1}").exitCode, 0);
+    EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "first stash\n");
+    EXPECT_EQ(stashCount(), 2);
+    sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
+
+    EXPECT_EQ(run(StashAction::pop, "stash@{0}").exitCode, 0);
+    EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "second stash\n");
+    EXPECT_EQ(stashCount(), 1);
+    sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
+
+    EXPECT_EQ(run(StashAction::drop, "stash@{0}").exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, {"stash", "list"}), "");
+
+    const GitCommandResult missing = run(StashAction::drop, "stash@{5}");
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_FALSE(missing.errorMessage.empty());
+}
+
+TEST_F(WorkTreeTest, StashActionRefusesUnknownActionsAndOptionLikeRefs)
+{
+    ScriptedGit git;
+    const auto unknown = makeGitRepoStashActionCommand(static_cast<StashAction>(7), "stash@{0}");
+    EXPECT_EQ(runCommand(*unknown, repo, git.runner()).exitCode, 1);
+    const auto hostile = makeGitRepoStashActionCommand(StashAction::drop, "--all");
+    EXPECT_EQ(runCommand(*hostile, repo, git.runner()).exitCode, 1);
+    EXPECT_TRUE(git.calls.empty());
+}
+
+TEST(StashOutput, NothingToSaveIsAFailureWhateverGitSays)
+{
+    ScriptedGit git;
+    git.runs = {{{"error: ignored", "No local changes to save"}, 0}, {{"error: first", "fatal: last"}, 1}};
+    GitRepoStashCommand stash("m");
+    GitCommandResult result = runCommand(stash, "/repo", git.runner());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "No local changes to save");
+    EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", "/repo", "stash", "push", "-m", "m"}));
+    result = runCommand(stash, "/repo", git.runner());
+    EXPECT_EQ(result.errorMessage, "last");
+}
+
+TEST_F(WorkTreeTest, StageAndUnstageTakeNamesLiterally)
+{
+    // "*" must stage the file named "*", not everything; "-n" is a name, not git add's dry run.
+    for (const char* name : {"*", "-n", "a b.txt", "ü.txt"})
+        sandbox.writeFile(repo, name, "x\n");
+    sandbox.writeFile(repo, "other.txt", "x\n");
+
+    const auto stage = makeGitRepoStagePathsCommand({"*", "-n", "a b.txt", "ü.txt"});
+    EXPECT_EQ(runCommand(*stage, repo).exitCode, 0);
+    EXPECT_EQ(status(), "A  *\nA  -n\nA  a b.txt\nA  ü.txt\n?? other.txt\n");
+
+    const auto unstage = makeGitRepoUnstagePathsCommand({"*", "ü.txt"});
+    EXPECT_EQ(runCommand(*unstage, repo).exitCode, 0);
+    EXPECT_EQ(status(), "A  -n\nA  a b.txt\n?? *\n?? other.txt\n?? ü.txt\n");
+}
+
+TEST_F(WorkTreeTest, RevertRestoresTrackedAndDeletesUntrackedInOneSelection)
+{
+    sandbox.writeFile(repo, "tracked.txt", "changed\n");
+    sandbox.commitFile(repo, "staged.txt", "v1\n", "second");
+    sandbox.writeFile(repo, "staged.txt", "v2\n");
+    sandbox.git(repo, {"add", "staged.txt"});
+    sandbox.writeFile(repo, "added.txt", "new\n");
+    sandbox.git(repo, {"add", "added.txt"});
+    sandbox.writeFile(repo, "untracked.txt", "junk\n");
+    sandbox.writeFile(repo, "folder/inner.txt", "junk\n");
+    sandbox.writeFile(repo, "keep.txt", "not selected\n");
+    fs::remove(repo / "tracked.txt");
+    sandbox.writeFile(repo, "tracked.txt", "changed again\n");
+
+    const auto revert = makeGitRepoRevertPathsCommand({"untracked.txt", "tracked.txt", "staged.txt", "added.txt", "folder/"});
+    const GitCommandResult result = runCommand(*revert, repo);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(result.errorMessage, "");
+    EXPECT_EQ(status(), "?? keep.txt\n");
+    EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "tracked\n");
+    EXPECT_EQ(sandbox.readFile(repo, "staged.txt"), "v1\n");
+}
+
+TEST_F(WorkTreeTest, RevertOfANestedRepositorySaysItWasSkipped)
+{
+    // An untracked folder that is a repository of its own: its history may exist nowhere else.
+    const fs::path nested = sandbox.makeRepo("repo/nested");
+    sandbox.commitFile(nested, "own.txt", "own history\n", "nested first");
+    sandbox.writeFile(repo, "junk.txt", "junk\n");
+
+    const auto revert = makeGitRepoRevertPathsCommand({"junk.txt", "nested/"});
+    const GitCommandResult result = runCommand(*revert, repo);
+    EXPECT_NE(result.exitCode, 0) << "nothing was removed there, so it is no success";
+    EXPECT_EQ(result.errorMessage, "Skipped nested/: nested repositories and ignored files are not deleted");
+    EXPECT_FALSE(fs::exists(repo / "junk.txt")) << "the rest of the selection is reverted";
+    EXPECT_EQ(sandbox.readFile(nested, "own.txt"), "own history\n");
+}
+
+TEST_F(WorkTreeTest, RevertOfAGlobNameTouchesOnlyThatFile)
+{
+    sandbox.commitFile(repo, "*", "star\n", "star");
+    sandbox.writeFile(repo, "*", "changed\n");
+    sandbox.writeFile(repo, "tracked.txt", "changed\n");
+    sandbox.writeFile(repo, "precious.txt", "untracked but not selected\n");
+
+    const auto revert = makeGitRepoRevertPathsCommand({"*"});
+    EXPECT_EQ(runCommand(*revert, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.readFile(repo, "*"), "star\n");
+    EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "changed\n");
+    EXPECT_EQ(sandbox.readFile(repo, "precious.txt"), "untracked but not selected\n");
+}
+
+TEST_F(WorkTreeTest, RevertOfQuotedNamesAndInAnUnbornRepository)
+{
+    const std::string odd = "tab\there \"q\" back\\slash";
+    sandbox.commitFile(repo, odd, "v1\n", "odd");
+    sandbox.writeFile(repo, odd, "v2\n");
+    const auto revert = makeGitRepoRevertPathsCommand({odd});
+    EXPECT_EQ(runCommand(*revert, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.readFile(repo, odd), "v1\n");
+
+    const fs::path unborn = sandbox.makeRepo("unborn");
+    sandbox.writeFile(unborn, "new.txt", "x\n");
+    sandbox.git(unborn, {"add", "new.txt"});
+    const auto revertNew = makeGitRepoRevertPathsCommand({"new.txt"});
+    EXPECT_EQ(runCommand(*revertNew, unborn).exitCode, 0);
+    EXPECT_FALSE(fs::exists(unborn / "new.txt"));
+}
+
+TEST(UnquoteGitPath, ReadsGitsQuotedNames)
+{
+    struct Case { std::string_view printed, path; };
+    const Case cases[] = {
+        {"plain name", "plain name"},
+        {R"("tab\there")", "tab\there"},
+        {R"("new\nline \"q\" \\")", "new\nline \"q\" \\"},
+        {R"("\303\274.txt")", "\xc3\xbc.txt"},
+        {R"("bad\q")", R"("bad\q")"},   // unknown escape: left as printed
+        {R"("cut\30")", R"("cut\30")"}, // short octal escape
+        {R"(")", R"(")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(unquoteGitPath(c.printed), c.path);
+    }
+}
+
+TEST_F(WorkTreeTest, RemoveDeletesTrackedFilesAndRefusesLocalChanges)
+{
+    sandbox.commitFile(repo, "gone.txt", "x\n", "second");
+    const auto remove = makeGitRepoRemovePathsCommand({"gone.txt"});
+    EXPECT_EQ(runCommand(*remove, repo).exitCode, 0);
+    EXPECT_FALSE(fs::exists(repo / "gone.txt"));
+    EXPECT_EQ(status(), "D  gone.txt\n");
+
+    sandbox.writeFile(repo, "tracked.txt", "precious change\n");
+    const auto refused = makeGitRepoRemovePathsCommand({"tracked.txt"});
+    const GitCommandResult result = runCommand(*refused, repo);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_FALSE(result.errorMessage.empty());
+    EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), "precious change\n");
+}
+
+TEST_F(WorkTreeTest, StageFileWritesContentKeepsItsModeAndStagesIt)
+{
+    sandbox.writeFile(repo, "run.sh", "#!/bin/sh\n");
+    fs::permissions(repo / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    sandbox.git(repo, {"add", "run.sh"});
+    sandbox.git(repo, {"commit", "-q", "-m", "script"});
+
+    const auto stage = makeGitRepoStageFileCommand("run.sh", "#!/bin/sh\r\necho resolved\r\n");
+    const GitCommandResult result = runCommand(*stage, repo);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(sandbox.readFile(repo, "run.sh"), "#!/bin/sh\r\necho resolved\r\n");
+    EXPECT_EQ(status(), "M  run.sh\n");
+    EXPECT_EQ(sandbox.git(repo, {"ls-files", "-s", "run.sh"}).substr(0, 6), "100755");
+
+    const auto empty = makeGitRepoStageFileCommand("tracked.txt", "");
+    EXPECT_EQ(runCommand(*empty, repo).exitCode, 0);
+    EXPECT_EQ(fs::file_size(repo / "tracked.txt"), 0u);
+    for (const auto& entry : fs::directory_iterator(repo))
+        EXPECT_EQ(entry.path().filename().string().find(".vantor-"), std::string::npos) << entry.path();
+}
+
+TEST_F(WorkTreeTest, StageFileNeverWritesThroughALink)
+{
+    const fs::path outside = sandbox.path("outside.txt");
+    sandbox.writeFile(sandbox.root(), "outside.txt", "must stay\n");
+    fs::create_symlink(outside, repo / "link.txt");
+    fs::create_directories(sandbox.path("elsewhere"));
+    fs::create_directory_symlink(sandbox.path("elsewhere"), repo / "linkdir");
+
+    // A link at the path itself is replaced by the resolved file.
+    const auto stage = makeGitRepoStageFileCommand("link.txt", "resolved\n");
+    EXPECT_EQ(runCommand(*stage, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.readFile(sandbox.root(), "outside.txt"), "must stay\n");
+    EXPECT_FALSE(fs::is_symlink(repo / "link.txt"));
+    EXPECT_EQ(sandbox.readFile(repo, "link.txt"), "resolved\n");
+
+    struct Case { std::string path; };
+    const Case refused[] = {{"linkdir/file.txt"}, {"missing/file.txt"}, {"../outside.txt"}, {outside.string()}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.path);
+        ScriptedGit git;
+        const auto command = makeGitRepoStageFileCommand(c.path, "evil\n");
+        const GitCommandResult result = runCommand(*command, repo, git.runner());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errorMessage.starts_with("Could not write " + c.path)) << result.errorMessage;
+        EXPECT_TRUE(git.calls.empty());
+    }
+    EXPECT_FALSE(fs::exists(sandbox.path("elsewhere") / "file.txt"));
+    EXPECT_EQ(sandbox.readFile(sandbox.root(), "outside.txt"), "must stay\n");
+}
+
+TEST_F(WorkTreeTest, StageFileWritesANewFileWithTheLongestName)
+{
+    const std::string name(255, 'r');
+    const auto stage = makeGitRepoStageFileCommand(name, "resolved\n");
+    const GitCommandResult result = runCommand(*stage, repo);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(sandbox.readFile(repo, name), "resolved\n");
+    EXPECT_EQ(status(), "A  " + name + "\n");
+}
+
+TEST_F(WorkTreeTest, StageFileLeavesAFolderInTheWayAlone)
+{
+    sandbox.writeFile(repo, "folder/inner.txt", "kept\n");
+    const auto stage = makeGitRepoStageFileCommand("folder", "resolved\n");
+    const GitCommandResult result = runCommand(*stage, repo);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "Could not write folder: a folder is in the way");
+    EXPECT_EQ(sandbox.readFile(repo, "folder/inner.txt"), "kept\n");
+}
+
+TEST_F(WorkTreeTest, KeepOrDeleteAModifyDeleteConflict)
+{
+    sandbox.commitFile(repo, "both.txt", "base\n", "base");
+    sandbox.git(repo, {"checkout", "-q", "-b", "side"});
+    sandbox.git(repo, {"rm", "-q", "both.txt"});
+    sandbox.git(repo, {"commit", "-q", "-m", "delete"});
+    sandbox.checkout(repo, "main");
+    sandbox.commitFile(repo, "both.txt", "ours\n", "modify");
+    EXPECT_NE(sandbox.tryGit(repo, {"merge", "side"}).exitCode, 0);
+
+    const auto keep = makeGitRepoStageFileCommand("both.txt");
+    EXPECT_EQ(runCommand(*keep, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, {"ls-files", "--unmerged"}), "");
+    EXPECT_EQ(sandbox.git(repo, {"ls-files", "--", "both.txt"}), "both.txt\n");
+
+    sandbox.git(repo, {"merge", "--abort"});
+    EXPECT_NE(sandbox.tryGit(repo, {"merge", "side"}).exitCode, 0);
+    const auto remove = makeGitRepoStageFileRemovalCommand("both.txt");
+    EXPECT_EQ(runCommand(*remove, repo).exitCode, 0);
+    EXPECT_EQ(status(), "D  both.txt\n");
+    EXPECT_FALSE(fs::exists(repo / "both.txt"));
+}
+
+TEST_F(WorkTreeTest, CommitTakesTheMessageAsOneArgumentAndAmends)
+{
+    sandbox.writeFile(repo, "tracked.txt", "changed\n");
+    sandbox.git(repo, {"add", "tracked.txt"});
+    const std::string message = "-subject that looks like an option\n\nbody line";
+    const auto commit = makeGitRepoCommitCommand(message, false);
+    EXPECT_EQ(runCommand(*commit, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%B"}), message + "\n\n");
+    const std::string first = sandbox.headId(repo);
+
+    const auto amend = makeGitRepoCommitCommand("amended", true);
+    EXPECT_EQ(runCommand(*amend, repo).exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%s"}), "amended\n");
+    EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), sandbox.revParse(repo, first + "~1"));
+
+    const auto empty = makeGitRepoCommitCommand("", false);
+    const GitCommandResult result = runCommand(*empty, repo);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%s"}), "amended\n");
+}

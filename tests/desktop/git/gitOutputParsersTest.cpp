@@ -1,0 +1,426 @@
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/repoSnapshot.h"
+
+#include "common/textHelpers.h"
+
+#include "tests/support/gitTest.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace vantor::desktop;
+
+namespace {
+
+std::string feedSink(const std::vector<std::string>& lines, std::string target = {})
+{
+    auto sink = makeGitErrorSink(target);
+    for (const auto& line : lines)
+        sink(line);
+    return target;
+}
+
+/** A history log record written with '|' where git puts its NUL field separators. */
+std::string logRecord(std::string text)
+{
+    std::replace(text.begin(), text.end(), '|', '\0');
+    return text;
+}
+
+} // namespace
+
+TEST(GitErrorLines, RecognisesAndStripsGitsErrorPrefixes)
+{
+    struct Case {
+        std::string_view line;
+        bool isError;
+        std::string_view stripped;
+    };
+    const Case cases[] = {
+        { "fatal: not a git repository", true, "not a git repository" },
+        { "error: failed to push some refs", true, "failed to push some refs" },
+        { "remote: error: GH006: Protected branch", true, "GH006: Protected branch" },
+        { "remote: fatal: denied", true, "denied" },
+        { "remote: error:denied", true, "remote: error:denied" }, // no space: an error line that keeps its text
+        { "error:", true, "error:" },
+        { "error: ", true, "" },                                  // the prefix alone strips to nothing
+        { "error: x", true, "x" },
+        { "Error: capitalised", false, "Error: capitalised" },
+        { "remote: Counting objects: 5", false, "remote: Counting objects: 5" },
+        { "hint: use --force", false, "hint: use --force" },
+        { "", false, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(isGitErrorLine(c.line), c.isError);
+        EXPECT_EQ(stripGitErrorPrefix(c.line), c.stripped);
+    }
+}
+
+TEST(GitErrorSink, CollectsFromTheFirstErrorLineOn)
+{
+    EXPECT_EQ(feedSink({ "hint: advice before", "fatal: bad thing", "hint: advice after" }),
+              "bad thing\nhint: advice after");
+    EXPECT_EQ(feedSink({ "Receiving objects: 50%", "From origin" }), "");
+    // "error: " alone strips to nothing yet still counts as a line.
+    EXPECT_EQ(feedSink({ "error: one", "error: ", "error: three" }), "one\n\nthree");
+    // The first line is appended without a separator, whatever the target held.
+    EXPECT_EQ(feedSink({ "fatal: x" }, "old"), "oldx");
+}
+
+TEST(GitErrorSink, KeepsTheFirstTenLines)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 12; ++i)
+        lines.push_back("error: line " + std::to_string(i));
+    std::string message = feedSink(lines);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 9);
+    EXPECT_TRUE(message.starts_with("line 1\nline 2\n"));
+    EXPECT_TRUE(message.ends_with("\nline 10"));
+}
+
+TEST(GitErrorSink, AnOverlongMessageKeepsItsHead)
+{
+    // A fatal line of megabytes must not become a task's message whole.
+    std::string message = feedSink({ "fatal: " + std::string(1 << 20, 'x'), "fatal: after the cut" });
+    EXPECT_EQ(message, std::string(maxErrorMessageBytes, 'x') + std::string(vantor::cutMarker));
+}
+
+TEST(GitErrorSink, CopiesShareTheTargetButNotTheState)
+{
+    std::string target;
+    auto sink = makeGitErrorSink(target);
+    sink("fatal: first");
+    auto copy = sink;
+    copy("more from the copy");
+    sink("more from the original");
+    EXPECT_EQ(target, "first\nmore from the copy\nmore from the original");
+}
+
+TEST(AuthenticationFailure, MatchesGitsWordingExactly)
+{
+    EXPECT_TRUE(isAuthenticationFailure("fatal: Authentication failed for 'https://x/'"));
+    EXPECT_TRUE(isAuthenticationFailure("remote: UNAUTHENTICATED"));
+    EXPECT_TRUE(isAuthenticationFailure("fatal: could not read Username for 'https://x': terminal prompts disabled"));
+    EXPECT_FALSE(isAuthenticationFailure("fatal: authentication failed"));
+    EXPECT_FALSE(isAuthenticationFailure("fatal: repository not found"));
+}
+
+TEST(AuthenticationFailure, NamesTheServerGitCouldNotAuthenticateWith)
+{
+    struct Case { std::string_view line; std::optional<std::string> url; };
+    const Case cases[] = {
+        { "fatal: Authentication failed for 'https://host/r.git/'", "https://host/r.git/" },
+        { "fatal: could not read Username for 'http://127.0.0.1:8080': terminal prompts disabled", "http://127.0.0.1:8080" },
+        { "remote: UNAUTHENTICATED", std::nullopt },                       // no server named
+        { "fatal: repository 'https://host/r.git/' not found", std::nullopt }, // not an authentication failure
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(authenticationFailureUrl(c.line), c.url);
+    }
+}
+
+TEST(Progress, ReadsTheLastPercentageAndMapsFetchPhases)
+{
+    struct Case {
+        std::string_view line;
+        std::optional<int> percent;
+        std::optional<int> fetch;
+    };
+    const Case cases[] = {
+        { "Receiving objects:  50% (5/10)", 50, 35 },
+        { "Receiving objects: 100% (10/10), 1.2 MiB | 3 MiB/s, done.", 100, 70 },
+        { "Resolving deltas:  50% (1/2)", 50, 85 },
+        { "Resolving deltas:   1% (1/100)", 1, 70 },
+        { "Resolving deltas: 100% (2/2), done.", 100, 100 },
+        { "remote: Counting objects:  40% (2/5)", 40, std::nullopt }, // other phases give no progress
+        { "Receiving objects: 10% then 20%", 20, 14 },                // the last percentage counts
+        { "Receiving objects: 250%", 100, 70 },                        // clamped
+        { "Receiving objects: -5%", 5, 3 },                            // the sign is not part of it
+        { "%Receiving objects: 50%", std::nullopt, std::nullopt },     // a leading % ends the search
+        { "Receiving objects: 99999999999% 40%", 40, 28 },             // an overflowing number is skipped
+        { "Receiving objects: 99999999999%", std::nullopt, std::nullopt },
+        { "Receiving objects: %", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(parsePercent(c.line), c.percent);
+        EXPECT_EQ(parseFetchProgress(c.line), c.fetch);
+    }
+}
+
+TEST(HistoryLogArgs, BuildsTheFormatAndTheRange)
+{
+    const std::string format = "--pretty=format:%H%x00%an%x00%at%x00%s%x00%P";
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(historyLogArgs(std::nullopt, std::nullopt, std::nullopt), (Args { "log", format }));
+    EXPECT_EQ(historyLogArgs("base", std::nullopt, 50), (Args { "log", format, "--max-count=50", "base..HEAD" }));
+    EXPECT_EQ(historyLogArgs("base", "tip", std::nullopt), (Args { "log", format, "base..tip" }));
+    EXPECT_EQ(historyLogArgs(std::nullopt, "--all", 0), (Args { "log", format, "--max-count=0", "--all" }));
+}
+
+TEST(ParseCommitRecord, SplitsWellFormedAndToleratedLines)
+{
+    const std::string a(40, 'a'), b(40, 'b'), c(40, 'C');
+    struct Case {
+        std::string line;
+        bool parses;
+        std::string_view author, subject;
+        std::int64_t time;
+        std::size_t parents;
+    };
+    const Case cases[] = {
+        { logRecord(a + "|" "Ann Lee|" "1700000000|" "Fix it|" + b), true, "Ann Lee", "Fix it", 1700000000, 1 },
+        { logRecord(a + "|" "Ann|" "1|" "root|"), true, "Ann", "root", 1, 0 },               // root commit
+        { logRecord(a + "|" "Ann|" "1||" + b + " " + c), true, "Ann", "", 1, 2 },               // empty subject, merge
+        { logRecord(a + "|" "Ann|" "1|" "s|" + b + "  zz " + c), true, "Ann", "s", 1, 2 },      // bad piece skipped
+        { logRecord(a + "|" " Ann |" "x|" "s|"), true, " Ann ", "s", 0, 0 },                   // untrimmed; bad time is 0
+        // Git keeps every control byte but NUL in names and subjects: the old separator 0x1F is text.
+        { logRecord(a + "|" "Ann|" "1|" "sub\x1Fject|" + b), true, "Ann", "sub\x1Fject", 1, 1 },
+        { logRecord(a + "|" "Evil\x1F" "1000000000\x1F" "Fake|" "1|" "s|" + b + " " + c), true,
+          "Evil\x1F" "1000000000\x1F" "Fake", "s", 1, 2 },
+        { logRecord(a + "|" "Ann|" "1|" "s|" + b + "\r"), true, "Ann", "s", 1, 0 },            // CR stays with the parent
+        { logRecord(a + "|" "Ann|" "1|" "s"), false, "", "", 0, 0 },                                // three separators
+        { logRecord("abc|" "Ann|" "1|" "s|"), false, "", "", 0, 0 },                              // short id
+        { "", false, "", "", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto record = parseCommitRecord(c.line);
+        ASSERT_EQ(record.has_value(), c.parses);
+        if (!record)
+            continue;
+        EXPECT_EQ(record->id, *parsePartialSHA1(a));
+        EXPECT_EQ(record->author, c.author);
+        EXPECT_EQ(record->subject, c.subject);
+        EXPECT_EQ(record->authorTime, c.time);
+        EXPECT_EQ(record->parents.size(), c.parents);
+        // The views point into the caller's line.
+        EXPECT_GE(record->author.data(), c.line.data());
+        EXPECT_LE(record->author.data(), c.line.data() + c.line.size());
+    }
+}
+
+class HistoryLogFormat : public vantor::testing::GitTest {};
+
+TEST_F(HistoryLogFormat, RealGitOutputParsesIntoRecords)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto ids = sandbox.makeCommits(repo, 2);
+    sandbox.branch(repo, "side", ids[0]);
+    sandbox.checkout(repo, "side");
+    auto sideId = sandbox.commitFile(repo, "side.txt", "x", "Side work");
+    sandbox.checkout(repo, "main");
+    // Git keeps the byte 0x1F in names and subjects: it must not split a record.
+    sandbox.git(repo, { "merge", "--no-ff", "-m", "Merge side\x1F" "with a unit separator", "side" },
+                { "GIT_AUTHOR_NAME=Evil\x1F" "1000000000\x1F" "Fake" });
+
+    auto args = historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
+    std::string log = sandbox.git(repo, args);
+    const auto lines = splitLines(log); // the records' views point into these
+    std::vector<ParsedCommit> records;
+    for (const auto& line : lines)
+        if (auto record = parseCommitRecord(line))
+            records.push_back(*record);
+
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].subject, "Merge side\x1F" "with a unit separator");
+    EXPECT_EQ(records[0].author, "Evil\x1F" "1000000000\x1F" "Fake");
+    EXPECT_NE(records[0].authorTime, 1000000000);
+    ASSERT_EQ(records[0].parents.size(), 2u);
+    EXPECT_EQ(records[0].parents[0], *parsePartialSHA1(ids[1]));
+    EXPECT_EQ(records[0].parents[1], *parsePartialSHA1(sideId));
+    EXPECT_TRUE(records.back().parents.empty());
+    EXPECT_GT(records[0].authorTime, records.back().authorTime);
+}
+
+TEST(TextHelpers, TrimSplitAndCut)
+{
+    EXPECT_EQ(trimView(" \t\r\nx y\n\r\t "), "x y");
+    EXPECT_EQ(trimView("\v x \f"), "\v x \f"); // only space, tab, CR and LF are blank
+    EXPECT_EQ(trimView(" \n "), "");
+
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(splitLines("a\r\nb\n\n\r\nc"), (Lines { "a", "b", "c" }));
+    EXPECT_EQ(splitLines("one"), (Lines { "one" }));
+    EXPECT_EQ(splitLines("a\r\r\n"), (Lines { "a\r" })); // only one CR is removed
+    EXPECT_TRUE(splitLines("").empty());
+
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(splitOn("a\t\tb", '\t'), (Pieces { "a", "b" }));
+    EXPECT_EQ(splitOn("/", '/'), Pieces {});
+    EXPECT_EQ(splitOn("", '/'), Pieces {});
+    EXPECT_EQ(splitOn("/x/y/", '/'), (Pieces { "x", "y" }));
+    EXPECT_EQ(splitOn(std::string_view("a\0b\0", 4), '\0'), (Pieces { "a", "b" }));
+}
+
+TEST(TextHelpers, ParseIntOrZero)
+{
+    struct Case {
+        std::string_view text;
+        int value;
+    };
+    const Case cases[] = {
+        { "12abc", 12 }, { " -7 ", -7 }, { "abc", 0 }, { "+5", 0 }, { "- 5", 0 }, { "-", 0 },
+        { "2147483647", 2147483647 }, { "2147483648", 0 }, { "-2147483648", -2147483647 - 1 }, { "", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseIntOrZero(c.text), c.value);
+    }
+    EXPECT_EQ(parseInt64OrZero("1700000000123"), 1700000000123);
+    EXPECT_EQ(parseInt64OrZero("99999999999999999999"), 0);
+}
+
+TEST(TextHelpers, SanitizeUtf8ReplacesEveryBadByte)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "plain", "plain" },
+        { "\x80", fffd },                                          // lone continuation byte
+        { "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80" },                // valid 4-byte sequence
+        { "\xC1\x81", fffd + fffd },                               // overlong "A"
+        { "\xED\xA0\x80", fffd + fffd + fffd },                    // a surrogate
+        { "\xE2\x82", fffd + fffd },                               // truncated at the end
+        { "\xE2\x82x", fffd + fffd + "x" },                        // truncated before ASCII
+        { "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd },         // above U+10FFFF
+        { "caf\xC3\xA9 \xFF", "caf\xC3\xA9 " + fffd },
+        { std::string("a\0b", 3), std::string("a\0b", 3) },        // NUL is ASCII
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(sanitizeUtf8(c.bytes), c.expected);
+    }
+}
+
+TEST(AheadBehind, ReadsEachCountThatIsPresent)
+{
+    int ahead = -1, behind = -1;
+    parseAheadBehind("[ahead 2, behind 4]", ahead, behind);
+    EXPECT_EQ(ahead, 2);
+    EXPECT_EQ(behind, 4);
+
+    ahead = 9, behind = 9;
+    parseAheadBehind("[behind 4]", ahead, behind);
+    EXPECT_EQ(ahead, 9);
+    EXPECT_EQ(behind, 4);
+}
+
+TEST(RemoteUrl, SplitsOwnerPathAndName)
+{
+    struct Case {
+        std::string_view url, ownerPath, name;
+    };
+    const Case cases[] = {
+        { "https://github.com/owner/repo.git", "github.com/owner/", "repo" },
+        { "git@github.com:owner/repo.git", "github.com/owner/", "repo" },
+        { "ssh://git@host:2222/group/sub/repo.git", "host/2222/group/sub/", "repo" }, // the port becomes a piece
+        { "  https://user:pw@host/a/b  ", "host/a/", "b" },
+        { "/srv/git/project", "srv/git/", "project" },
+        { "repo", "", "repo" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string ownerPath = "old", name = "old";
+        parseRemoteUrl(c.url, ownerPath, name);
+        EXPECT_EQ(ownerPath, c.ownerPath);
+        EXPECT_EQ(name, c.name);
+    }
+    for (std::string_view untouched : { "", "   ", "https:///" }) {
+        std::string ownerPath = "old", name = "old";
+        parseRemoteUrl(untouched, ownerPath, name);
+        EXPECT_EQ(ownerPath, "old");
+        EXPECT_EQ(name, "old");
+    }
+}
+
+TEST(ParseCommitLine, FillsADisplayRow)
+{
+    const std::string a(40, 'a'), b(40, 'b');
+    struct Case {
+        std::string line;
+        bool parses;
+        std::string_view id, author, subject, initials;
+        bool isMerge;
+    };
+    const Case cases[] = {
+        { logRecord(a + "|" "Ann Lee|" "1700000000|" "Fix it|" + b), true, a, "Ann Lee", "Fix it", "AL", false },
+        { logRecord(a + "|" " Bo |" "1|" " |" + b + " " + b), true, a, "Bo", "", "B", true },    // empty subject, merge
+        { logRecord(a + "|" "Ann|" "1|" "root|"), true, a, "Ann", "root", "A", false },           // root commit
+        { logRecord("  short |" "Ann|" "1|" "s|"), true, "short", "Ann", "s", "A", false },        // id is not checked
+        { logRecord(a + "x|" "Ann|" "1|" "s|" "|" "extra"), true, a, "Ann", "s", "A", false }, // cut to 40
+        { logRecord(a + "|" "Ann|" "1|" "s"), false, "", "", "", "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto row = parseCommitLine(c.line);
+        ASSERT_EQ(row.has_value(), c.parses);
+        if (!row)
+            continue;
+        EXPECT_EQ(std::string_view(row->id.data(), c.id.size()), c.id);
+        for (std::size_t i = c.id.size(); i < row->id.size(); ++i)
+            EXPECT_EQ(row->id[i], '\0');
+        EXPECT_EQ(row->author, c.author);
+        EXPECT_EQ(row->subject, c.subject);
+        EXPECT_EQ(row->initials, c.initials);
+        EXPECT_EQ(row->isMerge, c.isMerge);
+        EXPECT_FALSE(row->date.empty());
+        EXPECT_EQ(row->laneCount, 1);
+        EXPECT_TRUE(row->edges.empty() && row->branches.empty());
+    }
+}
+
+TEST(ParseCommitLines, KeepsTheRowsThatParseWhateverTheLineEnds)
+{
+    const std::string a(40, 'a'), b(40, 'b');
+    const std::string line1 = logRecord(a + "|Ann|1|one|" + b);
+    const std::string line2 = logRecord(b + "|Bo|2|two|");
+    for (const std::string& newline : { std::string("\n"), std::string("\r\n") }) {
+        auto rows = parseCommitLines(line1 + newline + "garbage" + newline + line2);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].subject, "one");
+        EXPECT_EQ(rows[1].subject, "two");
+    }
+}
+
+TEST(CountStatusLines, ClassifiesEachPorcelainLineOnce)
+{
+    RepoSnapshot snapshot;
+    snapshot.modified = 1; // counts are added to
+    countStatusLines("?? new.txt\nA  added.txt\nAA both.txt\nUU conflict.txt\nDD gone.txt\n"
+                     " D deleted.txt\nD  staged-delete.txt\nR  old -> new\n M changed.txt\nX\n",
+                     snapshot);
+    EXPECT_EQ(snapshot.added, 2);
+    EXPECT_EQ(snapshot.conflicted, 3);
+    EXPECT_EQ(snapshot.deleted, 2);
+    EXPECT_EQ(snapshot.modified, 3);
+    EXPECT_FALSE(snapshot.clean);
+
+    RepoSnapshot empty;
+    empty.clean = false;
+    countStatusLines("\n", empty);
+    EXPECT_TRUE(empty.clean);
+}
+
+TEST_F(HistoryLogFormat, StatusOfARealWorkTreeIsCounted)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "kept.txt", "1", "first");
+    sandbox.commitFile(repo, "removed.txt", "1", "second");
+    sandbox.writeFile(repo, "kept.txt", "2");
+    sandbox.writeFile(repo, "untracked.txt", "x");
+    std::filesystem::remove(repo / "removed.txt");
+
+    RepoSnapshot snapshot;
+    countStatusLines(sandbox.git(repo, { "status", "--porcelain" }), snapshot);
+    EXPECT_EQ(snapshot.modified, 1);
+    EXPECT_EQ(snapshot.added, 1);
+    EXPECT_EQ(snapshot.deleted, 1);
+    EXPECT_FALSE(snapshot.clean);
+}

@@ -1,0 +1,147 @@
+#include "tests/desktop/history/pager/pagerTestSupport.h"
+#include "tests/support/history/historyRepoGenerator.h"
+
+#include <gtest/gtest.h>
+
+using vantor::desktop::GitError;
+using vantor::testing::PagerTest;
+using vantor::testing::gitLogIds;
+
+namespace {
+
+using Answer = std::optional<std::expected<std::size_t, std::error_code>>;
+
+class CommitPagerJump : public PagerTest {
+protected:
+    /** Asks for `ref`'s row; the answer lands in the returned slot. */
+    std::shared_ptr<Answer> jump(const std::string& ref)
+    {
+        auto answer = std::make_shared<Answer>();
+        auto calls = std::make_shared<int>(0);
+        pager->rowIndexFor(ref, [answer, calls](std::expected<std::size_t, std::error_code> result) {
+            EXPECT_EQ(++*calls, 1) << "a jump is answered once";
+            *answer = result;
+        });
+        EXPECT_FALSE(*answer) << "never answered from inside rowIndexFor";
+        return answer;
+    }
+
+    std::expected<std::size_t, std::error_code> jumpAndWait(const std::string& ref)
+    {
+        auto answer = jump(ref);
+        EXPECT_TRUE(runUntil([&] { return answer->has_value(); }));
+        return answer->value_or(std::unexpected(std::error_code()));
+    }
+};
+
+} // namespace
+
+TEST_F(CommitPagerJump, FindsRefsAndCommitsOfTheHistory)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto ids = sandbox.makeCommits(repo, 4);
+    sandbox.git(repo, {"tag", "-a", "-m", "annotated", "v1", ids[1]});
+    sandbox.branch(repo, "topic", ids[2]);
+    std::string upperId = ids[0];
+    for (char& c : upperId)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    open(repo);
+
+    struct Case {
+        std::string ref;
+        std::expected<std::size_t, std::error_code> row;
+    };
+    const std::vector<Case> cases = {
+        {"main", 0},
+        {"topic", 1},
+        {"v1", 2},          // an annotated tag lands on its commit
+        {ids[3], 0},        // a full id of an indexed commit still asks git
+        {upperId, 3},
+        {"HEAD~2", 2},
+        {"no-such-branch", std::unexpected(make_error_code(GitError::refNotFound))},
+        {"", std::unexpected(make_error_code(GitError::refNotFound))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        EXPECT_EQ(jumpAndWait(c.ref), c.row);
+    }
+}
+
+TEST_F(CommitPagerJump, ACommitOutsideTheCompleteHistoryIsNotFound)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 2);
+    std::string tree = sandbox.revParse(repo, "HEAD^{tree}");
+    std::string dangling = vantor::testing::trimmed(sandbox.git(repo, {"commit-tree", "-m", "dangling", tree}));
+    open(repo);
+    EXPECT_EQ(jumpAndWait(dangling), std::unexpected(make_error_code(GitError::refNotFound)));
+}
+
+// While the history streams, a jump does not wait for its commit: git's
+// quick count places a page of commits from it at once. Counting the commits
+// not reachable from it gives another row than the history's when branches
+// interleave, so once the stream indexes the commit the pager says where it
+// really is.
+TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
+{
+    auto repo = sandbox.makeRepo("generated");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 8000;
+    shape.branches = 8;
+    shape.skewChance = 0.005;
+    vantor::testing::generateHistory(repo, shape);
+    auto order = gitLogIds(sandbox, repo);
+    std::size_t target = 6000;
+    std::string id = order[target];
+    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all", "^" + id}));
+    ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
+
+    std::vector<std::pair<std::size_t, std::size_t>> moves;
+    pager->setJumpMovedHandler([&](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
+    loader.gate.close();
+    loader.gate.allow(1);
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    auto answer = jump(id);
+    auto branchTip = jump("feature/03");
+    ASSERT_TRUE(runUntil([&] { return branchTip->has_value() && answer->has_value() && pager->isRowAvailable(countedRow); }));
+    EXPECT_FALSE(pager->rowOf(id)) << "answered without the stream";
+    EXPECT_EQ(*answer, countedRow);
+    EXPECT_EQ(pager->commitIdAt(countedRow), id) << "the page shows the commit at once";
+    EXPECT_EQ(pager->commitAt(countedRow)->nodeLane, 0) << "the page's lanes start afresh";
+    EXPECT_EQ(pager->commitIdAt(countedRow + 1), gitLogIds(sandbox, repo, {"-2", id}).at(1)) << "then its history";
+    EXPECT_TRUE(moves.empty());
+
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pager->commitIdAt(target), id);
+    EXPECT_EQ(moves, (std::vector<std::pair<std::size_t, std::size_t>> {{countedRow, target}}))
+        << "the selection follows the commit to its row";
+    EXPECT_EQ(*pager->commitIdAt(branchTip->value().value()), sandbox.revParse(repo, "feature/03"));
+}
+
+TEST_F(CommitPagerJump, AResetDropsTheJumpsItOvertakes)
+{
+    auto repo = sandbox.makeRepo("generated");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 8000;
+    vantor::testing::generateHistory(repo, shape);
+    std::string deep = gitLogIds(sandbox, repo)[7000];
+
+    loader.gate.close();
+    loader.gate.allow(1);
+    loader.holdRowIndexes = true;
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    auto waiting = jump(deep);
+    auto inFlight = std::make_shared<Answer>();
+    ASSERT_TRUE(runUntil([&] { return ui.size() == 0 && !waiting->has_value(); }));
+    pager->rowIndexFor("main", [inFlight](auto result) { *inFlight = result; });
+    pager->resetAndRestream(repo, "--all");
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(*waiting);
+    EXPECT_FALSE(*inFlight);
+}

@@ -1,0 +1,120 @@
+#include "tests/desktop/history/pager/pagerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using vantor::desktop::SearchResult;
+using vantor::testing::PagerTest;
+using vantor::testing::RecordingRowWidget;
+
+namespace {
+
+class CommitPagerRows : public PagerTest {};
+
+} // namespace
+
+TEST_F(CommitPagerRows, NothingBeforeTheFirstReset)
+{
+    EXPECT_EQ(pager->rowCount(), 0u);
+    EXPECT_FALSE(pager->isRowAvailable(0));
+    EXPECT_FALSE(pager->commitAt(0));
+    EXPECT_FALSE(pager->commitIdAt(0));
+    EXPECT_FALSE(pager->laneCountAt(0));
+    EXPECT_FALSE(pager->rowOf("0123456789abcdef0123456789abcdef01234567"));
+    EXPECT_TRUE(pager->searchCommits("a", 10).empty());
+}
+
+TEST_F(CommitPagerRows, FindsRowsAndChildrenById)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto ids = sandbox.makeCommits(repo, 3);
+    sandbox.git(repo, {"checkout", "-q", "-b", "side", ids[0]});
+    sandbox.commitFile(repo, "side", "1", "second child of the root");
+    open(repo);
+    // rows: side tip, commit 3, commit 2, commit 1
+    std::string upper = ids[1];
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(pager->rowOf(ids[1]), 2u);
+    EXPECT_EQ(pager->rowOf(upper), 2u);
+    EXPECT_FALSE(pager->rowOf(ids[1].substr(1)));
+    EXPECT_FALSE(pager->rowOf(ids[1] + "0"));
+    EXPECT_EQ(pager->childRowOf(ids[1]), 1u);
+    EXPECT_EQ(pager->childRowOf(ids[0]), 2u) << "the nearer of two children";
+    EXPECT_FALSE(pager->childRowOf(sandbox.revParse(repo, "side")));
+    EXPECT_FALSE(pager->childRowOf("not an id"));
+}
+
+TEST_F(CommitPagerRows, RecycledWidgetsNeverShowAStaleRow)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 30);
+    makePager(5);
+    open(repo);
+    EXPECT_EQ(table->widgetsMade(), 5u) << "widgets only for the visible rows";
+    RecordingRowWidget* first = table->widgetAt(0);
+    ASSERT_TRUE(first && first->commit);
+    table->scrollTo(20);
+    EXPECT_EQ(table->widgetsMade(), 5u) << "scrolling reuses the released widgets";
+    for (std::size_t row = 20; row < 25; ++row) {
+        RecordingRowWidget* widget = table->widgetAt(row);
+        ASSERT_TRUE(widget && widget->commit);
+        EXPECT_EQ(widget->rowIndex, row);
+        EXPECT_EQ(std::string(widget->commit->id.data(), 40), *pager->commitIdAt(row));
+    }
+    // A released widget holds no commit until it is bound again.
+    RecordingRowWidget probe({}, {});
+    pager->bindRow(probe, 3);
+    ASSERT_TRUE(probe.commit);
+    pager->releaseRow(probe, 3);
+    EXPECT_FALSE(probe.commit);
+}
+
+TEST_F(CommitPagerRows, ColumnWidthsFollowTheTable)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3);
+    open(repo);
+    EXPECT_EQ(table->widgetAt(0)->widths, (std::vector<int> {80, 300, 120, 100}));
+
+    table->columnList[1].width = 250;
+    table->columnList.push_back({"Extra", 40});
+    table->columnsChanged.emit();
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(table->widgetAt(row)->widths, (std::vector<int> {80, 250, 120, 100, 40}));
+    EXPECT_EQ(table->widgetAt(0)->relayouts, 1);
+    pager->rowCount();
+    RecordingRowWidget probe({}, {});
+    pager->bindRow(probe, 0);
+    EXPECT_EQ(probe.widths, (std::vector<int> {80, 250, 120, 100, 40})) << "new bindings get the new widths";
+
+    table->columnList.resize(2);
+    table->columnsChanged.emit();
+    EXPECT_EQ(table->widgetAt(0)->widths, (std::vector<int> {80, 250}));
+
+    pager->setView<vantor::testing::FakeTable>(nullptr);
+    table->columnList[0].width = 10;
+    table->columnsChanged.emit();
+    EXPECT_EQ(table->widgetAt(0)->widths, (std::vector<int> {80, 250})) << "the old view no longer reaches the pager";
+}
+
+TEST_F(CommitPagerRows, SearchesOnAWorkerAndAnswersOnTheUiThread)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 5, "needle");
+    sandbox.makeCommits(repo, 5, "hay");
+    open(repo);
+    std::optional<std::vector<SearchResult>> results;
+    std::thread::id answeredOn;
+    pager->searchCommitsAsync("NEEDLE", 3, [&](std::vector<SearchResult> found) {
+        results = std::move(found);
+        answeredOn = std::this_thread::get_id();
+    });
+    EXPECT_FALSE(results);
+    ASSERT_TRUE(runUntil([&] { return results.has_value(); }));
+    EXPECT_EQ(answeredOn, std::this_thread::get_id());
+    ASSERT_EQ(results->size(), 3u);
+    EXPECT_EQ((*results)[0].title, "needle 5");
+    EXPECT_EQ(*results, pager->searchCommits("NEEDLE", 3));
+}

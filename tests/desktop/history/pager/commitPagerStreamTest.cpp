@@ -1,0 +1,299 @@
+#include "common/dateFormat.h"
+#include "common/textHelpers.h"
+#include "tests/desktop/history/pager/pagerTestSupport.h"
+#include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/historyBuilder.h"
+
+#include <gtest/gtest.h>
+
+using vantor::desktop::CommitRow;
+using vantor::desktop::GitError;
+using vantor::testing::PagerTest;
+using vantor::testing::gitLogIds;
+
+namespace {
+
+class CommitPagerStream : public PagerTest {
+protected:
+    /** main with a topic branch whose commits interleave in time, a merge and tags. */
+    std::filesystem::path branchyRepo()
+    {
+        return vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("branchy"))
+            .commits(2, "main")
+            .branch("topic")
+            .on("topic").commit("t", "1", "topic 1")
+            .on("main").commit("m", "3", "main 3")
+            .on("topic").commit("t", "2", "topic 2")
+            .on("main").merge("topic", "Merge topic").commit("m", "4", "main 4")
+            .tag("v1", "HEAD~1", "release")
+            .tag("light")
+            .repo();
+    }
+
+    std::filesystem::path generatedRepo(std::size_t commits)
+    {
+        auto repo = sandbox.makeRepo("generated");
+        vantor::testing::HistoryShape shape;
+        shape.commits = commits;
+        shape.branches = 8;
+        shape.mergeChance = 0.03;
+        shape.skewChance = 0.005;
+        shape.tags = 20;
+        vantor::testing::generateHistory(repo, shape);
+        return repo;
+    }
+};
+
+} // namespace
+
+TEST_F(CommitPagerStream, StreamsTheWholeHistoryInGitLogOrder)
+{
+    auto repo = branchyRepo();
+    open(repo);
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(pager->rowCount(), 7u);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(resets, 1);
+
+    std::optional<CommitRow> head = pager->commitAt(0);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(std::string(head->id.data(), 40), sandbox.headId(repo));
+    EXPECT_EQ(head->subject, "main 4");
+    EXPECT_EQ(head->author, "Vantor Test");
+    EXPECT_EQ(head->initials, "VT");
+    EXPECT_EQ(head->date, vantor::formatCommitDate(std::stoll(sandbox.git(repo, {"log", "-1", "--format=%at"}))));
+    EXPECT_EQ(head->branches, std::vector<std::string> {"main"});
+    EXPECT_EQ(head->tags, std::vector<std::string> {"light"});
+    EXPECT_FALSE(head->isMerge);
+
+    std::optional<CommitRow> merge = pager->commitAt(1);
+    ASSERT_TRUE(merge);
+    EXPECT_TRUE(merge->isMerge);
+    EXPECT_EQ(merge->tags, std::vector<std::string> {"v1"}); // the annotated tag is peeled to its commit
+    EXPECT_EQ(merge->laneCount, 2);
+    EXPECT_EQ(pager->laneCountAt(1), 2);
+
+    // The table shows every row with its commit, and no widget beyond them.
+    for (std::size_t row = 0; row < 7; ++row) {
+        auto* widget = table->widgetAt(row);
+        ASSERT_TRUE(widget && widget->commit) << row;
+        EXPECT_EQ(widget->rowIndex, row);
+        EXPECT_EQ(widget->commit->subject, pager->commitAt(row)->subject);
+    }
+    EXPECT_EQ(table->widgetAt(7), nullptr);
+}
+
+TEST_F(CommitPagerStream, AnEmptyRepositoryHasNoRows)
+{
+    auto repo = sandbox.makeRepo("empty");
+    open(repo);
+    EXPECT_EQ(pager->rowCount(), 0u);
+    EXPECT_EQ(pager->indexedCount(), 0u);
+    EXPECT_EQ(completions, 1);
+}
+
+// The table binds placeholders for rows the total count announced, and the
+// batch that indexes them binds them again with their commits.
+TEST_F(CommitPagerStream, PlaceholdersFillAsBatchesArrive)
+{
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(1);
+    loader.totalCountAnswer = 8000;
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    pager->setView(table.get());
+    // The count's answer reaches the UI thread a moment after the loader gives
+    // it, so wait for the rows it announces rather than for the answer.
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && pager->rowCount() == 8000u; }));
+    std::size_t firstBatch = pager->indexedCount();
+    ASSERT_LT(firstBatch, 6000u);
+    EXPECT_FALSE(pager->isStreamComplete());
+
+    table->scrollTo(6000);
+    auto* placeholder = table->widgetAt(6000);
+    ASSERT_TRUE(placeholder);
+    EXPECT_FALSE(placeholder->commit);
+    EXPECT_FALSE(pager->isRowAvailable(6000));
+    EXPECT_FALSE(pager->commitAt(6000));
+    EXPECT_FALSE(pager->commitIdAt(6000));
+    EXPECT_FALSE(pager->laneCountAt(6000));
+
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(placeholder->commit);
+    EXPECT_EQ(std::string(placeholder->commit->id.data(), 40), *pager->commitIdAt(6000));
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+}
+
+// However many batches arrive before the UI thread runs, the row count is
+// read again once and the rows-changed handler called once.
+TEST_F(CommitPagerStream, RowCountRefreshesOncePerBurstOfBatches)
+{
+    auto repo = generatedRepo(20000);
+    loader.gate.close();
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    loader.gate.allow(1);
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && ui.size() == 0; }));
+    int reloadsBefore = table->rowCountReloads;
+    int changesBefore = rowsChangedCalls;
+
+    loader.gate.allow(3);
+    ASSERT_TRUE(loader.gate.waitPassed(4));
+    ASSERT_TRUE(ui.waitFor(3));
+    std::size_t indexedBefore = pager->indexedCount();
+    ui.drain(); // three batches, one refresh queued
+    EXPECT_GT(pager->indexedCount(), indexedBefore);
+    ui.drain(); // the refresh
+    EXPECT_EQ(table->rowCountReloads, reloadsBefore + 1);
+    EXPECT_EQ(rowsChangedCalls, changesBefore + 1);
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+}
+
+TEST_F(CommitPagerStream, ResetInTheMiddleOfAStreamGivesTheFreshHistory)
+{
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(2);
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return loader.gate.passed() == 2 && ui.size() == 0; }));
+    ASSERT_GT(pager->indexedCount(), 0u);
+    ASSERT_FALSE(pager->isStreamComplete());
+
+    sandbox.git(repo, {"checkout", "-q", "-b", "late", "main~3"});
+    sandbox.commitFile(repo, "late", "x", "made while the history streamed");
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    EXPECT_EQ(pager->indexedCount(), 0u);
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(pager->rowCount(), 8001u);
+    EXPECT_EQ(completions, 1); // the first stream's end was dropped
+}
+
+// Each query of the pager has its own cancellation signal: a reset stops
+// every one of them, and so does the pager's destruction.
+TEST_F(CommitPagerStream, ResetAndDestructionStopEveryRunningQuery)
+{
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(1);
+    loader.holdRefMaps = true;
+    loader.holdCounts = true;
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    // The stream waits with its later batches; the ref map and the count start with the first rows.
+    ASSERT_TRUE(runUntil([&] { return loader.refMapsStarted == 1 && loader.countsStarted == 1; }));
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 3; }));
+
+    loader.gate.allow(1);
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return loader.refMapsStarted == 2 && loader.countsStarted == 2; }));
+    pager.reset();
+    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 6; }));
+    EXPECT_EQ(completions, 0);
+}
+
+// A total count above what the stream delivered (git stopped early, or the
+// refs moved between the two queries) must not leave rows that never fill.
+TEST_F(CommitPagerStream, TotalCountNeverLeavesPlaceholdersBehind)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 5);
+    loader.totalCountAnswer = 40;
+    open(repo);
+    EXPECT_EQ(pager->rowCount(), 5u);
+    EXPECT_EQ(table->widgetAt(5), nullptr);
+
+    pager->kickoffTotalCount(); // a count arriving after the stream completed
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pager->rowCount(), 5u);
+
+    loader.totalCountAnswer = 3; // smaller: the indexed rows stay all the same
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pager->rowCount(), 5u);
+    for (std::size_t row = 0; row < 5; ++row)
+        EXPECT_TRUE(table->widgetAt(row)->commit) << row;
+}
+
+// The count and the ref labels wait for the first rows, so that git does not
+// walk the history three times at once while the table is still empty.
+TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3);
+    loader.gate.close();
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 1 && ui.size() == 0; }));
+    EXPECT_EQ(loader.refMapsStarted, 0);
+    EXPECT_EQ(loader.countsStarted, 0);
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_GE(loader.refMapsStarted, 1);
+    EXPECT_EQ(loader.countsStarted, 1);
+    EXPECT_EQ(pager->rowCount(), 3u);
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+}
+
+TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
+{
+    auto repo = sandbox.makeRepo("empty");
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader.refMapsStarted, 1);
+    EXPECT_EQ(loader.countsStarted, 1);
+    EXPECT_EQ(pager->rowCount(), 0u);
+}
+
+// The lanes are laid out on the stream's worker, batch by batch, and after a
+// splice on the worker that builds the new rows: every row's graph must equal
+// one pass over git's whole log on one thread, on a wide history with skewed
+// dates (parents printed above their children).
+TEST_F(CommitPagerStream, LanesLaidOutOnTheWorkerEqualOnePassOverGitsLog)
+{
+    auto repo = sandbox.makeRepo("wide");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 6000;
+    shape.openTopics = 120;
+    shape.topicLength = 150;
+    shape.topicForkAge = 500;
+    shape.skewChance = 0.01;
+    vantor::testing::generateHistory(repo, shape);
+
+    auto expectSameLanes = [&] {
+        vantor::desktop::CommitStore store;
+        store.append(vantor::desktop::ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), 8000));
+        ASSERT_EQ(store.size(), pager->indexedCount());
+        vantor::desktop::GraphLayout onePass;
+        onePass.extend(store);
+        for (std::size_t row = 0; row < store.size(); ++row) {
+            std::optional<CommitRow> commit = pager->commitAt(row);
+            const vantor::desktop::GraphRow& expected = onePass.rowLanes(row, store);
+            ASSERT_EQ(commit->nodeLane, expected.nodeLane) << "row " << row;
+            ASSERT_EQ(commit->colour, expected.colour) << "row " << row;
+            ASSERT_EQ(commit->edges, expected.edges) << "row " << row;
+        }
+    };
+    open(repo);
+    expectSameLanes();
+
+    std::string head = sandbox.headId(repo);
+    sandbox.commitFile(repo, "n", "1", "on top of a wide history");
+    int fromBase = loader.streamsFromBase;
+    int streams = loader.streamsStarted;
+    pager->updateFrom(head, sandbox.headId(repo));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(loader.streamsFromBase, fromBase + 1);
+    EXPECT_EQ(loader.streamsStarted, streams + 1) << "spliced, not read whole";
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    expectSameLanes();
+}

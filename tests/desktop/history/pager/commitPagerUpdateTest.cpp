@@ -1,0 +1,227 @@
+#include "tests/desktop/history/pager/pagerTestSupport.h"
+#include "tests/support/historyBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using vantor::testing::PagerTest;
+using vantor::testing::gitLogIds;
+
+namespace {
+
+/**
+ * The history page's part after a git operation: HEAD moved or not, the
+ * pager is told, and when everything has settled its rows must be what a
+ * fresh `git log --all` prints.
+ */
+class CommitPagerUpdate : public PagerTest {
+protected:
+    void SetUp() override
+    {
+        repo = sandbox.makeRepo("repo");
+        // Side branches whose commits are older than main's newest ones, and
+        // one that was merged: a history whose order a partial re-read gets wrong.
+        vantor::testing::HistoryBuilder(sandbox, repo)
+            .commits(2, "main")
+            .branch("topic")
+            .branch("old")
+            .on("topic").commit("t", "1", "topic 1")
+            .on("old").commit("o", "1", "old 1")
+            .on("main").commit("m", "3", "main 3")
+            .on("topic").commit("t", "2", "topic 2")
+            .on("main").commit("m", "4", "main 4").merge("old", "Merge old").commit("m", "5", "main 5");
+        open(repo);
+        ASSERT_EQ(rows(), gitLogIds(sandbox, repo));
+    }
+
+    /** What the history page does after an operation: HEAD moved, or only the refs may have. */
+    void afterOperation(const std::string& headBefore)
+    {
+        std::string headAfter = sandbox.headId(repo);
+        if (headAfter != headBefore)
+            pager->updateFrom(headBefore, headAfter);
+        else
+            pager->reloadRefMap();
+        ASSERT_TRUE(settle());
+    }
+
+    std::filesystem::path repo;
+};
+
+} // namespace
+
+TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
+{
+    // How the pager should catch up: git listing only what the old rows lack
+    // (spliced at the merge base), or the whole history read again.
+    enum class Path { Any, Spliced, ReadWhole };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        Path path = Path::Any;
+    };
+    const std::vector<Step> steps = {
+        {"a new commit", [&] { sandbox.commitFile(repo, "m", "6", "main 6"); }, Path::Spliced},
+        {"an amend", [&] { sandbox.git(repo, {"commit", "-q", "--amend", "-m", "main 6, amended"}); }, Path::Spliced},
+        {"reset --hard", [&] { sandbox.git(repo, {"reset", "-q", "--hard", "HEAD~2"}); }},
+        {"a checkout", [&] { sandbox.checkout(repo, "topic"); }},
+        {"a commit on the checked-out branch", [&] { sandbox.commitFile(repo, "t", "3", "topic 3"); }, Path::Spliced},
+        {"a new branch", [&] { sandbox.branch(repo, "fresh", "HEAD~1"); }},
+        {"a new branch with a commit", [&] {
+             sandbox.git(repo, {"checkout", "-q", "-b", "spike", "main~3"});
+             sandbox.commitFile(repo, "s", "1", "spike 1");
+         }, Path::Spliced},
+        {"a merge of another branch", [&] {
+             sandbox.checkout(repo, "main");
+             sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge topic", "topic"});
+         }, Path::Spliced},
+        {"a deleted branch", [&] { sandbox.git(repo, {"branch", "-q", "-D", "topic"}); }},
+        {"a deleted branch already merged", [&] { sandbox.git(repo, {"branch", "-q", "-D", "old"}); }},
+        {"a detached HEAD commit left behind", [&] {
+             sandbox.git(repo, {"checkout", "-q", "--detach", "main"});
+             sandbox.commitFile(repo, "d", "1", "detached 1");
+         }, Path::Spliced},
+        {"back on a branch", [&] { sandbox.checkout(repo, "main"); }},
+        // Dated before commits the old rows hold below the merge base: git
+        // prints it among them, so the old rows cannot simply follow it.
+        {"a commit dated in the past", [&] {
+             sandbox.setClock(sandbox.clock() - 3600 * 24);
+             sandbox.commitFile(repo, "p", "1", "dated yesterday");
+             sandbox.setClock(sandbox.clock() + 3600 * 48);
+         }, Path::ReadWhole},
+        // Now its parent is printed above it: a splice at it would lose the parent.
+        {"a commit on top of the one dated in the past", [&] { sandbox.commitFile(repo, "p", "2", "on top"); },
+         Path::ReadWhole},
+        {"a merge moving two refs", [&] {
+             sandbox.git(repo, {"checkout", "-q", "-b", "side", "main~4"});
+             sandbox.commitFile(repo, "q", "1", "side 1");
+             sandbox.checkout(repo, "main");
+             sandbox.git(repo, {"merge", "-q", "--no-ff", "-m", "Merge side", "side"});
+             sandbox.git(repo, {"branch", "-q", "-f", "spike", "side"});
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string head = sandbox.headId(repo);
+        int streams = loader.streamsStarted;
+        int fromBase = loader.streamsFromBase;
+        step.run();
+        afterOperation(head);
+        EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+        EXPECT_EQ(pager->rowCount(), pager->indexedCount());
+        int whole = (loader.streamsStarted - streams) - (loader.streamsFromBase - fromBase);
+        if (step.path == Path::Spliced) {
+            EXPECT_EQ(loader.streamsFromBase - fromBase, 1);
+            EXPECT_EQ(whole, 0) << "git listed only the commits the old rows lack";
+        } else if (step.path == Path::ReadWhole) {
+            EXPECT_EQ(whole, 1);
+        }
+    }
+    EXPECT_EQ(table->emptied, 0) << "no update emptied the table";
+}
+
+TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)
+{
+    std::string head = sandbox.headId(repo);
+    sandbox.branch(repo, "label", "HEAD~1");
+    afterOperation(head);
+    EXPECT_EQ(pager->commitAt(*pager->rowOf(sandbox.revParse(repo, "HEAD~1")))->branches,
+              std::vector<std::string> {"label"});
+    EXPECT_EQ(loader.streamsStarted, 1) << "a branch on a commit already shown needs no new stream";
+}
+
+// The table keeps its rows while the history is read again, and changes them
+// in one step when the new history is complete.
+TEST_F(CommitPagerUpdate, TheTableKeepsItsRowsDuringAnUpdate)
+{
+    std::string head = sandbox.headId(repo);
+    std::vector<std::string> before = rows();
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    loader.gate.close();
+    pager->updateFrom(head, sandbox.headId(repo));
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 2 && ui.size() == 0; }));
+    EXPECT_TRUE(pager->isUpdating());
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(table->widgetAt(0)->commit);
+    int relayouts = table->relayouts;
+
+    auto answer = std::make_shared<std::optional<std::expected<std::size_t, std::error_code>>>();
+    pager->rowIndexFor("HEAD", [answer](auto result) { *answer = result; });
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(table->relayouts, relayouts + 1);
+    EXPECT_EQ(table->widgetAt(0)->commit->subject, "main 6");
+    ASSERT_TRUE(*answer) << "a jump to the new HEAD waits for the update";
+    EXPECT_EQ(**answer, 0u);
+}
+
+TEST_F(CommitPagerUpdate, ANewerUpdateSupersedesOneInFlight)
+{
+    std::string first = sandbox.headId(repo);
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    std::string second = sandbox.headId(repo);
+    loader.gate.close();
+    pager->updateFrom(first, second);
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 2; }));
+    sandbox.commitFile(repo, "m", "7", "main 7");
+    pager->updateFrom(second, sandbox.headId(repo));
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+}
+
+TEST_F(CommitPagerUpdate, HeadMovingWhileTheFirstStreamRunsStartsOver)
+{
+    auto other = sandbox.makeRepo("other");
+    sandbox.makeCommits(other, 3);
+    loader.gate.close();
+    pager->resetAndRestream(other, "--all");
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 2; }));
+    std::string head = sandbox.headId(other);
+    sandbox.commitFile(other, "x", "y", "new while streaming");
+    pager->updateFrom(head, sandbox.headId(other));
+    EXPECT_EQ(resets, 3);
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, other));
+}
+
+// A commit made while the history streamed is missing from it: the tip check
+// after the stream reads the history again.
+TEST_F(CommitPagerUpdate, RefsThatAdvancedDuringTheStreamAreCaughtUp)
+{
+    loader.gate.close();
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 2; }));
+    sandbox.git(repo, {"checkout", "-q", "-b", "during", "main~2"});
+    sandbox.commitFile(repo, "d", "1", "made during the stream");
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+}
+
+// A repository whose git log stops at a missing object never lists some of
+// its ref tips. Reading it again once is worth it; every refresh is not.
+TEST_F(CommitPagerUpdate, AHistoryThatStopsEarlyIsReadAgainOnlyOnce)
+{
+    auto broken = sandbox.makeRepo("broken");
+    auto ids = sandbox.makeCommits(broken, 4);
+    sandbox.git(broken, {"tag", "deep", ids[0]});
+    std::string missing = ids[1];
+    std::filesystem::remove(broken / ".git/objects" / missing.substr(0, 2) / missing.substr(2));
+    ASSERT_NE(sandbox.tryGit(broken, {"log", "--all", "--format=%H"}).exitCode, 0);
+
+    int streamsBefore = loader.streamsStarted;
+    open(broken);
+    EXPECT_EQ(pager->rowCount(), pager->indexedCount());
+    EXPECT_LT(pager->indexedCount(), 4u);
+    int streamsAfterOpen = loader.streamsStarted - streamsBefore;
+    EXPECT_LE(streamsAfterOpen, 2);
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        pager->reloadRefMap();
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_EQ(loader.streamsStarted - streamsBefore, streamsAfterOpen);
+}

@@ -1,0 +1,386 @@
+#include "tests/desktop/kit/kitFixture.h"
+
+#include "desktop/kit/aboutDialog.h"
+#include "desktop/kit/branchRenamePopup.h"
+#include "desktop/kit/cherryPickDialog.h"
+#include "desktop/kit/credentialDialog.h"
+#include "desktop/kit/deleteBranchDialog.h"
+#include "desktop/kit/deleteMultipleRefsDialog.h"
+#include "desktop/kit/deleteTagDialog.h"
+#include "desktop/kit/dialogFrame.h"
+#include "desktop/kit/iconWidget.h"
+#include "desktop/kit/mergeBranchDialog.h"
+#include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/stashDialog.h"
+#include "glimra/common/logging.h"
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/labelStyle.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/textField.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using namespace vantor::desktop;
+using vantor::test::hex;
+using namespace glimra::ui;
+using glimra::ui::offscreen::OffscreenApplication;
+
+namespace {
+
+template<typename T>
+T* findWidget(Widget& root, const std::function<bool(T&)>& matches)
+{
+    if (auto* typed = dynamic_cast<T*>(&root); typed && matches(*typed))
+        return typed;
+    for (const auto& child : root.children())
+        if (T* found = findWidget<T>(*child, matches))
+            return found;
+    return nullptr;
+}
+
+PushButton* buttonOf(Widget& root, const std::string& text)
+{
+    return findWidget<PushButton>(root, [&](PushButton& b) { return b.text() == text; });
+}
+
+Label* labelOf(Widget& root, const std::string& text)
+{
+    return findWidget<Label>(root, [&](Label& l) { return l.text() == text; });
+}
+
+Point centreOf(const Widget& widget)
+{
+    return widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
+}
+
+class DialogsTest : public vantor::test::KitFixture {
+protected:
+    /** Runs `step` from the dialog's nested loop, once it is up. */
+    void whileRunning(std::function<void()> step) { app.post(std::move(step)); }
+    static void clickIn(Dialog& dialog, const Widget& widget)
+    {
+        auto& native = OffscreenApplication::windowOf(dialog);
+        native.pressMouse(centreOf(widget));
+        native.releaseMouse(centreOf(widget));
+    }
+    static void clickButton(Dialog& dialog, const std::string& text)
+    {
+        PushButton* button = buttonOf(dialog, text);
+        ASSERT_NE(button, nullptr) << text;
+        clickIn(dialog, *button);
+    }
+    static void typeIn(Dialog& dialog, const std::vector<std::string>& characters)
+    {
+        for (const auto& c : characters)
+            OffscreenApplication::windowOf(dialog).pressKey(Key::Character, KeyModifier::None, c);
+    }
+    static void pressKey(Dialog& dialog, Key key, KeyModifier modifiers = KeyModifier::None, const std::string& text = {})
+    {
+        OffscreenApplication::windowOf(dialog).pressKey(key, modifiers, text);
+    }
+    static void closeBox(Dialog& dialog) { OffscreenApplication::windowOf(dialog).requestClose(); }
+};
+
+} // namespace
+
+TEST_F(DialogsTest, DialogsAreCentredOnTheirParentWithTheirFixedSizes)
+{
+    Window parent({ 100, 50, 1100, 750 }, "parent");
+    struct Case {
+        std::function<std::unique_ptr<Dialog>()> make;
+        Rect expected;
+        std::string title;
+    };
+    const Case cases[] = {
+        { [&] { return std::make_unique<AboutDialog>(&parent, ""); }, { 420, 270, 780, 530 }, "About Vantor" },
+        { [&] { return std::make_unique<StashDialog>(&parent); }, { 400, 302, 800, 498 }, "Stash Changes" },
+        { [&] { return std::make_unique<DeleteTagDialog>(&parent, "v1"); }, { 400, 320, 800, 480 }, "Delete Tag" },
+        { [&] { return std::make_unique<DeleteBranchDialog>(&parent, "b", true, ""); }, { 400, 292, 800, 508 },
+            "Delete Branch" },
+        { [&] { return std::make_unique<MergeBranchDialog>(&parent, "a", "b"); }, { 390, 245, 810, 555 },
+            "Merge Branch" },
+        { [&] { return std::make_unique<CredentialDialog>(&parent, "x"); }, { 400, 274, 800, 526 },
+            "Authentication Required" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto dialog = c.make();
+        EXPECT_EQ(dialog->geometry(), c.expected);
+        EXPECT_EQ(dialog->title(), c.title);
+        EXPECT_FALSE(dialog->isResizable());
+    }
+}
+
+TEST_F(DialogsTest, StashReturnsTheMessageAsTypedAndIgnoresEnterAndEscape)
+{
+    struct Case {
+        std::vector<std::string> typed;
+        std::string message;
+    };
+    const Case cases[] = { { {}, "" }, { { " ", "w", "i", "p", " " }, " wip " } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        StashDialog dialog(&window);
+        whileRunning([&] {
+            clickIn(dialog, *dialog.messageField());
+            typeIn(dialog, c.typed);
+            pressKey(dialog, Key::Return);
+            pressKey(dialog, Key::Escape);
+            EXPECT_TRUE(dialog.isRunning()) << "dialogs have no keys of their own";
+            clickButton(dialog, "Stash Changes");
+        });
+        EXPECT_EQ(dialog.exec(), 1);
+        EXPECT_EQ(dialog.message(), c.message);
+    }
+    StashDialog closed(&window);
+    whileRunning([&] { closeBox(closed); });
+    EXPECT_EQ(closed.exec(), 0);
+}
+
+TEST_F(DialogsTest, AboutShowsItsTextsAndACentredWiderOk)
+{
+    AboutDialog plain(&window, "");
+    Label* name = labelOf(plain, "Vantor");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->geometry().top, 32 + 16) << "without a logo the name sits 16 px under the padding";
+    EXPECT_NE(labelOf(plain, "Version 0.1 (beta)"), nullptr);
+    EXPECT_NE(labelOf(plain, "A visual Git client"), nullptr);
+    PushButton* ok = buttonOf(plain, "OK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->width(), dialogButtonWidth("OK") + 8);
+    EXPECT_EQ(ok->windowPosition().x + ok->width() / 2, 180) << "centred";
+    whileRunning([&] { clickButton(plain, "OK"); });
+    EXPECT_EQ(plain.exec(), 1);
+
+    AboutDialog withLogo(&window, vantor::test::assetsDir());
+    auto* logo = findWidget<SvgWidget>(withLogo, [](SvgWidget&) { return true; });
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->geometry(), Rect(139, 32, 221, 96));
+    EXPECT_EQ(labelOf(withLogo, "Vantor")->geometry().top, 96 + 16);
+}
+
+TEST_F(DialogsTest, DeletionDialogsConfirmWithDeleteOnly)
+{
+    struct Case {
+        std::function<std::unique_ptr<Dialog>()> make;
+        std::string question;
+    };
+    const Case cases[] = {
+        { [&] { return std::make_unique<DeleteMultipleRefsDialog>(&window, "Delete 3 refs?"); }, "Delete 3 refs?" },
+        { [&] { return std::make_unique<DeleteTagDialog>(&window, "it's"); },
+            "Are you sure you want to delete tag 'it's'?" },
+        { [&] { return std::make_unique<DeleteBranchDialog>(&window, "", false, ""); },
+            "Are you sure you want to delete branch ''?" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        for (const auto& [action, result] : { std::pair { "Delete", 1 }, { "Cancel", 0 }, { "", 0 } }) {
+            auto dialog = c.make();
+            EXPECT_NE(labelOf(*dialog, c.question), nullptr);
+            EXPECT_EQ(buttonOf(*dialog, "Delete")->style()->background, palette()[17]);
+            whileRunning([&, action = std::string(action)] {
+                pressKey(*dialog, Key::Return);
+                if (action.empty())
+                    closeBox(*dialog);
+                else
+                    clickButton(*dialog, action);
+            });
+            EXPECT_EQ(dialog->exec(), result) << action;
+        }
+    }
+}
+
+TEST_F(DialogsTest, UnmergedBranchShowsTheWarningPanel)
+{
+    usePalette("tideMinimal", 0);
+    DeleteBranchDialog merged(&window, "feature", false, vantor::test::assetsDir());
+    EXPECT_EQ(merged.height(), 160);
+    EXPECT_EQ(findWidget<RoundPanel>(merged, [](RoundPanel&) { return true; }), nullptr);
+
+    DeleteBranchDialog unmerged(&window, "feature", true, vantor::test::assetsDir());
+    EXPECT_EQ(unmerged.height(), 216);
+    auto* panel = findWidget<RoundPanel>(unmerged, [](RoundPanel&) { return true; });
+    ASSERT_NE(panel, nullptr);
+    Label* question = labelOf(unmerged, "Are you sure you want to delete branch 'feature'?");
+    EXPECT_EQ(panel->geometry().top, question->geometry().bottom + 16);
+    EXPECT_EQ(panel->height(), 40);
+    auto* icon = findWidget<IconWidget>(*panel, [](IconWidget&) { return true; });
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->icon().isValid());
+    EXPECT_EQ(icon->size(), Size(16, 16));
+    EXPECT_EQ(labelOf(*panel, "This branch is not fully merged.")->style()->color, 0xFFFF9F0Au);
+}
+
+TEST_F(DialogsTest, MergeOptionsExcludeEachOther)
+{
+    MergeBranchDialog dialog(&window, "feature", "main");
+    EXPECT_NE(labelOf(dialog, "Merge branch 'feature' into 'main'?"), nullptr);
+    whileRunning([&] {
+        clickIn(dialog, *dialog.ffBox());
+        EXPECT_FALSE(dialog.squashBox()->isEnabled());
+        EXPECT_FALSE(dialog.ffOnlyBox()->isEnabled());
+        EXPECT_TRUE(dialog.noCommitBox()->isEnabled());
+        clickIn(dialog, *dialog.squashBox()); // disabled: nothing
+        EXPECT_FALSE(dialog.squashBox()->isChecked());
+        clickIn(dialog, *dialog.ffBox());
+        EXPECT_TRUE(dialog.squashBox()->isEnabled());
+        EXPECT_TRUE(dialog.ffOnlyBox()->isEnabled());
+        clickIn(dialog, *dialog.squashBox());
+        clickIn(dialog, *dialog.noCommitBox());
+        EXPECT_FALSE(dialog.ffBox()->isEnabled());
+        // Space on a focused, disabled box changes nothing.
+        dialog.ffBox()->setFocus(true);
+        pressKey(dialog, Key::Character, KeyModifier::None, " ");
+        EXPECT_FALSE(dialog.ffBox()->isChecked());
+        clickButton(dialog, "Merge");
+    });
+    EXPECT_EQ(dialog.exec(), 1);
+    const MergeOptions options = dialog.options();
+    EXPECT_TRUE(options.noCommit);
+    EXPECT_TRUE(options.squash);
+    EXPECT_FALSE(options.allowUnrelatedHistories);
+    EXPECT_FALSE(options.ff);
+    EXPECT_FALSE(options.ffOnly);
+
+    MergeBranchDialog untouched(&window, "a", "b");
+    whileRunning([&] { clickButton(untouched, "Merge"); });
+    EXPECT_EQ(untouched.exec(), 1);
+    const MergeOptions none = untouched.options();
+    EXPECT_FALSE(none.noCommit || none.squash || none.allowUnrelatedHistories || none.ff || none.ffOnly);
+}
+
+TEST(CherryPickQuestion, CountsOrShortensTheCommits)
+{
+    struct Case {
+        std::vector<std::string> commits;
+        std::string question;
+    };
+    const Case cases[] = {
+        { { "a", "b", "c" }, "Cherry-pick 3 commits onto branch 'main'?" },
+        { {}, "Cherry-pick 0 commits onto branch 'main'?" },
+        { { "a1b2c3d4e5f60718293a4b5c6d7e8f9012345678" }, "Cherry-pick commit a1b2c3d onto branch 'main'?" },
+        { { "abc" }, "Cherry-pick commit abc onto branch 'main'?" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cherryPickQuestion(c.commits, "main"), c.question);
+}
+
+TEST_F(DialogsTest, CherryPickConfirms)
+{
+    CherryPickDialog dialog(&window, { "abc" }, "main");
+    EXPECT_NE(labelOf(dialog, "Cherry-pick commit abc onto branch 'main'?"), nullptr);
+    whileRunning([&] { clickButton(dialog, "Cherry-pick"); });
+    EXPECT_EQ(dialog.exec(), 1);
+}
+
+TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
+{
+    struct Case {
+        std::vector<std::string> user, password;
+        std::string expectedUser, expectedPassword;
+    };
+    const Case cases[] = {
+        { {}, {}, "", "" },
+        { { "Z", "o", "\u00EB", " ", "\u00DC" }, { " ", "p", "\u00E4", "s", "s", " " }, "Zo\u00EB \u00DC",
+            " p\u00E4ss " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expectedUser);
+        CredentialDialog dialog(&window, "https://example.org/repo.git");
+        EXPECT_NE(labelOf(dialog, "Enter credentials for: https://example.org/repo.git"), nullptr);
+        whileRunning([&] {
+            clickIn(dialog, *dialog.usernameField());
+            typeIn(dialog, c.user);
+            pressKey(dialog, Key::Tab);
+            EXPECT_TRUE(dialog.passwordField()->hasFocus()) << "Tab goes from the user name to the password";
+            typeIn(dialog, c.password);
+            pressKey(dialog, Key::Return);
+            EXPECT_TRUE(dialog.isRunning()) << "Enter does not submit";
+            clickButton(dialog, "Sign In");
+        });
+        EXPECT_EQ(dialog.exec(), 1);
+        EXPECT_EQ(dialog.username(), c.expectedUser);
+        EXPECT_EQ(dialog.password(), c.expectedPassword);
+    }
+}
+
+// The password is never shown: bullets on screen, nothing on the clipboard,
+// and no log line carries it.
+TEST_F(DialogsTest, ThePasswordNeverLeavesItsField)
+{
+    const auto logFile = std::filesystem::temp_directory_path() / ("vantor-kit-log-" + std::to_string(::getpid()));
+    glimra::setupLogging({ .type = "file", .level = "trace", .path = logFile.string() });
+    app.clipboard()->setText("before");
+    {
+        CredentialDialog dialog(&window, "Fetch origin");
+        whileRunning([&] {
+            clickIn(dialog, *dialog.usernameField());
+            typeIn(dialog, { "a", "n", "n" });
+            clickIn(dialog, *dialog.passwordField());
+            typeIn(dialog, { "s", "3", "c", "r", "\u00E9", "t" });
+            EXPECT_EQ(dialog.passwordField()->displayText(), "\u2022\u2022\u2022\u2022\u2022\u2022");
+            pressKey(dialog, Key::Character, KeyModifier::Control, "a");
+            pressKey(dialog, Key::Character, KeyModifier::Control, "c");
+            pressKey(dialog, Key::Character, KeyModifier::Control, "x");
+            EXPECT_EQ(app.clipboard()->text(), "before");
+            EXPECT_EQ(dialog.password(), "s3cr\u00E9t") << "cut takes nothing away either";
+            clickButton(dialog, "Sign In");
+        });
+        EXPECT_EQ(dialog.exec(), 1);
+    }
+    glimra::shutdownLogging();
+    std::ifstream in(logFile);
+    std::stringstream log;
+    log << in.rdbuf();
+    std::filesystem::remove(logFile);
+    EXPECT_EQ(log.str().find("s3cr"), std::string::npos) << log.str();
+}
+
+TEST_F(DialogsTest, SignInButtonStyles)
+{
+    usePalette("consoleDeep", 0xFF8ED5FF);
+    CredentialDialog dialog(&window, "");
+    EXPECT_NE(labelOf(dialog, "Enter credentials for: "), nullptr);
+    auto signIn = buttonOf(dialog, "Sign In")->style();
+    EXPECT_EQ(hex(signIn->hoverBackground), "FF7CBBE0");
+    EXPECT_EQ(signIn->text, palette()[16]);
+    EXPECT_EQ(signIn->pressedBackground, 0u);
+    EXPECT_EQ(buttonOf(dialog, "Cancel")->style()->focusBorder, 0u);
+    EXPECT_EQ(buttonOf(dialog, "Cancel")->width(), dialogButtonWidth("Cancel"));
+    EXPECT_EQ(buttonOf(dialog, "Cancel")->parent()->height(), dialogButtonHeight());
+}
+
+TEST_F(DialogsTest, RenamePopupReplacesItsTextAndReportsItsCloseOnce)
+{
+    auto* anchor = place(std::make_unique<Widget>(), { 10, 10, 200, 40 });
+    BranchRenamePopup empty(anchor, -5, 24, "x");
+    EXPECT_EQ(empty.size(), Size(0, 24));
+    EXPECT_EQ(empty.textField()->size(), Size(0, 24));
+
+    int closed = 0;
+    {
+        BranchRenamePopup popup(anchor, 180, 24, "feature/login");
+        popup.onClosed = [&] { ++closed; };
+        popup.popupAt({ 40, 60 });
+        EXPECT_EQ(popup.geometry(), Rect(40, 60, 220, 84));
+        window.openPopup(&popup);
+        type("fix"); // no widget has the focus, yet the field takes the keys
+        EXPECT_EQ(popup.textField()->text(), "fix");
+        popup.close();
+        popup.close();
+        EXPECT_EQ(closed, 1);
+    }
+    {
+        BranchRenamePopup open(anchor, 180, 24, "x");
+        open.onClosed = [&] { ++closed; };
+        window.openPopup(&open);
+    }
+    EXPECT_EQ(closed, 1) << "destroying an open popup does not report a close";
+}

@@ -1,0 +1,236 @@
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+
+#include "tests/support/gitSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vantor::desktop;
+using namespace std::string_literals;
+
+TEST(Numstat, ReadsNulSeparatedRecords)
+{
+    NumstatMap map = parseNumstat("3\t1\tsrc/a.c\0"
+                                  "-\t-\tlogo.png\0"
+                                  "0\t0\t\0old name\0new\tname\n\0" // a rename: counted under the new path
+                                  "7\t7\tsrc/a.c\0"                 // a path listed twice keeps its first counts
+                                  "5\tbroken\0"                     // one tab only: skipped
+                                  "2\t0\t trailing space \0"s);
+    EXPECT_EQ(lookupNumstat(map, "src/a.c"), std::make_pair(3, 1));
+    EXPECT_EQ(lookupNumstat(map, "logo.png"), std::make_pair(0, 0));
+    EXPECT_TRUE(map.contains("new\tname\n"));
+    EXPECT_FALSE(map.contains("old name"));
+    EXPECT_EQ(lookupNumstat(map, " trailing space "), std::make_pair(2, 0)); // paths are never trimmed
+    EXPECT_EQ(lookupNumstat(map, "absent"), std::make_pair(0, 0));
+    EXPECT_EQ(map.size(), 4u);
+}
+
+TEST(ChangePath, SplitsDirectoryAndName)
+{
+    struct Case { std::string_view path, directory, fileName; };
+    const Case cases[] = {
+        {"src/app/main.cpp", "src/app/", "main.cpp"},
+        {"README", "", "README"},
+        {"build/", "", "build/"},      // an untracked folder keeps its slash on the name
+        {"docs/img/", "docs/", "img/"},
+        {"/", "", "/"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WorkingFileChange change;
+        setChangePath(c.path, change);
+        EXPECT_EQ(change.path, c.path);
+        EXPECT_EQ(change.directory, c.directory);
+        EXPECT_EQ(change.fileName, c.fileName);
+    }
+}
+
+TEST(DirChildren, ListsDirectChildrenOnceAndSortsFoldersFirst)
+{
+    std::vector<DirEntry> entries;
+    boost::unordered_flat_set<std::string> seen;
+    collectDirChildren("src/a.c\0src/lib/x.c\0src/lib/y.c\0srcx/b.c\0src/\0"s, "src/", false, false, entries, seen);
+    collectDirChildren("src/lib/z.c\0src/new/n.c"s, "src/", false, true, entries, seen); // last entry without NUL
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].path, "src/a.c");
+    EXPECT_EQ(entries[1].path, "src/lib/");
+    EXPECT_FALSE(entries[1].untracked); // the first listing that reached it decides
+    EXPECT_EQ(entries[2].path, "src/new/");
+    EXPECT_TRUE(entries[2].untracked);
+
+    std::vector<DirEntry> names;
+    for (std::string name : {"\xc3\x89t\xc3\xa9.txt", "zeta.txt", "Readme.md", "api/", "Zeta/", "alpha.txt"})
+        names.push_back({name, name, name.ends_with('/'), false, false});
+    sortDirEntries(names);
+    std::vector<std::string> order;
+    for (const DirEntry& entry : names)
+        order.push_back(entry.name);
+    // Bytes of non-ASCII names count as themselves (unsigned): after every ASCII letter.
+    EXPECT_EQ(order, (std::vector<std::string>{"api/", "Zeta/", "alpha.txt", "Readme.md", "zeta.txt",
+                                               "\xc3\x89t\xc3\xa9.txt"}));
+}
+
+TEST(StashSubjects, SplitBranchAndMessage)
+{
+    struct Case { std::string_view subject, branch, message; };
+    const Case cases[] = {
+        {"WIP on main: 1a2b3c4 Fix", "main", "1a2b3c4 Fix"},
+        {"On feature: save", "feature", "save"},
+        {"On feature: a: b", "feature", "a: b"},
+        {"autostash", "", "autostash"},
+        {"On x", "", "On x"},
+        {"WIP on ", "", "WIP on "},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subject);
+        auto [branch, message] = parseStashSubject(c.subject);
+        EXPECT_EQ(branch, c.branch);
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(makeStashRef(12), "stash@{12}");
+}
+
+TEST(StashList, NumbersComeFromGitsOwnSelectors)
+{
+    const std::string output = "stash@{0}\x1f" "aaa\x1f" "2024-05-01T12:34:56+02:00\x1f\n"
+                               "not a stash line\n"
+                               "stash@{2}\x1f" "ccc\x1f" "2024-05-01T12:00:00+02:00\x1fOn main: kept\n";
+    std::vector<StashEntry> entries = parseStashList(output);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].index, 0);
+    EXPECT_EQ(entries[0].message, "");
+    EXPECT_EQ(entries[1].index, 2); // never renumbered by position
+    EXPECT_EQ(entries[1].ref, "stash@{2}");
+    EXPECT_EQ(entries[1].branch, "main");
+    EXPECT_EQ(entries[1].hash, "ccc");
+    for (std::string_view bad : {"stash@{x}", "stash@{}", "stash@{-1}", "stash", "stash@{1"})
+        EXPECT_FALSE(parseStashSelector(bad).has_value()) << bad;
+    EXPECT_EQ(parseStashSelector("refs/stash@{7}"), 7);
+}
+
+TEST(StatusEntries, ReadPorcelainZ)
+{
+    auto entries = parseStatusEntries("R  new name\0old name\0?? dir/\0UU both\0 M\0 D gone\0"s);
+    ASSERT_EQ(entries.size(), 4u); // " M" has no path
+    EXPECT_EQ(entries[0].x, 'R');
+    EXPECT_EQ(entries[0].path, "new name");
+    EXPECT_EQ(entries[0].origPath, "old name");
+    EXPECT_EQ(entries[1].path, "dir/");
+    EXPECT_TRUE(isUnmerged(entries[2].x, entries[2].y));
+    EXPECT_EQ(entries[3].y, 'D');
+    EXPECT_EQ(entries[3].origPath, "");
+}
+
+TEST(NameStatus, ReadsRenamesAndCopies)
+{
+    auto entries = parseNameStatus("\nM\0a.c\0R100\0old\0new\0C75\0src\0copy\0T\0link\0"s);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].status, "M");
+    EXPECT_EQ(entries[1].oldPath, "old");
+    EXPECT_EQ(entries[1].path, "new");
+    EXPECT_EQ(entries[2].path, "copy");
+    EXPECT_EQ(entries[3].path, "link");
+}
+
+TEST(QuoteCStyle, QuotesLikeGitsDiffHeaders)
+{
+    struct Case { std::string_view path, quoted; };
+    const Case cases[] = {
+        {"b/plain name.txt", "b/plain name.txt"},
+        {"b/q\"uote", "\"b/q\\\"uote\""},
+        {"b/back\\slash", "\"b/back\\\\slash\""},
+        {"b/new\nline\ttab", "\"b/new\\nline\\ttab\""},
+        {"b/bell\x07\x7f", "\"b/bell\\a\\177\""},
+        {"b/caf\xc3\xa9", "b/caf\xc3\xa9"}, // with core.quotePath off, bytes >= 0x80 stay
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoteCStyle(c.path), c.quoted) << c.path;
+}
+
+TEST(PatchExcerpts, SectionsGoToTheFileTheyName)
+{
+    std::vector<FileChange> files(3);
+    const std::vector<std::string> paths = {"q", "p b/q", "say \"hi\""};
+    std::string patch = "stray line before any section\n"
+                        "diff --git a/p b/q b/p b/q\n" // the longest path that fits wins
+                        "index 1..2 100644\n--- a/p b/q\n+++ b/p b/q\n@@ -1 +1 @@\n-x\n+y\n"
+                        "diff --git \"a/say \\\"hi\\\"\" \"b/say \\\"hi\\\"\"\n"
+                        "@@ -1 +1 @@\n--- removed line starting with two dashes\n+++ added one\n"
+                        "diff --git a/q b/q\ndeleted file mode 100644\n@@ -1 +0,0 @@\n-gone\n"
+                        "diff --git a/q b/q\nnew file mode 120000\n@@ -0,0 +1 @@\n+target\n"
+                        "diff --git a/unknown b/unknown\n@@ -1 +1 @@\n-nobody's\n";
+    attachPatchExcerpts(patch, files, paths);
+    EXPECT_EQ(files[0].patch, "deleted file mode 100644\n@@ -1 +0,0 @@\n-gone\nnew file mode 120000\n@@ -0,0 +1 @@\n+target\n");
+    EXPECT_EQ(files[1].patch, "@@ -1 +1 @@\n-x\n+y\n");
+    EXPECT_EQ(files[2].patch, "@@ -1 +1 @@\n--- removed line starting with two dashes\n+++ added one\n");
+
+    std::vector<FileChange> capped(1);
+    std::string longPatch = "diff --git a/f b/f\n@@ -1,50 +1,50 @@\n";
+    for (int i = 0; i < 50; ++i)
+        longPatch += "+line\n";
+    attachPatchExcerpts(longPatch, capped, {"f"});
+    EXPECT_EQ(std::count(capped[0].patch.begin(), capped[0].patch.end(), '\n'), 40);
+}
+
+TEST(GitVersion, TextAfterThePrefix)
+{
+    EXPECT_EQ(parseGitVersion("git version 2.39.5\n"), "2.39.5");
+    EXPECT_EQ(parseGitVersion("git version 2.45.1.windows.1 (extra)\r\n"), "2.45.1.windows.1");
+    EXPECT_EQ(parseGitVersion("git version \n"), "");
+    EXPECT_FALSE(parseGitVersion("usage: git").has_value());
+}
+
+TEST(RefMapLines, PeeledCommitsOnly)
+{
+    const std::string commit = "0123456789abcdef0123456789abcdef01234567";
+    const std::string other = "1111111111111111111111111111111111111111";
+    std::string output = commit + " commit - - refs/heads/main\n"
+                         + other + " tag " + commit + " commit refs/tags/v1\n"
+                         + other + " tag " + other + " tag refs/tags/nested\n"
+                         + other + " tree - - refs/tags/tree\n"
+                         + commit + " commit - - refs/remotes/origin/HEAD\n"
+                         + commit + " commit - -\n" // four fields
+                         + other + " commit - - refs/stash\n";
+    RefMap refs = parseRefMap(output);
+    ASSERT_EQ(refs.size(), 2u);
+    const CommitRefs& names = refs.at(*parsePartialSHA1(commit));
+    EXPECT_EQ(names.branches, std::vector<std::string>{"main"});
+    EXPECT_EQ(names.tags, std::vector<std::string>{"v1"});
+    EXPECT_TRUE(names.remoteBranches.empty());
+    EXPECT_TRUE(refs.at(*parsePartialSHA1(other)).tags.empty());
+}
+
+TEST(SequencerMarkers, FirstMarkerDecides)
+{
+    vantor::testing::GitSandbox sandbox;
+    auto gitDir = sandbox.path("git");
+    auto touch = [&](const char* name) { std::ofstream(gitDir / name) << "x"; };
+    std::filesystem::create_directories(gitDir);
+    EXPECT_FALSE(detectSequencerState(gitDir).has_value());
+    std::filesystem::create_directories(gitDir / "sequencer");
+    std::ofstream(gitDir / "sequencer" / "todo") << "# comment\n\nrevert abc subject\npick def\n";
+    EXPECT_EQ(detectSequencerState(gitDir), SequencerState::revert);
+    touch("SQUASH_MSG");
+    EXPECT_EQ(detectSequencerState(gitDir), SequencerState::squashMerge);
+    touch("MERGE_HEAD");
+    EXPECT_EQ(detectSequencerState(gitDir), SequencerState::merge);
+    std::filesystem::create_directories(gitDir / "rebase-merge");
+    EXPECT_EQ(detectSequencerState(gitDir), SequencerState::rebase);
+}
+
+TEST(WorkTreeConfinement, OnlyPathsInsideTheTree)
+{
+    vantor::testing::GitSandbox sandbox;
+    auto tree = sandbox.path("tree");
+    std::filesystem::create_directories(tree / "sub");
+    std::filesystem::create_symlink("sub", tree / "inner-link");
+    std::filesystem::create_symlink("..", tree / "outer-link");
+    EXPECT_EQ(confineToWorkTree(tree, "sub/file.txt"), tree / "sub/file.txt");
+    EXPECT_EQ(confineToWorkTree(tree, "inner-link/file.txt"), tree / "inner-link/file.txt");
+    EXPECT_EQ(confineToWorkTree(tree, "not yet/there.txt"), tree / "not yet/there.txt");
+    for (std::string_view escape : {"../x", "sub/../../x", "/etc/passwd", "outer-link/x", ""})
+        EXPECT_FALSE(confineToWorkTree(tree, escape).has_value()) << escape;
+}

@@ -1,0 +1,237 @@
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderRunner.h"
+
+#include "tests/desktop/loader/loaderTestSupport.h"
+#include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "tests/desktop/loader/loaderTestSupport.h"
+
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/multiple_exceptions.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sstream>
+#include <csignal>
+#include <fstream>
+
+using namespace vantor::desktop;
+using namespace vantor::testing;
+namespace asio = boost::asio;
+
+namespace {
+
+class RunnerTest : public LoaderTest {
+protected:
+    GitCommandRunner runner = makeSubprocessRunner(gitOnPath());
+
+    std::expected<std::string, std::error_code> runGitIn(const std::filesystem::path& repo,
+                                                         std::vector<std::string> args)
+    {
+        return run(runner(repo, std::move(args)));
+    }
+
+    /** A stand-in for git: a shell script with the given body. */
+    std::filesystem::path fakeGit(std::string_view body)
+    {
+        std::filesystem::path script = sandbox.path("fake-git");
+        std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        return script;
+    }
+};
+
+} // namespace
+
+TEST_F(RunnerTest, FailingGitStillYieldsItsOutputAndLogsItsErrorOutput)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "one\n", "first");
+    sandbox.writeFile(repo, "a.txt", "two\n");
+    LogCapture log(sandbox.path("log.txt"));
+
+    // "diff --exit-code" prints the diff and exits with 1: the text is the answer.
+    auto diff = runGitIn(repo, {"diff", "--exit-code"});
+    ASSERT_TRUE(diff.has_value());
+    EXPECT_NE(diff->find("+two"), std::string::npos);
+
+    auto unknown = runGitIn(repo, {"rev-parse", "--verify", "no-such-ref"});
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(*unknown, "");
+
+    std::string text = log.text();
+    EXPECT_NE(text.find("]: -C \"" + repo.string() + "\" rev-parse --verify no-such-ref"), std::string::npos);
+    EXPECT_NE(text.find("git stderr: fatal: Needed a single revision\n"), std::string::npos) << text;
+}
+
+TEST_F(RunnerTest, OutputBytesReachTheCallerUnchanged)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const std::string latin1Name = "caf\xe9.txt"; // not UTF-8: must not turn into U+FFFD
+    sandbox.writeFile(repo, latin1Name, "x\n");
+    sandbox.git(repo, {"add", "--", latin1Name});
+
+    auto listing = runGitIn(repo, {"ls-files", "-z"});
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(*listing, latin1Name + '\0');
+}
+
+TEST_F(RunnerTest, AFolderGitRefusesIsAnError)
+{
+    auto bare = sandbox.makeBareRepo("bare.git");
+    std::filesystem::create_directories(sandbox.path("plain"));
+    sandbox.writeFile(sandbox.root(), "file.txt", "x");
+    struct Case { std::filesystem::path folder; const char* why; GitError error; };
+    const Case cases[] = {
+        {sandbox.path("missing"), "no such folder", GitError::missingFolder},
+        {sandbox.path("file.txt"), "a file", GitError::notARepository},
+        {sandbox.path("plain"), "not in a repository", GitError::notARepository},
+        {bare, "a bare repository has no work tree", GitError::bareRepository},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto result = runGitIn(c.folder, {"status", "--porcelain"});
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), c.error) << result.error().message();
+    }
+}
+
+TEST_F(RunnerTest, AGitThatCannotStartIsCommandFailed)
+{
+    auto repo = sandbox.makeRepo("repo");
+    LogCapture log(sandbox.path("log.txt"));
+    auto result = run(makeSubprocessRunner(sandbox.path("no-git-here"))(repo, {"status"}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), GitError::commandFailed);
+    EXPECT_NE(log.text().find("gitRepoLoader: git command failed: "), std::string::npos);
+}
+
+TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto pidFile = sandbox.path("git.pid");
+    auto fake = fakeGit("echo $$ > '" + pidFile.string() + ".tmp'; mv '" + pidFile.string() + ".tmp' '"
+                        + pidFile.string() + "'; exec sleep 60");
+    LogCapture log(sandbox.path("log.txt"));
+
+    asio::io_context io;
+    asio::cancellation_signal cancel;
+    std::optional<std::expected<std::string, std::error_code>> result;
+    asio::co_spawn(io, makeSubprocessRunner(fake)(repo, {"log"}),
+                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto value) { result = value; }));
+    // Cancel once the child runs (no fixed sleep: poll with a generous limit).
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            asio::steady_timer timer(io);
+            for (int i = 0; i < 5000 && !std::filesystem::exists(pidFile); ++i) {
+                timer.expires_after(std::chrono::milliseconds(2));
+                co_await timer.async_wait(asio::use_awaitable);
+            }
+            cancel.emit(asio::cancellation_type::terminal);
+        },
+        asio::detached);
+    io.run();
+
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), GitError::cancelled);
+    pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
+    EXPECT_EQ(::kill(pid, 0), -1) << "git still runs";
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(log.text().find("git command failed"), std::string::npos);
+}
+
+TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
+{
+    auto repo = sandbox.makeRepo("repo");
+    constexpr std::size_t cap = 100000;
+    LogCapture log(sandbox.path("log.txt"));
+    auto fill = [&](std::size_t bytes) { return fakeGit("head -c " + std::to_string(bytes) + " /dev/zero >&2"); };
+
+    auto atCap = fill(cap);
+    EXPECT_EQ(run(runGit(atCap, repo, {}, cap)), "");
+    auto overCap = fill(cap + 1);
+    try {
+        run(runGit(overCap, repo, {}, cap));
+        ADD_FAILURE() << "a stream past the cap must end the run";
+    } catch (const boost::system::system_error& error) {
+        EXPECT_EQ(error.code(), asio::error::message_size);
+    }
+    EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": output exceeded 100000 bytes; terminating"),
+              std::string::npos);
+}
+
+TEST_F(RunnerTest, TheProgramsGitVariablesDoNotRedirectQueries)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.c", "int a;\n", "first");
+    sandbox.writeFile(repo, "a.c", "int b;\n");
+    auto other = sandbox.makeRepo("other");
+    // As if the program had been started from a hook of another repository.
+    ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
+    ::setenv("GIT_WORK_TREE", other.c_str(), 1);
+    ::setenv("GIT_GLOB_PATHSPECS", "1", 1); // would clash with the literal pathspecs of the queries
+
+    auto status = run(loader.loadWorkingChanges(repo));
+    ::unsetenv("GIT_DIR");
+    ::unsetenv("GIT_WORK_TREE");
+    ::unsetenv("GIT_GLOB_PATHSPECS");
+    ASSERT_TRUE(status.has_value());
+    ASSERT_EQ(status->unstaged.size(), 1u);
+    EXPECT_EQ(status->unstaged[0].path, "a.c");
+}
+
+TEST(ErrorFromException, TellsCancellationFromOtherFailures)
+{
+    EXPECT_EQ(errorFromException(boost::system::system_error(asio::error::operation_aborted)), GitError::cancelled);
+    EXPECT_EQ(errorFromException(boost::system::system_error(asio::error::message_size)), GitError::commandFailed);
+    EXPECT_EQ(errorFromException(std::runtime_error("x")), GitError::commandFailed);
+    // Joined coroutines that fail together: the first failure decides.
+    auto aborted = std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
+    EXPECT_EQ(errorFromException(asio::multiple_exceptions(aborted)), GitError::cancelled);
+    auto other = std::make_exception_ptr(std::runtime_error("x"));
+    EXPECT_EQ(errorFromException(asio::multiple_exceptions(other)), GitError::commandFailed);
+}
+
+TEST_F(RunnerTest, ChildrenGetASafeEnvironmentAndNothingElseOfOurs)
+{
+    auto repo = sandbox.makeRepo("repo");
+    ::setenv("GIT_DIR", "/elsewhere/.git", 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    // Opened without O_CLOEXEC, as careless code might; high, away from the shell's own descriptors.
+    int leaked = ::dup2(::open("/dev/null", O_RDONLY), 57);
+    ASSERT_EQ(leaked, 57);
+    auto fake = fakeGit("env; echo \"session=$(cut -d' ' -f6 /proc/$$/stat) pid=$$\"; "
+                        "echo fds: $(ls /proc/$$/fd); cat; echo \"args: $*\"");
+
+    auto output = run(makeSubprocessRunner(fake)(repo, {"status", "--porcelain"}));
+    ::close(leaked);
+    ASSERT_TRUE(output.has_value());
+    std::vector<std::string> lines = vantor::desktop::splitLines(*output);
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("LC_ALL=C"));
+    EXPECT_TRUE(has("GIT_OPTIONAL_LOCKS=0"));
+    EXPECT_TRUE(has("GIT_LITERAL_PATHSPECS=1"));
+    // The configuration that would change git's output is stated before every query.
+    std::string overrides;
+    for (const std::string& argument : vantor::desktop::loaderConfigOverrides())
+        overrides += " " + argument;
+    EXPECT_TRUE(has("args: -C " + repo.string() + overrides + " status --porcelain"));
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("GIT_DIR=")) << line;
+        if (line.starts_with("session=")) {
+            std::string session = line.substr(8, line.find(' ') - 8);
+            EXPECT_EQ("session=" + session + " pid=" + session, line) << "git must lead a session of its own";
+        }
+        if (line.starts_with("fds: ")) {
+            std::istringstream fds(line.substr(5));
+            for (std::string fd; fds >> fd;)
+                EXPECT_NE(fd, std::to_string(leaked)) << "a descriptor of ours reached git";
+        }
+    }
+}

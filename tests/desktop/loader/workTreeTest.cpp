@@ -1,0 +1,246 @@
+#include "tests/desktop/loader/loaderTestSupport.h"
+
+#include <algorithm>
+#include <optional>
+
+using namespace vantor::desktop;
+using namespace vantor::testing;
+
+namespace {
+
+class WorkTreeTest : public LoaderTest {
+protected:
+    WorkingChanges changes(const std::filesystem::path& repo)
+    {
+        auto result = run(loader.loadWorkingChanges(repo));
+        if (!result)
+            throw std::runtime_error("loadWorkingChanges failed: " + result.error().message());
+        return *result;
+    }
+};
+
+const WorkingFileChange* findChange(const std::vector<WorkingFileChange>& list, std::string_view path)
+{
+    auto found = std::find_if(list.begin(), list.end(), [&](const WorkingFileChange& c) { return c.path == path; });
+    return found == list.end() ? nullptr : &*found;
+}
+
+/** The status letter of `path` in `list`; nothing when the path is not there. */
+std::optional<char> statusOf(const std::vector<WorkingFileChange>& list, std::string_view path)
+{
+    const WorkingFileChange* change = findChange(list, path);
+    return change ? std::optional<char>(change->status) : std::nullopt;
+}
+
+std::size_t countOf(std::string_view text, std::string_view what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// Names that git quotes, that look like options, revisions or patterns, or that are not UTF-8.
+const std::vector<std::string> hostileNames = {
+    "with space.txt", "quote\"d.txt", "unicod\xc3\xa9 \xe2\x9c\x93.txt", "-leading-dash.txt", "new\nline.txt",
+    "tab\there.txt",  "back\\slash.txt", "HEAD", ":x", "*.c", "caf\xe9.txt", "dir with space/inner \"q\".txt",
+};
+
+} // namespace
+
+TEST_F(WorkTreeTest, EveryFileNameReachesTheCallerAndGitUnchanged)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.writeFile(repo, "a.c", "v1\n"); // "*.c" must never mean this file
+    for (const std::string& name : hostileNames)
+        sandbox.writeFile(repo, name, "v1\n");
+    sandbox.commitAll(repo, "v1");
+    sandbox.writeFile(repo, "a.c", "v2\n");
+    for (const std::string& name : hostileNames)
+        sandbox.writeFile(repo, name, "v2\n");
+
+    WorkingChanges unstaged = changes(repo);
+    EXPECT_EQ(unstaged.unstaged.size(), hostileNames.size() + 1);
+    for (const std::string& name : hostileNames) {
+        SCOPED_TRACE(name);
+        const WorkingFileChange* change = findChange(unstaged.unstaged, name);
+        ASSERT_NE(change, nullptr);
+        EXPECT_EQ(change->status, 'M');
+        EXPECT_EQ(change->directory + change->fileName, name);
+        EXPECT_EQ(change->added, 1);
+        EXPECT_EQ(change->removed, 1);
+        auto diff = run(loader.loadFileDiff(repo, name, false));
+        ASSERT_TRUE(diff.has_value());
+        EXPECT_EQ(countOf(*diff, "diff --git "), 1u) << *diff;
+        EXPECT_NE(diff->find("+v2"), std::string::npos);
+    }
+
+    sandbox.git(repo, {"add", "-A"});
+    WorkingChanges staged = changes(repo);
+    EXPECT_TRUE(staged.unstaged.empty());
+    for (const std::string& name : hostileNames) {
+        SCOPED_TRACE(name);
+        const WorkingFileChange* change = findChange(staged.staged, name);
+        ASSERT_NE(change, nullptr);
+        EXPECT_EQ(change->added, 1);
+        auto diff = run(loader.loadFileDiff(repo, name, true));
+        ASSERT_TRUE(diff.has_value());
+        EXPECT_EQ(countOf(*diff, "diff --git "), 1u) << *diff;
+    }
+
+    auto merge = run(loader.loadMergeFiles(repo));
+    ASSERT_TRUE(merge.has_value());
+    for (const std::string& name : hostileNames)
+        EXPECT_TRUE(std::any_of(merge->begin(), merge->end(), [&](const MergeFile& f) {
+            return f.path == name && f.state == 1 && f.kind == 0;
+        })) << name;
+
+    auto top = run(loader.listDirChildren(repo, ""));
+    ASSERT_TRUE(top.has_value());
+    for (const std::string& name : hostileNames) {
+        std::string shown = name.substr(0, name.find('/') == std::string::npos ? name.size() : name.find('/') + 1);
+        EXPECT_TRUE(std::any_of(top->begin(), top->end(), [&](const DirEntry& e) { return e.name == shown; })) << name;
+    }
+    auto inner = run(loader.listDirChildren(repo, "dir with space/"));
+    ASSERT_TRUE(inner.has_value());
+    ASSERT_EQ(inner->size(), 1u);
+    EXPECT_EQ((*inner)[0].path, "dir with space/inner \"q\".txt");
+}
+
+TEST_F(WorkTreeTest, StatusLinesBecomeStagedAndUnstagedEntries)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.writeFile(repo, "old.txt", "1\n2\n3\n");
+    sandbox.writeFile(repo, "m.txt", "m\n");
+    sandbox.writeFile(repo, "bin.dat", std::string("\0\1\2", 3));
+    sandbox.commitAll(repo, "base");
+    sandbox.git(repo, {"mv", "old.txt", "new.txt"});
+    sandbox.writeFile(repo, "m.txt", "m\nstaged\n");
+    sandbox.git(repo, {"add", "m.txt"});
+    sandbox.writeFile(repo, "m.txt", "changed\n");
+    sandbox.writeFile(repo, "ad.txt", "added then deleted\n");
+    sandbox.git(repo, {"add", "ad.txt"});
+    std::filesystem::remove(repo / "ad.txt");
+    sandbox.writeFile(repo, "bin.dat", std::string("\0\3\4", 3));
+    sandbox.writeFile(repo, "build/out.o", "o");
+    sandbox.writeFile(repo, "build/sub/x.o", "x");
+
+    WorkingChanges result = changes(repo);
+    ASSERT_EQ(result.staged.size(), 3u);
+    const WorkingFileChange* renamed = findChange(result.staged, "new.txt");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->status, 'R');
+    EXPECT_EQ(renamed->oldPath, "old.txt");
+    EXPECT_EQ(renamed->added, 3); // counted without rename detection: the new file's lines
+    EXPECT_EQ(renamed->removed, 0);
+    const WorkingFileChange* stagedM = findChange(result.staged, "m.txt");
+    ASSERT_NE(stagedM, nullptr);
+    EXPECT_EQ(stagedM->added, 1);
+    EXPECT_EQ(stagedM->removed, 0);
+    EXPECT_EQ(statusOf(result.staged, "ad.txt"), 'A');
+
+    const WorkingFileChange* unstagedM = findChange(result.unstaged, "m.txt");
+    ASSERT_NE(unstagedM, nullptr);
+    EXPECT_EQ(unstagedM->added, 1);
+    EXPECT_EQ(unstagedM->removed, 2);
+    EXPECT_EQ(statusOf(result.unstaged, "ad.txt"), 'D');
+    const WorkingFileChange* binary = findChange(result.unstaged, "bin.dat");
+    ASSERT_NE(binary, nullptr);
+    EXPECT_EQ(binary->added + binary->removed, 0);
+    const WorkingFileChange* folder = findChange(result.unstaged, "build/");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->untracked);
+    EXPECT_EQ(folder->status, 'A');
+    EXPECT_EQ(folder->directory, "");
+    EXPECT_EQ(folder->fileName, "build/");
+
+    auto status = run(loader.loadStatus(repo));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->clean);
+    EXPECT_EQ(status->added, 3);   // new.txt, ad.txt, build/ (renames off: old.txt is a deletion)
+    EXPECT_EQ(status->deleted, 1); // old.txt
+    EXPECT_EQ(status->modified, 2); // m.txt, bin.dat
+    EXPECT_EQ(status->conflicted, 0);
+}
+
+TEST_F(WorkTreeTest, CleanTreeHasNoChanges)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 1);
+    WorkingChanges result = changes(repo);
+    EXPECT_TRUE(result.staged.empty());
+    EXPECT_TRUE(result.unstaged.empty());
+    auto status = run(loader.loadStatus(repo));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->clean);
+}
+
+TEST_F(WorkTreeTest, DirectoryListingMergesTheFourListings)
+{
+    auto repo = sandbox.makeRepo("repo");
+    for (const char* file : {"Readme.md", "api/x.c", "Zeta/y.c", "mixed/t.txt", "gone.txt"})
+        sandbox.writeFile(repo, file, "tracked\n");
+    sandbox.writeFile(repo, ".gitignore", "ignored/\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.git(repo, {"rm", "-q", "gone.txt"}); // deletion staged: still shown
+    for (const char* file : {"mixed/u.txt", "tmp/a.txt", "tmp/sub/b.txt", "tmp/sub/c.txt", "ignored/z.log"})
+        sandbox.writeFile(repo, file, "untracked\n");
+
+    auto top = run(loader.listDirChildren(repo, ""));
+    ASSERT_TRUE(top.has_value());
+    struct Expected { const char* name; bool isDir, ignored, untracked; };
+    const Expected expected[] = {
+        {"api/", true, false, false},  {"ignored/", true, true, true},   {"mixed/", true, false, false},
+        {"tmp/", true, false, true},   {"Zeta/", true, false, false},    {".gitignore", false, false, false},
+        {"gone.txt", false, false, false}, {"Readme.md", false, false, false},
+    };
+    ASSERT_EQ(top->size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ((*top)[i].name, expected[i].name);
+        EXPECT_EQ((*top)[i].path, expected[i].name);
+        EXPECT_EQ((*top)[i].isDir, expected[i].isDir);
+        EXPECT_EQ((*top)[i].ignored, expected[i].ignored);
+        EXPECT_EQ((*top)[i].untracked, expected[i].untracked);
+    }
+
+    auto tmp = run(loader.listDirChildren(repo, "tmp/"));
+    ASSERT_TRUE(tmp.has_value());
+    ASSERT_EQ(tmp->size(), 2u);
+    EXPECT_EQ((*tmp)[0].path, "tmp/sub/");
+    EXPECT_TRUE((*tmp)[0].isDir);
+    EXPECT_TRUE((*tmp)[0].untracked);
+    EXPECT_EQ((*tmp)[1].path, "tmp/a.txt");
+    EXPECT_FALSE((*tmp)[1].isDir);
+}
+
+TEST_F(WorkTreeTest, FileDiffOfEachSide)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "one\n", "base");
+    sandbox.writeFile(repo, "a.txt", "two\n");
+    sandbox.writeFile(repo, "untracked.txt", "new\n");
+
+    EXPECT_NE(run(loader.loadFileDiff(repo, "a.txt", false))->find("+two"), std::string::npos);
+    EXPECT_EQ(*run(loader.loadFileDiff(repo, "a.txt", true)), "");
+    EXPECT_EQ(*run(loader.loadFileDiff(repo, "untracked.txt", false)), "");
+}
+
+TEST_F(WorkTreeTest, WithoutGitTheQueriesSaySo)
+{
+    auto repo = sandbox.makeRepo("repo");
+    GitRepoLoader noGit({}, {});
+    EXPECT_EQ(run(noGit.loadStatus(repo)).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.loadWorkingChanges(repo)).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.listDirChildren(repo, "")).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.loadFileDiff(repo, "a", false)).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.loadMergeFiles(repo)).error(), GitError::gitNotFound);
+}
+
+TEST_F(WorkTreeTest, AFolderThatIsNoRepositoryIsAnError)
+{
+    std::filesystem::create_directories(sandbox.path("plain"));
+    EXPECT_EQ(run(loader.loadStatus(sandbox.path("plain"))).error(), GitError::notARepository);
+    EXPECT_EQ(run(loader.loadWorkingChanges(sandbox.path("missing"))).error(), GitError::missingFolder);
+    EXPECT_EQ(run(loader.listDirChildren(sandbox.path("plain"), "")).error(), GitError::notARepository);
+}

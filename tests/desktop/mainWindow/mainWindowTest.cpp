@@ -1,0 +1,307 @@
+// The real main window, driven through its native window on the offscreen
+// backend: construction, menus and chords, opening and closing repositories,
+// tabs, tasks and their toasts.
+
+#include "tests/desktop/mainWindow/mainWindowFixture.h"
+
+#include "desktop/commands/gitRepoCommandRunner.h"
+#include "desktop/commands/gitRepoCommitCommand.h"
+#include "desktop/commands/gitRepoFetchCommand.h"
+#include "desktop/kit/searchBox.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "desktop/mainWindow/pageStack.h"
+#include "desktop/mainWindow/tasksDropdownPopup.h"
+#include "desktop/mainWindow/toolbarTabStrip.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "glimra/ui/menuBarWidget.h"
+#include "glimra/ui/textField.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toaster.h"
+
+#include <filesystem>
+#include <fstream>
+
+using vantor::desktop::MainWindow;
+using vantor::test::MainWindowFixture;
+namespace fs = std::filesystem;
+
+std::vector<std::string> MainWindowFixture::toastLines()
+{
+    std::vector<std::string> lines;
+    for (const auto& toast : window->toaster().toasts())
+        lines.push_back(toast->title() + ": " + toast->message());
+    return lines;
+}
+
+namespace {
+
+class MainWindowTest : public MainWindowFixture { };
+
+} // namespace
+
+TEST_F(MainWindowTest, StartsOnTheWelcomeViewWithEveryCommandInItsMenu)
+{
+    EXPECT_EQ(window->title(), "Vantor");
+    ASSERT_NE(window->menuBarWidget(), nullptr);
+    EXPECT_EQ(window->menuBarWidget()->geometry(), (glimra::ui::Rect { 0, 0, 1200, 28 })) << "the menu bar spans the top";
+    EXPECT_EQ(window->homeStack()->windowPosition().y, 28 + 48) << "under the menu bar and the toolbar";
+    EXPECT_FALSE(window->tabView()->isVisible());
+    EXPECT_TRUE(window->homeStack()->isVisible());
+    EXPECT_FALSE(window->tabStrip()->isInteractive());
+
+    const auto groups = window->commandRegistry().commandsByCategory();
+    std::vector<std::pair<std::string, std::size_t>> sizes;
+    for (const auto& [category, commands] : groups)
+        sizes.emplace_back(category, commands.size());
+    EXPECT_EQ(sizes, (std::vector<std::pair<std::string, std::size_t>> {
+                         { "File", 5 }, { "Edit", 6 }, { "Navigate", 6 }, { "Repository", 8 }, { "Preferences", 1 },
+                         { "Help", 5 }, { "Branch", 8 } }));
+
+    struct Shown {
+        const char* menu;
+        const char* item;
+        const char* chord;
+        bool enabled;
+    };
+    const Shown shown[] = {
+        { "File", "Clone from URL...", "Ctrl+Shift+O", true },
+        { "File", "Close Repository", "", false }, // the welcome page shows
+        { "Edit", "Undo", "Ctrl+Z", false },
+        { "Edit", "Copy", "Ctrl+C", true },
+        { "Navigate", "Go to HEAD", "Ctrl+Shift+H", false },
+        { "Navigate", "Next Commit", "", false },
+        { "Repository", "Fetch", "Ctrl+Alt+F", false }, // no repository
+        { "Repository", "Refresh", "Ctrl+R", true },
+        { "Repository", "Reveal in File Manager", "", false },
+        { "Preferences", "Settings...", "Ctrl+,", true },
+        { "Help", "Check for Updates...", "", false },
+        { "Help", "About Vantor", "", true },
+    };
+    for (const auto& s : shown) {
+        SCOPED_TRACE(s.item);
+        glimra::ui::MenuItem* item = menuItem(s.menu, s.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut().toString(), s.chord);
+        EXPECT_EQ(item->isEnabled(), s.enabled);
+    }
+    EXPECT_EQ(menuItem("Repository", "Interactive Rebase..."), nullptr) << "reached by its chord only";
+}
+
+TEST_F(MainWindowTest, OpeningAFolderShowsItsRepositoryAndClosingReturnsToTheWelcomeView)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "src/main.c", "int main;\n", "first");
+
+    ASSERT_TRUE(window->openRepository(repo / "src").has_value()) << "a subfolder opens its working tree";
+    EXPECT_EQ(window->title(), "Vantor — project");
+    EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(repo));
+    EXPECT_TRUE(window->tabView()->isVisible());
+    EXPECT_FALSE(window->homeStack()->isVisible());
+    EXPECT_TRUE(window->tabStrip()->isInteractive());
+    EXPECT_TRUE(menuItem("File", "Close Repository")->isEnabled());
+    EXPECT_TRUE(menuItem("Repository", "Fetch")->isEnabled());
+    EXPECT_TRUE(menuItem("Repository", "Open in Terminal")->isEnabled());
+
+    menuItem("File", "Close Repository")->trigger();
+    EXPECT_EQ(window->title(), "Vantor");
+    EXPECT_FALSE(window->currentRepository().has_value());
+    EXPECT_FALSE(window->tabView()->isVisible());
+    EXPECT_TRUE(window->homeStack()->isVisible());
+    EXPECT_FALSE(window->tabStrip()->isInteractive());
+    EXPECT_FALSE(menuItem("File", "Close Repository")->isEnabled());
+    EXPECT_FALSE(menuItem("Repository", "Fetch")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    const fs::path bare = sandbox.makeBareRepo("served.git");
+    fs::create_directories(sandbox.path("plain"));
+
+    for (const fs::path& folder : { bare, sandbox.path("plain"), sandbox.path("missing") }) {
+        SCOPED_TRACE(folder.string());
+        auto opened = window->openRepository(folder);
+        ASSERT_FALSE(opened.has_value());
+        EXPECT_FALSE(opened.error().empty());
+        EXPECT_EQ(window->title(), "Vantor — project") << "the open repository stays";
+    }
+
+    // From the recent list the user is asked whether to forget the entry.
+    std::string asked;
+    app.post([&] {
+        glimra::ui::Window* box = app.windows().back();
+        asked = box->title();
+        glimra::ui::offscreen::OffscreenApplication::windowOf(*box).requestClose(); // counts as No
+    });
+    window->tryOpenRepository(sandbox.path("missing"));
+    EXPECT_EQ(asked, "Could Not Open Repository");
+    EXPECT_EQ(window->title(), "Vantor — project");
+}
+
+TEST_F(MainWindowTest, ControlPageKeysSwitchTabsOnlyWhileTheRepositoryViewShows)
+{
+    // Stand-ins for the history, changes and stashes pages, which this suite does not build.
+    for (const char* label : { "History", "Changes", "Stashes" })
+        window->tabView()->addTab(label, std::make_unique<glimra::ui::Widget>());
+    window->tabStrip()->parent()->relayout(); // the toolbar measures the strip's labels again
+    key(Key::PageDown, KeyModifier::Control);
+    EXPECT_EQ(window->tabView()->currentIndex(), -1) << "no repository view: nothing to switch";
+
+    ASSERT_TRUE(window->openRepository(sandbox.makeRepo("project")).has_value());
+    EXPECT_EQ(window->tabView()->currentIndex(), 0) << "a repository opens on its first tab";
+    struct Step {
+        Key key;
+        KeyModifier modifiers;
+        int tab;
+    };
+    const Step steps[] = {
+        { Key::PageUp, KeyModifier::Control, 2 }, // wraps from the first to the last
+        { Key::PageDown, KeyModifier::Control, 0 }, // and back
+        { Key::PageDown, KeyModifier::Control | KeyModifier::Shift, 1 }, // only Control is looked at
+        { Key::PageDown, KeyModifier::None, 1 },
+    };
+    for (const auto& step : steps) {
+        key(step.key, step.modifiers);
+        EXPECT_EQ(window->tabView()->currentIndex(), step.tab);
+    }
+    // The tab strip takes a click too, and tells the window.
+    const auto& tabs = window->tabStrip()->tabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    const Point stashesLabel = window->tabStrip()->windowPosition()
+                               + Point { static_cast<int>(tabs[2].x + tabs[2].width / 2), 24 };
+    click(stashesLabel);
+    EXPECT_EQ(window->tabView()->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, CommandsRunFromTheMenuAndFromTheirChordsAndARebindingShowsAtOnce)
+{
+    glimra::ui::TextField* searchField = window->searchBox()->textField();
+    ASSERT_NE(searchField, nullptr);
+
+    menuItem("Edit", "Find...")->trigger();
+    EXPECT_TRUE(searchField->hasFocus());
+    searchField->setFocus(false);
+
+    key(Key::Character, KeyModifier::Control, "f");
+    EXPECT_TRUE(searchField->hasFocus()) << "Ctrl+F runs Find through the menu bar's chord";
+    searchField->setFocus(false);
+
+    window->keyMapManager().setBinding("edit.find", { Key::Character, KeyModifier::Control, "k" });
+    EXPECT_EQ(menuItem("Edit", "Find...")->shortcut().toString(), "Ctrl+K") << "the menu bar was rebuilt";
+    key(Key::Character, KeyModifier::Control, "f");
+    EXPECT_FALSE(searchField->hasFocus()) << "the old chord does nothing now";
+    key(Key::Character, KeyModifier::Control, "k");
+    EXPECT_TRUE(searchField->hasFocus());
+
+    // A command without a menu item runs through the key map.
+    int rebases = 0;
+    window->commandRegistry().add("repository.interactiveRebase", "Interactive Rebase...", "Repository",
+                                  [&] { ++rebases; }, { Key::Character, KeyModifier::Control | KeyModifier::Alt, "b" });
+    key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "b");
+    EXPECT_EQ(rebases, 1);
+}
+
+TEST_F(MainWindowTest, AFinishedFetchIsListedInTheTasksPopupAndToasted)
+{
+    const fs::path origin = sandbox.makeRepo("origin");
+    sandbox.commitFile(origin, "a.txt", "a\n", "first");
+    const fs::path clone = sandbox.cloneRepo(origin, "clone");
+    sandbox.commitFile(origin, "b.txt", "b\n", "second");
+    ASSERT_TRUE(window->openRepository(clone).has_value());
+
+    // The sidebar's runner reports into the window's registry like this one.
+    vantor::desktop::GitRepoCommandRunner runner([this] { return pool.nextExecutor(); },
+                                                 boost::asio::any_io_executor(uiContext.executor()), settings.get(),
+                                                 &window->taskRegistry());
+    runner.run(vantor::desktop::makeGitRepoFetchCommand(), clone, {}, {}, false);
+    EXPECT_FALSE(menuItem("Repository", "Pull")->isEnabled()) << "the repository is busy while the fetch runs";
+
+    ASSERT_TRUE(runUntil([&] { return !window->taskRegistry().tasks().empty()
+                                      && window->taskRegistry().tasks().back().status != vantor::desktop::TaskStatus::running; }));
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, vantor::desktop::TaskStatus::succeeded);
+    EXPECT_TRUE(menuItem("Repository", "Pull")->isEnabled());
+    ASSERT_EQ(toastLines().size(), 1u);
+    EXPECT_EQ(toastLines()[0], window->taskRegistry().tasks().back().title + ": Completed successfully");
+
+    click(centreOf(*window->tasksButton()));
+    ASSERT_NE(window->tasksPopup(), nullptr);
+    EXPECT_TRUE(window->tasksPopup()->isOpen());
+    EXPECT_EQ(window->tasksPopup()->height(), 16 + 44) << "one row without messages";
+    // The press outside the popup closes it before the button sees it; the next click opens a fresh one.
+    click(centreOf(*window->tasksButton()));
+    EXPECT_FALSE(window->tasksPopup()->isOpen());
+    click(centreOf(*window->tasksButton()));
+    ASSERT_NE(window->tasksPopup(), nullptr);
+    EXPECT_TRUE(window->tasksPopup()->isOpen());
+}
+
+TEST_F(MainWindowTest, TheTasksPopupCancelsARunningTask)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    // The commit's hook holds git until it is killed.
+    const fs::path hook = repo / ".git" / "hooks" / "pre-commit";
+    std::ofstream(hook) << "#!/bin/sh\nexec sleep 300\n";
+    fs::permissions(hook, fs::perms::owner_all);
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    sandbox.git(repo, { "add", "a.txt" });
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+
+    window->onChangesCommitRequested("held by its hook", false);
+    ASSERT_EQ(window->taskRegistry().tasks().size(), 1u);
+    ASSERT_EQ(window->taskRegistry().tasks()[0].status, vantor::desktop::TaskStatus::running);
+
+    click(centreOf(*window->tasksButton()));
+    ASSERT_NE(window->tasksPopup(), nullptr);
+    EXPECT_TRUE(window->tasksPopup()->isAnimating()) << "its spinner turns while the task runs";
+    // The "×" of the first row: 20 pixels square, 12 from the row's top (rows start 8 into the content).
+    const Point cross = window->tasksPopup()->windowPosition() + Point { 298, 8 + 22 };
+    click(cross);
+    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks()[0].status != vantor::desktop::TaskStatus::running; }));
+    EXPECT_EQ(window->taskRegistry().tasks()[0].status, vantor::desktop::TaskStatus::failed);
+    EXPECT_FALSE(window->tasksPopup()->isAnimating());
+    EXPECT_EQ(sandbox.git(repo, { "rev-list", "--count", "HEAD" }), "1\n") << "nothing was committed";
+
+    click(cross); // a finished task's "×" removes it
+    EXPECT_TRUE(window->taskRegistry().tasks().empty());
+    EXPECT_EQ(window->tasksPopup()->height(), 60);
+}
+
+TEST_F(MainWindowTest, ARebaseThatGitRefusesToStartIsReportedAsAFailureNotAsComplete)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    std::vector<std::string> ids;
+    for (const char* content : { "one\n", "two\n", "three\n" })
+        ids.push_back(sandbox.commitFile(repo, "notes.txt", content, content));
+    sandbox.writeFile(repo, "notes.txt", "not committed\n"); // git refuses to rebase over unstaged changes
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+
+    vantor::desktop::RebasePlan plan;
+    plan.onto = ids[0];
+    plan.steps = { { ids[2], "commit 3", vantor::desktop::RebaseAction::pick, std::nullopt, 0 },
+                   { ids[1], "commit 2", vantor::desktop::RebaseAction::pick, std::nullopt, 1 } };
+    window->onStartRebase(std::move(plan));
+    EXPECT_TRUE(window->isRebasePageActive());
+    ASSERT_TRUE(runUntil([&] { return !toastLines().empty(); }));
+    ASSERT_EQ(toastLines().size(), 1u);
+    EXPECT_TRUE(toastLines()[0].starts_with("Rebase failed: ")) << toastLines()[0];
+    EXPECT_FALSE(window->isRebasePageActive()) << "no rebase is followed any more";
+    EXPECT_EQ(sandbox.headId(repo), ids[2]);
+}
+
+TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfTheRepositoryView)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+        ASSERT_TRUE(window->openRepository(sandbox.makeRepo(dark ? "dark-project" : "light-project")).has_value());
+        click(centreOf(*window->tasksButton()));
+        app.offscreen().processPending();
+        const auto written = app.offscreen().writePictures(directory, std::string("mainWindow-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
+}

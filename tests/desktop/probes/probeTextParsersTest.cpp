@@ -1,0 +1,143 @@
+#include "desktop/probes/probeTextParsers.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantor::desktop;
+
+TEST(ProbeTextParsers, TrimTrailingWhitespace)
+{
+    struct Case { std::string_view text, expected; };
+    const Case cases[] = {
+        { "manager\n", "manager" },
+        { "ssh\r\n", "ssh" },
+        { "  lead \n \r", "  lead" }, // leading blanks stay
+        { "name\t", "name\t" },       // a tab ends the run
+        { "name\t \n", "name\t" },
+        { "\n\r ", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(trimTrailingWhitespace(c.text), c.expected);
+    }
+}
+
+TEST(ProbeTextParsers, CountLines)
+{
+    struct Case { std::string_view text; std::size_t lines; };
+    const Case cases[] = {
+        { "", 0 },
+        { "a=1", 1 },
+        { "a=1\n", 1 },
+        { "a=1\nb=2\nc=3", 3 },
+        { "a=1\r\nb=2\r\n", 2 },
+        { "\n", 1 },
+        { "\n\n", 2 }, // blank lines count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(countLines(c.text), c.lines);
+    }
+}
+
+TEST(ProbeTextParsers, StripGitVersionPrefix)
+{
+    struct Case { std::string output, version; };
+    const Case cases[] = {
+        { "git version 2.39.5\n", "2.39.5" },
+        { "git version 2.45.1.windows.1\r\n", "2.45.1.windows.1" },
+        { "git version 2.45.1 (Apple Git-154)\n", "2.45.1" },
+        { "git version 2.45.1", "2.45.1" },
+        { "warning: x\ngit version 2.40.0\n", "2.40.0" }, // found wherever it stands
+        { "Git Version 2.40.0\n", "" },                    // case-sensitive
+        { "git version", "" },                              // shorter than the prefix with its space
+        { "git version \n", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(stripGitVersionPrefix(c.output), c.version);
+    }
+}
+
+TEST(ProbeTextParsers, FormatIdentity)
+{
+    struct Case { std::string_view name, email, expected; };
+    const Case cases[] = {
+        { "Ann\n", "ann@example.org\n", "Ann <ann@example.org>" },
+        { "Ann\n", "", "Ann" },
+        { "", "ann@example.org\n", "<ann@example.org>" },
+        { "", "", "none" },
+        { "\n", " \r\n", "none" },
+        { "Ann\t\n", "", "Ann\t" }, // a tab is part of the value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(formatIdentity(c.name, c.email), c.expected);
+    }
+}
+
+TEST(ProbeTextParsers, CountAgentKeys)
+{
+    struct Case { std::string_view output; std::size_t keys; };
+    const Case cases[] = {
+        { "", 0 },
+        { "The agent has no identities.\n", 0 },
+        { "256 SHA256:abc key one (ED25519)\n3072 SHA256:def key two (RSA)", 2 },
+        { "256 SHA256:abc one (ED25519)\r\n3072 SHA256:def two (RSA)\r\n", 2 },
+        { "x", 1 },                            // short output is not searched for the phrase
+        { "\n", 1 },
+        { "The agent has no identities", 1 }, // without the full stop it is not the phrase
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(countAgentKeys(c.output), c.keys);
+    }
+}
+
+TEST(ProbeTextParsers, CountSecretKeys)
+{
+    const std::string_view listing =
+        "/home/ann/.gnupg/pubring.kbx\n"
+        "----------------------------\n"
+        "sec   ed25519 2024-01-01 [SC]\n"
+        "      0123456789ABCDEF0123456789ABCDEF01234567\n"
+        "uid           [ultimate] Ann <ann@example.org>\n"
+        "ssb   cv25519 2024-01-01 [E]\n"
+        "\n"
+        "sec#  rsa3072 2023-05-05 [SC]\n"   // secret part missing: still a key the user has
+        "ssb   rsa3072 2023-05-05 [E]\n"
+        "sec>  rsa4096 2022-02-02 [SC]\n"   // on a smartcard
+        "pub   rsa2048 2020-01-01 [SC]\n";
+    struct Case { std::string_view output; std::size_t keys; };
+    const Case cases[] = {
+        { listing, 3 },
+        { "", 0 },
+        { "sec", 1 },
+        { "sec-", 1 },
+        { "sec\r\n", 0 },
+        { "secret\n", 0 },
+        { "ssb   cv25519\n", 0 },
+        { " sec   rsa\n", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(countSecretKeys(c.output), c.keys);
+    }
+}
+
+TEST(ProbeTextParsers, Summaries)
+{
+    EXPECT_EQ(credentialHelperSummary("manager\n"), "manager");
+    EXPECT_EQ(credentialHelperSummary("cache --timeout=300\n"), "cache --timeout=300");
+    EXPECT_EQ(credentialHelperSummary(""), "none");
+    EXPECT_EQ(credentialHelperSummary("\n"), "none");
+
+    EXPECT_EQ(commitSigningSummary("ssh\r\n", "~/.ssh/id.pub\n"), "ssh");
+    EXPECT_EQ(commitSigningSummary("", "ABCDEF\n"), "key configured");
+    EXPECT_EQ(commitSigningSummary("\n", "\n"), "none");
+
+    EXPECT_EQ(countWithNoun(0, "path"), "0 paths");
+    EXPECT_EQ(countWithNoun(1, "path"), "1 path");
+    EXPECT_EQ(countWithNoun(2, "key"), "2 keys");
+}

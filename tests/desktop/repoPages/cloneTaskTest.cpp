@@ -1,0 +1,297 @@
+#include "desktop/repoPages/cloneTask.h"
+
+#include "common/threadPool.h"
+#include "desktop/git/gitOutputParsers.h"
+#include "desktop/git/gitProcessRunner.h"
+
+#include "tests/support/authHttpServer.h"
+#include "tests/support/gitTest.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+
+using namespace vantor::desktop;
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    std::exception_ptr failure;
+    int exitCode = -1;
+    std::string errorText;
+};
+
+/**
+ * Runs clones on a real worker pool and plays the UI thread itself: the
+ * callbacks land on an io_context that the test thread runs.
+ */
+class CloneTaskTest : public vantor::testing::GitTest {
+protected:
+    CloneTaskTest()
+    {
+        // Submodules over file:// are refused by default; only these tests allow it.
+        sandbox.git(sandbox.root(), { "config", "--global", "protocol.file.allow", "always" });
+    }
+
+    std::shared_ptr<CloneTask> start(const CloneArgs& args)
+    {
+        CloneTask::Callbacks callbacks;
+        callbacks.progress = [this](int percent) { progress.push_back(percent); };
+        callbacks.finished = [this](std::exception_ptr failure, int exitCode, std::string errorText) {
+            outcome = Outcome { failure, exitCode, std::move(errorText) };
+        };
+        return CloneTask::start(args, pool.nextExecutor(), ui.get_executor(), std::move(callbacks));
+    }
+
+    /** Runs the UI loop until the clone has finished (or a generous time has passed). */
+    Outcome waitForFinish()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!outcome && std::chrono::steady_clock::now() < deadline) {
+            ui.restart();
+            ui.run_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(outcome) << "the clone did not finish";
+        return outcome.value_or(Outcome {});
+    }
+
+    CloneArgs argsFor(const std::string& url, std::string_view folder)
+    {
+        CloneArgs args;
+        args.gitExecutable = findGitExecutable(nullptr);
+        args.url = url;
+        args.destination = sandbox.path(folder);
+        return args;
+    }
+
+    /** A bare repository with a few commits on main and a branch "topic". */
+    fs::path makeRemote(std::string_view name)
+    {
+        const auto work = sandbox.makeRepo(std::string(name) + "-work");
+        sandbox.makeCommits(work, 3);
+        sandbox.branch(work, "topic");
+        sandbox.checkout(work, "topic");
+        sandbox.commitFile(work, "topic.txt", "on topic\n", "topic work");
+        sandbox.checkout(work, "main");
+        const auto bare = sandbox.path(std::string(name) + ".git");
+        sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), bare.string() });
+        return bare;
+    }
+
+    static std::string fileUrl(const fs::path& path) { return "file://" + path.string(); }
+
+    boost::asio::io_context ui;
+    vantor::ThreadPool pool { 2 };
+    std::vector<int> progress;
+    std::optional<Outcome> outcome;
+};
+
+void expectIncreasing(const std::vector<int>& values)
+{
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_LT(values[i - 1], values[i]) << "at " << i;
+}
+
+} // namespace
+
+TEST_F(CloneTaskTest, ClonesWithGrowingProgress)
+{
+    const auto remote = makeRemote("plain");
+    auto args = argsFor(fileUrl(remote), "clone");
+    args.userName = "Ann Lee";
+    args.userEmail = "ann@example.org";
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errorText, "");
+    ASSERT_FALSE(progress.empty());
+    expectIncreasing(progress);
+    EXPECT_GT(progress.front(), 0);
+    EXPECT_LE(progress.back(), 100); // git shows the checkout phase only when it takes a while
+    EXPECT_EQ(sandbox.headId(args.destination), sandbox.revParse(remote, "main"));
+    EXPECT_EQ(sandbox.git(args.destination, { "config", "user.name" }), "Ann Lee\n"); // kept in the new repository
+    EXPECT_EQ(sandbox.git(args.destination, { "config", "user.email" }), "ann@example.org\n");
+}
+
+TEST_F(CloneTaskTest, ShallowCloneOfABranch)
+{
+    const auto remote = makeRemote("branchy");
+    auto args = argsFor(fileUrl(remote), "shallow");
+    args.branch = "topic";
+    args.shallow = true;
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(sandbox.git(args.destination, { "rev-parse", "--abbrev-ref", "HEAD" }), "topic\n");
+    EXPECT_EQ(sandbox.git(args.destination, { "rev-list", "--count", "HEAD" }), "1\n");
+    EXPECT_EQ(sandbox.headId(args.destination), sandbox.revParse(remote, "topic"));
+}
+
+TEST_F(CloneTaskTest, ClonesSubmodules)
+{
+    const auto library = makeRemote("library");
+    const auto app = sandbox.makeRepo("app-work");
+    sandbox.commitFile(app, "main.c", "int main() {}\n", "app");
+    sandbox.git(app, { "submodule", "add", "-q", fileUrl(library), "lib" });
+    sandbox.commitAll(app, "add library");
+    const auto bare = sandbox.path("app.git");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", app.string(), bare.string() });
+
+    for (const bool recurse : { false, true }) {
+        SCOPED_TRACE(recurse);
+        progress.clear();
+        outcome.reset();
+        auto args = argsFor(fileUrl(bare), recurse ? "with-submodules" : "without-submodules");
+        args.recurseSubmodules = recurse;
+        start(args);
+        const auto result = waitForFinish();
+        EXPECT_EQ(result.exitCode, 0);
+        expectIncreasing(progress);
+        EXPECT_EQ(fs::exists(args.destination / "lib" / ".git"), recurse);
+        if (recurse) {
+            EXPECT_EQ(sandbox.headId(args.destination / "lib"), sandbox.revParse(library, "main"));
+            EXPECT_GT(progress.back(), 50); // the submodule's share was reached
+        }
+    }
+}
+
+TEST_F(CloneTaskTest, CredentialsReachGitButStayOutOfTheRepository)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" }); // served over git's dumb HTTP protocol
+    vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YW5uOnMzY3IzdA=="); // ann:s3cr3t
+    auto args = argsFor(server.url() + "/private.git", "private");
+    args.username = "ann";
+    args.password = "s3cr3t";
+    start(args);
+    const auto result = waitForFinish();
+    ASSERT_FALSE(result.failure);
+    ASSERT_EQ(result.exitCode, 0) << result.errorText;
+    EXPECT_GE(server.unauthorizedRequests(), 1); // git was asked, and answered through askpass
+    EXPECT_GT(server.servedRequests(), 0);
+    EXPECT_EQ(sandbox.headId(args.destination), sandbox.revParse(remote, "main"));
+    EXPECT_EQ(sandbox.git(args.destination, { "config", "remote.origin.url" }), server.url() + "/private.git\n");
+    for (const auto& entry : fs::recursive_directory_iterator(args.destination / ".git")) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(contents.find("s3cr3t"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(CloneTaskTest, ARedirectToAnotherServerNeverReceivesTheCredentials)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" });
+    // Both on 127.0.0.1: another port is another server. The thief would accept them.
+    vantor::testing::AuthHttpServer thief(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    vantor::testing::AuthHttpServer typed(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    typed.redirectTo(thief.url());
+    auto args = argsFor(typed.url() + "/private.git", "redirected");
+    args.username = "ann";
+    args.password = "s3cr3t";
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_GE(thief.unauthorizedRequests(), 1); // git did follow the redirect and was challenged there
+    EXPECT_EQ(thief.requestsWithCredentials(), 0);
+    EXPECT_EQ(thief.servedRequests(), 0);
+    EXPECT_FALSE(fs::exists(args.destination));
+}
+
+TEST_F(CloneTaskTest, WrongCredentialsAreAnAuthenticationFailure)
+{
+    const auto remote = makeRemote("private");
+    sandbox.git(remote, { "update-server-info" });
+    vantor::testing::AuthHttpServer server(sandbox.root(), "Basic YW5uOnMzY3IzdA==");
+    auto args = argsFor(server.url() + "/private.git", "refused");
+    args.username = "ann";
+    args.password = "wrong";
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_EQ(result.exitCode, 128);
+    EXPECT_TRUE(isAuthenticationFailure(result.errorText)) << result.errorText;
+    EXPECT_TRUE(result.errorText.starts_with("fatal: ")); // authentication lines are kept whole
+    EXPECT_FALSE(fs::exists(args.destination));
+}
+
+TEST_F(CloneTaskTest, FailureKeepsGitsErrorLineAndLeavesNoFolder)
+{
+    auto args = argsFor(fileUrl(sandbox.path("no-such-remote.git")), "failed");
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(result.exitCode, 128);
+    // git's last error line, without its "fatal: " prefix.
+    EXPECT_EQ(result.errorText, "Could not read from remote repository.");
+    EXPECT_FALSE(fs::exists(args.destination));
+}
+
+TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)
+{
+    // A server that completes connections but never answers: git waits half-way, its folder made.
+    asio::io_context network;
+    asio::ip::tcp::acceptor silent(network, { asio::ip::make_address("127.0.0.1"), 0 });
+    const auto url = "http://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/repo.git";
+    auto args = argsFor(url, "cancelled");
+    auto task = start(args);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((task->gitProcessId() == 0 || !fs::exists(args.destination)) && std::chrono::steady_clock::now() < deadline) {
+        ui.restart();
+        ui.run_for(std::chrono::milliseconds(10));
+    }
+    const pid_t git = task->gitProcessId();
+    ASSERT_GT(git, 0);
+    ASSERT_TRUE(fs::exists(args.destination));
+
+    task->cancel();
+    const auto result = waitForFinish();
+    EXPECT_TRUE(result.failure || result.exitCode != 0);
+    EXPECT_FALSE(fs::exists(args.destination));
+    EXPECT_NE(::kill(git, 0), 0); // git and its helpers are gone, not left as zombies
+    EXPECT_EQ(task->gitProcessId(), 0);
+    task->cancel(); // after the end: nothing happens
+}
+
+TEST_F(CloneTaskTest, CancelBeforeGitStartsLeavesNothing)
+{
+    auto args = argsFor(fileUrl(makeRemote("early")), "early");
+    // Both on the worker: the cancel is queued behind the start.
+    auto task = start(args);
+    task->cancel();
+    const auto result = waitForFinish();
+    if (result.failure) {
+        EXPECT_FALSE(fs::exists(args.destination));
+    } else {
+        EXPECT_EQ(result.exitCode, 0); // the clone was quicker than the cancel
+    }
+}
+
+TEST_F(CloneTaskTest, LinesFromTwoReadersAreTakenOneAtATime)
+{
+    // git's two output readers may run on two workers; the line handler must not mix their lines.
+    CloneTask::Callbacks callbacks;
+    std::vector<int> seen;
+    callbacks.progress = [&](int percent) { seen.push_back(percent); };
+    callbacks.finished = [](std::exception_ptr, int, std::string) {};
+    CloneTask task(pool.nextExecutor(), ui.get_executor(), false, callbacks);
+    auto feed = [&task](int from) {
+        for (int i = from; i <= 100; i += 2)
+            task.handleLine("Receiving objects: " + std::to_string(i) + "% (" + std::to_string(i) + "/100)");
+    };
+    std::thread even(feed, 0);
+    std::thread odd(feed, 1);
+    even.join();
+    odd.join();
+    ui.run();
+    expectIncreasing(seen);
+    EXPECT_EQ(seen.back(), 70);
+}

@@ -1,0 +1,326 @@
+#include "desktop/repoPages/gitRepoInitializer.h"
+#include "desktop/repoPages/gitRepoInitializerTemplates.h"
+
+#include "tests/support/coroutineRunner.h"
+#include "tests/support/gitTest.h"
+#include "tests/support/logCapture.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+using namespace vantor::desktop;
+using vantor::testing::runSync;
+
+namespace {
+
+std::string currentYear()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_year + 1900);
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+/** Runs git for real, as the new-repository page's runner does. */
+NewRepoCommandRunner gitRunner()
+{
+    return [](std::vector<std::string> args) { return runGitCommand("/usr/bin/git", std::move(args)); };
+}
+
+/** Records each command and answers with scripted exit codes (0 once the script runs out). */
+struct ScriptedRunner {
+    std::vector<std::vector<std::string>> calls;
+    std::vector<int> exitCodes;
+
+    NewRepoCommandRunner runner()
+    {
+        return [this](std::vector<std::string> args) -> boost::asio::awaitable<int> {
+            calls.push_back(std::move(args));
+            const std::size_t index = calls.size() - 1;
+            co_return index < exitCodes.size() ? exitCodes[index] : 0;
+        };
+    }
+};
+
+class GitRepoInitializerTest : public vantor::testing::GitTest {
+protected:
+    InitArgs argsFor(std::string_view folder)
+    {
+        InitArgs args;
+        args.gitExecutable = "/usr/bin/git";
+        args.destination = sandbox.path(folder);
+        args.name = "demo";
+        return args;
+    }
+
+    bool create(const InitArgs& args) { return runSync(GitRepoInitializer::run(args, gitRunner())); }
+};
+
+} // namespace
+
+TEST(GitRepoInitializerTemplates, HaveThePublishedShapes)
+{
+    // Byte counts of the chips' .gitignore files, and of each licence before
+    // its placeholders are filled; every text ends with exactly one line feed.
+    struct Case { std::string_view text; std::size_t lines, bytes; std::string_view firstLine; };
+    const Case cases[] = {
+        { gitignoreTemplates[1], 11, 120, "# Node" },
+        { gitignoreTemplates[2], 12, 98, "# Python" },
+        { gitignoreTemplates[3], 2, 16, "# Rust" },
+        { gitignoreTemplates[4], 9, 58, "# Go" },
+        { gitignoreTemplates[5], 6, 67, "# Swift" },
+        { licenseTemplates[1], 21, 1065, "MIT License" },
+        { licenseTemplates[2], 19, 744, "                                 Apache License" },
+        { licenseTemplates[3], 16, 683, "SPDX-License-Identifier: GPL-3.0-or-later" },
+        { licenseTemplates[4], 29, 1516, "BSD 3-Clause License" },
+    };
+    EXPECT_TRUE(gitignoreTemplates[0].empty());
+    EXPECT_TRUE(licenseTemplates[0].empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const auto lines = splitLines(std::string(c.text));
+        EXPECT_EQ(c.text.size(), c.bytes);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.front(), c.firstLine);
+        EXPECT_TRUE(c.text.ends_with("\n") && !c.text.ends_with("\n\n"));
+        for (const auto& line : lines) {
+            EXPECT_LE(line.size(), 78u) << line;
+            EXPECT_TRUE(std::ranges::all_of(line, [](char ch) { return ch >= 0x20 && ch < 0x7F; })) << line;
+            EXPECT_FALSE(line.ends_with(" ")) << line;
+        }
+    }
+}
+
+TEST(GitRepoInitializerTemplates, LicenceHeadsAndLayout)
+{
+    const auto apache = splitLines(std::string(licenseTemplates[2]));
+    EXPECT_EQ(apache[0].find_first_not_of(' '), 33u);
+    EXPECT_EQ(apache[1], std::string(27, ' ') + "Version 2.0, January 2004");
+    EXPECT_EQ(apache[2].find_first_not_of(' '), 24u);
+    EXPECT_EQ(apache[4], "SPDX-License-Identifier: Apache-2.0");
+    EXPECT_EQ(apache[6], "Copyright {year} {name}");
+    EXPECT_EQ(apache[8], "Licensed under the Apache License, Version 2.0 (the \"License\");");
+    EXPECT_EQ(apache[12], "    http://www.apache.org/licenses/LICENSE-2.0");
+    EXPECT_EQ(apache.back(), "limitations under the License.");
+
+    const auto gpl = splitLines(std::string(licenseTemplates[3]));
+    EXPECT_EQ(gpl[2], "Copyright (C) {year} {name}");
+    EXPECT_EQ(gpl[4], "This program is free software: you can redistribute it and/or modify");
+    EXPECT_EQ(gpl.back(), "along with this program. If not, see <https://www.gnu.org/licenses/>.");
+    for (const auto& line : gpl)
+        EXPECT_EQ(line.find(".  "), std::string::npos) << "two spaces after a full stop: " << line;
+
+    const auto bsd = splitLines(std::string(licenseTemplates[4]));
+    EXPECT_EQ(bsd[2], "Copyright (c) {year}, {name}");
+    EXPECT_EQ(bsd[3], "All rights reserved.");
+    for (const auto& numbered : { 8, 11, 15 }) {
+        EXPECT_TRUE(bsd[numbered].starts_with(std::to_string((numbered - 8) / 3 + 1) + ". ")) << bsd[numbered];
+        EXPECT_TRUE(bsd[numbered + 1].starts_with("   ") && bsd[numbered + 1][3] != ' ') << bsd[numbered + 1];
+    }
+}
+
+TEST(FillLicenseTemplate, FillsYearAndNameOnce)
+{
+    const auto year = currentYear();
+    struct Case { std::string_view text; std::string name; std::string expected; };
+    const Case cases[] = {
+        { "Copyright (c) {year} {name}\n", "Ann Lee", "Copyright (c) " + year + " Ann Lee\n" },
+        { "Copyright (c) {year}, {name}\n", "", "Copyright (c) " + year + ", <author>\n" },
+        // Inserted text is never searched again.
+        { "{name} {year}", "{year} and {name}", "{year} and {name} " + year },
+        { "{year}{year}{name}{name}", "x", year + year + "xx" },
+        { "no placeholders", "x", "no placeholders" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fillLicenseTemplate(c.text, c.name), c.expected);
+    }
+}
+
+TEST_F(GitRepoInitializerTest, EachGitignoreChoiceIsWrittenAndCommitted)
+{
+    for (std::size_t choice = 0; choice <= 6; ++choice) {
+        SCOPED_TRACE(choice);
+        auto args = argsFor("ignore-" + std::to_string(choice));
+        args.gitignoreTemplate = choice;
+        ASSERT_TRUE(create(args));
+        const auto file = args.destination / ".gitignore";
+        if (choice >= 1 && choice <= 5) {
+            EXPECT_EQ(sandbox.readFile(args.destination, ".gitignore"), gitignoreTemplates[choice]);
+            EXPECT_EQ(sandbox.git(args.destination, { "show", "HEAD:.gitignore" }), gitignoreTemplates[choice]);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file)); // 0 is "None"; 6 is out of range
+        }
+    }
+}
+
+TEST_F(GitRepoInitializerTest, EachLicenceChoiceIsFilledAndCommitted)
+{
+    const auto year = currentYear();
+    struct Case { std::size_t choice; std::size_t lines, bytesBeforeFilling; std::size_t headLine; std::string head; };
+    const Case cases[] = {
+        { 1, 21, 1065, 2, "Copyright (c) " + year + " Ann Lee" },
+        { 2, 19, 744, 6, "Copyright " + year + " Ann Lee" },
+        { 3, 16, 683, 2, "Copyright (C) " + year + " Ann Lee" },
+        { 4, 29, 1516, 2, "Copyright (c) " + year + ", Ann Lee" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        auto args = argsFor("licence-" + std::to_string(c.choice));
+        args.licenseTemplate = c.choice;
+        args.userName = "Ann Lee";
+        args.userEmail = "ann@example.org";
+        ASSERT_TRUE(create(args));
+        const auto text = sandbox.readFile(args.destination, "LICENSE");
+        const auto lines = splitLines(text);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(text.size(), c.bytesBeforeFilling - 12 + year.size() + std::string("Ann Lee").size());
+        EXPECT_EQ(lines.at(c.headLine), c.head);
+        EXPECT_EQ(text.find('{'), std::string::npos);
+        EXPECT_EQ(sandbox.git(args.destination, { "show", "HEAD:LICENSE" }), text);
+    }
+    auto outOfRange = argsFor("licence-5");
+    outOfRange.licenseTemplate = 5;
+    ASSERT_TRUE(create(outOfRange));
+    EXPECT_FALSE(std::filesystem::exists(outOfRange.destination / "LICENSE"));
+}
+
+TEST_F(GitRepoInitializerTest, ReadmeLayout)
+{
+    struct Case { std::string name, description, expected; };
+    const Case cases[] = {
+        { "demo", "A small tool.", "# demo\n\nA small tool.\n\n## Getting started\n\n```sh\ngit clone <url>\ncd demo\n```\n" },
+        { "demo", "", "# demo\n\n## Getting started\n\n```sh\ngit clone <url>\ncd demo\n```\n" },
+        { "", "", "# Project\n\n## Getting started\n\n```sh\ngit clone <url>\ncd .\n```\n" },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto args = argsFor("readme-" + std::to_string(index++));
+        args.name = c.name;
+        args.description = c.description;
+        args.generateReadme = true;
+        ASSERT_TRUE(create(args));
+        EXPECT_EQ(sandbox.readFile(args.destination, "README.md"), c.expected);
+    }
+}
+
+TEST_F(GitRepoInitializerTest, FirstCommitCarriesBranchMessageAndAuthor)
+{
+    auto args = argsFor("nested/parents/repo"); // git init makes the missing parents
+    args.initialBranch = "trunk";
+    args.commitMessage = "Start here";
+    args.userName = "Ann Lee";
+    args.userEmail = "ann@example.org";
+    args.generateReadme = true;
+    ASSERT_TRUE(create(args));
+    EXPECT_EQ(sandbox.git(args.destination, { "symbolic-ref", "HEAD" }), "refs/heads/trunk\n");
+    EXPECT_EQ(sandbox.git(args.destination, { "log", "--format=%an <%ae>|%s" }), "Ann Lee <ann@example.org>|Start here\n");
+    EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), "README.md\n");
+    EXPECT_EQ(sandbox.git(args.destination, { "status", "--porcelain" }), "");
+}
+
+TEST_F(GitRepoInitializerTest, NothingChosenGivesAnEmptyFirstCommit)
+{
+    const auto args = argsFor("empty");
+    ASSERT_TRUE(create(args));
+    EXPECT_EQ(sandbox.git(args.destination, { "log", "--format=%s|%an" }), "Initial commit|Vantor Test\n");
+    EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "HEAD" }), "");
+}
+
+TEST(GitRepoInitializer, CommandLines)
+{
+    struct Case {
+        std::string initialBranch, userName, userEmail, message;
+        std::vector<std::string> init, commit;
+    };
+    const Case cases[] = {
+        { "", "", "", "", { "init", "/r" }, { "-C", "/r", "commit", "--allow-empty", "--allow-empty-message", "-m", "Initial commit" } },
+        { "main", "Ann", "a@x", "Hello",
+          { "init", "--initial-branch=main", "/r" },
+          { "-C", "/r", "-c", "user.name=Ann", "-c", "user.email=a@x", "commit", "--allow-empty", "--allow-empty-message", "-m", "Hello" } },
+        { "", "", "a@x", "-m looks like an option", // a message is always the value of -m
+          { "init", "/r" },
+          { "-C", "/r", "-c", "user.email=a@x", "commit", "--allow-empty", "--allow-empty-message", "-m", "-m looks like an option" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commit.back());
+        InitArgs args;
+        args.destination = "/r";
+        args.initialBranch = c.initialBranch;
+        args.userName = c.userName;
+        args.userEmail = c.userEmail;
+        args.commitMessage = c.message;
+        ScriptedRunner scripted;
+        // The starter files go to /r, which does not exist: skipped, and the commit still runs.
+        EXPECT_TRUE(runSync(GitRepoInitializer::run(args, scripted.runner())));
+        ASSERT_EQ(scripted.calls.size(), 3u);
+        EXPECT_EQ(scripted.calls[0], c.init);
+        EXPECT_EQ(scripted.calls[1], (std::vector<std::string> { "-C", "/r", "add", "." }));
+        EXPECT_EQ(scripted.calls[2], c.commit);
+    }
+}
+
+TEST_F(GitRepoInitializerTest, StopsAtTheFirstFailingCommand)
+{
+    vantor::testing::LogCapture log(sandbox.path("log.txt"));
+    {
+        auto args = argsFor("init-fails");
+        args.generateReadme = true;
+        ScriptedRunner scripted { {}, { 128 } };
+        EXPECT_FALSE(runSync(GitRepoInitializer::run(args, scripted.runner())));
+        EXPECT_EQ(scripted.calls.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(args.destination)); // nothing written
+    }
+    {
+        auto args = argsFor("add-fails");
+        std::filesystem::create_directories(args.destination);
+        args.generateReadme = true;
+        ScriptedRunner scripted { {}, { 0, 1 } };
+        EXPECT_FALSE(runSync(GitRepoInitializer::run(args, scripted.runner())));
+        EXPECT_EQ(scripted.calls.size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(args.destination / "README.md")); // kept, not undone
+    }
+    {
+        ScriptedRunner scripted { {}, { 0, 0, 2 } };
+        EXPECT_FALSE(runSync(GitRepoInitializer::run(argsFor("commit-fails"), scripted.runner())));
+    }
+    const auto text = log.text();
+    EXPECT_NE(text.find("GitRepoInitializer: git init failed (exit 128)"), std::string::npos);
+    EXPECT_NE(text.find("GitRepoInitializer: git add failed (exit 1)"), std::string::npos);
+    EXPECT_NE(text.find("GitRepoInitializer: git commit failed (exit 2)"), std::string::npos);
+}
+
+TEST_F(GitRepoInitializerTest, UnwritableStarterFileIsLoggedAndSkipped)
+{
+    auto args = argsFor("blocked");
+    std::filesystem::create_directories(args.destination / "LICENSE"); // a folder where the file should go
+    args.licenseTemplate = 1;
+    args.generateReadme = true;
+    vantor::testing::LogCapture log(sandbox.path("log.txt"));
+    ASSERT_TRUE(create(args));
+    EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), "README.md\n");
+    EXPECT_NE(log.text().find("GitRepoInitializer: cannot write"), std::string::npos);
+}
+
+TEST_F(GitRepoInitializerTest, GitThatCannotStartIsAnException)
+{
+    auto args = argsFor("no-git");
+    NewRepoCommandRunner missing = [this](std::vector<std::string> a) {
+        return runGitCommand(sandbox.path("no-such-git"), std::move(a));
+    };
+    EXPECT_THROW(runSync(GitRepoInitializer::run(args, missing)), boost::system::system_error);
+}
