@@ -139,8 +139,9 @@ std::unique_ptr<Widget> makeSmallPill(std::uint32_t background, std::uint32_t te
 
 std::unique_ptr<Widget> makeStatePill(const Palette& p, const std::string& text, bool accent)
 {
+    // The accent itself on its tint: text-on-accent (entry 16) is for full accent fills and fades on a tint.
     if (accent)
-        return makePill(accentTint(p, 0x2e), p[16], text, 10, 700);
+        return makePill(accentTint(p, 0x2e), p[15], text, 10, 700);
     return makePill(p[5], p[12], text, 10, 700);
 }
 

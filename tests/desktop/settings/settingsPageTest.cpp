@@ -13,6 +13,7 @@
 #include "desktop/settings/passphraseDialog.h"
 #include "desktop/settings/shortcutCaptureControl.h"
 #include "glimra/ui/checkBox.h"
+#include "glimra/ui/select.h"
 #include "glimra/ui/timer.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/desktop/settings/sshTestSupport.h"
@@ -80,8 +81,19 @@ TEST_F(SettingsPageTest, OpensAtEachSectionAndLeavesByTheBreadcrumb)
     EXPECT_FALSE(page()->isVisible());
     const auto offsets = page()->sectionOffsets();
     EXPECT_EQ(offsets[0], 0);
-    EXPECT_GT(offsets[1], 28 + 18 + 8);
-    EXPECT_GT(offsets[2], offsets[1]);
+    // Each section starts below the padding, the breadcrumb, its gap, the sections before it and a gap of 28.
+    auto heightOf = [](auto& section) {
+        int total = 0;
+        section.build([&](std::unique_ptr<Widget>, int height) { total += height; },
+            [&](int height) { total += height; }, currentPalette());
+        return total;
+    };
+    const int gitHeight = heightOf(page()->gitEnvSection());
+    const int appearanceHeight = heightOf(page()->appearanceSection());
+    EXPECT_EQ(appearanceHeight, 42 + 214 + 158 + 158 + 4 * 16);
+    EXPECT_EQ(offsets[1], 28 + 18 + 8 + gitHeight + 28);
+    EXPECT_EQ(offsets[2], offsets[1] + appearanceHeight + 28);
+    EXPECT_EQ(page()->content()->children().front()->width(), SettingsPage::columnWidth) << "the column never narrows";
 
     openSettings(2); // help.keyboardShortcuts opens the key bindings
     EXPECT_TRUE(page()->isVisible());
@@ -301,11 +313,33 @@ TEST_F(SettingsPageTest, AppearanceChoicesAreStoredAndTheThemeAppliesAtTheNextSt
     EXPECT_EQ(settings->getSetting("appearance.dateFormat"), "iso8601");
     EXPECT_TRUE(shows("e.g. 2026-06-15T10:32:00"));
 
+    // An accent swatch; the text beside the swatches names the stored accent.
+    Widget* accentRow = label("Accent color")->parent()->parent()->children().back().get();
+    clickWidget(accentRow->children()[2].get()); // moss
+    EXPECT_EQ(settings->getSetting("appearance.accent"), "moss");
+    EXPECT_TRUE(shows("moss"));
+
+    auto selects = widgetsOf<glimra::ui::Select>(page()->content());
+    ASSERT_EQ(selects.size(), 2u);
+    EXPECT_EQ(selects[1]->selectedIndex(), 1u) << "never stored: 13 px";
+    selects[0]->setSelectedIndex(2);
+    selects[1]->setSelectedIndex(3);
+    settle();
+    EXPECT_EQ(settings->getSetting("appearance.uiFontFamily"), "JetBrainsMono");
+    EXPECT_EQ(settings->getSetting("appearance.uiFontSize"), "15");
+
+    // The grouping switches write "1"/"0" and apply at once through the window's callback.
+    int applied = 0;
+    page()->setOnAppearanceChanged([&] { ++applied; });
     auto boxes = widgetsOf<glimra::ui::CheckBox>(page()->content());
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0]->isChecked()) << "never stored: grouped";
     clickWidget(boxes[0]);
     EXPECT_EQ(settings->getSetting("appearance.collapseRefs.slash"), "0");
+    EXPECT_EQ(applied, 1);
+    clickWidget(widgetsOf<glimra::ui::CheckBox>(page()->content())[0]);
+    EXPECT_EQ(settings->getSetting("appearance.collapseRefs.slash"), "1");
+    EXPECT_EQ(applied, 2);
 
     // The next start reads the stored variant: the palette is the dark one.
     loadAppearanceSettings(*settings);
