@@ -50,6 +50,22 @@ protected:
             EXPECT_TRUE(picture.writePng(file.string()));
             std::cout << "picture: " << file.string() << '\n';
         }
+
+        // The configuration card with its editor open and a refused key explained.
+        page()->scrollToSection(0);
+        settle();
+        clickButton("+ Add entry");
+        auto fields = widgetsOf<glimra::ui::TextField>(page()->content());
+        ASSERT_GE(fields.size(), 3u);
+        fields[fields.size() - 2]->setText("core editor");
+        fields.back()->setText("vim -f");
+        clickButton("Save");
+        page()->scrollView()->setScrollY(page()->sectionOffsets()[1] - 560);
+        settle();
+        const fs::path file = folder / ("settings-git-config-" + theme + ".png");
+        EXPECT_TRUE(native().picture().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+        clickButton("Cancel");
     }
 
     std::string m_keyOnDisk;
