@@ -13,6 +13,7 @@
 #include "desktop/settings/passphraseDialog.h"
 #include "desktop/settings/shortcutCaptureControl.h"
 #include "glimra/ui/checkBox.h"
+#include "glimra/ui/clipboard.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/timer.h"
 #include "tests/support/scopedEnvironment.h"
@@ -241,6 +242,13 @@ TEST_F(SettingsPageTest, SshKeysLoadIntoTheAgentWithTheirPassphraseAskedByOurDia
     settle();
     EXPECT_TRUE(shows("loaded in ssh-agent"));
     EXPECT_NE(agent.listedKeys().find("id_plain"), std::string::npos);
+
+    // A loaded key offers its public half, whole, final line break included.
+    clickButton("Copy public", 0);
+    std::ifstream publicKey(plain.string() + ".pub");
+    const std::string publicText((std::istreambuf_iterator<char>(publicKey)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(app.clipboard()->text(), publicText);
+    EXPECT_TRUE(publicText.ends_with("\n"));
 
     // The locked key: our dialog asks; the first answer is wrong, then cancelled, then right.
     std::vector<std::string> answers = { "wrong", "", "two words" };
