@@ -107,8 +107,20 @@ TEST_F(SettingsPageTest, OpensAtEachSectionAndLeavesByTheBreadcrumb)
         EXPECT_EQ(page()->scrollView()->scrollY(), offsets[1]) << outside;
     }
 
+    // A rebuild after a change keeps the place the user scrolled to.
+    page()->appearanceSection().selectAccent("rose");
+    settle();
+    EXPECT_EQ(page()->scrollView()->scrollY(), offsets[1]);
+    EXPECT_TRUE(shows("rose"));
+
     clickButton("\u2190  Main");
     EXPECT_FALSE(page()->isVisible());
+
+    // What changed while the page was hidden shows when it opens again.
+    settings->replaceGitConfig({ { "user.name", "Grace Hopper" } });
+    openSettings(0);
+    EXPECT_TRUE(shows("Grace Hopper"));
+    clickButton("\u2190  Main");
 
     // From an open repository the breadcrumb leads back to it.
     ASSERT_TRUE(window->openRepository(sandbox.makeRepo("project")).has_value());
