@@ -116,6 +116,14 @@ TEST_F(SettingsPageTest, OpensAtEachSectionAndLeavesByTheBreadcrumb)
     clickButton("\u2190  Main");
     EXPECT_FALSE(page()->isVisible());
 
+    // With the focus inside the page, Escape leaves it like the back link.
+    openSettings(0);
+    clickButton("+ Add entry");
+    settle();
+    key(Key::Escape);
+    settle();
+    EXPECT_FALSE(page()->isVisible());
+
     // What changed while the page was hidden shows when it opens again.
     settings->replaceGitConfig({ { "user.name", "Grace Hopper" } });
     openSettings(0);
