@@ -73,6 +73,18 @@ std::optional<UrlOrigin> parseUrlOrigin(std::string_view url)
 
 std::optional<std::string> askpassAnswer(std::string_view prompt, const GitCredentials& credentials)
 {
+    // ssh-add asks "Enter passphrase for KEY: " ("KEY (will confirm each use): " with -c); the
+    // channel of a key load names the key file as its url and holds no user name. Its retry
+    // prompt, "Bad passphrase, try again for KEY: ", stays unanswered: a wrong passphrase
+    // then fails once instead of being offered for ever.
+    constexpr std::string_view passphraseQuestion = "Enter passphrase for ";
+    if (prompt.starts_with(passphraseQuestion)) {
+        std::string_view key = prompt.substr(passphraseQuestion.size());
+        const bool forThisKey = key == credentials.url + ": " || key == credentials.url + " (will confirm each use): ";
+        if (credentials.url.empty() || !credentials.userName.empty() || !forThisKey)
+            return std::nullopt;
+        return credentials.password;
+    }
     // git asks "Username for 'https://host': " and "Password for 'https://user@host': ".
     constexpr std::string_view userQuestion = "Username for '";
     constexpr std::string_view passwordQuestion = "Password for '";

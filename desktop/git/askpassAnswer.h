@@ -32,6 +32,8 @@ std::optional<UrlOrigin> parseUrlOrigin(std::string_view url);
  * when URL names the scheme, host and port `credentials` were entered for
  * (and, for a password, no other user than theirs); nothing for any other
  * prompt, so a redirect or a submodule on another server learns nothing.
+ * ssh-add's "Enter passphrase for KEY: " is answered with the password when
+ * `credentials` name exactly that key file as their url and hold no user name.
  */
 std::optional<std::string> askpassAnswer(std::string_view prompt, const GitCredentials& credentials);
 

@@ -1,5 +1,6 @@
 #include "desktop/git/askpassChannel.h"
 
+#include "app/applicationPaths.h"
 #include "desktop/git/askpassAnswer.h"
 
 #include <cerrno>
@@ -79,6 +80,12 @@ AskpassChannel::~AskpassChannel()
         return;
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
+}
+
+std::filesystem::path askpassHelperPath()
+{
+    auto executable = vantor::executablePath();
+    return executable.empty() ? std::filesystem::path() : executable.parent_path() / "vantor-askpass";
 }
 
 } // namespace vantor::desktop

@@ -30,4 +30,7 @@ private:
     std::filesystem::path m_file;
 };
 
+/** "vantor-askpass" next to the running executable; empty when our own path is unknown. */
+std::filesystem::path askpassHelperPath();
+
 } // namespace vantor::desktop

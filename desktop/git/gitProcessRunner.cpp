@@ -39,8 +39,6 @@ constexpr auto outputGraceAfterExit = 250ms;
 /** How long git gets to clean up (lock files) after SIGTERM before SIGKILL. */
 constexpr auto terminationGrace = 2000ms;
 
-constexpr const char* askpassHelperName = "vantor-askpass";
-
 // Inherited entries that would point git at another repository, make it prompt or
 // translate its messages, and the names we set ourselves.
 constexpr std::string_view removedEnvironmentPrefixes[] = {
@@ -49,12 +47,6 @@ constexpr std::string_view removedEnvironmentPrefixes[] = {
     "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=", "GIT_NAMESPACE=",
     "LC_ALL=",
 };
-
-std::filesystem::path askpassHelperPath()
-{
-    auto executable = vantor::executablePath();
-    return executable.empty() ? std::filesystem::path() : executable.parent_path() / askpassHelperName;
-}
 
 void removeEntriesStartingWith(std::vector<std::string>& environment, std::string_view prefix)
 {

@@ -20,6 +20,7 @@
 #include "desktop/startPages/openRepositoryPage.h"
 #include "desktop/rebase/interactiveRebasePage.h"
 #include "desktop/stashes/stashesPage.h"
+#include "desktop/settings/settingsPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/event.h"
@@ -175,6 +176,10 @@ void MainWindow::buildContent(FlexLayout& root)
     m_pages.newRepositoryPage = m_homeStack->addPage(
         std::make_unique<NewRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
     m_pages.newRepositoryPage->setVisible(false);
+    auto settingsPage = std::make_unique<SettingsPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets,
+                                                       m_commandRegistry.get(), m_keyMapManager.get());
+    m_pages.settingsPage = m_homeStack->addPage(std::move(settingsPage));
+    m_pages.settingsPage->setVisible(false);
 
     auto strip = std::make_unique<ToolbarTabStrip>();
     m_tabStrip = strip.get();
@@ -297,6 +302,11 @@ void MainWindow::connectPageSignals()
         m_connections.push_back(changes->deleteRequested.connect([this](std::vector<std::string> paths) { onChangesDeleteRequested(std::move(paths)); }));
         m_connections.push_back(changes->revertRequested.connect([this](std::vector<std::string> paths) { onChangesRevertRequested(std::move(paths)); }));
         m_connections.push_back(changes->commitRequested.connect([this](std::string message, bool amend) { onChangesCommitRequested(std::move(message), amend); }));
+    }
+    if (auto* settings = static_cast<SettingsPage*>(m_pages.settingsPage)) {
+        m_connections.push_back(settings->closeRequested.connect([this] { closeSettings(); }));
+        // The grouping switches apply at once: the sidebar regroups its refs from the snapshot.
+        settings->setOnAppearanceChanged([this] { applyHistorySnapshotToSidebar(); });
     }
 }
 

@@ -16,6 +16,7 @@
 #include "desktop/startPages/openRepositoryPage.h"
 #include "desktop/rebase/interactiveRebasePage.h"
 #include "desktop/stashes/stashesPage.h"
+#include "desktop/settings/settingsPage.h"
 
 namespace vantor::desktop {
 
@@ -200,8 +201,16 @@ void MainWindow::setFormPageBreadcrumbRoot(glimra::ui::Widget* page, const std::
     if (page && page != m_pages.settingsPage)
         static_cast<Page*>(page)->setBreadcrumbRoot(root);
 }
-void MainWindow::setSettingsBreadcrumbRoot(const std::string&) { }
-void MainWindow::scrollSettingsToSection(int) { }
+void MainWindow::setSettingsBreadcrumbRoot(const std::string& root)
+{
+    if (m_pages.settingsPage)
+        static_cast<SettingsPage*>(m_pages.settingsPage)->setBreadcrumbRoot(root);
+}
+void MainWindow::scrollSettingsToSection(int section)
+{
+    if (m_pages.settingsPage)
+        static_cast<SettingsPage*>(m_pages.settingsPage)->scrollToSection(section);
+}
 std::filesystem::path MainWindow::openPageSelectedPath() const
 {
     if (!m_pages.openRepositoryPage)

@@ -110,25 +110,27 @@ asio::awaitable<Outcome> collectWithinLimit(ChildProcess& child, std::string& ou
 
 } // namespace
 
-asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
-                                       std::chrono::milliseconds timeLimit)
+asio::awaitable<CommandRun> runProgram(std::filesystem::path exe, std::vector<std::string> args,
+                                      std::optional<std::vector<std::string>> environment,
+                                      std::chrono::milliseconds timeLimit)
 {
     glimra::logDebug() << "runCommand: spawning " << exe;
+    CommandRun run;
     std::optional<ChildProcess> child;
     try {
-        // No environment of our own: the probe sees what the application sees.
-        child.emplace(ChildProcess::start(co_await asio::this_coro::executor, exe, args, nullptr));
+        child.emplace(ChildProcess::start(co_await asio::this_coro::executor, exe, args,
+                                          environment ? &*environment : nullptr));
     } catch (const boost::system::system_error& error) {
         glimra::logError() << "runCommand: failed to spawn " << exe << ": " << error.code().message();
-        co_return std::string {};
+        run.status = CommandRun::notStarted;
+        run.error = error.code().message();
+        co_return run;
     }
 
-    std::string output;
-    std::string error;
     std::exception_ptr failure;
     Outcome outcome = Outcome::overCap;
     try {
-        outcome = co_await collectWithinLimit(*child, output, error, timeLimit);
+        outcome = co_await collectWithinLimit(*child, run.output, run.error, timeLimit);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -144,13 +146,25 @@ asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<s
         co_await asio::this_coro::throw_if_cancelled(true);
         if (failure)
             std::rethrow_exception(failure);
-        co_return std::string {};
+        run.status = outcome == Outcome::timedOut ? CommandRun::timedOut : CommandRun::overCap;
+        co_return run;
     }
 
-    const int exitCode = co_await child->wait();
-    if (exitCode != 0)
-        logFailedRun(exe, exitCode, error);
-    co_return std::move(output);
+    run.exitCode = co_await child->wait();
+    run.status = CommandRun::finished;
+    if (run.exitCode != 0)
+        logFailedRun(exe, run.exitCode, run.error);
+    co_return run;
+}
+
+asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
+                                       std::chrono::milliseconds timeLimit)
+{
+    // No environment of our own: the probe sees what the application sees.
+    CommandRun run = co_await runProgram(std::move(exe), std::move(args), std::nullopt, timeLimit);
+    if (run.status != CommandRun::finished)
+        co_return std::string {};
+    co_return std::move(run.output);
 }
 
 } // namespace vantor::desktop

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,26 @@ inline constexpr std::chrono::milliseconds probeTimeLimit { 5000 };
  */
 boost::asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
                                               std::chrono::milliseconds timeLimit = probeTimeLimit);
+
+/** How one run of runProgram went. */
+struct CommandRun {
+    enum Status { finished, notStarted, overCap, timedOut };
+    Status status = notStarted;
+    int exitCode = -1;   // when finished: the exit code, 128 + the signal for a killed program
+    std::string output;  // standard output as read
+    std::string error;   // standard error as read; why it could not start when notStarted
+};
+
+/**
+ * runCommand with everything it learnt: the exit code and both streams. With
+ * an `environment` the program gets exactly those "NAME=value" entries, else
+ * ours. Never throws for the program's own failures (a missing program, too
+ * much output, the time limit: see `status`); throws when the awaiting
+ * coroutine is cancelled or the wait for the child fails.
+ */
+boost::asio::awaitable<CommandRun> runProgram(std::filesystem::path exe, std::vector<std::string> args,
+                                              std::optional<std::vector<std::string>> environment,
+                                              std::chrono::milliseconds timeLimit);
 
 using vantor::findExecutableOnPath;
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// The second section of the settings page: theme variant, accent, UI font and
+// size, date format, and the two ref-name grouping switches. Each control
+// writes its setting the moment the user changes it. Theme, accent, font and
+// date format take effect at the next start; the grouping switches take
+// effect at once, through onAppearanceChanged. The section keeps no widgets:
+// every build reads the store again.
+//
+// UI thread only.
+
+#include "desktop/settings/settingsCards.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vantor {
+class SettingsStore;
+}
+
+namespace vantor::desktop {
+
+struct Palette;
+
+class AppearanceSettingsSection {
+public:
+    /** `store` is not owned and must outlive the section. */
+    AppearanceSettingsSection(vantor::SettingsStore* store, boost::asio::any_io_executor uiExecutor);
+    ~AppearanceSettingsSection();
+    AppearanceSettingsSection(const AppearanceSettingsSection&) = delete;
+    AppearanceSettingsSection& operator=(const AppearanceSettingsSection&) = delete;
+
+    /** The page's rebuild request; posted after a change, never run inside the handler that made it. */
+    void setOnChanged(std::function<void()> callback);
+    /** Called at once after a grouping switch was written. */
+    void setOnAppearanceChanged(std::function<void()> callback);
+
+    /** The header, then the theme, appearance and sidebar-and-history cards, each followed by 16. */
+    void build(const AddSettingsItem& addItem, const AddSettingsSpacing& addSpacing, const Palette& palette);
+
+    // What the controls write (for the tests as for the clicks).
+    void selectThemeVariant(const std::string& id);
+    void selectAccent(const std::string& id);
+
+private:
+    SettingsItem buildHeader(const Palette& palette);
+    SettingsItem buildThemeCard(const Palette& palette);
+    SettingsItem buildAppearanceCard(const Palette& palette);
+    SettingsItem buildSidebarHistoryCard(const Palette& palette);
+    void notifyChanged();
+
+    vantor::SettingsStore* m_store;
+    boost::asio::any_io_executor m_uiExecutor;
+    std::function<void()> m_onChanged;
+    std::function<void()> m_onAppearanceChanged;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+/** The index of the first option equal to `value` (bytes, no folding); 0 when none is. */
+std::size_t optionIndex(const std::string (&options)[3], const std::string& value);
+
+} // namespace vantor::desktop

@@ -1,0 +1,71 @@
+#pragma once
+
+// The programs the git environment section runs, each on a worker: the version
+// check of a picked git, the global configuration write, the passphrase check
+// of an SSH key and its load into ssh-agent. Each yields how the program ended
+// with the line a user should read when it failed; none can wait on a
+// terminal, and the SSH ones end under a time limit.
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantor::desktop {
+
+/** How a program the section ran ended. */
+struct ProgramOutcome {
+    int exitCode = -1;  // 0 is success; -1 when the program could not be run to its end
+    std::string message; // on failure: the program's last error line (prefix "error: "/"fatal: " removed), or why it did not run
+    bool succeeded() const { return exitCode == 0; }
+};
+
+/** What follows the first "git version " up to a space, CR, LF or the end; empty without the marker. */
+std::string parseGitVersionOutput(std::string_view output);
+
+/**
+ * The version `git --version` prints, empty when `executable` is not an
+ * executable regular file (links followed; nothing is started then), cannot
+ * be started, does not end within five seconds, or prints no version.
+ */
+boost::asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable);
+
+/**
+ * Whether git would accept `key` as a configuration key: "section.name" or
+ * "section.subsection.name"; the section of letters, digits, '-' and '.', the
+ * name beginning with a letter, then letters, digits and '-'; the subsection
+ * anything but a line break or NUL. A key beginning with '-' is never one.
+ */
+bool isValidGitConfigKey(std::string_view key);
+
+/** Runs `git config --global key value` (the value one argument, as typed). */
+boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
+
+/** `path` without a final ".pub" (exact case): the private key next to a public one. */
+std::filesystem::path privateKeyPath(const std::filesystem::path& path);
+
+enum class KeyProtection { none, passphrase };
+
+/** Asks ssh-keygen whether the private key opens with an empty passphrase; a key it cannot read counts as none. */
+boost::asio::awaitable<KeyProtection> sshKeyProtection(std::filesystem::path privateKey);
+
+/** How long ssh-add may run before it is ended and the load counts as failed. */
+inline constexpr std::chrono::milliseconds sshAddTimeLimit { 30000 };
+
+/**
+ * Runs `ssh-add KEY`. ssh-add never sees a terminal: every question it asks
+ * goes to our askpass helper (SSH_ASKPASS with SSH_ASKPASS_REQUIRE=force),
+ * which answers the passphrase prompt for this key with `passphrase` (once;
+ * a wrong passphrase fails) and refuses everything else, also every prompt
+ * when no passphrase is given.
+ */
+boost::asio::awaitable<ProgramOutcome> sshAddKey(std::filesystem::path privateKey,
+    std::optional<std::string> passphrase);
+
+/** The last non-blank line of `text`, without git's "error: "/"fatal: " prefix and trailing blanks. */
+std::string lastErrorLine(std::string_view text);
+
+} // namespace vantor::desktop

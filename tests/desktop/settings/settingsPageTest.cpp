@@ -1,0 +1,432 @@
+// The settings page in the real main window on the offscreen backend: the
+// page's frame, the git environment section against a private HOME (global
+// git configuration, installations, ~/.ssh and an ssh-agent of the test's
+// own), the appearance section and the key bindings section.
+
+#include "tests/desktop/settings/settingsPageFixture.h"
+
+#include "common/searchPath.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/kit/palette.h"
+#include "desktop/mainWindow/shortcutText.h"
+#include "desktop/settings/passphraseDialog.h"
+#include "desktop/settings/shortcutCaptureControl.h"
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/clipboard.h"
+#include "glimra/ui/select.h"
+#include "glimra/ui/timer.h"
+#include "tests/support/scopedEnvironment.h"
+#include "tests/desktop/settings/sshTestSupport.h"
+
+#include <fstream>
+
+using namespace vantor::desktop;
+namespace fs = std::filesystem;
+using vantor::testing::runProcess;
+
+namespace {
+
+class SettingsPageTest : public vantor::test::SettingsPageFixture {
+protected:
+    std::string globalConfig(const std::string& key)
+    {
+        auto result = runProcess({ "git", "config", "--global", "--get", key });
+        return result.exitCode == 0 ? result.out.substr(0, result.out.size() - 1) : "<unset>";
+    }
+
+    /** Stores `git` as the one installation, in use. */
+    void storeGitInUse(const fs::path& git)
+    {
+        settings->replaceGitInstallations({ { std::nullopt, git.string(), "2.39", true } });
+    }
+
+    void saveConfigEntry(const std::string& key, const std::string& value)
+    {
+        const bool opening = !button("Save");
+        if (opening)
+            clickButton("+ Add entry");
+        settle(); // the deferred focus lands on the key field
+        auto fields = widgetsOf<glimra::ui::TextField>(page()->content());
+        // The picker's read-only path field comes first; then the editor's key and value.
+        ASSERT_GE(fields.size(), 3u);
+        glimra::ui::TextField* keyField = fields[fields.size() - 2];
+        glimra::ui::TextField* valueField = fields.back();
+        if (opening)
+            EXPECT_TRUE(keyField->hasFocus()) << "the key field takes the focus";
+        keyField->setText(key);
+        valueField->setText(value);
+        clickButton("Save");
+    }
+
+    /** The shortcut cell of the command titled `title`. */
+    ShortcutCaptureControl* captureControlOf(const std::string& title)
+    {
+        for (auto* candidate : widgetsOf<glimra::ui::Label>(page()->content())) {
+            if (candidate->text() != title)
+                continue;
+            Widget* row = candidate->parent() ? candidate->parent()->parent() : nullptr;
+            auto controls = widgetsOf<ShortcutCaptureControl>(row);
+            if (controls.size() == 1)
+                return controls.front();
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsPageTest, OpensAtEachSectionAndLeavesByTheBreadcrumb)
+{
+    ASSERT_NE(page(), nullptr);
+    EXPECT_FALSE(page()->isVisible());
+    const auto offsets = page()->sectionOffsets();
+    EXPECT_EQ(offsets[0], 0);
+    // Each section starts below the padding, the breadcrumb, its gap, the sections before it and a gap of 28.
+    auto heightOf = [](auto& section) {
+        int total = 0;
+        section.build([&](std::unique_ptr<Widget>, int height) { total += height; },
+            [&](int height) { total += height; }, currentPalette());
+        return total;
+    };
+    const int gitHeight = heightOf(page()->gitEnvSection());
+    const int appearanceHeight = heightOf(page()->appearanceSection());
+    EXPECT_EQ(appearanceHeight, 42 + 214 + 158 + 158 + 4 * 16);
+    EXPECT_EQ(offsets[1], 28 + 18 + 8 + gitHeight + 28);
+    EXPECT_EQ(offsets[2], offsets[1] + appearanceHeight + 28);
+    EXPECT_EQ(page()->content()->children().front()->width(), SettingsPage::columnWidth) << "the column never narrows";
+
+    openSettings(2); // help.keyboardShortcuts opens the key bindings
+    EXPECT_TRUE(page()->isVisible());
+    EXPECT_EQ(page()->scrollView()->scrollY(), std::min(offsets[2], page()->scrollView()->maxScrollY()));
+    EXPECT_TRUE(shows("Key bindings"));
+    window->showSettings(1);
+    EXPECT_EQ(page()->scrollView()->scrollY(), offsets[1]);
+    for (int outside : { 3, -1 }) {
+        page()->scrollToSection(outside);
+        EXPECT_EQ(page()->scrollView()->scrollY(), offsets[1]) << outside;
+    }
+
+    // A rebuild after a change keeps the place the user scrolled to.
+    page()->appearanceSection().selectAccent("rose");
+    settle();
+    EXPECT_EQ(page()->scrollView()->scrollY(), offsets[1]);
+    EXPECT_TRUE(shows("rose"));
+
+    clickButton("\u2190  Main");
+    EXPECT_FALSE(page()->isVisible());
+
+    // With the focus inside the page, Escape leaves it like the back link.
+    openSettings(0);
+    clickButton("+ Add entry");
+    settle();
+    key(Key::Escape);
+    settle();
+    EXPECT_FALSE(page()->isVisible());
+
+    // What changed while the page was hidden shows when it opens again.
+    settings->replaceGitConfig({ { "user.name", "Grace Hopper" } });
+    openSettings(0);
+    EXPECT_TRUE(shows("Grace Hopper"));
+    clickButton("\u2190  Main");
+
+    // From an open repository the breadcrumb leads back to it.
+    ASSERT_TRUE(window->openRepository(sandbox.makeRepo("project")).has_value());
+    openSettings(0);
+    clickButton("\u2190  Repository");
+    EXPECT_FALSE(page()->isVisible());
+    EXPECT_TRUE(window->tabView()->isVisible());
+}
+
+TEST_F(SettingsPageTest, IdentityAndConfigEntriesGoThroughGitFirst)
+{
+    storeGitInUse(vantor::findExecutableOnPath("git"));
+    openSettings(0);
+    EXPECT_TRUE(shows("Not configured")) << "nothing stored yet";
+
+    // A name with spaces and letters beyond ASCII reaches git as one argument.
+    const std::string name = "Zoë  Ångström";
+    saveConfigEntry("user.name", name);
+    ASSERT_TRUE(runUntil([&] { return settings->gitConfig().contains("user.name"); }));
+    settle();
+    EXPECT_EQ(globalConfig("user.name"), name);
+    EXPECT_EQ(settings->gitConfig().at("user.name"), name);
+    EXPECT_TRUE(shows(name)) << "the identity card shows the new name";
+    EXPECT_EQ(button("Save"), nullptr) << "the editor closed";
+    EXPECT_NE(button("+ Add entry"), nullptr);
+
+    // Saving a stored key replaces it, in git and in the table.
+    saveConfigEntry("user.name", "-Ada Lovelace");
+    ASSERT_TRUE(runUntil([&] { return settings->gitConfig().at("user.name") == "-Ada Lovelace"; }));
+    EXPECT_EQ(globalConfig("user.name"), "-Ada Lovelace");
+    EXPECT_EQ(settings->gitConfig().size(), 1u);
+}
+
+TEST_F(SettingsPageTest, AFailedOrRefusedConfigWriteSaysSoOnTheCard)
+{
+    storeGitInUse(vantor::findExecutableOnPath("git"));
+    settings->replaceGitConfig({ { "user.email", "old@example.org" } });
+    openSettings(0);
+    const std::string before = globalConfig("user.email");
+
+    // Keys git would read as options, or not as keys, never reach git.
+    for (const std::string key : { "--global", "useremail" }) {
+        SCOPED_TRACE(key);
+        saveConfigEntry(key, "x");
+        settle();
+        EXPECT_TRUE(shows("is not a git configuration key"));
+        EXPECT_NE(button("Save"), nullptr) << "the editor stays open with what was typed";
+    }
+
+    // Another writer holds git's lock: git fails, and its own words are shown.
+    std::ofstream(sandbox.home() / ".gitconfig.lock") << "";
+    saveConfigEntry("user.email", "new@example.org");
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("could not lock config file"); }));
+    EXPECT_TRUE(shows("git config --global user.email failed"));
+    EXPECT_EQ(settings->gitConfig().at("user.email"), "old@example.org") << "the table follows git only";
+    EXPECT_EQ(globalConfig("user.email"), before);
+    auto fields = widgetsOf<glimra::ui::TextField>(page()->content());
+    EXPECT_EQ(fields.back()->text(), "new@example.org") << "what was typed is kept for another try";
+
+    // Without an installation in use nothing runs, and the card says why.
+    fs::remove(sandbox.home() / ".gitconfig.lock");
+    settings->replaceGitInstallations({});
+    clickButton("Save");
+    EXPECT_TRUE(shows("no git installation is in use"));
+}
+
+TEST_F(SettingsPageTest, InstallationsSwitchAndAPickedGitIsCheckedFirst)
+{
+    const fs::path git = fs::canonical(vantor::findExecutableOnPath("git"));
+    const fs::path bin = sandbox.path("bin");
+    fs::create_directories(bin);
+    fs::create_symlink(git, bin / "git");
+    settings->replaceGitInstallations({ { std::nullopt, git.string(), "2.39.5", true },
+        { std::nullopt, (bin / "git").string(), "", false },
+        { std::nullopt, sandbox.path("gone/git").string(), "1.0", false } });
+    openSettings(0);
+    EXPECT_TRUE(shows("3 found"));
+    EXPECT_NE(button("Reveal in File Manager"), nullptr);
+    EXPECT_TRUE(shows("missing"));
+    EXPECT_EQ(vantor::desktop::GitRepoLoader(settings.get()).gitPath(), git);
+
+    clickButton("Use this one", 0); // the link in the second row
+    auto rows = settings->gitInstallations();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[0].is_primary);
+    EXPECT_TRUE(rows[1].is_primary);
+    EXPECT_EQ(vantor::desktop::GitRepoLoader(settings.get()).gitPath(), bin / "git") << "the loader runs the new one";
+
+    // Picking: the chooser hands back a file that is not executable.
+    const fs::path chooser = sandbox.path("chooser");
+    const fs::path notGit = sandbox.path("notes.txt");
+    std::ofstream(notGit) << "git version 1.0\n";
+    const std::string path = chooser.string() + ":" + std::getenv("PATH");
+    vantor::testing::ScopedEnvironment pathVariable("PATH", path);
+    vantor::testing::writeScript(chooser, "zenity", "cat '" + sandbox.path("choice").string() + "'\n");
+    std::ofstream(sandbox.path("choice")) << notGit.string() << "\n";
+    clickButton("Browse\u2026");
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("Not a valid git executable"); }));
+    EXPECT_EQ(button("Use this one", 2), nullptr) << "an invalid pick cannot be used";
+
+    // Then the real git: its version shows, and it can be made the one in use.
+    std::ofstream(sandbox.path("choice")) << git.string() << "\n";
+    clickButton("Browse\u2026");
+    ASSERT_TRUE(runUntil([&] { return !page()->gitEnvSection().customGitVersion().empty(); }));
+    settle();
+    EXPECT_TRUE(shows("v" + page()->gitEnvSection().customGitVersion()));
+    clickButton("Use this one", 2); // the picker's button follows the rows' ones
+    rows = settings->gitInstallations();
+    ASSERT_EQ(rows.size(), 3u) << "a stored path is not added twice";
+    EXPECT_TRUE(rows[0].is_primary);
+    EXPECT_FALSE(rows[1].is_primary);
+    EXPECT_EQ(vantor::desktop::GitRepoLoader(settings.get()).gitPath(), git);
+}
+
+TEST_F(SettingsPageTest, SshKeysLoadIntoTheAgentWithTheirPassphraseAskedByOurDialog)
+{
+    const fs::path ssh = sandbox.home() / ".ssh";
+    const fs::path plain = vantor::testing::makeSshKey(ssh, "id_plain", "");
+    const fs::path locked = vantor::testing::makeSshKey(ssh, "id_locked", "two words");
+    settings->replaceSshKeys({ { std::nullopt, plain.string() + ".pub", false, "ED25519", "", "github.com  example.org" },
+        { std::nullopt, locked.string() + ".pub", false, "", "", "" },
+        { std::nullopt, (ssh / "id_gone.pub").string(), true, "", "", "" } });
+    vantor::testing::SshAgent agent(sandbox.path("agent.sock"));
+    openSettings(0);
+    EXPECT_TRUE(shows("3 keys \u00B7 1 in agent"));
+    EXPECT_TRUE(shows("file missing"));
+    EXPECT_TRUE(shows("github.com"));
+
+    clickButton("Add to agent", 0);
+    ASSERT_TRUE(runUntil([&] { return settings->sshKeys()[0].loaded_in_agent; }));
+    settle();
+    EXPECT_TRUE(shows("loaded in ssh-agent"));
+    EXPECT_NE(agent.listedKeys().find("id_plain"), std::string::npos);
+
+    // A loaded key offers its public half, whole, final line break included.
+    clickButton("Copy public", 0);
+    std::ifstream publicKey(plain.string() + ".pub");
+    const std::string publicText((std::istreambuf_iterator<char>(publicKey)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(app.clipboard()->text(), publicText);
+    EXPECT_TRUE(publicText.ends_with("\n"));
+
+    // The locked key: our dialog asks; the first answer is wrong, then cancelled, then right.
+    std::vector<std::string> answers = { "wrong", "", "two words" };
+    std::size_t asked = 0;
+    glimra::ui::Timer answering;
+    answering.onExpired().connect([&] {
+        for (glimra::ui::Window* open : app.windows()) {
+            auto* dialog = dynamic_cast<PassphraseDialog*>(open);
+            if (!dialog || asked >= answers.size())
+                continue;
+            EXPECT_TRUE(dialog->passphraseField()->isPasswordMode());
+            const std::string answer = answers[asked++];
+            if (answer.empty()) {
+                dialog->reject();
+            } else {
+                dialog->passphraseField()->setText(answer);
+                dialog->accept();
+            }
+        }
+    });
+    answering.setExpirationInterval(std::chrono::milliseconds(20));
+
+    auto attempt = [&](std::size_t answersGiven) {
+        clickButton("Add to agent", 0);
+        return runUntil([&] { return asked == answersGiven && (settings->sshKeys()[1].loaded_in_agent
+                                    || page()->gitEnvSection().sshKeyErrors().contains(locked.string() + ".pub")); });
+    };
+    ASSERT_TRUE(attempt(1));
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("ssh-add failed: incorrect passphrase"); }));
+    ASSERT_TRUE(runUntil([&] {
+        return page()->gitEnvSection().sshKeyErrors().at(locked.string() + ".pub") == "incorrect passphrase";
+    }));
+    ASSERT_TRUE(attempt(2));
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("passphrase entry cancelled"); }));
+    EXPECT_FALSE(settings->sshKeys()[1].loaded_in_agent) << "a cancelled prompt is a failure";
+    clickButton("Add to agent", 0);
+    ASSERT_TRUE(runUntil([&] { return settings->sshKeys()[1].loaded_in_agent; }));
+    answering.stop();
+    settle();
+    EXPECT_FALSE(shows("ssh-add failed")) << "a success clears the failure";
+    EXPECT_NE(agent.listedKeys().find("id_locked"), std::string::npos);
+    EXPECT_TRUE(shows("3 keys \u00B7 3 in agent"));
+}
+
+TEST_F(SettingsPageTest, SshAddWithoutAnAgentShowsItsErrorOnTheKey)
+{
+    const fs::path key = vantor::testing::makeSshKey(sandbox.home() / ".ssh", "id_plain", "");
+    settings->replaceSshKeys({ { std::nullopt, key.string() + ".pub", false, "", "", "" } });
+    vantor::testing::ScopedEnvironment socket("SSH_AUTH_SOCK", sandbox.path("no-agent.sock").string());
+    openSettings(0);
+    clickButton("Add to agent");
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("ssh-add failed: "); }));
+    EXPECT_TRUE(shows("agent")) << label("ssh-add failed: ")->text();
+    EXPECT_FALSE(settings->sshKeys()[0].loaded_in_agent);
+}
+
+TEST_F(SettingsPageTest, AppearanceChoicesAreStoredAndTheThemeAppliesAtTheNextStart)
+{
+    openSettings(1);
+    const Palette before = currentPalette();
+    ASSERT_NE(label("Console Deep"), nullptr);
+    clickWidget(label("Console Deep")); // anywhere on a tile selects it
+    EXPECT_EQ(settings->getSetting("appearance.themeVariant"), "consoleDeep");
+    EXPECT_EQ(currentPalette(), before) << "the running window keeps its colours";
+
+    // The date format's segmented control is the first widget of the row's controls; its middle is "ISO 8601".
+    Widget* dateRow = label("Date format")->parent()->parent();
+    Widget* segmented = dateRow->children().back()->children().front().get();
+    clickWidget(segmented);
+    EXPECT_EQ(settings->getSetting("appearance.dateFormat"), "iso8601");
+    EXPECT_TRUE(shows("e.g. 2026-06-15T10:32:00"));
+
+    // An accent swatch; the text beside the swatches names the stored accent.
+    Widget* accentRow = label("Accent color")->parent()->parent()->children().back().get();
+    clickWidget(accentRow->children()[2].get()); // moss
+    EXPECT_EQ(settings->getSetting("appearance.accent"), "moss");
+    EXPECT_TRUE(shows("moss"));
+
+    auto selects = widgetsOf<glimra::ui::Select>(page()->content());
+    ASSERT_EQ(selects.size(), 2u);
+    EXPECT_EQ(selects[1]->selectedIndex(), 1u) << "never stored: 13 px";
+    selects[0]->setSelectedIndex(2);
+    selects[1]->setSelectedIndex(3);
+    settle();
+    EXPECT_EQ(settings->getSetting("appearance.uiFontFamily"), "JetBrainsMono");
+    EXPECT_EQ(settings->getSetting("appearance.uiFontSize"), "15");
+
+    // The grouping switches write "1"/"0" and apply at once through the window's callback.
+    int applied = 0;
+    page()->setOnAppearanceChanged([&] { ++applied; });
+    auto boxes = widgetsOf<glimra::ui::CheckBox>(page()->content());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0]->isChecked()) << "never stored: grouped";
+    clickWidget(boxes[0]);
+    EXPECT_EQ(settings->getSetting("appearance.collapseRefs.slash"), "0");
+    EXPECT_EQ(applied, 1);
+    clickWidget(widgetsOf<glimra::ui::CheckBox>(page()->content())[0]);
+    EXPECT_EQ(settings->getSetting("appearance.collapseRefs.slash"), "1");
+    EXPECT_EQ(applied, 2);
+
+    // The next start reads the stored variant: the palette is the dark one.
+    loadAppearanceSettings(*settings);
+    EXPECT_NE(currentPalette(), before);
+    EXPECT_TRUE(isDarkVariant(selectedThemeVariant()));
+}
+
+TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
+{
+    openSettings(2);
+    auto* control = captureControlOf("Keyboard Shortcuts");
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->keys().empty()) << "no chord by default";
+    clickWidget(control);
+    ASSERT_TRUE(captureControlOf("Keyboard Shortcuts")->isRecording());
+
+    key(Key::Control, KeyModifier::Control); // a modifier alone keeps listening
+    EXPECT_EQ(page()->keyBindingsSection().recordingCommandId(), "help.keyboardShortcuts");
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "k");
+    settle();
+    EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("help.keyboardShortcuts")), "Ctrl+Shift+k");
+    const auto stored = settings->keyBindingOverrides();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].shortcut, "Ctrl+Shift+k");
+    EXPECT_EQ(captureControlOf("Keyboard Shortcuts")->keys(), (std::vector<std::string> { "Ctrl", "Shift", "K" }));
+    auto* item = menuItem("Help", "Keyboard Shortcuts");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(formatShortcutText(item->shortcut()), "Ctrl+Shift+k") << "the menu shows the new chord";
+
+    // The chord runs its command.
+    window->showMainPage();
+    settle();
+    EXPECT_FALSE(page()->isVisible());
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "K");
+    settle();
+    EXPECT_TRUE(page()->isVisible());
+
+    // Another command's chord is refused and explained under the row.
+    clickWidget(captureControlOf("Keyboard Shortcuts"));
+    key(Key::Character, KeyModifier::Control, ",");
+    settle();
+    EXPECT_TRUE(shows("Ctrl+, is already bound to \u201CSettings...\u201D. Choose another or clear that binding first."));
+    EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("help.keyboardShortcuts")), "Ctrl+Shift+k");
+    clickWidget(captureControlOf("Keyboard Shortcuts"));
+    EXPECT_FALSE(shows("is already bound")) << "recording again drops the message";
+    key(Key::Escape);
+    settle();
+    EXPECT_FALSE(page()->keyBindingsSection().recordingCommandId().size()) << "Escape cancels";
+    EXPECT_TRUE(page()->isVisible()) << "the recording took the Escape";
+
+    // Clear unbinds even a default chord; Reset to defaults brings it back.
+    auto clears = [&] { return widgetsOf<glimra::ui::PushButton>(captureControlOf("Settings...")->parent()); };
+    ASSERT_EQ(clears().size(), 1u);
+    clickWidget(clears().front());
+    EXPECT_FALSE(window->keyMapManager().shortcutFor("preferences.settings").isSet());
+    EXPECT_TRUE(captureControlOf("Settings...")->keys().empty());
+    EXPECT_TRUE(clears().empty()) << "an unbound row has no Clear";
+    clickButton("Reset to defaults");
+    EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("preferences.settings")), "Ctrl+,");
+    EXPECT_FALSE(window->keyMapManager().shortcutFor("help.keyboardShortcuts").isSet());
+    EXPECT_TRUE(settings->keyBindingOverrides().empty());
+}
