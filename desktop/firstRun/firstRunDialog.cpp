@@ -1,5 +1,7 @@
 #include "desktop/firstRun/firstRunDialog.h"
 
+#include "desktop/kit/paints.h"
+
 #include "common/ifAlive.h"
 #include "desktop/kit/divider.h"
 #include "desktop/kit/flexItems.h"
@@ -43,21 +45,6 @@ constexpr int rowHeight = 56;
 constexpr int badgeVariantOwnColours = 4;
 
 std::uint32_t withAlpha(std::uint32_t color, std::uint32_t alpha) { return (color & 0x00FFFFFF) | (alpha << 24); }
-
-gfx::Paint antiAliased(std::uint32_t color)
-{
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    return paint;
-}
-
-gfx::Paint stroke(std::uint32_t color, float width)
-{
-    gfx::Paint paint = antiAliased(color);
-    paint.setStyle(gfx::PaintStyle::Stroke);
-    paint.setStrokeWidth(width);
-    return paint;
-}
 
 std::shared_ptr<ui::BadgeStyle> makeQueuedBadgeStyle()
 {
@@ -125,8 +112,8 @@ protected:
         const Palette& palette = currentPalette();
         const float w = float(width());
         const float h = float(height());
-        canvas->drawRoundRect({ 0, 0, w, h }, 10, 10, antiAliased(palette[29]));
-        canvas->drawRoundRect({ 0.5f, 0.5f, w - 0.5f, h - 0.5f }, 10, 10, stroke(palette[9], 1));
+        canvas->drawRoundRect({ 0, 0, w, h }, 10, 10, antiAliasedPaint(palette[29]));
+        canvas->drawRoundRect({ 0.5f, 0.5f, w - 0.5f, h - 0.5f }, 10, 10, antiAliasedStroke(palette[9], 1));
         if (!m_image.isValid())
             return;
         gfx::Paint tint;
@@ -147,8 +134,8 @@ protected:
         const Palette& palette = currentPalette();
         const float w = float(width());
         const float h = float(height());
-        canvas->drawRoundRect({ 0, 0, w, h }, 8, 8, antiAliased(palette[29]));
-        canvas->drawRoundRect({ 0.5f, 0.5f, w - 0.5f, h - 0.5f }, 8, 8, stroke(palette[9], 1));
+        canvas->drawRoundRect({ 0, 0, w, h }, 8, 8, antiAliasedPaint(palette[29]));
+        canvas->drawRoundRect({ 0.5f, 0.5f, w - 0.5f, h - 0.5f }, 8, 8, antiAliasedStroke(palette[9], 1));
     }
 };
 
@@ -192,14 +179,14 @@ protected:
         const float cx = width() / 2.0f;
         const float cy = height() / 2.0f;
         const float r = std::min(width(), height()) / 2.0f - 0.5f;
-        canvas->drawCircle(cx, cy, r, antiAliased(withAlpha(success, 0x32)));
-        canvas->drawCircle(cx, cy, r, stroke(success, 1.5f));
+        canvas->drawCircle(cx, cy, r, antiAliasedPaint(withAlpha(success, 0x32)));
+        canvas->drawCircle(cx, cy, r, antiAliasedStroke(success, 1.5f));
         const float s = 0.42f * r;
         gfx::Path tick;
         tick.moveTo(cx - s, cy + 0.05f * s);
         tick.lineTo(cx - 0.15f * s, cy + 0.7f * s);
         tick.lineTo(cx + s, cy - 0.55f * s);
-        gfx::Paint line = stroke(success, 1.8f);
+        gfx::Paint line = antiAliasedStroke(success, 1.8f);
         line.setStrokeCap(gfx::StrokeCap::Round);
         line.setStrokeJoin(gfx::StrokeJoin::Round);
         canvas->drawPath(tick, line);

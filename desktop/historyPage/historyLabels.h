@@ -2,6 +2,7 @@
 
 // Small builders the history page's panel and status strip are made of.
 
+#include "desktop/kit/pathText.h" // shortenDirectory
 #include "diff/diffViewerColors.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ std::unique_ptr<glimra::ui::Widget> makeSpacer();
 
 struct Palette;
 
-/** A directory longer than 24 bytes as "…" and its last 24 bytes (never starting inside a character). */
-std::string shortenDirectory(const std::string& directory);
 /** The diff viewer's look from the palette, as every page shows diffs. */
 vantor::diff::DiffViewerColors makeDetailDiffColors(const Palette& palette);
 

@@ -125,18 +125,6 @@ std::uint32_t statusColour(const Palette& palette, const std::string& status)
 
 } // namespace
 
-std::string shortenDirectory(const std::string& directory)
-{
-    constexpr std::size_t keep = 24;
-    if (directory.size() <= keep)
-        return directory;
-    std::size_t cut = directory.size() - keep;
-    // Never start inside a character: move the cut to the next character's first byte.
-    while (cut < directory.size() && (static_cast<unsigned char>(directory[cut]) & 0xC0) == 0x80)
-        ++cut;
-    return "\xE2\x80\xA6" + directory.substr(cut);
-}
-
 vantor::diff::DiffViewerColors makeDetailDiffColors(const Palette& p)
 {
     vantor::diff::DiffViewerColors colors;

@@ -1,5 +1,7 @@
 #include "desktop/kit/shapeWidgets.h"
 
+#include "desktop/kit/paints.h"
+
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
@@ -12,13 +14,6 @@ namespace vantor::desktop {
 using namespace glimra;
 
 namespace {
-
-gfx::Paint antiAliased(std::uint32_t color)
-{
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    return paint;
-}
 
 struct WidthKey {
     std::uint32_t typeface;
@@ -120,12 +115,12 @@ void RoundPanel::paint(gfx::Canvas* canvas, const ui::Rect& dirty)
     const float w = float(width());
     const float h = float(height());
     if (m_radius > 0)
-        canvas->drawRoundRect({ 0, 0, w, h }, m_radius, m_radius, antiAliased(m_fill));
+        canvas->drawRoundRect({ 0, 0, w, h }, m_radius, m_radius, antiAliasedPaint(m_fill));
     else
-        canvas->drawRect({ 0, 0, w, h }, antiAliased(m_fill));
+        canvas->drawRect({ 0, 0, w, h }, antiAliasedPaint(m_fill));
     if (m_borderColor == 0 || m_borderWidth <= 0)
         return;
-    gfx::Paint border = antiAliased(m_borderColor);
+    gfx::Paint border = antiAliasedPaint(m_borderColor);
     border.setStyle(gfx::PaintStyle::Stroke);
     border.setStrokeWidth(m_borderWidth);
     const float inset = m_borderWidth / 2;
@@ -147,7 +142,7 @@ Dot::~Dot() = default;
 
 void Dot::paint(gfx::Canvas* canvas, const ui::Rect& dirty)
 {
-    canvas->drawCircle(width() / 2.0f, height() / 2.0f, m_diameter / 2.0f, antiAliased(m_color));
+    canvas->drawCircle(width() / 2.0f, height() / 2.0f, m_diameter / 2.0f, antiAliasedPaint(m_color));
 }
 
 Avatar::Avatar(std::string text, std::uint32_t color, int diameter)
@@ -164,7 +159,7 @@ void Avatar::paint(gfx::Canvas* canvas, const ui::Rect& dirty)
 {
     const float cx = width() / 2.0f;
     const float cy = height() / 2.0f;
-    canvas->drawCircle(cx, cy, m_diameter / 2.0f, antiAliased(m_color));
+    canvas->drawCircle(cx, cy, m_diameter / 2.0f, antiAliasedPaint(m_color));
     if (m_text.empty())
         return;
     const ui::Font font("", 700, 0, 0.42f * float(m_diameter));

@@ -1,5 +1,7 @@
 #include "desktop/startPages/mainPage.h"
 
+#include "desktop/kit/paints.h"
+
 #include "app/settingsStore.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
@@ -26,21 +28,6 @@ namespace {
 constexpr int columnWidth = 700;
 constexpr int recentRowHeight = 64;
 
-gfx::Paint antiAliased(std::uint32_t color)
-{
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    return paint;
-}
-
-gfx::Paint antiAliasedStroke(std::uint32_t color, float width)
-{
-    gfx::Paint paint = antiAliased(color);
-    paint.setStyle(gfx::PaintStyle::Stroke);
-    paint.setStrokeWidth(width);
-    return paint;
-}
-
 /** One of the three cards: an icon on a tinted tile, a bold title and a description. */
 class RepoActionCard : public ui::Widget {
 public:
@@ -65,10 +52,10 @@ protected:
         if (w <= 0 || h <= 0)
             return;
         const Palette& palette = currentPalette();
-        canvas->drawRoundRect({ 0, 0, w, h }, 8, 8, antiAliased(palette[m_hovered ? 4 : 3]));
+        canvas->drawRoundRect({ 0, 0, w, h }, 8, 8, antiAliasedPaint(palette[m_hovered ? 4 : 3]));
         canvas->drawRoundRect({ 0.5f, 0.5f, w - 0.5f, h - 0.5f }, 8, 8, antiAliasedStroke(palette[m_hovered ? 15 : 9], 1));
         // The tile takes the accent at a low alpha, so it reads in every theme.
-        canvas->drawRoundRect({ 16, 16, 60, 60 }, 8, 8, antiAliased((palette[15] & 0x00FFFFFF) | 0x1E000000));
+        canvas->drawRoundRect({ 16, 16, 60, 60 }, 8, 8, antiAliasedPaint((palette[15] & 0x00FFFFFF) | 0x1E000000));
         if (m_icon.isValid())
             m_icon.draw(canvas, { 26, 26, 50, 50 });
         const ui::Font titleFont = uiFont(700, 15);
