@@ -288,6 +288,7 @@ private:
     Pages m_pages;
     bool m_rebasePageActive = false;
     bool m_rebaseAbortRequested = false;
+    bool m_rebaseCommandRunning = false; // a snapshot taken meanwhile may predate it
     std::string m_notifiedConflictStop;
 
     // Menu items, valid until the next setupMenuBar.

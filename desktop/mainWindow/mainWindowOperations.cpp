@@ -185,9 +185,11 @@ void MainWindow::onStartRebase(RebasePlan plan)
     m_notifiedConflictStop.clear();
     sidebarSetRebasePageActive(true);
     const std::filesystem::path repository = *m_openRepository;
+    m_rebaseCommandRunning = true;
     m_conflictRunner->run(
         makeGitRepoInteractiveRebaseCommand(std::move(plan)), repository, nullptr,
         [this, repository](TaskStatus status) {
+            m_rebaseCommandRunning = false;
             // git stops with a non-zero exit at a conflict, leaving the rebase in progress: that
             // is a pause the refresh reports. Without a rebase in progress git refused to start,
             // which must not read as a rebase that completed.
@@ -207,13 +209,20 @@ void MainWindow::onRebaseSequencerAction(SequencerAction action)
         return;
     if (action == SequencerAction::abort)
         m_rebaseAbortRequested = true;
+    m_rebaseCommandRunning = true;
     m_conflictRunner->run(makeGitRepoSequencerActionCommand(SequencerState::rebase, action), *m_openRepository, nullptr,
-                          [this] { refreshHistory(); }, true);
+                          [this] {
+                              m_rebaseCommandRunning = false;
+                              refreshHistory();
+                          },
+                          true);
 }
 
 void MainWindow::refreshRebaseState()
 {
-    if (!m_rebasePageActive || !m_pages.interactiveRebasePage || !m_openRepository)
+    // While git works on the rebase, what the repository shows is half done; the
+    // command's end refreshes again.
+    if (!m_rebasePageActive || !m_pages.interactiveRebasePage || !m_openRepository || m_rebaseCommandRunning)
         return;
     RebaseState state = readRebaseState(*m_openRepository);
     if (state.inProgress) {

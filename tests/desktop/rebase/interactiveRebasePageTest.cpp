@@ -7,6 +7,7 @@
 
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/palette.h"
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/rebase/interactiveRebasePage.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
@@ -98,8 +99,13 @@ protected:
     /** Waits for the git operations on the open repository to end, then refreshes the rebase state as a reload does. */
     void finishTasksAndRefresh()
     {
-        // The rebase runs as a background task, which the visible task list leaves out.
-        ASSERT_TRUE(runUntil([&] { return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()); }));
+        // The rebase runs as a background task, which the visible task list leaves out. Its end
+        // reads the history again, which tells the window what git left: wait for that too.
+        int snapshots = 0;
+        glimra::ui::ScopedConnection counting(window->pages().historyPage->snapshotChanged.connect([&] { ++snapshots; }));
+        ASSERT_TRUE(runUntil([&] {
+            return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()) && snapshots > 0;
+        }));
         window->refreshRebaseState();
         app.offscreen().processPending();
     }
@@ -315,6 +321,7 @@ TEST_F(InteractiveRebasePageTest, AConflictStopEndsBySkipOrByAbort)
             EXPECT_EQ(page().statusText(), std::to_string(page().conflictCount()) + " conflict(s) \u2014 resolve, then Continue");
         else
             EXPECT_EQ(page().statusText(), "Applied 2 of 3 \u00b7 paused");
+        window->toaster().clear(); // "Rebase paused" sits over the footer's buttons
         clickButton(nthButton(c.button, 0));
         finishTasksAndRefresh();
 
@@ -379,6 +386,8 @@ TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinu
     page().sequencerActionRequested.connect([&](SequencerAction action) { actions.push_back(action); });
     clickButton(nthButton("Start rebase", 0)); // the page remembers the plan's subjects and actions
     ASSERT_TRUE(runUntil([&] { return !window->taskRegistry().hasRunningTaskFor(repo); }));
+    // The history read after the rebase tells the page it completed; only then is the page handed a stop.
+    ASSERT_TRUE(runUntil([&] { return page().state() == InteractiveRebasePage::Completed; }));
 
     // What the main window hands over when git stopped at "two" with two conflicted paths.
     RebaseState state;
@@ -399,9 +408,11 @@ TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinu
     EXPECT_TRUE(showsLabel(page(), "one")) << "subjects come from the plan where git's lines carry none";
     EXPECT_TRUE(showsLabel(page(), "drop")) << "the action planned, not git's word";
 
-    clickButton(nthButton("Resolve", 0));
+    // Resolve last: it takes the window to the conflict page, away from this one.
+    window->toaster().clear(); // "Rebase complete" sits over the footer's buttons
     clickButton(nthButton("Skip", 0));
     clickButton(nthButton("Abort", 0));
+    clickButton(nthButton("Resolve", 0));
     EXPECT_EQ(resolves, 1);
     EXPECT_EQ(actions, (std::vector<SequencerAction> { SequencerAction::skip, SequencerAction::abort }));
 }
