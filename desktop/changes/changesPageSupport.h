@@ -1,6 +1,7 @@
 #pragma once
 // Builders shared by the changes page's files: its cards, labels and colours.
 
+#include "desktop/kit/diffViewerColors.h"
 #include "diff/diffViewerColors.h"
 
 #include <cstdint>
@@ -36,7 +37,5 @@ std::unique_ptr<glimra::ui::FlexLayout> makeHeaderRowLayout();
 /** A widget holding `layout`. */
 std::unique_ptr<glimra::ui::Widget> widgetWithLayout(std::unique_ptr<glimra::ui::FlexLayout> layout);
 
-/** The diff viewer's look in the palette's colours. */
-vantor::diff::DiffViewerColors makeDiffViewerColors(const Palette& p);
 
 } // namespace vantor::desktop

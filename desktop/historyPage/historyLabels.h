@@ -2,6 +2,7 @@
 
 // Small builders the history page's panel and status strip are made of.
 
+#include "desktop/kit/diffViewerColors.h"
 #include "desktop/kit/pathText.h" // shortenDirectory
 #include "diff/diffViewerColors.h"
 
@@ -28,7 +29,5 @@ std::unique_ptr<glimra::ui::Widget> makeSpacer();
 
 struct Palette;
 
-/** The diff viewer's look from the palette, as every page shows diffs. */
-vantor::diff::DiffViewerColors makeDetailDiffColors(const Palette& palette);
 
 } // namespace vantor::desktop

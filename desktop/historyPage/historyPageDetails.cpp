@@ -125,31 +125,6 @@ std::uint32_t statusColour(const Palette& palette, const std::string& status)
 
 } // namespace
 
-vantor::diff::DiffViewerColors makeDetailDiffColors(const Palette& p)
-{
-    vantor::diff::DiffViewerColors colors;
-    colors.addedBackground = withAlpha(p[18], 35);
-    colors.removedBackground = withAlpha(p[17], 35);
-    colors.background = p[4];
-    colors.hunkBackground = p[5];
-    colors.addedText = p[11];
-    colors.removedText = p[11];
-    colors.contextText = p[12];
-    colors.lineNumberText = p[13];
-    colors.hunkText = p[15];
-    colors.addedWordHighlight = withAlpha(p[18], 90);
-    colors.removedWordHighlight = withAlpha(p[17], 90);
-    colors.bandAdded = withAlpha(p[18], 100);
-    colors.bandRemoved = withAlpha(p[17], 100);
-    colors.bandChanged = withAlpha(p[16], 100);
-    colors.divider = p[9];
-    colors.fontSize = 11.0f;
-    colors.gutterWidth = 44;
-    colors.bandWidth = 64;
-    colors.rowPadding = 2;
-    colors.textPadding = 6;
-    return colors;
-}
 
 void HistoryPage::loadDetailForRow(std::size_t row)
 {
@@ -431,7 +406,7 @@ void HistoryPage::addDetailFilesSection(const AddToSection& addList, const AddTo
         makeTextLabel("\xE2\x88\x92" + std::to_string(detail.totalRemoved), palette[17], 11, false), fixedInRow());
     addList(std::move(header), 20);
 
-    const vantor::diff::DiffViewerColors colors = makeDetailDiffColors(palette);
+    const vantor::diff::DiffViewerColors colors = makeDiffViewerColors(palette);
     std::vector<std::unique_ptr<vantor::diff::DiffViewerWidget>> viewers;
     std::vector<int> offsets;
     int y = 16;

@@ -51,26 +51,5 @@ std::shared_ptr<StatusBadgeTreeStyle> makeStashTreeStyle(const Palette& p)
         16.0f, 16.0f, 8.0f, 0.0f, 6.0f, uiFont(400, 12.5f));
 }
 
-vantor::diff::DiffViewerColors makeStashDiffColors(const Palette& p)
-{
-    vantor::diff::DiffViewerColors colors;
-    colors.background = p[28];
-    colors.addedBackground = gfx::withAlpha(p[18], 0x24);
-    colors.removedBackground = gfx::withAlpha(p[17], 0x24);
-    colors.hunkBackground = p[5];
-    colors.addedText = p[11];
-    colors.removedText = p[11];
-    colors.contextText = p[12];
-    colors.lineNumberText = p[13];
-    colors.hunkText = p[13];
-    colors.addedWordHighlight = gfx::withAlpha(p[18], 0x55);
-    colors.removedWordHighlight = gfx::withAlpha(p[17], 0x55);
-    colors.bandAdded = gfx::withAlpha(p[18], 0x40);
-    colors.bandRemoved = gfx::withAlpha(p[17], 0x40);
-    colors.bandChanged = gfx::withAlpha(p[15], 0x40);
-    colors.divider = p[9];
-    colors.fontSize = 11.5f;
-    return colors;
-}
 
 } // namespace vantor::desktop

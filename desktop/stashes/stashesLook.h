@@ -4,6 +4,7 @@
 // builds: list rows whose text starts with a status letter and a space draw
 // that letter as a small badge.
 
+#include "desktop/kit/diffViewerColors.h"
 #include "diff/diffViewerColors.h"
 #include "glimra/ui/treeViewStyle.h"
 
@@ -24,7 +25,5 @@ public:
 /** The file and stash lists: card-coloured rows, accent selection, UI 12.5 px. */
 std::shared_ptr<StatusBadgeTreeStyle> makeStashTreeStyle(const Palette& palette);
 
-/** Added and removed lines tinted with the success and danger colours over the card. */
-vantor::diff::DiffViewerColors makeStashDiffColors(const Palette& palette);
 
 } // namespace vantor::desktop

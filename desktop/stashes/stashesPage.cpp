@@ -493,7 +493,7 @@ void StashesPage::showDiff(const std::string& diffText)
     if (!m_diffHost)
         return;
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
-    viewer->setColors(makeStashDiffColors(currentPalette()));
+    viewer->setColors(makeDiffViewerColors(currentPalette()));
     viewer->setDiff(vantor::diff::parseFileDiff(diffText));
     const std::int32_t height = viewer->contentHeight();
     if (height <= 0) {
