@@ -45,7 +45,12 @@ int MainWindow::historyConflictCount() const
 }
 
 // The sidebar takes the snapshot once it is built (SidebarController::applySnapshot).
-void MainWindow::applyHistorySnapshotToSidebar() { }
+void MainWindow::applyHistorySnapshotToSidebar()
+{
+    // The sidebar's refs, banners and counts come from the history page's snapshot.
+    if (m_pages.historyPage && m_sidebarController && m_pages.historyPage->snapshot().loaded)
+        m_sidebarController->applySnapshot(m_pages.historyPage->snapshot());
+}
 
 MainWindow::HistoryNavigation MainWindow::historyNavigation() const
 {

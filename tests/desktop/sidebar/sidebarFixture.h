@@ -4,6 +4,7 @@
 // the history page hands the sidebar its snapshots, the tests load them with
 // the repository loader, as that page does, and apply them.
 
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "glimra/ui/dialog.h"
@@ -42,7 +43,27 @@ protected:
         snapshot.statusKnown = true;
         return snapshot;
     }
-    void refreshSidebar(const std::filesystem::path& repo) { sidebar().applySnapshot(loadSnapshot(repo)); }
+    /**
+     * Shows the repository's refs as they are now. The window hands the sidebar the history
+     * page's snapshot piece by piece as the page reads it: wait until the page has read what
+     * git holds now, so no piece read earlier lands after the one applied here. A refresh is
+     * asked for, as a user would after running git elsewhere.
+     */
+    void refreshSidebar(const std::filesystem::path& repo)
+    {
+        EXPECT_TRUE(runUntil([&] { return allTasksEnded(); }));
+        desktop::RepoSnapshot now = loadSnapshot(repo);
+        window->commandRegistry().invoke("repository.refresh"); // the test's own git runs tell the page nothing
+        const desktop::RepoSnapshot& page = window->pages().historyPage->snapshot();
+        EXPECT_TRUE(runUntil([&] {
+            return page.loaded && page.statusKnown && page.headHash == now.headHash
+                && page.branches.size() == now.branches.size() && page.tags == now.tags
+                && page.sequencerState == now.sequencerState && page.conflicted == now.conflicted
+                && page.stashCount == now.stashCount && page.remotes.size() == now.remotes.size();
+        })) << "the history page never read the repository's current state";
+        app.offscreen().processPending();
+        sidebar().applySnapshot(now);
+    }
 
     /** Opens the repository in the window and shows its refs. */
     void open(const std::filesystem::path& repo)
