@@ -68,6 +68,13 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
                               {"XDG_DATA_HOME=" + dataHome.string()});
         auto window = x.waitForWindow("^Vantor$");
         ASSERT_TRUE(window) << client->err();
+        if (runNumber == 1) {
+            // A first start asks the first-run setup, modally; closing it keeps what it found,
+            // so the second start goes straight to the window.
+            auto setup = x.waitForWindow("^First-Run Setup$");
+            ASSERT_TRUE(setup) << client->err();
+            ASSERT_TRUE(x.pressKeys(*setup, "alt+F4"));
+        }
         ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
         EXPECT_EQ(client->wait(), 0) << client->err();
         EXPECT_EQ(client->err(), "");
