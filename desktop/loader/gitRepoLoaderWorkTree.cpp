@@ -6,6 +6,7 @@
 #include "desktop/loader/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <utility>
 
 namespace vantor::desktop {
+
+using namespace boost::asio::experimental::awaitable_operators;
 
 namespace asio = boost::asio;
 using loader::argv;
@@ -90,15 +93,20 @@ GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::pat
 GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::filesystem::path repo)
 {
     return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
-        auto status = co_await m_runner(
-            repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
+        // The three runs read the repository side by side: the page waits for the slowest
+        // of them rather than for their sum.
+        std::vector<std::string> statusArgs =
+            argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all");
+        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "--no-renames", "-z");
+        std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
+        auto [status, staged, unstaged] = co_await (m_runner(repo, std::move(statusArgs))
+                                                    && m_runner(repo, std::move(stagedArgs))
+                                                    && m_runner(repo, std::move(unstagedArgs)));
         if (!status)
             co_return std::unexpected(status.error());
         // Line counts are extras: a failed count run leaves them at 0.
-        NumstatMap stagedCounts = parseNumstat(
-            loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--cached", "--numstat", "--no-renames", "-z"))));
-        NumstatMap unstagedCounts =
-            parseNumstat(loader::outputOrEmpty(co_await m_runner(repo, argv("diff", "--numstat", "--no-renames", "-z"))));
+        NumstatMap stagedCounts = parseNumstat(loader::outputOrEmpty(std::move(staged)));
+        NumstatMap unstagedCounts = parseNumstat(loader::outputOrEmpty(std::move(unstaged)));
 
         WorkingChanges changes;
         for (const StatusEntry& entry : parseStatusEntries(*status)) {
