@@ -15,11 +15,6 @@ namespace vantor::desktop {
 using namespace glimra::ui;
 using glimra::gfx::withAlpha;
 
-std::unique_ptr<Label> makeTextLabel(const std::string& text, std::uint32_t colour, float size, bool bold)
-{
-    return makeStyledLabel(text, colour, uiFont(bold ? 700 : 400, size));
-}
-
 std::unique_ptr<Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour)
 {
     return makeStyledLabel(text, colour, monospaceFont(10.5f));
@@ -46,13 +41,6 @@ std::unique_ptr<FlexLayout> makeChangesCardLayout()
 std::unique_ptr<FlexLayout> makeHeaderRowLayout()
 {
     return makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
-}
-
-std::unique_ptr<Widget> widgetWithLayout(std::unique_ptr<FlexLayout> layout)
-{
-    auto widget = std::make_unique<Widget>();
-    widget->setLayout(std::move(layout));
-    return widget;
 }
 
 } // namespace vantor::desktop

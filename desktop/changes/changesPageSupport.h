@@ -1,6 +1,8 @@
 #pragma once
 // Builders shared by the changes page's files: its cards, labels and colours.
 
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/labels.h"
 #include "desktop/kit/diffViewerColors.h"
 #include "diff/diffViewerColors.h"
 
@@ -21,8 +23,6 @@ namespace vantor::desktop {
 struct Palette;
 class RoundPanel;
 
-/** A label in the UI family, regular or bold, sized to its text. */
-std::unique_ptr<glimra::ui::Label> makeTextLabel(const std::string& text, std::uint32_t colour, float size, bool bold);
 /** A label in the monospace family at 10.5 px. */
 std::unique_ptr<glimra::ui::Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour);
 /** A single-line field starting with `text` (not a placeholder), at most 1024 bytes. */
@@ -34,8 +34,6 @@ std::unique_ptr<RoundPanel> makeChangesCard();
 std::unique_ptr<glimra::ui::FlexLayout> makeChangesCardLayout();
 /** A card's header: a row, centred across, gap 8. */
 std::unique_ptr<glimra::ui::FlexLayout> makeHeaderRowLayout();
-/** A widget holding `layout`. */
-std::unique_ptr<glimra::ui::Widget> widgetWithLayout(std::unique_ptr<glimra::ui::FlexLayout> layout);
 
 
 } // namespace vantor::desktop

@@ -44,11 +44,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<glimra::ui::Label> makeTextLabel(std::string text, std::uint32_t colour, float size, bool bold)
-{
-    return makeStyledLabel(std::move(text), colour, uiFont(bold ? 700 : 400, size));
-}
-
 std::unique_ptr<glimra::ui::Label> makeMonoLabel(std::string text, std::uint32_t colour, float size)
 {
     return makeStyledLabel(std::move(text), colour, monospaceFont(size));

@@ -2,6 +2,7 @@
 
 // Small builders the history page's panel and status strip are made of.
 
+#include "desktop/kit/labels.h"
 #include "desktop/kit/diffViewerColors.h"
 #include "desktop/kit/pathText.h" // shortenDirectory
 #include "diff/diffViewerColors.h"
@@ -18,8 +19,6 @@ class Widget;
 
 namespace vantor::desktop {
 
-/** A label in the UI font, sized to its text. */
-std::unique_ptr<glimra::ui::Label> makeTextLabel(std::string text, std::uint32_t colour, float size, bool bold);
 /** A label in the monospace font, sized to its text. */
 std::unique_ptr<glimra::ui::Label> makeMonoLabel(std::string text, std::uint32_t colour, float size);
 /** A plain widget with a row layout, items centred across, the given gap; `layout` receives the layout. */

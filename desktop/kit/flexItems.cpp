@@ -23,4 +23,11 @@ std::unique_ptr<Widget> makeVerticalSpace(std::int32_t height)
     return space;
 }
 
+std::unique_ptr<Widget> widgetWithLayout(std::unique_ptr<Layout> layout)
+{
+    auto widget = std::make_unique<Widget>();
+    widget->setLayout(std::move(layout));
+    return widget;
+}
+
 } // namespace vantor::desktop

@@ -32,4 +32,7 @@ std::unique_ptr<glimra::ui::FlexLayout> makeFlexLayout(glimra::ui::FlexDirection
 /** A plain widget of height `height` (width 0) that keeps it: a fixed vertical gap in a column. */
 std::unique_ptr<glimra::ui::Widget> makeVerticalSpace(std::int32_t height);
 
+/** A plain widget laid out by `layout`. */
+std::unique_ptr<glimra::ui::Widget> widgetWithLayout(std::unique_ptr<glimra::ui::Layout> layout);
+
 } // namespace vantor::desktop

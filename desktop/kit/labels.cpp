@@ -34,6 +34,11 @@ std::unique_ptr<Label> makeStyledLabel(std::string text, std::uint32_t color, co
     return makeLabel(std::move(text), makeLabelStyle(color, font), font);
 }
 
+std::unique_ptr<Label> makeTextLabel(std::string text, std::uint32_t colour, float size, bool bold)
+{
+    return makeStyledLabel(std::move(text), colour, uiFont(bold ? 700 : 400, size));
+}
+
 std::unique_ptr<PushButton> makeLinkButton(const std::string& text, const Font& font, std::uint32_t textColor,
     std::uint32_t hoverBackground, std::uint32_t hoverText)
 {

@@ -33,6 +33,9 @@ std::unique_ptr<glimra::ui::Label> makeLabel(std::string text, std::shared_ptr<g
 /** makeLabel with a new style of that colour and font. */
 std::unique_ptr<glimra::ui::Label> makeStyledLabel(std::string text, std::uint32_t color, const glimra::ui::Font& font);
 
+/** makeStyledLabel in the UI font of `size`, bold or regular. */
+std::unique_ptr<glimra::ui::Label> makeTextLabel(std::string text, std::uint32_t colour, float size, bool bold);
+
 /**
  * A borderless, transparent button exactly as large as its text; only the
  * hover colours are set.

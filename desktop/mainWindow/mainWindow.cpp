@@ -6,6 +6,7 @@
 #include "desktop/conflicts/conflictResolutionPage.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/mainWindow/pageStack.h"
@@ -48,8 +49,6 @@ std::unique_ptr<FlexLayout> makeFlexLayout(FlexDirection direction)
     return layout;
 }
 
-FlexItem fixedItem(std::optional<std::int32_t> basis = std::nullopt) { return FlexItem { 0, 0, basis }; }
-FlexItem flexibleItem() { return FlexItem { 1, 1, std::nullopt }; }
 
 // The variable UI font gets one registration per weight the pages use; the
 // monospace family ships as one file per weight.
@@ -213,12 +212,12 @@ void MainWindow::buildContent(FlexLayout& root)
     sidebarClearRefTree();
     sidebarRebuildRepositorySelector();
 
-    columnLayout->addWidget(buildToolbar(std::move(strip)), fixedItem(48));
-    columnLayout->addWidget(std::move(contentStack), flexibleItem());
+    columnLayout->addWidget(buildToolbar(std::move(strip)), fixedBasisItem(48));
+    columnLayout->addWidget(std::move(contentStack), spacerItem());
     column->setLayout(std::move(columnLayout));
-    bodyRow->addWidget(std::move(column), flexibleItem());
+    bodyRow->addWidget(std::move(column), spacerItem());
     body->setLayout(std::move(bodyRow));
-    root.addWidget(std::move(body), flexibleItem());
+    root.addWidget(std::move(body), spacerItem());
 }
 
 void MainWindow::connectPageSignals()

@@ -74,13 +74,6 @@ SettingsItem buildSectionHeading(const std::string& title, const std::string& de
     return { widgetWithLayout(std::move(row)), 42 };
 }
 
-std::unique_ptr<Widget> widgetWithLayout(std::unique_ptr<Layout> layout)
-{
-    auto widget = std::make_unique<Widget>();
-    widget->setLayout(std::move(layout));
-    return widget;
-}
-
 std::uint32_t accentTint(const Palette& palette, std::uint32_t alpha)
 {
     return (palette[15] & 0xffffffu) | (alpha << 24);

@@ -6,6 +6,7 @@
 // the widget with the height the page reserves for it; heights are worked out
 // here, never measured from the widgets.
 
+#include "desktop/kit/flexItems.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,8 +78,6 @@ std::unique_ptr<glimra::ui::Widget> makeSmallPill(std::uint32_t background, std:
 /** Bold state text: on the translucent accent when `accent`, else neutral. */
 std::unique_ptr<glimra::ui::Widget> makeStatePill(const Palette& palette, const std::string& text, bool accent);
 
-/** A plain widget laid out by `layout`: the rows and columns the cards are made of. */
-std::unique_ptr<glimra::ui::Widget> widgetWithLayout(std::unique_ptr<glimra::ui::Layout> layout);
 
 /** The accent at alpha `alpha` (0..255), for tinted fills. */
 std::uint32_t accentTint(const Palette& palette, std::uint32_t alpha);
