@@ -33,19 +33,34 @@ class GitDaemon {
 public:
     explicit GitDaemon(const std::filesystem::path& root)
     {
-        m_port = freePort();
-        const std::vector<std::string> arguments = { "git", "daemon", "--reuseaddr", "--export-all",
-                                                     "--base-path=" + root.string(), "--listen=127.0.0.1",
-                                                     "--port=" + std::to_string(m_port), root.string() };
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, "git", nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start git daemon");
-        // Ready once it accepts connections.
-        for (int attempt = 0; attempt < 500 && !accepts(); ++attempt)
-            usleep(20000);
+        // A free port may be taken by another test's server before git binds it: then this
+        // daemon exits, and the URL would reach that server. Start again on another port.
+        for (int start = 0; start < 5; ++start) {
+            m_port = freePort();
+            const std::vector<std::string> arguments = { "git", "daemon", "--reuseaddr", "--export-all",
+                                                         "--base-path=" + root.string(), "--listen=127.0.0.1",
+                                                         "--port=" + std::to_string(m_port), root.string() };
+            std::vector<char*> argv;
+            for (const auto& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            if (posix_spawnp(&m_pid, "git", nullptr, nullptr, argv.data(), environ) != 0)
+                throw std::runtime_error("cannot start git daemon");
+            // Ready once it accepts connections, as long as it still runs.
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) == m_pid)
+                    break; // it could not listen
+                // Whoever answered, the port is ours only if git is still there a moment later.
+                if (accepts() && (usleep(50000), waitpid(m_pid, &status, WNOHANG) == 0))
+                    return;
+                usleep(20000);
+            }
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        throw std::runtime_error("git daemon never listened");
     }
     ~GitDaemon()
     {
