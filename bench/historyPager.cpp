@@ -617,20 +617,40 @@ void jumpToOldestTag(benchmark::State& state)
         // million commits) while the stream still runs.
         side.runUntil([&] { return side.pager->indexedCount() > 0 && (!counted || side.pager->rowCount() == total); });
         std::optional<std::expected<std::size_t, std::error_code>> answer;
+        // Where the commit's page went after it showed: behind the indexed
+        // rows while it floats, where the count places it, where it lands.
+        struct Move {
+            std::size_t row;
+            bool behindIndexedRows;
+            double ms;
+        };
+        std::vector<Move> moves;
         auto start = Clock::now();
+        side.pager->setJumpMovedHandler([&](std::size_t, std::size_t row) {
+            moves.push_back({row, row == side.pager->indexedCount(), milliseconds(Clock::now() - start)});
+        });
         side.pager->rowIndexFor(tag, [&](auto result) { answer = result; });
         side.runUntil([&] { return answer && (!*answer || side.pager->commitIdAt(**answer) == id); });
         double shownMs = milliseconds(Clock::now() - start);
         std::size_t indexedThen = side.pager->indexedCount();
-        std::optional<std::size_t> landed;
-        side.pager->setJumpMovedHandler([&](std::size_t, std::size_t row) { landed = row; });
         side.runUntil([&] { return side.idle(); });
         auto finalRow = side.pager->rowOf(id);
+        std::optional<std::size_t> landed;
+        if (!moves.empty())
+            landed = moves.back().row;
 
         std::printf("\njump to the oldest tag %s %s (%zu rows indexed when it showed; shown at row %zu, indexed at row "
                     "%s)\n",
                     tag.c_str(), counted ? "once the history is counted" : "right after the first rows", indexedThen,
                     *answer ? **answer : 0, finalRow ? std::to_string(*finalRow).c_str() : "none");
+        std::size_t floated = std::count_if(moves.begin(), moves.end(), [](const Move& move) { return move.behindIndexedRows; });
+        for (const Move& move : moves) {
+            if (!move.behindIndexedRows && move.row != finalRow)
+                std::printf("  placed by the history's count at row %zu after %.0f ms (floated behind the indexed rows "
+                            "%zu times before)\n", move.row, move.ms, floated);
+        }
+        if (landed)
+            std::printf("  landed on its row %zu after %.0f ms\n", *landed, moves.back().ms);
         report(state, counted ? "jump to the oldest tag, counted history" : "jump to the oldest tag, first rows",
                shownMs, "ms", 300, "<=");
         bool consistent = finalRow && (*finalRow == **answer || landed == finalRow);

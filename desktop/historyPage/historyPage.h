@@ -231,7 +231,8 @@ private:
     std::unique_ptr<CommitPager> m_commitPager;
     std::optional<std::string> m_pendingJump;
     std::uint64_t m_detailGeneration = 0;
-    std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation;
+    std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight
+    std::string m_detailLoadingId;                                          // and its commit
     std::set<std::size_t> m_rowDragRows;
     std::function<void(std::set<std::size_t>)> m_rowDragFeedback;
     std::function<glimra::ui::Shortcut(const std::string&)> m_shortcutFor; // empty: no key map

@@ -142,8 +142,11 @@ void HistoryPage::loadDetailForRow(std::size_t row)
         }
         return;
     }
+    if (m_detailCancellation && *id == m_detailLoadingId)
+        return; // the same commit at another row (a jump's page moved): its load goes on
     stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
     m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
+    m_detailLoadingId = *id;
     const std::uint64_t generation = ++m_detailGeneration;
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadDetail(std::filesystem::path(m_snapshot.repoPath), *id),
         m_detailCancellation,
@@ -194,7 +197,11 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
 
 void HistoryPage::applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current)
 {
-    if (error || !current || !result)
+    if (!current)
+        return;
+    m_detailCancellation.reset();
+    m_detailLoadingId.clear();
+    if (error || !result)
         return;
     m_snapshot.detail = std::move(*result);
     if (m_detailPanel) {

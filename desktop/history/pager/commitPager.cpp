@@ -63,7 +63,12 @@ void CommitPager::cancelOperation(std::uint64_t id)
 
 std::size_t CommitPager::rowCount()
 {
-    return std::max(m_store.size(), m_totalCount);
+    std::size_t rows = std::max(m_store.size(), m_totalCount);
+    for (const JumpPage& page : m_pages) {
+        if (page.floating)
+            rows = std::max(rows, page.firstRow + page.batch.commits.size());
+    }
+    return rows;
 }
 
 std::unique_ptr<glimra::ui::Widget> CommitPager::createRowWidget()

@@ -181,21 +181,31 @@ public:
      * The row of a ref or commit, answered once on the UI thread, never from
      * inside this call: the row where the history holds the commit. While the
      * history is still streaming and has not reached the commit, the answer
-     * does not wait for it: git counts the commits not reachable from it (the
-     * answer) and lists the 200 commits from it, shown at once as a jump page
-     * at that row. When the stream then indexes the commit at another row, the
-     * jump-moved handler says where. While the history is being replaced after
+     * does not wait for it: git lists the 200 commits from it, shown at once
+     * as a jump page. Once git has counted the history, the page's row is the
+     * commits not reachable from the target (the answer); before that, the
+     * page floats right behind the indexed rows (the answer is its row then)
+     * until the count places it. Whenever the page moves, and when the stream
+     * finally indexes the commit at another row, the jump-moved handler says
+     * where. While the history is being replaced after
      * an update, the answer waits for the new rows. GitError::refNotFound when
      * the ref names no commit or the commit is not in the history; nothing at
      * all when the history is reset first or the pager is destroyed.
      */
     void rowIndexFor(std::string ref, JumpCallback callback);
 
-    /** Rows of jump pages: the commits from a jump's target, laid out from fresh lanes. */
+    /**
+     * Rows of jump pages: the commits from a jump's target, laid out from
+     * fresh lanes. A floating page was placed before git had counted the
+     * history: its row is not known yet, so it stays right behind the indexed
+     * rows until the count places it or the stream reaches its commit.
+     */
     struct JumpPage {
         std::size_t firstRow = 0;
         ParsedCommitBatch batch;
         std::vector<GraphRow> lanes; // one per commit of `batch`
+        bool floating = false;
+        std::optional<std::size_t> reachable; // commits reachable from the target, itself included
     };
 
     // [SECTION] Updates
@@ -261,6 +271,15 @@ private:
     void onJumpPage(std::exception_ptr error, std::expected<ParsedCommitBatch, std::error_code> result,
                     std::uint64_t generation, const std::shared_ptr<JumpPending>& pending);
     void installJumpPage(JumpPending& pending);
+    void onJumpReachable(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
+                         std::uint64_t generation, const std::shared_ptr<JumpPending>& pending);
+    void onFloatingJumpPage(std::expected<ParsedCommitBatch, std::error_code> page, const std::shared_ptr<JumpPending>& pending);
+    void installFloatingJumpPage(JumpPending& pending, ParsedCommitBatch batch);
+    /** Keeps floating pages behind the indexed rows and places them once the history is counted. */
+    void moveFloatingPages();
+    /** A floating page's row once git has counted the history: the commits not reachable from its target. */
+    std::optional<std::size_t> countedRowOf(const JumpPage& page) const;
+    void dropFloatingPages();
     void answerPendingJumps();
     void failPendingJumps();
 

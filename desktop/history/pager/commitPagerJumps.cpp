@@ -7,7 +7,15 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <algorithm>
+
 namespace vantor::desktop {
+
+namespace {
+
+constexpr std::size_t jumpPageSize = 200;
+
+} // namespace
 
 void CommitPager::rowIndexFor(std::string ref, JumpCallback callback)
 {
@@ -54,19 +62,34 @@ void CommitPager::jumpBeyondIndexedRows(PartialSHA1 id, std::string ref, std::st
 {
     glimra::logDebug() << "commitPager: ref '" << ref << "' (" << resolved << ") not in indexed prefix yet ("
                        << m_store.size() << " commits indexed); issuing parallel rev-list + page fetch";
-    constexpr std::size_t pageSize = 200;
     auto pending = std::make_shared<JumpPending>(JumpPending {id, std::move(ref), resolved, {}, {}, std::move(callback)});
     std::uint64_t generation = m_generation;
+    if (m_totalCount <= m_store.size()) {
+        // The commits not reachable from the target would take a walk of the
+        // whole history, seconds on a large one. The history's own count is
+        // under way: the commits reachable from the target (few for an old
+        // one) will place the page then; until that, it floats.
+        spawn(m_loader->totalCommitCount(m_repoPath, resolved),
+              [this, generation, pending](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
+                  onJumpReachable(error, std::move(result), generation, pending);
+              });
+        spawn(m_loader->loadCommitPage(m_repoPath, std::move(resolved), jumpPageSize),
+              [this, generation, pending](std::exception_ptr error, std::expected<ParsedCommitBatch, std::error_code> result) {
+                  if (!isCurrent(generation))
+                      return; // the callback dies uncalled
+                  if (error)
+                      result = std::unexpected(makeGitErrorCode(GitError::commandFailed));
+                  onFloatingJumpPage(std::move(result), pending);
+              });
+        return;
+    }
     // Once git has counted the history, the commits below the one jumped to
     // give its row: an old commit has few of them.
-    std::optional<std::size_t> tipCount;
-    if (m_totalCount > m_store.size())
-        tipCount = m_totalCount;
-    spawn(m_loader->rowIndexOf(m_repoPath, m_tip, resolved, tipCount),
+    spawn(m_loader->rowIndexOf(m_repoPath, m_tip, resolved, m_totalCount),
           [this, generation, pending](std::exception_ptr error, std::expected<std::size_t, std::error_code> result) {
               onJumpRowIndex(error, std::move(result), generation, pending);
           });
-    spawn(m_loader->loadCommitPage(m_repoPath, std::move(resolved), pageSize),
+    spawn(m_loader->loadCommitPage(m_repoPath, std::move(resolved), jumpPageSize),
           [this, generation, pending](std::exception_ptr error, std::expected<ParsedCommitBatch, std::error_code> result) {
               onJumpPage(error, std::move(result), generation, pending);
           });
@@ -108,32 +131,192 @@ void CommitPager::onJumpPage(std::exception_ptr error, std::expected<ParsedCommi
     installJumpPage(*pending);
 }
 
-void CommitPager::installJumpPage(JumpPending& pending)
+namespace {
+
+/**
+ * A jump page's lanes, laid out from fresh lanes, as the rows above the page
+ * are unknown; a parent listed above its child within the page gets no line,
+ * as in the history.
+ */
+std::vector<GraphRow> layoutJumpPage(const ParsedCommitBatch& batch)
 {
-    if (!pending.row || !pending.batch || pending.batch->commits.empty())
-        return; // the other query has not answered yet
-    JumpPage page {*pending.row, std::move(*pending.batch), {}};
-    pending.batch.reset();
-    // Laid out from fresh lanes, as the rows above the page are unknown; a
-    // parent listed above its child within the page gets no line, as in the history.
     LaneState lanes;
     boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> listed;
     std::vector<PartialSHA1> parents;
-    page.lanes.reserve(page.batch.commits.size());
-    for (const ParsedCommit& commit : page.batch.commits) {
+    std::vector<GraphRow> rows;
+    rows.reserve(batch.commits.size());
+    for (const ParsedCommit& commit : batch.commits) {
         listed.insert(commit.id);
         parents.clear();
         for (const PartialSHA1& parent : commit.parents) {
             if (parents.size() < 255 && !listed.contains(parent))
                 parents.push_back(parent);
         }
-        page.lanes.push_back(lanes.layoutRow(commit.id, parents));
+        rows.push_back(lanes.layoutRow(commit.id, parents));
     }
+    return rows;
+}
+
+} // namespace
+
+void CommitPager::installJumpPage(JumpPending& pending)
+{
+    if (!pending.row || !pending.batch || pending.batch->commits.empty())
+        return; // the other query has not answered yet
+    JumpPage page {*pending.row, std::move(*pending.batch), {}};
+    pending.batch.reset();
+    page.lanes = layoutJumpPage(page.batch);
     std::size_t first = page.firstRow;
     std::size_t end = first + page.batch.commits.size();
     m_pages.push_back(std::move(page));
     if (m_view)
         m_view->rebindRows(first, end);
+}
+
+// [SECTION] Floating pages: jumps before git has counted the history
+
+void CommitPager::onJumpReachable(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
+                                  std::uint64_t generation, const std::shared_ptr<JumpPending>& pending)
+{
+    if (!isCurrent(generation) || error || !result)
+        return; // the page floats on until the stream reaches its commit
+    pending->reachable = *result;
+    for (JumpPage& page : m_pages) {
+        if (page.floating && page.batch.commits.front().id == pending->id)
+            page.reachable = *result;
+    }
+    moveFloatingPages();
+}
+
+void CommitPager::onFloatingJumpPage(std::expected<ParsedCommitBatch, std::error_code> page,
+                                     const std::shared_ptr<JumpPending>& pending)
+{
+    JumpCallback callback = std::exchange(pending->callback, nullptr);
+    if (auto row = m_store.find(pending->id))
+        return callback(*row); // the stream got there first
+    if (m_streamComplete) {
+        glimra::logWarning() << "commitPager: ref '" << pending->ref << "' resolved to " << pending->resolved
+                             << " but not found in fully-streamed index (" << m_store.size() << " commits, tip=" << m_tip
+                             << ")";
+        return callback(std::unexpected(makeGitErrorCode(GitError::refNotFound)));
+    }
+    if (!page || page->commits.empty()) {
+        // Nothing to show before the stream reaches the commit: answered then.
+        m_pendingJumps.push_back(PendingJump {pending->id, pending->ref, pending->resolved, std::move(callback), {}});
+        return;
+    }
+    installFloatingJumpPage(*pending, std::move(*page));
+    std::size_t row = m_pages.back().firstRow;
+    // Told where the page moves, and where the stream finally puts the commit.
+    m_pendingJumps.push_back(PendingJump {pending->id, pending->ref, pending->resolved, nullptr, row});
+    callback(row);
+}
+
+std::optional<std::size_t> CommitPager::countedRowOf(const JumpPage& page) const
+{
+    if (!page.reachable || m_totalCount <= m_store.size() || *page.reachable > m_totalCount)
+        return std::nullopt;
+    std::size_t row = m_totalCount - *page.reachable;
+    if (row < m_store.size())
+        return std::nullopt; // a count from before the refs moved: no better than floating
+    return row;
+}
+
+void CommitPager::installFloatingJumpPage(JumpPending& pending, ParsedCommitBatch batch)
+{
+    // The newest jump is the one the user looks at: an earlier floating page would only hide behind it.
+    dropFloatingPages();
+    JumpPage page {m_store.size(), std::move(batch), {}, true, pending.reachable};
+    page.lanes = layoutJumpPage(page.batch);
+    if (auto counted = countedRowOf(page)) {
+        page.firstRow = *counted;
+        page.floating = false;
+    }
+    std::size_t first = page.firstRow;
+    std::size_t end = first + page.batch.commits.size();
+    m_pages.push_back(std::move(page));
+    if (m_view) {
+        m_view->reloadRowCount();
+        m_view->rebindRows(first, end);
+    }
+}
+
+void CommitPager::moveFloatingPages()
+{
+    struct Move {
+        std::size_t from, to;
+    };
+    std::vector<Move> moves;
+    for (auto page = m_pages.begin(); page != m_pages.end();) {
+        if (!page->floating) {
+            ++page;
+            continue;
+        }
+        std::size_t from = page->firstRow;
+        std::size_t count = page->batch.commits.size();
+        if (m_store.find(page->batch.commits.front().id)) {
+            // Indexed: the landing is told with the other jumps the stream reached.
+            page = m_pages.erase(page);
+            if (m_view)
+                m_view->rebindRows(from, from + count);
+            continue;
+        }
+        std::size_t to = std::max(from, m_store.size());
+        if (auto counted = countedRowOf(*page)) {
+            to = *counted;
+            page->floating = false;
+        }
+        if (to != from) {
+            page->firstRow = to;
+            for (PendingJump& jump : m_pendingJumps) {
+                if (!jump.callback && jump.shownAt == from && jump.id == page->batch.commits.front().id)
+                    jump.shownAt = to;
+            }
+            moves.push_back({from, to});
+            if (m_view) {
+                m_view->rebindRows(from, from + count);
+                m_view->rebindRows(to, to + count);
+            }
+        }
+        ++page;
+    }
+    if (moves.empty())
+        return;
+    if (m_view)
+        m_view->reloadRowCount();
+    // A handler may do anything, even destroy the pager.
+    std::weak_ptr<bool> alive = m_alive;
+    for (const Move& move : moves) {
+        if (alive.expired() || !m_jumpMovedHandler)
+            return;
+        m_jumpMovedHandler(move.from, move.to);
+    }
+}
+
+void CommitPager::dropFloatingPages()
+{
+    struct Shown {
+        PartialSHA1 target;
+        std::size_t first, end;
+    };
+    std::vector<Shown> dropped;
+    std::erase_if(m_pages, [&](const JumpPage& page) {
+        if (page.floating)
+            dropped.push_back({page.batch.commits.front().id, page.firstRow, page.firstRow + page.batch.commits.size()});
+        return page.floating;
+    });
+    if (dropped.empty())
+        return;
+    std::erase_if(m_pendingJumps, [&](const PendingJump& jump) {
+        return !jump.callback && std::ranges::any_of(dropped, [&](const Shown& page) {
+            return jump.id == page.target && jump.shownAt == page.first;
+        });
+    });
+    if (!m_view)
+        return;
+    m_view->reloadRowCount();
+    for (const Shown& page : dropped)
+        m_view->rebindRows(page.first, page.end);
 }
 
 void CommitPager::answerPendingJumps()

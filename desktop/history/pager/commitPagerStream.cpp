@@ -180,6 +180,11 @@ void CommitPager::appendQueued()
         m_view->rebindRows(oldCount, m_store.size()); // placeholders already bound to these rows
         postRowCountRefresh();
     }
+    std::weak_ptr<bool> alive = m_alive;
+    if (m_store.size() > oldCount)
+        moveFloatingPages();
+    if (alive.expired())
+        return;
     if (!m_appendQueue.empty()) {
         m_appendPosted = true;
         asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
@@ -189,7 +194,6 @@ void CommitPager::appendQueued()
             appendQueued();
         });
     }
-    std::weak_ptr<bool> alive = m_alive;
     answerPendingJumps();
     if (!alive.expired() && m_appendQueue.empty() && m_deferredCompletion)
         onStreamComplete(*std::exchange(m_deferredCompletion, std::nullopt));
@@ -254,8 +258,10 @@ void CommitPager::onStreamComplete(std::error_code error)
         m_streamCompleteHandler();
     if (!alive.expired() && m_rowsChangedHandler)
         m_rowsChangedHandler();
-    if (!alive.expired() && !m_update)
-        failPendingJumps();
+    if (alive.expired() || m_update)
+        return;
+    dropFloatingPages(); // their commits are not in the history after all
+    failPendingJumps();
 }
 
 // [SECTION] Total count
@@ -300,6 +306,7 @@ void CommitPager::setTotalCount(std::size_t count)
     m_totalCount = count;
     if (m_view)
         m_view->reloadRowCount();
+    moveFloatingPages();
 }
 
 // [SECTION] Ref labels and the checks they allow

@@ -127,6 +127,104 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
     EXPECT_EQ(*pager->commitIdAt(branchTip->value().value()), sandbox.revParse(repo, "feature/03"));
 }
 
+// Before git has counted the history, a jump's row would take a walk of the
+// whole history. The page shows at once behind the indexed rows, stays behind
+// them as they grow, goes where the count places it, and lands where the
+// stream indexes the commit; every move is told, so the selection follows.
+TEST_F(CommitPagerJump, AJumpBeforeTheCountFloatsUntilTheCountPlacesIt)
+{
+    auto repo = sandbox.makeRepo("generated");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 12000;
+    shape.branches = 8;
+    shape.skewChance = 0.005;
+    vantor::testing::generateHistory(repo, shape);
+    auto order = gitLogIds(sandbox, repo);
+    std::size_t target = 10000;
+    std::string id = order[target];
+    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all"}))
+                           - std::stoul(sandbox.git(repo, {"rev-list", "--count", id}));
+    ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
+
+    std::vector<std::pair<std::size_t, std::size_t>> moves;
+    pager->setJumpMovedHandler([&](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
+    loader.countsWait = true;
+    loader.gate.close();
+    loader.gate.allow(1);
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && loader.countsStarted == 1; }));
+    std::size_t firstRows = pager->indexedCount();
+    ASSERT_LT(firstRows, countedRow);
+
+    auto answer = jump(id);
+    ASSERT_TRUE(runUntil([&] { return answer->has_value(); }));
+    ASSERT_TRUE(answer->value().has_value()) << answer->value().error().message();
+    std::size_t shown = answer->value().value();
+    EXPECT_EQ(shown, firstRows) << "right behind the indexed rows";
+    EXPECT_EQ(pager->commitIdAt(shown), id) << "the page shows the commit at once";
+    EXPECT_EQ(pager->commitIdAt(shown + 1), gitLogIds(sandbox, repo, {"-2", id}).at(1)) << "then its history";
+    EXPECT_GE(pager->rowCount(), shown + 200) << "the table holds the page";
+    EXPECT_EQ(loader.rowIndexesStarted, 0) << "no walk of the whole history";
+
+    // More rows: the page moves behind them.
+    loader.gate.allow(1);
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > firstRows && !moves.empty(); }));
+    EXPECT_EQ(moves.back().second, pager->indexedCount());
+    EXPECT_EQ(pager->commitIdAt(moves.back().second), id);
+    EXPECT_EQ(pager->commitIdAt(moves.back().second - 1), order[moves.back().second - 1]) << "indexed rows come first";
+
+    // The count places it where the commits not reachable from it end.
+    loader.countsWait = false;
+    ASSERT_TRUE(runUntil([&] { return moves.back().second == countedRow; }));
+    EXPECT_EQ(pager->commitIdAt(countedRow), id);
+    EXPECT_EQ(pager->rowCount(), order.size());
+
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(moves.back(), std::make_pair(countedRow, target)) << "the selection follows the commit to its row";
+    std::size_t from = shown;
+    for (const auto& move : moves) {
+        EXPECT_EQ(move.first, from) << "each move starts where the last one left the commit";
+        from = move.second;
+    }
+    EXPECT_EQ(rows(), order);
+    EXPECT_EQ(pager->rowCount(), order.size());
+}
+
+// The page of a floating jump cannot be loaded: the jump is answered when the
+// stream reaches the commit, and no page hides the rows.
+TEST_F(CommitPagerJump, AJumpBeforeTheCountWithoutItsPageWaitsForTheStream)
+{
+    auto repo = sandbox.makeRepo("generated");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 8000;
+    vantor::testing::generateHistory(repo, shape);
+    auto order = gitLogIds(sandbox, repo);
+    std::string id = order[7000];
+
+    loader.countsWait = true;
+    loader.failPages = true;
+    loader.gate.close();
+    loader.gate.allow(1);
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    pager->kickoffTotalCount();
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    auto answer = jump(id);
+    ASSERT_TRUE(runUntil([&] { return loader.pagesFailed == 1; }));
+    loader.gate.open();
+    ASSERT_TRUE(runUntil([&] {
+        EXPECT_EQ(pager->rowCount(), pager->indexedCount()) << "no page beyond the indexed rows";
+        return answer->has_value();
+    }));
+    EXPECT_EQ(*answer, 7000u);
+    loader.countsWait = false;
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), order);
+}
+
 TEST_F(CommitPagerJump, AResetDropsTheJumpsItOvertakes)
 {
     auto repo = sandbox.makeRepo("generated");
@@ -138,6 +236,7 @@ TEST_F(CommitPagerJump, AResetDropsTheJumpsItOvertakes)
     loader.gate.close();
     loader.gate.allow(1);
     loader.holdRowIndexes = true;
+    loader.holdPages = true;
     pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
     auto waiting = jump(deep);

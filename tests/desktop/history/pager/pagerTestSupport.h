@@ -163,7 +163,13 @@ public:
     std::atomic<bool> holdRefMaps = false;
     std::atomic<bool> holdCounts = false;
     std::atomic<bool> holdRowIndexes = false;
+    std::atomic<int> rowIndexesStarted = 0;
     std::atomic<int> rowIndexesFromCount = 0; // row queries given the history's count
+    std::atomic<int> reachableCounts = 0;     // counts of the commits reachable from one commit
+    std::atomic<bool> countsWait = false;     // the history's counts wait while this holds
+    std::atomic<bool> failPages = false;      // jump pages fail to load
+    std::atomic<bool> holdPages = false;
+    std::atomic<int> pagesFailed = 0;
     std::atomic<int> cancelledQueries = 0;
     std::optional<std::size_t> totalCountAnswer;
     std::atomic<int> totalCountsAnswered = 0;
@@ -231,6 +237,7 @@ public:
     Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit,
                                    std::optional<std::size_t> tipCount) override
     {
+        ++rowIndexesStarted;
         if (tipCount)
             ++rowIndexesFromCount;
         if (holdRowIndexes) {
@@ -240,13 +247,34 @@ public:
         co_return co_await GitRepoLoader::rowIndexOf(std::move(repo), std::move(tip), std::move(commit), tipCount);
     }
 
+    Result<vantor::desktop::ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start,
+                                                              std::size_t count) override
+    {
+        if (holdPages) {
+            co_await waitForCancellation();
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        }
+        if (failPages) {
+            ++pagesFailed;
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::commandFailed));
+        }
+        co_return co_await GitRepoLoader::loadCommitPage(std::move(repo), std::move(start), count);
+    }
+
     Result<std::size_t> totalCommitCount(std::filesystem::path repo, std::optional<std::string> ref) override
     {
+        if (ref && *ref != "--all" && *ref != "HEAD") {
+            // Not the history's count: the commits reachable from one commit.
+            ++reachableCounts;
+            co_return co_await GitRepoLoader::totalCommitCount(std::move(repo), std::move(ref));
+        }
         ++countsStarted;
         if (holdCounts) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
+        if (!co_await waitWhile(countsWait))
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         auto count = totalCountAnswer ? std::expected<std::size_t, std::error_code>(*totalCountAnswer)
                                       : co_await GitRepoLoader::totalCommitCount(std::move(repo), std::move(ref));
         ++totalCountsAnswered;
@@ -254,6 +282,19 @@ public:
     }
 
 private:
+    /** Polls `flag` until it is false; false when cancelled first. */
+    static boost::asio::awaitable<bool> waitWhile(const std::atomic<bool>& flag)
+    {
+        boost::asio::steady_timer poll(co_await boost::asio::this_coro::executor);
+        while (flag) {
+            poll.expires_after(std::chrono::milliseconds(2));
+            auto [error] = co_await poll.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+            if (error)
+                co_return false;
+        }
+        co_return true;
+    }
+
     boost::asio::awaitable<void> waitForCancellation()
     {
         boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, std::chrono::hours(1));
