@@ -32,6 +32,38 @@ protected:
         EXPECT_TRUE(runUntil([&] { return answer->has_value(); }));
         return answer->value_or(std::unexpected(std::error_code()));
     }
+
+    /** Eight interleaving branches with skewed dates: git's quick count of a row is off there. */
+    std::filesystem::path interleavedHistory(std::size_t commits)
+    {
+        auto repo = sandbox.makeRepo("generated");
+        vantor::testing::HistoryShape shape;
+        shape.commits = commits;
+        shape.branches = 8;
+        shape.skewChance = 0.005;
+        vantor::testing::generateHistory(repo, shape);
+        return repo;
+    }
+
+    /** Once the history is counted, the commits below `id` give its first row. */
+    std::size_t countedRowOf(const std::filesystem::path& repo, const std::string& id)
+    {
+        return std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all"}))
+             - std::stoul(sandbox.git(repo, {"rev-list", "--count", id}));
+    }
+
+    /** Streams `repo` one batch at a time, as the page opens it, recording the jump moves. */
+    void openGated(const std::filesystem::path& repo)
+    {
+        pager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
+        loader.gate.close();
+        loader.gate.allow(1);
+        pager->setView(table.get());
+        pager->resetAndRestream(repo, "--all");
+        pager->kickoffTotalCount();
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> moves;
 };
 
 } // namespace
@@ -84,27 +116,14 @@ TEST_F(CommitPagerJump, ACommitOutsideTheCompleteHistoryIsNotFound)
 // really is.
 TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
 {
-    auto repo = sandbox.makeRepo("generated");
-    vantor::testing::HistoryShape shape;
-    shape.commits = 8000;
-    shape.branches = 8;
-    shape.skewChance = 0.005;
-    vantor::testing::generateHistory(repo, shape);
+    auto repo = interleavedHistory(8000);
     auto order = gitLogIds(sandbox, repo);
     std::size_t target = 6000;
     std::string id = order[target];
-    // Once the history is counted, the commits below the target give its first row.
-    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all"}))
-                           - std::stoul(sandbox.git(repo, {"rev-list", "--count", id}));
+    std::size_t countedRow = countedRowOf(repo, id);
     ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
 
-    std::vector<std::pair<std::size_t, std::size_t>> moves;
-    pager->setJumpMovedHandler([&](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
-    loader.gate.close();
-    loader.gate.allow(1);
-    pager->setView(table.get());
-    pager->resetAndRestream(repo, "--all");
-    pager->kickoffTotalCount();
+    openGated(repo);
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && pager->rowCount() == order.size(); }))
         << pager->rowCount() << " rows, counts answered " << loader.totalCountsAnswered << " indexed " << pager->indexedCount();
     auto answer = jump(id);
@@ -133,27 +152,15 @@ TEST_F(CommitPagerJump, AJumpDuringTheStreamLandsOnTheCommitsRow)
 // stream indexes the commit; every move is told, so the selection follows.
 TEST_F(CommitPagerJump, AJumpBeforeTheCountFloatsUntilTheCountPlacesIt)
 {
-    auto repo = sandbox.makeRepo("generated");
-    vantor::testing::HistoryShape shape;
-    shape.commits = 12000;
-    shape.branches = 8;
-    shape.skewChance = 0.005;
-    vantor::testing::generateHistory(repo, shape);
+    auto repo = interleavedHistory(12000);
     auto order = gitLogIds(sandbox, repo);
     std::size_t target = 10000;
     std::string id = order[target];
-    std::size_t countedRow = std::stoul(sandbox.git(repo, {"rev-list", "--count", "--all"}))
-                           - std::stoul(sandbox.git(repo, {"rev-list", "--count", id}));
+    std::size_t countedRow = countedRowOf(repo, id);
     ASSERT_NE(countedRow, target) << "the history should make the quick count wrong";
 
-    std::vector<std::pair<std::size_t, std::size_t>> moves;
-    pager->setJumpMovedHandler([&](std::size_t shown, std::size_t indexed) { moves.emplace_back(shown, indexed); });
     loader.countsWait = true;
-    loader.gate.close();
-    loader.gate.allow(1);
-    pager->setView(table.get());
-    pager->resetAndRestream(repo, "--all");
-    pager->kickoffTotalCount();
+    openGated(repo);
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && loader.countsStarted == 1; }));
     std::size_t firstRows = pager->indexedCount();
     ASSERT_LT(firstRows, countedRow);
@@ -197,20 +204,13 @@ TEST_F(CommitPagerJump, AJumpBeforeTheCountFloatsUntilTheCountPlacesIt)
 // stream reaches the commit, and no page hides the rows.
 TEST_F(CommitPagerJump, AJumpBeforeTheCountWithoutItsPageWaitsForTheStream)
 {
-    auto repo = sandbox.makeRepo("generated");
-    vantor::testing::HistoryShape shape;
-    shape.commits = 8000;
-    vantor::testing::generateHistory(repo, shape);
+    auto repo = interleavedHistory(8000);
     auto order = gitLogIds(sandbox, repo);
     std::string id = order[7000];
 
     loader.countsWait = true;
     loader.failPages = true;
-    loader.gate.close();
-    loader.gate.allow(1);
-    pager->setView(table.get());
-    pager->resetAndRestream(repo, "--all");
-    pager->kickoffTotalCount();
+    openGated(repo);
     ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
     auto answer = jump(id);
     ASSERT_TRUE(runUntil([&] { return loader.pagesFailed == 1; }));
