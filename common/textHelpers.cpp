@@ -12,11 +12,6 @@ namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
 constexpr std::size_t maxCodeUnits = std::size_t(1) << 31;
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // Decodes one code point at `text[i]` and advances `i`. A malformed sequence
 // yields U+FFFD and consumes its maximal valid prefix (at least one byte), so
 // the bytes after it are decoded on their own.
@@ -52,7 +47,7 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i)
         if (i >= text.size())
             return replacementCharacter;
         unsigned char byte = static_cast<unsigned char>(text[i]);
-        if (n == 1 ? (byte < low || byte > high) : !isContinuation(byte))
+        if (n == 1 ? (byte < low || byte > high) : !isUtf8ContinuationByte(byte))
             return replacementCharacter;
         value = (value << 6) | (byte & 0x3F);
         ++i;
@@ -92,7 +87,7 @@ void cutText(std::string& text, std::size_t maxBytes)
         return;
     // text[keep] is the first byte dropped: when it continues a UTF-8 sequence, drop the sequence's start too.
     std::size_t keep = maxBytes;
-    for (int back = 0; back < 3 && keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80; ++back)
+    for (int back = 0; back < 3 && keep > 0 && isUtf8ContinuationByte(text[keep]); ++back)
         --keep;
     text.resize(keep);
     text.append(cutMarker);

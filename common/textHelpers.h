@@ -19,6 +19,12 @@ std::string authorInitials(std::string_view name);
 /** Length of the UTF-8 sequence that `leadByte` starts: 1 to 4; bytes that cannot start one count 1. */
 std::size_t utf8SequenceLength(unsigned char leadByte);
 
+/** True for the bytes 0x80 to 0xBF, which continue a UTF-8 sequence and never start a character. */
+constexpr bool isUtf8ContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 /** What ends a text that cutText shortened. */
 inline constexpr std::string_view cutMarker = " [cut]";
 

@@ -1,5 +1,6 @@
 #include "diff/diffViewerWidget.h"
 
+#include "common/textHelpers.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
@@ -31,11 +32,6 @@ void fill(Canvas& canvas, const RectF& rect, std::uint32_t colour, bool antiAlia
     canvas.drawRect(rect, paint);
 }
 
-bool isContinuationByte(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 /**
  * The part of `text` that can show within `width` pixels: measured a chunk at
  * a time, so a minified megabyte line costs what fits on screen. Chunks end
@@ -53,7 +49,7 @@ VisiblePrefix visiblePrefix(std::string_view text, const glimra::gfx::ScaledFont
     std::size_t pos = 0;
     while (pos < text.size() && prefix.advance <= width) {
         std::size_t end = std::min(text.size(), pos + chunk);
-        for (int extra = 0; extra < 3 && end < text.size() && isContinuationByte(text[end]); ++extra)
+        for (int extra = 0; extra < 3 && end < text.size() && vantor::isUtf8ContinuationByte(text[end]); ++extra)
             ++end;
         prefix.advance += font.measureText(text.substr(pos, end - pos));
         pos = end;

@@ -1,16 +1,21 @@
 #pragma once
 // Paths shortened to fit a row.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vantor::desktop {
 
 /**
- * A directory longer than 24 bytes becomes "…" followed by its tail of at most
- * 24 bytes, cut at a UTF-8 character boundary (so the tail may be shorter); a
- * shorter one is returned unchanged. Bytes that are not UTF-8 count as one
- * character each.
+ * A path longer than `maxBytes` becomes "…" followed by its tail of at most
+ * `maxBytes` bytes, cut at a UTF-8 character boundary (so the tail may be
+ * shorter); a shorter one is returned unchanged. Bytes that are not UTF-8
+ * count as one character each.
  */
+std::string keepPathTail(std::string_view path, std::size_t maxBytes);
+
+/** A directory as a changed-file row shows it: keepPathTail with 24 bytes. */
 std::string shortenDirectory(const std::string& directory);
 
 } // namespace vantor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/mainWindow/textFitting.h"
 
+#include "common/textHelpers.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/textPainter.h"
 
@@ -8,11 +9,6 @@ namespace vantor::desktop {
 namespace {
 
 const std::string ellipsis = "\xE2\x80\xA6";
-
-bool isContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
 
 } // namespace
 
@@ -25,7 +21,7 @@ std::string fitTextToWidth(const std::string& text, const glimra::ui::Font& font
     // The longest prefix that ends where a character starts; widths are measured whole, since
     // kerning makes a prefix's width differ from the sum of its characters'.
     for (std::size_t end = text.size(); end > 0; --end) {
-        if (end < text.size() && isContinuationByte(text[end]))
+        if (end < text.size() && isUtf8ContinuationByte(text[end]))
             continue;
         if (measure.advance(std::string_view(text).substr(0, end)) <= limit)
             return text.substr(0, end) + ellipsis;

@@ -1,5 +1,7 @@
 #include "desktop/sidebar/recentRepositories.h"
 
+#include "desktop/kit/pathText.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -8,8 +10,6 @@ namespace vantor::desktop {
 namespace {
 
 constexpr std::size_t shownPathBytes = 40;
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 } // namespace
 
@@ -61,16 +61,6 @@ std::string formatLastOpened()
     return buffer;
 }
 
-std::string shortenedPathText(std::string_view text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return std::string(text);
-    std::size_t start = text.size() - maxBytes;
-    while (start < text.size() && isContinuationByte(text[start]))
-        ++start;
-    return "…" + std::string(text.substr(start));
-}
-
 std::string recentRepositoryLabel(const vantor::RecentRepository& row)
 {
     const std::filesystem::path path(row.local_path);
@@ -79,7 +69,7 @@ std::string recentRepositoryLabel(const vantor::RecentRepository& row)
         name = path.filename().string();
     if (name.empty())
         name = row.local_path;
-    return name + "  " + shortenedPathText(path.string(), shownPathBytes);
+    return name + "  " + keepPathTail(path.string(), shownPathBytes);
 }
 
 } // namespace vantor::desktop

@@ -40,9 +40,6 @@ std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::R
 /** The local time as "2024-05-01 14:03"; "just now" when it cannot be told. */
 std::string formatLastOpened();
 
-/** `text` when it fits in `maxBytes`, else "…" and its end, cut at a character boundary (never inside UTF-8). */
-std::string shortenedPathText(std::string_view text, std::size_t maxBytes);
-
 /** The selector's label of a row: its name (else the folder's name, else the path), two spaces, the short path. */
 std::string recentRepositoryLabel(const vantor::RecentRepository& row);
 

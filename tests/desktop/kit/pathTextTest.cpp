@@ -4,6 +4,7 @@
 
 #include <string>
 
+using vantor::desktop::keepPathTail;
 using vantor::desktop::shortenDirectory;
 
 namespace {
@@ -49,6 +50,19 @@ TEST(ShortenDirectory, BytesThatAreNotUtf8AreKeptAsTheyAre)
     // Stray continuation bytes start no character: nothing before them to join, so the cut stays at 24 bytes.
     const std::string directory = "head/" + std::string(30, '\x80') + "/";
     EXPECT_EQ(shortenDirectory(directory), ellipsis + std::string(23, '\x80') + "/");
+}
+
+// The recent repositories' labels keep 40 bytes of a path.
+TEST(KeepPathTail, KeepsTheEndOfLongerPathsInWholeCharacters)
+{
+    const std::string forty(40, 'a');
+    EXPECT_EQ(keepPathTail(forty, 40), forty);
+    EXPECT_EQ(keepPathTail("b" + forty, 40), ellipsis + forty);
+    // "é" is two bytes: the last 40 bytes would begin in its middle, so it is left out whole.
+    const std::string accented = "/home/" + std::string("\u00e9") + std::string(39, 'x');
+    EXPECT_EQ(keepPathTail(accented, 40), ellipsis + std::string(39, 'x'));
+    const std::string kept = "/" + std::string("\u00e9") + std::string(38, 'x');
+    EXPECT_EQ(keepPathTail("/aa" + kept, 40), ellipsis + kept.substr(1)) << "a cut just before a character keeps it";
 }
 
 } // namespace

@@ -120,18 +120,6 @@ TEST(RecentRepositories, TheListKeepsTheNewestTwentyAndTheRootIsNamedByItsPath)
     EXPECT_EQ(rows.back().local_path, "/");
 }
 
-TEST(RecentRepositories, ShortenedPathsKeepTheirEndAndWholeCharacters)
-{
-    const std::string forty(40, 'a');
-    EXPECT_EQ(shortenedPathText(forty, 40), forty);
-    EXPECT_EQ(shortenedPathText("b" + forty, 40), "…" + forty);
-    // "é" is two bytes: the last 40 bytes would begin in its middle, so it is left out whole.
-    const std::string accented = "/home/" + std::string("é") + std::string(39, 'x');
-    EXPECT_EQ(shortenedPathText(accented, 40), "…" + std::string(39, 'x'));
-    const std::string kept = "/" + std::string("é") + std::string(38, 'x');
-    EXPECT_EQ(shortenedPathText("/aa" + kept, 40), "…" + kept.substr(1)) << "a cut just before a character keeps it";
-}
-
 TEST(RecentRepositories, LabelsFallBackToTheFolderThenThePath)
 {
     EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "Shop", "", "/w/shop", "t" }), "Shop  /w/shop");
