@@ -14,17 +14,15 @@
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/textField.h"
 
+#include "tests/support/backgroundProcess.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace vantor::test {
 
@@ -37,37 +35,22 @@ public:
         // daemon exits, and the URL would reach that server. Start again on another port.
         for (int start = 0; start < 5; ++start) {
             m_port = freePort();
-            const std::vector<std::string> arguments = { "git", "daemon", "--reuseaddr", "--export-all",
-                                                         "--base-path=" + root.string(), "--listen=127.0.0.1",
-                                                         "--port=" + std::to_string(m_port), root.string() };
-            std::vector<char*> argv;
-            for (const auto& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            if (posix_spawnp(&m_pid, "git", nullptr, nullptr, argv.data(), environ) != 0)
-                throw std::runtime_error("cannot start git daemon");
+            m_daemon.emplace(std::vector<std::string> { "git", "daemon", "--reuseaddr", "--export-all",
+                                 "--base-path=" + root.string(), "--listen=127.0.0.1",
+                                 "--port=" + std::to_string(m_port), root.string() },
+                std::vector<std::string> {}, root.parent_path() / ("git-daemon-" + std::to_string(m_port)));
             // Ready once it accepts connections, as long as it still runs.
-            for (int attempt = 0; attempt < 500; ++attempt) {
-                int status = 0;
-                if (waitpid(m_pid, &status, WNOHANG) == m_pid)
-                    break; // it could not listen
+            for (int attempt = 0; attempt < 500 && m_daemon->isRunning(); ++attempt) {
                 // Whoever answered, the port is ours only if git is still there a moment later.
-                if (accepts() && (usleep(50000), waitpid(m_pid, &status, WNOHANG) == 0))
+                if (accepts() && (usleep(50000), m_daemon->isRunning()))
                     return;
                 usleep(20000);
             }
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
+            m_daemon->terminate();
         }
         throw std::runtime_error("git daemon never listened");
     }
-    ~GitDaemon()
-    {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
+    ~GitDaemon() { m_daemon->terminate(); }
 
     std::string url(const std::string& repository) const
     {
@@ -99,7 +82,7 @@ private:
         return connected;
     }
 
-    pid_t m_pid = 0;
+    std::optional<vantor::testing::BackgroundProcess> m_daemon;
     int m_port = 0;
 };
 
