@@ -5,6 +5,7 @@
 #include "desktop/conflicts/conflictResolutionPage.h"
 
 #include "desktop/kit/activitySpinner.h"
+#include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -27,37 +28,6 @@ using namespace glimra::ui;
 namespace {
 
 constexpr int fileListCollapsedWidth = 44;
-
-/**
- * A scroll view whose content takes its width (less the scroll bar's strip
- * when the content is taller) and at least its height.
- */
-class FileListScrollPane : public Widget {
-public:
-    FileListScrollPane(std::unique_ptr<Widget> content, int contentHeight)
-        : m_contentHeight(contentHeight)
-    {
-        m_scrollView = addChild(std::make_unique<ScrollView>());
-        m_scrollView->setScrollStep(ConflictFileList::rowPitch);
-        m_scrollView->setContent(std::move(content));
-    }
-
-    ScrollView* scrollView() const { return m_scrollView; }
-
-    void relayout() override
-    {
-        if (!m_scrollView) // adding it relays out before it is known
-            return;
-        m_scrollView->setGeometry(localRect());
-        const int contentWidth = m_contentHeight > height() ? std::max(0, width() - 10) : width();
-        if (Widget* content = m_scrollView->content())
-            content->setGeometry({ 0, 0, contentWidth, std::max(m_contentHeight, height()) });
-    }
-
-private:
-    ScrollView* m_scrollView = nullptr;
-    int m_contentHeight;
-};
 
 } // namespace
 
@@ -124,8 +94,9 @@ std::unique_ptr<Widget> ConflictResolutionPage::buildFileListContent()
         list->fileSelected.connect([this](std::string path) { selectFile(path); });
         m_fileList = list.get();
         const int contentHeight = ConflictFileList::rowPitch * std::max<int>(static_cast<int>(m_files.size()), 1) + 10;
-        auto pane = std::make_unique<FileListScrollPane>(std::move(list), contentHeight);
+        auto pane = std::make_unique<FittedScrollPane>(std::move(list), contentHeight);
         m_fileListScroll = pane->scrollView();
+        m_fileListScroll->setScrollStep(ConflictFileList::rowPitch);
         auto holder = std::make_unique<Widget>();
         auto holderColumn = std::make_unique<FlexLayout>();
         holderColumn->setDirection(FlexDirection::Column);
