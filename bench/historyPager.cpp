@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -266,13 +267,37 @@ struct UiSide {
         std::atomic<double> spliceGitMs = 0; // merge base, refs, restream and newest page, as the pager ran them
         std::atomic<std::size_t> excludedTips = 0;
 
+        struct Run {
+            std::string what;
+            Clock::time_point start, end;
+        };
+        std::mutex runsMutex;
+        std::vector<Run> spliceRuns; // each git run of the splice
+
         template<typename T>
-        boost::asio::awaitable<T> timed(boost::asio::awaitable<T> query)
+        boost::asio::awaitable<T> timed(std::string what, boost::asio::awaitable<T> query)
         {
             auto start = Clock::now();
             T result = co_await std::move(query);
-            spliceGitMs += milliseconds(Clock::now() - start);
+            auto end = Clock::now();
+            spliceGitMs += milliseconds(end - start);
+            std::lock_guard lock(runsMutex);
+            spliceRuns.push_back({std::move(what), start, end});
             co_return result;
+        }
+
+        /** From the start of the splice's first git run to the end of its last: some run side by side. */
+        double spliceGitSpanMs()
+        {
+            std::lock_guard lock(runsMutex);
+            if (spliceRuns.empty())
+                return 0;
+            auto first = spliceRuns.front().start, last = spliceRuns.front().end;
+            for (const Run& run : spliceRuns) {
+                first = std::min(first, run.start);
+                last = std::max(last, run.end);
+            }
+            return milliseconds(last - first);
         }
         Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
                                    std::function<void(vantor::desktop::ParsedCommitBatch)> sink,
@@ -284,21 +309,21 @@ struct UiSide {
             }
             ++streamsFromBase;
             excludedTips = excluded.size();
-            return timed(GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink),
-                                                      std::move(excluded)));
+            return timed("restream", GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(sink),
+                                                                  std::move(excluded)));
         }
         Result<std::string> mergeBase(std::filesystem::path repo, std::string first, std::string second) override
         {
-            return timed(GitRepoLoader::mergeBase(std::move(repo), std::move(first), std::move(second)));
+            return timed("merge base", GitRepoLoader::mergeBase(std::move(repo), std::move(first), std::move(second)));
         }
         Result<vantor::desktop::RefMap> loadRefMap(std::filesystem::path repo) override
         {
-            return timed(GitRepoLoader::loadRefMap(std::move(repo)));
+            return timed("refs", GitRepoLoader::loadRefMap(std::move(repo)));
         }
         Result<vantor::desktop::ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start,
                                                                   std::size_t count) override
         {
-            return timed(GitRepoLoader::loadCommitPage(std::move(repo), std::move(start), count));
+            return timed("newest commits", GitRepoLoader::loadCommitPage(std::move(repo), std::move(start), count));
         }
     };
     CountingLoader loader;
@@ -571,6 +596,7 @@ void updateAfterNewCommit(benchmark::State& state)
         git({"update-ref", "refs/heads/main", newHead});
         int wholeBefore = side.loader.wholeStreams;
         side.loader.spliceGitMs = 0;
+        side.loader.spliceRuns.clear();
         auto start = Clock::now();
         side.pager->updateFrom(oldHead, newHead);
         side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
@@ -579,8 +605,9 @@ void updateAfterNewCommit(benchmark::State& state)
         bool spliced = side.loader.wholeStreams == wholeBefore;
 
         // The git runs of the splice as the pager ran them: the merge base, the
-        // refs, the commits none of the unchanged tips reaches, git's newest commits.
-        double gitMs = side.loader.spliceGitMs;
+        // refs, the commits none of the unchanged tips reaches, git's newest
+        // commits, and the refs again for the labels of the new rows.
+        double gitMs = side.loader.spliceGitSpanMs();
         git({"update-ref", "refs/heads/main", oldHead});
 
         std::printf("\nafter one new commit (%s; %s, %zu commits left out of the restream; caught up in %.2f s)\n",
@@ -588,6 +615,13 @@ void updateAfterNewCommit(benchmark::State& state)
                     spliced ? "spliced at the merge base" : "THE WHOLE HISTORY WAS READ AGAIN",
                     side.loader.excludedTips.load(), wall);
         report(state, "git time of the update", gitMs, "ms", 200, "<=");
+        std::printf("  %-44s %10.2f ms\n", "of which git's runs, one after another", side.loader.spliceGitMs.load());
+        auto began = side.loader.spliceRuns.empty() ? Clock::now() : side.loader.spliceRuns.front().start;
+        for (const auto& run : side.loader.spliceRuns)
+            began = std::min(began, run.start);
+        for (const auto& run : side.loader.spliceRuns)
+            std::printf("      %-20s from %7.2f ms to %7.2f ms\n", run.what.c_str(), milliseconds(run.start - began),
+                        milliseconds(run.end - began));
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
         side.printLongestSlices(3);

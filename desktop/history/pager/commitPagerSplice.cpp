@@ -7,6 +7,7 @@
 #include "desktop/history/pager/commitPagerInternals.h"
 #include "glimra/common/logging.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -23,6 +24,9 @@ namespace asio = boost::asio;
 namespace {
 
 using IdSet = boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash>;
+
+/** How many of git's newest commits are asked for beside the restream: enough for a commit, a pull, a small merge. */
+constexpr std::size_t guessedNewestCount = 64;
 
 /** The row of `id` among the snapshot's rows, searched from the top: a merge base is usually near it. */
 std::optional<std::size_t> rowFromTop(const CommitStore::Snapshot& rows, const PartialSHA1& id)
@@ -136,15 +140,39 @@ std::vector<std::string> unchangedTipsBelow(std::size_t fork, const std::vector<
     return excluded;
 }
 
+/**
+ * The newest commits of every ref, as many as `needed`: taken from `guessed`
+ * when it holds that many (git printed the same log, cut shorter), else
+ * asked of git again.
+ */
+asio::awaitable<std::expected<ParsedCommitBatch, std::error_code>>
+newestCommits(GitRepoLoader* loader, std::filesystem::path repo, std::expected<ParsedCommitBatch, std::error_code> guessed,
+              std::size_t needed)
+{
+    if (!guessed || guessed->commits.size() >= needed || guessed->commits.size() < guessedNewestCount) {
+        // An error, enough commits, or every commit the history has.
+        if (guessed && guessed->commits.size() > needed)
+            guessed->commits.resize(needed);
+        co_return guessed;
+    }
+    std::string start = "--all";
+    co_return co_await loader->loadCommitPage(std::move(repo), std::move(start), needed);
+}
+
 } // namespace
 
 // The steps between the awaits are plain functions, so the coroutine body
-// keeps few objects alive across its awaits.
+// keeps few objects alive across its awaits. The git runs that do not need
+// each other's answers run side by side: the merge base and the refs, then
+// the restream and git's newest commits.
 asio::awaitable<std::expected<std::string, std::error_code>>
 CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
                            std::shared_ptr<Update> update)
 {
-    auto base = co_await loader->mergeBase(repo, oldHead, newHead); // copies of named values
+    using namespace asio::experimental::awaitable_operators;
+    auto baseQuery = loader->mergeBase(repo, oldHead, newHead); // copies of named values
+    auto refsQuery = loader->loadRefMap(repo);
+    auto [base, refs] = co_await (std::move(baseQuery) && std::move(refsQuery));
     if (!base)
         co_return "merge-base lookup failed: " + base.error().message();
     if (*base == newHead)
@@ -155,6 +183,8 @@ CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, st
     auto fork = rowFromTop(update->previous, *baseId);
     if (!fork)
         co_return "merge-base " + *base + " not in indexed prefix";
+    if (!refs)
+        co_return std::unexpected(refs.error());
 
     // Arguments are built before each await: g++ 12 mishandles temporaries
     // that live across one. The sink owns what it fills.
@@ -162,21 +192,20 @@ CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, st
     std::function<void(ParsedCommitBatch)> sink = [restreamed](ParsedCommitBatch batch) {
         restreamed->push_back(std::move(batch));
     };
-    auto refs = co_await loader->loadRefMap(repo);
-    if (!refs)
-        co_return std::unexpected(refs.error());
     std::optional<std::string> every = std::string("--all");
     std::vector<std::string> excluded =
         unchangedTipsBelow(*fork, update->previousTips, update->previousTipRows, *refs, *baseId);
-    auto streamed = co_await loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(excluded));
+    auto restreamQuery = loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(excluded));
+    // Usually a few new commits: git's newest ones are asked for meanwhile, and again only when there are more.
+    std::string newestStart = "--all";
+    auto newestQuery = loader->loadCommitPage(repo, std::move(newestStart), guessedNewestCount);
+    auto [streamed, guessed] = co_await (std::move(restreamQuery) && std::move(newestQuery));
     if (!streamed)
         co_return std::unexpected(streamed.error());
     auto plan = std::make_shared<SplicePlan>(planSplice(update->previous, *fork, *restreamed, update->previousTips, *refs));
     if (!plan->refusal.empty())
         co_return plan->refusal;
-    std::string start = "--all";
-    std::size_t count = plan->fresh.size() + 1;
-    auto newest = co_await loader->loadCommitPage(repo, std::move(start), count);
+    auto newest = co_await newestCommits(loader, repo, std::move(guessed), plan->fresh.size() + 1);
     if (!newest)
         co_return std::unexpected(newest.error());
     if (!gitPrintsFreshFirst(*newest, plan->fresh, *baseId))
