@@ -19,6 +19,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <cstdlib>
@@ -168,15 +169,28 @@ asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::
     co_return co_await child.terminate(0ms);
 }
 
+bool canRun(const vantor::GitInstallation& installation)
+{
+    return !installation.path.empty() && isExecutableFile(installation.path);
+}
+
+// The one the user marked in use; when its file is gone or cannot run, the first other
+// stored one that can, so a removed git does not stop every operation.
+std::filesystem::path usableStoredGit(const std::vector<vantor::GitInstallation>& installations)
+{
+    auto chosen = std::ranges::find_if(installations, [](const auto& i) { return i.is_primary && canRun(i); });
+    if (chosen == installations.end())
+        chosen = std::ranges::find_if(installations, canRun);
+    return chosen == installations.end() ? std::filesystem::path() : std::filesystem::path(chosen->path);
+}
+
 } // namespace
 
 std::filesystem::path findGitExecutable(vantor::SettingsStore* store)
 {
     if (store) {
-        for (const auto& installation : store->gitInstallations()) {
-            if (!installation.path.empty() && isExecutableFile(installation.path))
-                return installation.path;
-        }
+        if (auto stored = usableStoredGit(store->gitInstallations()); !stored.empty())
+            return stored;
     }
     return findExecutableOnPath("git");
 }

@@ -39,10 +39,11 @@ using GitProcessRunner = std::function<boost::asio::awaitable<int>(
 using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
 
 /**
- * The git to run: the first stored installation that names an executable
- * regular file (links followed), else the first executable "git" on PATH;
- * empty when there is none. `store` may be null. Blocks while the settings
- * store answers; errors of the store propagate.
+ * The git every part of the program runs: the stored installation marked in
+ * use when it names an executable regular file (links followed), else the
+ * first stored one that does, else the first executable "git" on PATH; empty
+ * when there is none. `store` may be null. Blocks while the settings store
+ * answers; errors of the store propagate.
  */
 std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
 

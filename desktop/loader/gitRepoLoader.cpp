@@ -1,11 +1,10 @@
 #include "desktop/loader/gitRepoLoader.h"
 
-#include "app/settingsStore.h"
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/git/gitProcessRunner.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
-#include "common/searchPath.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>
@@ -33,22 +32,11 @@ std::expected<std::size_t, std::error_code> parseCount(std::string_view text)
     return static_cast<std::size_t>(value);
 }
 
-/** The first primary installation with a path; whether the file exists is not checked. */
-std::filesystem::path primaryInstallation(vantor::SettingsStore& store)
-{
-    for (const vantor::GitInstallation& installation : store.gitInstallations())
-        if (installation.is_primary && !installation.path.empty())
-            return installation.path;
-    return {};
-}
-
 } // namespace
 
 GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
-    : m_gitPath(primaryInstallation(*store))
+    : m_gitPath(findGitExecutable(store)) // the git the write operations run too
 {
-    if (m_gitPath.empty())
-        m_gitPath = vantor::findExecutableOnPath("git"); // the one walk: never a git in the current folder
     if (m_gitPath.empty())
         glimra::logWarning() << "GitRepoLoader: git executable not found";
     else

@@ -55,9 +55,9 @@ public:
     using Result = boost::asio::awaitable<std::expected<T, std::error_code>>;
 
     /**
-     * Uses the first primary git installation of the settings store that has a
-     * path (the file is not checked), else the first git on PATH. Without
-     * either every query that runs git fails with GitError::gitNotFound.
+     * Uses the git that findGitExecutable chooses now (the installation in use,
+     * `store` may be null). Without one every query that runs git fails with
+     * GitError::gitNotFound.
      */
     explicit GitRepoLoader(vantor::SettingsStore* store);
 

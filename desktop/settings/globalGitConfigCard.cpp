@@ -8,6 +8,7 @@
 #include "app/platformShell.h"
 #include "app/settingsStore.h"
 #include "common/ifAlive.h"
+#include "desktop/git/gitProcessRunner.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
@@ -40,16 +41,6 @@ void addSizedButton(FlexLayout& row, std::unique_ptr<PushButton> button)
 {
     const int width = button->preferredSize().width;
     row.addWidget(std::move(button), fixedBasisItem(width));
-}
-
-/** The primary installation's executable; empty when none is in use. */
-std::filesystem::path gitInUse(vantor::SettingsStore& store)
-{
-    for (const auto& installation : store.gitInstallations()) {
-        if (installation.is_primary)
-            return std::filesystem::path(installation.path);
-    }
-    return {};
 }
 
 } // namespace
@@ -159,9 +150,9 @@ void GitEnvSettingsSection::setGlobalConfigEntry(std::string key, std::string va
         notifyChanged();
         return;
     }
-    const std::filesystem::path git = gitInUse(*m_store);
+    const std::filesystem::path git = findGitExecutable(m_store);
     if (git.empty()) {
-        m_configError = "no git installation is in use: choose one in the git installation card";
+        m_configError = "git executable not found: choose one in the git installation card";
         notifyChanged();
         return;
     }

@@ -247,6 +247,28 @@ TEST_F(GitRepoCommandRunnerTest, WithoutGitTheOperationFailsVisiblyAndTheCallerH
     EXPECT_EQ(*executions, 0);
 }
 
+TEST_F(GitRepoCommandRunnerTest, EveryCommandRunsTheInstallationInUseAtItsStart)
+{
+    // Two stand-ins for two git installations, each leaving its name in one shared record.
+    const std::filesystem::path record = sandbox.path("ran");
+    auto installation = [&](const std::string& name) {
+        return writeScript(sandbox.path(name), "git", "echo " + name + " >> '" + record.string() + "'\n").string();
+    };
+    std::vector<vantor::GitInstallation> rows { { std::nullopt, installation("earlier"), "2.39", false },
+        { std::nullopt, installation("chosen"), "2.39", true } };
+    store.replaceGitInstallations(rows);
+    auto first = run(std::make_unique<TestCommand>(std::vector<std::string> { "status" }), repo);
+    ASSERT_TRUE(runUntil([&] { return finishedTask(first); }));
+
+    // Switched in the settings: the next command takes the new one, without a restart.
+    rows[0].is_primary = true;
+    rows[1].is_primary = false;
+    store.replaceGitInstallations(rows);
+    auto second = run(std::make_unique<TestCommand>(std::vector<std::string> { "status" }), repo);
+    ASSERT_TRUE(runUntil([&] { return finishedTask(second); }));
+    EXPECT_EQ(sandbox.readFile(sandbox.root(), "ran"), "chosen\nearlier\n");
+}
+
 TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndCancelEndsGit)
 {
     auto git = useFakeGit("echo $$ >> \"$(dirname \"$0\")/pids\"\nexec sleep 300\n");

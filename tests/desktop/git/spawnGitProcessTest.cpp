@@ -307,38 +307,46 @@ class FindGitExecutable : public GitTest {
 protected:
     std::filesystem::path fakeGit(const std::string& folder) { return writeScript(sandbox.path(folder), "git", "exit 0\n"); }
 
-    void storeInstallations(const std::vector<std::string>& paths)
+    /** Stored in this order; the row marked `true` is the one in use. */
+    void storeInstallations(const std::vector<std::pair<std::string, bool>>& rows)
     {
-        std::vector<vantor::GitInstallation> rows;
-        bool primary = false;
-        for (const auto& path : paths)
-            rows.push_back({ std::nullopt, path, "2.39", primary = !primary }); // is_primary plays no part
-        store.replaceGitInstallations(rows);
+        std::vector<vantor::GitInstallation> installations;
+        for (const auto& [path, inUse] : rows)
+            installations.push_back({ std::nullopt, path, "2.39", inUse });
+        store.replaceGitInstallations(installations);
     }
 
     vantor::SettingsStore store { sandbox.path("data") / "vantor.db" };
     ScopedEnvironment environment;
 };
 
-TEST_F(FindGitExecutable, TakesTheFirstUsableStoredInstallation)
+TEST_F(FindGitExecutable, TakesTheInstallationInUseElseTheFirstUsableStoredOne)
 {
     auto first = fakeGit("first");
     auto second = fakeGit("second");
     auto notExecutable = sandbox.path("plain") / "git";
     std::ofstream(notExecutable) << "text";
     std::filesystem::create_symlink(second, sandbox.path("link-to-second"));
+    const std::string gone = sandbox.path("gone").string();
+    const std::string folder = sandbox.path("first").string();
 
     struct Case {
         const char* name;
-        std::vector<std::string> stored;
+        std::vector<std::pair<std::string, bool>> stored;
         std::filesystem::path expected;
     };
     const Case cases[] = {
-        { "first of two files wins", { first.string(), second.string() }, first },
-        { "a folder is passed over", { sandbox.path("first").string(), second.string() }, second },
-        { "a missing file is passed over", { sandbox.path("gone").string(), "", second.string() }, second },
-        { "a file that cannot run is passed over", { notExecutable.string(), second.string() }, second },
-        { "a link to a file is taken", { sandbox.path("link-to-second").string() }, sandbox.path("link-to-second") },
+        { "the one in use wins over an earlier one", { { first.string(), false }, { second.string(), true } }, second },
+        { "the one in use comes first too", { { first.string(), true }, { second.string(), false } }, first },
+        { "none in use: the first of two files", { { first.string(), false }, { second.string(), false } }, first },
+        // The one in use cannot run: the others still can, so git keeps working.
+        { "in use but gone", { { first.string(), false }, { gone, true }, { second.string(), false } }, first },
+        { "in use but a folder", { { folder, true }, { second.string(), false } }, second },
+        { "in use but not executable", { { notExecutable.string(), true }, { second.string(), false } }, second },
+        { "in use without a path", { { "", true }, { second.string(), false } }, second },
+        { "a missing file is passed over", { { gone, false }, { "", false }, { second.string(), false } }, second },
+        { "a link to a file is taken", { { first.string(), false }, { sandbox.path("link-to-second").string(), true } },
+            sandbox.path("link-to-second") },
     };
     environment.set("PATH", "");
     for (const auto& c : cases) {
@@ -352,7 +360,7 @@ TEST_F(FindGitExecutable, FallsBackToTheSearchPath)
 {
     auto onPath = fakeGit("bin");
     std::filesystem::create_directories(sandbox.path("empty"));
-    storeInstallations({ sandbox.path("gone").string() });
+    storeInstallations({ { sandbox.path("gone").string(), true } });
 
     // Relative and empty entries would mean the current folder: never searched.
     std::filesystem::current_path(sandbox.path("bin"));

@@ -1,4 +1,6 @@
 #include "app/settingsStore.h"
+#include "desktop/git/gitProcessRunner.h"
+#include "tests/support/gitTestHelpers.h"
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 
@@ -14,26 +16,38 @@ protected:
 
 } // namespace
 
-TEST_F(ConstructionTest, ThePrimaryStoredInstallationWins)
+TEST_F(ConstructionTest, ReadsRunTheInstallationInUseAsWritesDo)
 {
-    std::filesystem::path git = gitOnPath();
-    // The first row is an existing file, but only the primary one counts; a primary row without a path is skipped.
+    // Stand-ins for two installations: each answers --version with its own name.
+    auto installation = [&](const std::string& name) {
+        return writeScript(sandbox.path(name), "git", "echo 'git version 2.0." + name + "'\n").string();
+    };
+    const std::string earlier = installation("earlier");
+    const std::string chosen = installation("chosen");
     store.replaceGitInstallations({
-        {std::nullopt, git.string(), "", false},
+        {std::nullopt, earlier, "", false},
         {std::nullopt, "", "", true},
-        {std::nullopt, "/opt/missing/git", "", true},
+        {std::nullopt, chosen, "", true},
     });
     LogCapture log(sandbox.path("log.txt"));
     GitRepoLoader loader(&store);
-    EXPECT_EQ(loader.gitPath(), "/opt/missing/git"); // not checked: its queries fail when git cannot start
-    EXPECT_NE(log.text().find("GitRepoLoader: using git at \"/opt/missing/git\""), std::string::npos);
-    auto repo = sandbox.makeRepo("repo");
-    EXPECT_EQ(run(loader.loadTags(repo)).error(), GitError::commandFailed);
+    EXPECT_EQ(loader.gitPath(), chosen) << "the first row in use that can run; the earlier file is not";
+    EXPECT_EQ(loader.gitPath(), findGitExecutable(&store));
+    EXPECT_NE(log.text().find("GitRepoLoader: using git at \"" + chosen + "\""), std::string::npos);
+    EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.chosen");
+
+    // The one in use is gone: the loader takes the stored one that still runs, not a path that fails every read.
+    store.replaceGitInstallations({
+        {std::nullopt, earlier, "", false},
+        {std::nullopt, "/opt/missing/git", "", true},
+    });
+    GitRepoLoader afterRemoval(&store);
+    EXPECT_EQ(run(afterRemoval.loadVersion(sandbox.root())).value(), "2.0.earlier");
 }
 
-TEST_F(ConstructionTest, WithoutAPrimaryInstallationThePathDecides)
+TEST_F(ConstructionTest, WithoutAUsableStoredInstallationThePathDecides)
 {
-    store.replaceGitInstallations({{std::nullopt, "/opt/other/git", "", false}});
+    store.replaceGitInstallations({{std::nullopt, "/opt/other/git", "", true}});
     GitRepoLoader fromPath(&store);
     EXPECT_EQ(fromPath.gitPath(), gitOnPath());
 

@@ -188,11 +188,27 @@ TEST_F(SettingsPageTest, AFailedOrRefusedConfigWriteSaysSoOnTheCard)
     auto fields = widgetsOf<glimra::ui::TextField>(page()->content());
     EXPECT_EQ(fields.back()->text(), "new@example.org") << "what was typed is kept for another try";
 
-    // Without an installation in use nothing runs, and the card says why.
+    // Without any git nothing runs, and the card says why.
     fs::remove(sandbox.home() / ".gitconfig.lock");
     settings->replaceGitInstallations({});
+    vantor::testing::ScopedEnvironment noGit("PATH", sandbox.path("no-git").string());
     clickButton("Save");
-    EXPECT_TRUE(shows("no git installation is in use"));
+    EXPECT_TRUE(shows("git executable not found"));
+}
+
+TEST_F(SettingsPageTest, AConfigWriteRunsTheInstallationInUse)
+{
+    // Stand-ins for two installations, each recording that it ran and with what.
+    auto installation = [&](const std::string& name) {
+        const std::string record = sandbox.path("ran").string();
+        return vantor::testing::writeScript(sandbox.path(name), "git", "echo " + name + " \"$@\" >> '" + record + "'\n");
+    };
+    settings->replaceGitInstallations({ { std::nullopt, installation("earlier").string(), "2.39", false },
+        { std::nullopt, installation("chosen").string(), "2.39", true } });
+    openSettings(0);
+    saveConfigEntry("user.name", "Ada");
+    ASSERT_TRUE(runUntil([&] { return settings->gitConfig().contains("user.name"); }));
+    EXPECT_EQ(sandbox.readFile(sandbox.root(), "ran"), "chosen config --global user.name Ada\n");
 }
 
 TEST_F(SettingsPageTest, InstallationsSwitchAndAPickedGitIsCheckedFirst)

@@ -1,7 +1,9 @@
 #include "tests/glimra/ui/recordingWidget.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 
+#include "glimra/ui/button.h"
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toastStyle.h"
@@ -111,6 +113,56 @@ TEST_F(ToastTest, PressesOnToastsNeverReachTheWidgetsBelow)
     release(closeButton(toast(0)));
     EXPECT_TRUE(toaster().toasts().empty());
     EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ToastTest, OutsideItsCardsTheToastersCornerBelongsToTheWidgetsBelow)
+{
+    // A button filling the corner the toasts stack in, inside a panel that logs the wheel the button leaves.
+    auto* corner = add(std::make_unique<RecordingWidget>("corner", log, Rect { 400, 300, 800, 600 }));
+    auto* button = corner->addChild(std::make_unique<PushButton>(Rect { 0, 0, 400, 300 }, "Under"));
+    int clicks = 0;
+    button->clicked.connect([&](ButtonClickEvent&) { ++clicks; });
+    toaster().show({ .title = "old", .durationMs = 0 });
+    toaster().show({ .title = "new", .durationMs = 0 });
+    const Rect oldest = toast(0).geometry();
+    const Rect newest = toast(1).geometry();
+
+    struct Case {
+        const char* name;
+        Point point;
+    };
+    const Case uncovered[] = {
+        { "in the margin below the stack", { oldest.left + 20, oldest.bottom + 4 } },
+        { "in the margin beside the stack", { oldest.right + 4, oldest.top + 10 } },
+        { "in the gap between two toasts", { oldest.left + 20, oldest.top - 5 } },
+        { "above the stack", { newest.left + 20, newest.top - 5 } },
+    };
+    for (const auto& c : uncovered) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(toaster().contains(c.point));
+        move(closeButton(toast(1))); // from a card, whose close button lights up ...
+        EXPECT_TRUE(toast(1).isCloseHovered());
+        move(c.point); // ... to the button, which does now
+        EXPECT_FALSE(toast(1).isCloseHovered());
+        EXPECT_EQ(button->state(), Button::Hovered);
+        const int before = clicks;
+        click(c.point);
+        EXPECT_EQ(clicks, before + 1);
+        log.clear();
+        native().scroll(c.point, 0, -1);
+        EXPECT_EQ(log, EventLog { "corner:wheel(" + std::to_string(c.point.x - 400) + "," + std::to_string(c.point.y - 300) + ")" });
+    }
+
+    // The cards keep their clicks: the body's goes nowhere, the close button's dismisses.
+    const int before = clicks;
+    click(body(toast(1)));
+    const Point close = closeButton(toast(1));
+    click(close);
+    EXPECT_EQ(clicks, before);
+    ASSERT_EQ(toaster().toasts().size(), 1u);
+    EXPECT_EQ(toast(0).title(), "old");
+    click(close); // where the dismissed toast was, the button is reached
+    EXPECT_EQ(clicks, before + 1);
 }
 
 TEST_F(ToastTest, ActionsRunOnAReleaseOverTheSameButton)
