@@ -68,6 +68,8 @@ TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
         {"reset --hard", [&] { sandbox.git(repo, {"reset", "-q", "--hard", "HEAD~2"}); }},
         {"a checkout", [&] { sandbox.checkout(repo, "topic"); }},
         {"a commit on the checked-out branch", [&] { sandbox.commitFile(repo, "t", "3", "topic 3"); }, Path::Spliced},
+        // More than git's newest commits asked for beside the restream: asked again.
+        {"seventy new commits at once", [&] { sandbox.makeCommits(repo, 70, "pulled"); }, Path::Spliced},
         {"a new branch", [&] { sandbox.branch(repo, "fresh", "HEAD~1"); }},
         {"a new branch with a commit", [&] {
              sandbox.git(repo, {"checkout", "-q", "-b", "spike", "main~3"});
