@@ -80,6 +80,7 @@ void HistoryPage::showMessage(const std::string& text)
     dropRepositoryView();
     m_pendingJump.reset();
     m_commitPager.reset();
+    m_pagerRepoPath.clear();
     clearChildren();
     m_message = text;
     auto layout = std::make_unique<glimra::ui::FlexLayout>();
@@ -101,11 +102,15 @@ void HistoryPage::setRepository(std::filesystem::path path)
     }
     stopRepositoryLoads();
     const std::uint64_t generation = ++m_loadGeneration;
+    const std::string repoPath = path.string();
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<RepoSnapshot> result) {
             if (alive.lock())
                 onRepositoryLoaded(error, std::move(result), generation);
         });
+    // The history streams while the rest loads: its first rows are what the
+    // view shows first. A load that fails drops it with the view.
+    startHistory(repoPath);
 }
 
 std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()
@@ -272,6 +277,8 @@ void HistoryPage::buildRepositoryView()
     setLayout(std::move(layout));
     relayout();
     repaintWindow();
+    if (m_commitPager && m_commitPager->indexedCount() > 0)
+        onPagerRowsChanged(); // rows streamed before the table existed: HEAD's row is selected now
 }
 
 std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryArea()

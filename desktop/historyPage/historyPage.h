@@ -172,6 +172,8 @@ private:
 
     // The table (historyPageTable.cpp)
     std::unique_ptr<glimra::ui::Widget> buildHistoryTab();
+    /** A new pager streaming the history of `repoPath` (every ref), in place of the one there was. */
+    void startHistory(const std::string& repoPath);
     void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
         const CommitRow& commit, std::size_t row);
     void onTableSelectionChanged();
@@ -229,6 +231,7 @@ private:
     int m_detailsWidth = 340;
     std::function<void(int)> m_scrollPatchesTo;
     std::unique_ptr<CommitPager> m_commitPager;
+    std::string m_pagerRepoPath; // the repository whose history m_commitPager streams
     std::optional<std::string> m_pendingJump;
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation;

@@ -497,6 +497,31 @@ TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
     EXPECT_EQ(page()->loadGeneration(), 2u);
 }
 
+// A refresh (the window got the focus) while another repository loads reads
+// the repository shown so far and builds its view again. The history that
+// view streams must not stay once the new repository's load lands.
+TEST_F(HistoryPageTest, ARefreshDuringALoadLeavesTheNewRepositorysHistory)
+{
+    makeHistory();
+    open();
+    const fs::path other = sandbox.makeRepo("other");
+    const std::string only = sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
+    // Two git runs for each remote make the other repository's load slow: the refresh answers first.
+    for (int i = 0; i < 60; ++i)
+        sandbox.git(other, { "remote", "add", "r" + std::to_string(i), "https://example.invalid/" + std::to_string(i) });
+    page()->setRepository(other);
+    page()->refreshEssentials();
+    ASSERT_TRUE(runUntil([&] { return page()->statusStrip() && page()->snapshot().repoPath == repo.string(); }))
+        << "the refresh built the view of the repository shown so far";
+    ASSERT_TRUE(runUntil([&] {
+        return page()->snapshot().repoPath == other.string() && page()->commitPager()
+            && page()->commitPager()->isStreamComplete() && page()->snapshot().detail.hash == only;
+    }));
+    EXPECT_EQ(page()->commitPager()->rowCount(), 1u);
+    EXPECT_EQ(page()->commitPager()->commitIdAt(0), only);
+    EXPECT_EQ(currentId(), only);
+}
+
 TEST_F(HistoryPageTest, CopyingAndDraggingRowsCarryTheirCommits)
 {
     makeHistory();
