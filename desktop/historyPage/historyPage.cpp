@@ -136,7 +136,10 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     m_snapshot = std::move(*result);
     buildRepositoryView();
     snapshotChanged.emit();
-    spawnDetailSections(generation);
+    // git reading the status, the tags and HEAD's details beside the history
+    // would slow its first rows down: these loads wait for them.
+    m_detailSectionsWaiting = generation;
+    spawnWaitingDetailSections();
 }
 
 bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const

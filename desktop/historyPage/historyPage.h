@@ -193,6 +193,8 @@ private:
 
     // Details (historyPageDetails.cpp)
     void loadDetailForRow(std::size_t row);
+    /** Once the history shows its first rows (or has none): the status, tags, stash count, git version and HEAD's details. */
+    void spawnWaitingDetailSections();
     void spawnDetailSections(std::uint64_t generation);
     void applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current);
     std::unique_ptr<glimra::ui::ResizablePanel> buildDetailPanelHost();
@@ -221,6 +223,7 @@ private:
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;
+    std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none
     std::string m_message;
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Widget* m_statusStrip = nullptr;

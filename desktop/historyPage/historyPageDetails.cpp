@@ -153,6 +153,16 @@ void HistoryPage::loadDetailForRow(std::size_t row)
         });
 }
 
+void HistoryPage::spawnWaitingDetailSections()
+{
+    if (m_detailSectionsWaiting == 0 || m_detailSectionsWaiting != m_loadGeneration)
+        return;
+    if (m_commitPager && m_commitPager->indexedCount() == 0 && !m_commitPager->isStreamComplete())
+        return;
+    m_detailSectionsWaiting = 0;
+    spawnDetailSections(m_loadGeneration);
+}
+
 void HistoryPage::spawnDetailSections(std::uint64_t generation)
 {
     const std::filesystem::path path(m_snapshot.repoPath);

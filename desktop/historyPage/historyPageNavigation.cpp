@@ -170,6 +170,7 @@ void HistoryPage::onPagerReset()
 
 void HistoryPage::onPagerIndexSettled()
 {
+    spawnWaitingDetailSections();
     updateGraphWidth();
     if (!m_pendingJump || !m_historyTable || !m_commitPager)
         return;
@@ -196,6 +197,7 @@ void HistoryPage::onPagerRowsChanged()
             m_historyTable->setSelectedRow(0);
         }
     }
+    spawnWaitingDetailSections();
     updateGraphWidth();
     rowsChanged.emit();
 }

@@ -522,6 +522,25 @@ TEST_F(HistoryPageTest, ARefreshDuringALoadLeavesTheNewRepositorysHistory)
     EXPECT_EQ(currentId(), only);
 }
 
+// The history streams while the repository loads, and the status, tags,
+// stash count, git version and HEAD's details are read once it shows rows:
+// git reading them beside it would slow its first rows down.
+TEST_F(HistoryPageTest, TheHistoryStreamsFirstAndTheDetailSectionsFollowItsFirstRows)
+{
+    makeHistory();
+    std::vector<std::size_t> rowsAtEachChange;
+    glimra::ui::ScopedConnection recording = page()->snapshotChanged.connect([&] {
+        rowsAtEachChange.push_back(page()->commitPager() ? page()->commitPager()->indexedCount() : 0);
+    });
+    page()->setRepository(repo);
+    EXPECT_EQ(page()->message(), "Loading project \xE2\x80\xA6");
+    EXPECT_NE(page()->commitPager(), nullptr) << "streaming before the repository's essentials are in";
+    ASSERT_TRUE(runUntil([&] { return rowsAtEachChange.size() == 6 && page()->commitPager()->isStreamComplete(); }));
+    for (std::size_t change = 1; change < rowsAtEachChange.size(); ++change)
+        EXPECT_GT(rowsAtEachChange[change], 0u) << "snapshot change " << change;
+    EXPECT_EQ(currentId(), merge) << "HEAD's row is selected, whenever its rows came";
+}
+
 TEST_F(HistoryPageTest, CopyingAndDraggingRowsCarryTheirCommits)
 {
     makeHistory();
