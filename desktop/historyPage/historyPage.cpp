@@ -1,6 +1,7 @@
 #include "desktop/historyPage/historyPage.h"
 
 #include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
@@ -134,6 +135,7 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
         return;
     }
     m_snapshot = std::move(*result);
+    m_detailPatches.reset(); // the patches of the previous details
     buildRepositoryView();
     snapshotChanged.emit();
     // git reading the status, the tags and HEAD's details beside the history

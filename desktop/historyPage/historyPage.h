@@ -62,8 +62,11 @@ namespace vantor::desktop {
 class CommitHistoryTableView;
 class CommitPager;
 class GitRepoLoader;
+class LazyColumn;
 class ToolbarIconButton;
+struct DetailPatch;
 struct FileChange;
+struct ShownDetail;
 
 class HistoryPage : public glimra::ui::Widget {
 public:
@@ -196,7 +199,7 @@ private:
     /** Once the history shows its first rows (or has none): the status, tags, stash count, git version and HEAD's details. */
     void spawnWaitingDetailSections();
     void spawnDetailSections(std::uint64_t generation);
-    void applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current);
+    void applyDetail(std::exception_ptr error, Loaded<ShownDetail> result, bool current);
     std::unique_ptr<glimra::ui::ResizablePanel> buildDetailPanelHost();
     std::unique_ptr<glimra::ui::Widget> buildDetailStrip();
     std::unique_ptr<glimra::ui::Widget> makeDetailPanel();
@@ -204,7 +207,8 @@ private:
     void populateDetailPanel(glimra::ui::Widget& panel);
     void addDetailMetaSection(const AddToSection& add);
     void addDetailMessageSection(const AddToSection& add);
-    void addDetailFilesSection(const AddToSection& addList, const AddToSection& addPatches);
+    /** The file list and the patches, whose widgets the columns make only for what is on screen. */
+    void addDetailFilesSection(LazyColumn& list, LazyColumn& patches);
     std::unique_ptr<glimra::ui::Widget> buildFileRow(const FileChange& file, std::function<void()> onClick);
 
     // Context menu (historyPageContextMenu.cpp)
@@ -233,6 +237,8 @@ private:
     bool m_detailsCollapsed = false;
     int m_detailsWidth = 340;
     std::function<void(int)> m_scrollPatchesTo;
+    // The parsed patch of each of m_snapshot.detail's files; shared with the panel's patch blocks.
+    std::shared_ptr<const std::vector<DetailPatch>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
     std::string m_pagerRepoPath; // the repository whose history m_commitPager streams
     std::optional<std::string> m_pendingJump;

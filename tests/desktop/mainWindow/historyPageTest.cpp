@@ -10,6 +10,8 @@
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/historyPage/historyLabels.h"
+#include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "diff/diffViewerWidget.h"
@@ -250,6 +252,56 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
     ASSERT_NE(parentLink, nullptr);
     click(centreOf(*parentLink));
     EXPECT_TRUE(waitForSelected(root));
+}
+
+// A commit of many files: the details panel makes only the rows and patch
+// blocks near what it shows, yet the list counts every file, and a file's
+// link scrolls to its block below all the blocks before it.
+TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoView)
+{
+    constexpr int files = 300;
+    repo = sandbox.makeRepo("many");
+    auto name = [](int i) { return "f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile(repo, "src/" + name(i), "a\nb\nc\n");
+    sandbox.commitAll(repo, "add the files");
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile(repo, "src/" + name(i), "a\nB\nc\n");
+    merge = sandbox.commitAll(repo, "change every file"); // HEAD, whose details open() waits for
+    open();
+
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, "(300)"));
+    EXPECT_TRUE(contains(shown, "+300"));
+    EXPECT_TRUE(contains(shown, name(0)));
+    EXPECT_FALSE(contains(shown, name(files - 1))) << "a row far below the list's band is not made";
+    EXPECT_LT(all<vantor::diff::DiffViewerWidget>(page()->detailPanel()).size(), 20u);
+
+    const auto columns = all<vantor::desktop::LazyColumn>(page()->detailPanel());
+    ASSERT_EQ(columns.size(), 2u) << "the file list, then the patches";
+    auto* list = dynamic_cast<glimra::ui::ScrollView*>(columns[0]->parent());
+    auto* patches = dynamic_cast<glimra::ui::ScrollView*>(columns[1]->parent());
+    ASSERT_TRUE(list && patches);
+    EXPECT_EQ(columns[0]->contentHeight(), 16 + 20 + 26 * files + 8);
+    list->setScrollY(list->maxScrollY());
+    glimra::ui::PushButton* last = nullptr;
+    for (auto* button : all<glimra::ui::PushButton>(columns[0]))
+        if (button->text() == name(files - 1))
+            last = button;
+    ASSERT_NE(last, nullptr) << "made once the list scrolled to it";
+    click(centreOf(*last));
+
+    // Each block: an 18 px title, the diff (a hunk header, two lines of context, one changed row), a 24 px gap.
+    vantor::diff::DiffViewerWidget probe;
+    probe.setColors(vantor::desktop::makeDiffViewerColors(vantor::desktop::currentPalette()));
+    const int block = 18 + 4 * probe.rowHeight() + 24;
+    EXPECT_EQ(columns[1]->contentHeight(), 16 + files * block + 16);
+    EXPECT_EQ(patches->scrollY(), std::min(16 + (files - 1) * block - 4, patches->maxScrollY()));
+    auto* viewer = dynamic_cast<vantor::diff::DiffViewerWidget*>(columns[1]->itemWidget(3 * (files - 1) + 1));
+    ASSERT_NE(viewer, nullptr) << "the block the link scrolled to is made";
+    EXPECT_EQ(viewer->rows().size(), 4u);
+    EXPECT_EQ(viewer->geometry().top, 16 + (files - 1) * block + 18);
+    EXPECT_EQ(viewer->height(), viewer->contentHeight());
 }
 
 TEST_F(HistoryPageTest, NavigateCommandsMoveBetweenHeadParentAndChild)
