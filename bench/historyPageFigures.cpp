@@ -26,8 +26,10 @@
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
+#include "desktop/historyPage/detailPatches.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/loader/gitRepoLoader.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
@@ -42,6 +44,8 @@
 #include "tests/support/gitSandbox.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -378,6 +382,34 @@ struct ManyFilesRepo {
     }
 };
 
+/**
+ * The page parses the patches on the detail load's worker, after git answered
+ * and before the completion is posted: the time between git's answer and the
+ * list is listAfterGitMs plus this.
+ */
+double patchParseMilliseconds(vantor::testing::GitSandbox& sandbox, const fs::path& repo, const std::string& commit)
+{
+    vantor::SettingsStore settings(sandbox.path("data-parse") / "vantor.db");
+    vantor::desktop::GitRepoLoader loader(&settings);
+    boost::asio::io_context io;
+    std::optional<vantor::desktop::DetailInfo> detail;
+    boost::asio::co_spawn(io, loader.loadDetail(repo, commit),
+        [&](std::exception_ptr, std::expected<vantor::desktop::DetailInfo, std::error_code> result) {
+            if (result)
+                detail = std::move(*result);
+        });
+    io.run();
+    if (!detail)
+        return -1;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(vantor::desktop::parseDetailPatches(detail->files));
+        best = std::min(best, milliseconds(Clock::now() - start));
+    }
+    return best;
+}
+
 void BM_SelectACommitOf1000Files(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
@@ -428,6 +460,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
         bestSlice = std::min(bestSlice, client.loop.longestSliceMs());
     }
     state.counters["listAfterGitMs"] = bestAfterAnswer;
+    state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made.repo, made.bigCommit);
     state.counters["clickToListMs"] = bestClickToList;
     state.counters["longestSliceMs"] = bestSlice;
     state.counters["leaveSliceMs"] = bestLeaveSlice;
