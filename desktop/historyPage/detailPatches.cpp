@@ -1,19 +1,15 @@
 #include "desktop/historyPage/detailPatches.h"
 
 #include "desktop/loader/gitRepoLoader.h"
-#include "diff/diffRow.h"
-#include "diff/unifiedDiffParser.h"
 
 namespace vantor::desktop {
 
-std::vector<DetailPatch> parseDetailPatches(const std::vector<FileChange>& files)
+std::vector<vantor::diff::PreparedDiff> parseDetailPatches(const std::vector<FileChange>& files)
 {
-    std::vector<DetailPatch> patches(files.size());
+    std::vector<vantor::diff::PreparedDiff> patches(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].patch.empty())
-            continue;
-        patches[i].diff = vantor::diff::parseFileDiff(files[i].patch);
-        patches[i].rows = static_cast<std::int32_t>(vantor::diff::buildDiffRows(patches[i].diff).size());
+        if (!files[i].patch.empty())
+            patches[i] = vantor::diff::prepareDiff(files[i].patch);
     }
     return patches;
 }

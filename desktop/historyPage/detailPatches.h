@@ -5,11 +5,10 @@
 // thread that shows the panel.
 
 #include "desktop/loader/detailInfo.h"
-#include "diff/diffFile.h"
+#include "diff/preparedDiff.h"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -21,20 +20,14 @@ namespace vantor::desktop {
 
 class GitRepoLoader;
 
-/** One changed file's patch as the details panel shows it. */
-struct DetailPatch {
-    vantor::diff::DiffFile diff; // empty when the file has no patch
-    std::int32_t rows = 0;       // the display rows of its side-by-side view
-};
-
-/** A commit's details and the patch of each of its files (one per file, in order). */
+/** A commit's details and the patch of each of its files, one per file in order (empty without a patch). */
 struct ShownDetail {
     DetailInfo info;
-    std::vector<DetailPatch> patches;
+    std::vector<vantor::diff::PreparedDiff> patches;
 };
 
-/** Every file's patch parsed (parseFileDiff) and its display rows counted. Pure: any thread. */
-std::vector<DetailPatch> parseDetailPatches(const std::vector<FileChange>& files);
+/** Every file's patch parsed and its display rows built (prepareDiff). Pure: any thread. */
+std::vector<vantor::diff::PreparedDiff> parseDetailPatches(const std::vector<FileChange>& files);
 
 /**
  * GitRepoLoader::loadDetail, then the patches parsed on the same worker.

@@ -57,6 +57,10 @@ namespace vantor {
 class SettingsStore;
 }
 
+namespace vantor::diff {
+struct PreparedDiff;
+}
+
 namespace vantor::desktop {
 
 class CommitHistoryTableView;
@@ -64,7 +68,6 @@ class CommitPager;
 class GitRepoLoader;
 class LazyColumn;
 class ToolbarIconButton;
-struct DetailPatch;
 struct FileChange;
 struct ShownDetail;
 
@@ -238,7 +241,7 @@ private:
     int m_detailsWidth = 340;
     std::function<void(int)> m_scrollPatchesTo;
     // The parsed patch of each of m_snapshot.detail's files; shared with the panel's patch blocks.
-    std::shared_ptr<const std::vector<DetailPatch>> m_detailPatches;
+    std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
     std::string m_pagerRepoPath; // the repository whose history m_commitPager streams
     std::optional<std::string> m_pendingJump;

@@ -219,7 +219,7 @@ void HistoryPage::applyDetail(std::exception_ptr error, Loaded<ShownDetail> resu
     if (error || !current || !result)
         return;
     m_snapshot.detail = std::move(result->info);
-    m_detailPatches = std::make_shared<const std::vector<DetailPatch>>(std::move(result->patches));
+    m_detailPatches = std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(std::move(result->patches));
     if (m_detailPanel) {
         populateDetailPanel(*m_detailPanel);
         repaintWindow();
@@ -418,7 +418,7 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
 {
     const DetailInfo& detail = m_snapshot.detail;
     if (!m_detailPatches || m_detailPatches->size() != detail.files.size())
-        m_detailPatches = std::make_shared<const std::vector<DetailPatch>>(parseDetailPatches(detail.files));
+        m_detailPatches = std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(parseDetailPatches(detail.files));
 
     list.addItem(
         [count = detail.files.size(), added = detail.totalAdded, removed = detail.totalRemoved] {
@@ -438,6 +438,9 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     // height), so each file's link knows where its block starts.
     vantor::diff::DiffViewerWidget metrics;
     metrics.setColors(makeDiffViewerColors(currentPalette()));
+    const auto diffHeight = [rowHeight = metrics.rowHeight()](const vantor::diff::PreparedDiff& diff) {
+        return static_cast<int>(diff.rows.size()) * rowHeight;
+    };
     std::vector<int> offsets;
     int y = 16;
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
@@ -446,7 +449,7 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
             continue;
         }
         offsets.push_back(std::max(y, 4) - 4);
-        y += (*m_detailPatches)[i].rows * metrics.rowHeight() + 42;
+        y += diffHeight((*m_detailPatches)[i]) + 42;
     }
 
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
@@ -481,10 +484,10 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
             [shared = m_detailPatches, i] {
                 auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
                 viewer->setColors(makeDiffViewerColors(currentPalette()));
-                viewer->setDiff((*shared)[i].diff);
+                viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
                 return viewer;
             },
-            (*m_detailPatches)[i].rows * metrics.rowHeight());
+            diffHeight((*m_detailPatches)[i]));
         patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
     }
 }
