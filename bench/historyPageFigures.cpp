@@ -15,8 +15,9 @@
 //   commit that changed it) and by the changes page (its unstaged diff): no
 //   UI slice longer than 16 ms, and word comparisons only for rows painted.
 //
-// Figures are the best of the iterations (for the slices: the iteration whose
-// longest turn was shortest), with the load average printed beside them.
+// The first rows are the best and the median of the runs; the slices are the
+// worst of all runs, the first of which meets a cold heap and cold caches
+// (firstSliceMs); the load average is printed beside them.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
 #include "app/settingsStore.h"
@@ -274,6 +275,26 @@ bool showsText(glimra::ui::Widget* root, const std::string& text)
     return false;
 }
 
+/** One figure over the iterations: the first (cold heap and caches), the best, the median and the worst. */
+class Figures {
+public:
+    void add(double value) { m_values.push_back(value); }
+    double first() const { return m_values.empty() ? 0 : m_values.front(); }
+    double best() const { return m_values.empty() ? 0 : *std::min_element(m_values.begin(), m_values.end()); }
+    double worst() const { return m_values.empty() ? 0 : *std::max_element(m_values.begin(), m_values.end()); }
+    double median() const
+    {
+        if (m_values.empty())
+            return 0;
+        std::vector<double> sorted = m_values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::vector<double> m_values;
+};
+
 void writeFile(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
@@ -317,8 +338,8 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
         return;
     }
     vantor::testing::GitSandbox sandbox;
-    double best = 1e9;
-    double bestSlice = 0;
+    Figures firstRows;
+    Figures slices;
     int iteration = 0;
     for (auto _ : state) {
         Client client(sandbox, "open" + std::to_string(iteration++));
@@ -332,14 +353,13 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
             state.SkipWithError("the table never showed real rows");
             break;
         }
-        if (elapsed < best) {
-            best = elapsed;
-            bestSlice = client.loop.longestSliceMs();
-        }
+        firstRows.add(elapsed);
+        slices.add(client.loop.longestSliceMs());
     }
-    state.counters["firstRowsMs"] = best;
-    state.counters["longestSliceMs"] = bestSlice;
-    state.SetLabel("goal: first rows <= 150 ms; " + loadAverage());
+    state.counters["firstRowsMs"] = firstRows.best();
+    state.counters["firstRowsMedianMs"] = firstRows.median();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.SetLabel("goal: first rows <= 150 ms (best and median of the runs); " + loadAverage());
 }
 BENCHMARK(BM_OpenToFirstPaintedRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -426,17 +446,10 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
             && showsText(page.detailPanel(), "file0.cpp");
     };
     auto headShown = [&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); };
-    client.clickRow(1); // once before timing: git's caches warm, a big panel to leave
-    client.loop.runUntil(listShown);
-
-    double bestAfterAnswer = 1e9, bestClickToList = 0, bestSlice = 1e9, bestLeaveSlice = 1e9;
+    Figures afterAnswer, clickToList, slices, leaveSlices;
     for (auto _ : state) {
-        // Leaving the big commit for the small HEAD commit, then back: each time a new load.
-        client.loop.resetSlices();
-        client.loop.slice([&] { client.clickRow(0); });
-        client.loop.runUntil(headShown);
-        bestLeaveSlice = std::min(bestLeaveSlice, client.loop.longestSliceMs());
-
+        // From the small HEAD commit to the big one and back, each time a new
+        // load; the first time with the heap and git's caches cold.
         std::optional<Clock::time_point> answered;
         client.loop.setAfterWork([&](Clock::time_point posted) {
             if (!answered && page.snapshot().detail.hash == made.bigCommit)
@@ -453,18 +466,22 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
             state.SkipWithError("the file list never showed");
             break;
         }
-        if (milliseconds(end - *answered) < bestAfterAnswer) {
-            bestAfterAnswer = milliseconds(end - *answered);
-            bestClickToList = milliseconds(end - start);
-        }
-        bestSlice = std::min(bestSlice, client.loop.longestSliceMs());
+        afterAnswer.add(milliseconds(end - *answered));
+        clickToList.add(milliseconds(end - start));
+        slices.add(client.loop.longestSliceMs());
+
+        client.loop.resetSlices();
+        client.loop.slice([&] { client.clickRow(0); });
+        client.loop.runUntil(headShown);
+        leaveSlices.add(client.loop.longestSliceMs());
     }
-    state.counters["listAfterGitMs"] = bestAfterAnswer;
+    state.counters["listAfterGitMs"] = afterAnswer.worst();
     state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made.repo, made.bigCommit);
-    state.counters["clickToListMs"] = bestClickToList;
-    state.counters["longestSliceMs"] = bestSlice;
-    state.counters["leaveSliceMs"] = bestLeaveSlice;
-    state.SetLabel("goals: list <= 100 ms after git, slices <= 8 ms; " + loadAverage());
+    state.counters["clickToListMs"] = clickToList.median();
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.SetLabel("goals: list <= 100 ms after git, slices <= 8 ms (worst of the runs); " + loadAverage());
 }
 BENCHMARK(BM_SelectACommitOf1000Files)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -518,11 +535,9 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         return;
     }
     HistoryPage& page = client.history();
-    double bestSlice = 1e9;
+    Figures slices, leaveSlices;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
-        client.clickRow(0);
-        client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash; });
         client.loop.resetSlices();
         const auto start = Clock::now();
         client.loop.slice([&] { client.clickRow(1); });
@@ -538,12 +553,19 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         const auto viewers = all<vantor::diff::DiffViewerWidget>(page.detailPanel());
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
-        bestSlice = std::min(bestSlice, client.loop.longestSliceMs());
+        slices.add(client.loop.longestSliceMs());
+
+        client.loop.resetSlices();
+        client.loop.slice([&] { client.clickRow(0); });
+        client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); });
+        leaveSlices.add(client.loop.longestSliceMs());
     }
-    state.counters["longestSliceMs"] = bestSlice;
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel("goal: slices <= 16 ms; " + loadAverage());
+    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -567,12 +589,10 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         state.SkipWithError("the changes page never loaded");
         return;
     }
-    double bestSlice = 1e9;
+    Figures slices, leaveSlices;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
         glimra::ui::TreeView& list = *changes.unstagedList();
-        list.setSelectedItems({});
-        client.loop.runUntil([&] { return changes.currentDiffPath().empty(); });
         client.loop.resetSlices();
         const auto start = Clock::now();
         client.loop.slice([&] {
@@ -591,12 +611,20 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         const auto viewers = all<vantor::diff::DiffViewerWidget>(changes.diffBody());
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
-        bestSlice = std::min(bestSlice, client.loop.longestSliceMs());
+        slices.add(client.loop.longestSliceMs());
+
+        // Nothing selected: the hint replaces the viewer.
+        client.loop.resetSlices();
+        client.loop.slice([&] { list.setSelectedItems({}); });
+        client.loop.runUntil([&] { return changes.currentDiffPath().empty() && client.painted(); });
+        leaveSlices.add(client.loop.longestSliceMs());
     }
-    state.counters["longestSliceMs"] = bestSlice;
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel("goal: slices <= 16 ms; " + loadAverage());
+    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
