@@ -218,12 +218,15 @@ void HistoryPage::applyDetail(std::exception_ptr error, Loaded<ShownDetail> resu
 {
     if (error || !current || !result)
         return;
-    m_snapshot.detail = std::move(result->info);
-    m_detailPatches = std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(std::move(result->patches));
+    DetailInfo previous = std::exchange(m_snapshot.detail, std::move(result->info));
+    auto previousPatches = std::exchange(m_detailPatches,
+        std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(std::move(result->patches)));
     if (m_detailPanel) {
         populateDetailPanel(*m_detailPanel);
-        repaintWindow();
+        m_detailPanel->update(); // what changed; the table beside it stays as painted
     }
+    // The panel no longer shares them: the last of a thousand patches die on the worker.
+    disposeOnWorker(m_cachedWorkerExecutor, std::move(previous), std::move(previousPatches));
 }
 
 std::unique_ptr<ToolbarIconButton> HistoryPage::makeDetailToggleButton(int size, int iconSize)
