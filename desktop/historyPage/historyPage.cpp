@@ -204,7 +204,8 @@ void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     const bool headUnchanged = oldHead == m_snapshot.headHash;
     if (m_snapshot.currentBranch == "HEAD")
         m_snapshot.detail.hash = loaded.detail.hash;
-    if (m_commitPager) {
+    // A pager that streams a repository still loading is not this snapshot's history.
+    if (m_commitPager && m_pagerRepoPath == m_snapshot.repoPath) {
         if (headUnchanged)
             m_commitPager->reloadRefMap();
         else
