@@ -1,12 +1,19 @@
-// The side-by-side diff viewer on a 20,000-line diff in which every line
-// changed, as the pages open it on the UI thread:
-// - opening (parse, display rows, sizing) stays under 16 ms, one UI-thread slice;
+// The side-by-side diff viewer alone on a 20,000-line diff in which every line
+// changed:
+// - opening it from the text (parse, display rows, sizing) stays under 16 ms,
+//   one UI-thread slice, as a host that parses on the UI thread pays it;
+// - opening it from a diff prepared on a worker (prepareDiff), as the history
+//   and changes pages do, costs the UI thread only the hand-over;
 // - a 1920 × 1080 frame of the viewer scrolled into the middle stays under
 //   8 ms in band mode, and in word mode, whose comparisons run only for the
 //   rows on screen (compared rows/frame shows it).
-// Runs on the offscreen backend; the fonts come from the build's assets folder.
+// Both openings loop warm: the first open in a process also grows the heap,
+// which made it ten times dearer; bench_historyPageFigures measures the pages
+// themselves, cold and warm. Runs on the offscreen backend; the fonts come
+// from the build's assets folder.
 
 #include "diff/diffViewerWidget.h"
+#include "diff/preparedDiff.h"
 #include "diff/unifiedDiffParser.h"
 
 #include "glimra/ui/offscreen/offscreenApplication.h"
@@ -95,6 +102,26 @@ void BM_DiffViewerOpen20kChangedLines(benchmark::State& state)
     state.SetLabel("goal: under 16 ms (one UI-thread slice)");
 }
 BENCHMARK(BM_DiffViewerOpen20kChangedLines)->Unit(benchmark::kMillisecond);
+
+void BM_DiffViewerOpenPrepared20kChangedLines(benchmark::State& state)
+{
+    offscreen::OffscreenApplication app;
+    app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        PreparedDiff prepared = prepareDiff(everyLineChanged()); // the worker's part
+        auto viewer = std::make_unique<DiffViewerWidget>();
+        state.ResumeTiming();
+        viewer->setColors(DiffViewerColors {});
+        viewer->setDiff(std::move(prepared));
+        benchmark::DoNotOptimize(viewer->contentHeight());
+        state.PauseTiming();
+        viewer.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("the UI thread's part of the pages' open");
+}
+BENCHMARK(BM_DiffViewerOpenPrepared20kChangedLines)->Unit(benchmark::kMillisecond);
 
 void frames(benchmark::State& state, std::int32_t mode)
 {

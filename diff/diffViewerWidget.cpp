@@ -102,7 +102,16 @@ DiffViewerWidget::~DiffViewerWidget() = default;
 void DiffViewerWidget::setDiff(DiffFile file)
 {
     m_file = std::move(file);
-    rebuildRows();
+    m_rows = buildDiffRows(m_file);
+    takeRows();
+    update();
+}
+
+void DiffViewerWidget::setDiff(PreparedDiff diff)
+{
+    m_file = std::move(diff.file);
+    m_rows = std::move(diff.rows);
+    takeRows();
     update();
 }
 
@@ -138,10 +147,9 @@ void DiffViewerWidget::updateMetrics()
     m_rowHeight = std::max(1, int(std::ceil(m_metrics.descent - m_metrics.ascent)) + 2 * m_colors.rowPadding);
 }
 
-void DiffViewerWidget::rebuildRows()
+void DiffViewerWidget::takeRows()
 {
-    m_rows = buildDiffRows(m_file);
-    m_wordDiffs.assign(m_rows.size(), std::nullopt);
+    m_wordDiffs.clear();
     m_blocks.clear();
     for (std::size_t i = 0; i < m_rows.size();) {
         if (m_rows[i].kind != DiffRow::Change) {
@@ -162,8 +170,8 @@ void DiffViewerWidget::fillWordDiffs(std::size_t first, std::size_t last)
 {
     for (std::size_t i = first; i <= last; ++i) {
         const DiffRow& row = m_rows[i];
-        if (row.kind == DiffRow::Change && row.hasOld && row.hasNew && !m_wordDiffs[i])
-            m_wordDiffs[i] = computeWordDiff(row.oldText, row.newText);
+        if (row.kind == DiffRow::Change && row.hasOld && row.hasNew && !m_wordDiffs.contains(i))
+            m_wordDiffs.emplace(i, computeWordDiff(row.oldText, row.newText));
     }
 }
 
@@ -247,8 +255,9 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
     if (row.hasNew && row.newLineNo > 0)
         paintLineNumber(canvas, c.newGutterX, base, row.newLineNo);
 
-    if (m_viewMode == WordHighlights && change && row.hasOld && row.hasNew && m_wordDiffs[index]) {
-        const WordDiff& words = *m_wordDiffs[index];
+    const auto compared = m_wordDiffs.find(index);
+    if (m_viewMode == WordHighlights && change && row.hasOld && row.hasNew && compared != m_wordDiffs.end()) {
+        const WordDiff& words = compared->second;
         paintSpans(canvas, c.oldText, c.textWidth, top, base, words.oldSpans, WordDiffSpan::Removed,
             m_colors.removedWordHighlight, m_colors.removedText);
         paintSpans(canvas, c.newTextX, c.newTextWidth, top, base, words.newSpans, WordDiffSpan::Added,

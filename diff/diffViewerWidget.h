@@ -3,13 +3,14 @@
 #include "diff/diffFile.h"
 #include "diff/diffRow.h"
 #include "diff/diffViewerColors.h"
+#include "diff/preparedDiff.h"
 #include "diff/wordDiff.h"
 
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/widget.h"
 
 #include <cstdint>
-#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vantor::diff {
@@ -37,6 +38,8 @@ public:
 
     /** Shows `file` (the host moves its parsed file in) and repaints; the geometry stays. */
     void setDiff(DiffFile file);
+    /** The same for a file whose rows were built elsewhere (prepareDiff on a worker): nothing is built here. */
+    void setDiff(PreparedDiff diff);
     /** Copies the look; rebuilds the font and row height. Hosts call it before setDiff. */
     void setColors(const DiffViewerColors& colors);
     void setViewMode(std::int32_t mode);
@@ -49,7 +52,7 @@ public:
     /** Rows × rowHeight(), saturating at the largest int; 0 for a diff without rows. */
     std::int32_t contentHeight() const;
     /** Whether the word comparison of a row has run (it runs only for rows painted in word mode). */
-    bool hasWordDiff(std::size_t row) const { return row < m_wordDiffs.size() && m_wordDiffs[row].has_value(); }
+    bool hasWordDiff(std::size_t row) const { return m_wordDiffs.contains(row); }
 
     /** {0, contentHeight()}. */
     glimra::ui::Size preferredSize() const override;
@@ -68,7 +71,8 @@ private:
     struct Columns;
 
     void updateMetrics();
-    void rebuildRows();
+    /** After m_rows changed: finds the change blocks, forgets the word comparisons. */
+    void takeRows();
     void fillWordDiffs(std::size_t first, std::size_t last);
 
     Columns columns() const;
@@ -86,7 +90,9 @@ private:
     std::int32_t m_viewMode = Bands;
     DiffViewerColors m_colors;
     std::vector<DiffRow> m_rows;
-    std::vector<std::optional<WordDiff>> m_wordDiffs; // one per row, filled lazily in word mode
+    // By row, filled lazily in word mode for the rows painted: no per-row
+    // storage for the rows never compared (all of them in band mode).
+    std::unordered_map<std::size_t, WordDiff> m_wordDiffs;
     std::vector<ChangeBlock> m_blocks;                // in row order
     glimra::gfx::ScaledFont m_font;
     glimra::gfx::FontMetrics m_metrics;

@@ -3,6 +3,7 @@
 #include "desktop/changes/fileStatusInfo.h"
 #include "desktop/loader/workingChanges.h"
 #include "desktop/loader/dirEntry.h"
+#include "diff/preparedDiff.h"
 #include "glimra/common/connection.h"
 #include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
@@ -162,9 +163,11 @@ private:
 
     // Diff pane (changesPageDiff.cpp)
     void showDiffMessage(const std::string& text);
-    void showDiff(const std::string& text);
+    /** The viewer with the diff, or "No changes for this file" when it has no rows. */
+    void showDiff(vantor::diff::PreparedDiff diff);
+    /** git's diff of the file, parsed and its rows built on the worker (a long diff takes a while). */
     void loadDiff(const std::string& path, bool staged);
-    void onDiffLoaded(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+    void onDiffLoaded(std::exception_ptr error, std::expected<vantor::diff::PreparedDiff, std::error_code> result,
         const std::string& path, bool staged);
     void onStagedSelectionChanged(Item* item);
     void onUnstagedSelectionChanged(Item* item);

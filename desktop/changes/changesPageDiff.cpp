@@ -11,7 +11,6 @@
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
 #include "diff/diffViewerWidget.h"
-#include "diff/unifiedDiffParser.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
@@ -19,6 +18,7 @@
 #include "glimra/ui/treeViewStyle.h"
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 
 namespace vantor::desktop {
@@ -29,6 +29,16 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr std::string_view loadingText = "Loading\u2026";
+
+/** The file's diff, parsed and its rows built here on the worker. `loader` lives as long as the task. */
+asio::awaitable<std::expected<vantor::diff::PreparedDiff, std::error_code>> loadPreparedDiff(
+    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repo, std::string path, bool staged)
+{
+    auto text = co_await loader->loadFileDiff(std::move(repo), std::move(path), staged);
+    if (!text)
+        co_return std::unexpected(text.error());
+    co_return vantor::diff::prepareDiff(*text);
+}
 
 } // namespace
 
@@ -49,14 +59,14 @@ void ChangesPage::showDiffMessage(const std::string& text)
     update();
 }
 
-void ChangesPage::showDiff(const std::string& text)
+void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
 {
     if (!m_diffBody)
         return;
     const Palette palette = currentPalette();
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(palette));
-    viewer->setDiff(vantor::diff::parseFileDiff(text));
+    viewer->setDiff(std::move(diff));
     const int contentHeight = viewer->contentHeight();
     if (contentHeight <= 0) {
         showDiffMessage("No changes for this file");
@@ -81,17 +91,17 @@ void ChangesPage::loadDiff(const std::string& path, bool staged)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    std::shared_ptr<GitRepoLoader> loader = m_loader;
-    asio::co_spawn(m_executorSource(),
-        [loader, repo = m_repoPath, path, staged]() { return loader->loadFileDiff(repo, path, staged); },
+    asio::co_spawn(m_executorSource(), loadPreparedDiff(m_loader, m_repoPath, path, staged),
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, path, staged](std::exception_ptr error, std::expected<std::string, std::error_code> result) {
-                onDiffLoaded(error, std::move(result), path, staged);
-            })));
+            ifAlive(m_alive,
+                [this, path, staged](std::exception_ptr error,
+                    std::expected<vantor::diff::PreparedDiff, std::error_code> result) {
+                    onDiffLoaded(error, std::move(result), path, staged);
+                })));
 }
 
-void ChangesPage::onDiffLoaded(std::exception_ptr error, std::expected<std::string, std::error_code> result,
-    const std::string& path, bool staged)
+void ChangesPage::onDiffLoaded(std::exception_ptr error,
+    std::expected<vantor::diff::PreparedDiff, std::error_code> result, const std::string& path, bool staged)
 {
     if (path != m_currentDiffPath || staged != m_currentDiffStaged || !m_diffBody)
         return; // the selection moved on while the load ran
@@ -99,7 +109,7 @@ void ChangesPage::onDiffLoaded(std::exception_ptr error, std::expected<std::stri
         showDiffMessage("Could not load diff");
         return;
     }
-    showDiff(*result);
+    showDiff(std::move(*result));
 }
 
 // [SECTION] Selections

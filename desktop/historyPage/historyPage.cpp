@@ -1,6 +1,7 @@
 #include "desktop/historyPage/historyPage.h"
 
 #include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
@@ -80,6 +81,7 @@ void HistoryPage::showMessage(const std::string& text)
     dropRepositoryView();
     m_pendingJump.reset();
     m_commitPager.reset();
+    m_pagerRepoPath.clear();
     clearChildren();
     m_message = text;
     auto layout = std::make_unique<glimra::ui::FlexLayout>();
@@ -101,11 +103,15 @@ void HistoryPage::setRepository(std::filesystem::path path)
     }
     stopRepositoryLoads();
     const std::uint64_t generation = ++m_loadGeneration;
+    const std::string repoPath = path.string();
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<RepoSnapshot> result) {
             if (alive.lock())
                 onRepositoryLoaded(error, std::move(result), generation);
         });
+    // The history streams while the rest loads: its first rows are what the
+    // view shows first. A load that fails drops it with the view.
+    startHistory(repoPath);
 }
 
 std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()
@@ -129,9 +135,13 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
         return;
     }
     m_snapshot = std::move(*result);
+    m_detailPatches.reset(); // the patches of the previous details
     buildRepositoryView();
     snapshotChanged.emit();
-    spawnDetailSections(generation);
+    // git reading the status, the tags and HEAD's details beside the history
+    // would slow its first rows down: these loads wait for them.
+    m_detailSectionsWaiting = generation;
+    spawnWaitingDetailSections();
 }
 
 bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const
@@ -194,7 +204,8 @@ void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     const bool headUnchanged = oldHead == m_snapshot.headHash;
     if (m_snapshot.currentBranch == "HEAD")
         m_snapshot.detail.hash = loaded.detail.hash;
-    if (m_commitPager) {
+    // A pager that streams a repository still loading is not this snapshot's history.
+    if (m_commitPager && m_pagerRepoPath == m_snapshot.repoPath) {
         if (headUnchanged)
             m_commitPager->reloadRefMap();
         else
@@ -272,6 +283,8 @@ void HistoryPage::buildRepositoryView()
     setLayout(std::move(layout));
     relayout();
     repaintWindow();
+    if (m_commitPager && m_commitPager->indexedCount() > 0)
+        onPagerRowsChanged(); // rows streamed before the table existed: HEAD's row is selected now
 }
 
 std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryArea()

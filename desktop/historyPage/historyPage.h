@@ -57,13 +57,19 @@ namespace vantor {
 class SettingsStore;
 }
 
+namespace vantor::diff {
+struct PreparedDiff;
+}
+
 namespace vantor::desktop {
 
 class CommitHistoryTableView;
 class CommitPager;
 class GitRepoLoader;
+class LazyColumn;
 class ToolbarIconButton;
 struct FileChange;
+struct ShownDetail;
 
 class HistoryPage : public glimra::ui::Widget {
 public:
@@ -172,6 +178,8 @@ private:
 
     // The table (historyPageTable.cpp)
     std::unique_ptr<glimra::ui::Widget> buildHistoryTab();
+    /** A new pager streaming the history of `repoPath` (every ref), in place of the one there was. */
+    void startHistory(const std::string& repoPath);
     void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
         const CommitRow& commit, std::size_t row);
     void onTableSelectionChanged();
@@ -191,8 +199,10 @@ private:
 
     // Details (historyPageDetails.cpp)
     void loadDetailForRow(std::size_t row);
+    /** Once the history shows its first rows (or has none): the status, tags, stash count, git version and HEAD's details. */
+    void spawnWaitingDetailSections();
     void spawnDetailSections(std::uint64_t generation);
-    void applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current);
+    void applyDetail(std::exception_ptr error, Loaded<ShownDetail> result, bool current);
     std::unique_ptr<glimra::ui::ResizablePanel> buildDetailPanelHost();
     std::unique_ptr<glimra::ui::Widget> buildDetailStrip();
     std::unique_ptr<glimra::ui::Widget> makeDetailPanel();
@@ -200,7 +210,8 @@ private:
     void populateDetailPanel(glimra::ui::Widget& panel);
     void addDetailMetaSection(const AddToSection& add);
     void addDetailMessageSection(const AddToSection& add);
-    void addDetailFilesSection(const AddToSection& addList, const AddToSection& addPatches);
+    /** The file list and the patches, whose widgets the columns make only for what is on screen. */
+    void addDetailFilesSection(LazyColumn& list, LazyColumn& patches);
     std::unique_ptr<glimra::ui::Widget> buildFileRow(const FileChange& file, std::function<void()> onClick);
 
     // Context menu (historyPageContextMenu.cpp)
@@ -219,6 +230,7 @@ private:
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;
+    std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none
     std::string m_message;
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Widget* m_statusStrip = nullptr;
@@ -228,7 +240,10 @@ private:
     bool m_detailsCollapsed = false;
     int m_detailsWidth = 340;
     std::function<void(int)> m_scrollPatchesTo;
+    // The parsed patch of each of m_snapshot.detail's files; shared with the panel's patch blocks.
+    std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
+    std::string m_pagerRepoPath; // the repository whose history m_commitPager streams
     std::optional<std::string> m_pendingJump;
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight

@@ -9,8 +9,10 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/detailPatches.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/historyLoads.h"
+#include "desktop/historyPage/lazyColumn.h"
 #include "desktop/historyPage/scrollPane.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/historyPage/selectableTextField.h"
@@ -107,6 +109,16 @@ std::unique_ptr<glimra::ui::Widget> wrapWithRule(std::unique_ptr<glimra::ui::Wid
     return wrapper;
 }
 
+// A scroll pane around a lazy column, which makes only the items near what the pane shows.
+std::unique_ptr<ScrollPane> makeLazyPane(std::unique_ptr<LazyColumn> column)
+{
+    LazyColumn& plain = *column;
+    const int height = column->contentHeight();
+    auto pane = std::make_unique<ScrollPane>(std::move(column), height);
+    plain.followViewport(*pane->scrollView());
+    return pane;
+}
+
 std::uint32_t statusColour(const Palette& palette, const std::string& status)
 {
     if (status.size() != 1)
@@ -148,12 +160,22 @@ void HistoryPage::loadDetailForRow(std::size_t row)
     m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
     m_detailLoadingId = *id;
     const std::uint64_t generation = ++m_detailGeneration;
-    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadDetail(std::filesystem::path(m_snapshot.repoPath), *id),
-        m_detailCancellation,
-        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<DetailInfo> result) {
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader,
+        loadShownDetail(m_loader, std::filesystem::path(m_snapshot.repoPath), *id), m_detailCancellation,
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<ShownDetail> result) {
             if (alive.lock())
                 applyDetail(error, std::move(result), generation == m_detailGeneration);
         });
+}
+
+void HistoryPage::spawnWaitingDetailSections()
+{
+    if (m_detailSectionsWaiting == 0 || m_detailSectionsWaiting != m_loadGeneration)
+        return;
+    if (m_commitPager && m_commitPager->indexedCount() == 0 && !m_commitPager->isStreamComplete())
+        return;
+    m_detailSectionsWaiting = 0;
+    spawnDetailSections(m_loadGeneration);
 }
 
 void HistoryPage::spawnDetailSections(std::uint64_t generation)
@@ -184,8 +206,8 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
         });
     if (m_snapshot.detail.hash.empty())
         return;
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadDetail(path, m_snapshot.detail.hash), newLoadSignal(),
-        [this, alive, generation](std::exception_ptr error, Loaded<DetailInfo> result) {
+    spawnLoad(executor, m_uiExecutor, m_loader, loadShownDetail(m_loader, path, m_snapshot.detail.hash), newLoadSignal(),
+        [this, alive, generation](std::exception_ptr error, Loaded<ShownDetail> result) {
             if (!alive.lock() || generation != m_loadGeneration)
                 return;
             const bool applied = !error && result;
@@ -195,7 +217,7 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
         });
 }
 
-void HistoryPage::applyDetail(std::exception_ptr error, Loaded<DetailInfo> result, bool current)
+void HistoryPage::applyDetail(std::exception_ptr error, Loaded<ShownDetail> result, bool current)
 {
     if (!current)
         return;
@@ -203,11 +225,15 @@ void HistoryPage::applyDetail(std::exception_ptr error, Loaded<DetailInfo> resul
     m_detailLoadingId.clear();
     if (error || !result)
         return;
-    m_snapshot.detail = std::move(*result);
+    DetailInfo previous = std::exchange(m_snapshot.detail, std::move(result->info));
+    auto previousPatches = std::exchange(m_detailPatches,
+        std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(std::move(result->patches)));
     if (m_detailPanel) {
         populateDetailPanel(*m_detailPanel);
-        repaintWindow();
+        m_detailPanel->update(); // what changed; the table beside it stays as painted
     }
+    // The panel no longer shares them: the last of a thousand patches die on the worker.
+    disposeOnWorker(m_cachedWorkerExecutor, std::move(previous), std::move(previousPatches));
 }
 
 std::unique_ptr<ToolbarIconButton> HistoryPage::makeDetailToggleButton(int size, int iconSize)
@@ -333,11 +359,11 @@ void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
     addDetailMessageSection(message.adder());
     root->addWidget(wrapWithRule(std::make_unique<ScrollPane>(std::move(message.widget), message.height)), fixedRow(120));
 
-    DetailSection list = makeDetailSection(8, 16, 8, 16);
-    DetailSection patches = makeDetailSection(16, 16, 16, 16);
-    addDetailFilesSection(list.adder(), patches.adder());
-    root->addWidget(wrapWithRule(std::make_unique<ScrollPane>(std::move(list.widget), list.height)), fixedRow(140));
-    auto* patchPane = root->addWidget(std::make_unique<ScrollPane>(std::move(patches.widget), patches.height), stretchItem());
+    auto list = std::make_unique<LazyColumn>(8, 16, 8, 16);
+    auto patches = std::make_unique<LazyColumn>(16, 16, 16, 16);
+    addDetailFilesSection(*list, *patches);
+    root->addWidget(wrapWithRule(makeLazyPane(std::move(list))), fixedRow(140));
+    auto* patchPane = root->addWidget(makeLazyPane(std::move(patches)), stretchItem());
     m_scrollPatchesTo = [patchPane](int y) { patchPane->scrollView()->setScrollY(y); };
 
     panel.setLayout(std::move(root));
@@ -398,59 +424,81 @@ void HistoryPage::addDetailMessageSection(const AddToSection& add)
     add(std::make_unique<glimra::ui::Widget>(), 10);
 }
 
-void HistoryPage::addDetailFilesSection(const AddToSection& addList, const AddToSection& addPatches)
+void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
 {
-    const Palette& palette = currentPalette();
     const DetailInfo& detail = m_snapshot.detail;
+    if (!m_detailPatches || m_detailPatches->size() != detail.files.size())
+        m_detailPatches = std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(parseDetailPatches(detail.files));
 
-    glimra::ui::FlexLayout* headerLayout = nullptr;
-    auto header = makeChipRow(8, &headerLayout);
-    headerLayout->addWidget(makeMonoLabel("CHANGED FILES", palette[13], 11), fixedInRow());
-    headerLayout->addWidget(makeMonoLabel("(" + std::to_string(detail.files.size()) + ")", palette[13], 11), fixedInRow());
-    headerLayout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
-    headerLayout->addWidget(makeTextLabel("+" + std::to_string(detail.totalAdded), palette[18], 11, false), fixedInRow());
-    headerLayout->addWidget(
-        makeTextLabel("\xE2\x88\x92" + std::to_string(detail.totalRemoved), palette[17], 11, false), fixedInRow());
-    addList(std::move(header), 20);
+    list.addItem(
+        [count = detail.files.size(), added = detail.totalAdded, removed = detail.totalRemoved] {
+            const Palette& palette = currentPalette();
+            glimra::ui::FlexLayout* layout = nullptr;
+            auto header = makeChipRow(8, &layout);
+            layout->addWidget(makeMonoLabel("CHANGED FILES", palette[13], 11), fixedInRow());
+            layout->addWidget(makeMonoLabel("(" + std::to_string(count) + ")", palette[13], 11), fixedInRow());
+            layout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
+            layout->addWidget(makeTextLabel("+" + std::to_string(added), palette[18], 11, false), fixedInRow());
+            layout->addWidget(makeTextLabel("\xE2\x88\x92" + std::to_string(removed), palette[17], 11, false), fixedInRow());
+            return header;
+        },
+        20);
 
-    const vantor::diff::DiffViewerColors colors = makeDiffViewerColors(palette);
-    std::vector<std::unique_ptr<vantor::diff::DiffViewerWidget>> viewers;
+    // Every block's height is known before any is made (rows × the viewers' row
+    // height), so each file's link knows where its block starts.
+    vantor::diff::DiffViewerWidget metrics;
+    metrics.setColors(makeDiffViewerColors(currentPalette()));
+    const auto diffHeight = [rowHeight = metrics.rowHeight()](const vantor::diff::PreparedDiff& diff) {
+        return static_cast<int>(diff.rows.size()) * rowHeight;
+    };
     std::vector<int> offsets;
     int y = 16;
-    for (const FileChange& file : detail.files) {
-        if (file.patch.empty()) {
-            viewers.push_back(nullptr);
+    for (std::size_t i = 0; i < detail.files.size(); ++i) {
+        if (detail.files[i].patch.empty()) {
             offsets.push_back(-1);
             continue;
         }
-        auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
-        viewer->setColors(colors);
-        viewer->setDiff(vantor::diff::parseFileDiff(file.patch));
         offsets.push_back(std::max(y, 4) - 4);
-        y += viewer->contentHeight() + 42;
-        viewers.push_back(std::move(viewer));
+        y += diffHeight((*m_detailPatches)[i]) + 42;
     }
 
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
-        std::function<void()> onClick;
-        if (offsets[i] >= 0) {
-            onClick = [this, alive = std::weak_ptr<bool>(m_aliveFlag), offset = offsets[i]] {
-                if (alive.lock() && m_scrollPatchesTo)
-                    m_scrollPatchesTo(offset);
-            };
-        }
-        addList(buildFileRow(detail.files[i], std::move(onClick)), 26);
-    }
-    addList(std::make_unique<glimra::ui::Widget>(), 8);
-
-    for (std::size_t i = 0; i < detail.files.size(); ++i) {
-        if (!viewers[i])
-            continue;
         const FileChange& file = detail.files[i];
-        addPatches(makeTextLabel(sanitizeUtf8(file.directory + file.fileName), palette[13], 11, true), 18);
-        const int height = viewers[i]->contentHeight();
-        addPatches(std::move(viewers[i]), height);
-        addPatches(std::make_unique<glimra::ui::Widget>(), 24);
+        // The row's own copy, without the patch: it is made again whenever it scrolls back into view.
+        FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, {} };
+        list.addItem(
+            [this, alive = std::weak_ptr<bool>(m_aliveFlag), shown = std::move(shown), offset = offsets[i]] {
+                std::function<void()> onClick;
+                if (offset >= 0) {
+                    onClick = [this, alive, offset] {
+                        if (alive.lock() && m_scrollPatchesTo)
+                            m_scrollPatchesTo(offset);
+                    };
+                }
+                return buildFileRow(shown, std::move(onClick));
+            },
+            26);
+    }
+    list.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 8);
+
+    for (std::size_t i = 0; i < detail.files.size(); ++i) {
+        const FileChange& file = detail.files[i];
+        if (file.patch.empty())
+            continue;
+        patches.addItem(
+            [title = file.directory + file.fileName] {
+                return makeTextLabel(sanitizeUtf8(title), currentPalette()[13], 11, true);
+            },
+            18);
+        patches.addItem(
+            [shared = m_detailPatches, i] {
+                auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
+                viewer->setColors(makeDiffViewerColors(currentPalette()));
+                viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
+                return viewer;
+            },
+            diffHeight((*m_detailPatches)[i]));
+        patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
     }
 }
 

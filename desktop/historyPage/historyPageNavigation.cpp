@@ -70,7 +70,7 @@ std::vector<SearchResult> HistoryPage::searchRefs(const std::string& query)
     if (query.empty() || !m_snapshot.loaded)
         return {};
     std::vector<SearchResult> results = vantor::desktop::searchRefs(m_snapshot, query, 25);
-    if (m_commitPager) {
+    if (m_commitPager && m_pagerRepoPath == m_snapshot.repoPath) { // not the history of a repository still loading
         std::vector<SearchResult> commits = m_commitPager->searchCommits(query, 100);
         results.insert(results.end(), std::make_move_iterator(commits.begin()), std::make_move_iterator(commits.end()));
     }
@@ -170,6 +170,7 @@ void HistoryPage::onPagerReset()
 
 void HistoryPage::onPagerIndexSettled()
 {
+    spawnWaitingDetailSections();
     updateGraphWidth();
     if (!m_pendingJump || !m_historyTable || !m_commitPager)
         return;
@@ -196,6 +197,7 @@ void HistoryPage::onPagerRowsChanged()
             m_historyTable->setSelectedRow(0);
         }
     }
+    spawnWaitingDetailSections();
     updateGraphWidth();
     rowsChanged.emit();
 }

@@ -59,25 +59,10 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     layout->setDirection(glimra::ui::FlexDirection::Column);
     std::vector<glimra::ui::VirtualTableView::Column> columns = historyColumns();
 
-    if (!m_commitPager) {
-        std::vector<int> widths;
-        for (const auto& column : columns)
-            widths.push_back(column.width);
-        m_commitPager = std::make_unique<CommitPager>(m_loader.get(), m_nextWorkerExecutor, m_uiExecutor, std::move(widths),
-            [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
-                std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });
-        m_commitPager->setRowWidget<CommitRowWidget>();
-        m_commitPager->setTaskKeepAlive(m_loader);
-        m_commitPager->setResetHandler([this] { onPagerReset(); });
-        m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
-        m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
-        m_commitPager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) {
-            if (m_historyTable && m_historyTable->currentRow() == shown)
-                selectAndCentre(indexed);
-        });
-        m_commitPager->resetAndRestream(std::filesystem::path(m_snapshot.repoPath), "--all");
-        m_commitPager->kickoffTotalCount();
-    }
+    // The pager that setRepository started is kept; one that streams another
+    // repository (a refresh rebuilt the view of the previous one meanwhile) is not.
+    if (!m_commitPager || m_pagerRepoPath != m_snapshot.repoPath)
+        startHistory(m_snapshot.repoPath);
 
     auto table = std::make_unique<CommitHistoryTableView>(m_commitPager.get(), std::move(columns));
     table->setGraphColumn(0);
@@ -121,6 +106,29 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     };
     container->setDragOverlay(dragOverlay);
     return container;
+}
+
+void HistoryPage::startHistory(const std::string& repoPath)
+{
+    std::vector<int> widths;
+    for (const auto& column : historyColumns())
+        widths.push_back(column.width);
+    m_commitPager.reset(); // stops the git runs of the history it read
+    m_commitPager = std::make_unique<CommitPager>(m_loader.get(), m_nextWorkerExecutor, m_uiExecutor, std::move(widths),
+        [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
+            std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });
+    m_pagerRepoPath = repoPath;
+    m_commitPager->setRowWidget<CommitRowWidget>();
+    m_commitPager->setTaskKeepAlive(m_loader);
+    m_commitPager->setResetHandler([this] { onPagerReset(); });
+    m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
+    m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
+    m_commitPager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) {
+        if (m_historyTable && m_historyTable->currentRow() == shown)
+            selectAndCentre(indexed);
+    });
+    m_commitPager->resetAndRestream(std::filesystem::path(repoPath), "--all");
+    m_commitPager->kickoffTotalCount();
 }
 
 void HistoryPage::paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,

@@ -5,6 +5,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
+#include "common/ifAlive.h"
 #include "desktop/commands/gitRepoCherryPickCommand.h"
 #include "desktop/commands/gitRepoMergeCommand.h"
 #include "desktop/kit/cherryPickDialog.h"

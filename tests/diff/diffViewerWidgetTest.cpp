@@ -3,6 +3,7 @@
 #include "glimra/ui/font.h"
 
 #include <cmath>
+#include <future>
 #include <cstdlib>
 
 using namespace vantor::diff;
@@ -232,6 +233,28 @@ TEST_F(ViewerFixture, WordModeHighlightsChangedWordsOfVisibleRowsOnly)
     frame();
     EXPECT_TRUE(viewer->hasWordDiff(152));
     EXPECT_FALSE(viewer->hasWordDiff(100));
+}
+
+// The pages prepare a long diff on a worker and hand the viewer its rows: it
+// must show exactly what it shows for the same file set on the UI thread, and
+// a new diff forgets the word comparisons of the last one.
+TEST_F(ViewerFixture, ADiffPreparedOnAWorkerShowsAsTheSameFileSetHere)
+{
+    DiffViewerWidget* direct = show(mixedDiff, distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const auto directPicture = frame();
+    ASSERT_TRUE(direct->hasWordDiff(2));
+
+    PreparedDiff prepared = std::async(std::launch::async, [] { return prepareDiff(mixedDiff); }).get();
+    direct->setDiff(std::move(prepared));
+    EXPECT_FALSE(direct->hasWordDiff(2)) << "compared again when painted";
+    EXPECT_EQ(direct->diff(), parseFileDiff(mixedDiff));
+    EXPECT_EQ(direct->rows(), buildDiffRows(parseFileDiff(mixedDiff)));
+    EXPECT_EQ(direct->contentHeight(), 9 * direct->rowHeight());
+    const auto preparedPicture = frame();
+    EXPECT_TRUE(direct->hasWordDiff(2));
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(preparedPicture.pixel(x, y), directPicture.pixel(x, y)) << x << ", " << y;
 }
 
 TEST_F(ViewerFixture, HostileTextPaintsWithinItsColumn)

@@ -78,15 +78,14 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
         m_view->relayout();
     requestSpareBlocks();
     startStream(m_tip);
-    // The ref labels and the count wait for the first rows: git starting
-    // three walks of the history at once would delay those rows.
-    m_refMapAfterFirstRows = true;
+    // The first rows are painted with their labels: the refs are read beside
+    // the stream (no walk of the history). The count, a second walk, waits
+    // for the first rows (kickoffTotalCount).
+    startRefMapLoad();
 }
 
 void CommitPager::startQueriesWaitingForFirstRows()
 {
-    if (std::exchange(m_refMapAfterFirstRows, false))
-        startRefMapLoad();
     if (std::exchange(m_countAfterFirstRows, false))
         kickoffTotalCount();
 }
@@ -249,7 +248,6 @@ void CommitPager::onStreamComplete(std::error_code error)
             m_view->reloadRowCount();
     }
     // Refs read again now show what moved while the history streamed.
-    m_refMapAfterFirstRows = false;
     startRefMapLoad();
     if (std::exchange(m_countAfterFirstRows, false))
         kickoffTotalCount();

@@ -10,6 +10,8 @@
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/historyPage/historyLabels.h"
+#include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "diff/diffViewerWidget.h"
@@ -250,6 +252,56 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
     ASSERT_NE(parentLink, nullptr);
     click(centreOf(*parentLink));
     EXPECT_TRUE(waitForSelected(root));
+}
+
+// A commit of many files: the details panel makes only the rows and patch
+// blocks near what it shows, yet the list counts every file, and a file's
+// link scrolls to its block below all the blocks before it.
+TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoView)
+{
+    constexpr int files = 300;
+    repo = sandbox.makeRepo("many");
+    auto name = [](int i) { return "f" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile(repo, "src/" + name(i), "a\nb\nc\n");
+    sandbox.commitAll(repo, "add the files");
+    for (int i = 0; i < files; ++i)
+        sandbox.writeFile(repo, "src/" + name(i), "a\nB\nc\n");
+    merge = sandbox.commitAll(repo, "change every file"); // HEAD, whose details open() waits for
+    open();
+
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, "(300)"));
+    EXPECT_TRUE(contains(shown, "+300"));
+    EXPECT_TRUE(contains(shown, name(0)));
+    EXPECT_FALSE(contains(shown, name(files - 1))) << "a row far below the list's band is not made";
+    EXPECT_LT(all<vantor::diff::DiffViewerWidget>(page()->detailPanel()).size(), 20u);
+
+    const auto columns = all<vantor::desktop::LazyColumn>(page()->detailPanel());
+    ASSERT_EQ(columns.size(), 2u) << "the file list, then the patches";
+    auto* list = dynamic_cast<glimra::ui::ScrollView*>(columns[0]->parent());
+    auto* patches = dynamic_cast<glimra::ui::ScrollView*>(columns[1]->parent());
+    ASSERT_TRUE(list && patches);
+    EXPECT_EQ(columns[0]->contentHeight(), 16 + 20 + 26 * files + 8);
+    list->setScrollY(list->maxScrollY());
+    glimra::ui::PushButton* last = nullptr;
+    for (auto* button : all<glimra::ui::PushButton>(columns[0]))
+        if (button->text() == name(files - 1))
+            last = button;
+    ASSERT_NE(last, nullptr) << "made once the list scrolled to it";
+    click(centreOf(*last));
+
+    // Each block: an 18 px title, the diff (a hunk header, two lines of context, one changed row), a 24 px gap.
+    vantor::diff::DiffViewerWidget probe;
+    probe.setColors(vantor::desktop::makeDiffViewerColors(vantor::desktop::currentPalette()));
+    const int block = 18 + 4 * probe.rowHeight() + 24;
+    EXPECT_EQ(columns[1]->contentHeight(), 16 + files * block + 16);
+    EXPECT_EQ(patches->scrollY(), std::min(16 + (files - 1) * block - 4, patches->maxScrollY()));
+    auto* viewer = dynamic_cast<vantor::diff::DiffViewerWidget*>(columns[1]->itemWidget(3 * (files - 1) + 1));
+    ASSERT_NE(viewer, nullptr) << "the block the link scrolled to is made";
+    EXPECT_EQ(viewer->rows().size(), 4u);
+    EXPECT_EQ(viewer->geometry().top, 16 + (files - 1) * block + 18);
+    EXPECT_EQ(viewer->height(), viewer->contentHeight());
 }
 
 TEST_F(HistoryPageTest, NavigateCommandsMoveBetweenHeadParentAndChild)
@@ -495,6 +547,50 @@ TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
     EXPECT_EQ(fs::path(page()->snapshot().repoPath), other);
     EXPECT_EQ(page()->commitPager()->rowCount(), 1u);
     EXPECT_EQ(page()->loadGeneration(), 2u);
+}
+
+// A refresh (the window got the focus) while another repository loads reads
+// the repository shown so far and builds its view again. The history that
+// view streams must not stay once the new repository's load lands.
+TEST_F(HistoryPageTest, ARefreshDuringALoadLeavesTheNewRepositorysHistory)
+{
+    makeHistory();
+    open();
+    const fs::path other = sandbox.makeRepo("other");
+    const std::string only = sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
+    // Two git runs for each remote make the other repository's load slow: the refresh answers first.
+    for (int i = 0; i < 60; ++i)
+        sandbox.git(other, { "remote", "add", "r" + std::to_string(i), "https://example.invalid/" + std::to_string(i) });
+    page()->setRepository(other);
+    page()->refreshEssentials();
+    ASSERT_TRUE(runUntil([&] { return page()->statusStrip() && page()->snapshot().repoPath == repo.string(); }))
+        << "the refresh built the view of the repository shown so far";
+    ASSERT_TRUE(runUntil([&] {
+        return page()->snapshot().repoPath == other.string() && page()->commitPager()
+            && page()->commitPager()->isStreamComplete() && page()->snapshot().detail.hash == only;
+    }));
+    EXPECT_EQ(page()->commitPager()->rowCount(), 1u);
+    EXPECT_EQ(page()->commitPager()->commitIdAt(0), only);
+    EXPECT_EQ(currentId(), only);
+}
+
+// The history streams while the repository loads, and the status, tags,
+// stash count, git version and HEAD's details are read once it shows rows:
+// git reading them beside it would slow its first rows down.
+TEST_F(HistoryPageTest, TheHistoryStreamsFirstAndTheDetailSectionsFollowItsFirstRows)
+{
+    makeHistory();
+    std::vector<std::size_t> rowsAtEachChange;
+    glimra::ui::ScopedConnection recording = page()->snapshotChanged.connect([&] {
+        rowsAtEachChange.push_back(page()->commitPager() ? page()->commitPager()->indexedCount() : 0);
+    });
+    page()->setRepository(repo);
+    EXPECT_EQ(page()->message(), "Loading project \xE2\x80\xA6");
+    EXPECT_NE(page()->commitPager(), nullptr) << "streaming before the repository's essentials are in";
+    ASSERT_TRUE(runUntil([&] { return rowsAtEachChange.size() == 6 && page()->commitPager()->isStreamComplete(); }));
+    for (std::size_t change = 1; change < rowsAtEachChange.size(); ++change)
+        EXPECT_GT(rowsAtEachChange[change], 0u) << "snapshot change " << change;
+    EXPECT_EQ(currentId(), merge) << "HEAD's row is selected, whenever its rows came";
 }
 
 TEST_F(HistoryPageTest, CopyingAndDraggingRowsCarryTheirCommits)

@@ -1,0 +1,633 @@
+// The history page's speed goals as a user meets them: the real main window
+// on the offscreen backend with its worker pool, real git, and a UI loop that
+// turns as the application's does (the posts queued so far, the due timers,
+// then a frame of every dirty window). Each turn is timed: it is one slice in
+// which the UI thread takes no input.
+//
+// - Opening the generated million-commit repository (bench_historyPager makes
+//   it in $VANTOR_BENCH_DIR, default /tmp/vantor-bench) to the first frame
+//   whose table shows real commit rows with their lanes and badges: goal at
+//   most 150 ms.
+// - Selecting a commit that changed 1,000 files: the details panel shows the
+//   file list at most 100 ms after git answered, and no UI slice from the
+//   click until then is longer than 8 ms.
+// - A file of 20,000 lines, every one changed, opened by the history page (a
+//   commit that changed it) and by the changes page (its unstaged diff): no
+//   UI slice longer than 16 ms, and word comparisons only for rows painted.
+//
+// The first rows are the best and the median of the runs; the slices are the
+// worst of all runs, the first of which meets a cold heap and cold caches
+// (firstSliceMs); the load average is printed beside them.
+// VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
+
+#include "app/settingsStore.h"
+#include "common/threadPool.h"
+#include "common/uiExecutionContext.h"
+#include "desktop/changes/changesPage.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
+#include "desktop/historyPage/commitRowWidget.h"
+#include "desktop/historyPage/detailPatches.h"
+#include "desktop/historyPage/historyPage.h"
+#include "desktop/kit/appearanceSettings.h"
+#include "desktop/loader/gitRepoLoader.h"
+#include "desktop/mainWindow/mainWindow.h"
+#include "desktop/mainWindow/toolbarTabStrip.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "diff/diffViewerWidget.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/treeView.h"
+#include "glimra/ui/windowImpl.h"
+#include "tests/support/gitSandbox.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using vantor::desktop::HistoryPage;
+namespace fs = std::filesystem;
+
+double milliseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return "load " + one + " " + five + " " + fifteen;
+}
+
+// [SECTION] The UI loop
+
+/** VANTOR_BENCH_TURNS=ms prints every turn longer than that, split into posted work and frame, to stderr. */
+std::optional<Clock::duration> reportTurnsAbove()
+{
+    const char* text = std::getenv("VANTOR_BENCH_TURNS");
+    if (!text)
+        return std::nullopt;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(std::atof(text)));
+}
+
+/**
+ * Turns the application's loop on this thread the way Application::exec does,
+ * timing each turn. Work reaches it through post() (the UI executor's post
+ * function), which also wakes it; anything posted to the application
+ * directly is picked up within a millisecond.
+ */
+class TimedUiLoop {
+public:
+    explicit TimedUiLoop(glimra::ui::offscreen::OffscreenApplication& app)
+        : m_app(app)
+    {
+    }
+
+    /** Any thread. `m_afterWork`, when set, runs after each piece of work with the time it was posted. */
+    void post(std::function<void()> work)
+    {
+        m_app.post([this, work = std::move(work), posted = Clock::now()] {
+            work();
+            if (m_afterWork)
+                m_afterWork(posted);
+        });
+        {
+            std::lock_guard lock(m_mutex);
+            m_woken = true;
+        }
+        m_wake.notify_one();
+    }
+
+    /** Turns until `done` holds after a turn; false after `limit`. */
+    bool runUntil(const std::function<bool()>& done, Clock::duration limit = 120s)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            turn();
+            if (done())
+                return true;
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, 1ms, [this] { return m_woken; });
+            m_woken = false;
+        }
+        return false;
+    }
+
+    /** Something done on the UI thread outside a turn (a click, a call), timed as a slice of its own. */
+    void slice(const std::function<void()>& work)
+    {
+        const auto start = Clock::now();
+        work();
+        record(Clock::now() - start);
+    }
+
+    void resetSlices() { m_longest = {}; }
+    double longestSliceMs() const { return milliseconds(m_longest); }
+    void setAfterWork(std::function<void(Clock::time_point)> afterWork) { m_afterWork = std::move(afterWork); }
+
+private:
+    void turn()
+    {
+        auto& platform = m_app.platform();
+        const auto start = Clock::now();
+        // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
+        m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
+        m_lastTurn = start;
+        platform.drainPosts();
+        const auto drained = Clock::now();
+        const auto windows = platform.nativeWindows();
+        for (glimra::ui::Window::Impl* window : windows)
+            window->paintPending();
+        record(Clock::now() - start);
+        if (m_reportAbove && Clock::now() - start > *m_reportAbove)
+            std::fprintf(stderr, "turn of %.2f ms: posted work %.2f ms, frame %.2f ms\n", milliseconds(Clock::now() - start),
+                milliseconds(drained - start), milliseconds(Clock::now() - drained));
+    }
+
+    void record(Clock::duration slice) { m_longest = std::max(m_longest, slice); }
+
+    glimra::ui::offscreen::OffscreenApplication& m_app;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_woken = false;
+    Clock::time_point m_lastTurn = Clock::now();
+    Clock::duration m_longest {};
+    std::function<void(Clock::time_point)> m_afterWork;
+    std::optional<Clock::duration> m_reportAbove = reportTurnsAbove();
+};
+
+/** The client as it starts: settings, a worker pool, the UI executor on the timed loop, the main window. */
+struct Client {
+    vantor::testing::GitSandbox& sandbox;
+    glimra::ui::offscreen::OffscreenApplication app;
+    TimedUiLoop loop { app };
+    std::unique_ptr<vantor::SettingsStore> settings;
+    vantor::UiExecutionContext uiContext { [this](std::function<void()> work) { loop.post(std::move(work)); } };
+    vantor::ThreadPool pool { std::max(2u, std::thread::hardware_concurrency()) }; // as the client sizes it
+    std::unique_ptr<vantor::desktop::MainWindow> window;
+
+    Client(vantor::testing::GitSandbox& sandbox, const std::string& name)
+        : sandbox(sandbox)
+        , settings(std::make_unique<vantor::SettingsStore>(sandbox.path("data-" + name) / "vantor.db"))
+    {
+        vantor::desktop::loadAppearanceSettings(*settings);
+        window = std::make_unique<vantor::desktop::MainWindow>(pool.poolExecutor(), [this] { return pool.nextExecutor(); },
+            boost::asio::any_io_executor(uiContext.executor()), settings.get());
+        window->setGeometry({ 0, 0, 1920, 1080 });
+        window->setVisible(true);
+        app.offscreen().processPending();
+    }
+    ~Client()
+    {
+        loop.setAfterWork(nullptr);
+        window.reset();
+    }
+
+    HistoryPage& history() const { return *window->pages().historyPage; }
+    glimra::ui::offscreen::OffscreenWindow& native() { return glimra::ui::offscreen::OffscreenApplication::windowOf(*window); }
+    bool painted() { return !native().hasPendingPaint(); }
+
+    void click(glimra::ui::Point point)
+    {
+        native().pressMouse(point, glimra::ui::MouseButton::Left, glimra::ui::KeyModifier::None);
+        native().releaseMouse(point, glimra::ui::MouseButton::Left, glimra::ui::KeyModifier::None);
+    }
+
+    /** Opens `repo` and waits until the history is streamed and the details of HEAD are shown. */
+    bool openAndSettle(const fs::path& repo)
+    {
+        if (!window->openRepository(repo))
+            return false;
+        return loop.runUntil([this] {
+            HistoryPage& page = history();
+            return page.commitPager() && page.commitPager()->isStreamComplete() && !page.commitPager()->hasRunningWork()
+                && page.historyTable() && page.historyTable()->currentRow()
+                && page.snapshot().detail.hash == page.snapshot().headHash && page.snapshot().statusKnown;
+        });
+    }
+
+    /** Clicks a row of the history table, as a user picks a commit. */
+    void clickRow(std::size_t row)
+    {
+        auto* table = history().historyTable();
+        table->scrollToRow(row, true); // binds the row's widget at once
+        glimra::ui::Widget* widget = table->rowWidget(row);
+        click(widget->windowPosition() + glimra::ui::Point { table->columns()[0].width + 60, 10 });
+    }
+};
+
+template<typename T>
+void collect(glimra::ui::Widget* widget, std::vector<T*>& out)
+{
+    if (!widget)
+        return;
+    if (auto* typed = dynamic_cast<T*>(widget))
+        out.push_back(typed);
+    for (const auto& child : widget->children())
+        collect(child.get(), out);
+    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(widget))
+        collect(scroll->content(), out);
+}
+
+template<typename T>
+std::vector<T*> all(glimra::ui::Widget* root)
+{
+    std::vector<T*> out;
+    collect(root, out);
+    return out;
+}
+
+/** A label or a button (the file links) under `root` shows `text` and has been laid out. */
+bool showsText(glimra::ui::Widget* root, const std::string& text)
+{
+    for (auto* label : all<glimra::ui::Label>(root)) {
+        if (label->text() == text && label->width() > 0)
+            return true;
+    }
+    for (auto* button : all<glimra::ui::PushButton>(root)) {
+        if (button->text() == text && button->width() > 0)
+            return true;
+    }
+    return false;
+}
+
+/** One figure over the iterations: the first (cold heap and caches), the best, the median and the worst. */
+class Figures {
+public:
+    void add(double value) { m_values.push_back(value); }
+    double first() const { return m_values.empty() ? 0 : m_values.front(); }
+    double best() const { return m_values.empty() ? 0 : *std::min_element(m_values.begin(), m_values.end()); }
+    double worst() const { return m_values.empty() ? 0 : *std::max_element(m_values.begin(), m_values.end()); }
+    double median() const
+    {
+        if (m_values.empty())
+            return 0;
+        std::vector<double> sorted = m_values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+private:
+    std::vector<double> m_values;
+};
+
+void writeFile(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// [SECTION] Opening the million-commit repository
+
+fs::path millionCommitRepo()
+{
+    const char* root = std::getenv("VANTOR_BENCH_DIR");
+    return fs::path(root ? root : "/tmp/vantor-bench") / "history-1000000-v1";
+}
+
+/** Every visible row of the table is bound to a real commit, and one of them has a ref badge. */
+bool showsRealRows(HistoryPage& page)
+{
+    auto* table = page.historyTable();
+    auto* pager = page.commitPager();
+    if (!table || !pager)
+        return false;
+    const auto range = table->visibleRange();
+    if (!range || pager->rowCount() == 0)
+        return false;
+    bool badge = false;
+    for (std::size_t row = range->first; row <= range->second && row < pager->rowCount(); ++row) {
+        auto* widget = dynamic_cast<vantor::desktop::CommitRowWidget*>(table->rowWidget(row));
+        if (!widget || !widget->commit() || widget->commit()->edges.empty())
+            return false;
+        const auto& commit = *widget->commit();
+        badge = badge || !commit.branches.empty() || !commit.remotes.empty() || !commit.tags.empty();
+    }
+    return badge;
+}
+
+void BM_OpenToFirstPaintedRows(benchmark::State& state)
+{
+    const fs::path repo = millionCommitRepo();
+    if (!fs::exists(repo / ".complete")) {
+        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+        return;
+    }
+    vantor::testing::GitSandbox sandbox;
+    Figures firstRows;
+    Figures slices;
+    int iteration = 0;
+    for (auto _ : state) {
+        Client client(sandbox, "open" + std::to_string(iteration++));
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] { client.window->openRepository(repo); });
+        const bool shown = client.loop.runUntil([&] { return client.painted() && showsRealRows(client.history()); }, 60s);
+        const double elapsed = milliseconds(Clock::now() - start);
+        state.SetIterationTime(elapsed / 1000);
+        if (!shown) {
+            state.SkipWithError("the table never showed real rows");
+            break;
+        }
+        firstRows.add(elapsed);
+        slices.add(client.loop.longestSliceMs());
+    }
+    state.counters["firstRowsMs"] = firstRows.best();
+    state.counters["firstRowsMedianMs"] = firstRows.median();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.SetLabel("goal: first rows <= 150 ms (best and median of the runs); " + loadAverage());
+}
+BENCHMARK(BM_OpenToFirstPaintedRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// [SECTION] Selecting a commit of 1,000 files
+
+constexpr int filesInBigCommit = 1000;
+
+/** 60 lines of a made-up source file; `variant` changes lines 5, 25 and 45. */
+std::string sourceText(int file, int variant)
+{
+    std::string text;
+    for (int line = 0; line < 60; ++line) {
+        const bool changed = variant && (line == 5 || line == 25 || line == 45);
+        text += "    int value" + std::to_string(line) + " = compute(" + std::to_string(file) + ", "
+            + std::to_string(changed ? line * 7 + variant : line) + ");\n";
+    }
+    return text;
+}
+
+/**
+ * Three commits: 1,000 files added, then every one of them changed in three
+ * places (patches of about 30 lines each), then a small commit on top, which
+ * is HEAD, so the first details shown are small.
+ */
+struct ManyFilesRepo {
+    fs::path repo;
+    std::string bigCommit;
+
+    explicit ManyFilesRepo(vantor::testing::GitSandbox& sandbox)
+    {
+        repo = sandbox.makeRepo("many-files");
+        auto path = [&](int i) { return repo / ("src/module" + std::to_string(i / 40)) / ("file" + std::to_string(i) + ".cpp"); };
+        for (int i = 0; i < filesInBigCommit; ++i)
+            writeFile(path(i), sourceText(i, 0));
+        sandbox.commitAll(repo, "add the sources");
+        for (int i = 0; i < filesInBigCommit; ++i)
+            writeFile(path(i), sourceText(i, 1));
+        bigCommit = sandbox.commitAll(repo, "change every source\n\nA commit of a thousand files.");
+        sandbox.commitFile(repo, "README.md", "small\n", "a small commit");
+    }
+};
+
+/**
+ * The page parses the patches on the detail load's worker, after git answered
+ * and before the completion is posted: the time between git's answer and the
+ * list is listAfterGitMs plus this.
+ */
+double patchParseMilliseconds(vantor::testing::GitSandbox& sandbox, const fs::path& repo, const std::string& commit)
+{
+    vantor::SettingsStore settings(sandbox.path("data-parse") / "vantor.db");
+    vantor::desktop::GitRepoLoader loader(&settings);
+    boost::asio::io_context io;
+    std::optional<vantor::desktop::DetailInfo> detail;
+    boost::asio::co_spawn(io, loader.loadDetail(repo, commit),
+        [&](std::exception_ptr, std::expected<vantor::desktop::DetailInfo, std::error_code> result) {
+            if (result)
+                detail = std::move(*result);
+        });
+    io.run();
+    if (!detail)
+        return -1;
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(vantor::desktop::parseDetailPatches(detail->files));
+        best = std::min(best, milliseconds(Clock::now() - start));
+    }
+    return best;
+}
+
+void BM_SelectACommitOf1000Files(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    ManyFilesRepo made(sandbox);
+    Client client(sandbox, "many");
+    if (!client.openAndSettle(made.repo)) {
+        state.SkipWithError("the repository never settled");
+        return;
+    }
+    HistoryPage& page = client.history();
+    const std::string count = "(" + std::to_string(filesInBigCommit) + ")";
+    auto listShown = [&] {
+        return page.snapshot().detail.hash == made.bigCommit && client.painted() && showsText(page.detailPanel(), count)
+            && showsText(page.detailPanel(), "file0.cpp");
+    };
+    auto headShown = [&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); };
+    Figures afterAnswer, clickToList, slices, leaveSlices;
+    for (auto _ : state) {
+        // From the small HEAD commit to the big one and back, each time a new
+        // load; the first time with the heap and git's caches cold.
+        std::optional<Clock::time_point> answered;
+        client.loop.setAfterWork([&](Clock::time_point posted) {
+            if (!answered && page.snapshot().detail.hash == made.bigCommit)
+                answered = posted;
+        });
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] { client.clickRow(1); });
+        const bool shown = client.loop.runUntil([&] { return answered && listShown(); });
+        const auto end = Clock::now();
+        client.loop.setAfterWork(nullptr);
+        state.SetIterationTime(milliseconds(end - start) / 1000);
+        if (!shown) {
+            state.SkipWithError("the file list never showed");
+            break;
+        }
+        afterAnswer.add(milliseconds(end - *answered));
+        clickToList.add(milliseconds(end - start));
+        slices.add(client.loop.longestSliceMs());
+
+        client.loop.resetSlices();
+        client.loop.slice([&] { client.clickRow(0); });
+        client.loop.runUntil(headShown);
+        leaveSlices.add(client.loop.longestSliceMs());
+    }
+    state.counters["listAfterGitMs"] = afterAnswer.worst();
+    state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made.repo, made.bigCommit);
+    state.counters["clickToListMs"] = clickToList.median();
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.SetLabel("goals: list <= 100 ms after git, slices <= 8 ms (worst of the runs); " + loadAverage());
+}
+BENCHMARK(BM_SelectACommitOf1000Files)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// [SECTION] A 20,000-line diff
+
+constexpr int bigFileLines = 20'000;
+
+std::string bigFileText(int variant)
+{
+    std::string text;
+    for (int i = 0; i < bigFileLines; ++i)
+        text += "    const int value" + std::to_string(i) + " = compute(left, right, " + std::to_string(i * (variant + 1))
+            + ");\n";
+    return text;
+}
+
+/** big.cpp committed, then changed on every line in a second commit and once more in the working tree. */
+struct BigDiffRepo {
+    fs::path repo;
+    std::string bigCommit;
+
+    explicit BigDiffRepo(vantor::testing::GitSandbox& sandbox)
+    {
+        repo = sandbox.makeRepo("big-diff");
+        writeFile(repo / "big.cpp", bigFileText(0));
+        sandbox.commitAll(repo, "add big.cpp");
+        writeFile(repo / "big.cpp", bigFileText(1));
+        bigCommit = sandbox.commitAll(repo, "change every line of big.cpp");
+        sandbox.commitFile(repo, "README.md", "small\n", "a small commit");
+        writeFile(repo / "big.cpp", bigFileText(2));
+    }
+};
+
+std::size_t comparedRows(const std::vector<vantor::diff::DiffViewerWidget*>& viewers)
+{
+    std::size_t compared = 0;
+    for (auto* viewer : viewers) {
+        for (std::size_t row = 0; row < viewer->rows().size(); ++row)
+            compared += viewer->hasWordDiff(row);
+    }
+    return compared;
+}
+
+void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    BigDiffRepo made(sandbox);
+    Client client(sandbox, "big-history");
+    if (!client.openAndSettle(made.repo)) {
+        state.SkipWithError("the repository never settled");
+        return;
+    }
+    HistoryPage& page = client.history();
+    Figures slices, leaveSlices;
+    std::size_t rows = 0, compared = 0;
+    for (auto _ : state) {
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] { client.clickRow(1); });
+        const bool shown = client.loop.runUntil([&] {
+            return page.snapshot().detail.hash == made.bigCommit && client.painted()
+                && !all<vantor::diff::DiffViewerWidget>(page.detailPanel()).empty();
+        });
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        if (!shown) {
+            state.SkipWithError("the diff never showed");
+            break;
+        }
+        const auto viewers = all<vantor::diff::DiffViewerWidget>(page.detailPanel());
+        rows = viewers.front()->rows().size();
+        compared = comparedRows(viewers);
+        slices.add(client.loop.longestSliceMs());
+
+        client.loop.resetSlices();
+        client.loop.slice([&] { client.clickRow(0); });
+        client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); });
+        leaveSlices.add(client.loop.longestSliceMs());
+    }
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["diffRows"] = double(rows);
+    state.counters["comparedRows"] = double(compared);
+    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
+}
+BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    BigDiffRepo made(sandbox);
+    Client client(sandbox, "big-changes");
+    if (!client.openAndSettle(made.repo)) {
+        state.SkipWithError("the repository never settled");
+        return;
+    }
+    auto& changes = *static_cast<vantor::desktop::ChangesPage*>(client.window->pages().changesPage);
+    // The "Changes" tab picked on the strip, as a user does.
+    const auto& pages = client.window->tabView()->pages();
+    const auto index = std::size_t(std::ranges::find(pages, &changes) - pages.begin());
+    const auto& tab = client.window->tabStrip()->tabs().at(index);
+    client.click(client.window->tabStrip()->windowPosition()
+        + glimra::ui::Point { int(tab.x + tab.width / 2), client.window->tabStrip()->height() / 2 });
+    if (!client.loop.runUntil([&] { return !changes.isLoading() && changes.unstagedList() && changes.tree(); })) {
+        state.SkipWithError("the changes page never loaded");
+        return;
+    }
+    Figures slices, leaveSlices;
+    std::size_t rows = 0, compared = 0;
+    for (auto _ : state) {
+        glimra::ui::TreeView& list = *changes.unstagedList();
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] {
+            const auto rect = list.itemRect(list.roots().front().get());
+            client.click({ rect->left + 60, (rect->top + rect->bottom) / 2 });
+        });
+        const bool shown = client.loop.runUntil([&] {
+            return changes.currentDiffPath() == "big.cpp" && client.painted()
+                && !all<vantor::diff::DiffViewerWidget>(changes.diffBody()).empty();
+        });
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        if (!shown) {
+            state.SkipWithError("the diff never showed");
+            break;
+        }
+        const auto viewers = all<vantor::diff::DiffViewerWidget>(changes.diffBody());
+        rows = viewers.front()->rows().size();
+        compared = comparedRows(viewers);
+        slices.add(client.loop.longestSliceMs());
+
+        // Nothing selected: the hint replaces the viewer.
+        client.loop.resetSlices();
+        client.loop.slice([&] { list.setSelectedItems({}); });
+        client.loop.runUntil([&] { return changes.currentDiffPath().empty() && client.painted(); });
+        leaveSlices.add(client.loop.longestSliceMs());
+    }
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["diffRows"] = double(rows);
+    state.counters["comparedRows"] = double(compared);
+    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
+}
+BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,15 @@
+#include "diff/preparedDiff.h"
+
+#include "diff/unifiedDiffParser.h"
+
+namespace vantor::diff {
+
+PreparedDiff prepareDiff(std::string_view text)
+{
+    PreparedDiff prepared;
+    prepared.file = parseFileDiff(text);
+    prepared.rows = buildDiffRows(prepared.file);
+    return prepared;
+}
+
+} // namespace vantor::diff

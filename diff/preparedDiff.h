@@ -1,0 +1,25 @@
+#pragma once
+
+// A diff made ready for the viewer off the UI thread. Parsing a file of
+// 20,000 changed lines and building its rows allocates megabytes; while the
+// heap grows that takes tens of milliseconds, which a worker can spend and
+// the UI thread cannot.
+
+#include "diff/diffFile.h"
+#include "diff/diffRow.h"
+
+#include <string_view>
+#include <vector>
+
+namespace vantor::diff {
+
+/** A parsed file and its display rows: `rows` is buildDiffRows(file). */
+struct PreparedDiff {
+    DiffFile file;
+    std::vector<DiffRow> rows;
+};
+
+/** parseFileDiff, then buildDiffRows. Pure: any thread. */
+PreparedDiff prepareDiff(std::string_view text);
+
+} // namespace vantor::diff
