@@ -13,7 +13,7 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/historyPage/lazyColumn.h"
-#include "desktop/historyPage/scrollPane.h"
+#include "desktop/kit/fittedScrollPane.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/historyPage/selectableTextField.h"
 #include "desktop/kit/labels.h"
@@ -110,11 +110,11 @@ std::unique_ptr<glimra::ui::Widget> wrapWithRule(std::unique_ptr<glimra::ui::Wid
 }
 
 // A scroll pane around a lazy column, which makes only the items near what the pane shows.
-std::unique_ptr<ScrollPane> makeLazyPane(std::unique_ptr<LazyColumn> column)
+std::unique_ptr<FittedScrollPane> makeLazyPane(std::unique_ptr<LazyColumn> column)
 {
     LazyColumn& plain = *column;
     const int height = column->contentHeight();
-    auto pane = std::make_unique<ScrollPane>(std::move(column), height);
+    auto pane = std::make_unique<FittedScrollPane>(std::move(column), height);
     plain.followViewport(*pane->scrollView());
     return pane;
 }
@@ -344,7 +344,7 @@ void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
     if (!m_snapshot.headResolved) {
         DetailSection empty = makeDetailSection(16, 16, 16, 16);
         empty.adder()(makeTextLabel("No commits", palette[13], 13, false), 20);
-        root->addWidget(std::make_unique<ScrollPane>(std::move(empty.widget), 52), stretchItem());
+        root->addWidget(std::make_unique<FittedScrollPane>(std::move(empty.widget), 52), stretchItem());
         panel.setLayout(std::move(root));
         panel.relayout();
         return;
@@ -357,7 +357,7 @@ void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
 
     DetailSection message = makeDetailSection(12, 16, 8, 16);
     addDetailMessageSection(message.adder());
-    root->addWidget(wrapWithRule(std::make_unique<ScrollPane>(std::move(message.widget), message.height)), fixedRow(120));
+    root->addWidget(wrapWithRule(std::make_unique<FittedScrollPane>(std::move(message.widget), message.height)), fixedRow(120));
 
     auto list = std::make_unique<LazyColumn>(8, 16, 8, 16);
     auto patches = std::make_unique<LazyColumn>(16, 16, 16, 16);

@@ -12,23 +12,25 @@ FittedScrollPane::FittedScrollPane(std::unique_ptr<glimra::ui::Widget> content, 
     auto scrollView = std::make_unique<glimra::ui::ScrollView>();
     m_content = content.get();
     scrollView->setContent(std::move(content));
-    m_scrollView = scrollView.get();
-    addChild(std::move(scrollView));
+    // Known only once added: adding relayouts this pane, still without a size.
+    m_scrollView = addChild(std::move(scrollView));
 }
 
 FittedScrollPane::~FittedScrollPane() = default;
 
 void FittedScrollPane::relayout()
 {
-    if (!m_scrollView) // adding the scroll view relayouts before it is known
+    if (!m_scrollView || !m_content) // adding the scroll view relayouts before it is known
         return;
     const std::int32_t w = std::max(width(), 0);
     const std::int32_t h = std::max(height(), 0);
     m_scrollView->setGeometry({ 0, 0, w, h });
-    if (!m_content)
-        return;
     const std::int32_t contentWidth = m_contentHeight > h ? std::max(w - 10, 0) : w;
-    m_content->setGeometry({ 0, 0, contentWidth, std::max(m_contentHeight, h) });
+    const std::int32_t contentHeight = std::max(m_contentHeight, h);
+    m_content->setGeometry({ 0, 0, contentWidth, contentHeight });
+    m_scrollView->setContentSize(glimra::ui::Size { contentWidth, contentHeight });
+    // Content that follows the viewport lays out again once it has its size.
+    m_content->relayout();
 }
 
 } // namespace vantor::desktop

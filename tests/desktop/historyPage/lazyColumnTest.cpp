@@ -3,14 +3,14 @@
 // scrolling makes the items it reaches and destroys those it leaves.
 
 #include "desktop/historyPage/lazyColumn.h"
-#include "desktop/historyPage/scrollPane.h"
+#include "desktop/kit/fittedScrollPane.h"
 #include "glimra/ui/scrollView.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 
 #include <map>
 
 using vantor::desktop::LazyColumn;
-using vantor::desktop::ScrollPane;
+using vantor::desktop::FittedScrollPane;
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
         auto made = makeColumn();
         column = made.get();
         const int height = made->contentHeight();
-        auto owned = std::make_unique<ScrollPane>(std::move(made), height);
+        auto owned = std::make_unique<FittedScrollPane>(std::move(made), height);
         column->followViewport(*owned->scrollView());
         pane = add(std::move(owned));
         pane->setGeometry({ 0, 0, 400, 300 });
@@ -62,7 +62,7 @@ protected:
     std::map<std::size_t, int> made; // times each item was made
     int live = 0;
     LazyColumn* column = nullptr;
-    ScrollPane* pane = nullptr;
+    FittedScrollPane* pane = nullptr;
 };
 
 } // namespace
