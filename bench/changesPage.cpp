@@ -5,9 +5,12 @@
 // Goals, each printed beside its figure:
 // - the page's load (GitRepoLoader::loadWorkingChanges) within 1.2× of git
 //   status; the two are timed in turns within one iteration, so a busy moment
-//   of the shared machine weighs on both, and the best of each is compared;
-// - rebuilding both lists and the tree's first level: no UI-thread slice
-//   longer than 16 ms;
+//   of the shared machine weighs on both, and the best of each is compared.
+//   The line counts the page asks for once its lists are shown
+//   (loadWorkingLineCounts) are timed too, from the start of the load
+//   (countedMs), without a goal;
+// - rebuilding both lists and the tree's first level, and showing the line
+//   counts when they land: no UI-thread slice longer than 16 ms;
 // - expanding a folder of 10,000 files: no UI-thread slice longer than 50 ms.
 // A UI-thread slice is one completion the page runs on its UI loop plus the
 // frame painted after it, as the application's loop runs them; the time the
@@ -19,6 +22,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/theme.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
 #include "tests/support/gitSandbox.h"
@@ -124,7 +128,9 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
     GitRepoLoader loader(&settings);
     double bestStatus = std::numeric_limits<double>::max();
     double bestLoad = std::numeric_limits<double>::max();
+    double bestCounted = std::numeric_limits<double>::max();
     std::size_t changes = 0;
+    std::size_t counted = 0;
     for (auto _ : state) {
         bestStatus = std::min(bestStatus, timeGitStatus(f.repo));
         boost::asio::io_context io;
@@ -135,13 +141,22 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
             });
         io.run();
         const double load = millisecondsSince(start);
+        io.restart();
+        boost::asio::co_spawn(io, loader.loadWorkingLineCounts(f.repo),
+            [&](std::exception_ptr, std::expected<WorkingLineCounts, std::error_code> result) {
+                counted = result ? result->staged.size() + result->unstaged.size() : 0;
+            });
+        io.run();
         bestLoad = std::min(bestLoad, load);
+        bestCounted = std::min(bestCounted, millisecondsSince(start));
         state.SetIterationTime(load / 1000);
     }
     const double ratio = bestLoad / bestStatus;
     state.counters["changes"] = double(changes);
+    state.counters["countedPaths"] = double(counted);
     state.counters["gitStatusMs"] = bestStatus;
     state.counters["loadMs"] = bestLoad;
+    state.counters["countedMs"] = bestCounted;
     state.counters["ratio"] = ratio;
     state.SetLabel(verdict("<= 1.2x git status", ratio <= loadGoalRatio));
 }
@@ -215,7 +230,7 @@ void BM_ListsAndFirstTreeLevelOnTheUiThread(benchmark::State& state)
         PageRun run(f.sandbox.path("data-ui") / "vantor.db");
         run.openRepository(f.repo);
         longest = std::max(longest, run.runUntil([&] {
-            return !run.page->isLoading() && run.page->tree() && !run.page->tree()->roots().empty();
+            return run.page->hasLineCounts() && run.page->tree() && !run.page->tree()->roots().empty();
         }));
     }
     state.counters["longestUiSliceMs"] = longest;
