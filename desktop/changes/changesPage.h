@@ -202,6 +202,7 @@ private:
     bool isChanged(const std::string& path) const { return m_statusIndex.contains(path); }
     void refreshTreeDecorations();
     void pruneVanishedFiles();
+    void removeVanishedFiles(std::uint64_t generation, const std::vector<std::string>& vanished);
     void restoreTreeScroll();
 
     std::function<boost::asio::any_io_executor()> m_executorSource;

@@ -1,7 +1,8 @@
-// The changes page shows its lists as soon as git status is read and the line
-// counts when their own load lands. The page runs here on a UI loop the test
-// steps one completion at a time, so the moment between the two loads is seen
-// every time, however fast git is.
+// What a reload of the changes page shows and when: the lists as soon as git
+// status is read, the line counts when their own load lands, and files gone
+// from disk dropped from the tree once a worker has looked. The page runs here
+// on a UI loop the test steps one completion at a time, so every moment in
+// between is seen, however fast git is.
 
 #include "app/settingsStore.h"
 #include "desktop/changes/changesPage.h"
@@ -27,11 +28,11 @@ namespace fs = std::filesystem;
 namespace vantor::test {
 namespace {
 
-class ChangesPageLineCountsTest : public ::testing::Test {
+class ChangesPageReloadTest : public ::testing::Test {
 protected:
     using Item = glimra::ui::TreeView::Item;
 
-    ChangesPageLineCountsTest()
+    ChangesPageReloadTest()
     {
         page = window.addChild(std::make_unique<vantor::desktop::ChangesPage>(
             [this] { return boost::asio::any_io_executor(worker.get_executor()); },
@@ -40,7 +41,7 @@ protected:
         window.setVisible(true);
         app.offscreen().processPending();
     }
-    ~ChangesPageLineCountsTest() override
+    ~ChangesPageReloadTest() override
     {
         keepWorking.reset();
         worker.stop();
@@ -92,7 +93,7 @@ protected:
     vantor::desktop::ChangesPage* page = nullptr;
 };
 
-TEST_F(ChangesPageLineCountsTest, TheListsShowFirstTheCountsFollowInPlaceAndAReloadKeepsTheShownCountsUntilItsOwnLand)
+TEST_F(ChangesPageReloadTest, TheListsShowFirstTheCountsFollowInPlaceAndAReloadKeepsTheShownCountsUntilItsOwnLand)
 {
     const fs::path repo = sandbox.makeRepo("project");
     sandbox.commitFile(repo, "app.cpp", "int main()\n{\n    return 0;\n}\n", "app");
@@ -133,6 +134,29 @@ TEST_F(ChangesPageLineCountsTest, TheListsShowFirstTheCountsFollowInPlaceAndARel
     ASSERT_TRUE(stepUntil([&] { return page->hasLineCounts(); }));
     EXPECT_EQ(rowText(page->unstagedList(), 0), "M  app.cpp   +3 \u22121");
     EXPECT_EQ(page->treeItemOf("app.cpp")->text, "M  app.cpp   +3 \u22121");
+}
+
+TEST_F(ChangesPageReloadTest, AReloadDropsTheTreesFilesThatAreGoneFromDiskAndKeepsTheRest)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.writeFile(repo, "gone.txt", "g\n");
+    sandbox.writeFile(repo, "kept.txt", "k\n");
+    sandbox.writeFile(repo, "scratch.txt", "s\n");
+    sandbox.commitAll(repo, "files");
+    sandbox.writeFile(repo, "scratch.txt", "changed\n");
+    page->setRepository(repo, "main");
+    ASSERT_TRUE(stepUntil([&] { return page->hasLineCounts() && page->tree() && page->treeItemOf("kept.txt"); }));
+    ASSERT_NE(page->treeItemOf("gone.txt"), nullptr);
+
+    // Deleted and committed behind the page's back: git status no longer names it.
+    sandbox.git(repo, { "rm", "-q", "gone.txt" });
+    sandbox.git(repo, { "commit", "-q", "-m", "gone" });
+    sandbox.writeFile(repo, "later.txt", "l\n");
+    page->refresh(false);
+    ASSERT_TRUE(stepUntil([&] { return page->treeItemOf("gone.txt") == nullptr; }));
+    EXPECT_NE(page->treeItemOf("kept.txt"), nullptr);
+    EXPECT_NE(page->treeItemOf("scratch.txt"), nullptr);
+    EXPECT_EQ(page->treeItemOf("later.txt"), nullptr) << "a reload adds no items; the next rebuild lists it";
 }
 
 } // namespace
