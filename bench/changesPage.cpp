@@ -11,12 +11,18 @@
 //   (countedMs), without a goal;
 // - rebuilding both lists and the tree's first level, and showing the line
 //   counts when they land: no UI-thread slice longer than 16 ms;
-// - expanding a folder of 10,000 files: no UI-thread slice longer than 50 ms.
+// - expanding a folder of 10,000 files: no UI-thread slice longer than 50 ms;
+// - a reload with that folder expanded, as after every stage click: held to
+//   the lists' 16 ms, since it rebuilds them.
+// The lists' figure also gives when the lists, the counts and the tree's first
+// level showed after opening the repository (listsShownMs, countsShownMs,
+// treeShownMs), without goals.
 // A UI-thread slice is one completion the page runs on its UI loop plus the
 // frame painted after it, as the application's loop runs them; the time the
 // loop waits for git in between is not part of any slice.
 
 #include "app/settingsStore.h"
+#include "common/threadPool.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/kit/palette.h"
@@ -38,6 +44,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -164,15 +171,14 @@ BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualT
 
 /**
  * The page in a window of its own on a UI loop of its own (this thread), with
- * one worker thread for its loads, painted after every completion.
+ * a pool of workers for its loads as the application has, painted after every
+ * completion.
  */
 struct PageRun {
     glimra::ui::offscreen::OffscreenApplication app;
     std::unique_ptr<vantor::SettingsStore> settings;
     boost::asio::io_context ui;
-    boost::asio::io_context worker;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keepWorking { worker.get_executor() };
-    std::thread workerThread { [this] { worker.run(); } };
+    vantor::ThreadPool workers { 4 };
     glimra::ui::Window window { glimra::ui::Rect { 0, 0, 1400, 900 }, "changes" };
     ChangesPage* page = nullptr;
 
@@ -184,21 +190,17 @@ struct PageRun {
         selectAppearance("tideMinimal", 0xFF4D9DE0);
         app.setTheme(std::make_shared<Theme>(currentPalette()));
         page = window.addChild(std::make_unique<ChangesPage>(
-            [this] { return boost::asio::any_io_executor(worker.get_executor()); },
+            [this] { return workers.nextExecutor(); },
             boost::asio::any_io_executor(ui.get_executor()), assetsDir(), settings.get()));
         page->setGeometry({ 0, 0, 1400, 900 });
         window.setVisible(true);
         app.offscreen().processPending();
     }
-    ~PageRun()
-    {
-        keepWorking.reset();
-        worker.stop();
-        workerThread.join();
-    }
-
-    /** Runs UI completions, each followed by a frame, until `done`; returns the longest slice in milliseconds. */
-    double runUntil(const std::function<bool()>& done)
+    /**
+     * Runs UI completions, each followed by a frame, until `done`; returns the
+     * longest slice in milliseconds. `afterSlice` runs after each slice, untimed.
+     */
+    double runUntil(const std::function<bool()>& done, const std::function<void()>& afterSlice = {})
     {
         ui.restart(); // a loop that ran out of work before stays stopped until restarted
         auto keepUiLoop = boost::asio::make_work_guard(ui); // waiting for the worker is not running out of work
@@ -211,6 +213,8 @@ struct PageRun {
             }
             app.offscreen().processPending();
             longest = std::max(longest, millisecondsSince(start));
+            if (afterSlice)
+                afterSlice();
         }
         return longest;
     }
@@ -226,13 +230,31 @@ void BM_ListsAndFirstTreeLevelOnTheUiThread(benchmark::State& state)
 {
     Fixture& f = fixture();
     double longest = 0;
+    // When each part showed, from the repository's opening: the best of the iterations.
+    double listsShown = std::numeric_limits<double>::max();
+    double countsShown = listsShown;
+    double treeShown = listsShown;
     for (auto _ : state) {
         PageRun run(f.sandbox.path("data-ui") / "vantor.db");
+        const auto start = Clock::now();
         run.openRepository(f.repo);
-        longest = std::max(longest, run.runUntil([&] {
-            return run.page->hasLineCounts() && run.page->tree() && !run.page->tree()->roots().empty();
+        std::optional<double> lists, counts, tree;
+        auto note = [&](std::optional<double>& at, bool shown) {
+            if (shown && !at)
+                at = millisecondsSince(start);
+        };
+        longest = std::max(longest, run.runUntil([&] { return counts && tree; }, [&] {
+            note(lists, !run.page->isLoading());
+            note(counts, run.page->hasLineCounts());
+            note(tree, run.page->tree() && !run.page->tree()->roots().empty());
         }));
+        listsShown = std::min(listsShown, *lists);
+        countsShown = std::min(countsShown, *counts);
+        treeShown = std::min(treeShown, *tree);
     }
+    state.counters["listsShownMs"] = listsShown;
+    state.counters["countsShownMs"] = countsShown;
+    state.counters["treeShownMs"] = treeShown;
     state.counters["longestUiSliceMs"] = longest;
     state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
 }
@@ -254,6 +276,28 @@ void BM_ExpandAFolderOf10000Files(benchmark::State& state)
     state.SetLabel(verdict("<= 50 ms", longest <= expandGoalMs));
 }
 BENCHMARK(BM_ExpandAFolderOf10000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What every stage click and every return to the window costs once a big folder is open: no
+// goal of its own, held to the lists' 16 ms since the reload rebuilds both lists.
+void BM_ReloadWithAFolderOf10000FilesExpanded(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double longest = 0;
+    for (auto _ : state) {
+        PageRun run(f.sandbox.path("data-reload") / "vantor.db");
+        run.openRepository(f.repo);
+        run.runUntil([&] { return run.page->hasLineCounts() && run.page->tree() && run.page->treeItemOf("big/"); });
+        auto* big = run.page->treeItemOf("big/");
+        big->setExpanded(true);
+        run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); });
+        run.page->refresh(false);
+        longest = std::max(longest, run.runUntil([&] { return !run.page->hasLineCounts(); }));
+        longest = std::max(longest, run.runUntil([&] { return run.page->hasLineCounts(); }));
+    }
+    state.counters["longestUiSliceMs"] = longest;
+    state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
+}
+BENCHMARK(BM_ReloadWithAFolderOf10000FilesExpanded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
