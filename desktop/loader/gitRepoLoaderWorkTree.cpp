@@ -154,16 +154,22 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std:
             {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
             {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
         };
+        // The four read the repository side by side; their children are merged in the order above,
+        // which decides the flags of a folder that several of them reach.
+        auto list = [&](const Listing& listing) { return m_runner(repo, inFolder(listing.args, dir)); };
+        auto [tracked, deleted, untracked, ignored] =
+            co_await (list(listings[0]) && list(listings[1]) && list(listings[2]) && list(listings[3]));
+        std::expected<std::string, std::error_code>* outputs[] = {&tracked, &deleted, &untracked, &ignored};
         std::vector<DirEntry> entries;
         boost::unordered_flat_set<std::string> seenFolders;
-        for (const Listing& listing : listings) {
-            auto output = co_await m_runner(repo, inFolder(listing.args, dir));
+        for (std::size_t i = 0; i < std::size(listings); ++i) {
+            const auto& output = *outputs[i];
             if (!output) {
-                if (listing.required || output.error() == GitError::cancelled)
+                if (listings[i].required || output.error() == GitError::cancelled)
                     co_return std::unexpected(output.error());
                 continue;
             }
-            collectDirChildren(*output, dir, listing.ignored, listing.untracked, entries, seenFolders);
+            collectDirChildren(*output, dir, listings[i].ignored, listings[i].untracked, entries, seenFolders);
         }
         sortDirEntries(entries);
         co_return entries;
