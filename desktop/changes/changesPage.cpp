@@ -207,6 +207,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
     }
     m_workingChanges = {};
     ++m_changesGeneration;
+    m_countsKnown = false;
     m_statusIndex.clear();
     m_stagedRenames.clear();
     m_folderStates.clear();
@@ -273,8 +274,10 @@ void ChangesPage::onLineCountsLoaded(std::exception_ptr error, std::expected<Wor
     if (requested != m_repoPath || generation != m_changesGeneration)
         return; // newer lists have landed since; their own counts follow
     // Counts that could not be read are 0, as a failed numstat listing gives.
-    applyLineCounts(m_workingChanges, !error && result ? *result : WorkingLineCounts {});
+    const WorkingLineCounts unread;
+    applyLineCounts(m_workingChanges, !error && result ? *result : unread);
     m_countedGeneration = generation;
+    m_countsKnown = true;
     indexWorkingChanges();
     showLineCounts();
 }

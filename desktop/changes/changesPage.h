@@ -52,7 +52,8 @@ struct WorkingLineCounts;
  * file diffs, each on a worker, applied on the UI thread while they still
  * match what the page shows). A reload shows the lists as soon as git status
  * is read; their line counts follow from a second load, and until they land
- * each row keeps the counts its path showed before (0 when it is new).
+ * each row keeps the counts its path showed before (0 when it is new; none at
+ * all in the tree and the commit card before a repository's first counts).
  *
  * Every change leaves the page as a signal; the main window runs the git
  * command and then calls refresh(true), or setBusy(false) when the command
@@ -216,6 +217,9 @@ private:
     WorkingChanges m_workingChanges;
     std::uint64_t m_changesGeneration = 0; // bumped whenever the lists are replaced
     std::uint64_t m_countedGeneration = 0; // the lists whose own line counts have landed
+    // False from opening a repository until its first counts land: until then the tree and the
+    // commit card show none rather than zeros (later reloads show the counts their paths had).
+    bool m_countsKnown = false;
     std::unordered_map<std::string, FileStatusInfo> m_statusIndex;
     std::unordered_map<std::string, std::string> m_stagedRenames; // old path -> new path
     struct FolderState {

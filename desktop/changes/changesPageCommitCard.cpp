@@ -46,8 +46,10 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     header->addWidget(makeTextLabel("Commit message", p[11], 12.0f, true), fixedItem());
     header->addWidget(makeTextLabel(std::to_string(m_workingChanges.staged.size()) + " staged \u00B7", p[13], 11.0f, false),
         fixedItem());
-    m_commitAddedLabel = header->addWidget(makeSmallMonoLabel("+" + std::to_string(added), p[18]), fixedItem());
-    m_commitRemovedLabel = header->addWidget(makeSmallMonoLabel("\u2212" + std::to_string(removed), p[17]), fixedItem());
+    m_commitAddedLabel = header->addWidget(makeSmallMonoLabel(m_countsKnown ? "+" + std::to_string(added) : "", p[18]),
+        fixedItem());
+    m_commitRemovedLabel = header->addWidget(
+        makeSmallMonoLabel(m_countsKnown ? "\u2212" + std::to_string(removed) : "", p[17]), fixedItem());
     layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
 
     auto message = makeTextField("", makeTextFieldStyle());

@@ -153,8 +153,9 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
     auto found = m_statusIndex.find(entry.path);
     if (found != m_statusIndex.end() && !found->second.untracked) {
         const FileStatusInfo& info = found->second;
-        std::string text = std::string(1, info.status) + "  " + name + "   +" + std::to_string(info.added) + " \u2212"
-            + std::to_string(info.removed);
+        std::string text = std::string(1, info.status) + "  " + name;
+        if (m_countsKnown)
+            text += "   +" + std::to_string(info.added) + " \u2212" + std::to_string(info.removed);
         if (info.conflicted)
             text += "  (conflict)";
         item->text = std::move(text); // the callers repaint the tree once, not per item

@@ -107,7 +107,7 @@ TEST_F(ChangesPageReloadTest, TheListsShowFirstTheCountsFollowInPlaceAndAReloadK
     EXPECT_EQ(rowText(page->stagedList(), 0), "A  new.txt");
     EXPECT_EQ(rowText(page->unstagedList(), 0), "M  app.cpp");
     ASSERT_NE(page->commitMessageField(), nullptr);
-    EXPECT_TRUE(showsLabel(*page, "+0")) << "unknown counts are 0 until they land";
+    EXPECT_FALSE(showsLabel(*page, "+0")) << "the commit card shows no sums before it knows them";
     glimra::ui::TextField* message = page->commitMessageField();
     message->setText("half typed");
     glimra::ui::TreeView* unstagedList = page->unstagedList();
