@@ -2,17 +2,35 @@
 // changes (modified, added, deleted, renamed, untracked), beside
 // `git status --porcelain=v2 -z` on the same tree in the same run.
 //
-// Goals: the page's load (GitRepoLoader::loadWorkingChanges) within 1.2× of
-// git status; rebuilding both lists and the tree's first level costs the UI
-// thread at most 16 ms; expanding a folder of 10,000 files at most 50 ms.
-// The UI-thread figures are the longest single slice the UI thread spends
-// in the page's completions (reported as counters), not the worker's git time.
+// Goals, each printed beside its figure:
+// - the page's load (GitRepoLoader::loadWorkingChanges) within 1.2× of git
+//   status; the two are timed in turns within one iteration, so a busy moment
+//   of the shared machine weighs on both, and the best of each is compared.
+//   The line counts the page asks for once its lists are shown
+//   (loadWorkingLineCounts) are timed too, from the start of the load
+//   (countedMs), without a goal;
+// - rebuilding both lists and the tree's first level, and showing the line
+//   counts when they land: no UI-thread slice longer than 16 ms;
+// - expanding a folder of 10,000 files: no UI-thread slice longer than 50 ms;
+// - a reload with that folder expanded, as after every stage click: held to
+//   the lists' 16 ms, since it rebuilds them.
+// The lists' figure also gives when the lists, the counts and the tree's first
+// level showed after opening the repository (listsShownMs, countsShownMs,
+// treeShownMs), without goals.
+// A UI-thread slice is one completion the page runs on its UI loop plus the
+// frame painted after it, as the application's loop runs them; the time the
+// loop waits for git in between is not part of any slice.
 
 #include "app/settingsStore.h"
+#include "common/threadPool.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/theme.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/window.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 
@@ -21,9 +39,12 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -35,10 +56,32 @@ namespace fs = std::filesystem;
 constexpr int fileCount = 100000;
 constexpr int bigFolderFiles = 10000;
 
+constexpr double loadGoalRatio = 1.2;
+constexpr double listsGoalMs = 16;
+constexpr double expandGoalMs = 50;
+
 void writeFile(const fs::path& file, const std::string& text)
 {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
+}
+
+fs::path assetsDir()
+{
+    if (const char* dir = std::getenv("VANTOR_ASSETS_DIR"))
+        return dir;
+    return fs::read_symlink("/proc/self/exe").parent_path() / "assets";
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/** "goal ≤ 16 ms: ok" or "… MISSED", for the benchmark's label. */
+std::string verdict(const std::string& goal, bool met)
+{
+    return "goal " + goal + ": " + (met ? "ok" : "MISSED");
 }
 
 struct Fixture {
@@ -77,71 +120,109 @@ Fixture& fixture()
     return f;
 }
 
-void BM_GitStatusPorcelainV2(benchmark::State& state)
+double timeGitStatus(const fs::path& repo)
 {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        auto result = vantor::testing::runProcess({ "git", "-C", f.repo.string(), "status", "--porcelain=v2", "-z" });
-        benchmark::DoNotOptimize(result.out.size());
-    }
+    const auto start = Clock::now();
+    auto result = vantor::testing::runProcess({ "git", "-C", repo.string(), "status", "--porcelain=v2", "-z" });
+    benchmark::DoNotOptimize(result.out.size());
+    return millisecondsSince(start);
 }
-BENCHMARK(BM_GitStatusPorcelainV2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadWorkingChanges(benchmark::State& state)
+void BM_PageLoadBesideGitStatus(benchmark::State& state)
 {
     Fixture& f = fixture();
     vantor::SettingsStore settings(f.sandbox.path("data") / "vantor.db");
     GitRepoLoader loader(&settings);
+    double bestStatus = std::numeric_limits<double>::max();
+    double bestLoad = std::numeric_limits<double>::max();
+    double bestCounted = std::numeric_limits<double>::max();
     std::size_t changes = 0;
+    std::size_t counted = 0;
     for (auto _ : state) {
+        bestStatus = std::min(bestStatus, timeGitStatus(f.repo));
         boost::asio::io_context io;
+        const auto start = Clock::now();
         boost::asio::co_spawn(io, loader.loadWorkingChanges(f.repo),
             [&](std::exception_ptr, std::expected<WorkingChanges, std::error_code> result) {
                 changes = result ? result->staged.size() + result->unstaged.size() : 0;
             });
         io.run();
+        const double load = millisecondsSince(start);
+        io.restart();
+        boost::asio::co_spawn(io, loader.loadWorkingLineCounts(f.repo),
+            [&](std::exception_ptr, std::expected<WorkingLineCounts, std::error_code> result) {
+                counted = result ? result->staged.size() + result->unstaged.size() : 0;
+            });
+        io.run();
+        bestLoad = std::min(bestLoad, load);
+        bestCounted = std::min(bestCounted, millisecondsSince(start));
+        state.SetIterationTime(load / 1000);
     }
+    const double ratio = bestLoad / bestStatus;
     state.counters["changes"] = double(changes);
+    state.counters["countedPaths"] = double(counted);
+    state.counters["gitStatusMs"] = bestStatus;
+    state.counters["loadMs"] = bestLoad;
+    state.counters["countedMs"] = bestCounted;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(verdict("<= 1.2x git status", ratio <= loadGoalRatio));
 }
-BENCHMARK(BM_LoadWorkingChanges)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
-/** The page on a UI loop of its own (this thread) with one worker thread for its loads. */
+/**
+ * The page in a window of its own on a UI loop of its own (this thread), with
+ * a pool of workers for its loads as the application has, painted after every
+ * completion.
+ */
 struct PageRun {
     glimra::ui::offscreen::OffscreenApplication app;
-    boost::asio::io_context ui;
-    boost::asio::io_context worker;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keepWorking { worker.get_executor() };
-    std::thread workerThread { [this] { worker.run(); } };
     std::unique_ptr<vantor::SettingsStore> settings;
-    std::unique_ptr<ChangesPage> page;
+    boost::asio::io_context ui;
+    vantor::ThreadPool workers { 4 };
+    glimra::ui::Window window { glimra::ui::Rect { 0, 0, 1400, 900 }, "changes" };
+    ChangesPage* page = nullptr;
 
     explicit PageRun(const fs::path& data)
         : settings(std::make_unique<vantor::SettingsStore>(data))
     {
-        page = std::make_unique<ChangesPage>([this] { return boost::asio::any_io_executor(worker.get_executor()); },
-            boost::asio::any_io_executor(ui.get_executor()), fs::path(), settings.get());
+        app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
+        app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
+        selectAppearance("tideMinimal", 0xFF4D9DE0);
+        app.setTheme(std::make_shared<Theme>(currentPalette()));
+        page = window.addChild(std::make_unique<ChangesPage>(
+            [this] { return workers.nextExecutor(); },
+            boost::asio::any_io_executor(ui.get_executor()), assetsDir(), settings.get()));
         page->setGeometry({ 0, 0, 1400, 900 });
+        window.setVisible(true);
+        app.offscreen().processPending();
     }
-    ~PageRun()
+    /**
+     * Runs UI completions, each followed by a frame, until `done`; returns the
+     * longest slice in milliseconds. `afterSlice` runs after each slice, untimed.
+     */
+    double runUntil(const std::function<bool()>& done, const std::function<void()>& afterSlice = {})
     {
-        page.reset();
-        keepWorking.reset();
-        worker.stop();
-        workerThread.join();
-    }
-
-    /** Runs UI completions until `done`; returns the longest one in milliseconds. */
-    double runUntil(const std::function<bool()>& done)
-    {
+        ui.restart(); // a loop that ran out of work before stays stopped until restarted
+        auto keepUiLoop = boost::asio::make_work_guard(ui); // waiting for the worker is not running out of work
         double longest = 0;
         while (!done()) {
             const auto start = Clock::now();
-            if (ui.run_one_for(std::chrono::milliseconds(50)) == 0)
+            if (ui.poll_one() == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
                 continue;
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            app.offscreen().processPending();
+            longest = std::max(longest, millisecondsSince(start));
+            if (afterSlice)
+                afterSlice();
         }
-        ui.restart();
         return longest;
+    }
+
+    void openRepository(const fs::path& repo)
+    {
+        page->setRepository(repo, "main");
+        app.offscreen().processPending();
     }
 };
 
@@ -149,14 +230,33 @@ void BM_ListsAndFirstTreeLevelOnTheUiThread(benchmark::State& state)
 {
     Fixture& f = fixture();
     double longest = 0;
+    // When each part showed, from the repository's opening: the best of the iterations.
+    double listsShown = std::numeric_limits<double>::max();
+    double countsShown = listsShown;
+    double treeShown = listsShown;
     for (auto _ : state) {
         PageRun run(f.sandbox.path("data-ui") / "vantor.db");
-        run.page->setRepository(f.repo, "main");
-        longest = std::max(longest, run.runUntil([&] {
-            return !run.page->isLoading() && run.page->tree() && !run.page->tree()->roots().empty();
+        const auto start = Clock::now();
+        run.openRepository(f.repo);
+        std::optional<double> lists, counts, tree;
+        auto note = [&](std::optional<double>& at, bool shown) {
+            if (shown && !at)
+                at = millisecondsSince(start);
+        };
+        longest = std::max(longest, run.runUntil([&] { return counts && tree; }, [&] {
+            note(lists, !run.page->isLoading());
+            note(counts, run.page->hasLineCounts());
+            note(tree, run.page->tree() && !run.page->tree()->roots().empty());
         }));
+        listsShown = std::min(listsShown, *lists);
+        countsShown = std::min(countsShown, *counts);
+        treeShown = std::min(treeShown, *tree);
     }
+    state.counters["listsShownMs"] = listsShown;
+    state.counters["countsShownMs"] = countsShown;
+    state.counters["treeShownMs"] = treeShown;
     state.counters["longestUiSliceMs"] = longest;
+    state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
 }
 BENCHMARK(BM_ListsAndFirstTreeLevelOnTheUiThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -166,15 +266,38 @@ void BM_ExpandAFolderOf10000Files(benchmark::State& state)
     double longest = 0;
     for (auto _ : state) {
         PageRun run(f.sandbox.path("data-expand") / "vantor.db");
-        run.page->setRepository(f.repo, "main");
+        run.openRepository(f.repo);
         run.runUntil([&] { return !run.page->isLoading() && run.page->tree() && run.page->treeItemOf("big/"); });
         auto* big = run.page->treeItemOf("big/");
         big->setExpanded(true);
         longest = std::max(longest, run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); }));
     }
     state.counters["longestUiSliceMs"] = longest;
+    state.SetLabel(verdict("<= 50 ms", longest <= expandGoalMs));
 }
 BENCHMARK(BM_ExpandAFolderOf10000Files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What every stage click and every return to the window costs once a big folder is open: no
+// goal of its own, held to the lists' 16 ms since the reload rebuilds both lists.
+void BM_ReloadWithAFolderOf10000FilesExpanded(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double longest = 0;
+    for (auto _ : state) {
+        PageRun run(f.sandbox.path("data-reload") / "vantor.db");
+        run.openRepository(f.repo);
+        run.runUntil([&] { return run.page->hasLineCounts() && run.page->tree() && run.page->treeItemOf("big/"); });
+        auto* big = run.page->treeItemOf("big/");
+        big->setExpanded(true);
+        run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); });
+        run.page->refresh(false);
+        longest = std::max(longest, run.runUntil([&] { return !run.page->hasLineCounts(); }));
+        longest = std::max(longest, run.runUntil([&] { return run.page->hasLineCounts(); }));
+    }
+    state.counters["longestUiSliceMs"] = longest;
+    state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
+}
+BENCHMARK(BM_ReloadWithAFolderOf10000FilesExpanded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

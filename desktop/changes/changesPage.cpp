@@ -7,6 +7,7 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -122,6 +123,8 @@ void ChangesPage::populateMainColumn()
     m_commitMessageField = nullptr;
     m_amendToggle = nullptr;
     m_commitButton = nullptr;
+    m_commitAddedLabel = nullptr;
+    m_commitRemovedLabel = nullptr;
 
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 12);
     std::vector<WorkingFileChange> unstaged;
@@ -203,6 +206,8 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
         saveTreeState();
     }
     m_workingChanges = {};
+    ++m_changesGeneration;
+    m_countsKnown = false;
     m_statusIndex.clear();
     m_stagedRenames.clear();
     m_folderStates.clear();
@@ -234,16 +239,55 @@ void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected
     const std::filesystem::path& requested, bool afterOperation)
 {
     if (!error && requested == m_repoPath && result) {
+        // Until this load's own counts land, a path keeps the counts it showed, so a reload does not blank them.
+        applyLineCounts(*result, lineCountsOf(m_workingChanges));
         m_workingChanges = std::move(*result);
+        ++m_changesGeneration;
         indexWorkingChanges();
         m_loading = false;
         if (!m_tree || m_forceFullRebuild)
             rebuild();
         else
             applyWorkingChanges();
+        loadLineCounts();
     }
     if (afterOperation && m_busy)
         setBusy(false);
+}
+
+void ChangesPage::loadLineCounts()
+{
+    std::shared_ptr<GitRepoLoader> loader = m_loader;
+    std::filesystem::path requested = m_repoPath;
+    asio::co_spawn(m_executorSource(),
+        [loader, requested]() { return loader->loadWorkingLineCounts(requested); },
+        asio::bind_executor(m_uiExecutor,
+            ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
+                                 std::expected<WorkingLineCounts, std::error_code> result) {
+                onLineCountsLoaded(error, std::move(result), requested, generation);
+            })));
+}
+
+void ChangesPage::onLineCountsLoaded(std::exception_ptr error, std::expected<WorkingLineCounts, std::error_code> result,
+    const std::filesystem::path& requested, std::uint64_t generation)
+{
+    if (requested != m_repoPath || generation != m_changesGeneration)
+        return; // newer lists have landed since; their own counts follow
+    // Counts that could not be read are 0, as a failed numstat listing gives.
+    const WorkingLineCounts unread;
+    applyLineCounts(m_workingChanges, !error && result ? *result : unread);
+    m_countedGeneration = generation;
+    m_countsKnown = true;
+    indexWorkingChanges();
+    showLineCounts();
+}
+
+void ChangesPage::showLineCounts()
+{
+    relabelListRows();
+    updateCommitCardSums();
+    refreshTreeDecorations();
+    update();
 }
 
 void ChangesPage::indexWorkingChanges()

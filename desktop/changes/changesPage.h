@@ -27,6 +27,7 @@
 namespace glimra::ui {
 class CheckBox;
 class KeyPressEvent;
+class Label;
 class Menu;
 class MenuPopup;
 class ResizablePanel;
@@ -41,6 +42,7 @@ namespace vantor::desktop {
 
 class GitRepoLoader;
 class StagingTreeView;
+struct WorkingLineCounts;
 
 /**
  * The "Changes" tab: the Staged and Unstaged lists, the diff of the selected
@@ -49,9 +51,14 @@ class StagingTreeView;
  *
  * The page only reads the repository (working changes, folder listings and
  * file diffs, each on a worker, applied on the UI thread while they still
- * match what the page shows). Every change leaves it as a signal; the main
- * window runs the git command and then calls refresh(true), or setBusy(false)
- * when the command failed. Rebuilds delete and recreate every child widget:
+ * match what the page shows). A reload shows the lists as soon as git status
+ * is read; their line counts follow from a second load, and until they land
+ * each row keeps the counts its path showed before (0 when it is new; none at
+ * all in the tree and the commit card before a repository's first counts).
+ *
+ * Every change leaves the page as a signal; the main window runs the git
+ * command and then calls refresh(true), or setBusy(false) when the command
+ * failed. Rebuilds delete and recreate every child widget:
  * what must survive (expanded folders, scroll offset, selection, panel width)
  * lives in members.
  */
@@ -80,6 +87,8 @@ public:
     const std::filesystem::path& repoPath() const { return m_repoPath; }
     const std::string& branchName() const { return m_branchName; }
     bool isLoading() const { return m_loading; }
+    /** The counts of the lists shown have landed (false while loading). */
+    bool hasLineCounts() const { return !m_loading && m_countedGeneration == m_changesGeneration; }
     bool isBusy() const { return m_busy; }
     const WorkingChanges& workingChanges() const { return m_workingChanges; }
     const std::unordered_map<std::string, FileStatusInfo>& statusIndex() const { return m_statusIndex; }
@@ -128,6 +137,10 @@ private:
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
         const std::filesystem::path& requested, bool afterOperation);
     void indexWorkingChanges();
+    void loadLineCounts();
+    void onLineCountsLoaded(std::exception_ptr error, std::expected<WorkingLineCounts, std::error_code> result,
+        const std::filesystem::path& requested, std::uint64_t generation);
+    void showLineCounts();
     void applyWorkingChanges();
     void applyRenamedPaths();
     void clearBusyPaths();
@@ -138,9 +151,11 @@ private:
         const std::vector<WorkingFileChange>& files);
     std::unique_ptr<glimra::ui::Widget> buildTreeContent();
     std::unique_ptr<glimra::ui::Widget> buildTreeStrip();
+    void relabelListRows();
 
     // Commit card (changesPageCommitCard.cpp)
     std::unique_ptr<glimra::ui::Widget> buildCommitCard();
+    void updateCommitCardSums();
     void commitClicked();
 
     // File actions (changesPageActions.cpp)
@@ -191,6 +206,7 @@ private:
     bool isChanged(const std::string& path) const { return m_statusIndex.contains(path); }
     void refreshTreeDecorations();
     void pruneVanishedFiles();
+    void removeVanishedFiles(std::uint64_t generation, const std::vector<std::string>& vanished);
     void restoreTreeScroll();
 
     std::function<boost::asio::any_io_executor()> m_executorSource;
@@ -202,6 +218,11 @@ private:
     std::filesystem::path m_repoPath;
     std::string m_branchName;
     WorkingChanges m_workingChanges;
+    std::uint64_t m_changesGeneration = 0; // bumped whenever the lists are replaced
+    std::uint64_t m_countedGeneration = 0; // the lists whose own line counts have landed
+    // False from opening a repository until its first counts land: until then the tree and the
+    // commit card show none rather than zeros (later reloads show the counts their paths had).
+    bool m_countsKnown = false;
     std::unordered_map<std::string, FileStatusInfo> m_statusIndex;
     std::unordered_map<std::string, std::string> m_stagedRenames; // old path -> new path
     struct FolderState {
@@ -230,6 +251,8 @@ private:
     glimra::ui::TextField* m_commitMessageField = nullptr;
     glimra::ui::CheckBox* m_amendToggle = nullptr;
     glimra::ui::Widget* m_commitButton = nullptr;
+    glimra::ui::Label* m_commitAddedLabel = nullptr;
+    glimra::ui::Label* m_commitRemovedLabel = nullptr;
 
     // What survives a rebuild.
     std::uint64_t m_buildGeneration = 0;

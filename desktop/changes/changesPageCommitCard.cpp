@@ -19,15 +19,24 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 
+namespace {
+
+std::pair<int, int> lineSums(const std::vector<WorkingFileChange>& files)
+{
+    std::pair<int, int> sums;
+    for (const WorkingFileChange& change : files) {
+        sums.first += change.added;
+        sums.second += change.removed;
+    }
+    return sums;
+}
+
+} // namespace
+
 std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 {
     const Palette& p = currentPalette();
-    int added = 0;
-    int removed = 0;
-    for (const WorkingFileChange& change : m_workingChanges.staged) {
-        added += change.added;
-        removed += change.removed;
-    }
+    const auto [added, removed] = lineSums(m_workingChanges.staged);
 
     auto card = makeChangesCard();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 10);
@@ -37,8 +46,10 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     header->addWidget(makeTextLabel("Commit message", p[11], 12.0f, true), fixedItem());
     header->addWidget(makeTextLabel(std::to_string(m_workingChanges.staged.size()) + " staged \u00B7", p[13], 11.0f, false),
         fixedItem());
-    header->addWidget(makeSmallMonoLabel("+" + std::to_string(added), p[18]), fixedItem());
-    header->addWidget(makeSmallMonoLabel("\u2212" + std::to_string(removed), p[17]), fixedItem());
+    m_commitAddedLabel = header->addWidget(makeSmallMonoLabel(m_countsKnown ? "+" + std::to_string(added) : "", p[18]),
+        fixedItem());
+    m_commitRemovedLabel = header->addWidget(
+        makeSmallMonoLabel(m_countsKnown ? "\u2212" + std::to_string(removed) : "", p[17]), fixedItem());
     layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
 
     auto message = makeTextField("", makeTextFieldStyle());
@@ -59,6 +70,18 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 
     card->setLayout(std::move(layout));
     return card;
+}
+
+void ChangesPage::updateCommitCardSums()
+{
+    if (!m_commitAddedLabel || !m_commitRemovedLabel)
+        return;
+    // In place: rebuilding the card would drop the message being typed.
+    const auto [added, removed] = lineSums(m_workingChanges.staged);
+    setSmallMonoLabelText(*m_commitAddedLabel, "+" + std::to_string(added));
+    setSmallMonoLabelText(*m_commitRemovedLabel, "\u2212" + std::to_string(removed));
+    if (Widget* header = m_commitAddedLabel->parent())
+        header->relayout();
 }
 
 void ChangesPage::commitClicked()

@@ -154,6 +154,26 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
     return card;
 }
 
+void ChangesPage::relabelListRows()
+{
+    // Each list holds one row per file, in the order of the files it was built from.
+    auto relabel = [](TreeView* list, const std::vector<WorkingFileChange>& files) {
+        if (!list)
+            return;
+        auto row = list->roots().begin();
+        for (const WorkingFileChange& change : files) {
+            if (change.untracked)
+                continue; // listed in the working tree only
+            if (row == list->roots().end())
+                break;
+            (*row++)->text = formatChangeRow(change);
+        }
+        list->update();
+    };
+    relabel(m_stagedList, m_workingChanges.staged);
+    relabel(m_unstagedList, m_workingChanges.unstaged);
+}
+
 std::unique_ptr<Widget> ChangesPage::buildTreeContent()
 {
     const Palette& p = currentPalette();

@@ -15,9 +15,21 @@ namespace vantor::desktop {
 using namespace glimra::ui;
 using glimra::gfx::withAlpha;
 
+namespace {
+
+Font smallMonoFont() { return monospaceFont(10.5f); }
+
+} // namespace
+
 std::unique_ptr<Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour)
 {
-    return makeStyledLabel(text, colour, monospaceFont(10.5f));
+    return makeStyledLabel(text, colour, smallMonoFont());
+}
+
+void setSmallMonoLabelText(Label& label, std::string text)
+{
+    label.setPreferredSize(measureTextSize(text, smallMonoFont()));
+    label.setText(std::move(text));
 }
 
 std::unique_ptr<TextField> makeTextField(const char* text, std::shared_ptr<TextFieldStyle> style)

@@ -10,8 +10,12 @@
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
+
+#include <string_view>
+#include <unordered_set>
 
 namespace vantor::desktop {
 
@@ -20,6 +24,18 @@ namespace asio = boost::asio;
 using glimra::gfx::withAlpha;
 
 namespace {
+
+/** Those of `paths` (relative to `repo`) at which nothing exists any more, not even a broken link. */
+asio::awaitable<std::vector<std::string>> findVanishedFiles(std::filesystem::path repo, std::vector<std::string> paths)
+{
+    std::vector<std::string> vanished;
+    for (std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(repo / path, error).type() == std::filesystem::file_type::not_found)
+            vanished.push_back(std::move(path));
+    }
+    co_return vanished;
+}
 
 std::uint32_t fileColour(const Palette& p, const FileStatusInfo& info)
 {
@@ -137,8 +153,9 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
     auto found = m_statusIndex.find(entry.path);
     if (found != m_statusIndex.end() && !found->second.untracked) {
         const FileStatusInfo& info = found->second;
-        std::string text = std::string(1, info.status) + "  " + name + "   +" + std::to_string(info.added) + " \u2212"
-            + std::to_string(info.removed);
+        std::string text = std::string(1, info.status) + "  " + name;
+        if (m_countsKnown)
+            text += "   +" + std::to_string(info.added) + " \u2212" + std::to_string(info.removed);
         if (info.conflicted)
             text += "  (conflict)";
         item->text = std::move(text); // the callers repaint the tree once, not per item
@@ -189,14 +206,36 @@ void ChangesPage::pruneVanishedFiles()
 {
     if (!m_tree)
         return;
-    std::vector<Item*> vanished;
+    // Only a file git no longer reports can be gone. Whether it is takes a look at the disk for
+    // each of them, thousands in an expanded folder: a worker's job, not the UI thread's.
+    std::vector<std::string> unreported;
     for (const auto& [item, entry] : m_treeEntries) {
-        std::error_code error;
-        if (entry.kind == TreeEntry::File && !isChanged(entry.path)
-            && !std::filesystem::exists(std::filesystem::symlink_status(m_repoPath / entry.path, error)))
-            vanished.push_back(const_cast<Item*>(item));
+        if (entry.kind == TreeEntry::File && !isChanged(entry.path))
+            unreported.push_back(entry.path);
     }
-    for (Item* item : vanished) {
+    if (unreported.empty())
+        return;
+    asio::co_spawn(m_executorSource(), findVanishedFiles(m_repoPath, std::move(unreported)),
+        asio::bind_executor(m_uiExecutor,
+            ifAlive(m_alive, [this, generation = m_buildGeneration](std::exception_ptr error,
+                                 std::vector<std::string> vanished) {
+                if (!error)
+                    removeVanishedFiles(generation, vanished);
+            })));
+}
+
+void ChangesPage::removeVanishedFiles(std::uint64_t generation, const std::vector<std::string>& vanished)
+{
+    if (generation != m_buildGeneration || !m_tree)
+        return; // a rebuild since: the items are gone
+    const std::unordered_set<std::string_view> gone(vanished.begin(), vanished.end());
+    std::vector<Item*> items;
+    for (const auto& [item, entry] : m_treeEntries) {
+        // A path git reports again (created anew meanwhile) stays.
+        if (entry.kind == TreeEntry::File && gone.contains(entry.path) && !isChanged(entry.path))
+            items.push_back(const_cast<Item*>(item));
+    }
+    for (Item* item : items) {
         m_treeEntries.erase(item);
         m_tree->removeItem(item);
     }

@@ -33,6 +33,8 @@ class SettingsStore;
 
 namespace vantor::desktop {
 
+struct WorkingLineCounts; // gitRepoLoaderHelpers.h
+
 /**
  * The one object through which the pages read a repository. Every operation
  * is a read-only git query written as a lazy coroutine: calling it only makes
@@ -149,7 +151,22 @@ public:
     // [SECTION] Working tree
 
     Result<StatusInfo> loadStatus(std::filesystem::path repo);
+
+    /**
+     * The changes page's lists, from git status alone, with every line count
+     * 0: the counts take two diffs that each walk the whole index or working
+     * tree again, so they come separately (loadWorkingLineCounts, then
+     * applyLineCounts) and the lists need not wait for them.
+     */
     Result<WorkingChanges> loadWorkingChanges(std::filesystem::path repo);
+
+    /**
+     * The added and removed lines of every changed path, staged and unstaged,
+     * from git's numstat listings read side by side. A listing that fails
+     * leaves its side empty (every count 0); only a missing git or a
+     * cancellation fails the query.
+     */
+    Result<WorkingLineCounts> loadWorkingLineCounts(std::filesystem::path repo);
 
     /**
      * The direct children of folder `dir` of the working tree ("" for the top,

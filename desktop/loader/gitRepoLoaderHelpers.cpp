@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <tuple>
 
 namespace vantor::desktop {
 
@@ -79,6 +80,28 @@ std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path
 {
     auto found = map.find(path);
     return found == map.end() ? std::pair<int, int>{0, 0} : found->second;
+}
+
+void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts)
+{
+    for (WorkingFileChange& change : changes.staged)
+        std::tie(change.added, change.removed) = lookupNumstat(counts.staged, change.path);
+    for (WorkingFileChange& change : changes.unstaged) {
+        std::tie(change.added, change.removed) =
+            change.untracked ? std::pair<int, int>{0, 0} : lookupNumstat(counts.unstaged, change.path);
+    }
+}
+
+WorkingLineCounts lineCountsOf(const WorkingChanges& changes)
+{
+    WorkingLineCounts counts;
+    for (const WorkingFileChange& change : changes.staged)
+        counts.staged.emplace(change.path, std::pair{change.added, change.removed});
+    for (const WorkingFileChange& change : changes.unstaged) {
+        if (!change.untracked)
+            counts.unstaged.emplace(change.path, std::pair{change.added, change.removed});
+    }
+    return counts;
 }
 
 void setChangePath(std::string_view path, WorkingFileChange& change)

@@ -41,6 +41,23 @@ NumstatMap parseNumstat(std::string_view output);
 /** The counts of exactly `path`, or 0 and 0. */
 std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path);
 
+/** The line counts of the changes page's two lists (GitRepoLoader::loadWorkingLineCounts). */
+struct WorkingLineCounts {
+    NumstatMap staged;   // the index against HEAD
+    NumstatMap unstaged; // the working tree against the index
+};
+
+/**
+ * Gives every record of `changes` its counts: a staged record those of
+ * `counts.staged`, an unstaged one (a conflicted path too) those of
+ * `counts.unstaged`, each under its path; an untracked path and a path the
+ * counts lack get 0 and 0.
+ */
+void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts);
+
+/** The counts `changes` carries, keyed as applyLineCounts reads them. */
+WorkingLineCounts lineCountsOf(const WorkingChanges& changes);
+
 /**
  * Sets path, directory and fileName of `change` from `path`: directory runs up
  * to and including the last '/', not counting a trailing '/' that marks a

@@ -93,21 +93,10 @@ GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::pat
 GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::filesystem::path repo)
 {
     return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
-        // The three runs read the repository side by side: the page waits for the slowest
-        // of them rather than for their sum.
-        std::vector<std::string> statusArgs =
-            argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all");
-        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "--no-renames", "-z");
-        std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
-        auto [status, staged, unstaged] = co_await (m_runner(repo, std::move(statusArgs))
-                                                    && m_runner(repo, std::move(stagedArgs))
-                                                    && m_runner(repo, std::move(unstagedArgs)));
+        auto status = co_await m_runner(
+            repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
         if (!status)
             co_return std::unexpected(status.error());
-        // Line counts are extras: a failed count run leaves them at 0.
-        NumstatMap stagedCounts = parseNumstat(loader::outputOrEmpty(std::move(staged)));
-        NumstatMap unstagedCounts = parseNumstat(loader::outputOrEmpty(std::move(unstaged)));
-
         WorkingChanges changes;
         for (const StatusEntry& entry : parseStatusEntries(*status)) {
             if (entry.x == '?' && entry.y == '?') {
@@ -117,24 +106,36 @@ GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::fil
             } else if (isUnmerged(entry.x, entry.y)) {
                 WorkingFileChange change = makeChange(entry.path, '!');
                 change.conflicted = true;
-                std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
                 changes.unstaged.push_back(std::move(change));
             } else {
                 if (entry.x != ' ') {
                     WorkingFileChange change = makeChange(entry.path, entry.x);
                     change.oldPath = entry.origPath;
-                    std::tie(change.added, change.removed) = lookupNumstat(stagedCounts, entry.path);
                     changes.staged.push_back(std::move(change));
                 }
                 if (entry.y != ' ') {
                     WorkingFileChange change = makeChange(entry.path, entry.y);
                     change.oldPath = entry.origPath;
-                    std::tie(change.added, change.removed) = lookupNumstat(unstagedCounts, entry.path);
                     changes.unstaged.push_back(std::move(change));
                 }
             }
         }
         co_return changes;
+    });
+}
+
+GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(std::filesystem::path repo)
+{
+    return step(repo, "changes.lineCounts", [this, repo]() -> Result<WorkingLineCounts> {
+        // Side by side: the index listing reads no file of the working tree, so it costs the
+        // other, which stats every tracked file, little.
+        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "--no-renames", "-z");
+        std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
+        auto [staged, unstaged] =
+            co_await (m_runner(repo, std::move(stagedArgs)) && m_runner(repo, std::move(unstagedArgs)));
+        // Line counts are extras: a failed listing leaves its side at 0.
+        co_return WorkingLineCounts{parseNumstat(loader::outputOrEmpty(std::move(staged))),
+                                    parseNumstat(loader::outputOrEmpty(std::move(unstaged)))};
     });
 }
 
@@ -153,16 +154,22 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std:
             {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
             {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
         };
+        // The four read the repository side by side; their children are merged in the order above,
+        // which decides the flags of a folder that several of them reach.
+        auto list = [&](const Listing& listing) { return m_runner(repo, inFolder(listing.args, dir)); };
+        auto [tracked, deleted, untracked, ignored] =
+            co_await (list(listings[0]) && list(listings[1]) && list(listings[2]) && list(listings[3]));
+        std::expected<std::string, std::error_code>* outputs[] = {&tracked, &deleted, &untracked, &ignored};
         std::vector<DirEntry> entries;
         boost::unordered_flat_set<std::string> seenFolders;
-        for (const Listing& listing : listings) {
-            auto output = co_await m_runner(repo, inFolder(listing.args, dir));
+        for (std::size_t i = 0; i < std::size(listings); ++i) {
+            const auto& output = *outputs[i];
             if (!output) {
-                if (listing.required || output.error() == GitError::cancelled)
+                if (listings[i].required || output.error() == GitError::cancelled)
                     co_return std::unexpected(output.error());
                 continue;
             }
-            collectDirChildren(*output, dir, listing.ignored, listing.untracked, entries, seenFolders);
+            collectDirChildren(*output, dir, listings[i].ignored, listings[i].untracked, entries, seenFolders);
         }
         sortDirEntries(entries);
         co_return entries;

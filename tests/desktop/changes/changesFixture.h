@@ -49,11 +49,11 @@ protected:
         waitForPage();
     }
 
-    /** Until nothing is loading, no operation runs and the tree's top level is listed. */
+    /** Until nothing is loading (line counts included), no operation runs and the tree's top level is listed. */
     void waitForPage()
     {
         ASSERT_TRUE(runUntil([this] {
-            return !page().isLoading() && !page().isBusy() && (!page().tree() || !page().tree()->roots().empty());
+            return page().hasLineCounts() && !page().isBusy() && (!page().tree() || !page().tree()->roots().empty());
         }));
     }
 

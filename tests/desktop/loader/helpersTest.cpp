@@ -26,6 +26,54 @@ TEST(Numstat, ReadsNulSeparatedRecords)
     EXPECT_EQ(map.size(), 4u);
 }
 
+TEST(LineCounts, EachRecordTakesTheCountsOfItsSideAndPath)
+{
+    auto record = [](std::string path, char status, bool untracked = false, bool conflicted = false) {
+        WorkingFileChange change;
+        setChangePath(path, change);
+        change.status = status;
+        change.untracked = untracked;
+        change.conflicted = conflicted;
+        change.added = 99; // whatever the lists carried before
+        change.removed = 99;
+        return change;
+    };
+    WorkingChanges changes;
+    changes.staged = {record("m.c", 'M'), record("new.c", 'R'), record("uncounted.c", 'A')};
+    changes.unstaged = {record("m.c", 'M'), record("x.c", '!', false, true), record("notes/", 'A', true)};
+    WorkingLineCounts counts;
+    counts.staged = {{"m.c", {1, 2}}, {"new.c", {3, 0}}};
+    counts.unstaged = {{"m.c", {4, 5}}, {"x.c", {6, 7}}, {"notes/", {8, 8}}};
+
+    applyLineCounts(changes, counts);
+    struct Case { const WorkingFileChange& change; int added, removed; };
+    const Case cases[] = {
+        {changes.staged[0], 1, 2},   // each side its own listing
+        {changes.unstaged[0], 4, 5},
+        {changes.staged[1], 3, 0},   // a rename under its new path
+        {changes.staged[2], 0, 0},   // a path the listing lacks
+        {changes.unstaged[1], 6, 7}, // a conflict from the work tree's listing
+        {changes.unstaged[2], 0, 0}, // untracked: never counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change.path + " " + c.change.status);
+        EXPECT_EQ(c.change.added, c.added);
+        EXPECT_EQ(c.change.removed, c.removed);
+    }
+
+    // What the lists carry goes back onto the next lists unchanged.
+    WorkingChanges next = changes;
+    applyLineCounts(next, {});
+    EXPECT_EQ(next.staged[0].added, 0);
+    applyLineCounts(next, lineCountsOf(changes));
+    for (std::size_t i = 0; i < next.staged.size(); ++i)
+        EXPECT_EQ(std::pair(next.staged[i].added, next.staged[i].removed),
+                  std::pair(changes.staged[i].added, changes.staged[i].removed));
+    for (std::size_t i = 0; i < next.unstaged.size(); ++i)
+        EXPECT_EQ(std::pair(next.unstaged[i].added, next.unstaged[i].removed),
+                  std::pair(changes.unstaged[i].added, changes.unstaged[i].removed));
+}
+
 TEST(ChangePath, SplitsDirectoryAndName)
 {
     struct Case { std::string_view path, directory, fileName; };

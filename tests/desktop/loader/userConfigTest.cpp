@@ -1,6 +1,8 @@
 // The loader parses what git prints: the user's own configuration must not change the results.
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+
 #include <sstream>
 
 using namespace vantor::desktop;
@@ -28,8 +30,11 @@ protected:
                      << file.patch;
         }
         auto changes = run(loader.loadWorkingChanges(repo));
+        auto counts = run(loader.loadWorkingLineCounts(repo));
         EXPECT_TRUE(changes);
-        if (changes) {
+        EXPECT_TRUE(counts);
+        if (changes && counts) {
+            applyLineCounts(*changes, *counts);
             for (const auto* list : { &changes->staged, &changes->unstaged })
                 for (const auto& file : *list)
                     text << "change " << file.status << ' ' << file.oldPath << "->" << file.path << " +" << file.added

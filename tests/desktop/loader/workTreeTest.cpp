@@ -1,5 +1,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -10,11 +12,16 @@ namespace {
 
 class WorkTreeTest : public LoaderTest {
 protected:
+    /** The lists with their line counts, as the changes page ends up showing them. */
     WorkingChanges changes(const std::filesystem::path& repo)
     {
         auto result = run(loader.loadWorkingChanges(repo));
         if (!result)
             throw std::runtime_error("loadWorkingChanges failed: " + result.error().message());
+        auto counts = run(loader.loadWorkingLineCounts(repo));
+        if (!counts)
+            throw std::runtime_error("loadWorkingLineCounts failed: " + counts.error().message());
+        applyLineCounts(*result, *counts);
         return *result;
     }
 };
@@ -163,6 +170,28 @@ TEST_F(WorkTreeTest, StatusLinesBecomeStagedAndUnstagedEntries)
     EXPECT_EQ(status->conflicted, 0);
 }
 
+TEST_F(WorkTreeTest, TheListsComeFromStatusAloneAndTheCountsFromTheirOwnQuery)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "m.txt", "one\n", "base");
+    sandbox.writeFile(repo, "m.txt", "two\nthree\n");
+    sandbox.writeFile(repo, "s.txt", "staged\n");
+    sandbox.git(repo, {"add", "s.txt"});
+
+    auto lists = run(loader.loadWorkingChanges(repo));
+    ASSERT_TRUE(lists.has_value());
+    ASSERT_EQ(lists->staged.size(), 1u);
+    ASSERT_EQ(lists->unstaged.size(), 1u);
+    EXPECT_EQ(lists->staged[0].added + lists->staged[0].removed + lists->unstaged[0].added + lists->unstaged[0].removed, 0);
+
+    auto counts = run(loader.loadWorkingLineCounts(repo));
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(lookupNumstat(counts->staged, "s.txt"), std::pair(1, 0));
+    EXPECT_EQ(lookupNumstat(counts->unstaged, "m.txt"), std::pair(2, 1));
+    EXPECT_FALSE(counts->staged.contains("m.txt"));
+    EXPECT_FALSE(counts->unstaged.contains("s.txt"));
+}
+
 TEST_F(WorkTreeTest, CleanTreeHasNoChanges)
 {
     auto repo = sandbox.makeRepo("repo");
@@ -232,6 +261,7 @@ TEST_F(WorkTreeTest, WithoutGitTheQueriesSaySo)
     GitRepoLoader noGit({}, {});
     EXPECT_EQ(run(noGit.loadStatus(repo)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadWorkingChanges(repo)).error(), GitError::gitNotFound);
+    EXPECT_EQ(run(noGit.loadWorkingLineCounts(repo)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.listDirChildren(repo, "")).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadFileDiff(repo, "a", false)).error(), GitError::gitNotFound);
     EXPECT_EQ(run(noGit.loadMergeFiles(repo)).error(), GitError::gitNotFound);
