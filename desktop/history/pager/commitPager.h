@@ -258,6 +258,8 @@ private:
     void onStreamFinished(std::exception_ptr error, std::expected<void, std::error_code> result, std::uint64_t generation);
     void onStreamComplete(std::error_code error);
     void onRefMapLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result, std::uint64_t generation);
+    /** New labels, and the checks of the history against the refs they tell. */
+    void applyRefMap(RefMap refs);
     void onTotalCountLoaded(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
                             std::uint64_t generation);
     void setTotalCount(std::size_t count);

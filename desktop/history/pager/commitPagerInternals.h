@@ -63,6 +63,7 @@ struct CommitPager::Update {
     std::vector<PartialSHA1> previousTips; // a splice's: the ref tips the rows shown were read with
     std::vector<std::size_t> previousTipRows; // and their rows among them, in the same order
     bool spliced = false;                  // the old rows spliced with git's new ones, not read whole
+    std::optional<RefMap> refs;            // a splice's: the refs its new commits were listed with
 };
 
 /**

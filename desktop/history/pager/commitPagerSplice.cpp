@@ -213,6 +213,7 @@ CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, st
 
     buildSplicedHistory(update->store, update->graph, update->previous, plan->fresh, *fork);
     update->spliced = true;
+    update->refs = std::move(*refs);
     glimra::logInfo() << "commitPager: updateFrom \xE2\x86\x92 partial splice: keeping " << update->previous.size() - *fork
                       << " commits from row " << *fork << " (fork " << *base << "), " << plan->fresh.size()
                       << " new rows up to new HEAD " << newHead;

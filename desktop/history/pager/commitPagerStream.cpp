@@ -332,7 +332,12 @@ void CommitPager::onRefMapLoaded(std::exception_ptr error, std::expected<RefMap,
         glimra::logWarning() << "commitPager: loadRefMap failed: " << result.error().message();
         return;
     }
-    RefMap previous = std::exchange(m_refs, std::move(*result));
+    applyRefMap(std::move(*result));
+}
+
+void CommitPager::applyRefMap(RefMap refs)
+{
+    RefMap previous = std::exchange(m_refs, std::move(refs));
     bool hadRefs = std::exchange(m_refsLoaded, true);
 
     if (m_pendingOldHead) {
@@ -498,10 +503,18 @@ void CommitPager::replaceHistory(Update& update)
     if (m_view)
         m_view->relayout();
     // The refs read before this history was read say nothing about it: the
-    // next ref map is the one the checks compare with. (A splice checked the
-    // tips gone since itself.)
+    // next ref map is the one the checks compare with. A splice read the refs
+    // its rows were listed with (and checked the tips gone since itself):
+    // those are the labels, and the check of the tips against the new rows.
     m_refsLoaded = false;
-    startRefMapLoad(); // labels, and the check of the tips against the new rows
+    if (update.refs) {
+        asio::post(m_uiExecutor, [this, alive, generation = m_generation, refs = std::move(*update.refs)]() mutable {
+            if (!alive.expired() && isCurrent(generation))
+                applyRefMap(std::move(refs));
+        });
+    } else {
+        startRefMapLoad();
+    }
     if (m_streamCompleteHandler)
         m_streamCompleteHandler();
     if (!alive.expired() && m_rowsChangedHandler)

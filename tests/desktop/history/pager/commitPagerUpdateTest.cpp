@@ -146,6 +146,25 @@ TEST_F(CommitPagerUpdate, ASpliceLeavesOutTheHistoryOfTipsThatDidNotMove)
     EXPECT_EQ(std::find(excluded.begin(), excluded.end(), moved), excluded.end()) << "a branch that moved away";
 }
 
+// The refs a splice read to list the new commits are the labels of its rows:
+// git is not asked for them again.
+TEST_F(CommitPagerUpdate, ASplicesRefsLabelItsRows)
+{
+    std::string head = sandbox.headId(repo);
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    sandbox.git(repo, {"tag", "fresh"});
+    int refMaps = loader.refMapsStarted;
+    int streams = loader.streamsStarted;
+    afterOperation(head);
+    ASSERT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(loader.streamsStarted - streams, 1);
+    EXPECT_EQ(loader.streamsFromBase, 1) << "spliced";
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+    EXPECT_EQ(pager->commitAt(0)->tags, std::vector<std::string> {"fresh"});
+    EXPECT_TRUE(pager->commitAt(1)->branches.empty()) << "main left it";
+    EXPECT_EQ(loader.refMapsStarted - refMaps, 1) << "read once, by the splice";
+}
+
 TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)
 {
     std::string head = sandbox.headId(repo);
