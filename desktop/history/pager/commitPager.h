@@ -326,6 +326,7 @@ private:
     bool m_appendPosted = false;                      // a slice of appending is queued on the UI executor
     std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
+    bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;
     bool m_refsLoaded = false; // m_refs was loaded since the last reset

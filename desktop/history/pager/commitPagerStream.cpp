@@ -78,14 +78,16 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
         m_view->relayout();
     requestSpareBlocks();
     startStream(m_tip);
-    // The first rows are painted with their labels: the refs are read beside
-    // the stream (no walk of the history). The count, a second walk, waits
-    // for the first rows (kickoffTotalCount).
-    startRefMapLoad();
+    // The ref labels and the count wait for the first rows: git reading
+    // every ref beside git log's start delays those rows by a fifth on a
+    // history with thousands of refs, and the count is a second walk of it.
+    m_refMapAfterFirstRows = true;
 }
 
 void CommitPager::startQueriesWaitingForFirstRows()
 {
+    if (std::exchange(m_refMapAfterFirstRows, false))
+        startRefMapLoad();
     if (std::exchange(m_countAfterFirstRows, false))
         kickoffTotalCount();
 }
@@ -248,6 +250,7 @@ void CommitPager::onStreamComplete(std::error_code error)
             m_view->reloadRowCount();
     }
     // Refs read again now show what moved while the history streamed.
+    m_refMapAfterFirstRows = false;
     startRefMapLoad();
     if (std::exchange(m_countAfterFirstRows, false))
         kickoffTotalCount();

@@ -186,7 +186,7 @@ TEST_F(CommitPagerStream, ResetAndDestructionStopEveryRunningQuery)
     loader.holdCounts = true;
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
-    // The stream waits with its later batches; the ref map started with it, the count with the first rows.
+    // The stream waits with its later batches; the ref map and the count start with the first rows.
     ASSERT_TRUE(runUntil([&] { return loader.refMapsStarted == 1 && loader.countsStarted == 1; }));
     pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 3; }));
@@ -222,10 +222,9 @@ TEST_F(CommitPagerStream, TotalCountNeverLeavesPlaceholdersBehind)
         EXPECT_TRUE(table->widgetAt(row)->commit) << row;
 }
 
-// The count waits for the first rows, so that git does not walk the history
-// twice at once while the table is still empty. The ref labels take no walk:
-// they are read beside the stream, so the first rows are painted with them.
-TEST_F(CommitPagerStream, TheRefLabelsStartWithTheStreamAndTheCountWithTheFirstRows)
+// The count and the ref labels wait for the first rows, so that git does not
+// walk the history three times at once while the table is still empty.
+TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
 {
     auto repo = sandbox.makeRepo("repo");
     sandbox.makeCommits(repo, 3);
@@ -233,11 +232,12 @@ TEST_F(CommitPagerStream, TheRefLabelsStartWithTheStreamAndTheCountWithTheFirstR
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
-    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 1 && loader.refMapsStarted == 1; }));
-    EXPECT_EQ(pager->indexedCount(), 0u);
+    ASSERT_TRUE(runUntil([&] { return loader.streamsStarted == 1 && ui.size() == 0; }));
+    EXPECT_EQ(loader.refMapsStarted, 0);
     EXPECT_EQ(loader.countsStarted, 0);
     loader.gate.open();
     ASSERT_TRUE(settle());
+    EXPECT_GE(loader.refMapsStarted, 1);
     EXPECT_EQ(loader.countsStarted, 1);
     EXPECT_EQ(pager->rowCount(), 3u);
     EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
@@ -249,7 +249,7 @@ TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
     pager->resetAndRestream(repo, "--all");
     pager->kickoffTotalCount();
     ASSERT_TRUE(settle());
-    EXPECT_GE(loader.refMapsStarted, 1);
+    EXPECT_EQ(loader.refMapsStarted, 1);
     EXPECT_EQ(loader.countsStarted, 1);
     EXPECT_EQ(pager->rowCount(), 0u);
 }
