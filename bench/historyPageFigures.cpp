@@ -43,6 +43,7 @@
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/windowImpl.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/widgetSearch.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
@@ -62,6 +63,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using vantor::testing::allWidgets;
 
 namespace {
 
@@ -240,35 +243,15 @@ struct Client {
     }
 };
 
-template<typename T>
-void collect(glimra::ui::Widget* widget, std::vector<T*>& out)
-{
-    if (!widget)
-        return;
-    if (auto* typed = dynamic_cast<T*>(widget))
-        out.push_back(typed);
-    for (const auto& child : widget->children())
-        collect(child.get(), out);
-    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(widget))
-        collect(scroll->content(), out);
-}
-
-template<typename T>
-std::vector<T*> all(glimra::ui::Widget* root)
-{
-    std::vector<T*> out;
-    collect(root, out);
-    return out;
-}
 
 /** A label or a button (the file links) under `root` shows `text` and has been laid out. */
 bool showsText(glimra::ui::Widget* root, const std::string& text)
 {
-    for (auto* label : all<glimra::ui::Label>(root)) {
+    for (auto* label : allWidgets<glimra::ui::Label>(root)) {
         if (label->text() == text && label->width() > 0)
             return true;
     }
-    for (auto* button : all<glimra::ui::PushButton>(root)) {
+    for (auto* button : allWidgets<glimra::ui::PushButton>(root)) {
         if (button->text() == text && button->width() > 0)
             return true;
     }
@@ -554,14 +537,14 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         client.loop.slice([&] { client.clickRow(1); });
         const bool shown = client.loop.runUntil([&] {
             return page.snapshot().detail.hash == made.bigCommit && client.painted()
-                && !all<vantor::diff::DiffViewerWidget>(page.detailPanel()).empty();
+                && !allWidgets<vantor::diff::DiffViewerWidget>(page.detailPanel()).empty();
         });
         state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
         if (!shown) {
             state.SkipWithError("the diff never showed");
             break;
         }
-        const auto viewers = all<vantor::diff::DiffViewerWidget>(page.detailPanel());
+        const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(page.detailPanel());
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());
@@ -612,14 +595,14 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         });
         const bool shown = client.loop.runUntil([&] {
             return changes.currentDiffPath() == "big.cpp" && client.painted()
-                && !all<vantor::diff::DiffViewerWidget>(changes.diffBody()).empty();
+                && !allWidgets<vantor::diff::DiffViewerWidget>(changes.diffBody()).empty();
         });
         state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
         if (!shown) {
             state.SkipWithError("the diff never showed");
             break;
         }
-        const auto viewers = all<vantor::diff::DiffViewerWidget>(changes.diffBody());
+        const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(changes.diffBody());
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());

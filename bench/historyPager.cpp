@@ -191,11 +191,6 @@ double timeGitLog(bool piped, Shape shape)
     return best;
 }
 
-double gitLogSeconds(Shape shape)
-{
-    return timeGitLog(false, shape);
-}
-
 /** Time from starting `git log` with the stream's arguments to its first byte of output. */
 double gitFirstByteMilliseconds(Shape shape)
 {
@@ -406,31 +401,41 @@ void streamFullHistory(benchmark::State& state)
     std::optional<WithoutCommitGraph> noGraph;
     if (!commitGraph)
         noGraph.emplace();
-    double gitSeconds = gitLogSeconds(shape);
+    // Beside `git log | cat`, as the stream reads git through a pipe too;
+    // both the best of two runs, taken in turns.
+    double gitSeconds = 1e9;
     for (auto _ : state) {
-        UiSide side;
-        auto start = Clock::now();
-        side.pager->resetAndRestream(benchRepo(shape), "--all");
-        side.pager->kickoffTotalCount();
-        side.pager->setView(side.table.get());
-        side.runUntil([&] { return side.pager->indexedCount() > 0; });
-        double firstRows = milliseconds(Clock::now() - start);
-        side.runUntil([&] { return side.pager->isStreamComplete(); });
-        double indexed = std::chrono::duration<double>(Clock::now() - start).count();
-        side.runUntil([&] { return side.idle(); });
+        double indexed = 1e9;
+        double firstRows = 1e9;
+        double longestSlice = 0;
+        for (int run = 0; run < 2; ++run) {
+            gitSeconds = std::min(gitSeconds, timeGitLog(true, shape));
+            UiSide side;
+            auto start = Clock::now();
+            side.pager->resetAndRestream(benchRepo(shape), "--all");
+            side.pager->kickoffTotalCount();
+            side.pager->setView(side.table.get());
+            side.runUntil([&] { return side.pager->indexedCount() > 0; });
+            firstRows = std::min(firstRows, milliseconds(Clock::now() - start));
+            side.runUntil([&] { return side.pager->isStreamComplete(); });
+            indexed = std::min(indexed, std::chrono::duration<double>(Clock::now() - start).count());
+            side.runUntil([&] { return side.idle(); });
+            longestSlice = std::max(longestSlice, side.longestSlice());
+            if (run == 1) {
+                double gitFirstByte = std::min(gitFirstByteMilliseconds(shape), gitFirstByteMilliseconds(shape));
+                std::printf("\nstream of the %s history, %zu commits, commit-graph %s (git log --all | cat: %.2f s)\n",
+                            shapeName(shape), side.pager->indexedCount(), commitGraph ? "used" : "ignored", gitSeconds);
+                report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
+                std::printf("  %-44s %10.2f ms\n", "git log's first byte", gitFirstByte);
+                report(state, "whole history indexed, time / git log time", indexed / gitSeconds, "x", 1.15, "<=");
+                std::printf("  %-44s %10.2f s    git log %.2f s\n", "whole history indexed", indexed, gitSeconds);
+                report(state, "longest UI slice while streaming (CPU)", longestSlice, "ms", 8, "<=");
+                std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)",
+                            side.longestWallSlice(), side.slices.size());
+                side.printLongestSlices(3);
+            }
+        }
         state.SetIterationTime(indexed);
-
-        double gitFirstByte = std::min(gitFirstByteMilliseconds(shape), gitFirstByteMilliseconds(shape));
-        std::printf("\nstream of the %s history, %zu commits, commit-graph %s (git log --all > /dev/null: %.2f s)\n",
-                    shapeName(shape), side.pager->indexedCount(), commitGraph ? "used" : "ignored", gitSeconds);
-        report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
-        std::printf("  %-44s %10.2f ms\n", "git log's first byte", gitFirstByte);
-        report(state, "whole history indexed, time / git log time", indexed / gitSeconds, "x", 1.15, "<=");
-        std::printf("  %-44s %10.2f s    git log %.2f s\n", "whole history indexed", indexed, gitSeconds);
-        report(state, "longest UI slice while streaming (CPU)", side.longestSlice(), "ms", 8, "<=");
-        std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)", side.longestWallSlice(),
-                    side.slices.size());
-        side.printLongestSlices(3);
     }
 }
 BENCHMARK(streamFullHistory)

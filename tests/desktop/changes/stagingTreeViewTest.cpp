@@ -138,8 +138,9 @@ TEST(FileStatusTreeStyle, StatusRowsAndTheirColours)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(FileStatusTreeStyle::statusLetter(c.text), c.letter);
-        if (c.letter)
+        if (c.letter) {
             EXPECT_EQ(style->statusColor(*c.letter), c.colour);
+        }
     }
 }
 

@@ -367,8 +367,9 @@ TEST_F(GraphLayoutGit, StreamedCheckpointsAndRowsFollowThePlainRules)
             expected.push_back(plain.layoutRow(store.recordAt(row).id, parents));
             widest = std::max<std::size_t>(widest, expected.back().laneCount);
         }
-        if (std::string_view(c.name) == "wide")
+        if (std::string_view(c.name) == "wide") {
             ASSERT_GT(widest, 100u) << "the wide shape should open more lanes than one word of bits";
+        }
 
         // The stream's side, in uneven batches, as the loader cuts them.
         GraphLayout::Stream stream;

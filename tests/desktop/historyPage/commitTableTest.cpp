@@ -78,13 +78,15 @@ TEST_F(CommitTable, ElisionCutsOnlyAtCharacterBoundaries)
             EXPECT_TRUE(shown.ends_with(ellipsis));
             EXPECT_LT(shown.size(), c.text.size() + ellipsis.size());
         }
-        if (c.maxWidth > 0)
+        if (c.maxWidth > 0) {
             EXPECT_LE(width(shown), std::max(c.maxWidth, width(ellipsis)));
+        }
         // Never half a character: every lead byte keeps its continuation bytes.
         for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
             const unsigned char byte = static_cast<unsigned char>(shown[i]);
-            if (byte >= 0xC0 && byte < 0xE0)
+            if (byte >= 0xC0 && byte < 0xE0) {
                 EXPECT_EQ(static_cast<unsigned char>(shown[i + 1]) & 0xC0, 0x80);
+            }
         }
     }
 }

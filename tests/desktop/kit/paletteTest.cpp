@@ -81,8 +81,9 @@ TEST(Palette, AnAccentReplacesTheThreeAccentEntriesAndNoAccentKeepsThem)
     for (int entry : { 15, 31, 34 })
         EXPECT_EQ(hex(accented[entry]), "FFE0A458") << entry;
     for (std::size_t entry = 0; entry < Palette::size; ++entry) {
-        if (entry != 15 && entry != 31 && entry != 34)
+        if (entry != 15 && entry != 31 && entry != 34) {
             EXPECT_EQ(accented[entry], plain[entry]) << entry;
+        }
     }
 }
 

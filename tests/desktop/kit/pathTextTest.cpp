@@ -40,8 +40,9 @@ TEST(ShortenDirectory, KeepsTheTailAndNeverSplitsACharacter)
         SCOPED_TRACE(c.name);
         const std::string shortened = shortenDirectory(c.directory);
         EXPECT_EQ(shortened, c.expected);
-        if (shortened.starts_with(ellipsis))
+        if (shortened.starts_with(ellipsis)) {
             EXPECT_TRUE(isValidUtf8Start(shortened.substr(ellipsis.size())));
+        }
     }
 }
 

@@ -81,8 +81,9 @@ TEST_F(ShapeWidgetsTest, DotsAndAvatarsHaveTheirDiameter)
     EXPECT_GT(white, 20) << "white initials";
     for (int y = 104; y < 136; ++y)
         for (int x = 204; x < 236; ++x)
-            if ((x - 220) * (x - 220) + (y - 120) * (y - 120) < 16 * 16)
+            if ((x - 220) * (x - 220) + (y - 120) * (y - 120) < 16 * 16) {
                 ASSERT_EQ(hex(picture.pixel(x, y)), "FF8B6CE0") << "an empty text draws the disc only";
+            }
 }
 
 TEST_F(ShapeWidgetsTest, TextWidthCacheEmptiesItselfPastItsLimit)

@@ -26,6 +26,7 @@
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/textField.h"
+#include "tests/support/widgetSearch.h"
 
 #include <filesystem>
 #include <iostream>
@@ -35,38 +36,19 @@ using vantor::desktop::HistoryPage;
 using vantor::desktop::RebasePlan;
 namespace fs = std::filesystem;
 
+using vantor::testing::allWidgets;
+
 namespace {
-
-template<typename T>
-void collect(glimra::ui::Widget* widget, std::vector<T*>& out)
-{
-    if (!widget)
-        return;
-    if (auto* typed = dynamic_cast<T*>(widget))
-        out.push_back(typed);
-    for (const auto& child : widget->children())
-        collect(child.get(), out);
-    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(widget))
-        collect(scroll->content(), out); // a scroll view keeps its content apart from its children
-}
-
-template<typename T>
-std::vector<T*> all(glimra::ui::Widget* root)
-{
-    std::vector<T*> out;
-    collect(root, out);
-    return out;
-}
 
 /** Every text shown by labels, text fields and buttons under `root`, in tree order. */
 std::vector<std::string> texts(glimra::ui::Widget* root)
 {
     std::vector<std::string> out;
-    for (auto* label : all<glimra::ui::Label>(root))
+    for (auto* label : allWidgets<glimra::ui::Label>(root))
         out.push_back(label->text());
-    for (auto* field : all<glimra::ui::TextField>(root))
+    for (auto* field : allWidgets<glimra::ui::TextField>(root))
         out.push_back(field->text());
-    for (auto* button : all<glimra::ui::PushButton>(root))
+    for (auto* button : allWidgets<glimra::ui::PushButton>(root))
         out.push_back(button->text());
     return out;
 }
@@ -80,7 +62,7 @@ bool contains(const std::vector<std::string>& list, const std::string& text)
 // and a commit that changes two files.
 //
 //   * merge (HEAD -> main)
-//   |\
+//   |\    (topic merged)
 //   | * topic two (topic)
 //   | * topic one
 //   * | main three
@@ -207,7 +189,7 @@ TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
     EXPECT_TRUE(contains(strip, "main"));
     EXPECT_TRUE(contains(strip, "Terminal"));
     EXPECT_TRUE(contains(strip, "git " + page()->snapshot().gitVersion));
-    for (auto* label : all<glimra::ui::Label>(page()->statusStrip())) {
+    for (auto* label : allWidgets<glimra::ui::Label>(page()->statusStrip())) {
         SCOPED_TRACE(label->text());
         EXPECT_GT(label->width(), 0) << "every piece of the strip has its room";
         EXPECT_GE(label->windowPosition().x, 0);
@@ -236,7 +218,7 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
     EXPECT_TRUE(contains(shown, "src/"));
     EXPECT_TRUE(contains(shown, "+5"));
 
-    const auto viewers = all<vantor::diff::DiffViewerWidget>(page()->detailPanel());
+    const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(page()->detailPanel());
     ASSERT_EQ(viewers.size(), 2u) << "one patch per changed file";
     for (auto* viewer : viewers) {
         EXPECT_GT(viewer->contentHeight(), 0);
@@ -246,7 +228,7 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
 
     // The parent link jumps to the parent and shows its details.
     glimra::ui::PushButton* parentLink = nullptr;
-    for (auto* button : all<glimra::ui::PushButton>(page()->detailPanel()))
+    for (auto* button : allWidgets<glimra::ui::PushButton>(page()->detailPanel()))
         if (button->text() == root.substr(0, 7))
             parentLink = button;
     ASSERT_NE(parentLink, nullptr);
@@ -275,9 +257,9 @@ TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoVi
     EXPECT_TRUE(contains(shown, "+300"));
     EXPECT_TRUE(contains(shown, name(0)));
     EXPECT_FALSE(contains(shown, name(files - 1))) << "a row far below the list's band is not made";
-    EXPECT_LT(all<vantor::diff::DiffViewerWidget>(page()->detailPanel()).size(), 20u);
+    EXPECT_LT(allWidgets<vantor::diff::DiffViewerWidget>(page()->detailPanel()).size(), 20u);
 
-    const auto columns = all<vantor::desktop::LazyColumn>(page()->detailPanel());
+    const auto columns = allWidgets<vantor::desktop::LazyColumn>(page()->detailPanel());
     ASSERT_EQ(columns.size(), 2u) << "the file list, then the patches";
     auto* list = dynamic_cast<glimra::ui::ScrollView*>(columns[0]->parent());
     auto* patches = dynamic_cast<glimra::ui::ScrollView*>(columns[1]->parent());
@@ -285,7 +267,7 @@ TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoVi
     EXPECT_EQ(columns[0]->contentHeight(), 16 + 20 + 26 * files + 8);
     list->setScrollY(list->maxScrollY());
     glimra::ui::PushButton* last = nullptr;
-    for (auto* button : all<glimra::ui::PushButton>(columns[0]))
+    for (auto* button : allWidgets<glimra::ui::PushButton>(columns[0]))
         if (button->text() == name(files - 1))
             last = button;
     ASSERT_NE(last, nullptr) << "made once the list scrolled to it";
@@ -623,7 +605,7 @@ TEST_F(HistoryPageTest, TheDetailsPanelCollapsesAndComesBackAtItsWidth)
     EXPECT_EQ(host->width(), 44);
 
     // Its own button brings it back, after the click that destroys the button has returned.
-    auto buttons = all<vantor::desktop::ToolbarIconButton>(host);
+    auto buttons = allWidgets<vantor::desktop::ToolbarIconButton>(host);
     ASSERT_EQ(buttons.size(), 1u);
     click(centreOf(*buttons.front()));
     ASSERT_TRUE(runUntil([&] { return !page()->isDetailsPanelCollapsed(); }));

@@ -52,8 +52,9 @@ protected:
         ASSERT_GE(fields.size(), 3u);
         glimra::ui::TextField* keyField = fields[fields.size() - 2];
         glimra::ui::TextField* valueField = fields.back();
-        if (opening)
+        if (opening) {
             EXPECT_TRUE(keyField->hasFocus()) << "the key field takes the focus";
+        }
         keyField->setText(key);
         valueField->setText(value);
         clickButton("Save");

@@ -124,8 +124,9 @@ TEST_F(CloneTest, CancellingRemovesTheFolderTheCloneMadeAndKeepsOneThatWasThere)
         ASSERT_FALSE(lastTask().messages.empty());
         EXPECT_EQ(lastTask().messages.back().text, "Clone failed");
         EXPECT_EQ(fs::exists(parent / c.name), c.existedBefore);
-        if (c.existedBefore)
+        if (c.existedBefore) {
             EXPECT_TRUE(fs::is_empty(parent / c.name)) << "nothing of the clone is left in it";
+        }
         EXPECT_EQ(window->title(), "Vantor");
     }
 }

@@ -31,8 +31,9 @@ protected:
         ASSERT_TRUE(window->openRepository(repo).has_value());
         window->showStashes();
         ASSERT_TRUE(runUntil([&] { return !page().isLoadingStashes() && page().stashes().size() == stashes; }));
-        if (stashes > 0)
+        if (stashes > 0) {
             ASSERT_TRUE(runUntil([&] { return page().filesTree() != nullptr; }));
+        }
     }
 
     /** Clicks the row of a tree like a user does. */
