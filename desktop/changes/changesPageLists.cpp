@@ -73,14 +73,7 @@ std::uint32_t statusColour(const Palette& p, const WorkingFileChange& change)
         return p[17];
     if (change.untracked)
         return p[11];
-    switch (change.status) {
-    case 'A': return p[18];
-    case 'C':
-    case 'R': return p[15];
-    case 'D': return p[17];
-    case 'M': return p[19];
-    default: return p[13];
-    }
+    return statusLetterColour(p, change.status);
 }
 
 std::shared_ptr<FileStatusTreeStyle> makeFileStatusTreeStyle(const Palette& p)

@@ -21,6 +21,18 @@ Font smallMonoFont() { return monospaceFont(10.5f); }
 
 } // namespace
 
+std::uint32_t statusLetterColour(const Palette& p, char status)
+{
+    switch (status) {
+    case 'A': return p[18];
+    case 'C':
+    case 'R': return p[15];
+    case 'D': return p[17];
+    case 'M': return p[19];
+    default: return p[13];
+    }
+}
+
 std::unique_ptr<Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour)
 {
     return makeStyledLabel(text, colour, smallMonoFont());

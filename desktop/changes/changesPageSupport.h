@@ -23,6 +23,8 @@ namespace vantor::desktop {
 struct Palette;
 class RoundPanel;
 
+/** The colour of a change's status letter ('A', 'C', 'R', 'D', 'M'; others neutral) in the lists and the tree. */
+std::uint32_t statusLetterColour(const Palette& p, char status);
 /** A label in the monospace family at 10.5 px. */
 std::unique_ptr<glimra::ui::Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour);
 /** Gives a label of makeSmallMonoLabel another text, and the size that text needs. */

@@ -5,6 +5,7 @@
 #include "desktop/changes/changesPage.h"
 
 #include "common/ifAlive.h"
+#include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/palette.h"
@@ -41,14 +42,7 @@ std::uint32_t fileColour(const Palette& p, const FileStatusInfo& info)
 {
     if (info.conflicted)
         return p[17];
-    switch (info.status) {
-    case 'A': return p[18];
-    case 'C':
-    case 'R': return p[15];
-    case 'D': return p[17];
-    case 'M': return p[19];
-    default: return p[13];
-    }
+    return statusLetterColour(p, info.status);
 }
 
 } // namespace
