@@ -267,6 +267,8 @@ private:
 
     void onRefResolved(std::exception_ptr error, std::expected<std::string, std::error_code> result, std::string ref,
                        JumpCallback callback);
+    /** Logs that the complete history lacks the commit `ref` resolved to, and tells the caller so. */
+    void answerNotInHistory(const std::string& ref, const std::string& resolved, const JumpCallback& callback);
     void jumpBeyondIndexedRows(PartialSHA1 id, std::string ref, std::string resolved, JumpCallback callback);
     void onJumpRowIndex(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
                         std::uint64_t generation, const std::shared_ptr<JumpPending>& pending);

@@ -46,7 +46,6 @@ struct CommitPager::JumpPending {
     std::optional<ParsedCommitBatch> batch;
     JumpCallback callback; // moved out by the one call
     std::optional<std::size_t> reachable; // a floating page's: the commits reachable from the target
-    bool pageInstalled = false;
 };
 
 /**

@@ -52,7 +52,12 @@ void CommitPager::onRefResolved(std::exception_ptr error, std::expected<std::str
     }
     if (!m_streamComplete)
         return jumpBeyondIndexedRows(*id, std::move(ref), std::move(*result), std::move(callback));
-    glimra::logWarning() << "commitPager: ref '" << ref << "' resolved to " << *result
+    answerNotInHistory(ref, *result, callback);
+}
+
+void CommitPager::answerNotInHistory(const std::string& ref, const std::string& resolved, const JumpCallback& callback)
+{
+    glimra::logWarning() << "commitPager: ref '" << ref << "' resolved to " << resolved
                          << " but not found in fully-streamed index (" << m_store.size() << " commits, tip=" << m_tip
                          << ")";
     callback(std::unexpected(makeGitErrorCode(GitError::refNotFound)));
@@ -107,12 +112,8 @@ void CommitPager::onJumpRowIndex(std::exception_ptr error, std::expected<std::si
         return callback(std::unexpected(makeGitErrorCode(GitError::commandFailed)));
     if (!result)
         return callback(std::unexpected(result.error()));
-    if (m_streamComplete) {
-        glimra::logWarning() << "commitPager: ref '" << pending->ref << "' resolved to " << pending->resolved
-                             << " but not found in fully-streamed index (" << m_store.size() << " commits, tip=" << m_tip
-                             << ")";
-        return callback(std::unexpected(makeGitErrorCode(GitError::refNotFound)));
-    }
+    if (m_streamComplete)
+        return answerNotInHistory(pending->ref, pending->resolved, callback);
     pending->row = *result;
     // Told where the stream finally puts the commit, unless it is this row.
     m_pendingJumps.push_back(PendingJump {pending->id, pending->ref, pending->resolved, nullptr, *result});
@@ -194,12 +195,8 @@ void CommitPager::onFloatingJumpPage(std::expected<ParsedCommitBatch, std::error
     JumpCallback callback = std::exchange(pending->callback, nullptr);
     if (auto row = m_store.find(pending->id))
         return callback(*row); // the stream got there first
-    if (m_streamComplete) {
-        glimra::logWarning() << "commitPager: ref '" << pending->ref << "' resolved to " << pending->resolved
-                             << " but not found in fully-streamed index (" << m_store.size() << " commits, tip=" << m_tip
-                             << ")";
-        return callback(std::unexpected(makeGitErrorCode(GitError::refNotFound)));
-    }
+    if (m_streamComplete)
+        return answerNotInHistory(pending->ref, pending->resolved, callback);
     if (!page || page->commits.empty()) {
         // Nothing to show before the stream reaches the commit: answered then.
         m_pendingJumps.push_back(PendingJump {pending->id, pending->ref, pending->resolved, std::move(callback), {}});
@@ -357,10 +354,7 @@ void CommitPager::failPendingJumps()
             return;
         if (!jump.callback)
             continue; // answered from a page of a commit the history does not hold after all
-        glimra::logWarning() << "commitPager: ref '" << jump.ref << "' resolved to " << jump.resolved
-                             << " but not found in fully-streamed index (" << m_store.size() << " commits, tip=" << m_tip
-                             << ")";
-        jump.callback(std::unexpected(makeGitErrorCode(GitError::refNotFound)));
+        answerNotInHistory(jump.ref, jump.resolved, jump.callback);
     }
 }
 
