@@ -14,8 +14,6 @@
 
 #include <exception>
 #include <memory>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace vantor::desktop {
@@ -54,18 +52,6 @@ inline void stopLoad(const boost::asio::any_io_executor& worker, const std::shar
     if (!signal || !worker)
         return;
     boost::asio::post(worker, [signal] { signal->emit(boost::asio::cancellation_type::terminal); });
-}
-
-/**
- * Destroys `things` on `worker`: freeing the thousands of strings of a large
- * record there spares the UI thread. Without a worker they die here.
- */
-template<typename... Things>
-void disposeOnWorker(const boost::asio::any_io_executor& worker, Things&&... things)
-{
-    auto owned = std::make_shared<std::tuple<std::decay_t<Things>...>>(std::forward<Things>(things)...);
-    if (worker)
-        boost::asio::post(worker, [owned = std::move(owned)]() mutable { owned.reset(); });
 }
 
 } // namespace vantor::desktop

@@ -6,6 +6,7 @@
 
 #include "common/textHelpers.h"
 #include "desktop/history/pager/commitPager.h"
+#include "common/disposeOnWorker.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitCellPainting.h"

@@ -3,6 +3,7 @@
 // The parts of CommitPager that only its own source files see: the records of
 // background work and the one way it is started.
 
+#include "common/disposeOnWorker.h"
 #include "desktop/git/gitError.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -72,8 +73,7 @@ struct CommitPager::Update {
 template<typename... Things>
 void CommitPager::disposeOnWorker(Things&&... things)
 {
-    auto owned = std::make_shared<std::tuple<std::decay_t<Things>...>>(std::forward<Things>(things)...);
-    boost::asio::post(m_nextWorkerExecutor(), [owned = std::move(owned)]() mutable { owned.reset(); });
+    vantor::disposeOnWorker(m_nextWorkerExecutor(), std::forward<Things>(things)...);
 }
 
 /**
