@@ -128,9 +128,9 @@ void DiffViewerWidget::setViewMode(std::int32_t mode)
     update();
 }
 
-std::int32_t DiffViewerWidget::contentHeight() const
+std::int32_t DiffViewerWidget::heightOfRows(std::size_t rows) const
 {
-    const std::int64_t height = std::int64_t(m_rows.size()) * m_rowHeight;
+    const std::int64_t height = std::int64_t(rows) * m_rowHeight;
     return std::int32_t(std::min<std::int64_t>(height, std::numeric_limits<std::int32_t>::max()));
 }
 

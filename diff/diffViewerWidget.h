@@ -50,7 +50,9 @@ public:
     const std::vector<DiffRow>& rows() const { return m_rows; }
     std::int32_t rowHeight() const { return m_rowHeight; }
     /** Rows × rowHeight(), saturating at the largest int; 0 for a diff without rows. */
-    std::int32_t contentHeight() const;
+    std::int32_t contentHeight() const { return heightOfRows(m_rows.size()); }
+    /** What contentHeight() will be with `rows` rows, before any diff is set. */
+    std::int32_t heightOfRows(std::size_t rows) const;
     /** Whether the word comparison of a row has run (it runs only for rows painted in word mode). */
     bool hasWordDiff(std::size_t row) const { return m_wordDiffs.contains(row); }
 

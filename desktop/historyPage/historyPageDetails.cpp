@@ -449,8 +449,8 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     // height), so each file's link knows where its block starts.
     vantor::diff::DiffViewerWidget metrics;
     metrics.setColors(makeDiffViewerColors(currentPalette()));
-    const auto diffHeight = [rowHeight = metrics.rowHeight()](const vantor::diff::PreparedDiff& diff) {
-        return static_cast<int>(diff.rows.size()) * rowHeight;
+    const auto diffHeight = [&metrics](const vantor::diff::PreparedDiff& diff) {
+        return metrics.heightOfRows(diff.rows.size());
     };
     std::vector<int> offsets;
     int y = 16;
