@@ -81,7 +81,6 @@ void HistoryPage::showMessage(const std::string& text)
     dropRepositoryView();
     m_pendingJump.reset();
     m_commitPager.reset();
-    m_pagerRepoPath.clear();
     clearChildren();
     m_message = text;
     auto layout = std::make_unique<glimra::ui::FlexLayout>();
@@ -205,7 +204,7 @@ void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     if (m_snapshot.currentBranch == "HEAD")
         m_snapshot.detail.hash = loaded.detail.hash;
     // A pager that streams a repository still loading is not this snapshot's history.
-    if (m_commitPager && m_pagerRepoPath == m_snapshot.repoPath) {
+    if (pagerStreamsSnapshot()) {
         if (headUnchanged)
             m_commitPager->reloadRefMap();
         else

@@ -180,6 +180,8 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildHistoryTab();
     /** A new pager streaming the history of `repoPath` (every ref), in place of the one there was. */
     void startHistory(const std::string& repoPath);
+    /** A pager streams the snapshot's repository, not one still loading or left behind. */
+    bool pagerStreamsSnapshot() const;
     void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
         const CommitRow& commit, std::size_t row);
     void onTableSelectionChanged();
@@ -243,7 +245,6 @@ private:
     // The parsed patch of each of m_snapshot.detail's files; shared with the panel's patch blocks.
     std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
-    std::string m_pagerRepoPath; // the repository whose history m_commitPager streams
     std::optional<std::string> m_pendingJump;
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight

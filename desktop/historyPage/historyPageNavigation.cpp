@@ -70,7 +70,7 @@ std::vector<SearchResult> HistoryPage::searchRefs(const std::string& query)
     if (query.empty() || !m_snapshot.loaded)
         return {};
     std::vector<SearchResult> results = vantor::desktop::searchRefs(m_snapshot, query, 25);
-    if (m_commitPager && m_pagerRepoPath == m_snapshot.repoPath) { // not the history of a repository still loading
+    if (pagerStreamsSnapshot()) { // not the history of a repository still loading
         std::vector<SearchResult> commits = m_commitPager->searchCommits(query, 100);
         results.insert(results.end(), std::make_move_iterator(commits.begin()), std::make_move_iterator(commits.end()));
     }

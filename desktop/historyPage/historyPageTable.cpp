@@ -61,7 +61,7 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
 
     // The pager that setRepository started is kept; one that streams another
     // repository (a refresh rebuilt the view of the previous one meanwhile) is not.
-    if (!m_commitPager || m_pagerRepoPath != m_snapshot.repoPath)
+    if (!pagerStreamsSnapshot())
         startHistory(m_snapshot.repoPath);
 
     auto table = std::make_unique<CommitHistoryTableView>(m_commitPager.get(), std::move(columns));
@@ -108,6 +108,11 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     return container;
 }
 
+bool HistoryPage::pagerStreamsSnapshot() const
+{
+    return m_commitPager && m_commitPager->repoPath().string() == m_snapshot.repoPath;
+}
+
 void HistoryPage::startHistory(const std::string& repoPath)
 {
     std::vector<int> widths;
@@ -117,7 +122,6 @@ void HistoryPage::startHistory(const std::string& repoPath)
     m_commitPager = std::make_unique<CommitPager>(m_loader.get(), m_nextWorkerExecutor, m_uiExecutor, std::move(widths),
         [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
             std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });
-    m_pagerRepoPath = repoPath;
     m_commitPager->setRowWidget<CommitRowWidget>();
     m_commitPager->setTaskKeepAlive(m_loader);
     m_commitPager->setResetHandler([this] { onPagerReset(); });

@@ -104,6 +104,8 @@ public:
     std::optional<std::size_t> childRowOf(std::string_view hexId) const;
     std::optional<int> laneCountAt(std::size_t row);
     std::size_t indexedCount() const { return m_store.size(); }
+    /** The repository whose history this is (empty before the first reset). */
+    const std::filesystem::path& repoPath() const { return m_repoPath; }
     bool isStreamComplete() const { return m_streamComplete; }
     /** True while the history is being read again after HEAD or the refs moved. */
     bool isUpdating() const { return m_update != nullptr; }
