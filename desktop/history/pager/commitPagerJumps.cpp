@@ -15,6 +15,30 @@ namespace {
 
 constexpr std::size_t jumpPageSize = 200;
 
+/**
+ * A jump page's lanes, laid out from fresh lanes, as the rows above the page
+ * are unknown; a parent listed above its child within the page gets no line,
+ * as in the history.
+ */
+std::vector<GraphRow> layoutJumpPage(const ParsedCommitBatch& batch)
+{
+    LaneState lanes;
+    boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> listed;
+    std::vector<PartialSHA1> parents;
+    std::vector<GraphRow> rows;
+    rows.reserve(batch.commits.size());
+    for (const ParsedCommit& commit : batch.commits) {
+        listed.insert(commit.id);
+        parents.clear();
+        for (const PartialSHA1& parent : commit.parents) {
+            if (parents.size() < 255 && !listed.contains(parent))
+                parents.push_back(parent);
+        }
+        rows.push_back(lanes.layoutRow(commit.id, parents));
+    }
+    return rows;
+}
+
 } // namespace
 
 void CommitPager::rowIndexFor(std::string ref, JumpCallback callback)
@@ -131,34 +155,6 @@ void CommitPager::onJumpPage(std::exception_ptr error, std::expected<ParsedCommi
     pending->batch = std::move(*result);
     installJumpPage(*pending);
 }
-
-namespace {
-
-/**
- * A jump page's lanes, laid out from fresh lanes, as the rows above the page
- * are unknown; a parent listed above its child within the page gets no line,
- * as in the history.
- */
-std::vector<GraphRow> layoutJumpPage(const ParsedCommitBatch& batch)
-{
-    LaneState lanes;
-    boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> listed;
-    std::vector<PartialSHA1> parents;
-    std::vector<GraphRow> rows;
-    rows.reserve(batch.commits.size());
-    for (const ParsedCommit& commit : batch.commits) {
-        listed.insert(commit.id);
-        parents.clear();
-        for (const PartialSHA1& parent : commit.parents) {
-            if (parents.size() < 255 && !listed.contains(parent))
-                parents.push_back(parent);
-        }
-        rows.push_back(lanes.layoutRow(commit.id, parents));
-    }
-    return rows;
-}
-
-} // namespace
 
 void CommitPager::installJumpPage(JumpPending& pending)
 {
