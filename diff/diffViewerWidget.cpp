@@ -101,10 +101,8 @@ DiffViewerWidget::~DiffViewerWidget() = default;
 
 void DiffViewerWidget::setDiff(DiffFile file)
 {
-    m_file = std::move(file);
-    m_rows = buildDiffRows(m_file);
-    takeRows();
-    update();
+    std::vector<DiffRow> rows = buildDiffRows(file);
+    setDiff(PreparedDiff {std::move(file), std::move(rows)});
 }
 
 void DiffViewerWidget::setDiff(PreparedDiff diff)
