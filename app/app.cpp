@@ -1,9 +1,9 @@
 #include "app/app.h"
 
-#include "app/applicationPaths.h"
-#include "app/crashReporter.h"
-#include "app/crashUploadConsent.h"
-#include "app/messageLoopGuard.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/crashReporter.h"
+#include "foundation/ui/crashUploadConsent.h"
+#include "foundation/messageLoopGuard.h"
 #include "desktop/kit/appearanceSettings.h"
 
 #include <boost/program_options.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/mainWindow/mainWindow.h"

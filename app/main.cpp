@@ -1,6 +1,6 @@
 #include "app/app.h"
-#include "app/applicationPaths.h"
-#include "app/crashReporter.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/crashReporter.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
 #include <exception>

@@ -21,7 +21,7 @@
 // frame painted after it, as the application's loop runs them; the time the
 // loop waits for git in between is not part of any slice.
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"

@@ -20,7 +20,7 @@
 // (firstSliceMs); the load average is printed beside them.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/changes/changesPage.h"

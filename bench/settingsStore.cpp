@@ -1,6 +1,6 @@
 // Settings-store calls block their caller (mostly the UI thread) for a round
 // trip to the database thread plus the SQLite work; these keep that cost visible.
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "desktop/git/askpassChannel.h"
 
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 #include "desktop/git/askpassAnswer.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "desktop/git/gitProcessRunner.h"
 
-#include "app/applicationPaths.h"
-#include "app/settingsStore.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/settingsStore.h"
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
 #include "common/searchPath.h"

@@ -1,6 +1,6 @@
 #include "desktop/kit/appearanceSettings.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/dateFormat.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/theme.h"

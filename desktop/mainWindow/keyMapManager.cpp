@@ -1,6 +1,6 @@
 #include "desktop/mainWindow/keyMapManager.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/mainWindow/commandRegistry.h"
 #include "desktop/mainWindow/shortcutText.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/mainWindow/mainWindow.h"
 
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/conflicts/conflictResolutionPage.h"

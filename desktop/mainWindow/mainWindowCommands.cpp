@@ -3,7 +3,7 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
-#include "app/platformShell.h"
+#include "foundation/platformShell.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/menu.h"

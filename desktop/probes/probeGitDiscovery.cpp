@@ -1,6 +1,6 @@
 #include "desktop/probes/probeGitDiscovery.h"
 
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 #include "common/searchPath.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "desktop/probes/probeTasks.h"
 
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 #include "desktop/probes/probeCommandRunner.h"
 #include "desktop/probes/probeGitDiscovery.h"
 #include "desktop/probes/probeTextParsers.h"

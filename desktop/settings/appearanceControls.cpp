@@ -3,7 +3,7 @@
 
 #include "desktop/settings/appearanceSettingsSection.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"

@@ -1,6 +1,6 @@
 #include "desktop/settings/appearanceSettingsSection.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"

@@ -1,6 +1,6 @@
 #include "desktop/settings/gitEnvSettingsSection.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"

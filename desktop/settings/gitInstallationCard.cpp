@@ -4,9 +4,9 @@
 
 #include "desktop/settings/gitEnvSettingsSection.h"
 
-#include "app/fileDialogs.h"
-#include "app/platformShell.h"
-#include "app/settingsStore.h"
+#include "foundation/ui/fileDialogs.h"
+#include "foundation/platformShell.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"

@@ -4,9 +4,9 @@
 
 #include "desktop/settings/gitEnvSettingsSection.h"
 
-#include "app/applicationPaths.h"
-#include "app/platformShell.h"
-#include "app/settingsStore.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/platformShell.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/kit/cardBuilders.h"

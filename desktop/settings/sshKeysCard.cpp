@@ -4,7 +4,7 @@
 
 #include "desktop/settings/gitEnvSettingsSection.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/palette.h"

@@ -5,7 +5,7 @@
 // per repository. Pure functions over the rows, so the rule is testable
 // without a database.
 
-#include "app/settingsRecords.h"
+#include "foundation/settingsRecords.h"
 
 #include <cstddef>
 #include <filesystem>

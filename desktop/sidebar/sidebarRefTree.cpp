@@ -3,7 +3,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"

@@ -3,7 +3,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/sidebar/recentRepositories.h"
 #include "glimra/ui/select.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/startPages/cloneRepositoryPage.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/repoPages/cloneTask.h"
 #include "desktop/git/gitOutputParsers.h"

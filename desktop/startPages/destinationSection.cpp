@@ -1,6 +1,6 @@
 #include "desktop/startPages/destinationSection.h"
 
-#include "app/fileDialogs.h"
+#include "foundation/ui/fileDialogs.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"

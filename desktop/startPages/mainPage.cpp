@@ -2,7 +2,7 @@
 
 #include "desktop/kit/paints.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"

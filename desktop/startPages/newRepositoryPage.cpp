@@ -1,6 +1,6 @@
 #include "desktop/startPages/newRepositoryPage.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/repoPages/gitRepoInitializer.h"

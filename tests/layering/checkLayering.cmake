@@ -74,10 +74,14 @@ under(common)
 check_rule("common stays below the foundation"
   FILES ${files} ALLOW common/ glimra/common/)
 
-under(app)
+under(foundation)
 check_rule("the foundation stays below the git layers"
-  FILES ${files} EXCLUDE "^app/(app|main|fileDialogs|crashUploadConsent)\\.(h|cpp)$"
-  ALLOW app/ common/ glimra/common/ "!app/app.h" "!app/fileDialogs.h" "!app/crashUploadConsent.h")
+  FILES ${files} EXCLUDE "^foundation/ui/"
+  ALLOW foundation/ common/ glimra/common/ "!foundation/ui/")
+
+under(foundation/ui)
+check_rule("the foundation's dialogs include neither the pages nor the executable"
+  FILES ${files} ALLOW foundation/ common/ glimra/)
 
 under(update)
 check_rule("self-update needs no UI"
@@ -91,8 +95,7 @@ endforeach()
 check_rule("the git layers include no UI and no page"
   FILES ${git_layers} EXCLUDE "^desktop/history/pager/"
   ALLOW desktop/git/ desktop/loader/ desktop/history/ desktop/commands/ desktop/repoPages/ desktop/probes/
-        app/ common/ glimra/common/ "!desktop/history/pager/" "!app/app.h" "!app/fileDialogs.h"
-        "!app/crashUploadConsent.h")
+        foundation/ common/ glimra/common/ "!desktop/history/pager/" "!foundation/ui/")
 
 if(failures)
   list(JOIN failures "\n" report)

@@ -1,5 +1,5 @@
 #include "tests/smoke/xvfbSession.h"
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/applicationPaths.h"
-#include "app/sqliteConnection.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/sqliteConnection.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 #include "tests/smoke/xvfbSession.h"

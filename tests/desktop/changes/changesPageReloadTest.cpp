@@ -4,7 +4,7 @@
 // on a UI loop the test steps one completion at a time, so every moment in
 // between is seen, however fast git is.
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "glimra/ui/label.h"

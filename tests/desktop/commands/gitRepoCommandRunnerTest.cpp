@@ -1,6 +1,6 @@
 #include "desktop/commands/gitRepoCommandRunner.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/commands/gitRepoCommand.h"

@@ -1,6 +1,6 @@
 #include "desktop/git/gitProcessRunner.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/gitTestHelpers.h"

@@ -1,6 +1,6 @@
 #include "tests/desktop/kit/kitFixture.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/dateFormat.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/palette.h"

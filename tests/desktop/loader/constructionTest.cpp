@@ -1,4 +1,4 @@
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "tests/support/gitTestHelpers.h"
 

@@ -1,7 +1,7 @@
 #include "desktop/mainWindow/commandRegistry.h"
 #include "desktop/mainWindow/keyMapManager.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/support/gitSandbox.h"
 

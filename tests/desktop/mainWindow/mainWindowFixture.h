@@ -4,7 +4,7 @@
 // database, worker pool and UI executor (work posted to the UI thread runs in
 // the application's loop), in a private git sandbox.
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"

@@ -1,6 +1,6 @@
 #include "desktop/probes/probeResults.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 
 #include "tests/support/gitTest.h"
 

@@ -1,6 +1,6 @@
 #include "desktop/probes/probeTasks.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/probes/probeResults.h"
 
 #include "tests/support/coroutineRunner.h"

@@ -3,7 +3,7 @@
 
 #include "tests/desktop/sidebar/sidebarFixture.h"
 
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/sidebar.h"

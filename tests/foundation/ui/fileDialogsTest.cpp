@@ -1,6 +1,6 @@
-#include "app/fileDialogs.h"
+#include "foundation/ui/fileDialogs.h"
 
-#include "tests/app/stubPrograms.h"
+#include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
 
 #include "glimra/ui/application.h"

@@ -1,4 +1,4 @@
-#include "app/childProcess.h"
+#include "foundation/childProcess.h"
 
 #include "glimra/common/processLauncher.h"
 

@@ -1,4 +1,4 @@
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,6 @@ TEST(ApplicationPaths, ExecutableIsThisTestProgram)
 {
     auto path = executablePath();
     EXPECT_TRUE(path.is_absolute());
-    EXPECT_EQ(path.filename(), "app_tests");
+    EXPECT_EQ(path.filename(), "foundation_tests");
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
 }

@@ -1,7 +1,7 @@
-#include "app/fileDialogs.h"
+#include "foundation/ui/fileDialogs.h"
 
-#include "app/applicationPaths.h"
-#include "app/childProcess.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/childProcess.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/applicationImpl.h"

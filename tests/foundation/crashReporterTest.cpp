@@ -1,7 +1,7 @@
-#include "app/crashReporter.h"
+#include "foundation/crashReporter.h"
 
-#include "app/crashUploadConsent.h"
-#include "app/settingsStore.h"
+#include "foundation/ui/crashUploadConsent.h"
+#include "foundation/settingsStore.h"
 #include "tests/support/gitSandbox.h"
 
 #include "glimra/ui/offscreen/offscreenApplication.h"

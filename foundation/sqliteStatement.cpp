@@ -1,6 +1,6 @@
-#include "app/sqliteStatement.h"
+#include "foundation/sqliteStatement.h"
 
-#include "app/sqliteErrorCategory.h"
+#include "foundation/sqliteErrorCategory.h"
 
 #include <sqlite3.h>
 

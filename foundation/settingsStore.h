@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settingsRecords.h"
+#include "foundation/settingsRecords.h"
 
 #include <filesystem>
 #include <memory>

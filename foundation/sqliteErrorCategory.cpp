@@ -1,4 +1,4 @@
-#include "app/sqliteErrorCategory.h"
+#include "foundation/sqliteErrorCategory.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "app/sqliteConnection.h"
+#include "foundation/sqliteConnection.h"
 
-#include "app/sqliteErrorCategory.h"
+#include "foundation/sqliteErrorCategory.h"
 
 #include <sqlite3.h>
 

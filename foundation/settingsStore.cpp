@@ -1,6 +1,6 @@
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 
-#include "app/settingsDatabase.h"
+#include "foundation/settingsDatabase.h"
 #include "glimra/common/alternateSignalStack.h"
 #include "glimra/common/logging.h"
 

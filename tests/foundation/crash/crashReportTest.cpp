@@ -1,4 +1,4 @@
-#include "app/crashReporter.h"
+#include "foundation/crashReporter.h"
 
 #include "common/threadPool.h"
 #include "tests/support/gitSandbox.h"

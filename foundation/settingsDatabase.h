@@ -3,9 +3,9 @@
 // The database side of SettingsStore: routines that run on the store's
 // database thread against its one connection. None of them calls the store.
 
-#include "app/settingsStore.h"
-#include "app/sqliteConnection.h"
-#include "app/sqliteSchema.h"
+#include "foundation/settingsStore.h"
+#include "foundation/sqliteConnection.h"
+#include "foundation/sqliteSchema.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "app/applicationPaths.h"
+#include "foundation/applicationPaths.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

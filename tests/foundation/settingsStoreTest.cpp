@@ -1,8 +1,8 @@
-#include "app/settingsStore.h"
+#include "foundation/settingsStore.h"
 
-#include "app/settingsDatabase.h"
-#include "app/sqliteConnection.h"
-#include "app/sqliteErrorCategory.h"
+#include "foundation/settingsDatabase.h"
+#include "foundation/sqliteConnection.h"
+#include "foundation/sqliteErrorCategory.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/sqliteStatement.h"
+#include "foundation/sqliteStatement.h"
 
 #include <string>
 #include <string_view>

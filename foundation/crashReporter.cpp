@@ -1,8 +1,8 @@
-#include "app/crashReporter.h"
+#include "foundation/crashReporter.h"
 
-#include "app/applicationPaths.h"
-#include "app/buildInfo.h"
-#include "app/crashSignalHandler.h"
+#include "foundation/applicationPaths.h"
+#include "foundation/buildInfo.h"
+#include "foundation/crashSignalHandler.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::crash {

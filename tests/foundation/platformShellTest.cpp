@@ -1,6 +1,6 @@
-#include "app/platformShell.h"
+#include "foundation/platformShell.h"
 
-#include "tests/app/stubPrograms.h"
+#include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/sqliteSchema.h"
+#include "foundation/sqliteSchema.h"
 
-#include "app/sqliteConnection.h"
+#include "foundation/sqliteConnection.h"
 
 #include <algorithm>
 #include <cctype>

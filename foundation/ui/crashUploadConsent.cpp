@@ -1,7 +1,7 @@
-#include "app/crashUploadConsent.h"
+#include "foundation/ui/crashUploadConsent.h"
 
-#include "app/crashReporter.h"
-#include "app/settingsStore.h"
+#include "foundation/crashReporter.h"
+#include "foundation/settingsStore.h"
 #include "glimra/ui/messageBox.h"
 
 namespace vantor {

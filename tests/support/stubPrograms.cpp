@@ -1,4 +1,4 @@
-#include "tests/app/stubPrograms.h"
+#include "tests/support/stubPrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/messageLoopGuard.h"
+#include "foundation/messageLoopGuard.h"
 
 #include "glimra/common/logging.h"
 

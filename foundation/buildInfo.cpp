@@ -1,6 +1,6 @@
-#include "app/buildInfo.h"
+#include "foundation/buildInfo.h"
 
-#include "app/gitHash.h" // generated at build time
+#include "foundation/gitHash.h" // generated at build time
 
 namespace vantor {
 

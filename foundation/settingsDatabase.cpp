@@ -1,6 +1,6 @@
-#include "app/settingsDatabase.h"
+#include "foundation/settingsDatabase.h"
 
-#include "app/sqliteErrorCategory.h"
+#include "foundation/sqliteErrorCategory.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "app/crashSignalHandler.h"
+#include "foundation/crashSignalHandler.h"
 
 #include <execinfo.h>
 #include <fcntl.h>

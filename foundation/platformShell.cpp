@@ -1,6 +1,6 @@
-#include "app/platformShell.h"
+#include "foundation/platformShell.h"
 
-#include "app/childProcess.h"
+#include "foundation/childProcess.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>
