@@ -38,16 +38,31 @@ std::filesystem::path primaryGit(const std::shared_ptr<ProbeContext>& context, c
     return context->gitPaths.front();
 }
 
+Result unknownResult()
+{
+    Result result;
+    result.summary = "unknown";
+    return result;
+}
+
 // The command lines the probes run. Built outside the coroutines: g++ 12
 // miscompiles braced lists inside co_await expressions.
 awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { return runCommand(git, { "--version" }); }
 awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runCommand(git, { "config", "--global", "--list" }); }
 awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runCommand(git, { "config", "--global", key }); }
 awaitable<std::string> agentKeyListing(const std::filesystem::path& sshAdd) { return runCommand(sshAdd, { "-l" }); }
-// Without a trust database check and lock files, listing keys writes nothing into the home.
+// The trust model "always" keeps gpg away from the trust database, which it would
+// otherwise create; without lock files and without starting an agent, listing keys
+// changes nothing in the home and leaves no process behind.
 awaitable<std::string> secretKeyListing(const std::filesystem::path& gpg)
 {
-    return runCommand(gpg, { "--batch", "--no-auto-check-trustdb", "--lock-never", "--list-secret-keys" });
+    return runCommand(gpg, { "--batch", "--no-autostart", "--trust-model", "always", "--no-auto-check-trustdb",
+                             "--lock-never", "--list-secret-keys" });
+}
+// Asks the agent of the GnuPG home for its version; prints "OK" only when one runs.
+awaitable<std::string> agentVersionAnswer(const std::filesystem::path& connectAgent)
+{
+    return runCommand(connectAgent, { "--no-autostart", "GETINFO version", "/bye" });
 }
 
 std::filesystem::path gnupgHome()
@@ -58,6 +73,14 @@ std::filesystem::path gnupgHome()
     return home.empty() ? std::filesystem::path {} : home / ".gnupg";
 }
 
+/** gpg-connect-agent of the same installation as `gpg`, else the one on the search path. */
+std::filesystem::path connectAgentBeside(const std::filesystem::path& gpg)
+{
+    if (auto beside = gpg.parent_path() / "gpg-connect-agent"; isExecutableFile(beside))
+        return beside;
+    return findExecutableOnPath("gpg-connect-agent");
+}
+
 /** Whether a GnuPG home keeps secret keys: "private-keys-v1.d" with an entry, or a GnuPG 1 "secring.gpg". */
 bool holdsSecretKeyStore(const std::filesystem::path& home)
 {
@@ -66,6 +89,28 @@ bool holdsSecretKeyStore(const std::filesystem::path& home)
         return true;
     std::filesystem::directory_iterator keys(home / "private-keys-v1.d", error);
     return !error && keys != std::filesystem::directory_iterator {};
+}
+
+/**
+ * Whether the home has a public keyring. gpg lists a secret key through its
+ * public half, and without a keyring it creates an empty one first.
+ */
+bool holdsPublicKeyring(const std::filesystem::path& home)
+{
+    std::error_code error;
+    for (const char* keyring : { "pubring.kbx", "pubring.gpg", "public-keys.d" }) {
+        if (std::filesystem::exists(home / keyring, error))
+            return true;
+    }
+    return false;
+}
+
+/** Whether gpg would first port GnuPG 1 secret keys to the agent, writing into the home. */
+bool awaitsPorting(const std::filesystem::path& home)
+{
+    std::error_code error;
+    return std::filesystem::exists(home / "secring.gpg", error)
+        && !std::filesystem::exists(home / ".gpg-v21-migrated", error);
 }
 
 awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
@@ -293,6 +338,25 @@ awaitable<Result> countGpgSecretKeys()
         if (!holdsSecretKeyStore(home)) {
             glimra::logInfo() << "GpgKeyAccessProbe: no secret keys stored in " << home;
             co_return noneResult();
+        }
+        if (!holdsPublicKeyring(home)) {
+            glimra::logInfo() << "GpgKeyAccessProbe: no public keyring in " << home << ", so no key to list";
+            co_return noneResult();
+        }
+        if (awaitsPorting(home)) {
+            glimra::logInfo() << "GpgKeyAccessProbe: " << home << " keeps GnuPG 1 secret keys that gpg would port first";
+            co_return unknownResult();
+        }
+        // gpg asks the agent which secret keys it holds. Without a running agent it
+        // would start one, which outlives the scan: the answer is then unknown.
+        const auto connectAgent = connectAgentBeside(gpg);
+        if (connectAgent.empty()) {
+            glimra::logWarning() << "GpgKeyAccessProbe: gpg-connect-agent not found; the keys are not listed";
+            co_return unknownResult();
+        }
+        if (!agentAnswered(co_await agentVersionAnswer(connectAgent))) {
+            glimra::logInfo() << "GpgKeyAccessProbe: no gpg-agent runs for " << home << "; none is started";
+            co_return unknownResult();
         }
         glimra::logDebug() << "GpgKeyAccessProbe: using " << gpg;
         const auto keys = countSecretKeys(co_await secretKeyListing(gpg));

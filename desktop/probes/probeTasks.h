@@ -29,7 +29,7 @@ class ProbeTask {
 public:
     /** What one probe found. Default-constructed: everything empty, count 0 (also a failed probe's result). */
     struct Result {
-        std::string summary; // the row text; "none" when nothing usable was found
+        std::string summary; // the row text; "none" when nothing usable was found, "unknown" when it could not be asked
         std::vector<std::filesystem::path> paths;
         std::vector<std::string> lines;
         std::string userName;
