@@ -35,7 +35,13 @@ std::filesystem::path primaryGit(const std::shared_ptr<ProbeContext>& context, c
         glimra::logWarning() << probeName << ": no git paths available";
         return {};
     }
-    return context->gitPaths.front();
+    // Before the versions are asked (a probe run on its own) the first path stands in.
+    if (context->gitVersions.size() != context->gitPaths.size())
+        return context->gitPaths.front();
+    if (const auto primary = primaryGitIndex(context->gitVersions))
+        return context->gitPaths[*primary];
+    glimra::logWarning() << probeName << ": no git answered --version";
+    return {};
 }
 
 Result unknownResult()
@@ -119,8 +125,10 @@ awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
     glimra::logInfo() << "ResolveGitPathsProbe: found " << paths.size() << " git binary path(s)";
     for (const auto& path : paths)
         glimra::logDebug() << "  git binary: " << path;
-    if (context)
+    if (context) {
         context->gitPaths = paths;
+        context->gitVersions.clear(); // asked next, by GitVersionsProbe
+    }
     Result result;
     result.summary = countWithNoun(paths.size(), "path");
     result.paths = std::move(paths);
@@ -129,8 +137,10 @@ awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
 
 awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
 {
-    if (primaryGit(context, "GitVersionsProbe").empty())
+    if (!context || context->gitPaths.empty()) {
+        glimra::logWarning() << "GitVersionsProbe: no git paths available";
         co_return noneResult();
+    }
 
     // Iterate a copy: the shared list could be replaced while a run is suspended.
     const auto gitPaths = context->gitPaths;
@@ -148,6 +158,7 @@ awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
         }
         versions.push_back(std::move(version));
     }
+    context->gitVersions = versions;
 
     auto distinct = versions;
     std::erase(distinct, std::string {});
@@ -455,6 +466,14 @@ GpgKeyAccessProbe::GpgKeyAccessProbe()
 }
 
 awaitable<Result> GpgKeyAccessProbe::exec() { return countGpgSecretKeys(); }
+
+std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versions)
+{
+    const auto answered = std::ranges::find_if(versions, [](const std::string& version) { return !version.empty(); });
+    if (answered == versions.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(answered - versions.begin());
+}
 
 std::vector<std::filesystem::path> findSshPublicKeys()
 {

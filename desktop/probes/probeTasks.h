@@ -2,9 +2,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,17 @@
 
 namespace vantor::desktop {
 
-/** State the probes of one scan share. Written by ResolveGitPathsProbe, read by the later git probes. */
+/** State the probes of one scan share. Written by the first two probes, read by the later git probes. */
 struct ProbeContext {
-    std::vector<std::filesystem::path> gitPaths; // discovery order; the first is the primary git
+    std::vector<std::filesystem::path> gitPaths; // discovery order (ResolveGitPathsProbe)
+    std::vector<std::string> gitVersions;        // one per path, empty where git gave none (GitVersionsProbe)
 };
+
+/**
+ * The installation in use: the first that answered "--version" with a
+ * version. A git that never answers must not run every later command.
+ */
+std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versions);
 
 class ProbeTask {
 public:

@@ -1,6 +1,7 @@
 #include "desktop/probes/probeTasks.h"
 
 #include "foundation/settingsStore.h"
+#include "desktop/git/gitProcessRunner.h"
 #include "desktop/probes/probeResults.h"
 
 #include "tests/support/coroutineRunner.h"
@@ -649,4 +650,25 @@ TEST_F(ProbeTest, GpgIsNotAskedWhereListingWouldWrite)
         EXPECT_EQ(folderState(home), before);
         stopGpgAgent(home);
     }
+}
+
+TEST_F(ProbeTest, AGitThatNeverAnswersIsNotThePrimaryInstallation)
+{
+    const auto hanging = vantor::testing::writeScript(sandbox.path("hanging"), "git", "exec sleep 300\n");
+    const auto git = fs::canonical("/usr/bin/git");
+    gitConfig({ "credential.helper", "store" });
+    m_environment.set("PATH", hanging.parent_path().string() + ":/usr/bin:/bin");
+
+    const auto results = scan();
+    ASSERT_EQ(results[0].paths, (std::vector<fs::path> { fs::weakly_canonical(hanging), git }));
+    EXPECT_EQ(results[1].lines.front(), "");
+    EXPECT_EQ(results[6].summary, "store") << "the later probes ask the git that answered";
+
+    vantor::SettingsStore store(sandbox.path("data") / "vantor.db");
+    storeProbeResults(store, results);
+    const auto rows = store.gitInstallations();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].is_primary);
+    EXPECT_TRUE(rows[1].is_primary);
+    EXPECT_EQ(findGitExecutable(&store), git) << "every later git run uses it";
 }
