@@ -1,5 +1,6 @@
 #include "desktop/probes/probeTasks.h"
 
+#include "common/textHelpers.h"
 #include "foundation/applicationPaths.h"
 #include "desktop/probes/probeCommandRunner.h"
 #include "desktop/probes/probeGitDiscovery.h"
@@ -42,6 +43,18 @@ std::filesystem::path primaryGit(const std::shared_ptr<ProbeContext>& context, c
         return context->gitPaths[*primary];
     glimra::logWarning() << probeName << ": no git answered --version";
     return {};
+}
+
+/** `value` as it may be stored: an overlong one keeps its head and ends with cutMarker. */
+std::string cappedValue(std::string_view value, std::string_view key, const char* probeName)
+{
+    std::string kept(value);
+    if (kept.size() > probeValueCap) {
+        glimra::logWarning() << probeName << ": " << key << " is " << kept.size() << " bytes long; only the first "
+                             << probeValueCap << " are kept";
+        cutText(kept, probeValueCap);
+    }
+    return kept;
 }
 
 Result unknownResult()
@@ -149,6 +162,7 @@ awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
         std::string version;
         try {
             version = stripGitVersionPrefix(co_await gitVersionOutput(path));
+            version = cappedValue(version, "the version of " + path.string(), "GitVersionsProbe");
             if (!version.empty())
                 glimra::logDebug() << "GitVersionsProbe: " << path << " → " << version;
         } catch (const std::exception& error) {
@@ -229,10 +243,10 @@ awaitable<Result> resolveAuthorIdentity(std::shared_ptr<ProbeContext> context)
     }
 
     Result result;
-    result.summary = formatIdentity(name, email);
+    result.userName = cappedValue(trimTrailingWhitespace(name), "user.name", "AuthorIdentityProbe");
+    result.userEmail = cappedValue(trimTrailingWhitespace(email), "user.email", "AuthorIdentityProbe");
+    result.summary = formatIdentity(result.userName, result.userEmail);
     glimra::logInfo() << "AuthorIdentityProbe: " << result.summary;
-    result.userName = trimTrailingWhitespace(name);
-    result.userEmail = trimTrailingWhitespace(email);
     co_return result;
 }
 
@@ -283,7 +297,8 @@ awaitable<Result> readCredentialHelper(std::shared_ptr<ProbeContext> context)
     if (git.empty())
         co_return noneResult();
     try {
-        const auto helper = credentialHelperSummary(co_await globalConfigOutput(git, "credential.helper"));
+        const auto helper = cappedValue(credentialHelperSummary(co_await globalConfigOutput(git, "credential.helper")),
+                                        "credential.helper", "CredentialHelperProbe");
         glimra::logInfo() << "CredentialHelperProbe: " << helper;
         Result result;
         result.summary = helper;
@@ -322,10 +337,10 @@ awaitable<Result> detectCommitSigning(std::shared_ptr<ProbeContext> context)
     }
 
     Result result;
-    result.summary = commitSigningSummary(format, key);
+    result.gpgFormat = cappedValue(trimTrailingWhitespace(format), "gpg.format", "CommitSigningProbe");
+    result.signingKey = cappedValue(trimTrailingWhitespace(key), "user.signingkey", "CommitSigningProbe");
+    result.summary = commitSigningSummary(result.gpgFormat, result.signingKey);
     glimra::logInfo() << "CommitSigningProbe: " << result.summary;
-    result.gpgFormat = trimTrailingWhitespace(format);
-    result.signingKey = trimTrailingWhitespace(key);
     co_return result;
 }
 

@@ -34,6 +34,14 @@ struct ProbeContext {
  */
 std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versions);
 
+/**
+ * Bytes kept of one value a probe hands on to be stored (a configuration
+ * value, a version): a longer one keeps its head and ends with cutMarker
+ * (common/textHelpers.h), in its row and in the database alike, so a hostile
+ * global configuration cannot bloat the settings database.
+ */
+inline constexpr std::size_t probeValueCap = 4096;
+
 class ProbeTask {
 public:
     /** What one probe found. Default-constructed: everything empty, count 0 (also a failed probe's result). */

@@ -672,3 +672,32 @@ TEST_F(ProbeTest, AGitThatNeverAnswersIsNotThePrimaryInstallation)
     EXPECT_TRUE(rows[1].is_primary);
     EXPECT_EQ(findGitExecutable(&store), git) << "every later git run uses it";
 }
+
+TEST_F(ProbeTest, OverlongValuesAreStoredCutAndSaySo)
+{
+    // Written straight into the file: git's command line could not carry a value this long.
+    const std::string longName(1 << 20, 'n');
+    const std::string longHelper(100 * 1024, 'h');
+    const std::string keyAtTheCap(probeValueCap, 'k');
+    std::ofstream(sandbox.home() / ".gitconfig")
+        << "[user]\n\tname = " << longName << "\n\temail = ann@example.org\n\tsigningkey = " << keyAtTheCap
+        << "\n[credential]\n\thelper = " << longHelper << "\n[gpg]\n\tformat = ssh\n";
+    m_environment.set("PATH", "/usr/bin:/bin");
+
+    const auto results = scan();
+    const std::string cutName = longName.substr(0, probeValueCap) + " [cut]";
+    const std::string cutHelper = longHelper.substr(0, probeValueCap) + " [cut]";
+    EXPECT_EQ(results[3].summary, cutName + " <ann@example.org>");
+    EXPECT_EQ(results[6].summary, cutHelper);
+    EXPECT_EQ(results[8].summary, "ssh");
+
+    vantor::SettingsStore store(sandbox.path("data") / "vantor.db");
+    storeProbeResults(store, results);
+    EXPECT_EQ(store.gitConfig(), (std::unordered_map<std::string, std::string> {
+                                     { "user.name", cutName },
+                                     { "user.email", "ann@example.org" },
+                                     { "credential.helper", cutHelper },
+                                     { "user.signingkey", keyAtTheCap }, // at the cap: kept whole
+                                     { "gpg.format", "ssh" },
+                                 }));
+}
