@@ -9,6 +9,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,6 +48,20 @@ boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, s
 
 /** `path` without a final ".pub" (exact case): the private key next to a public one. */
 std::filesystem::path privateKeyPath(const std::filesystem::path& path);
+
+/** The largest public key file "Copy public" reads; a public key is a line of a few kilobytes at most. */
+inline constexpr std::size_t publicKeyFileCap = 65536;
+
+/**
+ * The text of a public key file, whole; or why it cannot be copied. Only a
+ * regular file (links followed) of at most publicKeyFileCap bytes is read:
+ * opening never waits for a FIFO's writer or a device. Blocks on a slow
+ * file system, so it runs on a worker.
+ */
+std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem::path& path);
+
+/** readPublicKeyFile as a task for the worker executor. */
+boost::asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path);
 
 enum class KeyProtection { none, passphrase };
 
