@@ -95,7 +95,7 @@ private:
     SettingsItem buildConfigEditorRow(const Palette& palette);
 
     void browseForGit();
-    void onCustomGitProbed(std::exception_ptr error, std::string version);
+    void onCustomGitProbed(std::exception_ptr error, std::string version, const std::string& path);
     void onGlobalConfigEntrySet(std::exception_ptr error, ProgramOutcome outcome, std::string key, std::string value);
     void onKeyProtectionKnown(std::exception_ptr error, KeyProtection protection, std::filesystem::path keyPath);
     void startSshAdd(std::filesystem::path keyPath, std::optional<std::string> passphrase);
