@@ -123,6 +123,20 @@ bool isValidGitConfigKey(std::string_view key)
     return subsection.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos;
 }
 
+std::string canonicalGitConfigKey(std::string_view key)
+{
+    std::string canonical(key);
+    const std::size_t firstDot = canonical.find('.');
+    const std::size_t lastDot = canonical.rfind('.');
+    auto lower = [&canonical](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && i < canonical.size(); ++i)
+            canonical[i] = char(std::tolower(static_cast<unsigned char>(canonical[i])));
+    };
+    lower(0, firstDot);
+    lower(lastDot == std::string::npos ? canonical.size() : lastDot + 1, canonical.size());
+    return canonical;
+}
+
 asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value)
 {
     auto output = std::make_shared<std::string>();

@@ -43,6 +43,13 @@ boost::asio::awaitable<std::string> probeGitVersion(std::filesystem::path execut
  */
 bool isValidGitConfigKey(std::string_view key);
 
+/**
+ * A valid key as git writes and lists it: the section and the name
+ * lower-cased, the subsection kept as typed ("Branch.Main.Remote" is
+ * "branch.Main.remote"), so one entry has one spelling.
+ */
+std::string canonicalGitConfigKey(std::string_view key);
+
 /** Runs `git config --global key value` (the value one argument, as typed). */
 boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
 

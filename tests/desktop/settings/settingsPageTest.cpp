@@ -454,6 +454,30 @@ TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
     EXPECT_TRUE(settings->keyBindingOverrides().empty());
 }
 
+TEST_F(SettingsPageTest, ConfigKeysAreStoredAsGitSpellsThem)
+{
+    storeGitInUse(vantor::findExecutableOnPath("git"));
+    settings->replaceGitConfig({ { "user.name", "Old Name" } });
+    openSettings(0);
+
+    saveConfigEntry("User.Name", "New Name");
+    ASSERT_TRUE(runUntil([&] {
+        const auto config = settings->gitConfig();
+        return config.size() > 1 || config.at("user.name") == "New Name";
+    }));
+    settle();
+    EXPECT_EQ(settings->gitConfig(), (std::unordered_map<std::string, std::string> { { "user.name", "New Name" } }));
+    EXPECT_EQ(globalConfig("user.name"), "New Name");
+    EXPECT_TRUE(shows("New Name")) << "the identity card shows the new name";
+    EXPECT_FALSE(shows("Old Name"));
+
+    // The subsection keeps its case, as git keeps it.
+    saveConfigEntry("Branch.Main.Remote", "origin");
+    ASSERT_TRUE(runUntil([&] { return settings->gitConfig().size() == 2; }));
+    EXPECT_EQ(settings->gitConfig().at("branch.Main.remote"), "origin");
+    EXPECT_EQ(globalConfig("branch.Main.remote"), "origin");
+}
+
 TEST_F(SettingsPageTest, CopyPublicReadsOnlyARegularFileOfAPublicKeysSize)
 {
     const fs::path ssh = sandbox.home() / ".ssh";
