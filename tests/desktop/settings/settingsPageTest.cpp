@@ -520,3 +520,29 @@ TEST_F(SettingsPageTest, CopyPublicReadsOnlyARegularFileOfAPublicKeysSize)
     const std::string publicText((std::istreambuf_iterator<char>(publicKey)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(runUntil([&] { return app.clipboard()->text() == publicText; }));
 }
+
+TEST_F(SettingsPageTest, LeavingThePageEndsARecordingAndANamelessKeyIsRefused)
+{
+    openSettings(2);
+    clickWidget(captureControlOf("Keyboard Shortcuts"));
+    ASSERT_EQ(page()->keyBindingsSection().recordingCommandId(), "help.keyboardShortcuts");
+
+    // Left while recording: the next key on the page now shown binds nothing.
+    window->showMainPage();
+    settle();
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "j");
+    settle();
+    EXPECT_FALSE(window->keyMapManager().shortcutFor("help.keyboardShortcuts").isSet());
+    EXPECT_TRUE(settings->keyBindingOverrides().empty());
+    openSettings(2);
+    EXPECT_FALSE(captureControlOf("Keyboard Shortcuts")->isRecording());
+
+    // Insert, a media key or F13: a key without a name, which the stored form cannot keep.
+    clickWidget(captureControlOf("Settings..."));
+    key(Key::Character, KeyModifier::Control, "");
+    settle();
+    EXPECT_TRUE(shows("This key cannot be kept as a shortcut. Choose another."));
+    EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("preferences.settings")), "Ctrl+,");
+    EXPECT_TRUE(settings->keyBindingOverrides().empty());
+    EXPECT_FALSE(captureControlOf("Settings...")->isRecording());
+}
