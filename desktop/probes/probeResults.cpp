@@ -26,12 +26,13 @@ enum ProbeIndex : std::size_t {
 
 std::vector<GitInstallation> gitInstallations(const ProbeTask::Result& paths, const ProbeTask::Result& versions)
 {
+    const auto primary = primaryGitIndex(versions.lines);
     std::vector<GitInstallation> rows;
     for (std::size_t i = 0; i < paths.paths.size(); ++i) {
         GitInstallation row;
         row.path = paths.paths[i].string();
         row.version = i < versions.lines.size() ? versions.lines[i] : std::string {};
-        row.is_primary = i == 0;
+        row.is_primary = i == primary;
         rows.push_back(std::move(row));
     }
     return rows;

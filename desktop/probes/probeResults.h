@@ -15,8 +15,8 @@ namespace vantor::desktop {
  * the first run complete. `results` holds one result per probe in scan order;
  * with fewer than ten nothing at all is written.
  *
- * Replaces the git installations (the first path primary, versions paired by
- * index), the git configuration (user.name, user.email, credential.helper
+ * Replaces the git installations (versions paired by index, the first that
+ * answered with a version primary, none when no git answered), the git configuration (user.name, user.email, credential.helper
  * unless "none", gpg.format, user.signingkey; only values that are not
  * empty), the SSH keys, and the probe metadata "ssh_agent_keys_count",
  * "gpg_secret_keys_count", "global_config_entries_count" and

@@ -1,5 +1,6 @@
 #include "desktop/probes/probeTasks.h"
 
+#include "common/textHelpers.h"
 #include "foundation/applicationPaths.h"
 #include "desktop/probes/probeCommandRunner.h"
 #include "desktop/probes/probeGitDiscovery.h"
@@ -35,7 +36,32 @@ std::filesystem::path primaryGit(const std::shared_ptr<ProbeContext>& context, c
         glimra::logWarning() << probeName << ": no git paths available";
         return {};
     }
-    return context->gitPaths.front();
+    // Before the versions are asked (a probe run on its own) the first path stands in.
+    if (context->gitVersions.size() != context->gitPaths.size())
+        return context->gitPaths.front();
+    if (const auto primary = primaryGitIndex(context->gitVersions))
+        return context->gitPaths[*primary];
+    glimra::logWarning() << probeName << ": no git answered --version";
+    return {};
+}
+
+/** `value` as it may be stored: an overlong one keeps its head and ends with cutMarker. */
+std::string cappedValue(std::string_view value, std::string_view key, const char* probeName)
+{
+    std::string kept(value);
+    if (kept.size() > probeValueCap) {
+        glimra::logWarning() << probeName << ": " << key << " is " << kept.size() << " bytes long; only the first "
+                             << probeValueCap << " are kept";
+        cutText(kept, probeValueCap);
+    }
+    return kept;
+}
+
+Result unknownResult()
+{
+    Result result;
+    result.summary = "unknown";
+    return result;
 }
 
 // The command lines the probes run. Built outside the coroutines: g++ 12
@@ -44,10 +70,18 @@ awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { retu
 awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runCommand(git, { "config", "--global", "--list" }); }
 awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runCommand(git, { "config", "--global", key }); }
 awaitable<std::string> agentKeyListing(const std::filesystem::path& sshAdd) { return runCommand(sshAdd, { "-l" }); }
-// Without a trust database check and lock files, listing keys writes nothing into the home.
+// The trust model "always" keeps gpg away from the trust database, which it would
+// otherwise create; without lock files and without starting an agent, listing keys
+// changes nothing in the home and leaves no process behind.
 awaitable<std::string> secretKeyListing(const std::filesystem::path& gpg)
 {
-    return runCommand(gpg, { "--batch", "--no-auto-check-trustdb", "--lock-never", "--list-secret-keys" });
+    return runCommand(gpg, { "--batch", "--no-autostart", "--trust-model", "always", "--no-auto-check-trustdb",
+                             "--lock-never", "--list-secret-keys" });
+}
+// Asks the agent of the GnuPG home for its version; prints "OK" only when one runs.
+awaitable<std::string> agentVersionAnswer(const std::filesystem::path& connectAgent)
+{
+    return runCommand(connectAgent, { "--no-autostart", "GETINFO version", "/bye" });
 }
 
 std::filesystem::path gnupgHome()
@@ -56,6 +90,14 @@ std::filesystem::path gnupgHome()
         return home;
     const auto home = homeDirectory();
     return home.empty() ? std::filesystem::path {} : home / ".gnupg";
+}
+
+/** gpg-connect-agent of the same installation as `gpg`, else the one on the search path. */
+std::filesystem::path connectAgentBeside(const std::filesystem::path& gpg)
+{
+    if (auto beside = gpg.parent_path() / "gpg-connect-agent"; isExecutableFile(beside))
+        return beside;
+    return findExecutableOnPath("gpg-connect-agent");
 }
 
 /** Whether a GnuPG home keeps secret keys: "private-keys-v1.d" with an entry, or a GnuPG 1 "secring.gpg". */
@@ -68,14 +110,38 @@ bool holdsSecretKeyStore(const std::filesystem::path& home)
     return !error && keys != std::filesystem::directory_iterator {};
 }
 
+/**
+ * Whether the home has a public keyring. gpg lists a secret key through its
+ * public half, and without a keyring it creates an empty one first.
+ */
+bool holdsPublicKeyring(const std::filesystem::path& home)
+{
+    std::error_code error;
+    for (const char* keyring : { "pubring.kbx", "pubring.gpg", "public-keys.d" }) {
+        if (std::filesystem::exists(home / keyring, error))
+            return true;
+    }
+    return false;
+}
+
+/** Whether gpg would first port GnuPG 1 secret keys to the agent, writing into the home. */
+bool awaitsPorting(const std::filesystem::path& home)
+{
+    std::error_code error;
+    return std::filesystem::exists(home / "secring.gpg", error)
+        && !std::filesystem::exists(home / ".gpg-v21-migrated", error);
+}
+
 awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
 {
     auto paths = discoverGitPaths();
     glimra::logInfo() << "ResolveGitPathsProbe: found " << paths.size() << " git binary path(s)";
     for (const auto& path : paths)
         glimra::logDebug() << "  git binary: " << path;
-    if (context)
+    if (context) {
         context->gitPaths = paths;
+        context->gitVersions.clear(); // asked next, by GitVersionsProbe
+    }
     Result result;
     result.summary = countWithNoun(paths.size(), "path");
     result.paths = std::move(paths);
@@ -84,8 +150,10 @@ awaitable<Result> resolveGitPaths(std::shared_ptr<ProbeContext> context)
 
 awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
 {
-    if (primaryGit(context, "GitVersionsProbe").empty())
+    if (!context || context->gitPaths.empty()) {
+        glimra::logWarning() << "GitVersionsProbe: no git paths available";
         co_return noneResult();
+    }
 
     // Iterate a copy: the shared list could be replaced while a run is suspended.
     const auto gitPaths = context->gitPaths;
@@ -94,6 +162,7 @@ awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
         std::string version;
         try {
             version = stripGitVersionPrefix(co_await gitVersionOutput(path));
+            version = cappedValue(version, "the version of " + path.string(), "GitVersionsProbe");
             if (!version.empty())
                 glimra::logDebug() << "GitVersionsProbe: " << path << " → " << version;
         } catch (const std::exception& error) {
@@ -103,6 +172,7 @@ awaitable<Result> queryGitVersions(std::shared_ptr<ProbeContext> context)
         }
         versions.push_back(std::move(version));
     }
+    context->gitVersions = versions;
 
     auto distinct = versions;
     std::erase(distinct, std::string {});
@@ -173,10 +243,10 @@ awaitable<Result> resolveAuthorIdentity(std::shared_ptr<ProbeContext> context)
     }
 
     Result result;
-    result.summary = formatIdentity(name, email);
+    result.userName = cappedValue(trimTrailingWhitespace(name), "user.name", "AuthorIdentityProbe");
+    result.userEmail = cappedValue(trimTrailingWhitespace(email), "user.email", "AuthorIdentityProbe");
+    result.summary = formatIdentity(result.userName, result.userEmail);
     glimra::logInfo() << "AuthorIdentityProbe: " << result.summary;
-    result.userName = trimTrailingWhitespace(name);
-    result.userEmail = trimTrailingWhitespace(email);
     co_return result;
 }
 
@@ -227,7 +297,8 @@ awaitable<Result> readCredentialHelper(std::shared_ptr<ProbeContext> context)
     if (git.empty())
         co_return noneResult();
     try {
-        const auto helper = credentialHelperSummary(co_await globalConfigOutput(git, "credential.helper"));
+        const auto helper = cappedValue(credentialHelperSummary(co_await globalConfigOutput(git, "credential.helper")),
+                                        "credential.helper", "CredentialHelperProbe");
         glimra::logInfo() << "CredentialHelperProbe: " << helper;
         Result result;
         result.summary = helper;
@@ -266,10 +337,10 @@ awaitable<Result> detectCommitSigning(std::shared_ptr<ProbeContext> context)
     }
 
     Result result;
-    result.summary = commitSigningSummary(format, key);
+    result.gpgFormat = cappedValue(trimTrailingWhitespace(format), "gpg.format", "CommitSigningProbe");
+    result.signingKey = cappedValue(trimTrailingWhitespace(key), "user.signingkey", "CommitSigningProbe");
+    result.summary = commitSigningSummary(result.gpgFormat, result.signingKey);
     glimra::logInfo() << "CommitSigningProbe: " << result.summary;
-    result.gpgFormat = trimTrailingWhitespace(format);
-    result.signingKey = trimTrailingWhitespace(key);
     co_return result;
 }
 
@@ -293,6 +364,25 @@ awaitable<Result> countGpgSecretKeys()
         if (!holdsSecretKeyStore(home)) {
             glimra::logInfo() << "GpgKeyAccessProbe: no secret keys stored in " << home;
             co_return noneResult();
+        }
+        if (!holdsPublicKeyring(home)) {
+            glimra::logInfo() << "GpgKeyAccessProbe: no public keyring in " << home << ", so no key to list";
+            co_return noneResult();
+        }
+        if (awaitsPorting(home)) {
+            glimra::logInfo() << "GpgKeyAccessProbe: " << home << " keeps GnuPG 1 secret keys that gpg would port first";
+            co_return unknownResult();
+        }
+        // gpg asks the agent which secret keys it holds. Without a running agent it
+        // would start one, which outlives the scan: the answer is then unknown.
+        const auto connectAgent = connectAgentBeside(gpg);
+        if (connectAgent.empty()) {
+            glimra::logWarning() << "GpgKeyAccessProbe: gpg-connect-agent not found; the keys are not listed";
+            co_return unknownResult();
+        }
+        if (!agentAnswered(co_await agentVersionAnswer(connectAgent))) {
+            glimra::logInfo() << "GpgKeyAccessProbe: no gpg-agent runs for " << home << "; none is started";
+            co_return unknownResult();
         }
         glimra::logDebug() << "GpgKeyAccessProbe: using " << gpg;
         const auto keys = countSecretKeys(co_await secretKeyListing(gpg));
@@ -391,6 +481,14 @@ GpgKeyAccessProbe::GpgKeyAccessProbe()
 }
 
 awaitable<Result> GpgKeyAccessProbe::exec() { return countGpgSecretKeys(); }
+
+std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versions)
+{
+    const auto answered = std::ranges::find_if(versions, [](const std::string& version) { return !version.empty(); });
+    if (answered == versions.end())
+        return std::nullopt;
+    return static_cast<std::size_t>(answered - versions.begin());
+}
 
 std::vector<std::filesystem::path> findSshPublicKeys()
 {

@@ -2,9 +2,11 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,16 +22,31 @@
 
 namespace vantor::desktop {
 
-/** State the probes of one scan share. Written by ResolveGitPathsProbe, read by the later git probes. */
+/** State the probes of one scan share. Written by the first two probes, read by the later git probes. */
 struct ProbeContext {
-    std::vector<std::filesystem::path> gitPaths; // discovery order; the first is the primary git
+    std::vector<std::filesystem::path> gitPaths; // discovery order (ResolveGitPathsProbe)
+    std::vector<std::string> gitVersions;        // one per path, empty where git gave none (GitVersionsProbe)
 };
+
+/**
+ * The installation in use: the first that answered "--version" with a
+ * version. A git that never answers must not run every later command.
+ */
+std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versions);
+
+/**
+ * Bytes kept of one value a probe hands on to be stored (a configuration
+ * value, a version): a longer one keeps its head and ends with cutMarker
+ * (common/textHelpers.h), in its row and in the database alike, so a hostile
+ * global configuration cannot bloat the settings database.
+ */
+inline constexpr std::size_t probeValueCap = 4096;
 
 class ProbeTask {
 public:
     /** What one probe found. Default-constructed: everything empty, count 0 (also a failed probe's result). */
     struct Result {
-        std::string summary; // the row text; "none" when nothing usable was found
+        std::string summary; // the row text; "none" when nothing usable was found, "unknown" when it could not be asked
         std::vector<std::filesystem::path> paths;
         std::vector<std::string> lines;
         std::string userName;

@@ -63,6 +63,20 @@ std::size_t countSecretKeys(std::string_view output)
     return keys;
 }
 
+bool agentAnswered(std::string_view output)
+{
+    while (!output.empty()) {
+        const auto end = output.find('\n');
+        const auto line = trimTrailingWhitespace(output.substr(0, end));
+        if (line == "OK" || line.starts_with("OK "))
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        output.remove_prefix(end + 1);
+    }
+    return false;
+}
+
 std::string credentialHelperSummary(std::string_view output)
 {
     const auto helper = trimTrailingWhitespace(output);

@@ -31,6 +31,9 @@ std::size_t countAgentKeys(std::string_view output);
  */
 std::size_t countSecretKeys(std::string_view output);
 
+/** Whether gpg-connect-agent's output holds an "OK" line: an agent answered. */
+bool agentAnswered(std::string_view output);
+
 /** The trimmed helper, or "none". */
 std::string credentialHelperSummary(std::string_view output);
 

@@ -16,6 +16,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,6 +73,8 @@ public:
     void setGlobalConfigEntry(std::string key, std::string value);
     /** Loads the private key of that (public) key file into ssh-agent, asking its passphrase when it has one. */
     void addKeyToAgent(const std::filesystem::path& keyPath);
+    /** Puts the text of that public key file on the clipboard once a worker has read it. */
+    void copyPublicKey(const std::filesystem::path& keyPath);
 
     // What the cards show besides the store (for tests).
     const std::string& customGitPath() const { return m_customGitPath; }
@@ -92,11 +95,13 @@ private:
     SettingsItem buildConfigEditorRow(const Palette& palette);
 
     void browseForGit();
-    void onCustomGitProbed(std::exception_ptr error, std::string version);
+    void onCustomGitProbed(std::exception_ptr error, std::string version, const std::string& path);
     void onGlobalConfigEntrySet(std::exception_ptr error, ProgramOutcome outcome, std::string key, std::string value);
     void onKeyProtectionKnown(std::exception_ptr error, KeyProtection protection, std::filesystem::path keyPath);
     void startSshAdd(std::filesystem::path keyPath, std::optional<std::string> passphrase);
     void onSshAddFinished(std::exception_ptr error, ProgramOutcome outcome, std::filesystem::path keyPath);
+    void onPublicKeyRead(std::exception_ptr error, std::expected<std::string, std::string> text,
+        std::filesystem::path keyPath);
     std::optional<std::string> askForPassphrase(const std::filesystem::path& privateKey);
     void notifyChanged();
 
@@ -121,6 +126,7 @@ private:
     bool m_customGitInvalid = false;
 
     std::map<std::string, std::string> m_sshKeyErrors;
+    std::map<std::string, std::string> m_publicKeyErrors; // why the last copy of a key failed, by its stored path
 };
 
 } // namespace vantor::desktop

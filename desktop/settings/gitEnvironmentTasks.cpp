@@ -10,7 +10,11 @@
 #include <boost/system/system_error.hpp>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -119,6 +123,20 @@ bool isValidGitConfigKey(std::string_view key)
     return subsection.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos;
 }
 
+std::string canonicalGitConfigKey(std::string_view key)
+{
+    std::string canonical(key);
+    const std::size_t firstDot = canonical.find('.');
+    const std::size_t lastDot = canonical.rfind('.');
+    auto lower = [&canonical](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to && i < canonical.size(); ++i)
+            canonical[i] = char(std::tolower(static_cast<unsigned char>(canonical[i])));
+    };
+    lower(0, firstDot);
+    lower(lastDot == std::string::npos ? canonical.size() : lastDot + 1, canonical.size());
+    return canonical;
+}
+
 asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value)
 {
     auto output = std::make_shared<std::string>();
@@ -157,6 +175,44 @@ std::filesystem::path privateKeyPath(const std::filesystem::path& path)
     std::filesystem::path privateKey = path;
     privateKey.replace_extension();
     return privateKey;
+}
+
+std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem::path& path)
+{
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::unexpected(std::string(std::strerror(errno)));
+    auto fail = [fd](std::string why) {
+        ::close(fd);
+        return std::unexpected(std::move(why));
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return fail("not a regular file");
+    std::string text;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(std::strerror(errno));
+        if (count == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.size() > publicKeyFileCap)
+            return fail("larger than " + std::to_string(publicKeyFileCap / 1024) + " KiB, not a public key");
+    }
+    ::close(fd);
+    return text;
+}
+
+asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path)
+{
+    co_return readPublicKeyFile(path);
 }
 
 asio::awaitable<KeyProtection> sshKeyProtection(std::filesystem::path privateKey)

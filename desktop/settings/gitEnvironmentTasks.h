@@ -9,6 +9,8 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,11 +43,32 @@ boost::asio::awaitable<std::string> probeGitVersion(std::filesystem::path execut
  */
 bool isValidGitConfigKey(std::string_view key);
 
+/**
+ * A valid key as git writes and lists it: the section and the name
+ * lower-cased, the subsection kept as typed ("Branch.Main.Remote" is
+ * "branch.Main.remote"), so one entry has one spelling.
+ */
+std::string canonicalGitConfigKey(std::string_view key);
+
 /** Runs `git config --global key value` (the value one argument, as typed). */
 boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
 
 /** `path` without a final ".pub" (exact case): the private key next to a public one. */
 std::filesystem::path privateKeyPath(const std::filesystem::path& path);
+
+/** The largest public key file "Copy public" reads; a public key is a line of a few kilobytes at most. */
+inline constexpr std::size_t publicKeyFileCap = 65536;
+
+/**
+ * The text of a public key file, whole; or why it cannot be copied. Only a
+ * regular file (links followed) of at most publicKeyFileCap bytes is read:
+ * opening never waits for a FIFO's writer or a device. Blocks on a slow
+ * file system, so it runs on a worker.
+ */
+std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem::path& path);
+
+/** readPublicKeyFile as a task for the worker executor. */
+boost::asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path);
 
 enum class KeyProtection { none, passphrase };
 

@@ -141,15 +141,18 @@ void GitEnvSettingsSection::probeCustomGit(std::string path)
     m_checkingCustomGit = true;
     m_customGitVersion.clear();
     m_customGitInvalid = false;
-    boost::asio::co_spawn(m_workerExecutor, probeGitVersion(std::filesystem::path(std::move(path))),
+    boost::asio::co_spawn(m_workerExecutor, probeGitVersion(std::filesystem::path(path)),
         boost::asio::bind_executor(m_uiExecutor,
-            vantor::ifAlive(m_alive, [this](std::exception_ptr error, std::string version) {
-                onCustomGitProbed(error, std::move(version));
+            vantor::ifAlive(m_alive, [this, path](std::exception_ptr error, std::string version) {
+                onCustomGitProbed(error, std::move(version), path);
             })));
 }
 
-void GitEnvSettingsSection::onCustomGitProbed(std::exception_ptr error, std::string version)
+void GitEnvSettingsSection::onCustomGitProbed(std::exception_ptr error, std::string version, const std::string& path)
 {
+    // A check of a file picked before the current one answers late: its version is not this file's.
+    if (path != m_customGitPath)
+        return;
     m_checkingCustomGit = false;
     if (!error && !version.empty()) {
         m_customGitVersion = std::move(version);

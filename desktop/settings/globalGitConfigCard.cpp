@@ -150,6 +150,8 @@ void GitEnvSettingsSection::setGlobalConfigEntry(std::string key, std::string va
         notifyChanged();
         return;
     }
+    // "User.Name" is git's user.name: stored as typed it would be a second row beside it.
+    key = canonicalGitConfigKey(key);
     const std::filesystem::path git = findGitExecutable(m_store);
     if (git.empty()) {
         m_configError = "git executable not found: choose one in the git installation card";

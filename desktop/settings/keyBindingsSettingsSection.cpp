@@ -178,6 +178,13 @@ void KeyBindingsSettingsSection::startRecording(const std::string& commandId)
     notifyChanged();
 }
 
+void KeyBindingsSettingsSection::endRecording()
+{
+    if (std::exchange(m_recordingCommandId, std::string()).empty())
+        return;
+    notifyChanged();
+}
+
 void KeyBindingsSettingsSection::ensureCaptureHandler()
 {
     if (m_captureHandlerInstalled || !host || !host->window())
@@ -199,6 +206,12 @@ bool KeyBindingsSettingsSection::applyBinding(const Shortcut& chord)
         return true; // a modifier alone: keep listening for the rest of the chord
     const std::string id = std::exchange(m_recordingCommandId, std::string());
     if ((chord.key == Key::Escape && chord.modifiers == KeyModifier::None) || !m_keyMap) {
+        notifyChanged();
+        return true;
+    }
+    // Insert, media keys and F13 on have no stored name: written, they would unbind the command.
+    if (!parseShortcutText(formatShortcutText(chord))) {
+        m_conflictMessages[id] = "This key cannot be kept as a shortcut. Choose another.";
         notifyChanged();
         return true;
     }

@@ -2,9 +2,9 @@
 
 // The third section of the settings page: every command, grouped by its
 // category, with its chord as keycaps. A click on a chord records a new one
-// through the window's key filter (installed the first time, never removed);
-// a chord another command already has is refused with a message under the
-// row; "Clear" unbinds, "Reset to defaults" brings the preset back. Every
+// through the window's key filter (installed the first time, never removed),
+// until the section is hidden; a chord another command already has, or a key
+// the stored form cannot name, is refused with a message under the row; "Clear" unbinds, "Reset to defaults" brings the preset back. Every
 // write goes through the key map manager, whose `changed` signal brings the
 // rebuild; the section stores nothing itself.
 //
@@ -53,6 +53,8 @@ public:
     void startRecording(const std::string& commandId);
     /** Ends a recording with that chord; true: the key was taken (always). */
     bool applyBinding(const glimra::ui::Shortcut& chord);
+    /** Ends a recording without a chord: the section is no longer shown, so no key may become a binding. */
+    void endRecording();
 
     const std::string& recordingCommandId() const { return m_recordingCommandId; }
     const std::unordered_map<std::string, std::string>& conflictMessages() const { return m_conflictMessages; }

@@ -58,6 +58,8 @@ void SettingsPage::visibilityChangedEvent(VisibilityChangedEvent& event)
     Page::visibilityChangedEvent(event);
     if (event.isVisible())
         rebuildContent();
+    else
+        m_keyBindingsSection.endRecording(); // the next key belongs to the page now shown
 }
 
 void SettingsPage::scheduleRebuild()

@@ -20,7 +20,6 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 
-#include <fstream>
 #include <sstream>
 
 namespace vantor::desktop {
@@ -51,19 +50,6 @@ bool keyFileExists(const std::filesystem::path& path)
     return std::filesystem::exists(path, error) && !error;
 }
 
-void copyPublicKey(const std::filesystem::path& path)
-{
-    std::ifstream file(path);
-    if (!file) {
-        glimra::logWarning() << "GitEnvSettingsSection: could not read public key " << path;
-        return;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (auto* app = Application::instance(); app && app->clipboard())
-        app->clipboard()->setText(text.str());
-}
-
 } // namespace
 
 SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
@@ -91,6 +77,10 @@ SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
             spec.subtitle = "ssh-add failed: " + failure->second;
             spec.subtitleColor = p[17];
         }
+        if (auto failure = m_publicKeyErrors.find(key.path); failure != m_publicKeyErrors.end()) {
+            spec.subtitle = "cannot copy the public key: " + failure->second;
+            spec.subtitleColor = p[17];
+        }
         if (!key.key_type.empty())
             spec.titleBadges.push_back(makeTagPill(p[5], p[12], key.key_type));
         if (!key.fingerprint.empty())
@@ -101,7 +91,7 @@ SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
         auto button = key.loaded_in_agent ? makeButton("Copy public", GhostButton, 0)
                                           : makeButton("Add to agent", SecondaryButton, 0);
         if (exists && key.loaded_in_agent)
-            button->clicked.connect([path](ButtonClickEvent&) { copyPublicKey(path); });
+            button->clicked.connect([this, path](ButtonClickEvent&) { copyPublicKey(path); });
         else if (exists)
             button->clicked.connect([this, path](ButtonClickEvent&) { addKeyToAgent(path); });
         spec.trailing.push_back(std::move(button));
@@ -120,6 +110,32 @@ void GitEnvSettingsSection::addKeyToAgent(const std::filesystem::path& keyPath)
             vantor::ifAlive(m_alive, [this, keyPath](std::exception_ptr error, KeyProtection protection) {
                 onKeyProtectionKnown(error, protection, keyPath);
             })));
+}
+
+void GitEnvSettingsSection::copyPublicKey(const std::filesystem::path& keyPath)
+{
+    // A FIFO or a file on a hung mount must not freeze the window: the worker reads it.
+    boost::asio::co_spawn(m_workerExecutor, readPublicKey(keyPath),
+        boost::asio::bind_executor(m_uiExecutor,
+            vantor::ifAlive(m_alive, [this, keyPath](std::exception_ptr error, std::expected<std::string, std::string> text) {
+                onPublicKeyRead(error, std::move(text), keyPath);
+            })));
+}
+
+void GitEnvSettingsSection::onPublicKeyRead(std::exception_ptr error, std::expected<std::string, std::string> text,
+    std::filesystem::path keyPath)
+{
+    if (error || !text) {
+        const std::string why = error ? std::string("it could not be read") : text.error();
+        glimra::logWarning() << "GitEnvSettingsSection: could not read public key " << keyPath << ": " << why;
+        m_publicKeyErrors[keyPath.string()] = why;
+        notifyChanged();
+        return;
+    }
+    if (auto* app = Application::instance(); app && app->clipboard())
+        app->clipboard()->setText(*text);
+    if (m_publicKeyErrors.erase(keyPath.string()) > 0)
+        notifyChanged();
 }
 
 void GitEnvSettingsSection::onKeyProtectionKnown(std::exception_ptr error, KeyProtection protection,

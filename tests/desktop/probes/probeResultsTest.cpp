@@ -122,6 +122,27 @@ TEST_F(StoreProbeResultsTest, GitConfigKeepsOnlyValuesThatAreSet)
     }
 }
 
+TEST_F(StoreProbeResultsTest, OnlyAGitThatAnsweredWithAVersionIsPrimary)
+{
+    struct Case { const char* name; std::vector<std::string> versions; std::vector<bool> primary; };
+    const Case cases[] = {
+        { "all answered", { "2.39.5", "2.45.1", "2.30.0" }, { true, false, false } },
+        { "the first never answered", { "", "2.45.1", "2.30.0" }, { false, true, false } },
+        { "none answered", { "", "", "" }, { false, false, false } },
+        { "no versions at all", {}, { false, false, false } }, // the versions probe failed or never ended
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto results = fullScan();
+        results[1].lines = c.versions;
+        storeProbeResults(*store, results);
+        std::vector<bool> primary;
+        for (const GitInstallation& row : store->gitInstallations())
+            primary.push_back(row.is_primary);
+        EXPECT_EQ(primary, c.primary);
+    }
+}
+
 TEST_F(StoreProbeResultsTest, AFailingWriteLeavesTheFirstRunIncomplete)
 {
     auto results = fullScan();

@@ -1,6 +1,7 @@
 #include "desktop/probes/probeTasks.h"
 
 #include "foundation/settingsStore.h"
+#include "desktop/git/gitProcessRunner.h"
 #include "desktop/probes/probeResults.h"
 
 #include "tests/support/coroutineRunner.h"
@@ -8,14 +9,18 @@
 #include "tests/support/logCapture.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/desktop/probes/cancelWhen.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
+#include <sys/stat.h>
 
 using namespace vantor::desktop;
 using vantor::testing::runProcess;
@@ -46,6 +51,58 @@ public:
 private:
     pid_t m_pid = 0;
 };
+
+/** One entry of a folder as lstat sees it, with the bytes of a regular file. */
+struct EntryState {
+    mode_t mode = 0; // type and permissions
+    std::int64_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    std::string bytes;
+    friend bool operator==(const EntryState&, const EntryState&) = default;
+    friend void PrintTo(const EntryState& entry, std::ostream* out)
+    {
+        *out << "mode " << std::oct << entry.mode << std::dec << ", modified " << entry.modifiedSeconds << "."
+             << entry.modifiedNanoseconds << ", " << entry.bytes.size() << " bytes";
+    }
+};
+
+/** `folder` and everything below it: what a read-only scan must leave exactly as it was. */
+std::map<std::string, EntryState> folderState(const fs::path& folder)
+{
+    std::map<std::string, EntryState> state;
+    auto add = [&state](const fs::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return;
+        EntryState entry { info.st_mode, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, {} };
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream file(path, std::ios::binary);
+            entry.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        state[path.string()] = std::move(entry);
+    };
+    add(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        add(entry.path());
+    return state;
+}
+
+/** The running processes (zombies have no environment) whose HOME is `home`: those a test there started. */
+std::set<pid_t> processesWithHome(const fs::path& home)
+{
+    const std::string wanted = "HOME=" + home.string();
+    std::set<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const auto environment = vantor::testing::readNulSeparated(entry.path() / "environ");
+        if (std::ranges::find(environment, wanted) != environment.end())
+            found.insert(std::stoi(name));
+    }
+    return found;
+}
 
 class ProbeTest : public vantor::testing::GitTest {
 protected:
@@ -79,10 +136,10 @@ protected:
         return key;
     }
 
-    /** A GnuPG home with `keys` secret keys, named by GNUPGHOME. */
-    void makeGpgHome(int keys)
+    /** A GnuPG home at `at` (by default a folder of the sandbox) with `keys` secret keys, named by GNUPGHOME. */
+    void makeGpgHome(int keys, std::optional<fs::path> at = std::nullopt)
     {
-        m_gpgHome = sandbox.path("gnupg");
+        m_gpgHome = at.value_or(sandbox.path("gnupg"));
         fs::create_directories(*m_gpgHome);
         fs::permissions(*m_gpgHome, fs::perms::owner_all);
         ::setenv("GNUPGHOME", m_gpgHome->c_str(), 1);
@@ -92,6 +149,19 @@ protected:
                                            "ed25519", "sign", "never" });
             ASSERT_EQ(made.exitCode, 0) << made.err;
         }
+    }
+
+    void startGpgAgent(const fs::path& gnupg)
+    {
+        ASSERT_EQ(runProcess({ "gpgconf", "--launch", "gpg-agent" }, {}, { "GNUPGHOME=" + gnupg.string() }).exitCode, 0);
+    }
+
+    /** Ends the agent of `gnupg` and waits until it has gone. */
+    void stopGpgAgent(const fs::path& gnupg)
+    {
+        runProcess({ "gpgconf", "--kill", "gpg-agent" }, {}, { "GNUPGHOME=" + gnupg.string() });
+        for (pid_t pid : processesWithHome(sandbox.home()))
+            ASSERT_TRUE(vantor::testing::processEnds(pid)) << "process " << pid << " still runs";
     }
 
     std::optional<fs::path> m_gpgHome;
@@ -120,6 +190,16 @@ Result exec(ProbeTask&& probe)
     return runSync(probe.exec());
 }
 
+/** The scan as the first-run dialog runs it: one probe after another, one context. */
+std::vector<Result> scan()
+{
+    auto probes = probesInScanOrder(std::make_shared<ProbeContext>());
+    std::vector<Result> results;
+    for (auto& probe : probes)
+        results.push_back(runSync(probe->exec()));
+    return results;
+}
+
 /**
  * Runs the probe and cancels it, as closing the first-run dialog does, once
  * its first program has written `startedFile`. Rethrows what the probe threw.
@@ -140,19 +220,6 @@ Result execCancelledOnceStarted(ProbeTask&& probe, const fs::path& startedFile)
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);
-}
-
-/** Every file below `folder` with its size and time of change: what a read-only scan must leave alone. */
-std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> folderState(const fs::path& folder)
-{
-    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> state;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with("S.")) // the agent's sockets come and go with it
-            continue;
-        state[entry.path().string()] = { entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time() };
-    }
-    state[folder.string()] = { 0, fs::last_write_time(folder) };
-    return state;
 }
 
 } // namespace
@@ -491,4 +558,146 @@ TEST_F(ProbeTest, TaskOutlivesItsProbeAndContext)
     context.reset();
     EXPECT_EQ(runSync(std::move(signingTask)).summary, "none");
     EXPECT_FALSE(runSync(std::move(versionsTask)).lines.empty());
+}
+
+TEST_F(ProbeTest, AFullScanChangesNoFileAndLeavesNoProcessBehind)
+{
+    // A user's HOME: SSH keys, a global git configuration, and a GnuPG home with a
+    // secret key but no trust database, which gpg creates when it lists keys. The
+    // GnuPG home is where gpg looks by default, then one that GNUPGHOME names.
+    m_environment.set("PATH", "/usr/bin:/bin");
+    m_environment.unset("SSH_AUTH_SOCK");
+    makeSshKey("id_ed25519", "ed25519");
+    std::ofstream(sandbox.home() / ".ssh" / "known_hosts") << "example.org ssh-ed25519 AAAAC3Nza\n";
+    gitConfig({ "credential.helper", "store" });
+    gitConfig({ "user.signingkey", "ABCDEF0123456789" });
+
+    for (const auto& gnupg : { sandbox.home() / ".gnupg", sandbox.path("gnupg-elsewhere") }) {
+        SCOPED_TRACE(gnupg);
+        makeGpgHome(1, gnupg);
+        if (gnupg.parent_path() == sandbox.home())
+            ::unsetenv("GNUPGHOME");
+        stopGpgAgent(gnupg);
+        fs::remove(gnupg / "trustdb.gpg");
+        auto state = [&] { return std::pair(folderState(sandbox.home()), folderState(gnupg)); };
+
+        auto before = state();
+        auto processes = processesWithHome(sandbox.home());
+        ASSERT_TRUE(processes.empty());
+        auto results = scan();
+        EXPECT_EQ(results[4].summary, "1 key");
+        EXPECT_EQ(results[6].summary, "store");
+        EXPECT_EQ(results[9].summary, "unknown") << "only an agent knows the secret keys, and none may be started";
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(processesWithHome(sandbox.home()), processes) << "the scan left a process running";
+
+        // With the user's agent running the key is counted, and still nothing changes.
+        startGpgAgent(gnupg);
+        before = state();
+        processes = processesWithHome(sandbox.home());
+        ASSERT_EQ(processes.size(), 1u);
+        results = scan();
+        EXPECT_EQ(results[9].summary, "1 key");
+        EXPECT_FALSE(fs::exists(gnupg / "trustdb.gpg"));
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(processesWithHome(sandbox.home()), processes);
+        stopGpgAgent(gnupg);
+    }
+}
+
+TEST_F(ProbeTest, GpgIsNotAskedWhereListingWouldWrite)
+{
+    // Keys of a GnuPG 1 home: gpg would first port them into the agent's store.
+    makeGpgHome(1, sandbox.path("gnupg-source"));
+    const auto exported = runProcess({ "gpg", "--batch", "--pinentry-mode", "loopback", "--passphrase", "",
+                                       "--export-secret-keys" });
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const auto publicKeys = runProcess({ "gpg", "--export" });
+    stopGpgAgent(*m_gpgHome);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* summary;
+    };
+    const Case cases[] = {
+        { "a secret key without a public keyring, which gpg would create",
+          [](const fs::path& home) {
+              fs::create_directories(home / "private-keys-v1.d");
+              std::ofstream(home / "private-keys-v1.d" / "0123.key") << "(key)";
+          },
+          "none" },
+        { "GnuPG 1 secret keys not yet ported",
+          [&](const fs::path& home) {
+              const auto imported = runProcess({ "gpg", "--batch", "--import" }, {}, { "GNUPGHOME=" + home.string() },
+                                               publicKeys.out);
+              ASSERT_EQ(imported.exitCode, 0) << imported.err;
+              std::ofstream(home / "secring.gpg", std::ios::binary) << exported.out;
+          },
+          "unknown" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto home = sandbox.path(std::string("gnupg-") + std::to_string(&c - cases));
+        fs::create_directories(home);
+        fs::permissions(home, fs::perms::owner_all);
+        c.make(home);
+        ::setenv("GNUPGHOME", home.c_str(), 1);
+        m_gpgHome = home;
+        startGpgAgent(home);
+        const auto before = folderState(home);
+        EXPECT_EQ(exec(GpgKeyAccessProbe()).summary, c.summary);
+        EXPECT_EQ(folderState(home), before);
+        stopGpgAgent(home);
+    }
+}
+
+TEST_F(ProbeTest, AGitThatNeverAnswersIsNotThePrimaryInstallation)
+{
+    const auto hanging = vantor::testing::writeScript(sandbox.path("hanging"), "git", "exec sleep 300\n");
+    const auto git = fs::canonical("/usr/bin/git");
+    gitConfig({ "credential.helper", "store" });
+    m_environment.set("PATH", hanging.parent_path().string() + ":/usr/bin:/bin");
+
+    const auto results = scan();
+    ASSERT_EQ(results[0].paths, (std::vector<fs::path> { fs::weakly_canonical(hanging), git }));
+    EXPECT_EQ(results[1].lines.front(), "");
+    EXPECT_EQ(results[6].summary, "store") << "the later probes ask the git that answered";
+
+    vantor::SettingsStore store(sandbox.path("data") / "vantor.db");
+    storeProbeResults(store, results);
+    const auto rows = store.gitInstallations();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].is_primary);
+    EXPECT_TRUE(rows[1].is_primary);
+    EXPECT_EQ(findGitExecutable(&store), git) << "every later git run uses it";
+}
+
+TEST_F(ProbeTest, OverlongValuesAreStoredCutAndSaySo)
+{
+    // Written straight into the file: git's command line could not carry a value this long.
+    const std::string longName(1 << 20, 'n');
+    const std::string longHelper(100 * 1024, 'h');
+    const std::string keyAtTheCap(probeValueCap, 'k');
+    std::ofstream(sandbox.home() / ".gitconfig")
+        << "[user]\n\tname = " << longName << "\n\temail = ann@example.org\n\tsigningkey = " << keyAtTheCap
+        << "\n[credential]\n\thelper = " << longHelper << "\n[gpg]\n\tformat = ssh\n";
+    m_environment.set("PATH", "/usr/bin:/bin");
+
+    const auto results = scan();
+    const std::string cutName = longName.substr(0, probeValueCap) + " [cut]";
+    const std::string cutHelper = longHelper.substr(0, probeValueCap) + " [cut]";
+    EXPECT_EQ(results[3].summary, cutName + " <ann@example.org>");
+    EXPECT_EQ(results[6].summary, cutHelper);
+    EXPECT_EQ(results[8].summary, "ssh");
+
+    vantor::SettingsStore store(sandbox.path("data") / "vantor.db");
+    storeProbeResults(store, results);
+    EXPECT_EQ(store.gitConfig(), (std::unordered_map<std::string, std::string> {
+                                     { "user.name", cutName },
+                                     { "user.email", "ann@example.org" },
+                                     { "credential.helper", cutHelper },
+                                     { "user.signingkey", keyAtTheCap }, // at the cap: kept whole
+                                     { "gpg.format", "ssh" },
+                                 }));
 }

@@ -126,6 +126,25 @@ TEST(ProbeTextParsers, CountSecretKeys)
     }
 }
 
+TEST(ProbeTextParsers, AgentAnswered)
+{
+    struct Case { std::string_view output; bool answered; };
+    const Case cases[] = {
+        { "D 2.2.40\nOK\n", true },
+        { "D 2.2.40\r\nOK\r\n", true },
+        { "OK", true },
+        { "OK Pleased to meet you\n", true },
+        { "", false }, // no agent: gpg-connect-agent says so on stderr only
+        { "ERR 67109139 Unknown IPC command <GPG Agent>\n", false },
+        { "D OK\n", false },
+        { "OKAY\n", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(agentAnswered(c.output), c.answered);
+    }
+}
+
 TEST(ProbeTextParsers, Summaries)
 {
     EXPECT_EQ(credentialHelperSummary("manager\n"), "manager");

@@ -68,6 +68,24 @@ TEST(GitConfigKey, AcceptsWhatGitAcceptsAndNothingOptionLike)
     }
 }
 
+TEST(GitConfigKey, IsStoredWithSectionAndNameLowerCased)
+{
+    struct Case {
+        std::string_view typed, stored;
+    };
+    const Case cases[] = {
+        { "User.Name", "user.name" },
+        { "user.name", "user.name" },
+        { "Branch.Main.Remote", "branch.Main.remote" },           // the subsection keeps its case
+        { "URL.https://X.org/.insteadOf", "url.https://X.org/.insteadof" }, // the name follows the last dot
+        { "A-B.C-D", "a-b.c-d" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(canonicalGitConfigKey(c.typed), c.stored);
+    }
+}
+
 TEST(LastErrorLine, IsTheLastWordedLineWithoutGitsPrefix)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/kit/palette.h"
 #include "desktop/mainWindow/shortcutText.h"
+#include "desktop/settings/gitEnvironmentTasks.h"
 #include "desktop/settings/passphraseDialog.h"
 #include "desktop/settings/shortcutCaptureControl.h"
 #include "glimra/ui/checkBox.h"
@@ -19,7 +20,12 @@
 #include "tests/support/scopedEnvironment.h"
 #include "tests/desktop/settings/sshTestSupport.h"
 
+#include <fcntl.h>
 #include <fstream>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vantor::desktop;
 namespace fs = std::filesystem;
@@ -284,7 +290,7 @@ TEST_F(SettingsPageTest, SshKeysLoadIntoTheAgentWithTheirPassphraseAskedByOurDia
     clickButton("Copy public", 0);
     std::ifstream publicKey(plain.string() + ".pub");
     const std::string publicText((std::istreambuf_iterator<char>(publicKey)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(app.clipboard()->text(), publicText);
+    EXPECT_TRUE(runUntil([&] { return app.clipboard()->text() == publicText; }));
     EXPECT_TRUE(publicText.ends_with("\n"));
 
     // The locked key: our dialog asks; the first answer is wrong, then cancelled, then right.
@@ -446,4 +452,97 @@ TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
     EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("preferences.settings")), "Ctrl+,");
     EXPECT_FALSE(window->keyMapManager().shortcutFor("help.keyboardShortcuts").isSet());
     EXPECT_TRUE(settings->keyBindingOverrides().empty());
+}
+
+TEST_F(SettingsPageTest, ConfigKeysAreStoredAsGitSpellsThem)
+{
+    storeGitInUse(vantor::findExecutableOnPath("git"));
+    settings->replaceGitConfig({ { "user.name", "Old Name" } });
+    openSettings(0);
+
+    saveConfigEntry("User.Name", "New Name");
+    ASSERT_TRUE(runUntil([&] {
+        const auto config = settings->gitConfig();
+        return config.size() > 1 || config.at("user.name") == "New Name";
+    }));
+    settle();
+    EXPECT_EQ(settings->gitConfig(), (std::unordered_map<std::string, std::string> { { "user.name", "New Name" } }));
+    EXPECT_EQ(globalConfig("user.name"), "New Name");
+    EXPECT_TRUE(shows("New Name")) << "the identity card shows the new name";
+    EXPECT_FALSE(shows("Old Name"));
+
+    // The subsection keeps its case, as git keeps it.
+    saveConfigEntry("Branch.Main.Remote", "origin");
+    ASSERT_TRUE(runUntil([&] { return settings->gitConfig().size() == 2; }));
+    EXPECT_EQ(settings->gitConfig().at("branch.Main.remote"), "origin");
+    EXPECT_EQ(globalConfig("branch.Main.remote"), "origin");
+}
+
+TEST_F(SettingsPageTest, CopyPublicReadsOnlyARegularFileOfAPublicKeysSize)
+{
+    const fs::path ssh = sandbox.home() / ".ssh";
+    const fs::path plain = vantor::testing::makeSshKey(ssh, "id_plain", "").string() + ".pub";
+    const fs::path fifo = ssh / "id_fifo.pub";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = ssh / "id_huge.pub";
+    std::ofstream(huge) << std::string(publicKeyFileCap + 1, 'x');
+    settings->replaceSshKeys({ { std::nullopt, fifo.string(), true, "", "", "" },
+        { std::nullopt, huge.string(), true, "", "", "" }, { std::nullopt, plain.string(), true, "", "", "" } });
+    app.clipboard()->setText("kept");
+    openSettings(0);
+
+    // Something that writes into the FIFO once a reader opens it: a click that read it on the
+    // UI thread would wait for it, then copy what it wrote.
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr); // the reader may be gone: a failed write is fine
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            [[maybe_unused]] const auto written = ::write(fd, "ssh-ed25519 AAAA fifo\n", 22);
+            ::close(fd);
+        }
+    });
+    clickButton("Copy public", 0);
+    EXPECT_EQ(app.clipboard()->text(), "kept") << "the click read the file on the UI thread";
+    EXPECT_TRUE(runUntil([&] { settle(); return shows("cannot copy the public key: not a regular file"); }));
+    const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // lets a writer still waiting go
+    writer.join();
+    ::close(release);
+
+    clickButton("Copy public", 1);
+    EXPECT_TRUE(runUntil([&] { settle(); return shows("cannot copy the public key: larger than 64 KiB"); }));
+    EXPECT_EQ(app.clipboard()->text(), "kept");
+
+    clickButton("Copy public", 2);
+    std::ifstream publicKey(plain);
+    const std::string publicText((std::istreambuf_iterator<char>(publicKey)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(runUntil([&] { return app.clipboard()->text() == publicText; }));
+}
+
+TEST_F(SettingsPageTest, LeavingThePageEndsARecordingAndANamelessKeyIsRefused)
+{
+    openSettings(2);
+    clickWidget(captureControlOf("Keyboard Shortcuts"));
+    ASSERT_EQ(page()->keyBindingsSection().recordingCommandId(), "help.keyboardShortcuts");
+
+    // Left while recording: the next key on the page now shown binds nothing.
+    window->showMainPage();
+    settle();
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "j");
+    settle();
+    EXPECT_FALSE(window->keyMapManager().shortcutFor("help.keyboardShortcuts").isSet());
+    EXPECT_TRUE(settings->keyBindingOverrides().empty());
+    openSettings(2);
+    EXPECT_FALSE(captureControlOf("Keyboard Shortcuts")->isRecording());
+
+    // Insert, a media key or F13: a key without a name, which the stored form cannot keep.
+    clickWidget(captureControlOf("Settings..."));
+    key(Key::Character, KeyModifier::Control, "");
+    settle();
+    EXPECT_TRUE(shows("This key cannot be kept as a shortcut. Choose another."));
+    EXPECT_EQ(formatShortcutText(window->keyMapManager().shortcutFor("preferences.settings")), "Ctrl+,");
+    EXPECT_TRUE(settings->keyBindingOverrides().empty());
+    EXPECT_FALSE(captureControlOf("Settings...")->isRecording());
 }
