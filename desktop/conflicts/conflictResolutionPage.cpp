@@ -273,10 +273,12 @@ void ConflictResolutionPage::showText(const std::string& path, std::string_view 
     saveShownChoices();
     m_wholeSides.reset();
     m_wholeSideDeletion = false;
+    // The deleting side is named, not read from the lines: an empty file kept is still kept.
     if (isModifyDelete())
-        m_view->setContent(modifyDeleteFile(text, m_selectedKind == 5), true);
+        m_view->setContent(modifyDeleteFile(text, m_selectedKind == 5),
+                           m_selectedKind == 5 ? DeletedSide::theirs : DeletedSide::ours);
     else
-        m_view->setContent(parseConflictMarkers(text), false);
+        m_view->setContent(parseConflictMarkers(text), DeletedSide::none);
     m_shownPath = path;
     if (auto saved = m_savedChoices.find(path); saved != m_savedChoices.end())
         m_view->restoreChoices(saved->second);
@@ -325,7 +327,8 @@ void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSid
         block.theirs.push_back(describeSide(sides.theirs));
     ConflictFile file;
     file.blocks.push_back(std::move(block));
-    m_view->setContent(std::move(file), !sides.ours || !sides.theirs, ConflictContent::sideDescriptions);
+    const DeletedSide deleted = !sides.ours ? DeletedSide::ours : !sides.theirs ? DeletedSide::theirs : DeletedSide::none;
+    m_view->setContent(std::move(file), deleted, ConflictContent::sideDescriptions);
     m_wholeSides = std::move(sides);
     m_wholeSideDeletion = false;
     m_shownPath = path;
