@@ -241,6 +241,24 @@ std::string_view mergeConflictKindText(int kind)
     return kind >= 1 && kind <= 7 ? texts[kind - 1] : std::string_view();
 }
 
+int parseConflictMarkerSize(std::string_view checkAttrOutput)
+{
+    constexpr int defaultSize = 7;
+    const std::vector<std::string_view> fields = nulFields(checkAttrOutput);
+    if (fields.size() < 3)
+        return defaultSize;
+    // git takes atoi of the value: leading blanks and a sign, then digits; what follows them does not count.
+    std::string_view value = fields[2];
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    int size = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (error != std::errc() || end == value.data() || size <= 0)
+        return defaultSize;
+    return size;
+}
+
 bool isUnmerged(char x, char y)
 {
     return x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D');

@@ -105,6 +105,13 @@ int classifyConflict(char x, char y);
 /** The conflict resolution page's text for a kind; empty outside 1 to 7. */
 std::string_view mergeConflictKindText(int kind);
 
+/**
+ * The conflict-marker-size that `git check-attr -z conflict-marker-size -- <path>`
+ * reports ("path\0attribute\0value\0"), read as git's merge reads it: a
+ * positive decimal number, else (unspecified, set, unset, anything else) 7.
+ */
+int parseConflictMarkerSize(std::string_view checkAttrOutput);
+
 /** True for the XY pairs git uses for an unmerged path. */
 bool isUnmerged(char x, char y);
 

@@ -223,6 +223,16 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
     co_return std::move(*content);
 }
 
+GitRepoLoader::Result<int> GitRepoLoader::loadConflictMarkerSize(std::filesystem::path repo, std::string file)
+{
+    return step(repo, "conflicts.markerSize", [this, repo, file = std::move(file)]() -> Result<int> {
+        auto output = co_await m_runner(repo, argv("check-attr", "-z", "conflict-marker-size", "--", file));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseConflictMarkerSize(*output);
+    });
+}
+
 namespace {
 
 /** The blob ids of stages 2 and 3 in `git ls-files -u -z` output. */
