@@ -201,8 +201,8 @@ public:
     Result<int> loadConflictMarkerSize(std::filesystem::path repo, std::string file);
 
     /**
-     * The bytes of both sides of an unmerged path, from the index, as checking
-     * them out would write them. A side without an index entry is empty.
+     * The bytes of both sides of an unmerged path, the blobs of the index as
+     * stored (ConflictSides). A side without an index entry is empty.
      */
     Result<ConflictSides> loadConflictSides(std::filesystem::path repo, std::string file);
 
