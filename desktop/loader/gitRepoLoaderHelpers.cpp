@@ -430,12 +430,10 @@ std::vector<BranchInfo> parseBranches(std::string_view output)
     return branches;
 }
 
-RefMap parseRefMap(std::string_view output)
+std::vector<RefTarget> parseRefTargets(std::string_view output)
 {
-    std::vector<std::string> lines = splitLines(output);
-    RefMap refs;
-    refs.reserve(lines.size());
-    for (const std::string& line : lines) {
+    std::vector<RefTarget> targets;
+    for (const std::string& line : splitLines(output)) {
         std::vector<std::string_view> fields = splitOn(line, ' ');
         if (fields.size() < 5)
             continue;
@@ -445,13 +443,24 @@ RefMap parseRefMap(std::string_view output)
         std::string_view id = isPeeled ? peeledId : trimView(fields[0]);
         std::string_view type = isPeeled ? (peeledType == "-" ? std::string_view() : peeledType) : trimView(fields[1]);
         std::string_view name = trimView(fields[4]);
-        if (type != "commit" || name.empty())
+        std::optional<PartialSHA1> object = parsePartialSHA1(id);
+        if (name.empty() || !object)
             continue;
-        std::optional<PartialSHA1> commit = parsePartialSHA1(id);
-        if (!commit)
+        targets.push_back({std::string(name), *object, std::string(type)});
+    }
+    return targets;
+}
+
+RefMap groupRefsByCommit(const std::vector<RefTarget>& targets)
+{
+    RefMap refs;
+    refs.reserve(targets.size());
+    for (const RefTarget& target : targets) {
+        if (target.type != "commit")
             continue;
         // Every commit a ref reaches gets a key, even when the ref lives outside the three namespaces.
-        CommitRefs& names = refs[*commit];
+        CommitRefs& names = refs[target.id];
+        std::string_view name = target.name;
         if (name.starts_with("refs/heads/"))
             names.branches.emplace_back(name.substr(11));
         else if (name.starts_with("refs/remotes/")) {
@@ -461,6 +470,11 @@ RefMap parseRefMap(std::string_view output)
             names.tags.emplace_back(name.substr(10));
     }
     return refs;
+}
+
+RefMap parseRefMap(std::string_view output)
+{
+    return groupRefsByCommit(parseRefTargets(output));
 }
 
 std::optional<SequencerState> detectSequencerState(const std::filesystem::path& gitDir)
