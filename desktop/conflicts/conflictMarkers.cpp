@@ -2,18 +2,59 @@
 
 #include "desktop/git/gitOutputParsers.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include <algorithm>
 
 namespace vantor::desktop {
 
 namespace {
 
-constexpr std::string_view openMarker = "<<<<<<<";
-constexpr std::string_view baseMarker = "|||||||";
-constexpr std::string_view separatorMarker = "=======";
-constexpr std::string_view closeMarker = ">>>>>>>";
-
 enum class ParseState { outside, ours, base, theirs };
+
+/** The marker a line may be: `symbol` repeated, then the end or a space; a NUL symbol for any other line. */
+struct MarkerRun {
+    char symbol = '\0';
+    std::size_t size = 0;
+};
+
+MarkerRun markerRunOf(std::string_view line)
+{
+    if (line.empty() || std::string_view("<|=>").find(line.front()) == std::string_view::npos)
+        return {};
+    const std::size_t size = std::min(line.find_first_not_of(line.front()), line.size());
+    if (size < line.size() && line[size] != ' ')
+        return {};
+    return { line.front(), size };
+}
+
+/**
+ * The text a marker is looked for in: a last line without a line feed keeps
+ * its carriage return as text, but a marker it ends is still a marker.
+ */
+std::string_view markerText(const TextLines& split, std::size_t index, bool endsWithNewline)
+{
+    std::string_view line = split.lines[index];
+    if (index + 1 == split.lines.size() && !endsWithNewline && line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+/** One step of the marker grammar: the state after `marker` in `state`, the same state for any other line. */
+ParseState nextState(ParseState state, char marker)
+{
+    switch (state) {
+    case ParseState::outside:
+        return marker == '<' ? ParseState::ours : state;
+    case ParseState::ours:
+        return marker == '|' ? ParseState::base : marker == '=' ? ParseState::theirs : state;
+    case ParseState::base:
+        return marker == '=' ? ParseState::theirs : state;
+    case ParseState::theirs:
+        return marker == '>' ? ParseState::outside : state;
+    }
+    return state;
+}
 
 void appendTextLines(TextLines& into, const std::vector<std::string>& lines, const std::vector<LineEnding>& endings)
 {
@@ -67,10 +108,11 @@ bool matchesMarker(std::string_view line, std::string_view marker)
     return line.size() == marker.size() || line[marker.size()] == ' ';
 }
 
-ConflictFile parseConflictMarkers(std::string_view text)
+ConflictFile parseConflictMarkers(std::string_view text, int markerSize)
 {
     ConflictFile file;
     const TextLines split = splitTextLines(text, file.endsWithNewline);
+    const std::size_t size = markerSize > 0 ? static_cast<std::size_t>(markerSize) : defaultConflictMarkerSize;
     TextLines pendingCommon;
     ConflictBlock pendingConflict;
     ParseState state = ParseState::outside;
@@ -78,43 +120,29 @@ ConflictFile parseConflictMarkers(std::string_view text)
     for (std::size_t i = 0; i < split.lines.size(); ++i) {
         const std::string& line = split.lines[i];
         const LineEnding ending = split.endings[i];
-        switch (state) {
-        case ParseState::outside:
-            if (matchesMarker(line, openMarker)) {
-                appendCommonBlock(file, pendingCommon);
-                pendingConflict = {};
-                pendingConflict.kind = ConflictBlock::conflict;
-                pendingConflict.markerEnding = ending;
-                state = ParseState::ours;
-            } else {
+        const MarkerRun run = markerRunOf(markerText(split, i, file.endsWithNewline));
+        const ParseState next = nextState(state, run.size == size ? run.symbol : '\0');
+        if (state == ParseState::outside && next == ParseState::ours) {
+            appendCommonBlock(file, pendingCommon);
+            pendingConflict = {};
+            pendingConflict.kind = ConflictBlock::conflict;
+            pendingConflict.markerEnding = ending;
+        } else if (state == ParseState::theirs && next == ParseState::outside) {
+            file.blocks.push_back(std::move(pendingConflict));
+            pendingConflict = {};
+        } else if (next == state) {
+            // Not a marker here: text of the part being read (a base section's is dropped).
+            if (state == ParseState::outside) {
                 pendingCommon.push(line, ending);
-            }
-            break;
-        case ParseState::ours:
-            if (matchesMarker(line, baseMarker)) {
-                state = ParseState::base;
-            } else if (matchesMarker(line, separatorMarker)) {
-                state = ParseState::theirs;
-            } else {
+            } else if (state == ParseState::ours) {
                 pendingConflict.ours.push_back(line);
                 pendingConflict.oursEndings.push_back(ending);
-            }
-            break;
-        case ParseState::base:
-            if (matchesMarker(line, separatorMarker))
-                state = ParseState::theirs;
-            break;
-        case ParseState::theirs:
-            if (matchesMarker(line, closeMarker)) {
-                file.blocks.push_back(std::move(pendingConflict));
-                pendingConflict = {};
-                state = ParseState::outside;
-            } else {
+            } else if (state == ParseState::theirs) {
                 pendingConflict.theirs.push_back(line);
                 pendingConflict.theirsEndings.push_back(ending);
             }
-            break;
         }
+        state = next;
     }
     if (state != ParseState::outside) {
         // Never closed: not a conflict git wrote. Both sides' lines stay; the markers go.
@@ -158,6 +186,26 @@ std::string composeMergedText(const ConflictFile& file, const std::vector<int>& 
         text += output.endings[i] == LineEnding::crlf ? "\r\n" : "\n";
     }
     return text;
+}
+
+bool holdsConflictMarkers(std::string_view text, int markerSize)
+{
+    bool endsWithNewline = true;
+    const TextLines split = splitTextLines(text, endsWithNewline);
+    // Markers of one size never close a conflict of another, so every size
+    // walks the grammar on its own, all in one pass.
+    boost::unordered_flat_map<std::size_t, ParseState> states;
+    for (std::size_t i = 0; i < split.lines.size(); ++i) {
+        const MarkerRun run = markerRunOf(markerText(split, i, endsWithNewline));
+        if (!run.symbol || (run.size < defaultConflictMarkerSize && run.size != static_cast<std::size_t>(markerSize)))
+            continue;
+        auto [entry, added] = states.try_emplace(run.size, ParseState::outside);
+        const ParseState next = nextState(entry->second, run.symbol);
+        if (entry->second == ParseState::theirs && next == ParseState::outside)
+            return true;
+        entry->second = next;
+    }
+    return false;
 }
 
 int countConflicts(const ConflictFile& file)

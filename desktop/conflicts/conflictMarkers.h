@@ -63,16 +63,30 @@ enum ConflictChoice : int { unresolvedChoice = 0, oursChoice = 1, theirsChoice =
  */
 TextLines splitTextLines(std::string_view text, bool& endsWithNewline);
 
-/** True when `line` is that seven-byte marker alone or followed by a space and a label. */
+/** The length of git's markers unless the path's conflict-marker-size attribute says otherwise. */
+inline constexpr int defaultConflictMarkerSize = 7;
+
+/** True when `line` is that marker alone or followed by a space and a label. */
 bool matchesMarker(std::string_view line, std::string_view marker);
 
 /**
- * Reads conflicts as git writes them, diff3 base sections included (the base
- * is dropped). Conflicts do not nest: markers inside a side are its text. A
- * conflict never closed gives its ours and theirs lines back as common text.
- * Never fails.
+ * Reads conflicts as git writes them, with markers `markerSize` bytes long
+ * (the path's conflict-marker-size; 7 when it is not positive), diff3 base
+ * sections included (the base is dropped). A marker is exactly that long:
+ * a longer run of the same byte is text. A last line without a line feed may
+ * end in a carriage return and still be a marker. Conflicts do not nest:
+ * markers inside a side are its text. A conflict never closed gives its ours
+ * and theirs lines back as common text. Never fails.
  */
-ConflictFile parseConflictMarkers(std::string_view text);
+ConflictFile parseConflictMarkers(std::string_view text, int markerSize = defaultConflictMarkerSize);
+
+/**
+ * True when the text still holds a whole conflict (open marker, separator,
+ * close marker, each of one length) with markers `markerSize` bytes long or
+ * of any length from 7 up: git writes longer ones for a file's attribute and
+ * for conflicts nested in a merge base. What is staged with one is said so first.
+ */
+bool holdsConflictMarkers(std::string_view text, int markerSize = defaultConflictMarkerSize);
 
 /**
  * The file with each conflict replaced by the chosen side; a conflict without

@@ -9,6 +9,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/messageBox.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/window.h"
 
@@ -33,10 +34,23 @@ asio::awaitable<std::expected<T, std::error_code>> holdingLoader(std::shared_ptr
     co_return co_await std::move(query);
 }
 
-/** The lines of every common block, as one conflict whose other side is empty: a file one side deleted. */
-ConflictFile modifyDeleteFile(std::string_view text, bool oursKept)
+/** The file's text and the length of its markers; a length git cannot tell is the default one. */
+asio::awaitable<std::expected<ConflictFileText, std::error_code>> loadTextAndMarkerSize(
+    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repository, std::string path)
 {
-    const ConflictFile parsed = parseConflictMarkers(text);
+    auto markerSize = co_await loader->loadConflictMarkerSize(repository, path);
+    if (!markerSize && markerSize.error() == GitError::cancelled)
+        co_return std::unexpected(markerSize.error());
+    auto text = co_await loader->loadConflictFileText(repository, path);
+    if (!text)
+        co_return std::unexpected(text.error());
+    co_return ConflictFileText { std::move(*text), markerSize.value_or(defaultConflictMarkerSize) };
+}
+
+/** The lines of every common block, as one conflict whose other side is empty: a file one side deleted. */
+ConflictFile modifyDeleteFile(std::string_view text, int markerSize, bool oursKept)
+{
+    const ConflictFile parsed = parseConflictMarkers(text, markerSize);
     ConflictBlock block;
     block.kind = ConflictBlock::conflict;
     std::vector<std::string>& lines = oursKept ? block.ours : block.theirs;
@@ -128,6 +142,7 @@ void ConflictResolutionPage::rebuild()
     m_view = nullptr;
     m_actionBar = nullptr;
     m_shownPath.clear();
+    m_shownText = {};
     m_wholeSides.reset();
     m_wholeSideDeletion = false;
     clearChildren();
@@ -236,15 +251,15 @@ void ConflictResolutionPage::selectFile(const std::string& path)
 
     const std::uint64_t generation = ++m_textLoadGeneration;
     auto completion = [this, alive = std::weak_ptr<bool>(m_alive), generation, path](
-                          std::exception_ptr error, std::expected<std::string, std::error_code> result) {
+                          std::exception_ptr error, std::expected<ConflictFileText, std::error_code> result) {
         onConflictFileTextLoaded(error, std::move(result), alive, generation, path);
     };
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadConflictFileText(m_repositoryPath, path)),
+    asio::co_spawn(m_nextWorkerExecutor(), loadTextAndMarkerSize(m_loader, m_repositoryPath, path),
                    asio::bind_executor(m_uiExecutor, std::move(completion)));
 }
 
 void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
-                                                      std::expected<std::string, std::error_code> result,
+                                                      std::expected<ConflictFileText, std::error_code> result,
                                                       std::weak_ptr<bool> alive, std::uint64_t generation,
                                                       std::string path)
 {
@@ -253,11 +268,11 @@ void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
     m_textAwaitingSides.reset();
     if (!result)
         return;
-    if (!isViewableText(*result)) {
+    if (!isViewableText(result->text)) {
         loadConflictSides(path);
         return;
     }
-    const bool markerless = countConflicts(parseConflictMarkers(*result)) == 0;
+    const bool markerless = countConflicts(parseConflictMarkers(result->text, result->markerSize)) == 0;
     if (markerless && (m_selectedKind == 1 || m_selectedKind == 6)) {
         // git writes no markers when a side is binary: the file then holds one side, which must not pass
         // for a merged text. The sides decide.
@@ -265,18 +280,21 @@ void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
         loadConflictSides(path);
         return;
     }
-    showText(path, *result);
+    showText(path, std::move(*result));
 }
 
-void ConflictResolutionPage::showText(const std::string& path, std::string_view text)
+void ConflictResolutionPage::showText(const std::string& path, ConflictFileText text)
 {
     saveShownChoices();
     m_wholeSides.reset();
     m_wholeSideDeletion = false;
+    // The deleting side is named, not read from the lines: an empty file kept is still kept.
     if (isModifyDelete())
-        m_view->setContent(modifyDeleteFile(text, m_selectedKind == 5), true);
+        m_view->setContent(modifyDeleteFile(text.text, text.markerSize, m_selectedKind == 5),
+                           m_selectedKind == 5 ? DeletedSide::theirs : DeletedSide::ours);
     else
-        m_view->setContent(parseConflictMarkers(text), false);
+        m_view->setContent(parseConflictMarkers(text.text, text.markerSize), DeletedSide::none);
+    m_shownText = std::move(text);
     m_shownPath = path;
     if (auto saved = m_savedChoices.find(path); saved != m_savedChoices.end())
         m_view->restoreChoices(saved->second);
@@ -307,8 +325,8 @@ void ConflictResolutionPage::onConflictSidesLoaded(std::exception_ptr error,
     const bool theirsText = !result->theirs || isViewableText(*result->theirs);
     if (oursText && theirsText) {
         // Both sides are text after all: the working-tree file is what there is to show and stage.
-        if (std::optional<std::string> text = std::exchange(m_textAwaitingSides, std::nullopt))
-            showText(path, *text);
+        if (std::optional<ConflictFileText> text = std::exchange(m_textAwaitingSides, std::nullopt))
+            showText(path, std::move(*text));
         return;
     }
     showWholeSides(path, std::move(*result));
@@ -325,8 +343,10 @@ void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSid
         block.theirs.push_back(describeSide(sides.theirs));
     ConflictFile file;
     file.blocks.push_back(std::move(block));
-    m_view->setContent(std::move(file), !sides.ours || !sides.theirs, ConflictContent::sideDescriptions);
+    const DeletedSide deleted = !sides.ours ? DeletedSide::ours : !sides.theirs ? DeletedSide::theirs : DeletedSide::none;
+    m_view->setContent(std::move(file), deleted, ConflictContent::sideDescriptions);
     m_wholeSides = std::move(sides);
+    m_shownText = {};
     m_wholeSideDeletion = false;
     m_shownPath = path;
     populateActionBar();
@@ -363,22 +383,44 @@ void ConflictResolutionPage::markResolved()
     }
     if (!m_view->allResolved())
         return;
-    m_savedChoices.erase(m_selectedPath);
-    m_selectAfterReload = m_selectedPath;
-    if (m_view->fileDeleted()) {
-        if (m_view->deletionChosen())
-            removeConflictedFileRequested.emit(path);
-        else
-            stageResolvedFileRequested.emit(path, std::nullopt);
+    if (m_view->fileDeleted() && m_view->deletionChosen()) {
+        m_savedChoices.erase(m_selectedPath);
+        m_selectAfterReload = m_selectedPath;
+        removeConflictedFileRequested.emit(path);
         return;
     }
-    stageResolvedFileRequested.emit(path, m_view->mergedText());
+    // A kept file is staged as it is on disk; any other, as composed.
+    std::optional<std::string> merged;
+    if (!m_view->fileDeleted())
+        merged = m_view->mergedText();
+    if (!confirmStagingMarkers(merged ? *merged : m_shownText.text))
+        return;
+    m_savedChoices.erase(m_selectedPath);
+    m_selectAfterReload = m_selectedPath;
+    stageResolvedFileRequested.emit(path, std::move(merged));
+}
+
+bool ConflictResolutionPage::confirmStagingMarkers(std::string_view staged)
+{
+    if (!holdsConflictMarkers(staged, m_shownText.markerSize))
+        return true;
+    if (!window())
+        return false; // nobody to tell
+    const std::uint64_t generation = m_textLoadGeneration;
+    const std::string path = m_selectedPath;
+    const int answer = MessageBox::showModal(window(), "Stage with conflict markers?",
+                                             "\"" + path + "\" still holds conflict markers. Stage it as it is?",
+                                             MessageBox::Buttons::YesNo);
+    // The box ran the event loop: the page may show another file or another repository by now.
+    return answer == 1 && generation == m_textLoadGeneration && path == m_selectedPath && viewShowsSelection();
 }
 
 void ConflictResolutionPage::stageAsIs()
 {
     // Only a file the page has shown: staging one still loading would mark unseen markers resolved.
     if (!viewShowsSelection() || m_wholeSides)
+        return;
+    if (!confirmStagingMarkers(m_shownText.text))
         return;
     m_savedChoices.erase(m_selectedPath);
     m_selectAfterReload = m_selectedPath;

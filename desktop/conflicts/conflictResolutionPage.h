@@ -16,6 +16,7 @@
 // loader, and their results are dropped when the page is gone, the repository
 // changed or another file was picked meanwhile.
 
+#include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/loader/conflictSides.h"
 #include "desktop/loader/mergeFile.h"
 #include "glimra/common/connection.h"
@@ -53,7 +54,12 @@ class ConflictFileList;
 class GitRepoLoader;
 class Panel;
 class ThreeWayConflictView;
-struct ConflictFile;
+
+/** A conflicted file's working-tree text and the length of the markers git writes into it. */
+struct ConflictFileText {
+    std::string text;
+    int markerSize = defaultConflictMarkerSize;
+};
 
 class ConflictResolutionPage : public glimra::ui::Widget {
 public:
@@ -110,17 +116,22 @@ private:
 
     void onMergeFilesLoaded(std::exception_ptr error, std::expected<std::vector<MergeFile>, std::error_code> result,
                             std::weak_ptr<bool> alive, std::filesystem::path requested);
-    void onConflictFileTextLoaded(std::exception_ptr error, std::expected<std::string, std::error_code> result,
+    void onConflictFileTextLoaded(std::exception_ptr error, std::expected<ConflictFileText, std::error_code> result,
                                   std::weak_ptr<bool> alive, std::uint64_t generation, std::string path);
     void onConflictSidesLoaded(std::exception_ptr error, std::expected<ConflictSides, std::error_code> result,
                                std::weak_ptr<bool> alive, std::uint64_t generation, std::string path);
     void loadConflictSides(const std::string& path);
-    void showText(const std::string& path, std::string_view text);
+    void showText(const std::string& path, ConflictFileText text);
     void showWholeSides(const std::string& path, ConflictSides sides);
     bool isModifyDelete() const { return m_selectedKind == 4 || m_selectedKind == 5; }
     /** True when the view holds the selected file's content: the only state in which it may be resolved. */
     bool viewShowsSelection() const;
     void saveShownChoices();
+    /**
+     * True when `staged` holds no whole conflict, or the user, asked, still
+     * wants it staged; false as well when the view changed meanwhile.
+     */
+    bool confirmStagingMarkers(std::string_view staged);
 
     // The file list pane (conflictResolutionPageFileList.cpp).
     std::unique_ptr<glimra::ui::ResizablePanel> buildFileListPanel();
@@ -148,7 +159,8 @@ private:
     std::string m_shownPath; // the path whose content the view holds
     std::optional<ConflictSides> m_wholeSides; // set while the shown file is resolved by whole sides
     bool m_wholeSideDeletion = false;
-    std::optional<std::string> m_textAwaitingSides; // the working-tree text while the sides decide how to show it
+    std::optional<ConflictFileText> m_textAwaitingSides; // the working-tree text while the sides decide how to show it
+    ConflictFileText m_shownText; // the working-tree text the view shows; empty for whole sides
     std::uint64_t m_textLoadGeneration = 0;
     glimra::ui::ResizablePanel* m_fileListPanel = nullptr;
     glimra::ui::Widget* m_fileListContent = nullptr;

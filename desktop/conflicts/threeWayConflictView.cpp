@@ -56,11 +56,11 @@ ThreeWayConflictView::~ThreeWayConflictView() = default;
 
 // [SECTION] Content and choices
 
-void ThreeWayConflictView::setContent(ConflictFile file, bool fileDeleted, ConflictContent content)
+void ThreeWayConflictView::setContent(ConflictFile file, DeletedSide deletedSide, ConflictContent content)
 {
     m_file = std::move(file);
     m_hasContent = true;
-    m_fileDeleted = fileDeleted;
+    m_deletedSide = deletedSide;
     m_content = content;
     m_choices.assign(static_cast<std::size_t>(countConflicts(m_file)), unresolvedChoice);
     m_currentConflict = m_choices.empty() ? -1 : 0;
@@ -93,7 +93,7 @@ void ThreeWayConflictView::clear()
     m_theirsRows.clear();
     m_resultRows.clear();
     m_currentConflict = -1;
-    m_fileDeleted = false;
+    m_deletedSide = DeletedSide::none;
     m_content = ConflictContent::fileLines;
     m_scrollOffsets = {};
     changed.emit();
@@ -155,17 +155,18 @@ std::string ThreeWayConflictView::mergedText() const { return composeMergedText(
 
 bool ThreeWayConflictView::deletionChosen() const
 {
-    if (!m_fileDeleted || m_choices.empty())
+    // The decision is the side chosen, never what it holds: a kept file may be empty.
+    if (m_choices.empty())
         return false;
-    const auto first = std::ranges::find_if(
-        m_file.blocks, [](const ConflictBlock& block) { return block.kind == ConflictBlock::conflict; });
-    if (first == m_file.blocks.end())
-        return false;
-    if (m_choices[0] == oursChoice)
-        return first->ours.empty();
-    if (m_choices[0] == theirsChoice)
-        return first->theirs.empty();
-    return false;
+    return (m_deletedSide == DeletedSide::ours && m_choices[0] == oursChoice)
+        || (m_deletedSide == DeletedSide::theirs && m_choices[0] == theirsChoice);
+}
+
+const char* ThreeWayConflictView::emptySideText(int side) const
+{
+    const bool deleted = (side == oursChoice && m_deletedSide == DeletedSide::ours)
+        || (side == theirsChoice && m_deletedSide == DeletedSide::theirs);
+    return deleted ? fileDeletedText : noLinesText;
 }
 
 const std::vector<ConflictRow>& ThreeWayConflictView::rows(int pane) const
@@ -193,7 +194,6 @@ void ThreeWayConflictView::buildSideRows()
     int oursLine = 0;
     int theirsLine = 0;
     int conflict = 0;
-    const char* emptySide = m_fileDeleted ? fileDeletedText : noLinesText;
     for (const ConflictBlock& block : m_file.blocks) {
         if (block.kind != ConflictBlock::conflict) {
             for (const std::string& line : block.lines) {
@@ -202,14 +202,14 @@ void ThreeWayConflictView::buildSideRows()
             }
             continue;
         }
-        auto addSide = [&](const std::vector<std::string>& side, std::vector<ConflictRow>& rows, int& counter) {
+        auto addSide = [&](int which, const std::vector<std::string>& side, std::vector<ConflictRow>& rows, int& counter) {
             if (side.empty())
-                rows.push_back({ emptySide, conflict, true, 0 });
+                rows.push_back({ emptySideText(which), conflict, true, 0 });
             for (const std::string& line : side)
                 rows.push_back({ line, conflict, false, nextLineNumber(counter) });
         };
-        addSide(block.ours, m_oursRows, oursLine);
-        addSide(block.theirs, m_theirsRows, theirsLine);
+        addSide(oursChoice, block.ours, m_oursRows, oursLine);
+        addSide(theirsChoice, block.theirs, m_theirsRows, theirsLine);
         ++conflict;
     }
 }
@@ -229,7 +229,7 @@ void ThreeWayConflictView::buildResultRows()
         if (choice == oursChoice || choice == theirsChoice) {
             const std::vector<std::string>& side = choice == oursChoice ? block.ours : block.theirs;
             if (side.empty())
-                m_resultRows.push_back({ m_fileDeleted ? fileDeletedText : noLinesText, conflict, true, 0 });
+                m_resultRows.push_back({ emptySideText(choice), conflict, true, 0 });
             for (const std::string& line : side)
                 m_resultRows.push_back({ line, conflict, false, nextLineNumber(resultLine) });
         } else {
@@ -398,7 +398,7 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
             }
             std::uint32_t color = palette[12];
             if (row.placeholder)
-                color = m_fileDeleted ? palette[17] : palette[13];
+                color = row.text == fileDeletedText ? palette[17] : palette[13];
             else if (row.conflictIndex >= 0)
                 color = palette[11];
             drawText(canvas, row.text, m_rowFont, left + gutter + 8, baseline, color);

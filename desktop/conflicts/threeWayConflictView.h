@@ -35,6 +35,9 @@ struct ConflictRow {
 /** What the lines of a file given to the view are: the file's text, or one line describing each side. */
 enum class ConflictContent { fileLines, sideDescriptions };
 
+/** The side of a modify/delete conflict that deleted the file; none in any other conflict. */
+enum class DeletedSide { none, ours, theirs };
+
 class ThreeWayConflictView : public glimra::ui::Widget {
 public:
     static constexpr int headerHeight = 26;
@@ -45,9 +48,11 @@ public:
 
     /**
      * Shows `file` with every choice undecided and the first conflict current;
-     * `fileDeleted`: one side deleted the file. Side descriptions get no line numbers.
+     * `deletedSide`: the side that deleted the file, whose choice means
+     * deleting it whatever the other side holds (an empty kept file is kept).
+     * Side descriptions get no line numbers.
      */
-    void setContent(ConflictFile file, bool fileDeleted, ConflictContent content = ConflictContent::fileLines);
+    void setContent(ConflictFile file, DeletedSide deletedSide, ConflictContent content = ConflictContent::fileLines);
     /** Applies saved choices (cut or padded to the conflicts); the first undecided conflict becomes current. */
     void restoreChoices(std::vector<int> choices);
     void clear();
@@ -66,8 +71,9 @@ public:
     bool allResolved() const;
     int unresolvedCount() const;
     std::string mergedText() const;
-    bool fileDeleted() const { return m_fileDeleted; }
-    /** A modify/delete file whose first conflict is decided for its empty side. */
+    bool fileDeleted() const { return m_deletedSide != DeletedSide::none; }
+    DeletedSide deletedSide() const { return m_deletedSide; }
+    /** A modify/delete file whose first conflict is decided for the side that deleted it. */
     bool deletionChosen() const;
 
     /** The rows of pane 0 (left), 1 (middle) or 2 (right). */
@@ -94,6 +100,8 @@ private:
         int length = 0;
     };
 
+    /** The placeholder of an empty side (oursChoice or theirsChoice): deleted, or a kept side without lines. */
+    const char* emptySideText(int side) const;
     /** The next line number of a pane, or none for side descriptions. */
     int nextLineNumber(int& counter) const;
     void buildSideRows();
@@ -120,7 +128,7 @@ private:
     std::vector<ConflictRow> m_theirsRows;
     std::vector<ConflictRow> m_resultRows;
     int m_currentConflict = -1;
-    bool m_fileDeleted = false;
+    DeletedSide m_deletedSide = DeletedSide::none;
     ConflictContent m_content = ConflictContent::fileLines;
     std::array<double, 2> m_dividers { 1.0 / 3.0, 2.0 / 3.0 };
     std::array<double, 3> m_scrollOffsets {};

@@ -155,7 +155,7 @@ std::optional<std::string> authenticationFailureUrl(std::string_view line)
 std::optional<int> parsePercent(std::string_view line)
 {
     std::optional<int> result;
-    for (std::size_t percent = line.find('%'); percent != std::string_view::npos && percent != 0;
+    for (std::size_t percent = line.find('%'); percent != std::string_view::npos;
          percent = line.find('%', percent + 1)) {
         std::size_t begin = percent;
         while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9')

@@ -6,9 +6,12 @@
 namespace vantor::desktop {
 
 /**
- * The two versions of an unmerged path as git would check them out (index
- * stages 2 and 3, through the path's filters). A side the merge does not
- * have (the deleting side, or the side that did not add the file) is empty.
+ * The two versions of an unmerged path as the repository stores them (the
+ * blobs of index stages 2 and 3): no filter program of the repository runs
+ * and no line ending is converted, so a side kept whole is written with the
+ * line endings git stores (adding it converts nothing back). A side the
+ * merge does not have (the deleting side, or the side that did not add the
+ * file) is empty.
  */
 struct ConflictSides {
     std::optional<std::string> ours;

@@ -2,6 +2,7 @@
 
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
+#include "desktop/history/commitIdText.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
@@ -30,6 +31,44 @@ std::expected<std::size_t, std::error_code> parseCount(std::string_view text)
     if (error != std::errc() || text.empty() || text.front() < '0' || text.front() > '9')
         return failure(GitError::commandFailed);
     return static_cast<std::size_t>(value);
+}
+
+/**
+ * for-each-ref peels an annotated tag one level only: a tag of a tag stands
+ * for that tag. Peels those to the end, in two runs for all of them, and
+ * gives each the commit it ends at; one that ends at a tree or a blob stays
+ * out of the history, and a run that fails leaves them all out, never the
+ * other refs.
+ */
+asio::awaitable<void> peelNestedTags(const GitCommandRunner& runner, const std::filesystem::path& repo,
+                                     std::vector<RefTarget>& refs)
+{
+    std::vector<RefTarget*> nested;
+    std::vector<std::string> peelArgs = argv("rev-parse");
+    for (RefTarget& ref : refs) {
+        if (ref.type != "tag")
+            continue;
+        nested.push_back(&ref);
+        peelArgs.push_back(commitIdText(ref.id) + "^{}"); // a hexadecimal id: never an option
+    }
+    if (nested.empty())
+        co_return;
+    std::vector<std::string> peeled = splitLines(loader::outputOrEmpty(co_await runner(repo, std::move(peelArgs))));
+    if (peeled.size() != nested.size()) {
+        glimra::logWarning() << "gitRepoLoader: cannot peel " << nested.size() << " tag(s) of tags; leaving them out";
+        co_return;
+    }
+    // Of the objects the tags end at, rev-list names the commits (a tree or a blob it passes over).
+    std::string commits = loader::outputOrEmpty(co_await runner(repo, withRevisions(argv("rev-list", "--no-walk"), peeled)));
+    boost::unordered_flat_set<std::string> isCommit;
+    for (std::string& line : splitLines(commits))
+        isCommit.insert(std::move(line));
+    for (std::size_t i = 0; i < nested.size(); ++i) {
+        std::optional<PartialSHA1> end = parsePartialSHA1(peeled[i]);
+        nested[i]->type = end && isCommit.contains(peeled[i]) ? "commit" : "other";
+        if (end)
+            nested[i]->id = *end;
+    }
 }
 
 } // namespace
@@ -63,7 +102,9 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path re
                                                                "%(refname)"));
         if (!output)
             co_return std::unexpected(output.error());
-        co_return parseRefMap(*output);
+        std::vector<RefTarget> refs = parseRefTargets(*output);
+        co_await peelNestedTags(m_runner, repo, refs);
+        co_return groupRefsByCommit(refs);
     });
 }
 

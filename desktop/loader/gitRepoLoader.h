@@ -195,8 +195,14 @@ public:
     Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file);
 
     /**
-     * The bytes of both sides of an unmerged path, from the index, as checking
-     * them out would write them. A side without an index entry is empty.
+     * The length of the conflict markers git writes into `file`: its
+     * conflict-marker-size attribute, 7 when it sets none.
+     */
+    Result<int> loadConflictMarkerSize(std::filesystem::path repo, std::string file);
+
+    /**
+     * The bytes of both sides of an unmerged path, the blobs of the index as
+     * stored (ConflictSides). A side without an index entry is empty.
      */
     Result<ConflictSides> loadConflictSides(std::filesystem::path repo, std::string file);
 

@@ -61,6 +61,10 @@ const std::vector<std::string>& loaderConfigOverrides()
             "log.showSignature=false", "log.decorate=false",       "log.showRoot=true",
             "log.follow=false",        "i18n.logOutputEncoding=UTF-8",
             "core.quotePath=true",     "status.relativePaths=false",
+            // Not about output: a query must start nothing of the repository's choosing. Its
+            // fsmonitor program would run on every read of the index, and its hooks whenever a
+            // query writes the index back ("git diff" does after finding stat-only changes).
+            "core.fsmonitor=false",    "core.hooksPath=/dev/null",
         };
         std::vector<std::string> arguments;
         for (std::string_view setting : settings) {

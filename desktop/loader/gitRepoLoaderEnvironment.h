@@ -19,7 +19,10 @@ std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& ex
  * The "-c name=value" pairs that go before every loader command: the loader
  * parses what git prints, so the user's configuration must not change its
  * shape (colour, "a/" and "b/" prefixes, external diff and text conversion,
- * signatures, rename detection, untracked files, the output encoding).
+ * signatures, rename detection, untracked files, the output encoding), and
+ * a repository's configuration must not start a program of its choosing
+ * (its fsmonitor, its hooks). A clean filter still runs when git re-hashes a
+ * changed file: git has no switch for that.
  */
 const std::vector<std::string>& loaderConfigOverrides();
 

@@ -241,6 +241,24 @@ std::string_view mergeConflictKindText(int kind)
     return kind >= 1 && kind <= 7 ? texts[kind - 1] : std::string_view();
 }
 
+int parseConflictMarkerSize(std::string_view checkAttrOutput)
+{
+    constexpr int defaultSize = 7;
+    const std::vector<std::string_view> fields = nulFields(checkAttrOutput);
+    if (fields.size() < 3)
+        return defaultSize;
+    // git takes atoi of the value: leading blanks and a sign, then digits; what follows them does not count.
+    std::string_view value = fields[2];
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    if (value.starts_with('+'))
+        value.remove_prefix(1);
+    int size = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), size);
+    if (error != std::errc() || end == value.data() || size <= 0)
+        return defaultSize;
+    return size;
+}
+
 bool isUnmerged(char x, char y)
 {
     return x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D');
@@ -412,12 +430,10 @@ std::vector<BranchInfo> parseBranches(std::string_view output)
     return branches;
 }
 
-RefMap parseRefMap(std::string_view output)
+std::vector<RefTarget> parseRefTargets(std::string_view output)
 {
-    std::vector<std::string> lines = splitLines(output);
-    RefMap refs;
-    refs.reserve(lines.size());
-    for (const std::string& line : lines) {
+    std::vector<RefTarget> targets;
+    for (const std::string& line : splitLines(output)) {
         std::vector<std::string_view> fields = splitOn(line, ' ');
         if (fields.size() < 5)
             continue;
@@ -427,13 +443,24 @@ RefMap parseRefMap(std::string_view output)
         std::string_view id = isPeeled ? peeledId : trimView(fields[0]);
         std::string_view type = isPeeled ? (peeledType == "-" ? std::string_view() : peeledType) : trimView(fields[1]);
         std::string_view name = trimView(fields[4]);
-        if (type != "commit" || name.empty())
+        std::optional<PartialSHA1> object = parsePartialSHA1(id);
+        if (name.empty() || !object)
             continue;
-        std::optional<PartialSHA1> commit = parsePartialSHA1(id);
-        if (!commit)
+        targets.push_back({std::string(name), *object, std::string(type)});
+    }
+    return targets;
+}
+
+RefMap groupRefsByCommit(const std::vector<RefTarget>& targets)
+{
+    RefMap refs;
+    refs.reserve(targets.size());
+    for (const RefTarget& target : targets) {
+        if (target.type != "commit")
             continue;
         // Every commit a ref reaches gets a key, even when the ref lives outside the three namespaces.
-        CommitRefs& names = refs[*commit];
+        CommitRefs& names = refs[target.id];
+        std::string_view name = target.name;
         if (name.starts_with("refs/heads/"))
             names.branches.emplace_back(name.substr(11));
         else if (name.starts_with("refs/remotes/")) {
@@ -443,6 +470,11 @@ RefMap parseRefMap(std::string_view output)
             names.tags.emplace_back(name.substr(10));
     }
     return refs;
+}
+
+RefMap parseRefMap(std::string_view output)
+{
+    return groupRefsByCommit(parseRefTargets(output));
 }
 
 std::optional<SequencerState> detectSequencerState(const std::filesystem::path& gitDir)

@@ -105,6 +105,13 @@ int classifyConflict(char x, char y);
 /** The conflict resolution page's text for a kind; empty outside 1 to 7. */
 std::string_view mergeConflictKindText(int kind);
 
+/**
+ * The conflict-marker-size that `git check-attr -z conflict-marker-size -- <path>`
+ * reports ("path\0attribute\0value\0"), read as git's merge reads it: a
+ * positive decimal number, else (unspecified, set, unset, anything else) 7.
+ */
+int parseConflictMarkerSize(std::string_view checkAttrOutput);
+
 /** True for the XY pairs git uses for an unmerged path. */
 bool isUnmerged(char x, char y);
 
@@ -161,10 +168,23 @@ std::vector<BranchInfo> parseBranches(std::string_view output);
 /** "refs/heads/x" and "refs/remotes/x" without their prefix, "refs/tags/x" as "x"; other names unchanged. */
 std::string shortRefName(std::string_view fullName);
 
+/** A ref and the object it stands for: its own, or for an annotated tag the object the tag points at. */
+struct RefTarget {
+    std::string name; // full: "refs/tags/v1"
+    PartialSHA1 id;
+    std::string type; // "commit", "tag" (a tag of a tag), "tree", "blob"; "other" once a tag of a tag ends elsewhere
+};
+
 /**
- * Reads `for-each-ref --format=%(objectname) %(objecttype) <peeled id or -> <peeled type or -> %(refname)`.
- * A ref counts when it (or the object an annotated tag points at) is a commit.
+ * Reads `for-each-ref --format=%(objectname) %(objecttype) <peeled id or -> <peeled type or -> %(refname)`,
+ * in git's order; lines without a name or an id are skipped.
  */
+std::vector<RefTarget> parseRefTargets(std::string_view output);
+
+/** The refs whose target is a commit, grouped by it; a ref standing for anything else adds nothing. */
+RefMap groupRefsByCommit(const std::vector<RefTarget>& refs);
+
+/** parseRefTargets, then groupRefsByCommit: a tag of a tag counts for nothing until peeled further. */
 RefMap parseRefMap(std::string_view output);
 
 /**

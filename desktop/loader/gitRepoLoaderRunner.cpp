@@ -1,6 +1,7 @@
 #include "desktop/loader/gitRepoLoaderRunner.h"
 
 #include "desktop/git/gitError.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
@@ -69,7 +70,7 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
             failure = makeGitErrorCode(GitError::cancelled);
         } else if (auto* refusal = dynamic_cast<const GitRefusalError*>(&causeOf(error, holder))) {
             glimra::logWarning() << "gitRepoLoader: " << refusal->what();
-            failure = makeGitErrorCode(refusal->code());
+            failure = refusal->code();
         } else {
             glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
             failure = makeGitErrorCode(GitError::commandFailed);
@@ -110,8 +111,9 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
     if (refusal == GitError::unknownRevision && unknownRevision == UnknownRevision::isAnswer)
         return; // the query reads "no such stash" or "no such commit" from the empty output
     if (refusal)
-        throw GitRefusalError(*refusal, makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
-                                            + std::string(words.substr(0, words.find('\n'))));
+        throw GitRefusalError(refusalErrorCode(*refusal, standardError),
+                              makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
+                                  + std::string(words.substr(0, words.find('\n'))));
 }
 
 namespace {
@@ -121,7 +123,51 @@ bool mentions(std::string_view text, std::string_view words)
     return text.find(words) != std::string_view::npos;
 }
 
+/** git's fatal message from its "fatal: " on, without it, its lines joined by single spaces; empty without one. */
+std::string fatalWords(std::string_view standardError)
+{
+    std::size_t at = standardError.starts_with("fatal: ") ? 0 : standardError.find("\nfatal: ");
+    if (at == std::string_view::npos)
+        return {};
+    at += standardError[at] == '\n' ? 8 : 7;
+    std::string words;
+    for (char c : standardError.substr(at)) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (blank && (words.empty() || words.back() == ' '))
+            continue;
+        words += blank ? ' ' : c;
+    }
+    if (words.ends_with(' '))
+        words.pop_back();
+    constexpr std::size_t longest = 400;
+    if (words.size() > longest)
+        words = words.substr(0, longest) + "\xE2\x80\xA6";
+    return sanitizeUtf8(words);
+}
+
+/**
+ * git stops before running any command when it cannot read its configuration
+ * (a file of the user's, the system's or the repository's): "bad config line",
+ * "bad boolean config value", "unknown error occurred while reading the
+ * configuration files" and the like, or a value it cannot use.
+ */
+bool isConfigurationFailure(std::string_view fatal)
+{
+    for (std::string_view opening : {"bad zlib compression level", "failed to expand user dir", "unknown repository extension"})
+        if (fatal.starts_with(opening))
+            return true;
+    return mentions(fatal, " config ") || mentions(fatal, " configuration ");
+}
+
 } // namespace
+
+std::error_code refusalErrorCode(GitError refusal, std::string_view standardError)
+{
+    if (refusal != GitError::unreadableConfiguration)
+        return makeGitErrorCode(refusal);
+    const std::string words = fatalWords(standardError);
+    return words.empty() ? makeGitErrorCode(refusal) : makeGitWordsErrorCode(words, refusal);
+}
 
 std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
 {
@@ -150,6 +196,8 @@ std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
             return std::nullopt;
         return GitError::unknownRevision;
     }
+    if (isConfigurationFailure(fatalWords(standardError)))
+        return GitError::unreadableConfiguration;
     return std::nullopt;
 }
 
@@ -172,7 +220,7 @@ std::error_code errorFromException(const std::exception& error)
     const std::exception& cause = causeOf(error, holder);
     glimra::logWarning() << "gitRepoLoader: " << cause.what();
     if (auto* refusal = dynamic_cast<const GitRefusalError*>(&cause))
-        return makeGitErrorCode(refusal->code());
+        return refusal->code();
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 

@@ -75,25 +75,34 @@ bool isUnusableRepository(int exitCode, std::string_view standardError);
 /**
  * What git refused, read from its standard error after a failed run: the
  * folder (not a repository, a bare one where a working tree is needed, a
- * missing folder or a file, a ".git" file that names nothing usable) or a
- * revision it does not know. Nothing for every other run: then git's exit
- * status stays information for the query. An unborn HEAD is no unknown
+ * missing folder or a file, a ".git" file that names nothing usable), a
+ * configuration it cannot read (a broken ~/.gitconfig stops every command),
+ * or a revision it does not know. Nothing for every other run: then git's
+ * exit status stays information for the query. An unborn HEAD is no unknown
  * revision (its history is empty).
  */
 std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError);
 
+/**
+ * The error a query reports for a refusal: the refusal's code, or for a
+ * configuration git cannot read, an error that reads as git's own words
+ * (makeGitWordsErrorCode), since only they say which file and line.
+ */
+std::error_code refusalErrorCode(GitError refusal, std::string_view standardError);
+
 /** Thrown by runGit when git refused the folder or a revision (gitRefusal). */
 class GitRefusalError : public std::runtime_error {
 public:
-    GitRefusalError(GitError code, const std::string& what)
+    GitRefusalError(std::error_code code, const std::string& what)
         : std::runtime_error(what)
         , m_code(code)
     {
     }
-    GitError code() const { return m_code; }
+    /** What the query reports (refusalErrorCode). */
+    std::error_code code() const { return m_code; }
 
 private:
-    GitError m_code;
+    std::error_code m_code;
 };
 
 /** True for the boost::system::system_error with the operation_aborted code. */

@@ -116,8 +116,9 @@ asio::awaitable<void> loadOriginUrl(const GitCommandRunner& runner, std::filesys
 
 /**
  * Why the folder is no working tree, as git refused it (no repository, a
- * missing folder, a broken ".git" file) or as it answered (a bare repository,
- * a git folder); no error for a working tree.
+ * missing folder, a broken ".git" file, a configuration it cannot read) or
+ * as it answered (a bare repository, a git folder); no error for a working
+ * tree. No answer at all is git failing, not a bare repository.
  */
 asio::awaitable<void> checkWorkTree(const GitCommandRunner& runner, std::filesystem::path repo, std::error_code& whyNot)
 {
@@ -126,8 +127,10 @@ asio::awaitable<void> checkWorkTree(const GitCommandRunner& runner, std::filesys
         throw boost::system::system_error(boost::asio::error::operation_aborted);
     if (!answer)
         whyNot = answer.error();
-    else if (trimView(*answer) != "true")
+    else if (trimView(*answer) == "false")
         whyNot = makeGitErrorCode(GitError::bareRepository);
+    else if (trimView(*answer) != "true")
+        whyNot = makeGitErrorCode(GitError::commandFailed);
 }
 
 /**

@@ -223,6 +223,16 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
     co_return std::move(*content);
 }
 
+GitRepoLoader::Result<int> GitRepoLoader::loadConflictMarkerSize(std::filesystem::path repo, std::string file)
+{
+    return step(repo, "conflicts.markerSize", [this, repo, file = std::move(file)]() -> Result<int> {
+        auto output = co_await m_runner(repo, argv("check-attr", "-z", "conflict-marker-size", "--", file));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseConflictMarkerSize(*output);
+    });
+}
+
 namespace {
 
 /** The blob ids of stages 2 and 3 in `git ls-files -u -z` output. */
@@ -260,17 +270,16 @@ GitRepoLoader::Result<ConflictSides> GitRepoLoader::loadConflictSides(std::files
             co_return std::unexpected(listing.error());
         const std::pair<std::string, std::string> ids = sideBlobIds(*listing);
         ConflictSides sides;
-        if (!ids.first.empty()) {
-            auto bytes = co_await m_runner(repo, argv("cat-file", "--filters", "--path=" + file, ids.first));
+        // The stored blobs, not "--filters": that would start the repository's own filter programs.
+        const std::pair<const std::string*, std::optional<std::string>*> wanted[] = {{&ids.first, &sides.ours},
+                                                                                     {&ids.second, &sides.theirs}};
+        for (const auto& [id, side] : wanted) {
+            if (id->empty())
+                continue;
+            auto bytes = co_await m_runner(repo, argv("cat-file", "blob", *id));
             if (!bytes)
                 co_return std::unexpected(bytes.error());
-            sides.ours = std::move(*bytes);
-        }
-        if (!ids.second.empty()) {
-            auto bytes = co_await m_runner(repo, argv("cat-file", "--filters", "--path=" + file, ids.second));
-            if (!bytes)
-                co_return std::unexpected(bytes.error());
-            sides.theirs = std::move(*bytes);
+            *side = std::move(*bytes);
         }
         co_return sides;
     });

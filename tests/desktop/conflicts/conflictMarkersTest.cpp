@@ -1,6 +1,7 @@
 // The conflict-marker parser and writer on the texts git writes, and on the
 // texts it does not: markers that are not markers, conflicts never closed,
-// CRLF and mixed endings, missing final newlines, bytes that are not UTF-8.
+// CRLF and mixed endings, missing final newlines, markers of another length
+// than the path's conflict-marker-size, bytes that are not UTF-8.
 
 #include "desktop/conflicts/conflictMarkers.h"
 
@@ -42,6 +43,7 @@ TEST(ConflictMarkers, ParsesWhatGitWritesAndLeavesLookalikesAsText)
         std::string_view text;
         std::vector<std::string> blocks;
         bool endsWithNewline;
+        int markerSize = defaultConflictMarkerSize; // the path's conflict-marker-size
     };
     const Case cases[] = {
         { "labels on the markers", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\n", { "conflict:a/b" }, true },
@@ -62,12 +64,63 @@ TEST(ConflictMarkers, ParsesWhatGitWritesAndLeavesLookalikesAsText)
         { "unclosed conflict", "a\n<<<<<<< HEAD\nb\n=======\nc", { "common:a", "common:b|c" }, false },
         { "empty text", "", {}, true },
         { "one empty line", "\n", { "common:" }, true },
+        { "CRLF", "top\r\n<<<<<<< HEAD\r\na\r\n=======\r\nb\r\n>>>>>>> topic\r\n", { "common:top", "conflict:a/b" },
+          true },
+        { "diff3 base with CRLF",
+          "<<<<<<< ours\r\na\r\n||||||| merged common ancestors\r\nx\r\n=======\r\nb\r\n>>>>>>> theirs\r\n",
+          { "conflict:a/b" }, true },
+        // The close marker is the last line, unterminated, with the carriage return of a CRLF file.
+        { "bare close marker ending in CR without a newline", "<<<<<<<\r\na\r\n=======\r\nb\r\n>>>>>>>\r",
+          { "conflict:a/b" }, false },
+        { "labelled close marker ending in CR without a newline", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\r",
+          { "conflict:a/b" }, false },
+        { "mixed endings, the last in CR", "<<<<<<<\na\n=======\r\nb\n>>>>>>>\r", { "conflict:a/b" }, false },
+        { "no final newline", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic", { "conflict:a/b" }, false },
+        { "labels with spaces", "<<<<<<< HEAD:src/a b.txt\na\n=======\nb\n>>>>>>> topic:src/a b.txt\n",
+          { "conflict:a/b" }, true },
+        // conflict-marker-size=10: ten-byte markers; seven-byte ones are text of the sides.
+        { "marker size 10", "<<<<<<<<<< HEAD\n<<<<<<< x\n==========\n=======\n>>>>>>>>>> topic\n",
+          { "conflict:<<<<<<< x/=======" }, true, 10 },
+        { "seven-byte markers are text at size 10", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> topic\n",
+          { "common:<<<<<<< HEAD|a|=======|b|>>>>>>> topic" }, true, 10 },
+        { "ten-byte markers are text at size 7", "<<<<<<<<<<\na\n==========\nb\n>>>>>>>>>>\n",
+          { "common:<<<<<<<<<<|a|==========|b|>>>>>>>>>>" }, true },
+        { "diff3 base at size 10", "<<<<<<<<<< ours\na\n|||||||||| base\nx\n==========\nb\n>>>>>>>>>> theirs\n",
+          { "conflict:a/b" }, true, 10 },
+        { "a size that is not positive is 7", "<<<<<<<\na\n=======\nb\n>>>>>>>\n", { "conflict:a/b" }, true, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ConflictFile file = parseConflictMarkers(c.text);
+        const ConflictFile file = parseConflictMarkers(c.text, c.markerSize);
         EXPECT_EQ(describe(file), c.blocks);
         EXPECT_EQ(file.endsWithNewline, c.endsWithNewline);
+    }
+}
+
+TEST(ConflictMarkers, TellsWhetherATextStillHoldsAWholeConflict)
+{
+    struct Case {
+        const char* name;
+        std::string_view text;
+        int markerSize;
+        bool holds;
+    };
+    const Case cases[] = {
+        { "resolved text", "a\nb\n", 7, false },
+        { "a whole conflict", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> t\n", 7, true },
+        { "the last line ends in CR", "<<<<<<<\r\na\r\n=======\r\nb\r\n>>>>>>>\r", 7, true },
+        // Longer markers count whatever the file's size: git writes them for conflicts inside a merge base.
+        { "nine-byte markers in a side", "x\n<<<<<<<<< base\na\n=========\nb\n>>>>>>>>> other\ny\n", 7, true },
+        { "the file's own short size", "<<<\na\n===\nb\n>>>\n", 3, true },
+        { "short markers of another size", "<<<\na\n===\nb\n>>>\n", 7, false },
+        { "sizes do not mix", "<<<<<<<\na\n========\nb\n>>>>>>>\n", 7, false },
+        { "no separator", "<<<<<<<\na\n>>>>>>>\n", 7, false },
+        { "never closed", "<<<<<<<\na\n=======\nb\n", 7, false },
+        { "a marker followed by a tab", "<<<<<<<\ta\n=======\nb\n>>>>>>>\n", 7, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(holdsConflictMarkers(c.text, c.markerSize), c.holds);
     }
 }
 

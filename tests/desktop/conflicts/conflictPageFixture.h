@@ -130,10 +130,21 @@ protected:
         app.offscreen().processPending();
     }
 
+    /** Clicks the bar's button and answers the message box it opens with `answer`; `asked` gets its words. */
+    void clickBarAnswering(const std::string& text, int answer, std::string& asked)
+    {
+        app.offscreen().processPending();
+        glimra::ui::PushButton* button = barButton(text);
+        ASSERT_NE(button, nullptr) << text;
+        answerNextMessageBox(answer, asked);
+        click(centreOf(*button));
+        app.offscreen().processPending();
+    }
+
     /**
      * Waits until git no longer lists `path` as unmerged and the page has
      * reloaded: its list shows the path resolved (or gone) and the view shows
-     * the entry the page moved on to.
+     * the entry the page moved on to, when one is left in conflict.
      */
     bool waitResolved(const std::filesystem::path& repo, const std::string& path)
     {
@@ -142,7 +153,8 @@ protected:
                    const auto& files = page()->files();
                    const auto entry = std::ranges::find(files, path, &desktop::MergeFile::path);
                    const bool listedResolved = entry == files.end() || entry->state == 1;
-                   return listedResolved && page()->shownPath() == page()->selectedPath();
+                   const bool conflictLeft = std::ranges::find(files, 0, &desktop::MergeFile::state) != files.end();
+                   return listedResolved && (!conflictLeft || page()->shownPath() == page()->selectedPath());
                });
     }
     std::string staged(const std::filesystem::path& repo, const std::string& path)

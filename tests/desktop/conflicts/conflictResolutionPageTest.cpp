@@ -189,3 +189,103 @@ TEST_F(ConflictResolutionPageTest, NeverHandsOneFileTextOverUnderAnotherPath)
     EXPECT_EQ(page()->shownPath(), "both.txt");
     EXPECT_EQ(sandbox.git(repo, { "ls-files", "-u", "--", "a.txt" }).empty(), false) << "a.txt was never staged";
 }
+
+// Keeping a file in a modify/delete conflict keeps it, whatever its kept side
+// holds: an emptied __init__.py, or only text that looks like conflict markers.
+TEST_F(ConflictResolutionPageTest, KeepingAModifyDeleteFileKeepsItEvenEmptyOrAllMarkers)
+{
+    const auto repo = sandbox.makeRepo("project");
+    const std::string markersOnly = "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
+    sandbox.writeFile(repo, "pkg/__init__.py", "VERSION = 1\n");
+    sandbox.writeFile(repo, "marks.txt", "base\n");
+    sandbox.writeFile(repo, "gone.txt", "base\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.branch(repo, "topic");
+    std::filesystem::remove(repo / "pkg/__init__.py");
+    sandbox.writeFile(repo, "marks.txt", markersOnly);
+    sandbox.writeFile(repo, "gone.txt", "");
+    sandbox.commitAll(repo, "ours");
+    sandbox.checkout(repo, "topic");
+    sandbox.writeFile(repo, "pkg/__init__.py", ""); // emptied where the other side deleted it
+    std::filesystem::remove(repo / "marks.txt");
+    std::filesystem::remove(repo / "gone.txt");
+    sandbox.commitAll(repo, "theirs");
+    sandbox.checkout(repo, "main");
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    openPage(repo);
+
+    pick("pkg/__init__.py"); // deleted by us, emptied by them
+    EXPECT_EQ(page()->view()->rows(2)[0].text, "— no lines —") << "an empty kept side is no deletion";
+    clickBar("Keep file");
+    EXPECT_FALSE(page()->view()->deletionChosen());
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "pkg/__init__.py"));
+    EXPECT_TRUE(std::filesystem::exists(repo / "pkg/__init__.py"));
+    EXPECT_EQ(staged(repo, "pkg/__init__.py"), "");
+
+    // Our side holds nothing but a conflict-like block: kept as it is, once the user said so.
+    pick("marks.txt");
+    clickBar("Keep file");
+    std::string asked;
+    clickBarAnswering("Mark resolved", 1, asked);
+    EXPECT_EQ(asked, "Stage with conflict markers?: \"marks.txt\" still holds conflict markers. Stage it as it is?");
+    ASSERT_TRUE(waitResolved(repo, "marks.txt"));
+    EXPECT_EQ(staged(repo, "marks.txt"), markersOnly);
+    EXPECT_EQ(sandbox.readFile(repo, "marks.txt"), markersOnly);
+
+    // Delete still deletes, an empty file too.
+    pick("gone.txt");
+    clickBar("Delete file");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "gone.txt"));
+    EXPECT_FALSE(std::filesystem::exists(repo / "gone.txt"));
+    EXPECT_EQ(sandbox.git(repo, { "ls-files", "--", "gone.txt" }), "");
+}
+
+// A path whose conflict-marker-size is 10 gets ten-byte markers from git: the
+// page reads them as conflicts, and a resolution that still holds a whole
+// conflict of any size is staged only after the user agreed.
+TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMarkersUnsaid)
+{
+    const auto repo = sandbox.makeRepo("project");
+    const std::string example = "<<<<<<< HEAD\nmine\n=======\nyours\n>>>>>>> branch\n";
+    sandbox.writeFile(repo, ".gitattributes", "*.md conflict-marker-size=10\n");
+    sandbox.writeFile(repo, "guide.md", "intro\nbase line\noutro\n");
+    sandbox.writeFile(repo, "notes.md", "top\nbase\nbottom\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.branch(repo, "topic");
+    sandbox.writeFile(repo, "guide.md", "intro\nours line\noutro\n");
+    sandbox.writeFile(repo, "notes.md", "top\n" + example + "bottom\n"); // a document about conflicts
+    sandbox.commitAll(repo, "ours");
+    sandbox.checkout(repo, "topic");
+    sandbox.writeFile(repo, "guide.md", "intro\ntheirs line\noutro\n");
+    sandbox.writeFile(repo, "notes.md", "top\ntheirs\nbottom\n");
+    sandbox.commitAll(repo, "theirs");
+    sandbox.checkout(repo, "main");
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    ASSERT_NE(sandbox.readFile(repo, "guide.md").find("<<<<<<<<<< HEAD\n"), std::string::npos) << "git wrote ten-byte markers";
+    openPage(repo);
+
+    EXPECT_EQ(page()->shownPath(), "guide.md");
+    EXPECT_EQ(page()->view()->conflictCount(), 1);
+    EXPECT_EQ(barTexts(), (std::vector<std::string> { "← Prev", "Conflict 1 / 1", "Next ›", "Use left", "Use right",
+                                                      "Mark resolved (1 left)" }));
+    clickBar("Use right");
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "guide.md"));
+    EXPECT_EQ(staged(repo, "guide.md"), "intro\ntheirs line\noutro\n");
+
+    waitUntilShown("notes.md");
+    ASSERT_EQ(page()->view()->conflictCount(), 1) << "the seven-byte block is our side's text";
+    clickBar("Use left");
+    std::string asked;
+    clickBarAnswering("Mark resolved", 2, asked);
+    EXPECT_EQ(asked, "Stage with conflict markers?: \"notes.md\" still holds conflict markers. Stage it as it is?");
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_NE(sandbox.git(repo, { "ls-files", "-u", "--", "notes.md" }), "") << "No stages nothing";
+
+    clickBarAnswering("Mark resolved", 1, asked);
+    ASSERT_TRUE(waitResolved(repo, "notes.md"));
+    EXPECT_EQ(staged(repo, "notes.md"), "top\n" + example + "bottom\n");
+}

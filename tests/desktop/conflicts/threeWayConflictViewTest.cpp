@@ -15,11 +15,11 @@ namespace {
 
 class ThreeWayConflictViewTest : public vantor::test::KitFixture {
 protected:
-    ThreeWayConflictView* makeView(std::string_view text, bool fileDeleted = false)
+    ThreeWayConflictView* makeView(std::string_view text)
     {
         auto* view = place(std::make_unique<ThreeWayConflictView>(), { 0, 0, 780, 560 });
         view->changed.connect([this] { ++changes; });
-        view->setContent(parseConflictMarkers(text), fileDeleted);
+        view->setContent(parseConflictMarkers(text), DeletedSide::none);
         changes = 0;
         return view;
     }
@@ -109,22 +109,37 @@ TEST_F(ThreeWayConflictViewTest, AClickOnASideChoosesItOnlyOnAConflictRow)
     EXPECT_EQ(view->currentConflict(), 1);
 }
 
-TEST_F(ThreeWayConflictViewTest, AModifyDeleteFileIsDeletedOnlyWhenItsEmptySideIsChosen)
+TEST_F(ThreeWayConflictViewTest, AModifyDeleteFileIsDeletedOnlyWhenItsDeletingSideIsChosen)
 {
-    ConflictBlock block;
-    block.kind = ConflictBlock::conflict;
-    block.theirs = { "kept", "lines" };
-    ConflictFile file;
-    file.blocks.push_back(block);
-    auto* view = place(std::make_unique<ThreeWayConflictView>(), { 0, 0, 780, 560 });
-    view->setContent(file, true);
-    EXPECT_EQ(texts(view->rows(0)), (std::vector<std::string> { "✕ file deleted" }));
-    EXPECT_FALSE(view->deletionChosen()) << "undecided";
-    view->useRight();
-    EXPECT_FALSE(view->deletionChosen());
-    view->useLeft();
-    EXPECT_TRUE(view->deletionChosen());
-    EXPECT_EQ(texts(view->rows(1)), (std::vector<std::string> { "✕ file deleted" }));
+    // The kept side with lines, and an emptied file kept: choosing the kept side never deletes.
+    struct Case {
+        const char* name;
+        std::vector<std::string> keptLines;
+        std::vector<std::string> keptRow;
+    };
+    const Case cases[] = {
+        { "lines", { "kept", "lines" }, { "1 kept", "2 lines" } },
+        { "an empty file", {}, { "— no lines —" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConflictBlock block;
+        block.kind = ConflictBlock::conflict;
+        block.theirs = c.keptLines;
+        ConflictFile file;
+        file.blocks.push_back(block);
+        auto* view = place(std::make_unique<ThreeWayConflictView>(), { 0, 0, 780, 560 });
+        view->setContent(file, DeletedSide::ours);
+        EXPECT_EQ(texts(view->rows(0)), (std::vector<std::string> { "✕ file deleted" }));
+        EXPECT_EQ(texts(view->rows(2)), c.keptRow);
+        EXPECT_FALSE(view->deletionChosen()) << "undecided";
+        view->useRight();
+        EXPECT_FALSE(view->deletionChosen()) << "kept";
+        EXPECT_EQ(texts(view->rows(1)), c.keptRow);
+        view->useLeft();
+        EXPECT_TRUE(view->deletionChosen());
+        EXPECT_EQ(texts(view->rows(1)), (std::vector<std::string> { "✕ file deleted" }));
+    }
 }
 
 TEST_F(ThreeWayConflictViewTest, ScrollsEachPaneToTheCurrentConflictAndKeepsDividersApart)

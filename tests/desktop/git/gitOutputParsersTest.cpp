@@ -139,7 +139,9 @@ TEST(Progress, ReadsTheLastPercentageAndMapsFetchPhases)
         { "Receiving objects: 10% then 20%", 20, 14 },                // the last percentage counts
         { "Receiving objects: 250%", 100, 70 },                        // clamped
         { "Receiving objects: -5%", 5, 3 },                            // the sign is not part of it
-        { "%Receiving objects: 50%", std::nullopt, std::nullopt },     // a leading % ends the search
+        { "%Receiving objects: 50%", 50, 35 },                         // a leading % is skipped, not the end
+        { "% 42%", 42, std::nullopt },
+        { "%%7%", 7, std::nullopt },
         { "Receiving objects: 99999999999% 40%", 40, 28 },             // an overflowing number is skipped
         { "Receiving objects: 99999999999%", std::nullopt, std::nullopt },
         { "Receiving objects: %", std::nullopt, std::nullopt },

@@ -33,12 +33,33 @@ TEST(GitError, CategoryNamesAndMessages)
         {7, "repository folder not found"},
         {8, "broken .git file"},
         {9, "unknown revision"},
+        {10, "git cannot read its configuration"},
         {0, "unknown git error"},
-        {10, "unknown git error"},
+        {11, "unknown git error"},
         {-1, "unknown git error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(category.message(c.value), c.message);
     }
+}
+
+TEST(GitError, GitsOwnWordsAreTheMessageAndEqualWordsTheSameCode)
+{
+    using vantor::desktop::makeGitWordsErrorCode;
+    std::error_code first = makeGitWordsErrorCode("bad config line 1 in file /home/ann/.gitconfig",
+                                                  GitError::unreadableConfiguration);
+    EXPECT_EQ(first.message(), "bad config line 1 in file /home/ann/.gitconfig");
+    EXPECT_STREQ(first.category().name(), "vantor.git.words");
+    EXPECT_TRUE(static_cast<bool>(first));
+    EXPECT_EQ(first, makeGitWordsErrorCode("bad config line 1 in file /home/ann/.gitconfig", GitError::commandFailed));
+    EXPECT_NE(first, makeGitWordsErrorCode("bad config line 2 in file /home/ann/.gitconfig", GitError::commandFailed));
+    EXPECT_NE(first, GitError::unreadableConfiguration);
+
+    // Words are kept for good: past a bounded number, new ones fall back to the given code.
+    std::error_code last;
+    for (int i = 0; i < 300; ++i)
+        last = makeGitWordsErrorCode("words " + std::to_string(i), GitError::unreadableConfiguration);
+    EXPECT_EQ(last, GitError::unreadableConfiguration);
+    EXPECT_EQ(first.message(), "bad config line 1 in file /home/ann/.gitconfig");
 }

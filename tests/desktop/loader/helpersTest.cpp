@@ -8,6 +8,7 @@
 
 using namespace vantor::desktop;
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TEST(Numstat, ReadsNulSeparatedRecords)
 {
@@ -249,6 +250,30 @@ TEST(RefMapLines, PeeledCommitsOnly)
     EXPECT_EQ(names.tags, std::vector<std::string>{"v1"});
     EXPECT_TRUE(names.remoteBranches.empty());
     EXPECT_TRUE(refs.at(*parsePartialSHA1(other)).tags.empty());
+}
+
+TEST(ConflictMarkerSize, ReadAsGitsMergeReadsTheAttribute)
+{
+    struct Case {
+        std::string_view output;
+        int size;
+    };
+    const Case cases[] = {
+        {"a.md\0conflict-marker-size\0" "10\0"sv, 10},
+        {"a.md\0conflict-marker-size\0unspecified\0"sv, 7},
+        {"a.md\0conflict-marker-size\0set\0"sv, 7},
+        {"a.md\0conflict-marker-size\0unset\0"sv, 7},
+        {"a.md\0conflict-marker-size\0" "0\0"sv, 7},
+        {"a.md\0conflict-marker-size\0-3\0"sv, 7},
+        {"a.md\0conflict-marker-size\0" "12abc\0"sv, 12}, // digits first: what follows them is ignored
+        {"a.md\0conflict-marker-size\0 +9\0"sv, 9},
+        {"a.md\0conflict-marker-size\0" "99999999999999\0"sv, 7}, // no int
+        {""sv, 7},                                                       // git said nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.output)));
+        EXPECT_EQ(parseConflictMarkerSize(c.output), c.size);
+    }
 }
 
 TEST(SequencerMarkers, FirstMarkerDecides)

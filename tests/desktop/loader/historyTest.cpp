@@ -31,21 +31,30 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
     sandbox.git(repo, {"tag", "light", "HEAD~1"});
     sandbox.git(repo, {"tag", "-a", "-m", "annotated", "ann"});
     sandbox.git(repo, {"tag", "-a", "-m", "tag of a tag", "nested", "ann"});
+    sandbox.git(repo, {"tag", "-a", "-m", "and of that", "nested2", "nested"});
+    sandbox.git(repo, {"tag", "-a", "-m", "older", "old-nested", "light"}); // "light" is lightweight: one level
+    sandbox.git(repo, {"tag", "-a", "-m", "old release", "old", "HEAD~1"});
+    sandbox.git(repo, {"tag", "-a", "-m", "approved", "old-approved", "old"});
     sandbox.git(repo, {"tag", "treetag", "HEAD^{tree}"});
+    sandbox.git(repo, {"tag", "-a", "-m", "a tree", "anntree", "HEAD^{tree}"});
+    sandbox.git(repo, {"tag", "-a", "-m", "a tag of a tree", "nestedtree", "anntree"});
+    sandbox.git(repo, {"tag", "-a", "-m", "a blob", "annblob", "HEAD:commit.txt"});
+    sandbox.git(repo, {"tag", "-a", "-m", "a tag of a blob", "nestedblob", "annblob"});
     sandbox.writeFile(repo, "x.txt", "stashed\n");
     sandbox.git(repo, {"add", "x.txt"});
     sandbox.git(repo, {"stash", "push", "-q"});
 
     auto refs = run(loader.loadRefMap(repo));
     ASSERT_TRUE(refs.has_value());
-    ASSERT_EQ(refs->size(), 3u); // HEAD, HEAD~1 and the stash commit; the tree tag adds nothing
+    ASSERT_EQ(refs->size(), 3u); // HEAD, HEAD~1 and the stash commit; tags of trees and blobs add nothing
     const CommitRefs& head = refs->at(idOf(repo, "HEAD"));
     EXPECT_EQ(head.branches, std::vector<std::string>{"main"});
     EXPECT_EQ(head.remoteBranches, std::vector<std::string>{"origin/main"}); // origin/HEAD left out
-    EXPECT_EQ(head.tags, std::vector<std::string>{"ann"}); // peeled; "nested" peels to a tag only
+    // Peeled to the commit, through tags of tags, in git's order.
+    EXPECT_EQ(head.tags, (std::vector<std::string>{"ann", "nested", "nested2"}));
     const CommitRefs& parent = refs->at(idOf(repo, "HEAD~1"));
     EXPECT_EQ(parent.branches, (std::vector<std::string>{"feature/a", "feature/b"}));
-    EXPECT_EQ(parent.tags, std::vector<std::string>{"light"});
+    EXPECT_EQ(parent.tags, (std::vector<std::string>{"light", "old", "old-approved", "old-nested"}));
     const CommitRefs& stash = refs->at(idOf(repo, "stash@{0}"));
     EXPECT_TRUE(stash.branches.empty() && stash.remoteBranches.empty() && stash.tags.empty());
 

@@ -1,5 +1,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -275,6 +277,50 @@ TEST_F(SnapshotTest, FoldersThatAreNoWorkingTreeAreErrors)
         ASSERT_FALSE(snapshot.has_value());
         EXPECT_EQ(snapshot.error(), c.error) << snapshot.error().message();
     }
+}
+
+// git stops before any command when it cannot read a configuration file:
+// that is no bare repository, and only git's own words say which file.
+TEST_F(SnapshotTest, AConfigurationGitCannotReadIsReportedInGitsOwnWords)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const std::filesystem::path userConfig = sandbox.home() / ".gitconfig";
+    const std::filesystem::path repoConfig = repo / ".git" / "config";
+    const std::string repoConfigText = sandbox.readFile(repo, ".git/config");
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an unclosed section", userConfig, "[user\n", "bad config line 1 in file " + userConfig.string()},
+        {"a value git cannot use", userConfig, "[core]\n\tbare = maybe\n",
+         "bad boolean config value 'maybe' for 'core.bare'"},
+        {"the repository's own file", repoConfig, repoConfigText + "[core\n",
+         "bad config line " + std::to_string(std::ranges::count(repoConfigText, '\n') + 1) + " in file .git/config"},
+    };
+    const std::string userConfigText = sandbox.readFile(sandbox.home(), ".gitconfig");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(c.file) << c.text;
+        auto snapshot = run(loader.loadEssentials(repo));
+        ASSERT_FALSE(snapshot.has_value());
+        EXPECT_EQ(snapshot.error().message(), c.message);
+        auto status = run(loader.loadStatus(repo));
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error().message(), c.message) << "every query says the same";
+        std::ofstream(userConfig) << userConfigText;
+        std::ofstream(repoConfig) << repoConfigText;
+    }
+
+    // A configuration file git cannot read at all.
+    std::filesystem::remove(userConfig);
+    std::filesystem::create_directory(userConfig);
+    auto snapshot = run(loader.loadEssentials(repo));
+    ASSERT_FALSE(snapshot.has_value());
+    EXPECT_EQ(snapshot.error().message(), "unknown error occurred while reading the configuration files");
 }
 
 TEST_F(SnapshotTest, WithoutGitEveryLoadSaysSo)

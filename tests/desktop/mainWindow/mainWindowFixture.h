@@ -13,6 +13,7 @@
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuBar.h"
 #include "glimra/ui/menuItem.h"
+#include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
@@ -114,6 +115,20 @@ protected:
         for (const auto& toast : window->toaster().toasts())
             lines.push_back(toast->title() + ": " + toast->message());
         return lines;
+    }
+
+    /**
+     * Answers the next message box with `answer` (1 OK or Yes, 2 No) once it
+     * runs its modal loop, and keeps "title: text" of it in `asked`.
+     */
+    void answerNextMessageBox(int answer, std::string& asked)
+    {
+        app.post([this, answer, &asked] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            asked = box->title() + ": " + box->text();
+            box->done(answer);
+        });
     }
 
     /** Moves the virtual clock on, firing the timers it passes (debounced checks), then runs what is posted. */

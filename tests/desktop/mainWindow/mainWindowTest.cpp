@@ -7,6 +7,7 @@
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/commands/gitRepoCommitCommand.h"
 #include "desktop/commands/gitRepoFetchCommand.h"
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/mainWindow/pageStack.h"
@@ -129,6 +130,20 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
     window->tryOpenRepository(sandbox.path("missing"));
     EXPECT_EQ(asked, "Could Not Open Repository");
     EXPECT_EQ(window->title(), "Vantor — project");
+}
+
+TEST_F(MainWindowTest, ABrokenUserConfigurationIsShownInGitsOwnWordsNotAsABareRepository)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const fs::path userConfig = sandbox.home() / ".gitconfig";
+    std::ofstream(userConfig) << "[user\n";
+
+    ASSERT_TRUE(window->openRepository(repo).has_value()) << "the folder holds a repository";
+    auto* history = window->pages().historyPage;
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(runUntil([&] { return history->message().starts_with("Error: "); })) << history->message();
+    EXPECT_EQ(history->message(), "Error: bad config line 1 in file " + userConfig.string());
 }
 
 TEST_F(MainWindowTest, ControlPageKeysSwitchTabsOnlyWhileTheRepositoryViewShows)

@@ -69,17 +69,6 @@ protected:
         return viewers.empty() ? nullptr : viewers.front();
     }
 
-    /** Answers the next message box with `answer` (1 Yes, 2 No) and remembers its text. */
-    void answerNextMessageBox(int answer, std::string& text)
-    {
-        app.post([this, answer, &text] {
-            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
-            ASSERT_NE(box, nullptr);
-            text = box->title() + ": " + box->text();
-            box->done(answer);
-        });
-    }
-
     std::vector<std::string> stashMessages(const fs::path& repo)
     {
         std::vector<std::string> lines;
