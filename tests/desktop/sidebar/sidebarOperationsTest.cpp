@@ -222,6 +222,7 @@ TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
     EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Merge Branch" }));
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.tryGit(repo, { "merge-base", "--is-ancestor", onBranch, "main" }).exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "Merge branch 'x'\n\n") << "named as the user sees it";
 
     // Deleting the tag leaves the branch, and the other way round.
     refreshSidebar(repo);
