@@ -71,10 +71,7 @@ bool SidebarController::hasLocalBranchNamed(const std::string& name) const
 
 void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
 {
-    std::vector<std::string> remotes;
-    for (const RemoteInfo& remote : m_snapshot.remotes)
-        remotes.push_back(remote.name);
-    const std::string local = trackingLocalName(ref.name, remotes);
+    const std::string local = trackingLocalName(ref.name, remoteNames(m_snapshot));
     if (hasLocalBranchNamed(local)) {
         const std::uint64_t id = m_taskRegistry->addTask("Checkout " + local, {}, 0, {}, false);
         m_taskRegistry->failTask(id, "Local branch '" + local

@@ -246,6 +246,8 @@ private:
 
     // sidebarRefTree.cpp
     void rebuildRefTree(const RepoSnapshot& snapshot);
+    /** The names of the snapshot's remotes, which split remote-tracking names (splitRemoteRef). */
+    static std::vector<std::string> remoteNames(const RepoSnapshot& snapshot);
     void addSettingsSection();
     Item* addSectionHeader(const std::string& title);
     void enterRef(Item* item, RefName ref);
@@ -276,8 +278,13 @@ private:
     void checkoutRemoteTrackingBranch(const RefName& ref);
 
     // sidebarRefDeletion.cpp
+    /** What one confirmation of several deletions holds, read when the user confirmed. */
+    struct DeletionQueue {
+        std::vector<std::string> remotes;
+        std::vector<RefName> refs; // in the order they are deleted
+    };
     void showDeleteBranchDialog(std::string name, bool notMerged);
-    void runNextDeletion(std::shared_ptr<std::vector<RefName>> queue);
+    void runNextDeletion(std::shared_ptr<DeletionQueue> queue);
 
     // sidebarDragDrop.cpp
     std::optional<RefName> dropTarget(glimra::ui::Point point);

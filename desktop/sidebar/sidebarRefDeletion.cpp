@@ -21,14 +21,16 @@ using namespace glimra::ui;
 
 namespace {
 
-std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, bool force)
+std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, const std::vector<std::string>& remotes)
 {
     switch (ref.kind) {
     case RefKind::localBranch:
-        return makeGitRepoDeleteBranchCommand(ref.name, force);
+        return makeGitRepoDeleteBranchCommand(ref.name, false);
     case RefKind::remoteBranch: {
-        auto [remote, branch] = splitRemoteRef(ref.name);
-        return makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch));
+        auto split = splitRemoteRef(ref.name, remotes);
+        if (!split)
+            return nullptr;
+        return makeGitRepoDeleteRemoteBranchCommand(std::move(split->first), std::move(split->second));
     }
     case RefKind::tag:
         return makeGitRepoDeleteTagCommand(ref.name);
@@ -80,6 +82,7 @@ void SidebarController::startDeleteMultiple(std::vector<Item*> items)
 {
     if (!m_currentRepository)
         return;
+    const std::vector<std::string> configuredRemotes = remoteNames(m_snapshot);
     std::vector<RefName> locals, remotes, tags;
     for (Item* item : items) {
         const auto ref = refForItem(item);
@@ -88,7 +91,7 @@ void SidebarController::startDeleteMultiple(std::vector<Item*> items)
         if (isTagItem(item))
             tags.push_back(*ref);
         else if (isRemoteBranchItem(item)) {
-            if (ref->name.find('/') != std::string::npos)
+            if (splitRemoteRef(ref->name, configuredRemotes))
                 remotes.push_back(*ref);
         } else if (isBranchItem(item))
             locals.push_back(*ref);
@@ -98,21 +101,24 @@ void SidebarController::startDeleteMultiple(std::vector<Item*> items)
     DeleteMultipleRefsDialog dialog(m_window, confirmDeleteText({ locals.size(), remotes.size(), tags.size() }));
     if (dialog.exec() != 1)
         return;
-    auto queue = std::make_shared<std::vector<RefName>>();
+    auto queue = std::make_shared<DeletionQueue>(configuredRemotes);
     for (auto* group : { &locals, &remotes, &tags })
-        queue->insert(queue->end(), group->begin(), group->end());
+        queue->refs.insert(queue->refs.end(), group->begin(), group->end());
     runNextDeletion(std::move(queue));
 }
 
 // The repository takes one ref change at a time, so each deletion starts when
 // the one before it has finished, in the confirmed order.
-void SidebarController::runNextDeletion(std::shared_ptr<std::vector<RefName>> queue)
+void SidebarController::runNextDeletion(std::shared_ptr<DeletionQueue> queue)
 {
-    if (queue->empty())
+    if (queue->refs.empty())
         return;
-    const RefName ref = queue->front();
-    queue->erase(queue->begin());
-    runOperation(deletionCommand(ref, false), { ref.fullName() }, Completion::onFinished,
+    const RefName ref = queue->refs.front();
+    queue->refs.erase(queue->refs.begin());
+    auto command = deletionCommand(ref, queue->remotes);
+    if (!command)
+        return runNextDeletion(std::move(queue));
+    runOperation(std::move(command), { ref.fullName() }, Completion::onFinished,
                  [this, queue] { runNextDeletion(queue); });
 }
 
