@@ -95,6 +95,10 @@ void HistoryPage::showMessage(const std::string& text)
 
 void HistoryPage::setRepository(std::filesystem::path path)
 {
+    // Nothing read from the previous repository describes this one: until its
+    // own load lands (or when it fails) the page has no snapshot to hand out
+    // or to refresh.
+    m_snapshot = {};
     showMessage("Loading " + path.filename().string() + " \xE2\x80\xA6");
     if (!m_loader) {
         showMessage("Error: git loader not available");

@@ -137,6 +137,7 @@ void SidebarController::clearRefTree()
     if (!m_treeView)
         return;
     m_hasSnapshot = false;
+    m_snapshot = {}; // what the operations read of the repository goes with its tree
     clearBusyMarks();
     closeEditors();
     clearSideTables();
