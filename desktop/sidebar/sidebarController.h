@@ -233,6 +233,13 @@ private:
      */
     std::optional<std::uint64_t> runOperation(std::unique_ptr<IGitRepoCommand> command, std::vector<std::string> busyRefs,
                                               Completion completion, std::function<void()> extra = {});
+    /**
+     * Work that waits (for a dialog, an answer of git, the operation before
+     * it) was chosen in `repository`; it goes on only while that repository
+     * is still the open one. When it is not, a toast says what was dropped
+     * ("branch 'x' was not deleted") and this returns false.
+     */
+    bool isStillOpen(const std::filesystem::path& repository, const std::string& dropped);
 
     // sidebarRepositorySelector.cpp
     void recordRecentRepository(const std::filesystem::path& path);
@@ -280,10 +287,11 @@ private:
     // sidebarRefDeletion.cpp
     /** What one confirmation of several deletions holds, read when the user confirmed. */
     struct DeletionQueue {
+        std::filesystem::path repository;
         std::vector<std::string> remotes;
         std::vector<RefName> refs; // in the order they are deleted
     };
-    void showDeleteBranchDialog(std::string name, bool notMerged);
+    void showDeleteBranchDialog(std::string name, bool notMerged, const std::filesystem::path& repository);
     void runNextDeletion(std::shared_ptr<DeletionQueue> queue);
 
     // sidebarDragDrop.cpp

@@ -1,10 +1,16 @@
 // The sidebar across a switch of repository, in the real main window: it
-// shows and acts on only the open repository's refs.
+// shows and acts on only the open repository's refs, and work that waits when
+// another repository opens stays with the one it was chosen in.
 
 #include "tests/desktop/sidebar/sidebarFixture.h"
 
+#include "desktop/git/taskRegistry.h"
+
+#include <algorithm>
 #include <filesystem>
 
+using vantor::desktop::TaskRegistry;
+using vantor::desktop::TaskStatus;
 using vantor::test::SidebarFixture;
 namespace fs = std::filesystem;
 
@@ -19,6 +25,25 @@ protected:
         ASSERT_TRUE(runUntil([&] { return item(fullName) != nullptr && allTasksEnded(); }))
             << "the sidebar never showed " << fullName;
     }
+    bool toasted(const std::string& line)
+    {
+        const std::vector<std::string> lines = toastLines();
+        return std::ranges::find(lines, line) != lines.end();
+    }
+    bool hasRef(const fs::path& repo, const std::string& ref)
+    {
+        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
+    }
+    /** Opens `other` from inside the registry's announcement that the task titled `title` finished. */
+    glimra::ui::ScopedConnection openWhenFinished(const std::string& title, const fs::path& other)
+    {
+        return window->taskRegistry().taskFinished.connect([this, title, other](const TaskRegistry::Task& task) {
+            if (task.title == title) {
+                ASSERT_TRUE(window->openRepository(other).has_value());
+            }
+        });
+    }
+    std::string headOf(const fs::path& repo) { return sandbox.git(repo, { "symbolic-ref", "HEAD" }); }
 };
 
 } // namespace
@@ -59,4 +84,71 @@ TEST_F(SidebarRepositorySwitchTest, AnotherRepositoryStartsFromAnEmptyTreeAndSho
     EXPECT_TRUE(window->pages().historyPage->snapshot().repoPath.empty());
     EXPECT_FALSE(sidebar().hasSnapshot());
     EXPECT_EQ(item("refs/heads/only-in-second"), nullptr);
+}
+
+// Each waiting step of the sidebar (the next deletion of several, the checkout
+// after a branch is made, the question after the merged check) finds another
+// repository open when it comes: it is dropped with a toast, and neither
+// repository is touched by it, although the other one has refs of the same names.
+TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnotherOneOpens)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path seed = sandbox.cloneRepo(served, "seed");
+    sandbox.commitFile(seed, "a.txt", "a\n", "first");
+    sandbox.git(seed, { "push", "-q", "origin", "main", "main:release" });
+    const fs::path first = sandbox.cloneRepo(served, "first");
+    const fs::path second = sandbox.makeRepo("second");
+    sandbox.commitFile(second, "b.txt", "b\n", "second");
+    for (const fs::path& repo : { first, second }) {
+        for (const char* name : { "one", "two", "three" })
+            sandbox.branch(repo, name);
+    }
+    sandbox.git(first, { "tag", "release" }); // so the checkout of origin/release makes the branch first
+    sandbox.branch(second, "release");
+
+    // The multiple deletion: the first branch goes, the two still queued stay, in both repositories.
+    openAndWait(first, "refs/heads/three");
+    answerDialogsWith("Delete");
+    auto switching = openWhenFinished("Delete branch one", second);
+    tree().setSelectedItems({ item("refs/heads/one"), item("refs/heads/two"), item("refs/heads/three") });
+    tree().setFocus(true);
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] {
+        return toasted("Repository changed: first is no longer open: not deleted: two, three") && allTasksEnded();
+    }));
+    EXPECT_FALSE(hasRef(first, "refs/heads/one"));
+    for (const char* ref : { "refs/heads/two", "refs/heads/three" }) {
+        EXPECT_TRUE(hasRef(first, ref)) << ref;
+        EXPECT_TRUE(hasRef(second, ref)) << ref;
+    }
+    EXPECT_TRUE(hasRef(second, "refs/heads/one"));
+    switching.disconnect();
+
+    // The checkout that follows the making of a tracking branch.
+    openAndWait(first, "refs/tags/release"); // the tags come after the first rows
+    ASSERT_NE(item("refs/remotes/origin/release"), nullptr);
+    switching = openWhenFinished("Create branch release", second);
+    select(item("refs/remotes/origin/release"));
+    key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c");
+    ASSERT_TRUE(runUntil([&] {
+        return toasted("Repository changed: first is no longer open: branch 'release' was made but not checked out")
+            && allTasksEnded();
+    })) << ::testing::PrintToString(toastLines());
+    EXPECT_TRUE(hasRef(first, "refs/heads/release"));
+    EXPECT_EQ(headOf(first), "refs/heads/main\n");
+    EXPECT_EQ(headOf(second), "refs/heads/main\n");
+    switching.disconnect();
+
+    // The deletion question that follows the merged check.
+    openAndWait(first, "refs/heads/two");
+    dialogTitles.clear();
+    switching = openWhenFinished("Check branch two", second);
+    select(item("refs/heads/two"));
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] {
+        return toasted("Repository changed: first is no longer open: branch 'two' was not deleted") && allTasksEnded();
+    }));
+    EXPECT_TRUE(dialogTitles.empty()) << "no question about a branch of a repository no longer open";
+    EXPECT_TRUE(hasRef(first, "refs/heads/two"));
+    EXPECT_TRUE(hasRef(second, "refs/heads/two"));
 }
