@@ -506,11 +506,12 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
-            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes");
+            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes")
+            && snapshots > 0;
     })) << ::testing::PrintToString(texts(page()->statusStrip()));
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
     EXPECT_EQ(*page()->commitPager()->rowOf(added), 0u);
-    EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after its three answers";
+    EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after all its answers";
 }
 
 TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
