@@ -29,16 +29,6 @@ protected:
         return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
     }
 
-    /** Opens the repository and waits until the window has handed the sidebar its refs and counts. */
-    void openAndWait(const fs::path& repo)
-    {
-        ASSERT_TRUE(window->openRepository(repo).has_value());
-        const auto& history = window->pages().historyPage->snapshot();
-        ASSERT_TRUE(runUntil([&] {
-            return sidebar().hasSnapshot() && sidebar().snapshot().statusKnown && sidebar().stashesItem()
-                && history.gitVersion.size() > 0;
-        }));
-    }
     /** Picks the "Changes" tab on the strip, as a click does, and waits for its list. */
     void showChanges()
     {

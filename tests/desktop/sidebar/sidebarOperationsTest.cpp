@@ -64,10 +64,6 @@ protected:
     }
     void checkoutKey() { key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c"); }
     std::string branchesOf(const fs::path& repo) { return sandbox.git(repo, { "branch", "--format=%(refname)" }); }
-    bool hasRef(const fs::path& repo, const std::string& ref)
-    {
-        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
-    }
 };
 
 } // namespace

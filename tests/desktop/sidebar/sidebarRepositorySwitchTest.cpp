@@ -10,7 +10,6 @@
 #include <filesystem>
 
 using vantor::desktop::TaskRegistry;
-using vantor::desktop::TaskStatus;
 using vantor::test::SidebarFixture;
 namespace fs = std::filesystem;
 
@@ -18,21 +17,10 @@ namespace {
 
 class SidebarRepositorySwitchTest : public SidebarFixture {
 protected:
-    /** Opens the repository and waits until the window has handed the sidebar its refs. */
-    void openAndWait(const fs::path& repo, const std::string& fullName)
-    {
-        ASSERT_TRUE(window->openRepository(repo).has_value());
-        ASSERT_TRUE(runUntil([&] { return item(fullName) != nullptr && allTasksEnded(); }))
-            << "the sidebar never showed " << fullName;
-    }
     bool toasted(const std::string& line)
     {
         const std::vector<std::string> lines = toastLines();
         return std::ranges::find(lines, line) != lines.end();
-    }
-    bool hasRef(const fs::path& repo, const std::string& ref)
-    {
-        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
     }
     /** Opens `other` from inside the registry's announcement that the task titled `title` finished. */
     glimra::ui::ScopedConnection openWhenFinished(const std::string& title, const fs::path& other)
@@ -57,7 +45,7 @@ TEST_F(SidebarRepositorySwitchTest, AnotherRepositoryStartsFromAnEmptyTreeAndSho
     const fs::path second = sandbox.makeRepo("second");
     sandbox.commitFile(second, "b.txt", "b\n", "second");
     sandbox.branch(second, "only-in-second");
-    openAndWait(first, "refs/heads/only-in-first");
+    openAndWait(first);
 
     // Pointed at the second repository, the sidebar has nothing of the first to show or act on.
     ASSERT_TRUE(window->openRepository(second).has_value());
@@ -107,7 +95,7 @@ TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnoth
     sandbox.branch(second, "release");
 
     // The multiple deletion: the first branch goes, the two still queued stay, in both repositories.
-    openAndWait(first, "refs/heads/three");
+    openAndWait(first);
     answerDialogsWith("Delete");
     auto switching = openWhenFinished("Delete branch one", second);
     tree().setSelectedItems({ item("refs/heads/one"), item("refs/heads/two"), item("refs/heads/three") });
@@ -125,7 +113,7 @@ TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnoth
     switching.disconnect();
 
     // The checkout that follows the making of a tracking branch.
-    openAndWait(first, "refs/tags/release"); // the tags come after the first rows
+    openAndWait(first);
     ASSERT_NE(item("refs/remotes/origin/release"), nullptr);
     switching = openWhenFinished("Create branch release", second);
     select(item("refs/remotes/origin/release"));
@@ -140,7 +128,7 @@ TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnoth
     switching.disconnect();
 
     // The deletion question that follows the merged check.
-    openAndWait(first, "refs/heads/two");
+    openAndWait(first);
     dialogTitles.clear();
     switching = openWhenFinished("Check branch two", second);
     select(item("refs/heads/two"));
