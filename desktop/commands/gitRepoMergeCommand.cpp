@@ -1,11 +1,99 @@
 #include "desktop/commands/gitRepoMergeCommand.h"
 
 #include "desktop/commands/gitCommandSupport.h"
+#include "desktop/commands/rebaseFolders.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/common/logging.h"
 
+#include <fstream>
+#include <string_view>
+
 namespace vantor::desktop {
+
+namespace {
+
+/** How git describes a ref it merges by that kind's short name; empty for other names. */
+std::string mergedRefDescription(std::string_view fullName)
+{
+    const std::pair<std::string_view, std::string_view> kinds[] = {
+        { "refs/heads/", "branch" }, { "refs/remotes/", "remote-tracking branch" }, { "refs/tags/", "tag" }
+    };
+    for (const auto& [prefix, kind] : kinds) {
+        if (fullName.starts_with(prefix) && fullName.size() > prefix.size())
+            return std::string(kind) + " '" + std::string(fullName.substr(prefix.size())) + "'";
+    }
+    return {};
+}
+
+/**
+ * The message git writes when it merges `fullName` by its short name, as the
+ * paragraphs of "-m": given a full name, git writes it as given ("Merge
+ * branch 'refs/heads/x'"). git fmt-merge-msg composes it from the line a
+ * merge of the short name hands it, so "into <branch>", merge.log and a
+ * tag's message follow the user's configuration as in a plain merge. HEAD
+ * must be the branch merged into. Empty when `fullName` is not a full
+ * branch, remote-tracking or tag name, or git cannot say: the merge then
+ * writes git's own message for the full name.
+ *
+ * The runner hands over lines without the blank ones, so the paragraphs are
+ * found again: the title, the tag's message (whose own blank lines are lost),
+ * and the log of the merged commits from its "* <name>:" line on.
+ */
+boost::asio::awaitable<std::vector<std::string>> shortNameMergeMessage(std::filesystem::path repository,
+                                                                       GitProcessRunner runner, std::string fullName)
+{
+    const std::string description = mergedRefDescription(fullName);
+    if (description.empty())
+        co_return std::vector<std::string> {};
+    std::vector<std::string> lines;
+    const auto collect = [&lines](std::string line) { lines.push_back(std::move(line)); };
+    std::vector<std::string> resolve { "-C", repository.string(), "rev-parse", "--verify", "--quiet", fullName };
+    if (co_await runner(std::move(resolve), collect, {}) != 0 || lines.size() != 1)
+        co_return std::vector<std::string> {};
+    // fmt-merge-msg reads what a merge would write into FETCH_HEAD: the object, two tabs, its description.
+    const std::filesystem::path source = resolveGitDir(repository) / "vantor-merge-source";
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << lines.front() << "\t\t" << description << " of .\n";
+    lines.clear();
+    std::vector<std::string> compose { "-C", repository.string(), "fmt-merge-msg", "-F", source.string() };
+    const int exitCode = co_await runner(std::move(compose), collect, {});
+    std::error_code ignored;
+    std::filesystem::remove(source, ignored);
+    if (exitCode != 0 || lines.empty() || !lines.front().starts_with("Merge "))
+        co_return std::vector<std::string> {};
+
+    // A branch's log is headed by its bare name, the other kinds' by their description.
+    const std::string head = "* " + (fullName.starts_with("refs/heads/") ? shortRefName(fullName) : description) + ":";
+    std::size_t logBegin = lines.size();
+    for (std::size_t i = lines.size(); i-- > 1;) {
+        if (lines[i] == head || lines[i].starts_with(head + " (")) {
+            logBegin = i;
+            break;
+        }
+    }
+    // fmt-merge-msg credits the people of the log ("# By …", "# Via …"); a merge that asks no editor does not.
+    const auto isCredit = [](std::string_view line) {
+        return line.size() > 2 && line[1] == ' '
+               && (line.substr(2).starts_with("By ") || line.substr(2).starts_with("Via "));
+    };
+    std::size_t tagEnd = logBegin;
+    while (logBegin < lines.size() && tagEnd > 1 && isCredit(lines[tagEnd - 1]))
+        --tagEnd;
+    const auto joined = [&lines](std::size_t begin, std::size_t end) {
+        std::string text;
+        for (std::size_t i = begin; i < end; ++i)
+            text += (text.empty() ? "" : "\n") + lines[i];
+        return text;
+    };
+    std::vector<std::string> paragraphs { lines.front() };
+    for (std::string paragraph : { joined(1, tagEnd), joined(logBegin, lines.size()) }) {
+        if (!paragraph.empty())
+            paragraphs.push_back(std::move(paragraph));
+    }
+    co_return paragraphs;
+}
+
+} // namespace
 
 GitRepoMergeCommand::GitRepoMergeCommand(std::string branch, std::string target, MergeOptions options)
     : m_branch(std::move(branch))
@@ -53,6 +141,12 @@ boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::files
         if (chosen)
             arguments.push_back(option);
     }
+    // The full name keeps the merge on exactly the ref the user chose; the message is the short name's.
+    std::vector<std::string> message = co_await shortNameMergeMessage(repository, runner, m_branch);
+    for (std::string& paragraph : message)
+        arguments.insert(arguments.end(), {"-m", std::move(paragraph)});
+    if (!message.empty())
+        arguments.push_back("--no-log"); // the message already holds the log merge.log asks for
     arguments.insert(arguments.end(), {"--end-of-options", m_branch});
     exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
     if (exitCode == 0) {

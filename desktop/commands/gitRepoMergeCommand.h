@@ -11,7 +11,9 @@ namespace vantor::desktop {
  * Checks out `target`, then merges `branch` into it with the dialog's options
  * ("Merge feature into main"). Both may be full names ("refs/heads/feature",
  * "refs/remotes/origin/feature", "refs/tags/v1"); a short `branch` that names
- * a branch and a tag alike is refused rather than guessed. A merge that stops on conflicts fails with
+ * a branch and a tag alike is refused rather than guessed. A full `branch` is
+ * merged exactly, under the message git writes for its short name ("Merge
+ * branch 'feature' into dev"). A merge that stops on conflicts fails with
  * git's text and leaves the merge in progress for the sequencer actions.
  * Changes the work tree.
  */

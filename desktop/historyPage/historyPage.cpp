@@ -95,6 +95,10 @@ void HistoryPage::showMessage(const std::string& text)
 
 void HistoryPage::setRepository(std::filesystem::path path)
 {
+    // Nothing read from the previous repository describes this one: until its
+    // own load lands (or when it fails) the page has no snapshot to hand out
+    // or to refresh.
+    m_snapshot = {};
     showMessage("Loading " + path.filename().string() + " \xE2\x80\xA6");
     if (!m_loader) {
         showMessage("Error: git loader not available");
@@ -158,7 +162,7 @@ void HistoryPage::refreshEssentials()
     const std::uint64_t generation = m_loadGeneration;
     const std::string repoPath = m_snapshot.repoPath;
     auto executor = workerExecutor();
-    auto remaining = std::make_shared<std::atomic<int>>(3);
+    auto remaining = std::make_shared<std::atomic<int>>(4);
     const std::weak_ptr<bool> alive = m_aliveFlag;
     Done done = [this, alive, remaining] {
         if (remaining->fetch_sub(1) == 1 && alive.lock())
@@ -178,6 +182,15 @@ void HistoryPage::refreshEssentials()
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<StatusInfo> result) {
             if (alive.lock())
                 applyStatus(error, std::move(result), generation, repoPath, done);
+        });
+    // A stash, pop or drop changes the count the sidebar shows.
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), nullptr,
+        [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<int> result) {
+            if (!alive.lock())
+                return;
+            if (isCurrent(error, generation, repoPath) && result)
+                m_snapshot.stashCount = *result;
+            done();
         });
 }
 

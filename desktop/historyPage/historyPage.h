@@ -95,9 +95,12 @@ public:
     }
 
     // [SECTION] Repository
-    /** Shows "Loading …", throws away the current view and loads `path` anew. */
+    /** Shows "Loading …", throws away the current view and snapshot and loads `path` anew. */
     void setRepository(std::filesystem::path path);
-    /** Reloads branches, remotes, HEAD, tags and status of the loaded repository without rebuilding the history. */
+    /**
+     * Reloads branches, remotes, HEAD, tags, status and the stash count of the
+     * loaded repository without rebuilding the history; nothing while none is loaded.
+     */
     void refreshEssentials();
     const RepoSnapshot& snapshot() const { return m_snapshot; }
 

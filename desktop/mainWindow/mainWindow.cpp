@@ -313,7 +313,7 @@ void MainWindow::connectSidebarSignals()
 {
     // The sidebar controller's requests and its refresh callback are connected here.
     SidebarController& sidebar = *m_sidebarController;
-    sidebar.setRefreshCallback([this] { refreshHistory(); });
+    sidebar.setRefreshCallback([this] { refreshAfterOperation(); });
     m_connections.push_back(sidebar.refActivated().connect([this](std::string ref) {
         if (!m_pages.historyPage || !m_pages.historyPage->isVisible())
             showRepositoryView();

@@ -211,6 +211,8 @@ private:
     void linkFocusOrder(glimra::ui::Widget* target);
     void hideFullPagesAndHome();
     void setTitleForRepository();
+    void catchUpStashesPage();
+    void catchUpChangesPage();
 
     // Toolbar (mainWindowToolbar.cpp)
     void onTasksChanged();
@@ -218,6 +220,16 @@ private:
     void addSearchAndTasks(glimra::ui::FlexLayout& toolbar);
 
     // Operations (mainWindowOperations.cpp)
+    /**
+     * The one refresh after every operation that can change refs, stashes or
+     * the working tree, whichever runner ran it (the sidebar's too): the
+     * history page reads the repository again, which refreshes the sidebar;
+     * the changes, stashes and conflict pages reload when visible, and the
+     * changes and stashes pages when next shown otherwise. `reloadedByCaller`
+     * is the page the operation's own completion reloads (to end its busy
+     * mark); it is left alone here.
+     */
+    void refreshAfterOperation(const glimra::ui::Widget* reloadedByCaller = nullptr);
     void runChangesOperation(std::unique_ptr<IGitRepoCommand> command);
     void reloadAfterConflictChange();
     void showRebaseOrConflictPage(glimra::ui::Widget* page);
@@ -289,6 +301,9 @@ private:
     bool m_rebasePageActive = false;
     bool m_rebaseAbortRequested = false;
     bool m_rebaseCommandRunning = false; // a snapshot taken meanwhile may predate it
+    // An operation ended while the page was hidden: it reloads when next shown.
+    bool m_changesStale = false;
+    bool m_stashesStale = false;
     std::string m_notifiedConflictStop;
 
     // Menu items, valid until the next setupMenuBar.

@@ -184,8 +184,32 @@ void MainWindow::showStashes()
             m_tabView->strip()->setInteractive(true);
         m_tabView->selectTab(2);
     }
+    catchUpStashesPage();
+}
+
+// A page shown again catches up with the open repository: it is pointed at it
+// when it shows another one, and reloads when an operation ended while it was hidden.
+void MainWindow::catchUpStashesPage()
+{
+    if (!m_pages.stashesPage || !m_openRepository)
+        return;
     if (!stashesShowsRepository(*m_openRepository))
         pointStashesAt(*m_openRepository);
+    else if (m_stashesStale)
+        reloadStashes();
+    m_stashesStale = false;
+}
+
+void MainWindow::catchUpChangesPage()
+{
+    if (!m_pages.changesPage || !m_openRepository)
+        return;
+    const std::string branch = historyCurrentBranch();
+    if (!changesShowsRepository(*m_openRepository, branch))
+        pointChangesAt(*m_openRepository, branch);
+    else if (m_changesStale)
+        reloadChanges(false);
+    m_changesStale = false;
 }
 
 void MainWindow::onTabChanged(int index)
@@ -193,13 +217,10 @@ void MainWindow::onTabChanged(int index)
     if (!m_openRepository)
         return;
     updateNavigateItems();
-    if (index == 2 && m_pages.stashesPage && !stashesShowsRepository(*m_openRepository))
-        pointStashesAt(*m_openRepository);
-    if (m_pages.changesPage && m_tabView && m_tabView->currentPage() == m_pages.changesPage) {
-        const std::string branch = historyCurrentBranch();
-        if (!changesShowsRepository(*m_openRepository, branch))
-            pointChangesAt(*m_openRepository, branch);
-    }
+    if (index == 2)
+        catchUpStashesPage();
+    if (m_pages.changesPage && m_tabView && m_tabView->currentPage() == m_pages.changesPage)
+        catchUpChangesPage();
     if (index == 0) {
         applyHistorySnapshotToSidebar();
         updateRepositoryItems();

@@ -1,7 +1,8 @@
 // The git operations that pages ask for: working-tree changes, stashes,
 // conflicted files, and the interactive rebase with its sequencer actions.
-// Each runs through one of the window's runners; its callbacks reload the
-// pages it touched.
+// Each runs through one of the window's runners; when it ends, every view of
+// the repository reads it again (refreshAfterOperation), the sidebar's
+// operations included.
 
 #include "desktop/mainWindow/mainWindow.h"
 
@@ -31,6 +32,28 @@ std::string stashRef(int index) { return "stash@{" + std::to_string(index) + "}"
 
 } // namespace
 
+// [SECTION] After every operation
+
+void MainWindow::refreshAfterOperation(const glimra::ui::Widget* reloadedByCaller)
+{
+    // The history page's snapshot feeds the sidebar's refs, counts and banner:
+    // it reads the repository again whether or not it shows.
+    refreshHistory();
+    if (m_pages.conflictResolutionPage && m_pages.conflictResolutionPage != reloadedByCaller
+        && m_pages.conflictResolutionPage->isVisible())
+        reloadConflictPage(); // pointed at the repository again whenever it is shown
+    const auto reloadOrMarkStale = [reloadedByCaller](glimra::ui::Widget* page, bool& stale, auto reload) {
+        if (!page || page == reloadedByCaller)
+            return;
+        if (page->isVisible())
+            reload();
+        else
+            stale = true;
+    };
+    reloadOrMarkStale(m_pages.changesPage, m_changesStale, [this] { reloadChanges(false); });
+    reloadOrMarkStale(m_pages.stashesPage, m_stashesStale, [this] { reloadStashes(); });
+}
+
 // [SECTION] Stashes
 
 void MainWindow::onStashActionRequested(StashAction action, int index)
@@ -51,7 +74,7 @@ void MainWindow::onStashActionRequested(StashAction action, int index)
         [this, succeeded] {
             *succeeded = true;
             reloadStashes(); // the page clears its busy mark when the list arrives
-            refreshHistory();
+            refreshAfterOperation(m_pages.stashesPage);
         },
         [this, succeeded] {
             if (!*succeeded)
@@ -72,7 +95,7 @@ void MainWindow::startStash()
         makeGitRepoStashCommand(std::move(*message)), repository,
         [this, repository] {
             pointStashesAt(repository);
-            refreshHistory();
+            refreshAfterOperation(m_pages.stashesPage);
         },
         nullptr, false);
 }
@@ -99,7 +122,7 @@ void MainWindow::onRemoveConflictedFile(std::filesystem::path path)
 void MainWindow::reloadAfterConflictChange()
 {
     reloadConflictPage();
-    refreshHistory();
+    refreshAfterOperation(m_pages.conflictResolutionPage);
 }
 
 // [SECTION] Working-tree changes
@@ -113,7 +136,7 @@ void MainWindow::runChangesOperation(std::unique_ptr<IGitRepoCommand> command)
         [this, succeeded] {
             *succeeded = true;
             reloadChanges(true); // clears the busy mark once the changes are loaded
-            refreshHistory();
+            refreshAfterOperation(m_pages.changesPage);
         },
         [this, succeeded] {
             if (!*succeeded)
@@ -198,7 +221,7 @@ void MainWindow::onStartRebase(RebasePlan plan)
                 showOperationResult(OperationResultKind::failed,
                                     "The rebase could not start; nothing was changed. See the log for git's reason.");
             }
-            refreshHistory();
+            refreshAfterOperation();
         },
         true);
 }
@@ -213,7 +236,7 @@ void MainWindow::onRebaseSequencerAction(SequencerAction action)
     m_conflictRunner->run(makeGitRepoSequencerActionCommand(SequencerState::rebase, action), *m_openRepository, nullptr,
                           [this] {
                               m_rebaseCommandRunning = false;
-                              refreshHistory();
+                              refreshAfterOperation();
                           },
                           true);
 }

@@ -47,9 +47,14 @@ int MainWindow::historyConflictCount() const
 // The sidebar takes the snapshot once it is built (SidebarController::applySnapshot).
 void MainWindow::applyHistorySnapshotToSidebar()
 {
-    // The sidebar's refs, banners and counts come from the history page's snapshot.
-    if (m_pages.historyPage && m_sidebarController && m_pages.historyPage->snapshot().loaded)
-        m_sidebarController->applySnapshot(m_pages.historyPage->snapshot());
+    // The sidebar's refs, banners and counts come from the history page's
+    // snapshot, and only from one read from the open repository: the sidebar
+    // acts on what it shows, in the repository it was told.
+    if (!m_pages.historyPage || !m_sidebarController || !m_openRepository)
+        return;
+    const RepoSnapshot& snapshot = m_pages.historyPage->snapshot();
+    if (snapshot.loaded && std::filesystem::path(snapshot.repoPath) == *m_openRepository)
+        m_sidebarController->applySnapshot(snapshot);
 }
 
 MainWindow::HistoryNavigation MainWindow::historyNavigation() const

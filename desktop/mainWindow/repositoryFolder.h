@@ -12,9 +12,15 @@ namespace vantor::desktop {
  * (with a HEAD file) or a ".git" file (a linked working tree or a submodule).
  * Every command and query of a repository runs in that top folder.
  *
+ * A git directory chosen itself opens the working tree it belongs to: a
+ * repository's ".git" folder its top folder, the git directory of a linked
+ * working tree (".git/worktrees/<name>") that tree; a ".git" file opens the
+ * folder holding it.
+ *
  * Fails, saying why in words, for an empty path, a path that does not exist
- * or is not a folder, a bare repository (it has no working tree to show) and
- * a folder that no repository holds. Reads the file system only; runs no git.
+ * or is not a folder, a bare repository (it has no working tree to show), the
+ * git directory of a linked working tree that is gone, and a folder that no
+ * repository holds. Reads the file system only; runs no git.
  */
 std::expected<std::filesystem::path, std::string> findWorkingTreeTop(const std::filesystem::path& path);
 

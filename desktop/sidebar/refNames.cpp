@@ -75,22 +75,25 @@ std::string branchLabel(std::string label, int ahead, int behind)
     return label;
 }
 
-std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes)
+std::optional<std::pair<std::string, std::string>> splitRemoteRef(std::string_view name,
+                                                                  const std::vector<std::string>& remotes)
 {
+    const std::string* longest = nullptr;
     for (const std::string& remote : remotes) {
-        const std::string prefix = remote + "/";
-        if (name.starts_with(prefix))
-            return name.substr(prefix.size());
+        const bool prefixes = !remote.empty() && name.size() > remote.size() + 1 && name.starts_with(remote)
+                              && name[remote.size()] == '/';
+        if (prefixes && (!longest || remote.size() > longest->size()))
+            longest = &remote;
     }
-    return name;
+    if (!longest)
+        return std::nullopt;
+    return std::make_pair(*longest, std::string(name.substr(longest->size() + 1)));
 }
 
-std::pair<std::string, std::string> splitRemoteRef(const std::string& name)
+std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes)
 {
-    const auto slash = name.find('/');
-    if (slash == std::string::npos)
-        return { name, {} };
-    return { name.substr(0, slash), name.substr(slash + 1) };
+    const auto split = splitRemoteRef(name, remotes);
+    return split ? split->second : name;
 }
 
 std::string confirmDeleteText(const DeletionCounts& counts)

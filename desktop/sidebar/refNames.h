@@ -41,18 +41,21 @@ std::optional<std::size_t> refGroupPrefixLength(std::string_view name, bool bySl
 std::string branchLabel(std::string label, int ahead, int behind);
 
 /**
- * The local branch a remote-tracking branch is checked out as: `name` without
- * the first remote of `remotes` that prefixes it with a '/'; `name` itself
- * when none does.
+ * A remote-tracking name split into its remote and the branch there: the
+ * longest of the configured `remotes` that prefixes `name` with a '/'
+ * ("team/origin/x" gives "team/origin" and "x" where a remote of that name
+ * exists, "team" and "origin/x" where only "team" does). Empty when no
+ * remote prefixes it or nothing follows the slash: a remote's own name may
+ * hold a '/', so the first '/' tells nothing.
  */
-std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes);
+std::optional<std::pair<std::string, std::string>> splitRemoteRef(std::string_view name,
+                                                                  const std::vector<std::string>& remotes);
 
 /**
- * A remote-tracking name split at its first '/': the remote and the branch
- * there ("origin/feature/x" gives "origin" and "feature/x"). A remote whose
- * own name holds a '/' is not told apart here.
+ * The local branch a remote-tracking branch is checked out as: the branch of
+ * `splitRemoteRef`; `name` itself when no remote prefixes it.
  */
-std::pair<std::string, std::string> splitRemoteRef(const std::string& name);
+std::string trackingLocalName(const std::string& name, const std::vector<std::string>& remotes);
 
 /** The counts of one multiple deletion's confirmation. */
 struct DeletionCounts {

@@ -71,10 +71,7 @@ bool SidebarController::hasLocalBranchNamed(const std::string& name) const
 
 void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
 {
-    std::vector<std::string> remotes;
-    for (const RemoteInfo& remote : m_snapshot.remotes)
-        remotes.push_back(remote.name);
-    const std::string local = trackingLocalName(ref.name, remotes);
+    const std::string local = trackingLocalName(ref.name, remoteNames(m_snapshot));
     if (hasLocalBranchNamed(local)) {
         const std::uint64_t id = m_taskRegistry->addTask("Checkout " + local, {}, 0, {}, false);
         m_taskRegistry->failTask(id, "Local branch '" + local
@@ -83,9 +80,14 @@ void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
     }
     if (std::ranges::find(m_snapshot.tags, local) != m_snapshot.tags.end()) {
         // git would check out the tag of that name: make the branch from the
-        // remote-tracking one first (git sets it to track it), then switch to it.
+        // remote-tracking one first (git sets it to track it), then switch to it,
+        // in the repository it was made in.
+        const std::filesystem::path repository = m_currentRepository.value_or(std::filesystem::path {});
         runOperation(makeGitRepoCreateBranchCommand(ref.fullName(), local), {}, Completion::onSuccess,
-                     [this, local, fullName = ref.fullName()] { startCheckout(local, fullName); });
+                     [this, local, fullName = ref.fullName(), repository] {
+                         if (isStillOpen(repository, "branch '" + local + "' was made but not checked out"))
+                             startCheckout(local, fullName);
+                     });
         return;
     }
     startCheckout(local, ref.fullName());

@@ -31,7 +31,8 @@ struct Upstream {
     bool isHead = false;
 };
 
-Upstream resolveUpstream(const RepoSnapshot& snapshot, const std::string& branch)
+Upstream resolveUpstream(const RepoSnapshot& snapshot, const std::string& branch,
+                         const std::vector<std::string>& remotes)
 {
     Upstream result;
     const auto info = std::ranges::find(snapshot.branches, branch, &BranchInfo::name);
@@ -39,13 +40,7 @@ Upstream resolveUpstream(const RepoSnapshot& snapshot, const std::string& branch
         return result;
     result.behind = info->behind;
     result.isHead = info->isHead;
-    for (const RemoteInfo& remote : snapshot.remotes) {
-        const std::string prefix = remote.name + "/";
-        if (info->upstream.starts_with(prefix)) {
-            result.remoteBranch = std::make_pair(remote.name, info->upstream.substr(prefix.size()));
-            break;
-        }
-    }
+    result.remoteBranch = splitRemoteRef(info->upstream, remotes);
     return result;
 }
 
@@ -105,10 +100,10 @@ void SidebarController::onSidebarKeyPress(KeyPressEvent& event)
         startDeleteBranch(ref->name);
         break;
     case RefKind::remoteBranch: {
-        if (ref->name.find('/') == std::string::npos)
+        auto split = splitRemoteRef(ref->name, remoteNames(m_snapshot));
+        if (!split)
             return;
-        auto [remote, branch] = splitRemoteRef(ref->name);
-        startDeleteRemoteBranch(std::move(remote), std::move(branch));
+        startDeleteRemoteBranch(std::move(split->first), std::move(split->second));
         break;
     }
     case RefKind::tag:
@@ -198,14 +193,14 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
              [this, fullName] { startRenameItem(itemForRef(fullName)); });
     menu->addSeparator();
 
-    const bool splittable = known && name.name.find('/') != std::string::npos;
+    // Split by the remotes of the snapshot the menu opened on, as the user saw them.
+    const auto split = known && remote ? splitRemoteRef(name.name, remoteNames(m_snapshot)) : std::nullopt;
     if (remote) {
-        addEntry(*menu, *this, "Fetch", {}, {}, splittable, [this, name] {
-            auto [remoteName, branch] = splitRemoteRef(name.name);
-            startFetchRemoteBranch(name.name, remoteName, branch);
+        addEntry(*menu, *this, "Fetch", {}, {}, split.has_value(), [this, name, split] {
+            startFetchRemoteBranch(name.name, split->first, split->second);
         });
     } else {
-        const Upstream upstream = known ? resolveUpstream(m_snapshot, name.name) : Upstream {};
+        const Upstream upstream = known ? resolveUpstream(m_snapshot, name.name, remoteNames(m_snapshot)) : Upstream {};
         const bool resolved = upstream.remoteBranch.has_value();
         const auto [remoteName, remoteBranch] = upstream.remoteBranch.value_or(std::pair<std::string, std::string> {});
         const std::string branch = name.name;
@@ -219,11 +214,10 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
                  [=, this] { startPushBranch(branch, remoteName, remoteBranch); });
     }
     menu->addSeparator();
-    const bool deletable = remote ? splittable : known && name.name != m_snapshot.currentBranch;
-    addEntry(*menu, *this, "Delete", "ref.delete", { Key::Delete }, deletable, [this, name, remote] {
+    const bool deletable = remote ? split.has_value() : known && name.name != m_snapshot.currentBranch;
+    addEntry(*menu, *this, "Delete", "ref.delete", { Key::Delete }, deletable, [this, name, remote, split] {
         if (remote) {
-            auto [remoteName, branch] = splitRemoteRef(name.name);
-            startDeleteRemoteBranch(remoteName, branch);
+            startDeleteRemoteBranch(split->first, split->second);
         } else {
             startDeleteBranch(name.name);
         }

@@ -23,6 +23,7 @@
 #include "glimra/ui/sidebar.h"
 #include "glimra/ui/sidebarStyle.h"
 #include "glimra/ui/theme.h"
+#include "glimra/ui/toaster.h"
 #include "glimra/ui/treeViewStyle.h"
 #include "glimra/ui/window.h"
 
@@ -235,6 +236,19 @@ std::optional<std::uint64_t> SidebarController::runOperation(std::unique_ptr<IGi
     for (const std::string& ref : busyRefs)
         setRefBusy(ref, id);
     return id;
+}
+
+bool SidebarController::isStillOpen(const std::filesystem::path& repository, const std::string& dropped)
+{
+    if (m_currentRepository == repository)
+        return true;
+    ToastOptions toast;
+    toast.title = "Repository changed";
+    toast.message = repository.filename().string() + " is no longer open: " + dropped;
+    toast.icon = loadTintedSvgIcon(m_assetsDir / "warning.svg", currentPalette()[19], 10);
+    toast.durationMs = 6000;
+    m_window->toaster().show(std::move(toast));
+    return false;
 }
 
 } // namespace vantor::desktop

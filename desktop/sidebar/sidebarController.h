@@ -233,6 +233,13 @@ private:
      */
     std::optional<std::uint64_t> runOperation(std::unique_ptr<IGitRepoCommand> command, std::vector<std::string> busyRefs,
                                               Completion completion, std::function<void()> extra = {});
+    /**
+     * Work that waits (for a dialog, an answer of git, the operation before
+     * it) was chosen in `repository`; it goes on only while that repository
+     * is still the open one. When it is not, a toast says what was dropped
+     * ("branch 'x' was not deleted") and this returns false.
+     */
+    bool isStillOpen(const std::filesystem::path& repository, const std::string& dropped);
 
     // sidebarRepositorySelector.cpp
     void recordRecentRepository(const std::filesystem::path& path);
@@ -246,6 +253,8 @@ private:
 
     // sidebarRefTree.cpp
     void rebuildRefTree(const RepoSnapshot& snapshot);
+    /** The names of the snapshot's remotes, which split remote-tracking names (splitRemoteRef). */
+    static std::vector<std::string> remoteNames(const RepoSnapshot& snapshot);
     void addSettingsSection();
     Item* addSectionHeader(const std::string& title);
     void enterRef(Item* item, RefName ref);
@@ -276,8 +285,14 @@ private:
     void checkoutRemoteTrackingBranch(const RefName& ref);
 
     // sidebarRefDeletion.cpp
-    void showDeleteBranchDialog(std::string name, bool notMerged);
-    void runNextDeletion(std::shared_ptr<std::vector<RefName>> queue);
+    /** What one confirmation of several deletions holds, read when the user confirmed. */
+    struct DeletionQueue {
+        std::filesystem::path repository;
+        std::vector<std::string> remotes;
+        std::vector<RefName> refs; // in the order they are deleted
+    };
+    void showDeleteBranchDialog(std::string name, bool notMerged, const std::filesystem::path& repository);
+    void runNextDeletion(std::shared_ptr<DeletionQueue> queue);
 
     // sidebarDragDrop.cpp
     std::optional<RefName> dropTarget(glimra::ui::Point point);

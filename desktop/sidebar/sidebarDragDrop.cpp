@@ -127,8 +127,9 @@ void SidebarController::startMergeBranch(std::string source, std::string target)
         const auto ref = refNameFromFullName(fullName);
         return ref ? ref->name : fullName;
     };
+    const std::filesystem::path repository = *m_currentRepository;
     MergeBranchDialog dialog(m_window, shown(source), shown(target));
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || !isStillOpen(repository, shown(source) + " was not merged"))
         return;
     runOperation(makeGitRepoMergeCommand(std::move(source), target, dialog.options()), { target },
                  Completion::onFinished);
@@ -138,8 +139,9 @@ void SidebarController::startCherryPick(std::vector<std::string> commits, std::s
 {
     if (!m_currentRepository)
         return;
+    const std::filesystem::path repository = *m_currentRepository;
     CherryPickDialog dialog(m_window, commits, branch);
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || !isStillOpen(repository, "nothing was cherry-picked"))
         return;
     std::vector<std::string> busy;
     if (!branch.empty())

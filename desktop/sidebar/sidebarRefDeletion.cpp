@@ -21,19 +21,29 @@ using namespace glimra::ui;
 
 namespace {
 
-std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, bool force)
+std::unique_ptr<IGitRepoCommand> deletionCommand(const RefName& ref, const std::vector<std::string>& remotes)
 {
     switch (ref.kind) {
     case RefKind::localBranch:
-        return makeGitRepoDeleteBranchCommand(ref.name, force);
+        return makeGitRepoDeleteBranchCommand(ref.name, false);
     case RefKind::remoteBranch: {
-        auto [remote, branch] = splitRemoteRef(ref.name);
-        return makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch));
+        auto split = splitRemoteRef(ref.name, remotes);
+        if (!split)
+            return nullptr;
+        return makeGitRepoDeleteRemoteBranchCommand(std::move(split->first), std::move(split->second));
     }
     case RefKind::tag:
         return makeGitRepoDeleteTagCommand(ref.name);
     }
     return nullptr;
+}
+
+std::string joinedNames(const std::vector<RefName>& refs)
+{
+    std::string names;
+    for (const RefName& ref : refs)
+        names += (names.empty() ? "" : ", ") + ref.name;
+    return names;
 }
 
 } // namespace
@@ -42,16 +52,22 @@ void SidebarController::startDeleteBranch(std::string name)
 {
     if (!m_currentRepository)
         return;
+    // The check answers later: the repository and the answer go with it, so
+    // the question and the deletion land where the user asked.
+    const std::filesystem::path repository = *m_currentRepository;
     auto merged = std::make_shared<bool>(true);
-    auto onSuccess = ifAlive(std::weak_ptr<bool>(m_alive), [this, name, merged] { showDeleteBranchDialog(name, !*merged); });
-    m_commandRunner.run(makeGitRepoIsBranchMergedCommand(name, merged), *m_currentRepository, std::move(onSuccess), {},
-                        false);
+    auto onSuccess = ifAlive(std::weak_ptr<bool>(m_alive), [this, name, merged, repository] {
+        if (isStillOpen(repository, "branch '" + name + "' was not deleted"))
+            showDeleteBranchDialog(name, !*merged, repository);
+    });
+    m_commandRunner.run(makeGitRepoIsBranchMergedCommand(name, merged), repository, std::move(onSuccess), {}, false);
 }
 
-void SidebarController::showDeleteBranchDialog(std::string name, bool notMerged)
+void SidebarController::showDeleteBranchDialog(std::string name, bool notMerged,
+                                               const std::filesystem::path& repository)
 {
     DeleteBranchDialog dialog(m_window, name, notMerged, m_assetsDir);
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || !isStillOpen(repository, "branch '" + name + "' was not deleted"))
         return;
     std::vector<std::string> busy { RefName { RefKind::localBranch, name }.fullName() };
     runOperation(makeGitRepoDeleteBranchCommand(std::move(name), notMerged), std::move(busy), Completion::onFinished);
@@ -60,8 +76,9 @@ void SidebarController::showDeleteBranchDialog(std::string name, bool notMerged)
 void SidebarController::startDeleteRemoteBranch(std::string remote, std::string branch)
 {
     const RefName ref { RefKind::remoteBranch, remote + "/" + branch };
+    const std::optional<std::filesystem::path> repository = m_currentRepository;
     DeleteBranchDialog dialog(m_window, ref.name, false, {});
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "branch '" + ref.name + "' was not deleted"))
         return;
     runOperation(makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch)), { ref.fullName() },
                  Completion::onFinished);
@@ -69,8 +86,9 @@ void SidebarController::startDeleteRemoteBranch(std::string remote, std::string 
 
 void SidebarController::startDeleteTag(std::string name)
 {
+    const std::optional<std::filesystem::path> repository = m_currentRepository;
     DeleteTagDialog dialog(m_window, name);
-    if (dialog.exec() != 1)
+    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "tag '" + name + "' was not deleted"))
         return;
     std::vector<std::string> busy { RefName { RefKind::tag, name }.fullName() };
     runOperation(makeGitRepoDeleteTagCommand(std::move(name)), std::move(busy), Completion::onFinished);
@@ -80,6 +98,7 @@ void SidebarController::startDeleteMultiple(std::vector<Item*> items)
 {
     if (!m_currentRepository)
         return;
+    const std::vector<std::string> configuredRemotes = remoteNames(m_snapshot);
     std::vector<RefName> locals, remotes, tags;
     for (Item* item : items) {
         const auto ref = refForItem(item);
@@ -88,31 +107,38 @@ void SidebarController::startDeleteMultiple(std::vector<Item*> items)
         if (isTagItem(item))
             tags.push_back(*ref);
         else if (isRemoteBranchItem(item)) {
-            if (ref->name.find('/') != std::string::npos)
+            if (splitRemoteRef(ref->name, configuredRemotes))
                 remotes.push_back(*ref);
         } else if (isBranchItem(item))
             locals.push_back(*ref);
     }
     if (locals.empty() && remotes.empty() && tags.empty())
         return;
+    auto queue = std::make_shared<DeletionQueue>(*m_currentRepository, configuredRemotes);
     DeleteMultipleRefsDialog dialog(m_window, confirmDeleteText({ locals.size(), remotes.size(), tags.size() }));
     if (dialog.exec() != 1)
         return;
-    auto queue = std::make_shared<std::vector<RefName>>();
     for (auto* group : { &locals, &remotes, &tags })
-        queue->insert(queue->end(), group->begin(), group->end());
+        queue->refs.insert(queue->refs.end(), group->begin(), group->end());
     runNextDeletion(std::move(queue));
 }
 
 // The repository takes one ref change at a time, so each deletion starts when
-// the one before it has finished, in the confirmed order.
-void SidebarController::runNextDeletion(std::shared_ptr<std::vector<RefName>> queue)
+// the one before it has finished, in the confirmed order. Deletions still
+// waiting when another repository is opened are dropped: their names belong
+// to the repository they were chosen in.
+void SidebarController::runNextDeletion(std::shared_ptr<DeletionQueue> queue)
 {
-    if (queue->empty())
+    if (queue->refs.empty())
         return;
-    const RefName ref = queue->front();
-    queue->erase(queue->begin());
-    runOperation(deletionCommand(ref, false), { ref.fullName() }, Completion::onFinished,
+    if (!isStillOpen(queue->repository, "not deleted: " + joinedNames(queue->refs)))
+        return;
+    const RefName ref = queue->refs.front();
+    queue->refs.erase(queue->refs.begin());
+    auto command = deletionCommand(ref, queue->remotes);
+    if (!command)
+        return runNextDeletion(std::move(queue));
+    runOperation(std::move(command), { ref.fullName() }, Completion::onFinished,
                  [this, queue] { runNextDeletion(queue); });
 }
 

@@ -91,6 +91,14 @@ SidebarController::Item* SidebarController::remoteUrlItem(const std::string& rem
     return nullptr;
 }
 
+std::vector<std::string> SidebarController::remoteNames(const RepoSnapshot& snapshot)
+{
+    std::vector<std::string> names;
+    for (const RemoteInfo& remote : snapshot.remotes)
+        names.push_back(remote.name);
+    return names;
+}
+
 void SidebarController::clearSideTables()
 {
     m_refNames.clear();
@@ -129,6 +137,7 @@ void SidebarController::clearRefTree()
     if (!m_treeView)
         return;
     m_hasSnapshot = false;
+    m_snapshot = {}; // what the operations read of the repository goes with its tree
     clearBusyMarks();
     closeEditors();
     clearSideTables();
@@ -191,6 +200,7 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
     const bool bySlash = groupingSetting(m_settingsStore, "appearance.collapseRefs.slash");
     const bool byDash = groupingSetting(m_settingsStore, "appearance.collapseRefs.dash");
     const auto style = themeSidebarStyle();
+    const std::vector<std::string> configuredRemotes = remoteNames(snapshot);
 
     m_localBranchesSection = addSectionHeader("LOCAL BRANCHES");
     RefGroups localGroups(m_localBranchesSection, bySlash, byDash);
@@ -206,9 +216,11 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
         enterRef(item, { RefKind::localBranch, branch.name });
         if (!branch.hasUpstream || branch.upstream.empty())
             continue;
-        const std::string remoteName = branch.upstream.substr(0, branch.upstream.find('/'));
+        const auto upstream = splitRemoteRef(branch.upstream, configuredRemotes);
+        if (!upstream)
+            continue;
         for (const RemoteInfo& remote : snapshot.remotes) {
-            if (remote.name != remoteName)
+            if (remote.name != upstream->first)
                 continue;
             m_remoteUrlItems[item->addChild("URL: " + remote.fetchUrl)] = remote.name;
             m_remotePushUrlItems[item->addChild("Push URL: " + remote.pushUrl)] = remote.name;

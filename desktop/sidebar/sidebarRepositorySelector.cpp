@@ -11,6 +11,11 @@ namespace vantor::desktop {
 
 void SidebarController::setRepository(std::filesystem::path path)
 {
+    // The tree and the snapshot behind it name the previous repository's
+    // refs: nothing may act on them here. The new repository's snapshot fills
+    // the tree again.
+    if (m_currentRepository != path)
+        clearRefTree();
     m_currentRepository = std::move(path);
     recordRecentRepository(*m_currentRepository);
     rebuildRepositorySelector();

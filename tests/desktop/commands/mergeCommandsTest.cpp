@@ -189,6 +189,65 @@ TEST_F(MergeTest, AShortNameOfABranchAndATagIsRefusedAndFullNamesAreTakenExactly
     EXPECT_EQ(sandbox.git(repo, {"rev-parse", "HEAD^2"}), featureB + "\n");
 }
 
+// A full name keeps the merge on exactly that ref; git, given it, would write it
+// into the message as given. The message must be the one git writes when the
+// user merges the short name, whatever the kind of ref, the branch merged into
+// and the user's merge.log.
+TEST_F(MergeTest, AMergeByFullNameWritesTheMessageGitWritesForTheShortName)
+{
+    sandbox.git(repo, {"checkout", "-q", "-b", "side", base});
+    sandbox.commitFile(repo, "s.txt", "side\n", "side work");
+    sandbox.commitFile(repo, "t.txt", "more\n", "more side work");
+    // Someone else's commit: git credits the people of a log only where it opens an editor.
+    sandbox.git(repo, {"commit", "-q", "--allow-empty", "--author=Ann Other <ann@example.org>", "-m", "by another"});
+    sandbox.git(repo, {"tag", "-a", "v1", "-m", "Release one"});
+    sandbox.git(repo, {"tag", "light"});
+    sandbox.git(repo, {"update-ref", "refs/remotes/origin/side", "side"});
+    sandbox.git(repo, {"branch", "dev", mainA});
+
+    struct Case {
+        const char* fullName;
+        const char* shortName;
+        const char* target;
+        const char* mergeLog; // the user's merge.log; null: unset
+    };
+    const Case cases[] = {
+        {"refs/heads/side", "side", "main", nullptr},
+        {"refs/heads/side", "side", "dev", nullptr}, // "into dev"
+        {"refs/remotes/origin/side", "origin/side", "main", nullptr},
+        {"refs/tags/v1", "v1", "main", nullptr},     // the tag's message follows the title
+        {"refs/tags/light", "light", "dev", nullptr},
+        {"refs/heads/side", "side", "main", "true"}, // the log of the merged commits, under the short name
+        {"refs/tags/v1", "v1", "dev", "1"},          // tag message, then a log cut after one commit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fullName) + " into " + c.target + (c.mergeLog ? " with merge.log" : ""));
+        if (c.mergeLog)
+            sandbox.git(repo, {"config", "merge.log", c.mergeLog});
+        sandbox.checkout(repo, c.target);
+        const std::string before = sandbox.headId(repo);
+        sandbox.git(repo, {"merge", "-q", "--no-edit", c.shortName});
+        const std::string gitsOwn = sandbox.git(repo, {"log", "-1", "--format=%B"});
+        sandbox.git(repo, {"reset", "-q", "--hard", before});
+
+        sandbox.checkout(repo, "feature"); // the command checks the target out itself
+        const GitCommandResult result = run(makeGitRepoMergeCommand(c.fullName, c.target, {}));
+        ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
+        EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%B"}), gitsOwn);
+        EXPECT_EQ(sandbox.revParse(repo, "HEAD^2"), sandbox.revParse(repo, std::string(c.fullName) + "^{commit}"));
+        sandbox.git(repo, {"reset", "-q", "--hard", before});
+        if (c.mergeLog)
+            sandbox.git(repo, {"config", "--unset", "merge.log"});
+    }
+
+    // A merge that stops on conflicts leaves the same message for the commit that concludes it.
+    sandbox.checkout(repo, "main");
+    EXPECT_EQ(run(makeGitRepoMergeCommand("refs/heads/feature", "main", {})).exitCode, 1);
+    const std::string prepared = sandbox.readFile(repo, ".git/MERGE_MSG");
+    EXPECT_TRUE(prepared.starts_with("Merge branch 'feature'\n")) << prepared;
+    EXPECT_FALSE(exists("vantor-merge-source")) << "the composing leaves nothing behind";
+}
+
 TEST_F(MergeTest, CherryPickAppliesCommitsInTheGivenOrder)
 {
     sandbox.git(repo, {"branch", "target", base});

@@ -506,11 +506,12 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
-            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes");
+            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes")
+            && snapshots > 0;
     })) << ::testing::PrintToString(texts(page()->statusStrip()));
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
     EXPECT_EQ(*page()->commitPager()->rowOf(added), 0u);
-    EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after its three answers";
+    EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after all its answers";
 }
 
 TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
@@ -531,22 +532,25 @@ TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
     EXPECT_EQ(page()->loadGeneration(), 2u);
 }
 
-// A refresh (the window got the focus) while another repository loads reads
-// the repository shown so far and builds its view again. The history that
-// view streams must not stay once the new repository's load lands.
+// A refresh (the window got the focus) while another repository loads has
+// nothing to read: the snapshot of the repository shown so far is gone with
+// it, so no view of that repository comes back and its history never stays.
 TEST_F(HistoryPageTest, ARefreshDuringALoadLeavesTheNewRepositorysHistory)
 {
     makeHistory();
     open();
     const fs::path other = sandbox.makeRepo("other");
     const std::string only = sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
-    // Two git runs for each remote make the other repository's load slow: the refresh answers first.
+    // Two git runs for each remote make the other repository's load slow: a refresh would answer first.
     for (int i = 0; i < 60; ++i)
         sandbox.git(other, { "remote", "add", "r" + std::to_string(i), "https://example.invalid/" + std::to_string(i) });
     page()->setRepository(other);
+    EXPECT_FALSE(page()->snapshot().loaded) << "nothing of the repository shown so far is kept";
+    EXPECT_TRUE(page()->snapshot().repoPath.empty());
     page()->refreshEssentials();
-    ASSERT_TRUE(runUntil([&] { return page()->statusStrip() && page()->snapshot().repoPath == repo.string(); }))
-        << "the refresh built the view of the repository shown so far";
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_NE(page()->snapshot().repoPath, repo.string()) << "the refresh read the previous repository";
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().repoPath == other.string() && page()->commitPager()
             && page()->commitPager()->isStreamComplete() && page()->snapshot().detail.hash == only;

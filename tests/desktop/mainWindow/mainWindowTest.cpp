@@ -14,6 +14,7 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/startPages/openRepositoryPage.h"
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
@@ -103,6 +104,44 @@ TEST_F(MainWindowTest, OpeningAFolderShowsItsRepositoryAndClosingReturnsToTheWel
     EXPECT_FALSE(window->tabStrip()->isInteractive());
     EXPECT_FALSE(menuItem("File", "Close Repository")->isEnabled());
     EXPECT_FALSE(menuItem("Repository", "Fetch")->isEnabled());
+}
+
+TEST_F(MainWindowTest, AGitFolderChosenOnTheOpenPageOpensTheWorkingTreeItBelongsTo)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const fs::path linked = sandbox.path("linked");
+    sandbox.git(repo, { "worktree", "add", "-q", linked.string() });
+    auto* openPage = static_cast<vantor::desktop::OpenRepositoryPage*>(window->pages().openRepositoryPage);
+
+    struct Case {
+        fs::path chosen;
+        fs::path opened;
+        const char* title;
+    };
+    const Case cases[] = {
+        { repo / ".git", repo, "Vantor — project" },
+        { repo / ".git" / "worktrees" / "linked", linked, "Vantor — linked" }, // the linked tree's git folder
+        { linked / ".git", linked, "Vantor — linked" },                        // a ".git" file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.string());
+        window->showOpenRepositoryPage();
+        openPage->pathField()->setText(c.chosen.string());
+        std::string refused; // a message box would say why; answered so the test goes on
+        app.post([&] {
+            if (app.windows().back() == window.get())
+                return;
+            refused = app.windows().back()->title();
+            glimra::ui::offscreen::OffscreenApplication::windowOf(*app.windows().back()).requestClose();
+        });
+        openPage->openRequested.emit();
+        app.offscreen().processPending();
+        EXPECT_EQ(refused, "");
+        ASSERT_TRUE(window->currentRepository().has_value());
+        EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(c.opened));
+        EXPECT_EQ(window->title(), c.title);
+    }
 }
 
 TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)

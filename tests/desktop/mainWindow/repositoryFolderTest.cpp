@@ -30,6 +30,11 @@ TEST(RepositoryFolder, AnyFolderOfAWorkingTreeOpensItsTopFolder)
         { repo / "src" / ".." / "src", repo },
         { sandbox.path("linked"), sandbox.path("linked") }, // ".git" is a file there
         { nested, nested },
+        // A git folder chosen itself opens the working tree it belongs to.
+        { repo / ".git", repo },
+        { repo / ".git" / "refs" / "heads", repo },
+        { repo / ".git" / "worktrees" / "linked", sandbox.path("linked") },
+        { sandbox.path("linked") / ".git", sandbox.path("linked") }, // the ".git" file itself
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given.string());
@@ -49,6 +54,10 @@ TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
     std::ofstream(repo / "file.txt") << "x";
     const fs::path brokenDotGit = sandbox.path("broken");
     fs::create_directories(brokenDotGit / ".git"); // an empty .git folder is no repository
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "worktree", "add", "-q", sandbox.path("gone").string() });
+    fs::remove_all(sandbox.path("gone"));
+    std::ofstream(plain / ".git") << "not a link to a git folder\n";
 
     struct Case {
         fs::path given;
@@ -59,6 +68,8 @@ TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
         { sandbox.path("missing"), "does not exist" },
         { repo / "file.txt", "is not a folder" },
         { bare, "is a bare repository" },
+        { repo / ".git" / "worktrees" / "gone", "which no longer exists" },
+        { plain / ".git", "is not a folder" }, // a ".git" file that names no git folder
         { plain, "is not a git repository" },
         { brokenDotGit, "is not a git repository" },
     };

@@ -61,16 +61,30 @@ TEST(RefNames, LabelsCarryAheadAndBehindOnlyWhenThereAreAny)
     EXPECT_EQ(branchLabel("even", 0, 0), "even");
 }
 
-TEST(RefNames, ATrackingBranchLosesTheFirstRemoteThatPrefixesIt)
+TEST(RefNames, ARemoteTrackingNameSplitsAtTheLongestConfiguredRemoteThatPrefixesIt)
 {
-    const std::vector<std::string> remotes { "team/origin", "team", "origin" };
-    EXPECT_EQ(trackingLocalName("origin/feature/x", remotes), "feature/x");
-    EXPECT_EQ(trackingLocalName("team/origin/x", remotes), "x"); // the whole remote name, slash included
-    EXPECT_EQ(trackingLocalName("elsewhere/x", remotes), "elsewhere/x");
-    EXPECT_EQ(trackingLocalName("originx/y", { "origin" }), "originx/y") << "a remote prefixes only up to its slash";
-    // Fetch and deletion split at the first '/' instead.
-    EXPECT_EQ(splitRemoteRef("team/origin/x"), std::make_pair(std::string("team"), std::string("origin/x")));
-    EXPECT_EQ(splitRemoteRef("origin/feature/x"), std::make_pair(std::string("origin"), std::string("feature/x")));
+    using Split = std::optional<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        std::vector<std::string> remotes;
+        Split split;
+    } cases[] = {
+        { "origin/feature/x", { "origin" }, Split { { "origin", "feature/x" } } },
+        // A remote's own name may hold a '/': the first one tells nothing.
+        { "team/origin/x", { "team/origin" }, Split { { "team/origin", "x" } } },
+        { "team/origin/x", { "team" }, Split { { "team", "origin/x" } } },
+        { "team/origin/x", { "team", "team/origin" }, Split { { "team/origin", "x" } } }, // not the first listed
+        { "team/origin/x", { "team/origin", "team" }, Split { { "team/origin", "x" } } },
+        { "originx/y", { "origin" }, std::nullopt }, // a remote prefixes only up to its slash
+        { "origin/", { "origin" }, std::nullopt },   // no branch after it
+        { "elsewhere/x", { "origin" }, std::nullopt },
+        { "origin/x", {}, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitRemoteRef(c.name, c.remotes), c.split);
+        EXPECT_EQ(trackingLocalName(c.name, c.remotes), c.split ? c.split->second : std::string(c.name));
+    }
 }
 
 TEST(RefNames, TheMultipleDeletionAsksWithCountedNouns)

@@ -55,14 +55,35 @@ protected:
         desktop::RepoSnapshot now = loadSnapshot(repo);
         window->commandRegistry().invoke("repository.refresh"); // the test's own git runs tell the page nothing
         const desktop::RepoSnapshot& page = window->pages().historyPage->snapshot();
-        EXPECT_TRUE(runUntil([&] {
-            return page.loaded && page.statusKnown && page.headHash == now.headHash
-                && page.branches.size() == now.branches.size() && page.tags == now.tags
-                && page.sequencerState == now.sequencerState && page.conflicted == now.conflicted
-                && page.stashCount == now.stashCount && page.remotes.size() == now.remotes.size();
-        })) << "the history page never read the repository's current state";
+        EXPECT_TRUE(runUntil([&] { return holdsState(page, now); }))
+            << "the history page never read the repository's current state";
         app.offscreen().processPending();
         sidebar().applySnapshot(now);
+    }
+    /**
+     * Opens the repository in the window and waits until the window itself has
+     * handed the sidebar the repository's current state, as it does for a user.
+     */
+    void openAndWait(const std::filesystem::path& repo)
+    {
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        const desktop::RepoSnapshot now = loadSnapshot(repo);
+        EXPECT_TRUE(runUntil([&] {
+            return sidebar().hasSnapshot() && holdsState(sidebar().snapshot(), now) && allTasksEnded();
+        }))
+            << "the sidebar never showed the repository's current state";
+    }
+    /** Whether `shown` holds what the sidebar shows of `now`: the refs, counts and state. */
+    static bool holdsState(const desktop::RepoSnapshot& shown, const desktop::RepoSnapshot& now)
+    {
+        return shown.loaded && shown.statusKnown && shown.headHash == now.headHash
+            && shown.branches.size() == now.branches.size() && shown.tags == now.tags
+            && shown.sequencerState == now.sequencerState && shown.conflicted == now.conflicted
+            && shown.stashCount == now.stashCount && shown.remotes.size() == now.remotes.size();
+    }
+    bool hasRef(const std::filesystem::path& repo, const std::string& ref)
+    {
+        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
     }
 
     /** Opens the repository in the window and shows its refs. */

@@ -64,10 +64,6 @@ protected:
     }
     void checkoutKey() { key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c"); }
     std::string branchesOf(const fs::path& repo) { return sandbox.git(repo, { "branch", "--format=%(refname)" }); }
-    bool hasRef(const fs::path& repo, const std::string& ref)
-    {
-        return sandbox.tryGit(repo, { "show-ref", "--verify", "--quiet", ref }).exitCode == 0;
-    }
 };
 
 } // namespace
@@ -222,6 +218,7 @@ TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
     EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Merge Branch" }));
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.tryGit(repo, { "merge-base", "--is-ancestor", onBranch, "main" }).exitCode, 0);
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "Merge branch 'x'\n\n") << "named as the user sees it";
 
     // Deleting the tag leaves the branch, and the other way round.
     refreshSidebar(repo);
@@ -302,6 +299,41 @@ TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgai
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.git(work, { "remote", "get-url", "origin" }), moved.string() + "\n");
     EXPECT_EQ(sandbox.git(work, { "remote", "get-url", "--push", "origin" }), moved.string() + "\n");
+}
+
+TEST_F(SidebarOperationsTest, ARemoteWhoseNameHoldsASlashIsTheOneItsBranchesLiveOn)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path work = sandbox.makeRepo("work");
+    sandbox.commitFile(work, "a.txt", "a\n", "first");
+    sandbox.git(work, { "remote", "add", "team/origin", served.string() });
+    sandbox.git(work, { "push", "-q", "team/origin", "main", "main:x", "main:y", "main:z" });
+    sandbox.git(work, { "fetch", "-q", "team/origin" });
+    sandbox.git(work, { "branch", "-q", "--set-upstream-to=team/origin/main", "main" });
+    open(work);
+    EXPECT_NE(sidebar().remoteUrlItem("team/origin", false), nullptr) << "the upstream's remote is found";
+
+    // Deleted on "team/origin", not on a remote "team" that does not exist.
+    select(item("refs/remotes/team/origin/x"));
+    answerDialogsWith("Delete");
+    key(Key::Delete);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_FALSE(hasRef(served, "refs/heads/x"));
+
+    refreshSidebar(work);
+    rightClick(item("refs/remotes/team/origin/y"));
+    ASSERT_NE(entry("Fetch"), nullptr);
+    EXPECT_TRUE(entry("Fetch")->isEnabled());
+    EXPECT_TRUE(entry("Delete")->isEnabled());
+    sidebar().contextMenuPopup()->close();
+    tree().setSelectedItems({ item("refs/remotes/team/origin/y"), item("refs/remotes/team/origin/z") });
+    tree().setFocus(true);
+    const std::size_t before = window->taskRegistry().tasks().size();
+    key(Key::Delete);
+    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks().size() == before + 2 && allTasksEnded(); }));
+    for (const auto& task : window->taskRegistry().tasks())
+        EXPECT_EQ(task.status, TaskStatus::succeeded) << task.title << ": " << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(served, { "branch", "--format=%(refname)" }), "refs/heads/main\n");
 }
 
 TEST_F(SidebarOperationsTest, ARemoteTrackingBranchIsCheckedOutAsItsOwnLocalBranchOrRefusedWhenThatExists)
