@@ -8,23 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <sstream>
 
 namespace vantor {
-
-namespace {
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
-
-} // namespace
 
 std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::string>& argv,
                                                     const ChildProcessOptions& options,
@@ -56,18 +44,11 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
         return std::unexpected(pid.error());
     }
 
-    CapturedOutput result;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = read(pipe[0], buffer, sizeof buffer);
-        if (count > 0)
-            result.out.append(buffer, static_cast<std::size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(pipe[0]);
-    result.waitStatus = waitFor(*pid);
-    return result;
+    // The program's reaper reads the output to its end and reaps the program; this thread only waits for the news.
+    auto finished = std::make_shared<std::promise<CapturedOutput>>();
+    auto outcome = finished->get_future();
+    glimra::ChildReaper::adopt(*pid, pipe[0], [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
+    return outcome.get();
 }
 
 std::optional<std::string> findProgram(std::string_view program)

@@ -156,7 +156,7 @@ std::vector<std::filesystem::path> runChooser(Chooser chooser, glimra::ui::Windo
     }
 
     std::vector<std::filesystem::path> chosen;
-    std::istringstream lines(result->out);
+    std::istringstream lines(result->output);
     std::string line;
     while (std::getline(lines, line))
         if (!line.empty())
