@@ -3,6 +3,7 @@
 #include "glimra/common/processLauncher.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,10 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
     return glimra::launchProcess(argv, launch);
 }
 
-std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv)
+namespace {
+
+std::expected<pid_t, std::error_code> launchCapturing(const std::vector<std::string>& argv, bool newSession,
+                                                      glimra::ChildReaper::OnExit onFinished)
 {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
@@ -36,6 +40,7 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
 
     glimra::LaunchOptions launch;
     launch.searchPath = true;
+    launch.newSession = newSession;
     launch.standardOutput = pipe[1];
     auto pid = glimra::launchProcess(argv, launch);
     close(pipe[1]);
@@ -43,12 +48,33 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
         close(pipe[0]);
         return std::unexpected(pid.error());
     }
+    // The program's reaper reads the output to its end and reaps the program.
+    glimra::ChildReaper::adopt(*pid, pipe[0], std::move(onFinished));
+    return pid;
+}
 
-    // The program's reaper reads the output to its end and reaps the program; this thread only waits for the news.
+} // namespace
+
+std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv)
+{
     auto finished = std::make_shared<std::promise<CapturedOutput>>();
     auto outcome = finished->get_future();
-    glimra::ChildReaper::adopt(*pid, pipe[0], [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
-    return outcome.get();
+    auto pid = launchCapturing(argv, false,
+                               [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
+    if (!pid)
+        return std::unexpected(pid.error());
+    return outcome.get(); // this thread only waits for the news
+}
+
+std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
+                                                           std::function<void(CapturedOutput)> onFinished)
+{
+    return launchCapturing(argv, true, std::move(onFinished));
+}
+
+void killProcessGroup(pid_t pid)
+{
+    glimra::ChildReaper::signalGroup(pid, SIGKILL);
 }
 
 std::optional<std::string> findProgram(std::string_view program)

@@ -42,6 +42,22 @@ using CapturedOutput = glimra::ChildReaper::Outcome;
 /** Runs argv to completion with stdout captured (stderr to /dev/null). Blocks the caller until the reaper reports. */
 std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv);
 
+/**
+ * Starts argv (searched on PATH) in a session of its own with stdout captured
+ * (stderr to /dev/null) and returns at once. The ChildReaper reads the output
+ * to its end, reaps the program and passes both to `onFinished`, on the
+ * reaper's thread (keep it short). killProcessGroup ends it early.
+ */
+std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
+                                                           std::function<void(CapturedOutput)> onFinished);
+
+/**
+ * Kills a program started in a session of its own (spawnDetached,
+ * startCapturingOutput) and whatever it started, unless it has been reaped
+ * already: a number that may belong to another process by now is never signalled.
+ */
+void killProcessGroup(pid_t pid);
+
 /** The full path of a program: `program` itself when it has a slash, else the first executable file on PATH. */
 std::optional<std::string> findProgram(std::string_view program);
 
