@@ -1,11 +1,10 @@
 #include "glimra/common/childReaper.h"
 
-#include "glimra/common/alternateSignalStack.h"
 #include "glimra/common/logging.h"
+#include "glimra/common/programThread.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -17,7 +16,6 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace glimra {
@@ -79,11 +77,7 @@ private:
     Reaper()
         : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
-        std::thread([this] {
-            pthread_setname_np(pthread_self(), "child reaper");
-            ensureAlternateSignalStack(); // a crash while reaping still leaves a report
-            run();
-        }).detach();
+        startThread("child reaper", [this] { run(); }).detach();
     }
 
     void wake()

@@ -1,6 +1,6 @@
 #include "glimra/common/logging.h"
 
-#include "glimra/common/alternateSignalStack.h"
+#include "glimra/common/programThread.h"
 
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
-#include <pthread.h>
 #include <thread>
 
 namespace glimra {
@@ -177,10 +176,7 @@ LogLevel setupLogging(const LoggingConfig& config)
     }
     sink->set_formatter(makeFormatter());
 
-    spdlog::init_thread_pool(8192, 1, [] {
-        pthread_setname_np(pthread_self(), "LogBackend");
-        ensureAlternateSignalStack();
-    });
+    spdlog::init_thread_pool(8192, 1, [] { enterProgramThread("LogBackend"); });
     auto logger = std::make_shared<spdlog::async_logger>("glimra", sink, spdlog::thread_pool(),
                                                          spdlog::async_overflow_policy::block);
     LogLevel level = parseLogLevel(config.level);
