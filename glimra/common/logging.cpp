@@ -11,10 +11,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace glimra {
@@ -26,6 +29,40 @@ namespace {
 std::atomic<spdlog::logger*> g_logger {nullptr};
 std::atomic<int> g_inFlight {0};
 std::shared_ptr<spdlog::logger> g_owner;
+
+/**
+ * Flushes the log every second on a thread of the program's own: spdlog's
+ * flush_every would start one that has no alternate signal stack.
+ */
+class PeriodicFlusher {
+public:
+    explicit PeriodicFlusher(std::shared_ptr<spdlog::logger> logger)
+        : m_thread(startThread("LogFlusher", [this, logger = std::move(logger)] {
+            std::unique_lock lock(m_mutex);
+            while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; }))
+                logger->flush();
+        }))
+    {
+    }
+
+    ~PeriodicFlusher()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
+std::unique_ptr<PeriodicFlusher> g_flusher;
 
 spdlog::level::level_enum toSpdlog(detail::QuillLevel level)
 {
@@ -186,7 +223,8 @@ LogLevel setupLogging(const LoggingConfig& config)
     logger->flush_on(spdlog::level::warn);
     spdlog::drop("glimra");
     spdlog::register_logger(logger);
-    spdlog::flush_every(std::chrono::seconds(1));
+    g_flusher.reset();
+    g_flusher = std::make_unique<PeriodicFlusher>(logger);
     g_owner = logger;
     g_logger.store(logger.get(), std::memory_order_release);
     return level;
@@ -197,6 +235,7 @@ void shutdownLogging()
     g_logger.store(nullptr);
     while (g_inFlight.load() != 0)
         std::this_thread::yield();
+    g_flusher.reset();
     if (g_owner)
         g_owner->flush();
     g_owner.reset();

@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -41,10 +42,11 @@ void dereferenceNull()
     *nothing = 1;
 }
 
-/** The kernel's id of this process's thread called `name`, once that thread runs. */
+/** The kernel's id of this process's thread called `name`, once that thread runs; ends the process when none comes. */
 pid_t threadNamed(const std::string& name)
 {
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
             std::ifstream comm(task.path() / "comm");
             std::string line;
@@ -53,6 +55,7 @@ pid_t threadNamed(const std::string& name)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::exit(5); // no such thread: the case fails as a plain exit, not as a crash
 }
 
 /**
@@ -130,6 +133,12 @@ TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
          [] {
              glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
              overflowOnThread("LogBackend");
+         },
+         SIGSEGV},
+        {"stack overflow on the log flusher",
+         [] {
+             glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
+             overflowOnThread("LogFlusher");
          },
          SIGSEGV},
         {"stack overflow on the child reaper",
