@@ -6,28 +6,47 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
+
+namespace {
+
+/**
+ * Says why the client cannot run: on stderr, and in the platform's message
+ * box, since nobody reads stderr when the client was started from a desktop
+ * launcher. Returns the exit code.
+ */
+int reportFailure(const std::string& message)
+{
+    const std::string text = "Error: " + message;
+    std::cerr << text << std::endl;
+    glimra::ui::Application::showSimpleMessageBox("Vantor", text);
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Help is answered before anything is opened: it works even when the data folder does not.
     if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
         return *exitCode;
-    // Crash reporting comes first so that a crash anywhere after this line leaves a report;
+    // The UI thread's platform comes before anything of the framework, and before anything
+    // that can fail: its message box tells of the failure. Installing it opens nothing.
+    glimra::ui::sdl::installPlatform();
+    // Crash reporting comes next so that a crash anywhere after this line leaves a report;
     // the reporter outlives the application.
     std::unique_ptr<vantor::crash::CrashReporter> crashReporter;
+    std::string failure;
     try {
         vantor::createPrivateDataDirectory(); // before anything writes into it
         crashReporter = vantor::crash::createCrashReporter();
-        glimra::ui::sdl::installPlatform(); // the UI thread's platform, before anything of the framework
         vantor::desktop::App app(argc, argv, crashReporter.get());
         auto result = app.exec();
-        if (!result) {
-            std::cerr << "Error: " << result.error().message() << std::endl;
-            return 1;
-        }
-        return *result;
+        if (result)
+            return *result;
+        failure = result.error().message();
     } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << std::endl;
-        return 1;
+        failure = error.what();
     }
+    return reportFailure(failure); // the application is gone: the box stands alone
 }

@@ -1,14 +1,12 @@
 #include "common/threadPool.h"
 
-#include "glimra/common/alternateSignalStack.h"
+#include "glimra/common/programThread.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/execution.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-
-#include <pthread.h>
 
 #include <stdexcept>
 #include <string>
@@ -22,7 +20,7 @@ class ThreadPool::Worker {
 public:
     explicit Worker(std::size_t index)
         : m_work(m_context.get_executor())
-        , m_thread([this, index] { run(index); })
+        , m_thread(glimra::startThread("worker " + std::to_string(index), [this, index] { run(index); }))
     {
     }
 
@@ -52,9 +50,7 @@ private:
 
     void run(std::size_t index)
     {
-        std::string name = "worker " + std::to_string(index);
-        pthread_setname_np(pthread_self(), name.c_str());
-        glimra::ensureAlternateSignalStack(); // a stack overflow here still leaves a crash report
+        const std::string name = "worker " + std::to_string(index);
         for (;;) {
             try {
                 m_context.run();

@@ -3,28 +3,17 @@
 #include "glimra/common/processLauncher.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <sstream>
 
 namespace vantor {
-
-namespace {
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
-
-} // namespace
 
 std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::string>& argv,
                                                     const ChildProcessOptions& options,
@@ -40,7 +29,10 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
     return glimra::launchProcess(argv, launch);
 }
 
-std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv)
+namespace {
+
+std::expected<pid_t, std::error_code> launchCapturing(const std::vector<std::string>& argv, bool newSession,
+                                                      glimra::ChildReaper::OnExit onFinished)
 {
     int pipe[2];
     if (pipe2(pipe, O_CLOEXEC) != 0)
@@ -48,6 +40,7 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
 
     glimra::LaunchOptions launch;
     launch.searchPath = true;
+    launch.newSession = newSession;
     launch.standardOutput = pipe[1];
     auto pid = glimra::launchProcess(argv, launch);
     close(pipe[1]);
@@ -55,19 +48,33 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
         close(pipe[0]);
         return std::unexpected(pid.error());
     }
+    // The program's reaper reads the output to its end and reaps the program.
+    glimra::ChildReaper::adopt(*pid, pipe[0], std::move(onFinished));
+    return pid;
+}
 
-    CapturedOutput result;
-    char buffer[4096];
-    for (;;) {
-        ssize_t count = read(pipe[0], buffer, sizeof buffer);
-        if (count > 0)
-            result.out.append(buffer, static_cast<std::size_t>(count));
-        else if (count == 0 || errno != EINTR)
-            break;
-    }
-    close(pipe[0]);
-    result.waitStatus = waitFor(*pid);
-    return result;
+} // namespace
+
+std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv)
+{
+    auto finished = std::make_shared<std::promise<CapturedOutput>>();
+    auto outcome = finished->get_future();
+    auto pid = launchCapturing(argv, false,
+                               [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
+    if (!pid)
+        return std::unexpected(pid.error());
+    return outcome.get(); // this thread only waits for the news
+}
+
+std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
+                                                           std::function<void(CapturedOutput)> onFinished)
+{
+    return launchCapturing(argv, true, std::move(onFinished));
+}
+
+void killProcessGroup(pid_t pid)
+{
+    glimra::ChildReaper::signalGroup(pid, SIGKILL);
 }
 
 std::optional<std::string> findProgram(std::string_view program)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "glimra/common/childReaper.h"
+
 #include <sys/types.h>
 
 #include <expected>
@@ -14,6 +16,8 @@
 // Starting helper programs (opener, file manager, terminal, file chooser)
 // through glimra::launchProcess: posix_spawn, stdin from /dev/null, default
 // signal handling, none of our descriptors beyond the three standard ones.
+// Every one of them is reaped by the glimra::ChildReaper, as the git layers'
+// children are when their owner lets go: nothing here waits in waitpid.
 
 namespace vantor {
 
@@ -25,20 +29,34 @@ struct ChildProcessOptions {
 /**
  * Starts argv[0] (searched on PATH) in a session of its own, with stdout and
  * stderr on /dev/null, and returns at once: nothing waits for the program.
- * A background thread reaps it and passes its wait status to `onExit` (may be
- * empty), on that thread. A program that cannot be started is an error value.
+ * The ChildReaper reaps it and passes its wait status to `onExit` (may be
+ * empty), on the reaper's thread. A program that cannot be started is an error value.
  */
 std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::string>& argv,
                                                     const ChildProcessOptions& options = {},
                                                     std::function<void(int waitStatus)> onExit = {});
 
-struct CapturedOutput {
-    int waitStatus = 0;
-    std::string out;
-};
+/** The wait status (-1 when it could not be reaped) and all of stdout. */
+using CapturedOutput = glimra::ChildReaper::Outcome;
 
-/** Runs argv to completion with stdout captured (stderr to /dev/null). Blocks the caller. */
+/** Runs argv to completion with stdout captured (stderr to /dev/null). Blocks the caller until the reaper reports. */
 std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv);
+
+/**
+ * Starts argv (searched on PATH) in a session of its own with stdout captured
+ * (stderr to /dev/null) and returns at once. The ChildReaper reads the output
+ * to its end, reaps the program and passes both to `onFinished`, on the
+ * reaper's thread (keep it short). killProcessGroup ends it early.
+ */
+std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
+                                                           std::function<void(CapturedOutput)> onFinished);
+
+/**
+ * Kills a program started in a session of its own (spawnDetached,
+ * startCapturingOutput) and whatever it started, unless it has been reaped
+ * already: a number that may belong to another process by now is never signalled.
+ */
+void killProcessGroup(pid_t pid);
 
 /** The full path of a program: `program` itself when it has a slash, else the first executable file on PATH. */
 std::optional<std::string> findProgram(std::string_view program);

@@ -1,8 +1,8 @@
 #include "foundation/settingsStore.h"
 
 #include "foundation/settingsDatabase.h"
-#include "glimra/common/alternateSignalStack.h"
 #include "glimra/common/logging.h"
+#include "glimra/common/programThread.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -24,10 +24,7 @@ class SettingsStore::Impl {
 public:
     explicit Impl(const std::string& file)
         : m_work(m_context.get_executor())
-        , m_thread([this] {
-            glimra::ensureAlternateSignalStack();
-            m_context.run();
-        })
+        , m_thread(glimra::startThread("settings db", [this] { m_context.run(); }))
     {
         try {
             run([&](std::optional<SqliteConnection>& db) { db.emplace(openSettingsDatabase(file)); });

@@ -3,10 +3,43 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
+#include <cctype>
+
 namespace vantor::update {
 namespace {
 
 namespace json = boost::json;
+
+/** Far above any installer of this program, far below what would fill a disk. */
+constexpr std::uint64_t largestArtifactSize = std::uint64_t(4) << 30; // 4 GiB
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+/** 64 hexadecimal digits, in either case, and nothing else. */
+bool isSha256Text(std::string_view text)
+{
+    return text.size() == 64 && std::ranges::all_of(text, isHexDigit);
+}
+
+/**
+ * An https address of a named host, without blanks or control characters.
+ * Every other scheme (file:, javascript:, plain http, which anyone on the way
+ * could rewrite) names nothing an installer may come from.
+ */
+bool isDownloadUrl(std::string_view url)
+{
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size() || std::ranges::any_of(url, [](unsigned char c) { return c <= ' ' || c == 0x7f; }))
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return false;
+    }
+    const std::string_view authority = url.substr(scheme.size(), url.find_first_of("/?#", scheme.size()) - scheme.size());
+    const std::string_view host = authority.substr(authority.rfind('@') + 1); // after any user name
+    return !host.empty() && host.front() != ':';
+}
 
 std::string stringField(const json::object& object, std::string_view key, std::string_view fallback)
 {
@@ -47,8 +80,8 @@ std::optional<Artifact> parseArtifact(const json::value& value)
     artifact.size = uintField(*object, "size");
     artifact.sha256 = stringField(*object, "sha256", "");
     artifact.minOsVersion = stringField(*object, "minOsVersion", "");
-    if (artifact.url.empty() || artifact.sha256.empty() || artifact.os == ArtifactOs::unknown
-        || artifact.kind == ArtifactKind::unknown)
+    if (!isDownloadUrl(artifact.url) || !isSha256Text(artifact.sha256) || artifact.size > largestArtifactSize
+        || artifact.os == ArtifactOs::unknown || artifact.kind == ArtifactKind::unknown)
         return std::nullopt;
     return artifact;
 }

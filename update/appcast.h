@@ -10,6 +10,8 @@
 //                                       "size": 123, "sha256": "…", "minOsVersion": "" } ] } ] }
 //
 // Entries and artifacts that cannot be used are dropped; the rest keep feed order.
+// An artifact is used only with an https address, a size of at most 4 GiB and
+// a SHA-256 of exactly 64 hexadecimal digits.
 
 #include "update/version.h"
 
@@ -36,9 +38,9 @@ struct Artifact {
     ArtifactOs os = ArtifactOs::unknown;
     ArtifactArch arch = ArtifactArch::unknown;
     ArtifactKind kind = ArtifactKind::unknown;
-    std::string url;           // never empty
-    std::uint64_t size = 0;    // as the feed says; 0 when absent or unusable
-    std::string sha256;        // expected digest in hexadecimal, never empty
+    std::string url;           // https, with a host
+    std::uint64_t size = 0;    // as the feed says, at most 4 GiB; 0 when absent or not a number
+    std::string sha256;        // expected digest: 64 hexadecimal digits, either case
     std::string minOsVersion;  // not interpreted
 };
 

@@ -10,15 +10,18 @@ namespace vantor::update {
 bool installerPresent(const std::filesystem::path& path);
 
 /**
- * A staged installer opened read-only and proven against its digest. The open
- * descriptor is what gets launched, so the bytes that ran are the bytes that
- * were hashed. Owns the descriptor; movable, not copyable.
+ * A staged installer proven against its digest. The staged file stays
+ * writable by its owner, so what is hashed is a private copy of it in sealed
+ * memory (a memfd that no one, this process included, can write, grow or
+ * shrink); that copy's descriptor is what gets launched, so the bytes that run
+ * are the bytes that were hashed, whatever happens to the staged file
+ * afterwards. Owns the descriptor; movable, not copyable.
  */
 class InstallerFile {
 public:
     enum class Problem {
         Missing,  // cannot be opened, or is not a regular file (links are not followed)
-        Tampered, // cannot be read to its end, or its digest differs
+        Tampered, // cannot be read to its end (or copied), or its digest differs
     };
 
     static std::expected<InstallerFile, Problem> openVerified(
@@ -28,6 +31,7 @@ public:
     InstallerFile& operator=(InstallerFile&& other) noexcept;
     ~InstallerFile();
 
+    /** The sealed copy, read-only for everyone; launch it as /proc/self/fd/N or with fexecve. */
     int descriptor() const { return m_descriptor; }
 
 private:

@@ -59,9 +59,11 @@ struct LaunchRequest {
     std::filesystem::path forwardedPath;
     bool launchFlag = true;
     /**
-     * A read-only descriptor of the installer whose bytes were just verified,
-     * open only while `launch` runs (-1 when none). A launcher that runs the
-     * installer from it (/proc/self/fd/N) runs exactly the verified bytes.
+     * A descriptor of the sealed copy of the installer whose bytes were just
+     * verified, open only while `launch` runs (-1 when none). A launcher that
+     * runs the installer from it (/proc/self/fd/N, fexecve) runs exactly the
+     * verified bytes; `installerPath` names the staged file, which may have
+     * changed since.
      */
     int installerDescriptor = -1;
 };

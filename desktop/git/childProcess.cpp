@@ -1,5 +1,6 @@
 #include "desktop/git/childProcess.h"
 
+#include "glimra/common/childReaper.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/processLauncher.h"
 
@@ -13,12 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -34,7 +32,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/** How long a destructor waits for a child it killed before handing it to the orphan reaper. */
+/** How long a destructor waits for a child it killed before handing it to the ChildReaper. */
 constexpr auto killedChildGrace = 2000ms;
 
 [[noreturn]] void throwSystemError(int error, const char* what)
@@ -89,56 +87,6 @@ int exitCodeOf(int status)
     return -1;
 }
 
-/**
- * Reaps children that were killed but had not yet exited when their owner let
- * go. A blocking waitpid belongs on this thread alone: a worker that blocks in
- * one freezes every task on it.
- */
-class OrphanReaper {
-public:
-    static void adopt(pid_t pid)
-    {
-        // Never destroyed: a child may still be handed over while the process exits.
-        static OrphanReaper* reaper = new OrphanReaper;
-        reaper->push(pid);
-    }
-
-private:
-    OrphanReaper()
-    {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void push(pid_t pid)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_pending.push_back(pid);
-        }
-        m_wake.notify_one();
-    }
-
-    [[noreturn]] void run()
-    {
-        for (;;) {
-            pid_t pid;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_pending.empty(); });
-                pid = m_pending.front();
-                m_pending.pop_front();
-            }
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<pid_t> m_pending;
-};
-
 } // namespace
 
 struct ChildProcess::Impl {
@@ -164,7 +112,7 @@ struct ChildProcess::Impl {
         ::kill(-pid, SIGKILL);
         if (!reapWithin(killedChildGrace)) {
             glimra::logWarning() << "ChildProcess: process " << pid << " outlived SIGKILL; reaped later";
-            OrphanReaper::adopt(pid);
+            glimra::ChildReaper::adopt(pid);
         }
     }
 

@@ -25,7 +25,7 @@ namespace vantor::desktop {
  * Life cycle: start(), read the pipes, then wait() or terminate(). The
  * destructor of a child that was never reaped kills its process group and
  * reaps it; it waits at most a moment for the killed child to go (a process
- * stuck in the kernel is handed to a reaper thread instead), so a coroutine
+ * stuck in the kernel is handed to the ChildReaper instead), so a coroutine
  * that owns a ChildProcess never leaves a process behind, even when its frame
  * is destroyed unfinished, and never freezes its worker. No call blocks in
  * waitpid on a running child.

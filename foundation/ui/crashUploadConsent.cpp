@@ -31,7 +31,7 @@ bool askCrashUploadConsent(glimra::ui::Window* owner, SettingsStore& settings, c
     const int answer = glimra::ui::MessageBox::showModal(
         owner, "Send crash reports?",
         "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this computer.\n\n"
-        "Send crash reports to help fix problems like this? You can change this any time in Settings.",
+        "Send crash reports to help fix problems like this?",
         glimra::ui::MessageBox::Buttons::YesNo);
     const bool consent = answer == 1;
     settings.setCrashUploadConsent(consent);

@@ -11,8 +11,9 @@
 #include <sys/wait.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
-#include <thread>
 
 namespace vantor {
 
@@ -91,33 +92,52 @@ std::vector<std::string> kdialogArguments(const std::string& program, Chooser ch
 
 using ChooserOutcome = std::expected<CapturedOutput, std::error_code>;
 
-// The chooser runs on a helper thread while this thread turns a nested loop,
+/** One chooser's answer on its way from the reaper's thread to the UI thread. */
+struct ChooserRun {
+    std::mutex mutex;
+    bool abandoned = false;               // the call has returned: set on the UI thread, under the mutex
+    std::optional<CapturedOutput> answer; // UI thread only
+};
+
+// The chooser runs beside the UI thread, which turns a nested loop meanwhile,
 // so every window keeps painting and timers keep firing; the owner takes no
-// input until the chooser answers. Without a running application (tests of the
-// arguments, tools) the call simply blocks.
+// input until the chooser answers. A quit ends the chooser and returns at once:
+// its window must not outlive ours, nor hold ours up. Without a running
+// application (tests of the arguments, tools) the call simply blocks.
 ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra::ui::Window* owner)
 {
     auto* app = glimra::ui::Application::instance();
     if (!app)
         return runCapturingOutput(argv);
-    auto outcome = std::make_shared<std::optional<ChooserOutcome>>();
-    std::thread chooser([argv, outcome, app] {
-        ChooserOutcome result = runCapturingOutput(argv);
-        app->post([outcome, result = std::move(result), app]() mutable {
-            *outcome = std::move(result);
+    auto run = std::make_shared<ChooserRun>();
+    auto chooser = startCapturingOutput(argv, [run, app](CapturedOutput output) {
+        std::lock_guard lock(run->mutex);
+        if (run->abandoned)
+            return; // the application may be gone already
+        app->post([run, app, output = std::move(output)]() mutable {
+            if (run->abandoned)
+                return;
+            run->answer = std::move(output);
             app->exitModalLoop(0);
         });
     });
+    if (!chooser)
+        return std::unexpected(chooser.error());
     if (owner)
         owner->setEnabled(false);
-    while (!outcome->has_value() && !app->platform().isQuitting())
+    while (!run->answer && !app->platform().isQuitting())
         app->runModalLoop(owner);
-    chooser.join(); // after a quit, until the chooser closes: its answer is dropped
     if (owner)
         owner->setEnabled(true);
-    if (!outcome->has_value())
+    if (!run->answer) {
+        {
+            std::lock_guard lock(run->mutex);
+            run->abandoned = true;
+        }
+        killProcessGroup(*chooser);
         return std::unexpected(std::make_error_code(std::errc::operation_canceled));
-    return std::move(**outcome);
+    }
+    return std::move(*run->answer);
 }
 
 void tellTheUser(glimra::ui::Window* owner, const std::string& text)
@@ -156,7 +176,7 @@ std::vector<std::filesystem::path> runChooser(Chooser chooser, glimra::ui::Windo
     }
 
     std::vector<std::filesystem::path> chosen;
-    std::istringstream lines(result->out);
+    std::istringstream lines(result->output);
     std::string line;
     while (std::getline(lines, line))
         if (!line.empty())

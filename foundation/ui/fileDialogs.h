@@ -9,8 +9,9 @@ class Window;
 }
 
 // Choosing files and folders with the desktop's chooser (zenity, else kdialog).
-// Each call returns when the chooser closes; meanwhile the UI loop keeps
-// turning (windows paint, timers fire) and the owner window takes no input.
+// Each call returns when the chooser closes, or at once when the application
+// quits, which ends the chooser; meanwhile the UI loop keeps turning (windows
+// paint, timers fire) and the owner window takes no input.
 // An empty result means nothing was chosen: the user cancelled, or no chooser
 // could be shown, which is logged and, with an owner, told in a message box.
 // Call them from UI handlers.

@@ -1,6 +1,6 @@
 #include "glimra/common/logging.h"
 
-#include "glimra/common/alternateSignalStack.h"
+#include "glimra/common/programThread.h"
 
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -11,11 +11,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <iostream>
-#include <pthread.h>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace glimra {
@@ -27,6 +29,40 @@ namespace {
 std::atomic<spdlog::logger*> g_logger {nullptr};
 std::atomic<int> g_inFlight {0};
 std::shared_ptr<spdlog::logger> g_owner;
+
+/**
+ * Flushes the log every second on a thread of the program's own: spdlog's
+ * flush_every would start one that has no alternate signal stack.
+ */
+class PeriodicFlusher {
+public:
+    explicit PeriodicFlusher(std::shared_ptr<spdlog::logger> logger)
+        : m_thread(startThread("LogFlusher", [this, logger = std::move(logger)] {
+            std::unique_lock lock(m_mutex);
+            while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stopping; }))
+                logger->flush();
+        }))
+    {
+    }
+
+    ~PeriodicFlusher()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
+std::unique_ptr<PeriodicFlusher> g_flusher;
 
 spdlog::level::level_enum toSpdlog(detail::QuillLevel level)
 {
@@ -177,10 +213,7 @@ LogLevel setupLogging(const LoggingConfig& config)
     }
     sink->set_formatter(makeFormatter());
 
-    spdlog::init_thread_pool(8192, 1, [] {
-        pthread_setname_np(pthread_self(), "LogBackend");
-        ensureAlternateSignalStack();
-    });
+    spdlog::init_thread_pool(8192, 1, [] { enterProgramThread("LogBackend"); });
     auto logger = std::make_shared<spdlog::async_logger>("glimra", sink, spdlog::thread_pool(),
                                                          spdlog::async_overflow_policy::block);
     LogLevel level = parseLogLevel(config.level);
@@ -190,7 +223,8 @@ LogLevel setupLogging(const LoggingConfig& config)
     logger->flush_on(spdlog::level::warn);
     spdlog::drop("glimra");
     spdlog::register_logger(logger);
-    spdlog::flush_every(std::chrono::seconds(1));
+    g_flusher.reset();
+    g_flusher = std::make_unique<PeriodicFlusher>(logger);
     g_owner = logger;
     g_logger.store(logger.get(), std::memory_order_release);
     return level;
@@ -201,6 +235,7 @@ void shutdownLogging()
     g_logger.store(nullptr);
     while (g_inFlight.load() != 0)
         std::this_thread::yield();
+    g_flusher.reset();
     if (g_owner)
         g_owner->flush();
     g_owner.reset();

@@ -1,16 +1,13 @@
 #include "glimra/common/processLauncher.h"
 
-#include "glimra/common/alternateSignalStack.h"
+#include "glimra/common/childReaper.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
-#include <thread>
 
 extern char** environ;
 
@@ -72,16 +69,6 @@ std::vector<char*> environmentWithout(const std::vector<std::string>& names)
     return environment;
 }
 
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
-}
-
 } // namespace
 
 std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::string>& argv, const LaunchOptions& options)
@@ -122,12 +109,10 @@ std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::strin
 
     if (options.mode == LaunchOptions::Mode::Detached) {
         // The program may run for hours (a terminal, an editor): reap it off every caller's thread.
-        std::thread([pid, onExit = options.onExit] {
-            ensureAlternateSignalStack(); // a crash while reaping still leaves a report
-            int status = waitFor(pid);
-            if (onExit)
-                onExit(status);
-        }).detach();
+        ChildReaper::OnExit onExit;
+        if (options.onExit)
+            onExit = [report = options.onExit](ChildReaper::Outcome outcome) { report(outcome.waitStatus); };
+        ChildReaper::adopt(pid, -1, std::move(onExit));
     }
     return pid;
 }

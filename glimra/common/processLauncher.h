@@ -19,7 +19,7 @@ namespace glimra {
 struct LaunchOptions {
     enum class Mode {
         Owned,    // the caller reaps the child (waitpid)
-        Detached, // fire and forget: a background thread reaps it and calls onExit
+        Detached, // fire and forget: the ChildReaper reaps it and calls onExit
     };
 
     Mode mode = Mode::Owned;
@@ -30,7 +30,7 @@ struct LaunchOptions {
     const std::vector<std::string>* environment = nullptr; // exactly these "NAME=value" entries; null: ours
     std::vector<std::string> unsetEnvironment;            // names left out of ours (without `environment`)
     std::filesystem::path workingDirectory;               // empty: ours
-    std::function<void(int waitStatus)> onExit;           // Detached only; runs on the reaping thread
+    std::function<void(int waitStatus)> onExit;           // Detached only; runs on the ChildReaper's thread
 };
 
 /**

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
 namespace glimra::ui {
 
@@ -47,6 +48,17 @@ Application::~Application()
 }
 
 Application* Application::instance() { return s_instance; }
+
+bool Application::showSimpleMessageBox(const std::string& title, const std::string& text)
+{
+    std::shared_ptr<Impl> platform;
+    try {
+        platform = Impl::instance();
+    } catch (const std::logic_error&) {
+        return false; // none installed
+    }
+    return platform->showSimpleMessageBox(title, text);
+}
 
 std::expected<int, std::error_code> Application::exec()
 {

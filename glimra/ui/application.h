@@ -36,6 +36,15 @@ public:
     /** The one UI application, or null outside its lifetime. */
     static Application* instance();
 
+    /**
+     * The installed platform's error box with one OK button, shown even when
+     * no application exists (its construction failed): for a failure that
+     * ends the program, which someone who started it from a desktop launcher
+     * would otherwise never see. Blocks until closed; false when no box could
+     * be shown (no platform, no display).
+     */
+    static bool showSimpleMessageBox(const std::string& title, const std::string& text);
+
     /** Runs the event loop; returns the exit code given to quit, or the logging set-up error. */
     std::expected<int, std::error_code> exec() override;
 

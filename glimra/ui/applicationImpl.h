@@ -16,7 +16,8 @@
 //
 // Data flow with a backend:
 // - backend -> base: processEvents (required), wake (required, any thread),
-//   now (the loop's clock), makeWindow (a native window).
+//   now (the loop's clock), makeWindow (a native window), showSimpleMessageBox
+//   (a box that needs no window: start-up failures).
 // - base -> backend: nothing else; the base owns the loop, the post queue and
 //   the timer registrations.
 
@@ -67,6 +68,13 @@ public:
     /** Any thread: queues a callable for the UI thread and wakes the loop. Empty callables are ignored. */
     virtual void post(std::function<void()> callable);
     virtual void setApplicationName(const std::string& name) { }
+    /**
+     * An error box with `text` and one OK button that needs no window, no
+     * running loop and no application: it tells of a failure before any
+     * window exists. Blocks until closed. False when it cannot be shown
+     * (no display); the base shows none.
+     */
+    virtual bool showSimpleMessageBox(const std::string& title, const std::string& text) { return false; }
     /** Ends the loops with exit code 0. */
     virtual void quit() { quit(0); }
     void quit(int exitCode);

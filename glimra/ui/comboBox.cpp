@@ -133,7 +133,7 @@ void ComboBox::removeItem(std::size_t index)
     if (m_filteredIndices.empty())
         closeDropdown();
     else if (m_dropdown)
-        m_dropdown->refreshRows(m_filteredIndices);
+        m_dropdown->refreshRows();
 }
 
 void ComboBox::clearItems()
@@ -208,7 +208,7 @@ void ComboBox::showFiltered()
     if (!window() || !m_style)
         return;
     if (m_open && m_dropdown)
-        m_dropdown->refreshRows(m_filteredIndices);
+        m_dropdown->refreshRows();
     else
         openDropdown();
 }
@@ -219,7 +219,7 @@ void ComboBox::showAllItems()
     for (std::size_t i = 0; i < m_items.size(); ++i)
         m_filteredIndices.push_back(i);
     if (m_open && m_dropdown)
-        m_dropdown->refreshRows(m_filteredIndices);
+        m_dropdown->refreshRows();
     else
         openDropdown();
 }
@@ -234,7 +234,7 @@ void ComboBox::openDropdown()
         m_filteredIndices.size(), window->height() - (top + height()), top);
     m_open = true;
     m_dropdown.reset();
-    m_dropdown = std::make_unique<ComboBoxDropdown>(this, placement.height, m_filteredIndices);
+    m_dropdown = std::make_unique<ComboBoxDropdown>(this, placement.height);
     m_dropdown->placeNearAnchor(placement.above ? 2 : 0);
     window->openPopup(m_dropdown.get());
     m_dropdown->keyPressed.connect([this](KeyPressEvent& event) { onDropdownKeyPress(event); });

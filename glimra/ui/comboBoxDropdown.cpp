@@ -1,59 +1,51 @@
 #include "glimra/ui/comboBoxDropdown.h"
 
 #include "glimra/ui/comboBox.h"
-#include "glimra/ui/comboBoxDropdownItems.h"
+#include "glimra/ui/dropdownItems.h"
 #include "glimra/ui/scrollView.h"
-
-#include <cmath>
 
 namespace glimra::ui {
 
-namespace {
-float itemHeightOf(const ComboBox* box) { return box && box->style() ? box->style()->itemHeight : 0; }
-} // namespace
-
-ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, int height, const std::vector<std::size_t>& filteredIndices)
+ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, int height)
     : Popup(owner, owner ? owner->width() : 0, height)
     , m_comboBox(owner)
 {
-    const float itemHeight = itemHeightOf(owner);
-    auto scrollView = std::make_unique<ScrollView>(Rect { 0, 0, width(), this->height() });
-    scrollView->setTakesFocus(false); // the combo box keeps the focus
-    scrollView->setScrollStep(int(std::trunc(itemHeight)));
-    const int rowsHeight = int(std::trunc(itemHeight * float(filteredIndices.size())));
-    auto rows = std::make_unique<ComboBoxDropdownItems>(this, Rect { 0, 0, width(), rowsHeight });
-    m_rows = rows.get();
-    scrollView->setContent(std::move(rows));
-    m_scrollView = addChild(std::move(scrollView));
+    m_rows = DropdownItems::fill(*this,
+        {
+            .rowHeight = [this] { return m_comboBox && m_comboBox->style() ? m_comboBox->style()->itemHeight : 0; },
+            .rowCount = [this] { return m_comboBox ? m_comboBox->filteredIndices().size() : 0; },
+            .paintRows =
+                [this](gfx::Canvas* canvas, float width, std::optional<std::size_t> marked) {
+                    if (m_comboBox && m_comboBox->style())
+                        m_comboBox->style()->paintDropdownItems(
+                            m_comboBox->items(), m_comboBox->filteredIndices(), canvas, width, marked);
+                },
+            .pressRow =
+                [this](std::optional<std::size_t> row, MouseButtonPressEvent& event) {
+                    if (!row)
+                        return; // below the last suggestion: the list stays open
+                    event.accept();
+                    pickRow(*row);
+                },
+        });
+    m_scrollView = m_rows->scrollView();
 }
 
 ComboBoxDropdown::~ComboBoxDropdown() = default;
 
-void ComboBoxDropdown::setHighlightedIndex(std::optional<std::size_t> index)
-{
-    if (index == m_highlightedIndex)
-        return;
-    m_highlightedIndex = index;
-    update();
-}
+std::optional<std::size_t> ComboBoxDropdown::highlightedIndex() const { return m_rows->markedRow(); }
 
-void ComboBoxDropdown::ensureRowVisible(std::size_t row)
-{
-    if (!m_scrollView || !m_comboBox || !m_comboBox->style())
-        return;
-    const int itemHeight = int(std::trunc(m_comboBox->style()->itemHeight));
-    const int top = int(row) * itemHeight;
-    m_scrollView->ensureVisible({ 0, top, 1, top + itemHeight });
-}
+void ComboBoxDropdown::setHighlightedIndex(std::optional<std::size_t> index) { m_rows->setMarkedRow(index); }
 
-void ComboBoxDropdown::refreshRows(const std::vector<std::size_t>& filteredIndices)
+void ComboBoxDropdown::ensureRowVisible(std::size_t row) { m_rows->ensureRowVisible(row); }
+
+void ComboBoxDropdown::refreshRows()
 {
-    if (!m_comboBox || !m_comboBox->style() || !m_scrollView || !m_rows)
+    if (!m_comboBox || !m_comboBox->style())
         return;
-    const int rowsHeight = int(std::trunc(m_comboBox->style()->itemHeight * float(filteredIndices.size())));
-    m_rows->Widget::setGeometry({ 0, 0, m_rows->width(), rowsHeight });
+    m_rows->fitRows();
     m_scrollView->setScrollPosition(0, 0);
-    m_highlightedIndex.reset();
+    m_rows->setMarkedRow(std::nullopt);
     update();
 }
 

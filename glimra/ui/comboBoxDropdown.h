@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <optional>
-#include <vector>
 
 namespace glimra::ui {
 
 class ComboBox;
-class ComboBoxDropdownItems;
+class DropdownItems;
 class ScrollView;
 
 /**
@@ -19,20 +18,21 @@ class ScrollView;
  */
 class ComboBoxDropdown : public Popup {
 public:
-    ComboBoxDropdown(ComboBox* owner, int height, const std::vector<std::size_t>& filteredIndices);
+    /** Rows for the owner's filtered indices. */
+    ComboBoxDropdown(ComboBox* owner, int height);
     ~ComboBoxDropdown() override;
 
     /** The owner while open; null once closed. */
     ComboBox* comboBox() const { return m_comboBox; }
     ScrollView* scrollView() const { return m_scrollView; }
-    ComboBoxDropdownItems* rows() const { return m_rows; }
+    DropdownItems* rows() const { return m_rows; }
 
     /** A position in the owner's filtered indices. */
-    std::optional<std::size_t> highlightedIndex() const { return m_highlightedIndex; }
+    std::optional<std::size_t> highlightedIndex() const;
     void setHighlightedIndex(std::optional<std::size_t> index);
     void ensureRowVisible(std::size_t row);
-    /** New rows for new matches: back to the top, nothing highlighted; the popup keeps its height. */
-    void refreshRows(const std::vector<std::size_t>& filteredIndices);
+    /** New rows for the owner's new matches: back to the top, nothing highlighted; the popup keeps its height. */
+    void refreshRows();
     void pickRow(std::size_t row);
 
     void close() override;
@@ -42,9 +42,8 @@ protected:
 
 private:
     ComboBox* m_comboBox;
+    DropdownItems* m_rows = nullptr;
     ScrollView* m_scrollView = nullptr;
-    ComboBoxDropdownItems* m_rows = nullptr;
-    std::optional<std::size_t> m_highlightedIndex;
 };
 
 } // namespace glimra::ui

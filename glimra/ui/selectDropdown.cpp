@@ -1,10 +1,7 @@
 #include "glimra/ui/selectDropdown.h"
 
-#include "glimra/ui/scrollView.h"
+#include "glimra/ui/dropdownItems.h"
 #include "glimra/ui/select.h"
-#include "glimra/ui/selectDropdownItems.h"
-
-#include <cmath>
 
 namespace glimra::ui {
 
@@ -12,35 +9,35 @@ SelectDropdown::SelectDropdown(Select* owner, int height)
     : Popup(owner, owner ? owner->width() : 0, height)
     , m_select(owner)
 {
-    const float itemHeight = owner && owner->style() ? owner->style()->itemHeight : 0;
-    auto scrollView = std::make_unique<ScrollView>(Rect { 0, 0, width(), this->height() });
-    scrollView->setTakesFocus(false); // the select keeps the focus; keys come here anyway
-    scrollView->setScrollStep(int(std::trunc(itemHeight)));
-    const int rowsHeight = int(std::trunc(itemHeight * float(owner ? owner->itemCount() : 0)));
-    auto rows = std::make_unique<SelectDropdownItems>(this, Rect { 0, 0, width(), rowsHeight });
-    m_rows = rows.get();
-    scrollView->setContent(std::move(rows));
-    m_scrollView = addChild(std::move(scrollView));
+    m_rows = DropdownItems::fill(*this,
+        {
+            .rowHeight = [this] { return m_select && m_select->style() ? m_select->style()->itemHeight : 0; },
+            .rowCount = [this] { return m_select ? m_select->itemCount() : 0; },
+            .paintRows =
+                [this](gfx::Canvas* canvas, float width, std::optional<std::size_t> marked) {
+                    if (!m_select || !m_select->style())
+                        return;
+                    std::vector<SelectItemLook> storage;
+                    m_select->style()->paintDropdownItems(m_select->look(storage), canvas, width, marked);
+                },
+            .pressRow =
+                [this](std::optional<std::size_t> row, MouseButtonPressEvent& event) {
+                    if (!m_select)
+                        return;
+                    event.accept();
+                    pick(row); // below the last row: closes without a choice
+                },
+        });
+    m_scrollView = m_rows->scrollView();
 }
 
 SelectDropdown::~SelectDropdown() = default;
 
-void SelectDropdown::setHoveredIndex(std::optional<std::size_t> index)
-{
-    if (index == m_hoveredIndex)
-        return;
-    m_hoveredIndex = index;
-    update();
-}
+std::optional<std::size_t> SelectDropdown::hoveredIndex() const { return m_rows->markedRow(); }
 
-void SelectDropdown::ensureRowVisible(std::size_t row)
-{
-    if (!m_scrollView || !m_select || !m_select->style())
-        return;
-    const int itemHeight = int(std::trunc(m_select->style()->itemHeight));
-    const int top = int(row) * itemHeight;
-    m_scrollView->ensureVisible({ 0, top, 1, top + itemHeight });
-}
+void SelectDropdown::setHoveredIndex(std::optional<std::size_t> index) { m_rows->setMarkedRow(index); }
+
+void SelectDropdown::ensureRowVisible(std::size_t row) { m_rows->ensureRowVisible(row); }
 
 void SelectDropdown::moveMark(int direction)
 {
@@ -49,7 +46,7 @@ void SelectDropdown::moveMark(int direction)
     const std::size_t count = m_select->itemCount();
     if (count == 0)
         return;
-    std::optional<std::size_t> mark = m_hoveredIndex;
+    std::optional<std::size_t> mark = hoveredIndex();
     if (mark && *mark >= count)
         mark.reset();
     std::size_t next;
@@ -96,8 +93,8 @@ void SelectDropdown::keyPressEvent(KeyPressEvent& event)
     case Key::Enter:
         event.accept();
         if (m_select) {
-            const bool hovered = m_hoveredIndex && *m_hoveredIndex < m_select->itemCount();
-            pick(hovered ? m_hoveredIndex : std::nullopt);
+            const auto mark = hoveredIndex();
+            pick(mark && *mark < m_select->itemCount() ? mark : std::nullopt);
         }
         return;
     case Key::Escape:

@@ -7,9 +7,9 @@
 
 namespace glimra::ui {
 
+class DropdownItems;
 class ScrollView;
 class Select;
-class SelectDropdownItems;
 
 /**
  * The list of a Select: a popup as wide as the select holding a scroll view
@@ -25,10 +25,10 @@ public:
     /** The owner while open; null once closed. */
     Select* select() const { return m_select; }
     ScrollView* scrollView() const { return m_scrollView; }
-    SelectDropdownItems* rows() const { return m_rows; }
+    DropdownItems* rows() const { return m_rows; }
 
     /** May point past the last item after items were removed; readers check it. */
-    std::optional<std::size_t> hoveredIndex() const { return m_hoveredIndex; }
+    std::optional<std::size_t> hoveredIndex() const;
     void setHoveredIndex(std::optional<std::size_t> index);
     void ensureRowVisible(std::size_t row);
     /** Moves the mark one row up (-1) or down (+1) as the arrow keys do, and shows it. */
@@ -44,9 +44,8 @@ protected:
 
 private:
     Select* m_select;
+    DropdownItems* m_rows = nullptr;
     ScrollView* m_scrollView = nullptr;
-    SelectDropdownItems* m_rows = nullptr;
-    std::optional<std::size_t> m_hoveredIndex;
 };
 
 } // namespace glimra::ui

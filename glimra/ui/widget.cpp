@@ -520,7 +520,18 @@ void Widget::dispatchMousePress(Point point, MouseButton button, KeyModifier mod
         return;
     }
     MouseButtonPressEvent event(this, point, modifiers, button);
-    deliverGuarded(mousePressed, event, &Widget::mousePressEvent);
+    GuardScope guard(*this);
+    if (mousePressed.hasConnections()) {
+        mousePressed.emit(event);
+        if (guard.widgetDestroyed())
+            return; // a slot destroyed us: no handler on a dead widget
+    }
+    // A slot that hid this widget or moved it elsewhere abandoned the press: no release
+    // will come to end what the handler would start (a button held down for good).
+    if (!m_pressedSelf)
+        return;
+    if (!event.isAccepted())
+        mousePressEvent(event);
 }
 
 void Widget::dispatchMouseRelease(Point point, MouseButton button, KeyModifier modifiers)

@@ -4,6 +4,7 @@
 #include "foundation/settingsStore.h"
 #include "tests/support/gitSandbox.h"
 
+#include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
 
@@ -154,13 +155,19 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
         settings.setCrashUploadConsent(!c.consent);
         reporter->setUploadsEnabled(!c.consent);
         std::string title;
+        std::string text;
         app.post([&] {
             glimra::ui::Window* box = app.windows().back();
             title = box->title();
+            if (auto* message = dynamic_cast<glimra::ui::MessageBox*>(box))
+                text = message->text();
             c.answer(*box);
         });
         EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter), c.consent);
         EXPECT_EQ(title, "Send crash reports?");
+        // Only what holds for this build: no setting changes the answer later.
+        EXPECT_EQ(text, "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this computer.\n\n"
+                        "Send crash reports to help fix problems like this?");
         EXPECT_EQ(settings.crashUploadConsent(), c.consent);
         EXPECT_EQ(reporter->uploadsEnabled(), c.consent);
     }

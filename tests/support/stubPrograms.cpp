@@ -25,8 +25,10 @@ void StubPrograms::add(const std::string& name, int exitCode, const std::string&
     std::string record = (m_records / name).string();
     std::ofstream script(m_folder / name);
     script << "#!/bin/sh\n";
-    if (waitForRelease)
-        script << "while [ ! -e '" << record << ".release' ]; do /bin/sleep 0.02; done\n";
+    if (waitForRelease) {
+        script << ": > '" << record << "'.$$.waiting\n"
+               << "while [ ! -e '" << record << ".release' ]; do /bin/sleep 0.02; done\n";
+    }
     script << "out='" << record << "'.$$\n"
            << "{ printf '%s\\036' \"$(pwd)\" \"${GIT_TERMINAL_PROMPT-unset}\"; for a in \"$@\"; do printf '%s\\036' \"$a\"; done; } > \"$out\"\n"
            << ": > \"$out.done\"\n";
@@ -40,6 +42,23 @@ void StubPrograms::add(const std::string& name, int exitCode, const std::string&
 void StubPrograms::release(const std::string& name)
 {
     std::ofstream(m_records / (name + ".release"));
+}
+
+pid_t StubPrograms::waitForWaitingRun(const std::string& name)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        for (const auto& entry : std::filesystem::directory_iterator(m_records)) {
+            std::string file = entry.path().filename().string();
+            if (file.starts_with(name + ".") && file.ends_with(".waiting"))
+                return std::stoi(file.substr(name.size() + 1));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << name << " never started waiting";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<StubPrograms::Run> StubPrograms::runs(const std::string& name)

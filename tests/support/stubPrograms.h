@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ public:
      */
     void add(const std::string& name, int exitCode = 0, const std::string& output = {}, bool waitForRelease = false);
     void release(const std::string& name);
+    /** The process id of a run of `name` that waits for its release; waits (up to a generous limit) for one to start. */
+    pid_t waitForWaitingRun(const std::string& name);
 
     /** The finished runs of `name`, oldest first; waits (up to a generous limit) until there are `count`. */
     std::vector<Run> waitForRuns(const std::string& name, std::size_t count);

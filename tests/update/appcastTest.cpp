@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 using namespace vantor::update;
 
@@ -13,9 +16,22 @@ std::string nested(int depth)
     return "{\"entries\":[" + std::string(depth, '[') + std::string(depth, ']') + "]}";
 }
 
+const std::string digest = "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789ABCDEF";
+
+/** The feed texts below write "u" and "h" for a usable address and digest. */
+std::string withPlaceholders(std::string text)
+{
+    for (const auto& [placeholder, value] : { std::pair<std::string, std::string> { R"("u")", R"("https://x.org/u")" },
+                                              std::pair<std::string, std::string> { R"("h")", '"' + digest + '"' } }) {
+        for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;)
+            text.replace(at, placeholder.size(), value);
+    }
+    return text;
+}
+
 std::string feedWithArtifact(std::string_view artifact)
 {
-    return R"({"entries":[{"version":"1.0.0","artifacts":[)" + std::string(artifact) + "]}]}";
+    return withPlaceholders(R"({"entries":[{"version":"1.0.0","artifacts":[)" + std::string(artifact) + "]}]}");
 }
 
 } // namespace
@@ -64,7 +80,8 @@ TEST(AppcastParse, ReadsEveryFieldOfAFullEntry)
         "version": "v2.1.0-rc.2+b7", "channel": "beta", "releaseNotes": "Fixes \"quotes\"\nand \u00e9",
         "releaseNotesUrl": "https://example.org/notes", "pubDate": "2024-05-01", "mandatory": true, "extra": 1,
         "artifacts": [{"os": "linux", "arch": "aarch64", "kind": "deb", "url": "https://example.org/a.deb",
-                       "size": 1500, "sha256": "AbC", "minOsVersion": "12", "unknownKey": []}]}]})");
+                       "size": 1500, "sha256": "AbC0000000000000000000000000000000000000000000000000000000000000",
+                       "minOsVersion": "12", "unknownKey": []}]}]})");
     ASSERT_TRUE(appcast);
     ASSERT_EQ(appcast->entries.size(), 1u);
     const auto& entry = appcast->entries[0];
@@ -81,7 +98,7 @@ TEST(AppcastParse, ReadsEveryFieldOfAFullEntry)
     EXPECT_EQ(artifact.kind, ArtifactKind::deb);
     EXPECT_EQ(artifact.url, "https://example.org/a.deb");
     EXPECT_EQ(artifact.size, 1500u);
-    EXPECT_EQ(artifact.sha256, "AbC");
+    EXPECT_EQ(artifact.sha256, "AbC0000000000000000000000000000000000000000000000000000000000000");
     EXPECT_EQ(artifact.minOsVersion, "12");
 }
 
@@ -108,17 +125,19 @@ TEST(AppcastParse, DropsUnusableEntriesAndKeepsTheRest)
     EXPECT_EQ(appcast->entries[3].channel, "Stable");
 }
 
-TEST(AppcastParse, ReadsSizesOnlyFromNonNegativeIntegers)
+TEST(AppcastParse, ReadsSizesOnlyFromNonNegativeIntegersUpToFourGibibytes)
 {
     struct Case {
         std::string_view size;
-        std::uint64_t expected;
+        std::optional<std::uint64_t> expected; // none: the artifact is dropped
     };
     const Case cases[] = {
         { "1500", 1500 },
         { "0", 0 },
-        { "18446744073709551615", 18446744073709551615ull },
-        { "9223372036854775807", 9223372036854775807ull },
+        { "4294967296", 4294967296ull },
+        { "4294967297", std::nullopt }, // no installer is that large: a feed that says so is not believed
+        { "18446744073709551615", std::nullopt },
+        { "9223372036854775807", std::nullopt },
         { "-5", 0 },
         { "1.5e3", 0 },
         { "1500.0", 0 },
@@ -133,8 +152,10 @@ TEST(AppcastParse, ReadsSizesOnlyFromNonNegativeIntegers)
         const auto appcast = Appcast::parse(feedWithArtifact(
             R"({"os":"linux","kind":"deb","url":"u","sha256":"h","size":)" + std::string(c.size) + "}"));
         ASSERT_TRUE(appcast);
-        ASSERT_EQ(appcast->entries.at(0).artifacts.size(), 1u);
-        EXPECT_EQ(appcast->entries[0].artifacts[0].size, c.expected);
+        ASSERT_EQ(appcast->entries.at(0).artifacts.size(), c.expected ? 1u : 0u);
+        if (c.expected) {
+            EXPECT_EQ(appcast->entries[0].artifacts[0].size, *c.expected);
+        }
     }
 }
 
@@ -160,6 +181,25 @@ TEST(AppcastParse, KeepsOnlyArtifactsThatCanBeUsed)
         { R"({"os":"linux","kind":"deb","url":"","sha256":"h"})", false },
         { R"({"os":"linux","kind":"deb","url":"u","sha256":""})", false },
         { R"({"os":"linux","kind":"deb","url":7,"sha256":"h"})", false },
+        // Only https addresses of a host; any case of the scheme.
+        { R"({"os":"linux","kind":"deb","url":"HTTPS://x.org/a.deb","sha256":"h"})", true },
+        { R"({"os":"linux","kind":"deb","url":"https://user@x.org:8443/a.deb?x#y","sha256":"h"})", true },
+        { R"({"os":"linux","kind":"deb","url":"file:///etc/passwd","sha256":"h"})", false },
+        { R"js({"os":"linux","kind":"deb","url":"javascript:alert(1)","sha256":"h"})js", false },
+        { R"({"os":"linux","kind":"deb","url":"http://x.org/a.deb","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"ftp://x.org/a.deb","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"https://","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"https:///a.deb","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"https://user@/a.deb","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"https://x.org/a b.deb","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"https://x.org/a.deb\n","sha256":"h"})", false },
+        { R"({"os":"linux","kind":"deb","url":"/a.deb","sha256":"h"})", false },
+        // Only 64 hexadecimal digits.
+        { R"({"os":"linux","kind":"deb","url":"u","sha256":"zz"})", false },
+        { R"({"os":"linux","kind":"deb","url":"u","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde"})", false },
+        { R"({"os":"linux","kind":"deb","url":"u","sha256":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"})", false },
+        { R"({"os":"linux","kind":"deb","url":"u","sha256":"g123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"})", false },
+        { R"({"os":"linux","kind":"deb","url":"u","sha256":" 123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"})", false },
         { R"(["linux","deb","u","h"])", false },
         { R"("artifact")", false },
     };
@@ -177,7 +217,7 @@ TEST(AppcastParse, KeepsOnlyArtifactsThatCanBeUsed)
 
 TEST(AppcastLatestEntry, PicksTheHighestVersionOfExactlyThatChannel)
 {
-    const auto appcast = Appcast::parse(R"({"entries":[
+    const auto appcast = Appcast::parse(withPlaceholders(R"({"entries":[
         {"version": "1.9.9", "releaseNotes": "old"},
         {"version": "2.0.0", "releaseNotes": "first"},
         {"version": "9.0.0", "channel": "beta"},
@@ -185,7 +225,7 @@ TEST(AppcastLatestEntry, PicksTheHighestVersionOfExactlyThatChannel)
         {"version": "v2.0.0+other", "releaseNotes": "second",
          "artifacts": [{"os":"linux","kind":"deb","url":"u","sha256":"h"}]},
         {"version": "3.0.0", "channel": "STABLE"},
-        {"version": "0.1.0", "channel": ""}]})");
+        {"version": "0.1.0", "channel": ""}]})"));
     ASSERT_TRUE(appcast);
     const auto stable = appcast->latestEntryForChannel("stable");
     ASSERT_TRUE(stable);
@@ -207,11 +247,11 @@ TEST(AppcastLatestEntry, PrereleaseRanksBetweenReleases)
 TEST(AppcastEntryArtifactFor, TakesTheFirstFittingArtifact)
 {
     const auto appcast = Appcast::parse(feedWithArtifact(R"(
-        {"os":"windows","kind":"msi","url":"win","sha256":"h"},
-        {"os":"linux","arch":"arm64","kind":"deb","url":"arm","sha256":"h"},
-        {"os":"linux","kind":"rpm","url":"rpm-any","sha256":"h"},
-        {"os":"linux","kind":"deb","url":"deb-any","sha256":"h"},
-        {"os":"linux","arch":"x64","kind":"deb","url":"deb-x64","sha256":"h"})"));
+        {"os":"windows","kind":"msi","url":"https://x/win","sha256":"h"},
+        {"os":"linux","arch":"arm64","kind":"deb","url":"https://x/arm","sha256":"h"},
+        {"os":"linux","kind":"rpm","url":"https://x/rpm-any","sha256":"h"},
+        {"os":"linux","kind":"deb","url":"https://x/deb-any","sha256":"h"},
+        {"os":"linux","arch":"x64","kind":"deb","url":"https://x/deb-x64","sha256":"h"})"));
     ASSERT_TRUE(appcast);
     const auto& entry = appcast->entries.at(0);
     struct Case {
@@ -221,10 +261,10 @@ TEST(AppcastEntryArtifactFor, TakesTheFirstFittingArtifact)
         std::string_view url; // empty: none
     };
     const Case cases[] = {
-        { ArtifactOs::linux, ArtifactArch::arm64, ArtifactKind::deb, "arm" },
-        { ArtifactOs::linux, ArtifactArch::x64, ArtifactKind::deb, "deb-any" }, // listed before the x64 one
-        { ArtifactOs::linux, ArtifactArch::x64, ArtifactKind::rpm, "rpm-any" },
-        { ArtifactOs::windows, ArtifactArch::arm64, ArtifactKind::msi, "win" },
+        { ArtifactOs::linux, ArtifactArch::arm64, ArtifactKind::deb, "https://x/arm" },
+        { ArtifactOs::linux, ArtifactArch::x64, ArtifactKind::deb, "https://x/deb-any" }, // listed before the x64 one
+        { ArtifactOs::linux, ArtifactArch::x64, ArtifactKind::rpm, "https://x/rpm-any" },
+        { ArtifactOs::windows, ArtifactArch::arm64, ArtifactKind::msi, "https://x/win" },
         { ArtifactOs::windows, ArtifactArch::x64, ArtifactKind::exe, "" },
         { ArtifactOs::macos, ArtifactArch::x64, ArtifactKind::dmg, "" },
     };

@@ -3,10 +3,13 @@
 #include "update/integrity.h"
 #include "update/privateFolder.h"
 #include "updateFakes.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,4 +216,33 @@ TEST_F(DownloadFolder, InstallerFileOpensOnlyTheVerifiedRegularFile)
 
     EXPECT_TRUE(installerPresent(path));
     EXPECT_FALSE(installerPresent(m_root / "missing"));
+}
+
+TEST_F(DownloadFolder, WhatLaunchesIsTheVerifiedInstallerWhateverTheStagedFileBecomes)
+{
+    // The installer records the bytes it was started from.
+    const auto path = m_root / "vantor-installer.sh";
+    const std::string verified = "#!/bin/sh\ncat \"$0\" > \"$1\"\n";
+    std::ofstream(path, std::ios::binary) << verified;
+    auto file = InstallerFile::openVerified(path, sha256Hex(verified));
+    ASSERT_TRUE(file);
+
+    // After the check the staged file is rewritten in place, as anything running as this user could.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho tampered > \"$1\"\n";
+    const std::string launched = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(file->descriptor());
+    const auto record = m_root / "ran";
+    const auto result = vantor::testing::runProcess({ "/bin/sh", launched, record.string() });
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::ifstream ran(record, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ran), {}), verified);
+
+    // Nor can anyone write the copy itself, through the descriptor or a new one.
+    EXPECT_EQ(::ftruncate(file->descriptor(), 0), -1);
+    EXPECT_EQ(::pwrite(file->descriptor(), "x", 1, 0), -1);
+    const int reopened = ::open(launched.c_str(), O_WRONLY | O_CLOEXEC);
+    if (reopened >= 0) {
+        EXPECT_EQ(::write(reopened, "x", 1), -1);
+        ::close(reopened);
+    }
+    EXPECT_EQ(sha256Descriptor(file->descriptor()), sha256Hex(verified));
 }

@@ -17,8 +17,8 @@ const std::string feedUrl = "https://updates.example.org/appcast.json";
 
 const std::string feed = R"({"entries":[
   {"version":"1.4.0","artifacts":[
-    {"os":"windows","arch":"x64","kind":"msi","url":"https://x/a.msi","sha256":"00"},
-    {"os":"linux","kind":"deb","url":"https://x/vantor_1.4.0.deb","sha256":"11"}]},
+    {"os":"windows","arch":"x64","kind":"msi","url":"https://x/a.msi","sha256":"0000000000000000000000000000000000000000000000000000000000000000"},
+    {"os":"linux","kind":"deb","url":"https://x/vantor_1.4.0.deb","sha256":"1111111111111111111111111111111111111111111111111111111111111111"}]},
   {"version":"1.3.0"},
   {"version":"9.0.0","channel":"nightly"}]})";
 

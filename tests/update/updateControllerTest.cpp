@@ -32,7 +32,7 @@ struct FeedEntry {
 std::string feedOf(const FeedEntry& entry)
 {
     return R"({"entries":[{"version":")" + entry.version + R"(","mandatory":)" + (entry.mandatory ? "true" : "false")
-        + R"(,"artifacts":[{"os":"windows","kind":"msi","url":"https://x/a.msi","sha256":"00"},)"
+        + R"(,"artifacts":[{"os":"windows","kind":"msi","url":"https://x/a.msi","sha256":"0000000000000000000000000000000000000000000000000000000000000000"},)"
         + R"({"os":"linux","kind":"deb","url":")" + entry.url + R"(","sha256":")" + entry.sha256 + R"("}]}]})";
 }
 

@@ -27,6 +27,12 @@ std::unique_ptr<Window::Impl> OffscreenPlatform::makeWindow(Window& owner, const
     return std::make_unique<OffscreenWindow>(*this, owner, rect, title, std::move(callbacks));
 }
 
+bool OffscreenPlatform::showSimpleMessageBox(const std::string& title, const std::string& text)
+{
+    m_messageBoxes.push_back({ title, text });
+    return true;
+}
+
 OffscreenWindow& OffscreenPlatform::windowOf(const Window& window)
 {
     return static_cast<OffscreenWindow&>(*window.impl());

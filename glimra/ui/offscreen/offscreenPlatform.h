@@ -36,8 +36,16 @@ public:
     std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
         Window::Impl::Callbacks callbacks) override;
     TimerManager::TimePoint now() const override { return m_now; }
+    /** Recorded, not shown: see shownMessageBoxes. */
+    bool showSimpleMessageBox(const std::string& title, const std::string& text) override;
 
     // Test controls.
+    struct SimpleMessageBox {
+        std::string title;
+        std::string text;
+    };
+    /** Every simple message box shown, oldest first; each counts as closed at once. */
+    const std::vector<SimpleMessageBox>& shownMessageBoxes() const { return m_messageBoxes; }
     void setSystemColorMode(ColorMode mode) { m_systemColorMode = mode; }
     void setPrimaryScreenSize(Size size) { m_screenSize = size; }
     /** Moves the virtual clock forward, firing each timer at each deadline it passes. */
@@ -68,6 +76,7 @@ private:
     TimerManager::TimePoint m_now;
     ColorMode m_systemColorMode = ColorMode::Light;
     Size m_screenSize { 1920, 1080 };
+    std::vector<SimpleMessageBox> m_messageBoxes;
     std::unique_ptr<DragSession> m_drag;
     std::vector<std::unique_ptr<DragSession>> m_endedDrags;
     std::mutex m_wakeMutex;

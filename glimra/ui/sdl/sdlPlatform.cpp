@@ -27,6 +27,15 @@ namespace glimra::ui::sdl {
 
 namespace {
 
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+/** A window system to talk to is named in the environment. */
+bool displayNamed() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"); }
+
 SDL_SystemCursor systemCursorFor(CursorShape shape)
 {
     switch (shape) {
@@ -95,8 +104,7 @@ void SdlPlatform::ensureVideo()
     if (m_wakeEvent)
         return;
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    auto isSet = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !(requested && *requested)) {
+    if (!displayNamed() && !(requested && *requested)) {
         throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
             "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
@@ -129,6 +137,14 @@ Size SdlPlatform::primaryScreenSize()
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
         return {};
     return { bounds.w, bounds.h };
+}
+
+bool SdlPlatform::showSimpleMessageBox(const std::string& title, const std::string& text)
+{
+    // SDL would try every window system it knows, starting helper programs for some; with none named there is nothing to try.
+    if (!displayNamed())
+        return false;
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 void SdlPlatform::setApplicationName(const std::string& name)

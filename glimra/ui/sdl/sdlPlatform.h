@@ -39,6 +39,8 @@ public:
     ColorMode systemColorMode() override;
     Size primaryScreenSize() override;
     void setApplicationName(const std::string& name) override;
+    /** SDL's own box, which works before SDL is started; none without a display named in the environment. */
+    bool showSimpleMessageBox(const std::string& title, const std::string& text) override;
     std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
         Window::Impl::Callbacks callbacks) override;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using vantor::testing::ProcessResult;
 
@@ -139,4 +140,37 @@ TEST_F(VantorExecutableTest, AnUnusableDataFolderIsReported)
     auto result = run({});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
+}
+
+TEST_F(VantorExecutableTest, AStartUpFailureIsToldInAMessageBoxAsWellAsOnStderr)
+{
+    // Started from a desktop launcher, nobody reads stderr: the box is what the user sees.
+    struct Case {
+        const char* what;
+        std::function<void()> breakData;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the data folder's parent is a file", [&] { std::ofstream(dataHome) << "not a folder"; }, "Error: "},
+        {"the settings database is not a database",
+         [&] {
+             std::filesystem::create_directories(dataFolder);
+             std::ofstream(dataFolder / "vantor.db", std::ios::binary) << "my notes\n" << std::string(2000, '#');
+         },
+         "Error: cannot open settings database "},
+    };
+    vantor::testing::XvfbSession x(sandbox.root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dataHome);
+        c.breakData();
+        auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                              {"XDG_DATA_HOME=" + dataHome.string()});
+        auto box = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(box) << client->err();
+        EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
+        ASSERT_TRUE(x.pressKeys(*box, "Return"));
+        EXPECT_EQ(client->wait(), 1);
+        EXPECT_TRUE(client->err().starts_with(c.error)) << client->err();
+    }
 }

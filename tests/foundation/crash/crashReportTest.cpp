@@ -1,12 +1,19 @@
 #include "foundation/crashReporter.h"
 
 #include "common/threadPool.h"
+#include "foundation/childProcess.h"
+#include "foundation/settingsStore.h"
+#include "glimra/common/logging.h"
 #include "tests/support/gitSandbox.h"
 
 #include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +42,36 @@ void dereferenceNull()
     *nothing = 1;
 }
 
+/** The kernel's id of this process's thread called `name`, once that thread runs; ends the process when none comes. */
+pid_t threadNamed(const std::string& name)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                return static_cast<pid_t>(std::stoi(task.path().filename().string()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::exit(5); // no such thread: the case fails as a plain exit, not as a crash
+}
+
+/**
+ * Makes the thread called `name` overflow its own stack, whatever it is busy
+ * with: a signal whose handler recurses without end runs on that thread.
+ */
+void overflowOnThread(const std::string& name)
+{
+    struct sigaction action {};
+    action.sa_handler = [](int) { overflowTheStack(nullptr); };
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR1, &action, nullptr); // no SA_ONSTACK: the handler runs on the thread's own stack
+    ::syscall(SYS_tgkill, ::getpid(), threadNamed(name), SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::hours(1)); // ended by the crash
+}
+
 std::vector<std::filesystem::path> reportsIn(const std::filesystem::path& folder)
 {
     std::vector<std::filesystem::path> reports;
@@ -55,7 +92,7 @@ std::string readText(const std::filesystem::path& file)
 
 TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
 {
-    vantor::testing::GitSandbox sandbox; // private folder
+    static vantor::testing::GitSandbox sandbox; // private folder; static: the crash cases reach it without a capture
     auto database = sandbox.path("crashes");
     auto log = sandbox.path("vantor.log");
     std::ofstream(log) << "earlier run\n";
@@ -83,6 +120,37 @@ TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
              vantor::ThreadPool pool(2);
              boost::asio::post(pool.nextExecutor(), [] { overflowTheStack(nullptr); });
              std::this_thread::sleep_for(std::chrono::hours(1)); // ended by the crash
+         },
+         SIGSEGV},
+        // Every kind of thread the program starts has an alternate stack for the crash handler.
+        {"stack overflow on the settings database thread",
+         [] {
+             vantor::SettingsStore settings(sandbox.path("data") / "vantor.db");
+             overflowOnThread("settings db");
+         },
+         SIGSEGV},
+        {"stack overflow on the log backend",
+         [] {
+             glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
+             overflowOnThread("LogBackend");
+         },
+         SIGSEGV},
+        {"stack overflow on the log flusher",
+         [] {
+             glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
+             overflowOnThread("LogFlusher");
+         },
+         SIGSEGV},
+        {"stack overflow on the child reaper",
+         [] {
+             (void)vantor::spawnDetached({"true"});
+             overflowOnThread("child reaper");
+         },
+         SIGSEGV},
+        {"stack overflow on a worker of the pool, wherever it waits",
+         [] {
+             vantor::ThreadPool pool(2);
+             overflowOnThread("worker 1");
          },
          SIGSEGV},
     };

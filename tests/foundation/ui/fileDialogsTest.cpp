@@ -2,6 +2,7 @@
 
 #include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/process.h"
 
 #include "glimra/ui/application.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
@@ -119,6 +120,22 @@ TEST_F(FileDialogsOverAWindowTest, TheLoopKeepsTurningOverADisabledOwnerUntilThe
     EXPECT_EQ(pickFolderDialog(&owner, {}), (Paths {"/picked"}));
     EXPECT_EQ(seen, (std::vector<std::string> {"owner disabled"}));
     EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST_F(FileDialogsOverAWindowTest, QuittingEndsAnOpenChooserAndReturnsAtOnce)
+{
+    stubs.add("zenity", 0, "/picked\n", true); // waits for a release this test never gives
+    pid_t chooser = -1;
+    app.post([&] {
+        chooser = stubs.waitForWaitingRun("zenity");
+        app.quit(); // as closing the main window does
+    });
+    // Returns without the chooser's answer: the window is not held until the chooser closes.
+    EXPECT_TRUE(pickFolderDialog(&owner, {}).empty());
+    EXPECT_TRUE(owner.isEnabled());
+    ASSERT_GT(chooser, 0);
+    EXPECT_TRUE(vantor::testing::processEnds(chooser)) << "the chooser was ended with the window";
+    EXPECT_TRUE(stubs.runs("zenity").empty()) << "ended, not answered";
 }
 
 TEST_F(FileDialogsOverAWindowTest, AMissingChooserIsToldInAMessageBox)

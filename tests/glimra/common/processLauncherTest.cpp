@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ std::string outputOf(const std::string& script)
         waitpid(*pid, &status, 0);
     }
     return output;
+}
+
+std::size_t threadCount()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }
 
 } // namespace
@@ -78,6 +88,32 @@ TEST(ProcessLauncher, ADetachedChildIsReapedAndItsStatusReported)
     errno = 0;
     EXPECT_EQ(waitpid(*pid, &status, WNOHANG), -1); // already reaped: nothing left behind
     EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ProcessLauncher, DetachedChildrenShareOneReapingThread)
+{
+    const std::size_t before = threadCount();
+    std::vector<pid_t> children;
+    std::vector<std::future<int>> exits;
+    for (int i = 0; i < 12; ++i) {
+        auto exited = std::make_shared<std::promise<int>>();
+        exits.push_back(exited->get_future());
+        LaunchOptions options;
+        options.mode = LaunchOptions::Mode::Detached;
+        options.searchPath = true;
+        options.newSession = true;
+        options.onExit = [exited](int waitStatus) { exited->set_value(waitStatus); };
+        auto pid = launchProcess({ "sleep", "600" }, options);
+        ASSERT_TRUE(pid.has_value());
+        children.push_back(*pid);
+    }
+    EXPECT_LE(threadCount(), before + 1) << "a thread for each program that runs";
+
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        kill(-children[i], SIGKILL); // unreaped until its exit is reported, so the number is still its own
+        const int status = exits[i].get();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
 }
 
 TEST(ProcessLauncher, AProgramThatCannotStartIsAnError)

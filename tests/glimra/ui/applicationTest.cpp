@@ -310,3 +310,18 @@ TEST(Application, ALoggingSetUpThatFailsEndsExecWithTheGlimraError)
     EXPECT_STREQ(result.error().category().name(), "glimra");
     EXPECT_FALSE(loopRan);
 }
+
+TEST(Application, ASimpleMessageBoxNeedsNoApplication)
+{
+    // A start-up failure is told before any application exists, or after its construction failed.
+    auto platform = std::make_shared<offscreen::OffscreenPlatform>();
+    Application::Impl::install(platform);
+    ASSERT_EQ(Application::instance(), nullptr);
+    EXPECT_TRUE(Application::showSimpleMessageBox("Vantor", "Error: cannot open settings database"));
+    ASSERT_EQ(platform->shownMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform->shownMessageBoxes()[0].title, "Vantor");
+    EXPECT_EQ(platform->shownMessageBoxes()[0].text, "Error: cannot open settings database");
+
+    Application::Impl::install(nullptr);
+    EXPECT_FALSE(Application::showSimpleMessageBox("Vantor", "no platform, no box"));
+}

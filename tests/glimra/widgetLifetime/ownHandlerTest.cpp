@@ -7,6 +7,7 @@
 #include "glimra/ui/menuBar.h"
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/menuPopup.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/sidebar.h"
@@ -290,6 +291,32 @@ TEST_F(OwnHandlerTest, ASlotMayDestroyTheWidgetThatEmittedFromAnInputHandler)
         EXPECT_TRUE(window.children().empty()) << "the slot did not run";
         frame();
         click({ 50, 50 }); // the window still routes input
+        window.clearChildren();
+    }
+}
+
+TEST_F(OwnHandlerTest, AButtonHiddenOrMovedByItsOwnPressSlotIsNotLeftPressed)
+{
+    // The slot abandons the press; the button's own press handler must not then start one.
+    struct Case {
+        const char* name;
+        std::function<void(PushButton&)> slot;
+    };
+    const Case cases[] = {
+        { "hidden", [](PushButton& button) { button.setVisible(false); } },
+        { "moved to the window", [&](PushButton& button) { window.addChild(button.parent()->takeChild(&button)); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = add(std::make_unique<Widget>(Rect { 0, 0, 400, 300 }));
+        auto* button = page->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "Toggle"));
+        int clicks = 0;
+        button->clicked.connect([&](ButtonClickEvent&) { ++clicks; });
+        button->mousePressed.connect([&, button](MouseButtonPressEvent&) { c.slot(*button); });
+        click({ 20, 20 });
+        EXPECT_FALSE(button->isPressed());
+        EXPECT_EQ(clicks, 0) << "the press was abandoned: no click";
+        frame();
         window.clearChildren();
     }
 }

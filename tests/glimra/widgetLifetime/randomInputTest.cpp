@@ -92,11 +92,16 @@ protected:
 
         auto* button = page->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "OK"));
         button->clicked.connect([this, button](ButtonClickEvent&) { havoc(button); });
+        // Acts on the press itself, as a toggle or a drop-down opener does.
+        button->mousePressed.connect([this, button](MouseButtonPressEvent&) { havoc(button); });
         auto* source = page->addChild(std::make_unique<PushButton>(Rect { 10, 50, 110, 80 }, "Drag me"));
         source->setDragEnabled(true);
         source->dragStarted.connect([](DragStartEvent& event) { event.data().setText("branch:main"); });
+        auto* early = page->addChild(std::make_unique<PushButton>(Rect { 120, 50, 250, 80 }, "On press"));
+        early->mousePressed.connect([this, early](MouseButtonPressEvent&) { havoc(early); });
         auto* box = page->addChild(std::make_unique<CheckBox>(Rect { 120, 10, 250, 40 }, "Amend"));
         box->clicked.connect([this, box](ButtonClickEvent&) { havoc(box); });
+        box->mousePressed.connect([this, box](MouseButtonPressEvent&) { havoc(box); });
 
         auto* field = page->addChild(std::make_unique<TextField>(Rect { 260, 10, 460, 40 }, "git fetch origin"));
         field->textChanged.connect([this, field](TextChangedEvent&) { havoc(field); });
@@ -132,6 +137,7 @@ protected:
         for (int i = 0; i < 5; ++i) {
             auto* inner = content->addChild(std::make_unique<PushButton>(Rect { 10, 10 + i * 180, 150, 40 + i * 180 }, "Inner"));
             inner->clicked.connect([this, inner](ButtonClickEvent&) { havoc(inner); });
+            inner->mousePressed.connect([this, inner](MouseButtonPressEvent&) { havoc(inner); });
         }
         scroll->setContent(std::move(content));
         scroll->scrolled.connect([this, scroll](int, int) { havoc(scroll); });

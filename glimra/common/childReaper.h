@@ -1,0 +1,46 @@
+#pragma once
+
+// The program's one thread for child processes that nobody waits for in
+// place: programs started detached (a terminal, a file manager), file choosers
+// whose answer arrives later, and children whose owner let go before they
+// exited. It watches every adopted child at once (a pidfd each, and the read
+// end of its output when that is captured) and never blocks on any one of
+// them, so a program that runs for hours delays no other child's reaping, and
+// no caller's thread ever sits in waitpid.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace glimra {
+
+class ChildReaper {
+public:
+    /** What became of an adopted child. */
+    struct Outcome {
+        int waitStatus = -1; // as waitpid gives it; -1 when the child could not be reaped
+        std::string output;  // everything it wrote to the captured pipe (empty without one)
+    };
+    using OnExit = std::function<void(Outcome)>;
+
+    /**
+     * Any thread: takes over `pid`, a child of ours that nothing else waits
+     * for. `output` is the read end of a pipe holding the child's stdout, or
+     * -1; the reaper owns and closes it, and reads it to its end. Once the
+     * child is reaped and its output has ended, `onExit` (may be empty) runs
+     * on the reaper's thread: keep it short, the other children wait for it.
+     */
+    static void adopt(pid_t pid, int output = -1, OnExit onExit = {});
+
+    /**
+     * Any thread: sends `signal` to the process group led by `pid` (a child
+     * started in a session of its own, then adopted) unless the child has
+     * been reaped. Until then its pid and group id stay reserved, so the
+     * signal never reaches a process that merely reused the number. True when
+     * the signal was sent.
+     */
+    static bool signalGroup(pid_t pid, int signal);
+};
+
+} // namespace glimra
