@@ -87,7 +87,7 @@ std::vector<std::string> GitRepoCloner::cloneArguments(const CloneArgs& args)
     return arguments;
 }
 
-boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner)
+boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner, CloneKeptAfterFailure keptAfterFailure)
 {
     glimra::logInfo() << "GitRepoCloner: git clone → " << args.destination;
     auto arguments = cloneArguments(args);
@@ -107,7 +107,9 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
 
     if (code != 0) {
         glimra::logWarning() << "GitRepoCloner: git clone failed (exit " << code << ")";
-        if (destinationIsNew)
+        if (keptAfterFailure && keptAfterFailure())
+            glimra::logInfo() << "GitRepoCloner: the main repository is complete; kept at " << args.destination;
+        else if (destinationIsNew)
             removeUnfinishedFolder(args.destination, "GitRepoCloner");
     } else {
         glimra::logInfo() << "GitRepoCloner: repository cloned to " << args.destination;
