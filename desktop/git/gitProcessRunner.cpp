@@ -4,6 +4,7 @@
 #include "foundation/settingsStore.h"
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
+#include "desktop/git/repositoryEnvironment.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
 #include "glimra/common/logging.h"
@@ -40,14 +41,20 @@ constexpr auto outputGraceAfterExit = 250ms;
 /** How long git gets to clean up (lock files) after SIGTERM before SIGKILL. */
 constexpr auto terminationGrace = 2000ms;
 
-// Inherited entries that would point git at another repository, make it prompt or
-// translate its messages, and the names we set ourselves.
+// Inherited entries that would make git prompt or translate its messages, and
+// the names we set ourselves; those pointing at another repository go too.
 constexpr std::string_view removedEnvironmentPrefixes[] = {
     "GIT_TERMINAL_PROMPT=", "GIT_ASKPASS=", "GIT_EDITOR=", "GIT_SEQUENCE_EDITOR=",
-    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "VANTOR_ASKPASS_CHANNEL=", "GIT_DIR=", "GIT_WORK_TREE=",
-    "GIT_INDEX_FILE=", "GIT_OBJECT_DIRECTORY=", "GIT_COMMON_DIR=", "GIT_NAMESPACE=",
-    "LC_ALL=",
+    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "VANTOR_ASKPASS_CHANNEL=", "LC_ALL=",
 };
+
+bool isRemovedFromChildEnvironment(std::string_view entry)
+{
+    const auto equals = entry.find('=');
+    if (equals != std::string_view::npos && locatesAnotherRepository(entry.substr(0, equals)))
+        return true;
+    return std::ranges::any_of(removedEnvironmentPrefixes, [entry](std::string_view prefix) { return entry.starts_with(prefix); });
+}
 
 void removeEntriesStartingWith(std::vector<std::string>& environment, std::string_view prefix)
 {
@@ -58,12 +65,8 @@ std::vector<std::string> gitChildEnvironment(const AskpassChannel* askpass, cons
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
-        std::string_view text(*entry);
-        bool removed = false;
-        for (auto prefix : removedEnvironmentPrefixes)
-            removed = removed || text.starts_with(prefix);
-        if (!removed)
-            environment.emplace_back(text);
+        if (!isRemovedFromChildEnvironment(*entry))
+            environment.emplace_back(*entry);
     }
     environment.insert(environment.end(),
                        { "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true", "LC_ALL=C" });

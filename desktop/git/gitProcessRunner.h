@@ -55,7 +55,7 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
  * 128 + the signal number when git was killed by a signal.
  *
  * The child gets our environment without the GIT_* variables that would point
- * it elsewhere or make it prompt, plus "GIT_TERMINAL_PROMPT=0",
+ * it at another repository (locatesAnotherRepository) or make it prompt, plus "GIT_TERMINAL_PROMPT=0",
  * "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true" and "LC_ALL=C" (our parsers
  * read git's English); each `extraEnv` entry then replaces every entry
  * beginning with its name. Non-empty credentials reach git only through our

@@ -1,5 +1,7 @@
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 
+#include "desktop/git/repositoryEnvironment.h"
+
 #include <string_view>
 
 extern char** environ;
@@ -17,9 +19,8 @@ std::string_view nameOf(std::string_view entry)
 
 std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& extra)
 {
+    // Besides those that would point git at another repository than the one asked for:
     static constexpr std::string_view dropped[] = {
-        // Would point git at another repository than the one asked for.
-        "GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY", "GIT_COMMON_DIR", "GIT_NAMESPACE",
         // Clash with literal pathspecs ("incompatible pathspec settings").
         "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS",
         // Would change the patches the loader parses.
@@ -29,6 +30,8 @@ std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& ex
     fixed.insert(fixed.end(), extra.begin(), extra.end());
 
     auto isReplaced = [&](std::string_view name) {
+        if (locatesAnotherRepository(name))
+            return true;
         for (std::string_view drop : dropped)
             if (name == drop)
                 return true;

@@ -110,9 +110,11 @@ MainWindow::~MainWindow()
     m_searchPopup.reset();
     m_tasksPopup.reset();
     // The pages outlive the registry (they go with the window's children): a
-    // clone still running at shut-down must not reach for its entry.
+    // clone or creation still running at shut-down must not reach for its entry.
     if (auto* clonePage = static_cast<CloneRepositoryPage*>(m_pages.cloneRepositoryPage))
         clonePage->taskRegistry = nullptr;
+    if (auto* newPage = static_cast<NewRepositoryPage*>(m_pages.newRepositoryPage))
+        newPage->taskRegistry = nullptr;
 }
 
 std::filesystem::path MainWindow::assetsDir()
@@ -172,9 +174,11 @@ void MainWindow::buildContent(FlexLayout& root)
     clonePage->taskRegistry = &m_taskRegistry;
     clonePage->setVisible(false);
     m_pages.cloneRepositoryPage = clonePage;
-    m_pages.newRepositoryPage = m_homeStack->addPage(
+    auto* newPage = m_homeStack->addPage(
         std::make_unique<NewRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
-    m_pages.newRepositoryPage->setVisible(false);
+    newPage->taskRegistry = &m_taskRegistry;
+    newPage->setVisible(false);
+    m_pages.newRepositoryPage = newPage;
     auto settingsPage = std::make_unique<SettingsPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets,
                                                        m_commandRegistry.get(), m_keyMapManager.get());
     m_pages.settingsPage = m_homeStack->addPage(std::move(settingsPage));
@@ -246,15 +250,6 @@ void MainWindow::connectPageSignals()
         m_connections.emplace_back(newPage->creationStarted.connect([this] { closeFormPage(); }));
         m_connections.emplace_back(newPage->repositoryCreated.connect(
             [this](const std::filesystem::path& destination, bool openWhenDone) { onRepositoryCreated(destination, openWhenDone); }));
-        m_connections.emplace_back(newPage->creationFailed.connect(
-            [this](const std::string& message) {
-                glimra::ui::ToastOptions toast;
-                toast.title = "Repository not created";
-                toast.message = message;
-                toast.icon = loadTintedSvgIcon(assetsDir() / "error.svg", currentPalette()[17], 10);
-                toast.durationMs = 8000;
-                toaster().show(std::move(toast));
-            }));
     }
     if (auto* conflicts = static_cast<ConflictResolutionPage*>(m_pages.conflictResolutionPage)) {
         m_connections.emplace_back(conflicts->backRequested.connect([this] {

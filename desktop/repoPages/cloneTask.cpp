@@ -25,11 +25,13 @@ CloneTask::CloneTask(const boost::asio::any_io_executor& workerExecutor, const b
     , m_callbacks(std::move(callbacks))
     , m_cancelSignal(std::make_shared<boost::asio::cancellation_signal>())
     , m_tracker(recurseSubmodules)
+    , m_submodules({})
 {
 }
 
 void CloneTask::launch(CloneArgs args)
 {
+    m_submodules = SubmoduleFailures(args.destination);
     // The runner and the completion hold the task until the clone has ended.
     CloneCommandRunner runner = [self = shared_from_this(), git = args.gitExecutable](
                                     std::vector<std::string> arguments, GitCredentials credentials) {
@@ -37,14 +39,19 @@ void CloneTask::launch(CloneArgs args)
                                [self](std::string line) { self->handleLine(std::move(line)); },
                                std::move(credentials), {});
     };
+    CloneKeptAfterFailure keptAfterFailure = [self = shared_from_this()] {
+        std::lock_guard lock(self->m_linesMutex);
+        return self->m_submodules.submodulesReached();
+    };
     auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
-    boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner)),
+    boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner), std::move(keptAfterFailure)),
                           boost::asio::bind_cancellation_slot(m_cancelSignal->slot(), std::move(completion)));
 }
 
 void CloneTask::handleLine(std::string line)
 {
     std::lock_guard lock(m_linesMutex);
+    m_submodules.onLine(line);
     if (const auto percent = m_tracker.onLine(line)) {
         // Posted under the lock, so the UI sees the percentages in the order they grew.
         if (m_callbacks.progress)
@@ -68,13 +75,17 @@ void CloneTask::cancel()
 void CloneTask::finish(std::exception_ptr failure, int exitCode)
 {
     std::string errorText;
+    bool repositoryKept = false;
     {
         std::lock_guard lock(m_linesMutex);
-        errorText = std::move(m_errorText);
+        // The same rule by which the cloner kept the folder.
+        repositoryKept = !failure && exitCode != 0 && m_submodules.submodulesReached();
+        errorText = repositoryKept && m_submodules.any() ? m_submodules.message() : std::move(m_errorText);
     }
-    boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = std::move(errorText)]() mutable {
+    boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = std::move(errorText),
+                                     repositoryKept]() mutable {
         if (finished)
-            finished(failure, exitCode, std::move(errorText));
+            finished(failure, exitCode, std::move(errorText), repositoryKept);
     });
 }
 

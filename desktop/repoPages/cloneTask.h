@@ -2,6 +2,7 @@
 
 #include "desktop/repoPages/cloneProgressTracker.h"
 #include "desktop/repoPages/gitRepoCloner.h"
+#include "desktop/repoPages/submoduleFailures.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/strand.hpp>
@@ -24,7 +25,9 @@ namespace vantor::desktop {
  * One running clone of the clone page: GitRepoCloner::run with git started
  * through the git process layer (credentials through its askpass helper),
  * git's output turned into a percentage that only grows and into the last
- * error line, and a cancel that stops git and leaves no half-made folder.
+ * error line, and a cancel that stops git and leaves no half-made folder. A
+ * clone whose main repository is complete but whose submodule failed keeps
+ * the main repository, as git does.
  *
  * Threads: the clone runs on a strand over the worker executor. Both
  * callbacks run on the UI executor: `progress` for each higher percentage,
@@ -42,8 +45,11 @@ public:
          * start); otherwise `exitCode` is git's. `errorText` is git's last
          * authentication or error line, without its "fatal: " prefix
          * (authentication lines whole); empty when there was none.
+         * `repositoryKept`: git failed only after the main repository was
+         * complete (a submodule), which stays on disk; `errorText` then names
+         * each failed submodule and why (SubmoduleFailures).
          */
-        std::function<void(std::exception_ptr failure, int exitCode, std::string errorText)> finished;
+        std::function<void(std::exception_ptr failure, int exitCode, std::string errorText, bool repositoryKept)> finished;
     };
 
     static std::shared_ptr<CloneTask> start(CloneArgs args, const boost::asio::any_io_executor& workerExecutor,
@@ -75,10 +81,11 @@ private:
     std::shared_ptr<std::atomic<pid_t>> m_gitProcessId = std::make_shared<std::atomic<pid_t>>(0);
     std::shared_ptr<boost::asio::cancellation_signal> m_cancelSignal;
 
-    // The two readers of git's output may run on different threads: the tracker
-    // and the error text take one line at a time.
+    // The two readers of git's output may run on different threads: the tracker,
+    // the submodule failures and the error text take one line at a time.
     std::mutex m_linesMutex;
     CloneProgressTracker m_tracker;
+    SubmoduleFailures m_submodules;
     std::string m_errorText;
 };
 

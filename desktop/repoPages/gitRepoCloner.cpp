@@ -2,6 +2,7 @@
 
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitProcessRunner.h"
+#include "desktop/repoPages/unfinishedFolder.h"
 
 #include "glimra/common/logging.h"
 
@@ -24,25 +25,6 @@ std::string redactedCommandLine(const std::vector<std::string>& arguments)
     for (const auto& argument : arguments)
         line += ' ' + redactCredentials(argument);
     return line;
-}
-
-// Only a folder known to be absent before the clone is ours to remove later; any doubt keeps it.
-bool isAbsent(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::not_found;
-}
-
-void removeUnfinishedClone(const std::filesystem::path& destination)
-{
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(destination, error)))
-        return;
-    std::filesystem::remove_all(destination, error);
-    if (error)
-        glimra::logWarning() << "GitRepoCloner: cannot remove unfinished clone " << destination << ": " << error.message();
-    else
-        glimra::logInfo() << "GitRepoCloner: removed unfinished clone " << destination;
 }
 
 } // namespace
@@ -105,7 +87,7 @@ std::vector<std::string> GitRepoCloner::cloneArguments(const CloneArgs& args)
     return arguments;
 }
 
-boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner)
+boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner, CloneKeptAfterFailure keptAfterFailure)
 {
     glimra::logInfo() << "GitRepoCloner: git clone → " << args.destination;
     auto arguments = cloneArguments(args);
@@ -119,14 +101,16 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
         code = co_await runner(std::move(arguments), std::move(credentials));
     } catch (...) {
         if (destinationIsNew)
-            removeUnfinishedClone(args.destination);
+            removeUnfinishedFolder(args.destination, "GitRepoCloner");
         throw;
     }
 
     if (code != 0) {
         glimra::logWarning() << "GitRepoCloner: git clone failed (exit " << code << ")";
-        if (destinationIsNew)
-            removeUnfinishedClone(args.destination);
+        if (keptAfterFailure && keptAfterFailure())
+            glimra::logInfo() << "GitRepoCloner: the main repository is complete; kept at " << args.destination;
+        else if (destinationIsNew)
+            removeUnfinishedFolder(args.destination, "GitRepoCloner");
     } else {
         glimra::logInfo() << "GitRepoCloner: repository cloned to " << args.destination;
     }

@@ -38,19 +38,29 @@ using CloneCommandRunner =
     std::function<boost::asio::awaitable<int>(std::vector<std::string> arguments, GitCredentials credentials)>;
 
 /**
+ * Asked after git has exited non-zero: true when git finished the main
+ * repository and only something after it failed (a submodule), so the folder
+ * is kept, as git keeps it.
+ */
+using CloneKeptAfterFailure = std::function<bool()>;
+
+/**
  * Turns a clone request into "git clone" and runs it through a runner.
  *
  * When the clone fails or is cancelled and the destination folder did not
  * exist before, the folder is removed again, so a failed clone never leaves a
- * half-made repository behind.
+ * half-made repository behind; a finished main repository whose submodule
+ * failed is kept (`keptAfterFailure`).
  */
 class GitRepoCloner {
 public:
     /**
      * Yields git's exit code unchanged (logged when not 0). An exception of the
      * runner's task (git could not start, cancellation) passes through.
+     * `keptAfterFailure` may be empty: nothing is kept then.
      */
-    static boost::asio::awaitable<int> run(CloneArgs args, CloneCommandRunner runner);
+    static boost::asio::awaitable<int> run(CloneArgs args, CloneCommandRunner runner,
+                                           CloneKeptAfterFailure keptAfterFailure = {});
 
     /** The argument list of "git clone" for `args`, without the program name. */
     static std::vector<std::string> cloneArguments(const CloneArgs& args);

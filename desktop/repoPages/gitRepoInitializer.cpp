@@ -1,13 +1,9 @@
 #include "desktop/repoPages/gitRepoInitializer.h"
 
 #include "desktop/commands/gitCommandSupport.h"
-#include "desktop/git/childProcess.h"
-#include "desktop/git/gitProcess.h"
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
+#include "desktop/repoPages/unfinishedFolder.h"
 #include "glimra/common/logging.h"
-
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/this_coro.hpp>
 
 #include <chrono>
 #include <ctime>
@@ -93,7 +89,22 @@ void GitRepoInitializer::writeStarterFiles(const InitArgs& args)
 boost::asio::awaitable<bool> GitRepoInitializer::run(InitArgs args, NewRepoCommandRunner runner)
 {
     glimra::logInfo() << "GitRepoInitializer: git init → " << args.destination;
+    const bool destinationIsNew = isAbsent(args.destination);
+    bool created = false;
+    try {
+        created = co_await createRepository(args, runner);
+    } catch (...) {
+        if (destinationIsNew)
+            removeUnfinishedFolder(args.destination, "GitRepoInitializer");
+        throw;
+    }
+    if (!created && destinationIsNew)
+        removeUnfinishedFolder(args.destination, "GitRepoInitializer");
+    co_return created;
+}
 
+boost::asio::awaitable<bool> GitRepoInitializer::createRepository(const InitArgs& args, const NewRepoCommandRunner& runner)
+{
     std::vector<std::string> initArguments { "init" };
     if (!args.initialBranch.empty())
         initArguments.push_back("--initial-branch=" + args.initialBranch);
@@ -116,15 +127,6 @@ boost::asio::awaitable<bool> GitRepoInitializer::run(InitArgs args, NewRepoComma
     }
     glimra::logInfo() << "GitRepoInitializer: repository created at " << args.destination;
     co_return true;
-}
-
-boost::asio::awaitable<int> runGitCommand(std::filesystem::path gitExecutable, std::vector<std::string> args)
-{
-    using namespace boost::asio::experimental::awaitable_operators;
-    auto git = ChildProcess::start(co_await boost::asio::this_coro::executor, gitExecutable, args, nullptr);
-    // The output is not looked at; reading it only keeps git from blocking on a full pipe.
-    co_await (drainPipeToLines(git.standardOutput(), {}) && drainPipeToLines(git.standardError(), {}));
-    co_return co_await git.wait();
 }
 
 } // namespace vantor::desktop

@@ -36,13 +36,17 @@ using NewRepoCommandRunner = std::function<boost::asio::awaitable<int>(std::vect
  * Turns a destination folder into a new repository: "git init", the starter
  * files, "git add .", and a first commit (allowed to be empty) with the
  * author identity passed as configuration overrides.
+ *
+ * When the creation fails or is cancelled and the destination folder did not
+ * exist before, the folder is removed again, so a retry finds it free. A
+ * folder that was there before keeps whatever the creation made in it.
  */
 class GitRepoInitializer {
 public:
     /**
      * True when the repository was made and committed; false after the first
-     * git command that exits non-zero (logged; later steps do not run, and
-     * nothing made so far is undone). Exceptions of the runner pass through.
+     * git command that exits non-zero (logged; later steps do not run).
+     * Exceptions of the runner (git could not start, cancellation) pass through.
      */
     static boost::asio::awaitable<bool> run(InitArgs args, NewRepoCommandRunner runner);
 
@@ -53,6 +57,9 @@ public:
      * skipped: the repository is still created with what could be written.
      */
     static void writeStarterFiles(const InitArgs& args);
+
+private:
+    static boost::asio::awaitable<bool> createRepository(const InitArgs& args, const NewRepoCommandRunner& runner);
 };
 
 /**
@@ -61,13 +68,5 @@ public:
  * that itself holds a placeholder is written as it stands.
  */
 std::string fillLicenseTemplate(std::string_view text, std::string userName);
-
-/**
- * Runs `git` with `args` for repository creation: the program's own
- * environment, a new session, stdin from /dev/null; its output is read and
- * dropped. Yields the exit code (128 + signal for a killed git). Throws
- * boost::system::system_error when git cannot be started.
- */
-boost::asio::awaitable<int> runGitCommand(std::filesystem::path gitExecutable, std::vector<std::string> args);
 
 } // namespace vantor::desktop

@@ -300,12 +300,12 @@ void CloneRepositoryPage::startClone()
             taskRegistry->setProgress(*m_taskId, percent);
     });
     callbacks.finished = ifAlive(alive, [this, destination, openWhenDone](std::exception_ptr failure, int exitCode,
-                                                                          std::string errorText) {
+                                                                          std::string errorText, bool repositoryKept) {
         if (failure) {
             glimra::logWarning() << "cloneRepositoryPage: clone task threw an exception";
             errorText.clear();
         }
-        onCloneFinished(!failure && exitCode == 0, destination, openWhenDone, std::move(errorText));
+        onCloneFinished(!failure && exitCode == 0, destination, openWhenDone, std::move(errorText), repositoryKept);
     });
     m_cloneTask = CloneTask::start(std::move(args), m_workerExecutor, m_uiExecutor, std::move(callbacks));
     if (taskRegistry) {
@@ -319,11 +319,12 @@ void CloneRepositoryPage::startClone()
 }
 
 void CloneRepositoryPage::onCloneFinished(bool success, std::filesystem::path destination, bool openWhenDone,
-                                          std::string errorText)
+                                          std::string errorText, bool repositoryKept)
 {
     m_cloning = false;
     m_cloneTask.reset();
-    if (!success && !m_credentialsRetried && isAuthenticationFailure(errorText)) {
+    // A kept repository is there to open: a submodule that refused the credentials cannot be cloned again into it.
+    if (!success && !repositoryKept && !m_credentialsRetried && isAuthenticationFailure(errorText)) {
         if (taskRegistry && m_taskId)
             taskRegistry->removeTask(*m_taskId);
         m_taskId.reset();
@@ -340,6 +341,10 @@ void CloneRepositoryPage::onCloneFinished(bool success, std::filesystem::path de
     m_taskId.reset();
     if (success) {
         glimra::logInfo() << "cloneRepositoryPage: clone succeeded → " << destination.string();
+        repositoryCloned.emit(destination, openWhenDone);
+    } else if (repositoryKept) {
+        // The failure is in the task; the main repository is whole and is opened as any clone.
+        glimra::logWarning() << "cloneRepositoryPage: cloned without every submodule → " << destination.string();
         repositoryCloned.emit(destination, openWhenDone);
     } else {
         glimra::logWarning() << "cloneRepositoryPage: clone failed for destination " << destination.string();

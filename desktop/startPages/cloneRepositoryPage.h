@@ -76,7 +76,8 @@ private:
     void onUrlChanged();
     void validateUrl();
     void restorePasteHint();
-    void onCloneFinished(bool success, std::filesystem::path destination, bool openWhenDone, std::string errorText);
+    void onCloneFinished(bool success, std::filesystem::path destination, bool openWhenDone, std::string errorText,
+                         bool repositoryKept);
     void retryWithCredentials();
 
     vantor::SettingsStore* m_settingsStore;

@@ -2,8 +2,10 @@
 
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
+#include "desktop/git/commandConcurrency.h"
 #include "desktop/git/gitProcessRunner.h"
-#include "desktop/repoPages/gitRepoInitializer.h"
+#include "desktop/git/taskRegistry.h"
+#include "desktop/repoPages/repositoryCreationTask.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"
@@ -26,10 +28,10 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textPainter.h"
 
-#include <boost/asio/bind_executor.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -210,6 +212,7 @@ NewRepositoryPage::NewRepositoryPage(vantor::SettingsStore* settings, boost::asi
     , m_workerExecutor(workerExecutor)
     , m_uiExecutor(uiExecutor)
     , m_assetsDir(assetsDir)
+    , m_creationTimeLimit(defaultCreationTimeLimit)
     , m_destinationSection(workerExecutor, uiExecutor)
 {
     m_timerConnection = m_nameCheckTimer.onExpired().connect([this] {
@@ -221,7 +224,13 @@ NewRepositoryPage::NewRepositoryPage(vantor::SettingsStore* settings, boost::asi
     m_parentChangedConnection = m_destinationSection.parentChanged.connect([this] { onNameChanged(); });
 }
 
-NewRepositoryPage::~NewRepositoryPage() { m_nameCheckTimer.stop(); }
+NewRepositoryPage::~NewRepositoryPage()
+{
+    m_nameCheckTimer.stop();
+    m_alive.reset(); // the creation's completion no longer reaches the page
+    if (taskRegistry && m_taskId)
+        taskRegistry->removeTask(*m_taskId);
+}
 
 std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
 {
@@ -386,8 +395,11 @@ void NewRepositoryPage::checkNameAvailability()
 
 void NewRepositoryPage::startCreate()
 {
-    if (m_creating)
+    if (m_creating) {
+        // The form was left when it started; its entry in the tasks list can end it.
+        setStatus(StatusLine::Error, "✗ a repository is still being created");
         return;
+    }
     const std::string name = m_nameField ? m_nameField->text() : std::string();
     if (name.empty()) {
         setStatus(StatusLine::Error, "✗ enter a repository name");
@@ -427,37 +439,38 @@ void NewRepositoryPage::startCreate()
 
     m_creating = true;
     setStatus(StatusLine::Neutral, "");
-    creationStarted.emit();
 
-    NewRepoCommandRunner runner = [git](std::vector<std::string> arguments) { return runGitCommand(git, std::move(arguments)); };
-    auto completion = ifAlive(m_alive, [this, destination, openWhenDone](std::exception_ptr error, bool ok) {
-        if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                glimra::logWarning() << "newRepositoryPage: init task threw an exception: " << e.what();
-            } catch (...) {
-                glimra::logWarning() << "newRepositoryPage: init task threw an exception";
-            }
-            ok = false;
-        }
-        onCreateFinished(ok, destination, openWhenDone);
+    auto finished = ifAlive(m_alive, [this, destination, openWhenDone](bool created, std::string reason) {
+        onCreateFinished(created, destination, openWhenDone, std::move(reason));
     });
-    boost::asio::co_spawn(m_workerExecutor, GitRepoInitializer::run(std::move(args), std::move(runner)),
-                          boost::asio::bind_executor(m_uiExecutor, std::move(completion)));
+    m_creationTask = RepositoryCreationTask::start(std::move(args), m_workerExecutor, m_uiExecutor, m_creationTimeLimit,
+                                                   std::move(finished));
+    if (taskRegistry) {
+        std::weak_ptr<RepositoryCreationTask> task = m_creationTask;
+        m_taskId = taskRegistry->addTask("Create " + name, [task] {
+            if (auto running = task.lock())
+                running->cancel();
+        }, static_cast<int>(CommandConcurrency::workTree), {}, false);
+    }
+    creationStarted.emit();
 }
 
-void NewRepositoryPage::onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone)
+void NewRepositoryPage::onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone, std::string reason)
 {
     m_creating = false;
+    m_creationTask.reset();
+    const std::optional<std::uint64_t> taskId = std::exchange(m_taskId, std::nullopt);
     if (ok) {
+        if (taskRegistry && taskId)
+            taskRegistry->completeTask(*taskId);
         repositoryCreated.emit(destination, openWhenDone);
         return;
     }
-    glimra::logWarning() << "newRepositoryPage: init failed for destination " << destination;
-    const std::string message = "Could not create the repository at " + destination.string() + " (see the log)";
+    glimra::logWarning() << "newRepositoryPage: init failed for destination " << destination << ": " << reason;
+    const std::string message = "Could not create the repository at " + destination.string() + ": " + reason;
     setStatus(StatusLine::Error, "✗ " + message);
-    creationFailed.emit(message);
+    if (taskRegistry && taskId)
+        taskRegistry->failTask(*taskId, message);
 }
 
 } // namespace vantor::desktop

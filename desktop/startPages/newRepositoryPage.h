@@ -6,9 +6,10 @@
 // commit is made with, and whether to open the result. Half a second after
 // the last edit of the name (or the parent folder) a worker tells whether the
 // folder is free, by the same rule "Create repository" applies. The creation
-// runs on a worker; the main window leaves the form on creationStarted, opens
-// the new repository on repositoryCreated and tells the user of a failure on
-// creationFailed. UI thread only.
+// runs on a worker as the task "Create <name>" of the task registry, where it
+// can be cancelled and where a failure is told; it is stopped after a time
+// limit. The main window leaves the form on creationStarted and opens the new
+// repository on repositoryCreated. UI thread only.
 
 #include "desktop/kit/page.h"
 #include "desktop/startPages/destinationSection.h"
@@ -19,11 +20,13 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -38,6 +41,9 @@ class SettingsStore;
 }
 
 namespace vantor::desktop {
+
+class RepositoryCreationTask;
+class TaskRegistry;
 
 /** Whether a folder may be created at a path: free, taken, or the question could not be answered. */
 struct DestinationState {
@@ -60,9 +66,15 @@ public:
     /** `settings` is not owned and may be null. */
     NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
                       boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir);
+    /** Removes a task entry still held; a running creation goes on and reports nowhere. */
     ~NewRepositoryPage() override;
 
     void setVisible(bool visible) override;
+
+    /** Set by the main window right after construction; without it a creation has no entry and no cancel. */
+    TaskRegistry* taskRegistry = nullptr;
+    /** How long a creation may run before it is stopped; defaultCreationTimeLimit unless set. */
+    void setCreationTimeLimit(std::chrono::milliseconds limit) { m_creationTimeLimit = limit; }
     void setStatus(StatusLine::Kind kind, const std::string& text);
 
     /** The "Create repository" button. */
@@ -70,8 +82,6 @@ public:
 
     glimra::ui::Signal<> creationStarted;
     glimra::ui::Signal<std::filesystem::path, bool> repositoryCreated;
-    /** A creation failed; carries the sentence to tell the user. */
-    glimra::ui::Signal<std::string> creationFailed;
 
     bool isCreating() const { return m_creating; }
     glimra::ui::TextField* nameField() const { return m_nameField; }
@@ -91,7 +101,7 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
     void onNameChanged();
     void checkNameAvailability();
-    void onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone);
+    void onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone, std::string reason);
 
     vantor::SettingsStore* m_settings;
     boost::asio::any_io_executor m_workerExecutor;
@@ -113,6 +123,9 @@ private:
     glimra::ui::ScopedConnection m_parentChangedConnection;
     std::atomic<std::uint64_t> m_nameCheckGeneration { 0 };
     bool m_creating = false;
+    std::chrono::milliseconds m_creationTimeLimit;
+    std::optional<std::uint64_t> m_taskId;
+    std::shared_ptr<RepositoryCreationTask> m_creationTask;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     DestinationSection m_destinationSection;
 };

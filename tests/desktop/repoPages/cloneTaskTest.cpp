@@ -24,6 +24,7 @@ struct Outcome {
     std::exception_ptr failure;
     int exitCode = -1;
     std::string errorText;
+    bool repositoryKept = false;
 };
 
 /**
@@ -42,8 +43,8 @@ protected:
     {
         CloneTask::Callbacks callbacks;
         callbacks.progress = [this](int percent) { progress.push_back(percent); };
-        callbacks.finished = [this](std::exception_ptr failure, int exitCode, std::string errorText) {
-            outcome = Outcome { failure, exitCode, std::move(errorText) };
+        callbacks.finished = [this](std::exception_ptr failure, int exitCode, std::string errorText, bool repositoryKept) {
+            outcome = Outcome { failure, exitCode, std::move(errorText), repositoryKept };
         };
         return CloneTask::start(args, pool.nextExecutor(), ui.get_executor(), std::move(callbacks));
     }
@@ -159,6 +160,33 @@ TEST_F(CloneTaskTest, ClonesSubmodules)
             EXPECT_GT(progress.back(), 50); // the submodule's share was reached
         }
     }
+}
+
+TEST_F(CloneTaskTest, ASubmoduleThatFailsKeepsTheMainRepositoryAndIsNamedWithItsReason)
+{
+    const auto library = makeRemote("library");
+    const auto app = sandbox.makeRepo("app-work");
+    sandbox.commitFile(app, "main.c", "int main() {}\n", "app");
+    sandbox.git(app, { "submodule", "add", "-q", fileUrl(library), "lib" });
+    sandbox.git(app, { "submodule", "add", "-q", fileUrl(library), "vendor/good" });
+    // The first submodule's URL leads nowhere; the second still comes.
+    const auto missing = sandbox.path("gone.git");
+    sandbox.git(app, { "config", "-f", ".gitmodules", "submodule.lib.url", fileUrl(missing) });
+    sandbox.commitAll(app, "add the libraries");
+    const auto bare = sandbox.path("app.git");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", app.string(), bare.string() });
+
+    auto args = argsFor(fileUrl(bare), "app");
+    args.recurseSubmodules = true;
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_FALSE(result.failure);
+    EXPECT_NE(result.exitCode, 0) << "git reports the failure";
+    EXPECT_TRUE(result.repositoryKept);
+    EXPECT_EQ(result.errorText, "submodule 'lib' failed: '" + missing.string() + "' does not appear to be a git repository");
+    EXPECT_EQ(sandbox.headId(args.destination), sandbox.headId(app)) << "the main repository is whole";
+    EXPECT_EQ(sandbox.git(args.destination, { "status", "--porcelain", "--ignore-submodules=all" }), "");
+    EXPECT_EQ(sandbox.headId(args.destination / "vendor/good"), sandbox.revParse(library, "main"));
 }
 
 TEST_F(CloneTaskTest, CredentialsReachGitButStayOutOfTheRepository)
@@ -281,7 +309,7 @@ TEST_F(CloneTaskTest, LinesFromTwoReadersAreTakenOneAtATime)
     CloneTask::Callbacks callbacks;
     std::vector<int> seen;
     callbacks.progress = [&](int percent) { seen.push_back(percent); };
-    callbacks.finished = [](std::exception_ptr, int, std::string) {};
+    callbacks.finished = [](std::exception_ptr, int, std::string, bool) {};
     CloneTask task(pool.nextExecutor(), ui.get_executor(), false, callbacks);
     auto feed = [&task](int from) {
         for (int i = from; i <= 100; i += 2)

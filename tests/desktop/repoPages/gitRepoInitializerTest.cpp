@@ -1,4 +1,5 @@
 #include "desktop/repoPages/gitRepoInitializer.h"
+#include "desktop/git/gitProcessRunner.h"
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
 
 #include "tests/support/coroutineRunner.h"
@@ -34,10 +35,10 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-/** Runs git for real, as the new-repository page's runner does. */
-NewRepoCommandRunner gitRunner()
+/** Runs git for real through the git process layer, as the creation task does. */
+NewRepoCommandRunner gitRunner(std::filesystem::path git = "/usr/bin/git")
 {
-    return [](std::vector<std::string> args) { return runGitCommand("/usr/bin/git", std::move(args)); };
+    return [git](std::vector<std::string> args) { return spawnGitProcess(git, std::move(args), nullptr, {}, {}, {}); };
 }
 
 /** Records each command and answers with scripted exit codes (0 once the script runs out). */
@@ -319,8 +320,47 @@ TEST_F(GitRepoInitializerTest, UnwritableStarterFileIsLoggedAndSkipped)
 TEST_F(GitRepoInitializerTest, GitThatCannotStartIsAnException)
 {
     auto args = argsFor("no-git");
-    NewRepoCommandRunner missing = [this](std::vector<std::string> a) {
-        return runGitCommand(sandbox.path("no-such-git"), std::move(a));
+    EXPECT_THROW(runSync(GitRepoInitializer::run(args, gitRunner(sandbox.path("no-such-git")))), boost::system::system_error);
+}
+
+TEST_F(GitRepoInitializerTest, AFailedOrCancelledCreationRemovesOnlyAFolderItMade)
+{
+    struct Case {
+        const char* folder;
+        bool existedBefore;
+        std::size_t failingCall; // 1 "add", 2 "commit"; the others run git for real
+        bool cancelled;          // the failing call throws as a cancelled git does
     };
-    EXPECT_THROW(runSync(GitRepoInitializer::run(args, missing)), boost::system::system_error);
+    const Case cases[] = {
+        { "add-fails", false, 1, false },
+        { "commit-fails", false, 2, false },
+        { "commit-cancelled", false, 2, true },
+        { "had-it-commit-fails", true, 2, false },
+        { "had-it-cancelled", true, 2, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        auto args = argsFor(c.folder);
+        args.generateReadme = true;
+        if (c.existedBefore)
+            sandbox.writeFile(args.destination, "mine.txt", "the user's own\n");
+        std::size_t calls = 0;
+        NewRepoCommandRunner real = gitRunner();
+        NewRepoCommandRunner failing = [&](std::vector<std::string> arguments) -> boost::asio::awaitable<int> {
+            if (calls++ != c.failingCall)
+                co_return co_await real(std::move(arguments));
+            if (c.cancelled)
+                throw boost::system::system_error(boost::asio::error::operation_aborted);
+            co_return 1;
+        };
+        if (c.cancelled)
+            EXPECT_THROW(runSync(GitRepoInitializer::run(args, failing)), boost::system::system_error);
+        else
+            EXPECT_FALSE(runSync(GitRepoInitializer::run(args, failing)));
+        EXPECT_EQ(calls, c.failingCall + 1);
+        EXPECT_EQ(std::filesystem::exists(args.destination), c.existedBefore) << "git init had made it";
+        if (c.existedBefore) {
+            EXPECT_EQ(sandbox.readFile(args.destination, "mine.txt"), "the user's own\n");
+        }
+    }
 }

@@ -131,6 +131,33 @@ TEST_F(CloneTest, CancellingRemovesTheFolderTheCloneMadeAndKeepsOneThatWasThere)
     }
 }
 
+TEST_F(CloneTest, ASubmoduleThatCannotBeClonedLeavesTheMainRepositoryOpenAndIsNamedInTheTask)
+{
+    const fs::path work = sandbox.makeRepo("app");
+    sandbox.commitFile(work, "main.c", "int main() {}\n", "app");
+    sandbox.git(work, { "submodule", "add", "-q", daemon->url("tool.git"), "lib" });
+    // Served by nobody: the submodule cannot come.
+    sandbox.git(work, { "config", "-f", ".gitmodules", "submodule.lib.url", daemon->url("missing.git") });
+    sandbox.commitAll(work, "add the library");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), (sandbox.root() / "served" / "app.git").string() });
+
+    fillForm(daemon->url("app.git"), sandbox.path("clones"));
+    clonePage().recurseSubmodulesBox()->setChecked(true);
+    clonePage().startClone();
+    ASSERT_TRUE(runUntil([&] { return lastTaskFinished(); }));
+    EXPECT_EQ(lastTask().title, "Clone app");
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    ASSERT_FALSE(lastTask().messages.empty());
+    const std::string error = lastTask().messages.back().text;
+    EXPECT_TRUE(error.starts_with("submodule 'lib' failed: ")) << error;
+    EXPECT_NE(error.find("missing.git"), std::string::npos) << "why: " << error;
+
+    const fs::path clone = sandbox.path("clones") / "app";
+    EXPECT_EQ(sandbox.headId(clone), sandbox.headId(work)) << "kept, as git keeps it";
+    EXPECT_EQ(sandbox.git(clone, { "status", "--porcelain", "--ignore-submodules=all" }), "");
+    EXPECT_EQ(window->title(), "Vantor — app") << "opened like any clone";
+}
+
 TEST_F(CloneTest, TheFormRefusesWhatCannotBeClonedAndSaysWhere)
 {
     struct Case {

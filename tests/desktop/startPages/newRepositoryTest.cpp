@@ -1,11 +1,23 @@
 // The new-repository page through the main window: the name check, the
-// checks of "Create repository", and a real creation with the stored identity.
+// checks of "Create repository", a real creation with the stored identity, and
+// its task entry: a cancel, a time limit and a failure that leave no folder.
 
 #include "tests/desktop/startPages/startPagesFixture.h"
 
+#include "desktop/git/taskRegistry.h"
+#include "glimra/ui/pushButton.h"
+#include "tests/support/scopedEnvironment.h"
+#include "tests/support/process.h"
+#include "tests/support/widgetSearch.h"
+
+#include <chrono>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 using vantor::desktop::StatusLine;
+using vantor::desktop::TaskRegistry;
+using vantor::desktop::TaskStatus;
 using vantor::test::StartPagesFixture;
 namespace fs = std::filesystem;
 
@@ -27,7 +39,56 @@ protected:
         settle([&] { return !newPage().status().text().empty(); });
         return newPage().status().text();
     }
+
+    /** Scrolls the form to its foot and clicks "Create repository", as the user does. */
+    void pressCreate()
+    {
+        for (auto* scroll : vantor::testing::allWidgets<glimra::ui::ScrollView>(&newPage()))
+            scroll->setScrollY(1 << 20); // clamped to the end
+        app.offscreen().processPending();
+        for (auto* button : vantor::testing::allWidgets<glimra::ui::PushButton>(&newPage())) {
+            if (button->text() == "Create repository") {
+                click(centreOf(*button));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no \"Create repository\" button";
+    }
+
+    const TaskRegistry::Task& lastTask() { return window->taskRegistry().tasks().back(); }
+    bool creationEnded()
+    {
+        return !newPage().isCreating() && !window->taskRegistry().tasks().empty() && lastTask().status != TaskStatus::running;
+    }
+
+    /** A pre-commit hook, for every repository of the test's HOME, that says it started and then never ends. */
+    fs::path installHangingHook()
+    {
+        const fs::path started = sandbox.path("hook-started");
+        vantor::testing::writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
+        sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
+        return started;
+    }
 };
+
+/** Every file and link under `folder` with its bytes: what must stay as it was. */
+std::map<std::string, std::string> contentsOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink()) {
+            contents[entry.path().string()] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_regular_file()) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << file.rdbuf();
+            contents[entry.path().string()] = bytes.str();
+        } else {
+            contents[entry.path().string()] = "folder";
+        }
+    }
+    return contents;
+}
 
 } // namespace
 
@@ -105,16 +166,105 @@ TEST_F(NewRepositoryTest, AChangedParentAsksAgainSoAStaleAnswerIsNotLeftStanding
     EXPECT_TRUE(newPage().status().text().ends_with("already exists")) << newPage().status().text();
 }
 
-TEST_F(NewRepositoryTest, AFailedCreationIsToldToTheUser)
+TEST_F(NewRepositoryTest, AFailedCreationIsToldInItsTaskAndLeavesNoFolder)
 {
-    enter(newPage().branchField(), "bad..branch"); // git init refuses this branch name
+    enter(newPage().branchField(), "bad..branch"); // git init refuses this branch name, after making the folder
     nameCheck("broken", sandbox.path("projects").string());
-    newPage().startCreate();
-    ASSERT_TRUE(runUntil([&] { return !newPage().isCreating(); }));
+    pressCreate();
+    ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+    EXPECT_EQ(lastTask().title, "Create broken");
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    const std::string expected = "Could not create the repository at " + (sandbox.path("projects") / "broken").string()
+        + ": invalid initial branch name: 'bad..branch'";
+    ASSERT_FALSE(lastTask().messages.empty());
+    EXPECT_EQ(lastTask().messages.back().text, expected);
     const auto toasts = toastLines();
     ASSERT_FALSE(toasts.empty());
-    EXPECT_TRUE(toasts.back().starts_with("Repository not created: Could not create the repository at ")) << toasts.back();
-    EXPECT_NE(toasts.back().find("broken"), std::string::npos);
+    EXPECT_EQ(toasts.back(), "Create broken: " + expected);
     EXPECT_EQ(window->title(), "Vantor") << "nothing opened";
     EXPECT_EQ(newPage().status().kind(), StatusLine::Error) << "the form tells it too when shown again";
+    EXPECT_FALSE(fs::exists(sandbox.path("projects") / "broken")) << "a retry is not refused as \"already exists\"";
+}
+
+TEST_F(NewRepositoryTest, GitVariablesOfTheProgramsCallerLeadNoCommandIntoAnotherRepository)
+{
+    // As if Vantor had been started from a hook of another repository.
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "theirs.txt", "their work\n", "their commit");
+    sandbox.writeFile(other, "staged.txt", "staged\n");
+    sandbox.git(other, { "add", "staged.txt" });
+    const auto before = contentsOf(other);
+    {
+        vantor::testing::ScopedEnvironment inherited;
+        inherited.set("GIT_DIR", (other / ".git").string());
+        inherited.set("GIT_WORK_TREE", other.string());
+        inherited.set("GIT_INDEX_FILE", (other / ".git" / "index").string());
+        inherited.set("GIT_OBJECT_DIRECTORY", (other / ".git" / "objects").string());
+        inherited.set("GIT_COMMON_DIR", (other / ".git").string());
+        inherited.set("GIT_PREFIX", "sub/");
+        nameCheck("fresh", sandbox.path("projects").string());
+        pressCreate();
+        ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+        EXPECT_EQ(lastTask().status, TaskStatus::succeeded) << (lastTask().messages.empty() ? "" : lastTask().messages.back().text);
+        ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+    }
+    const fs::path target = sandbox.path("projects") / "fresh";
+    EXPECT_EQ(sandbox.git(target, { "log", "--format=%s" }), "Initial commit\n");
+    EXPECT_EQ(sandbox.git(target, { "ls-files" }), ".gitignore\nLICENSE\nREADME.md\n");
+    EXPECT_EQ(sandbox.git(target, { "rev-parse", "--absolute-git-dir" }), (target / ".git").string() + "\n");
+    EXPECT_EQ(contentsOf(other), before) << "the other repository is untouched, byte for byte";
+}
+
+TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceeds)
+{
+    const fs::path hookStarted = installHangingHook();
+    nameCheck("fresh", sandbox.path("projects").string());
+    pressCreate();
+    EXPECT_FALSE(newPage().isVisible()) << "the form is left at once";
+    ASSERT_EQ(window->taskRegistry().tasks().size(), 1u);
+    EXPECT_EQ(lastTask().title, "Create fresh");
+    ASSERT_TRUE(runUntil([&] { return fs::exists(hookStarted); })) << "the commit reached the hook";
+
+    // While it hangs, the form says why a second press starts nothing.
+    window->showNewRepositoryPage();
+    app.offscreen().processPending();
+    pressCreate();
+    EXPECT_EQ(newPage().status().text(), "✗ a repository is still being created");
+    EXPECT_EQ(window->taskRegistry().tasks().size(), 1u);
+
+    ASSERT_TRUE(lastTask().cancel);
+    lastTask().cancel(); // as the tasks popup's cancel does
+    ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    ASSERT_FALSE(lastTask().messages.empty());
+    EXPECT_TRUE(lastTask().messages.back().text.ends_with(": cancelled")) << lastTask().messages.back().text;
+    EXPECT_FALSE(fs::exists(sandbox.path("projects") / "fresh")) << "the folder the creation made is gone";
+    EXPECT_EQ(window->title(), "Vantor");
+
+    sandbox.git(sandbox.root(), { "config", "--global", "--unset", "core.hooksPath" });
+    advance(9000); // the failure's toast, over the form's foot, has gone
+    EXPECT_TRUE(toastLines().empty());
+    window->showNewRepositoryPage();
+    app.offscreen().processPending();
+    enter(newPage().nameField(), ""); // typed again
+    EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()),
+              "✓ available at " + (sandbox.path("projects") / "fresh").string());
+    pressCreate();
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+    EXPECT_EQ(lastTask().title, "Create fresh");
+    EXPECT_EQ(lastTask().status, TaskStatus::succeeded);
+    EXPECT_EQ(sandbox.git(sandbox.path("projects") / "fresh", { "log", "--format=%s" }), "Initial commit\n");
+}
+
+TEST_F(NewRepositoryTest, AHungCreationEndsAtItsTimeLimit)
+{
+    installHangingHook();
+    newPage().setCreationTimeLimit(std::chrono::milliseconds(300));
+    nameCheck("fresh", sandbox.path("projects").string());
+    pressCreate();
+    ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    ASSERT_FALSE(lastTask().messages.empty());
+    EXPECT_TRUE(lastTask().messages.back().text.ends_with(": git did not finish within 300 ms")) << lastTask().messages.back().text;
+    EXPECT_FALSE(fs::exists(sandbox.path("projects") / "fresh"));
 }
