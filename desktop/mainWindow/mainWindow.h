@@ -120,7 +120,8 @@ public:
     const std::optional<std::filesystem::path>& currentRepository() const { return m_openRepository; }
 
     // [SECTION] Operations on the open repository
-    void onStashActionRequested(StashAction action, int index);
+    /** `stashId` is the stash commit the user saw at `index`: the command refuses when the index names another now. */
+    void onStashActionRequested(StashAction action, int index, std::string stashId);
     void startStash();
     void onStageResolvedFile(std::filesystem::path path, std::optional<std::string> content);
     void onRemoveConflictedFile(std::filesystem::path path);

@@ -33,7 +33,7 @@ std::string stashRef(int index) { return "stash@{" + std::to_string(index) + "}"
 
 // [SECTION] Stashes
 
-void MainWindow::onStashActionRequested(StashAction action, int index)
+void MainWindow::onStashActionRequested(StashAction action, int index, std::string stashId)
 {
     if (!m_stashRunner || !m_openRepository)
         return;
@@ -47,15 +47,17 @@ void MainWindow::onStashActionRequested(StashAction action, int index)
     auto succeeded = std::make_shared<bool>(false);
     setStashesBusy(true);
     m_stashRunner->run(
-        makeGitRepoStashActionCommand(action, stashRef(index)), *m_openRepository,
+        makeGitRepoStashActionCommand(action, stashRef(index), std::move(stashId)), *m_openRepository,
         [this, succeeded] {
             *succeeded = true;
             reloadStashes(); // the page clears its busy mark when the list arrives
             refreshHistory();
         },
         [this, succeeded] {
-            if (!*succeeded)
-                setStashesBusy(false);
+            if (*succeeded)
+                return;
+            setStashesBusy(false);
+            reloadStashes(); // a refusal means the list on screen is out of date
         },
         false);
 }
