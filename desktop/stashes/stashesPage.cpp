@@ -6,6 +6,7 @@
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -13,7 +14,6 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/stashes/stashesLook.h"
 #include "diff/diffViewerWidget.h"
-#include "diff/unifiedDiffParser.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/color.h"
 #include "glimra/ui/button.h"
@@ -431,9 +431,9 @@ void StashesPage::requestFileDiff(int index, std::string path)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
+    asio::co_spawn(m_nextWorkerExecutor(), loadPreparedDiff(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<std::string> result) {
+            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result) {
                 // The same path in another stash is another diff.
                 if (m_selectedIndex == index)
                     onFileDiffLoaded(error, std::move(result), path);
@@ -479,7 +479,7 @@ void StashesPage::onFilesLoaded(std::exception_ptr error, Loaded<std::vector<Wor
     repaint();
 }
 
-void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<std::string> result, const std::string& path)
+void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path)
 {
     if (path != m_currentDiffPath || !m_diffHost)
         return;
@@ -487,7 +487,7 @@ void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<std::string>
         showDiffMessage("Could not load diff");
         return;
     }
-    showDiff(*result);
+    showDiff(std::move(*result));
 }
 
 // [SECTION] The diff card
@@ -503,13 +503,13 @@ void StashesPage::showDiffMessage(const std::string& text)
     repaint();
 }
 
-void StashesPage::showDiff(const std::string& diffText)
+void StashesPage::showDiff(vantor::diff::PreparedDiff diff)
 {
     if (!m_diffHost)
         return;
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(currentPalette()));
-    viewer->setDiff(vantor::diff::parseFileDiff(diffText));
+    viewer->setDiff(std::move(diff));
     const std::int32_t height = viewer->contentHeight();
     if (height <= 0) {
         showDiffMessage("No changes for this file");

@@ -4,7 +4,8 @@
 // the files of the selected one with its ref, branch and date and the Apply,
 // Pop and Drop buttons, and the side-by-side diff of the selected file.
 //
-// The page only reads: three loader queries run on workers and their results
+// The page only reads: three loader queries run on workers (a diff is parsed
+// there too, as a long one takes a while) and their results
 // come back on the UI thread, each checked against what the page shows now
 // (repository, file-list generation, diff path) before it is used. A click on
 // Apply, Pop or Drop only emits the stash's index and commit id; the main
@@ -20,6 +21,7 @@
 
 #include "desktop/loader/stashEntry.h"
 #include "desktop/loader/workingChanges.h"
+#include "diff/preparedDiff.h"
 #include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/widget.h"
@@ -106,11 +108,12 @@ private:
     void onFileSelected(glimra::ui::TreeView::Item* item);
     void requestFileDiff(int index, std::string path);
     void showDiffMessage(const std::string& text);
-    void showDiff(const std::string& diffText);
+    /** The viewer with a diff parsed on the worker, or "No changes for this file" when it has no rows. */
+    void showDiff(vantor::diff::PreparedDiff diff);
     void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository,
         std::uint64_t generation);
     void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
-    void onFileDiffLoaded(std::exception_ptr error, Loaded<std::string> result, const std::string& path);
+    void onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path);
     void emitForSelected(glimra::ui::Signal<int, std::string>& signal);
     void enableActions();
     void repaint();
