@@ -219,7 +219,8 @@ private:
     void addSearchAndTasks(glimra::ui::FlexLayout& toolbar);
 
     // Operations (mainWindowOperations.cpp)
-    void runChangesOperation(std::unique_ptr<IGitRepoCommand> command);
+    /** `onSucceeded` (may be empty) runs before the changes page reloads after a success. */
+    void runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded = {});
     void reloadAfterConflictChange();
     void showRebaseOrConflictPage(glimra::ui::Widget* page);
 
@@ -247,6 +248,7 @@ private:
     void reloadChanges(bool clearBusy);
     void setChangesBusy(bool busy);
     void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
+    void forgetCommitDraft(const std::filesystem::path& repository, const std::string& message);
     bool changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const;
     void reloadStashes();
     void setStashesBusy(bool busy);

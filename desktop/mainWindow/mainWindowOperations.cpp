@@ -106,14 +106,16 @@ void MainWindow::reloadAfterConflictChange()
 
 // [SECTION] Working-tree changes
 
-void MainWindow::runChangesOperation(std::unique_ptr<IGitRepoCommand> command)
+void MainWindow::runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded)
 {
     auto succeeded = std::make_shared<bool>(false);
     setChangesBusy(true);
     m_changesRunner->run(
         std::move(command), *m_openRepository,
-        [this, succeeded] {
+        [this, succeeded, onSucceeded = std::move(onSucceeded)] {
             *succeeded = true;
+            if (onSucceeded)
+                onSucceeded();
             reloadChanges(true); // clears the busy mark once the changes are loaded
             refreshHistory();
         },
@@ -150,7 +152,8 @@ void MainWindow::onChangesCommitRequested(std::string message, bool amend)
 {
     if (!m_changesRunner || !m_openRepository)
         return;
-    runChangesOperation(makeGitRepoCommitCommand(std::move(message), amend));
+    runChangesOperation(makeGitRepoCommitCommand(message, amend),
+                        [this, repository = *m_openRepository, message] { forgetCommitDraft(repository, message); });
 }
 
 // [SECTION] Interactive rebase
