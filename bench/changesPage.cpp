@@ -13,7 +13,9 @@
 //   counts when they land: no UI-thread slice longer than 16 ms;
 // - expanding a folder of 10,000 files: no UI-thread slice longer than 50 ms;
 // - a reload with that folder expanded, as after every stage click: held to
-//   the lists' 16 ms, since it rebuilds them.
+//   the lists' 16 ms, since it rebuilds them;
+// - a reload after the 10,000 files of an expanded folder were deleted: no
+//   UI-thread slice longer than 8 ms while their rows go.
 // The lists' figure also gives when the lists, the counts and the tree's first
 // level showed after opening the repository (listsShownMs, countsShownMs,
 // treeShownMs), without goals.
@@ -59,6 +61,7 @@ constexpr int bigFolderFiles = 10000;
 constexpr double loadGoalRatio = 1.2;
 constexpr double listsGoalMs = 16;
 constexpr double expandGoalMs = 50;
+constexpr double removeGoalMs = 8;
 
 void writeFile(const fs::path& file, const std::string& text)
 {
@@ -298,6 +301,39 @@ void BM_ReloadWithAFolderOf10000FilesExpanded(benchmark::State& state)
     state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
 }
 BENCHMARK(BM_ReloadWithAFolderOf10000FilesExpanded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 10,000 untracked files listed in an expanded folder, then deleted behind the page's back: once
+// the reload's lists have landed, it finds the files gone and takes their rows out of the tree.
+void BM_RemoveAFolderOf10000VanishedFiles(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    double longest = 0;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path repo = sandbox.makeRepo("vanishing-" + std::to_string(run++));
+        writeFile(repo / "README.md", "kept\n");
+        sandbox.git(repo, { "add", "README.md" });
+        sandbox.git(repo, { "commit", "-q", "-m", "first" });
+        for (int i = 0; i < bigFolderFiles; ++i)
+            writeFile(repo / "gone" / ("f" + std::to_string(i) + ".txt"), "line\n");
+        PageRun page(sandbox.path("data-vanish") / "vantor.db");
+        page.openRepository(repo);
+        page.runUntil([&] { return page.page->hasLineCounts() && page.page->tree() && page.page->treeItemOf("gone/"); });
+        auto* folder = page.page->treeItemOf("gone/");
+        folder->setExpanded(true);
+        page.runUntil([&] { return folder->children.size() == std::size_t(bigFolderFiles); });
+        fs::remove_all(repo / "gone");
+        state.ResumeTiming();
+        // The reload's lists land first (timed by the reload's own figure), then the rows go.
+        page.page->refresh(false);
+        page.runUntil([&] { return !page.page->hasLineCounts(); });
+        longest = std::max(longest, page.runUntil([&] { return !page.page->treeItemOf("gone/f0.txt"); }));
+    }
+    state.counters["longestUiSliceMs"] = longest;
+    state.SetLabel(verdict("<= 8 ms", longest <= removeGoalMs));
+}
+BENCHMARK(BM_RemoveAFolderOf10000VanishedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 

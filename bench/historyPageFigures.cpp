@@ -13,7 +13,9 @@
 //   click until then is longer than 8 ms.
 // - A file of 20,000 lines, every one changed, opened by the history page (a
 //   commit that changed it) and by the changes page (its unstaged diff): no
-//   UI slice longer than 16 ms, and word comparisons only for rows painted.
+//   UI slice longer than 16 ms, and word comparisons only for rows painted;
+//   opened by the stashes page (a stash that holds the change): no UI slice
+//   longer than 8 ms.
 //
 // The first rows are the best and the median of the runs; the slices are the
 // worst of all runs, the first of which meets a cold heap and cold caches
@@ -34,6 +36,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/label.h"
@@ -621,6 +624,64 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
     state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    BigDiffRepo made(sandbox);
+    writeFile(made.repo / "README.md", "small, changed\n");
+    sandbox.git(made.repo, { "stash", "push", "-q", "-m", "every line of big.cpp" });
+    Client client(sandbox, "big-stash");
+    if (!client.openAndSettle(made.repo)) {
+        state.SkipWithError("the repository never settled");
+        return;
+    }
+    auto& stashes = *static_cast<vantor::desktop::StashesPage*>(client.window->pages().stashesPage);
+    client.loop.slice([&] { client.window->showStashes(); });
+    if (!client.loop.runUntil([&] { return stashes.fileItem("big.cpp") && stashes.fileItem("README.md") && client.painted(); })) {
+        state.SkipWithError("the stashes page never listed the stash's files");
+        return;
+    }
+    const auto clickFile = [&](const std::string& path) {
+        glimra::ui::TreeView& files = *stashes.filesTree();
+        const auto rect = files.itemRect(stashes.fileItem(path));
+        client.click({ rect->left + 60, (rect->top + rect->bottom) / 2 });
+    };
+    Figures slices, leaveSlices;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] { clickFile("big.cpp"); });
+        const bool shown = client.loop.runUntil([&] {
+            return stashes.currentDiffPath() == "big.cpp" && client.painted()
+                && !allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost()).empty();
+        });
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        if (!shown) {
+            state.SkipWithError("the diff never showed");
+            break;
+        }
+        rows = allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost()).front()->rows().size();
+        slices.add(client.loop.longestSliceMs());
+
+        // The small file's diff replaces the big one.
+        client.loop.resetSlices();
+        client.loop.slice([&] { clickFile("README.md"); });
+        client.loop.runUntil([&] {
+            const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost());
+            return stashes.currentDiffPath() == "README.md" && client.painted() && !viewers.empty()
+                && viewers.front()->rows().size() < 10;
+        });
+        leaveSlices.add(client.loop.longestSliceMs());
+    }
+    state.counters["firstSliceMs"] = slices.first();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["diffRows"] = double(rows);
+    state.SetLabel("goal: slices <= 8 ms (worst of the runs); " + loadAverage());
+}
+BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/styleSupport.h"
+#include "glimra/ui/textField.h"
 #include "glimra/ui/window.h"
 
 #include <boost/asio/bind_executor.hpp>
@@ -144,10 +145,14 @@ void ChangesPage::repopulateMainColumn()
 {
     if (!m_mainColumn)
         return;
+    // Someone typing a message goes on typing in the new card.
+    const bool typing = m_commitMessageField && m_commitMessageField->hasFocus();
     m_diffBody = nullptr;
     m_mainColumn->clearChildren();
     populateMainColumn();
     m_mainColumn->relayout();
+    if (typing && m_commitMessageField)
+        m_commitMessageField->setFocus(true);
 }
 
 std::unique_ptr<Widget> ChangesPage::buildDiffCard()

@@ -59,8 +59,8 @@ struct WorkingLineCounts;
  * Every change leaves the page as a signal; the main window runs the git
  * command and then calls refresh(true), or setBusy(false) when the command
  * failed. Rebuilds delete and recreate every child widget:
- * what must survive (expanded folders, scroll offset, selection, panel width)
- * lives in members.
+ * what must survive (expanded folders, scroll offset, selection, panel width,
+ * the commit message being written) lives in members.
  */
 class ChangesPage : public glimra::ui::Widget {
 public:
@@ -76,6 +76,12 @@ public:
     void refresh(bool afterOperation);
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
     void setBusy(bool busy);
+    /**
+     * A commit of `message` succeeded in `repo`: the commit card of that
+     * repository starts empty again, unless its message was changed while the
+     * commit ran (then what the user wrote since stays).
+     */
+    void forgetCommitDraft(const std::filesystem::path& repo, const std::string& message);
 
     glimra::ui::Signal<std::vector<std::string>> stageRequested;
     glimra::ui::Signal<std::vector<std::string>> unstageRequested;
@@ -255,6 +261,13 @@ private:
     glimra::ui::Label* m_commitRemovedLabel = nullptr;
 
     // What survives a rebuild.
+    struct CommitDraft {
+        std::string message;
+        bool amend = false;
+    };
+    // The commit card's message and amend tick of each repository, as the user left them, until
+    // a commit of them succeeds; held for the session only.
+    std::unordered_map<std::string, CommitDraft> m_commitDrafts;
     std::uint64_t m_buildGeneration = 0;
     std::unordered_set<std::string> m_expandedFolders;
     std::optional<int> m_savedTreeScroll;

@@ -1,5 +1,6 @@
 // The commit card: message, "Amend previous commit" and the commit button.
-// It exists while something is staged and is rebuilt with every reload.
+// It exists while something is staged and is rebuilt with every reload; what
+// the user wrote and ticked lives in the page's draft of the repository.
 
 #include "desktop/changes/changesPage.h"
 
@@ -13,6 +14,7 @@
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/textChangedEvent.h"
 #include "glimra/ui/textField.h"
 
 namespace vantor::desktop {
@@ -52,11 +54,16 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
         makeSmallMonoLabel(m_countsKnown ? "\u2212" + std::to_string(removed) : "", p[17]), fixedItem());
     layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
 
+    const std::string draftKey = m_repoPath.string();
+    const CommitDraft draft = m_commitDrafts.contains(draftKey) ? m_commitDrafts.at(draftKey) : CommitDraft {};
     auto message = makeTextField("", makeTextFieldStyle());
+    message->setText(draft.message);
+    message->textChanged.connect([this, draftKey](TextChangedEvent& event) { m_commitDrafts[draftKey].message = event.newText(); });
     m_commitMessageField = message.get();
     layout->addWidget(std::move(message), fixedBasisItem(34));
 
-    auto amend = makeTogglePill(false, "Amend previous commit", {});
+    auto amend = makeTogglePill(draft.amend, "Amend previous commit",
+        [this, draftKey](bool checked) { m_commitDrafts[draftKey].amend = checked; });
     m_amendToggle = dynamic_cast<CheckBox*>(amend.get());
     layout->addWidget(std::move(amend), fixedBasisItem(24));
 
@@ -82,6 +89,14 @@ void ChangesPage::updateCommitCardSums()
     setSmallMonoLabelText(*m_commitRemovedLabel, "\u2212" + std::to_string(removed));
     if (Widget* header = m_commitAddedLabel->parent())
         header->relayout();
+}
+
+void ChangesPage::forgetCommitDraft(const std::filesystem::path& repo, const std::string& message)
+{
+    // The reload after the commit rebuilds the card from what is left here.
+    const auto draft = m_commitDrafts.find(repo.string());
+    if (draft != m_commitDrafts.end() && draft->second.message == message)
+        m_commitDrafts.erase(draft);
 }
 
 void ChangesPage::commitClicked()

@@ -9,6 +9,7 @@
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/event.h"
@@ -29,16 +30,6 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr std::string_view loadingText = "Loading\u2026";
-
-/** The file's diff, parsed and its rows built here on the worker. `loader` lives as long as the task. */
-asio::awaitable<std::expected<vantor::diff::PreparedDiff, std::error_code>> loadPreparedDiff(
-    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repo, std::string path, bool staged)
-{
-    auto text = co_await loader->loadFileDiff(std::move(repo), std::move(path), staged);
-    if (!text)
-        co_return std::unexpected(text.error());
-    co_return vantor::diff::prepareDiff(*text);
-}
 
 } // namespace
 
@@ -91,7 +82,7 @@ void ChangesPage::loadDiff(const std::string& path, bool staged)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_executorSource(), loadPreparedDiff(m_loader, m_repoPath, path, staged),
+    asio::co_spawn(m_executorSource(), loadPreparedDiff(m_loader, m_loader->loadFileDiff(m_repoPath, path, staged)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive,
                 [this, path, staged](std::exception_ptr error,

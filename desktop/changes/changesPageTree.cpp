@@ -89,8 +89,10 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
         if (failed)
             return; // the placeholder stays; collapsing and expanding lists it again
         found->second.childrenLoaded = true;
-        while (!parent->children.empty())
-            m_tree->removeItem(parent->children.back().get());
+        std::vector<Item*> placeholders;
+        for (const auto& child : parent->children)
+            placeholders.push_back(child.get());
+        m_tree->removeItems(placeholders);
     } else if (failed) {
         return;
     }
@@ -229,10 +231,9 @@ void ChangesPage::removeVanishedFiles(std::uint64_t generation, const std::vecto
         if (entry.kind == TreeEntry::File && gone.contains(entry.path) && !isChanged(entry.path))
             items.push_back(const_cast<Item*>(item));
     }
-    for (Item* item : items) {
+    for (Item* item : items)
         m_treeEntries.erase(item);
-        m_tree->removeItem(item);
-    }
+    m_tree->removeItems(items);
 }
 
 void ChangesPage::restoreTreeScroll()

@@ -2,6 +2,7 @@
 
 #include "desktop/commands/gitRepoRevertPathsCommand.h"
 #include "desktop/commands/rebaseState.h"
+#include "desktop/commands/rebaseTodo.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
 
@@ -180,6 +181,30 @@ boost::asio::awaitable<std::vector<std::string>> withStagedRenamePartners(std::f
             paths.push_back(hasOld ? newPath : oldPath);
     }
     co_return paths;
+}
+
+boost::asio::awaitable<std::expected<std::size_t, GitCommandResult>> objectIdDigits(std::filesystem::path repository,
+                                                                                  GitProcessRunner runner)
+{
+    std::string format;
+    std::string errorText;
+    auto sink = makeGitErrorSink(errorText);
+    std::vector<std::string> arguments{"-C", repository.string(), "rev-parse", "--show-object-format"};
+    const int exitCode = co_await runner(std::move(arguments),
+                                         [&](std::string line) {
+                                             if (line == "sha1" || line == "sha256")
+                                                 format = line;
+                                             else
+                                                 sink(std::move(line));
+                                         },
+                                         {});
+    if (exitCode == 0 && format == "sha1")
+        co_return sha1IdDigits;
+    if (exitCode == 0 && format == "sha256")
+        co_return sha256IdDigits;
+    glimra::logWarning() << "gitCommandSupport: no object format known for " << repository << ": " << errorText;
+    co_return std::unexpected(refusedResult(errorText.empty() ? "Unknown object format of " + repository.string()
+                                                               : std::move(errorText)));
 }
 
 void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail)

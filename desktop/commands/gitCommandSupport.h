@@ -115,6 +115,15 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseAmbiguousNames(std
 boost::asio::awaitable<std::expected<std::filesystem::path, GitCommandResult>> workTreeTop(std::filesystem::path repository,
                                                                                          GitProcessRunner runner);
 
+/**
+ * How many hexadecimal digits a full object id of the repository has: 40 in
+ * a SHA-1 repository, 64 in a SHA-256 one, as `git rev-parse
+ * --show-object-format` names its hash. A repository git cannot read, or a
+ * hash it names that we do not know, gives the failed result to report.
+ */
+boost::asio::awaitable<std::expected<std::size_t, GitCommandResult>> objectIdDigits(std::filesystem::path repository,
+                                                                                  GitProcessRunner runner);
+
 /** Appends "-c user.name=…" and "-c user.email=…" for the values that are not empty. */
 void appendIdentityConfig(std::vector<std::string>& arguments, const std::string& userName, const std::string& userEmail);
 

@@ -134,7 +134,15 @@ boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execut
     if (isRebaseInProgress(repository))
         co_return refusedResult("A rebase is already in progress: continue or abort it first");
 
-    const RebaseTodoScript script = buildRebaseTodo(m_plan);
+    const auto idDigits = co_await objectIdDigits(repository, runner);
+    if (!idDigits)
+        co_return idDigits.error();
+    const auto built = buildRebaseTodo(m_plan, *idDigits);
+    if (!built) {
+        glimra::logWarning() << "GitRepoInteractiveRebaseCommand: refusing the plan: " << built.error();
+        co_return refusedResult(built.error());
+    }
+    const RebaseTodoScript& script = *built;
     // Git runs the exec lines and the sequence editor in the work tree, so the paths must not be relative.
     std::error_code error;
     const fs::path messageDir = fs::absolute(rebaseMessageDir(repository), error).lexically_normal();

@@ -23,7 +23,9 @@ namespace vantor::desktop {
  * stopped at a conflict or failed; 1 with "Stopped at … for editing" when it
  * stopped at an edit (git itself exits with 0 there). The rebase state files
  * tell the caller where it stands. While a rebase is already in progress the
- * command refuses to start, as its message files may still be in use.
+ * command refuses to start, as its message files may still be in use; it also
+ * refuses, before anything is written, a plan whose steps do not all name a
+ * full object id of the repository's hash (buildRebaseTodo).
  */
 class GitRepoInteractiveRebaseCommand final : public IGitRepoCommand {
 public:

@@ -7,10 +7,17 @@
 
 namespace vantor::desktop {
 
-/** Applies, pops or drops one stash entry ("Stash pop stash@{2}"). Changes the work tree. */
+/**
+ * Applies, pops or drops one stash entry ("Stash pop stash@{2}"). Changes the work tree.
+ *
+ * git names a stash by its place in the list, and that place moves whenever a
+ * stash is pushed, popped or dropped, here or anywhere else. Right before it
+ * acts, the command asks git which commit the reference names now and refuses,
+ * changing nothing, unless it is `stashId`, the stash the user chose.
+ */
 class GitRepoStashActionCommand final : public IGitRepoCommand {
 public:
-    GitRepoStashActionCommand(StashAction action, std::string stashRef);
+    GitRepoStashActionCommand(StashAction action, std::string stashRef, std::string stashId);
 
     std::string title() const override;
     std::string failureTitle() const override;
@@ -19,8 +26,9 @@ public:
 private:
     StashAction m_action;
     std::string m_stashRef; // as git names the entry: "stash@{2}"
+    std::string m_stashId;  // the stash commit's full id, as the user saw it listed
 };
 
-std::unique_ptr<IGitRepoCommand> makeGitRepoStashActionCommand(StashAction action, std::string stashRef);
+std::unique_ptr<IGitRepoCommand> makeGitRepoStashActionCommand(StashAction action, std::string stashRef, std::string stashId);
 
 } // namespace vantor::desktop

@@ -1,5 +1,7 @@
 #include "desktop/commands/rebaseTodo.h"
 
+#include <algorithm>
+
 namespace vantor::desktop {
 
 std::string rebaseMessageMarker(std::size_t n)
@@ -26,8 +28,20 @@ static std::string_view todoWord(RebaseAction action)
     return rebaseStopWord(action); // a reword is picked; its exec line changes the message
 }
 
-RebaseTodoScript buildRebaseTodo(const RebasePlan& plan)
+bool isFullObjectId(std::string_view id, std::size_t digits)
 {
+    return id.size() == digits && std::ranges::all_of(id, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
+std::expected<RebaseTodoScript, std::string> buildRebaseTodo(const RebasePlan& plan, std::size_t idDigits)
+{
+    for (std::size_t n = 0; n < plan.steps.size(); ++n) {
+        if (!isFullObjectId(plan.steps[n].commitId, idDigits))
+            return std::unexpected("Step " + std::to_string(n + 1) + " of the plan has no full commit id ("
+                                   + std::to_string(idDigits) + " hexadecimal digits); nothing was changed");
+    }
     RebaseTodoScript script;
     std::optional<std::size_t> pendingReword;
     for (const RebasePlanStep& step : plan.steps) {

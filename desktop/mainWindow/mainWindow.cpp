@@ -277,9 +277,9 @@ void MainWindow::connectPageSignals()
         m_connections.push_back(history->rebaseRequested.connect([this](RebasePlan plan) { showInteractiveRebase(std::move(plan)); }));
     }
     if (auto* stashes = static_cast<StashesPage*>(m_pages.stashesPage)) {
-        m_connections.emplace_back(stashes->applyRequested.connect([this](int index) { onStashActionRequested(StashAction::apply, index); }));
-        m_connections.emplace_back(stashes->popRequested.connect([this](int index) { onStashActionRequested(StashAction::pop, index); }));
-        m_connections.emplace_back(stashes->dropRequested.connect([this](int index) { onStashActionRequested(StashAction::drop, index); }));
+        m_connections.emplace_back(stashes->applyRequested.connect([this](int index, std::string id) { onStashActionRequested(StashAction::apply, index, std::move(id)); }));
+        m_connections.emplace_back(stashes->popRequested.connect([this](int index, std::string id) { onStashActionRequested(StashAction::pop, index, std::move(id)); }));
+        m_connections.emplace_back(stashes->dropRequested.connect([this](int index, std::string id) { onStashActionRequested(StashAction::drop, index, std::move(id)); }));
     }
     if (auto* rebase = static_cast<InteractiveRebasePage*>(m_pages.interactiveRebasePage)) {
         m_connections.emplace_back(rebase->startRequested.connect([this](RebasePlan plan) { onStartRebase(std::move(plan)); }));

@@ -120,7 +120,8 @@ public:
     const std::optional<std::filesystem::path>& currentRepository() const { return m_openRepository; }
 
     // [SECTION] Operations on the open repository
-    void onStashActionRequested(StashAction action, int index);
+    /** `stashId` is the stash commit the user saw at `index`: the command refuses when the index names another now. */
+    void onStashActionRequested(StashAction action, int index, std::string stashId);
     void startStash();
     void onStageResolvedFile(std::filesystem::path path, std::optional<std::string> content);
     void onRemoveConflictedFile(std::filesystem::path path);
@@ -230,7 +231,8 @@ private:
      * mark); it is left alone here.
      */
     void refreshAfterOperation(const glimra::ui::Widget* reloadedByCaller = nullptr);
-    void runChangesOperation(std::unique_ptr<IGitRepoCommand> command);
+    /** `onSucceeded` (may be empty) runs before the changes page reloads after a success. */
+    void runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded = {});
     void reloadAfterConflictChange();
     void showRebaseOrConflictPage(glimra::ui::Widget* page);
 
@@ -258,6 +260,7 @@ private:
     void reloadChanges(bool clearBusy);
     void setChangesBusy(bool busy);
     void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
+    void forgetCommitDraft(const std::filesystem::path& repository, const std::string& message);
     bool changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const;
     void reloadStashes();
     void setStashesBusy(bool busy);

@@ -56,7 +56,7 @@ void MainWindow::refreshAfterOperation(const glimra::ui::Widget* reloadedByCalle
 
 // [SECTION] Stashes
 
-void MainWindow::onStashActionRequested(StashAction action, int index)
+void MainWindow::onStashActionRequested(StashAction action, int index, std::string stashId)
 {
     if (!m_stashRunner || !m_openRepository)
         return;
@@ -70,15 +70,17 @@ void MainWindow::onStashActionRequested(StashAction action, int index)
     auto succeeded = std::make_shared<bool>(false);
     setStashesBusy(true);
     m_stashRunner->run(
-        makeGitRepoStashActionCommand(action, stashRef(index)), *m_openRepository,
+        makeGitRepoStashActionCommand(action, stashRef(index), std::move(stashId)), *m_openRepository,
         [this, succeeded] {
             *succeeded = true;
             reloadStashes(); // the page clears its busy mark when the list arrives
             refreshAfterOperation(m_pages.stashesPage);
         },
         [this, succeeded] {
-            if (!*succeeded)
-                setStashesBusy(false);
+            if (*succeeded)
+                return;
+            setStashesBusy(false);
+            reloadStashes(); // a refusal means the list on screen is out of date
         },
         false);
 }
@@ -127,14 +129,16 @@ void MainWindow::reloadAfterConflictChange()
 
 // [SECTION] Working-tree changes
 
-void MainWindow::runChangesOperation(std::unique_ptr<IGitRepoCommand> command)
+void MainWindow::runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded)
 {
     auto succeeded = std::make_shared<bool>(false);
     setChangesBusy(true);
     m_changesRunner->run(
         std::move(command), *m_openRepository,
-        [this, succeeded] {
+        [this, succeeded, onSucceeded = std::move(onSucceeded)] {
             *succeeded = true;
+            if (onSucceeded)
+                onSucceeded();
             reloadChanges(true); // clears the busy mark once the changes are loaded
             refreshAfterOperation(m_pages.changesPage);
         },
@@ -171,7 +175,8 @@ void MainWindow::onChangesCommitRequested(std::string message, bool amend)
 {
     if (!m_changesRunner || !m_openRepository)
         return;
-    runChangesOperation(makeGitRepoCommitCommand(std::move(message), amend));
+    runChangesOperation(makeGitRepoCommitCommand(message, amend),
+                        [this, repository = *m_openRepository, message] { forgetCommitDraft(repository, message); });
 }
 
 // [SECTION] Interactive rebase

@@ -167,6 +167,12 @@ void MainWindow::pointChangesAt(const std::filesystem::path& repository, const s
         page->setRepository(repository, branch);
 }
 
+void MainWindow::forgetCommitDraft(const std::filesystem::path& repository, const std::string& message)
+{
+    if (ChangesPage* page = changesPageOf(m_pages))
+        page->forgetCommitDraft(repository, message);
+}
+
 bool MainWindow::changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const
 {
     const ChangesPage* page = changesPageOf(m_pages);

@@ -6,6 +6,7 @@
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -13,7 +14,6 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/stashes/stashesLook.h"
 #include "diff/diffViewerWidget.h"
-#include "diff/unifiedDiffParser.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/color.h"
 #include "glimra/ui/button.h"
@@ -187,17 +187,27 @@ void StashesPage::reload()
         return;
     asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashes(m_repoPath)),
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, repository = m_repoPath](std::exception_ptr error, Loaded<std::vector<StashEntry>> result) {
-                onStashesLoaded(error, std::move(result), repository);
+            ifAlive(m_alive, [this, repository = m_repoPath, generation = ++m_listGeneration](std::exception_ptr error,
+                                 Loaded<std::vector<StashEntry>> result) {
+                onStashesLoaded(error, std::move(result), repository, generation);
             })));
 }
 
 void StashesPage::setBusy(bool busy)
 {
+    if (busy)
+        m_busyGeneration = m_listGeneration; // a list read before the action began says nothing of its end
     if (m_busy == busy)
         return;
     m_busy = busy;
+    enableActions();
     repaint();
+}
+
+void StashesPage::enableActions()
+{
+    for (Button* button : m_actionButtons)
+        button->setEnabled(!m_busy);
 }
 
 TreeView::Item* StashesPage::stashItem(int index) const
@@ -229,6 +239,7 @@ void StashesPage::rebuild()
     m_filesHost = nullptr;
     m_diffHost = nullptr;
     m_stashItems.clear();
+    m_actionButtons.clear();
     m_fileItems.clear();
     m_currentDiffPath.clear();
     setLayout(nullptr);
@@ -309,13 +320,14 @@ std::unique_ptr<Widget> StashesPage::buildFilesCard()
         struct Action {
             const char* label;
             int kind;
-            Signal<int>* signal;
+            Signal<int, std::string>* signal;
         };
         for (const Action& action : { Action { "Apply", SecondaryButton, &applyRequested },
                  Action { "Pop", PrimaryButton, &popRequested }, Action { "Drop", SecondaryButton, &dropRequested } }) {
             auto button = makeButton(action.label, action.kind, 0);
             button->clicked.connect([this, signal = action.signal](ButtonClickEvent&) { emitForSelected(*signal); });
-            header->addWidget(std::move(button), fixedItem());
+            button->setEnabled(!m_busy);
+            m_actionButtons.push_back(header->addWidget(std::move(button), fixedItem()));
         }
     }
 
@@ -369,10 +381,12 @@ void StashesPage::populateFilesList()
 
 // [SECTION] Selection and loads
 
-void StashesPage::emitForSelected(Signal<int>& signal)
+void StashesPage::emitForSelected(Signal<int, std::string>& signal)
 {
-    if (m_selectedIndex)
-        signal.emit(*m_selectedIndex);
+    if (m_busy || !m_selectedIndex || *m_selectedIndex < 0 || std::size_t(*m_selectedIndex) >= m_stashes.size())
+        return;
+    const StashEntry& entry = m_stashes[std::size_t(*m_selectedIndex)];
+    signal.emit(entry.index, entry.hash);
 }
 
 void StashesPage::onStashSelected(TreeView::Item* item)
@@ -417,9 +431,9 @@ void StashesPage::requestFileDiff(int index, std::string path)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
+    asio::co_spawn(m_nextWorkerExecutor(), loadPreparedDiff(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<std::string> result) {
+            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result) {
                 // The same path in another stash is another diff.
                 if (m_selectedIndex == index)
                     onFileDiffLoaded(error, std::move(result), path);
@@ -427,10 +441,11 @@ void StashesPage::requestFileDiff(int index, std::string path)
 }
 
 void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result,
-    const std::filesystem::path& repository)
+    const std::filesystem::path& repository, std::uint64_t generation)
 {
+    const bool endsBusy = m_busy && generation > m_busyGeneration;
     if (error || repository != m_repoPath || !result) {
-        if (m_busy)
+        if (endsBusy)
             setBusy(false);
         return;
     }
@@ -447,7 +462,7 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
         }
     }
     rebuild();
-    if (m_busy)
+    if (endsBusy)
         setBusy(false);
 }
 
@@ -464,7 +479,7 @@ void StashesPage::onFilesLoaded(std::exception_ptr error, Loaded<std::vector<Wor
     repaint();
 }
 
-void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<std::string> result, const std::string& path)
+void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path)
 {
     if (path != m_currentDiffPath || !m_diffHost)
         return;
@@ -472,7 +487,7 @@ void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<std::string>
         showDiffMessage("Could not load diff");
         return;
     }
-    showDiff(*result);
+    showDiff(std::move(*result));
 }
 
 // [SECTION] The diff card
@@ -488,13 +503,13 @@ void StashesPage::showDiffMessage(const std::string& text)
     repaint();
 }
 
-void StashesPage::showDiff(const std::string& diffText)
+void StashesPage::showDiff(vantor::diff::PreparedDiff diff)
 {
     if (!m_diffHost)
         return;
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(currentPalette()));
-    viewer->setDiff(vantor::diff::parseFileDiff(diffText));
+    viewer->setDiff(std::move(diff));
     const std::int32_t height = viewer->contentHeight();
     if (height <= 0) {
         showDiffMessage("No changes for this file");

@@ -4,11 +4,14 @@
 // the files of the selected one with its ref, branch and date and the Apply,
 // Pop and Drop buttons, and the side-by-side diff of the selected file.
 //
-// The page only reads: three loader queries run on workers and their results
+// The page only reads: three loader queries run on workers (a diff is parsed
+// there too, as a long one takes a while) and their results
 // come back on the UI thread, each checked against what the page shows now
 // (repository, file-list generation, diff path) before it is used. A click on
-// Apply, Pop or Drop only emits the stash's index; the main window runs the
-// command and calls setBusy, reload or setRepository.
+// Apply, Pop or Drop only emits the stash's index and commit id; the main
+// window runs the command and calls setBusy, reload or setRepository. While an
+// action runs the three buttons are disabled: until the list is read again,
+// an index may name another stash than the row shows.
 //
 // Everything is rebuilt rather than patched: a new stash list or another
 // selected stash rebuilds the page, a file list only the files card, a diff
@@ -18,6 +21,7 @@
 
 #include "desktop/loader/stashEntry.h"
 #include "desktop/loader/workingChanges.h"
+#include "diff/preparedDiff.h"
 #include "glimra/common/signal.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/widget.h"
@@ -37,6 +41,7 @@
 #include <vector>
 
 namespace glimra::ui {
+class Button;
 class ResizablePanel;
 }
 
@@ -59,7 +64,10 @@ public:
     void setRepository(std::filesystem::path repository);
     /** Loads the stash list again; what is on screen stays until it arrives. */
     void reload();
-    /** A stash action of the main window runs; the next stash list clears it. */
+    /**
+     * A stash action of the main window runs: Apply, Pop and Drop are disabled
+     * until setBusy(false) or a stash list whose load started after this call.
+     */
     void setBusy(bool busy);
 
     const std::filesystem::path& repository() const { return m_repoPath; }
@@ -78,10 +86,10 @@ public:
     glimra::ui::TreeView::Item* stashItem(int index) const;
     glimra::ui::TreeView::Item* fileItem(const std::string& path) const;
 
-    /** Apply, Pop and Drop: the selected stash's index. */
-    glimra::ui::Signal<int> applyRequested;
-    glimra::ui::Signal<int> popRequested;
-    glimra::ui::Signal<int> dropRequested;
+    /** Apply, Pop and Drop: the selected stash's index and its commit id, as listed. */
+    glimra::ui::Signal<int, std::string> applyRequested;
+    glimra::ui::Signal<int, std::string> popRequested;
+    glimra::ui::Signal<int, std::string> dropRequested;
 
 protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
@@ -100,11 +108,14 @@ private:
     void onFileSelected(glimra::ui::TreeView::Item* item);
     void requestFileDiff(int index, std::string path);
     void showDiffMessage(const std::string& text);
-    void showDiff(const std::string& diffText);
-    void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository);
+    /** The viewer with a diff parsed on the worker, or "No changes for this file" when it has no rows. */
+    void showDiff(vantor::diff::PreparedDiff diff);
+    void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository,
+        std::uint64_t generation);
     void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
-    void onFileDiffLoaded(std::exception_ptr error, Loaded<std::string> result, const std::string& path);
-    void emitForSelected(glimra::ui::Signal<int>& signal);
+    void onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path);
+    void emitForSelected(glimra::ui::Signal<int, std::string>& signal);
+    void enableActions();
     void repaint();
 
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
@@ -117,6 +128,8 @@ private:
     std::vector<StashEntry> m_stashes;
     bool m_loadingStashes = false;
     bool m_busy = false;
+    std::uint64_t m_listGeneration = 0; // bumped by every stash-list load
+    std::uint64_t m_busyGeneration = 0; // the last load started before the running action
     std::optional<int> m_selectedIndex;
     std::vector<WorkingFileChange> m_files;
     std::uint64_t m_filesGeneration = 0;
@@ -125,6 +138,7 @@ private:
     glimra::ui::ResizablePanel* m_listPanel = nullptr;
     glimra::ui::TreeView* m_stashList = nullptr;
     std::unordered_map<glimra::ui::TreeView::Item*, int> m_stashItems;
+    std::vector<glimra::ui::Button*> m_actionButtons;
     glimra::ui::TreeView::Item* m_selectedStashItem = nullptr;
     glimra::ui::TreeView* m_filesTree = nullptr;
     std::unordered_map<glimra::ui::TreeView::Item*, std::string> m_fileItems;

@@ -9,6 +9,7 @@
 #include "glimra/ui/treeViewStyle.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace glimra::ui {
 
@@ -134,31 +135,44 @@ TreeView::Item* TreeView::addItem(const std::string& text, const Image& icon)
     return plain;
 }
 
-bool TreeView::subtreeContains(const Item* root, const Item* item) const
-{
-    for (const Item* i = item; i; i = i->parent) {
-        if (i == root)
-            return true;
-    }
-    return false;
-}
-
 void TreeView::removeItem(Item* item)
 {
-    if (!item)
-        return;
+    removeItems({ item });
+}
+
+void TreeView::removeItems(const std::vector<Item*>& items)
+{
+    const std::unordered_set<const Item*> doomed(items.begin(), items.end());
+    const auto inDoomedSubtree = [&doomed](const Item* item) {
+        for (const Item* up = item; up; up = up->parent) {
+            if (doomed.contains(up))
+                return true;
+        }
+        return false;
+    };
     const auto before = m_selectedItems.size();
-    std::erase_if(m_selectedItems, [&](Item* selected) { return subtreeContains(item, selected); });
-    if (m_currentItem && subtreeContains(item, m_currentItem))
+    std::erase_if(m_selectedItems, inDoomedSubtree);
+    if (m_currentItem && inDoomedSubtree(m_currentItem))
         m_currentItem = nullptr;
-    auto& siblings = item->parent ? item->parent->children : m_roots;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [item](const auto& own) { return own.get() == item; });
-    if (it != siblings.end()) {
-        auto doomed = std::move(*it);
-        siblings.erase(it);
-        m_rows.clear(); // no row may point into the destroyed subtree, even before the rebuild
-        doomed.reset();
+    // The lists to sweep; an item below another doomed one goes with that one's subtree.
+    std::unordered_set<Item*> parents;
+    bool fromRoots = false;
+    for (Item* item : items) {
+        if (!item || (item->parent && inDoomedSubtree(item->parent)))
+            continue;
+        if (item->parent)
+            parents.insert(item->parent);
+        else
+            fromRoots = true;
     }
+    const auto sweep = [&doomed](std::vector<std::unique_ptr<Item>>& siblings) {
+        std::erase_if(siblings, [&doomed](const std::unique_ptr<Item>& own) { return doomed.contains(own.get()); });
+    };
+    m_rows.clear(); // no row may point into a destroyed subtree, even before the rebuild
+    if (fromRoots)
+        sweep(m_roots);
+    for (Item* parent : parents)
+        sweep(parent->children);
     invalidateRows();
     // Announced last: a slot may remove more items, rebuild the tree or destroy it.
     if (m_selectedItems.size() != before)

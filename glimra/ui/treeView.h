@@ -88,6 +88,12 @@ public:
     Item* addItem(const std::string& text, const Image& icon = {});
     /** Destroys the item and its subtree; a selection inside it is dropped with currentChanged. */
     void removeItem(Item* item);
+    /**
+     * Destroys each item (null ones skipped) and its subtree, sweeping each
+     * list of siblings once: ten thousand removals cost about one. A selection
+     * inside them is dropped with at most one currentChanged.
+     */
+    void removeItems(const std::vector<Item*>& items);
     /** Destroys every item, empties the selection and scrolls to the top; emits nothing. */
     void clear();
     const std::vector<std::unique_ptr<Item>>& roots() const { return m_roots; }
@@ -185,7 +191,6 @@ private:
     void rebuildVisibleRows();
     void appendRows(Item* item, std::size_t depth);
     static void setExpandedRecursive(Item& item, bool expanded);
-    bool subtreeContains(const Item* root, const Item* item) const;
     void extendSelectionTo(Item* item);
     std::optional<std::size_t> pageTarget(Key key, std::optional<std::size_t> hot);
     std::optional<std::size_t> nearestSelectable(std::size_t row, int preferredStep);

@@ -14,8 +14,10 @@
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toaster.h"
+#include "glimra/ui/event.h"
 
 #include <fstream>
+#include <memory>
 #include <ranges>
 
 namespace fs = std::filesystem;
@@ -179,6 +181,94 @@ TEST_F(ChangesPageTest, ATypedMessageWithNonAsciiTextCommitsAndAmendRewritesTheL
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "amended\n\n");
     EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before) << "amend replaced the commit, it added none";
     EXPECT_EQ(sandbox.git(repo, { "show", "--name-only", "--format=", "HEAD" }), "README.md\nnotes.txt\n");
+}
+
+TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepositorySwitchesUntilACommitSucceeds)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 1;\n}\n");
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "b.txt", "b\n", "first");
+    sandbox.writeFile(other, "b.txt", "b changed\n");
+    sandbox.git(other, { "add", "b.txt" });
+    // The card is rebuilt once a reload has landed: the old field is gone (a new one may take its address).
+    const auto waitForNewCard = [this](glimra::ui::TextField* old) {
+        auto token = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = token;
+        old->visibilityChanged.connect([token = std::move(token)](glimra::ui::VisibilityChangedEvent&) {});
+        ASSERT_TRUE(runUntil([&] { return watch.expired() && page().commitMessageField(); }));
+    };
+
+    openOnChanges(repo);
+    click(centreOf(*page().commitMessageField()));
+    type("Fix the readme");
+    click(centreOf(*page().amendToggle()));
+    ASSERT_TRUE(page().amendToggle()->isChecked());
+
+    // Staging another file rebuilds the card.
+    clickCheckBox(treeItem("src/app.cpp"));
+    waitForOperation();
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+
+    // Back from another application, the page reloads.
+    glimra::ui::TextField* field = page().commitMessageField();
+    native().gainFocus();
+    waitForNewCard(field);
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+
+    // A reload while typing: the keys go on into the new card.
+    click(centreOf(*page().commitMessageField()));
+    field = page().commitMessageField();
+    refreshFromTheMenu();
+    waitForNewCard(field);
+    type("!");
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");
+
+    // Another repository has a card of its own; coming back brings this one's back.
+    openOnChanges(other);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "");
+    EXPECT_FALSE(page().amendToggle()->isChecked());
+    click(centreOf(*page().commitMessageField()));
+    type("Other draft");
+    openOnChanges(repo);
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+
+    // A commit that fails keeps both, through the reload after it too.
+    sandbox.writeFile(repo, ".git/hooks/pre-commit", "#!/bin/sh\nexit 1\n");
+    fs::permissions(repo / ".git/hooks/pre-commit", fs::perms::owner_all);
+    window->toaster().clear(); // the staging's toast sits over the card
+    click(centreOf(*page().amendToggle()));
+    ASSERT_FALSE(page().amendToggle()->isChecked());
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, vantor::desktop::TaskStatus::failed);
+    field = page().commitMessageField();
+    refreshFromTheMenu();
+    waitForNewCard(field);
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");
+    EXPECT_FALSE(page().amendToggle()->isChecked());
+
+    // A commit that succeeds ends it, in this repository only.
+    fs::remove(repo / ".git/hooks/pre-commit");
+    window->toaster().clear(); // the failure's toast sits over the button's corner
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Fix the readme!\n");
+    EXPECT_EQ(page().commitMessageField(), nullptr) << "nothing staged any more";
+    sandbox.writeFile(repo, "notes.txt", "later\n");
+    sandbox.git(repo, { "add", "notes.txt" });
+    refreshFromTheMenu();
+    ASSERT_TRUE(runUntil([this] { return page().commitMessageField() != nullptr; }));
+    EXPECT_EQ(page().commitMessageField()->text(), "");
+    EXPECT_FALSE(page().amendToggle()->isChecked());
+    openOnChanges(other);
+    EXPECT_EQ(page().commitMessageField()->text(), "Other draft");
 }
 
 TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)

@@ -48,7 +48,7 @@ TEST(CommandTitles, TitlesFailureTitlesAndClasses)
         {makeGitRepoBranchPushCommand("origin", "local", "main"), "Push origin/main", "Push failed", 1},
         {makeGitRepoBranchFastForwardCommand("topic", "origin", "topic", false), "Fast forward topic", "Fast forward failed", 3},
         {makeGitRepoStashCommand("m"), "Stash changes", "git stash failed", 3},
-        {makeGitRepoStashActionCommand(StashAction::pop, "stash@{3}"), "Stash pop stash@{3}", "git stash pop failed", 3},
+        {makeGitRepoStashActionCommand(StashAction::pop, "stash@{3}", id), "Stash pop stash@{3}", "git stash pop failed", 3},
         {makeGitRepoStageFileCommand("src/a.c", "x"), "Stage src/a.c", "Failed to stage src/a.c", 3},
         {makeGitRepoStageFileRemovalCommand("src/a.c"), "Remove src/a.c", "Failed to remove src/a.c", 3},
         {makeGitRepoStagePathsCommand({"a"}), "Stage 1 item", "Failed to stage selection", 3},

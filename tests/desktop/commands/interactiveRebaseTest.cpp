@@ -230,6 +230,7 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     std::string todo, firstMessage;
     std::vector<std::string> files;
     git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
+                {{"sha1"}, 0, {}},        // rev-parse --show-object-format
                 {{}, 0, [&] {
                      const fs::path dir = rebaseMessageDir(repo);
                      for (const auto& entry : fs::directory_iterator(dir))
@@ -248,8 +249,9 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     const std::string dir = rebaseMessageDir(repo).string(); // holds a quote: "it's a repo"
     const std::string quotedDir = "'" + dir.substr(0, dir.find('\'')) + "'\\''" + dir.substr(dir.find('\'') + 1);
     EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-toplevel"}));
-    EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
-    EXPECT_EQ(git.environments.at(1), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
+    EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-object-format"}));
+    EXPECT_EQ(git.calls.at(2), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
+    EXPECT_EQ(git.environments.at(2), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"git-rebase-todo", "msg-0", "msg-1"})); // the stale folder went
     EXPECT_EQ(firstMessage, "one\r\n");
@@ -257,6 +259,70 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     EXPECT_NE(todo.find("git commit --amend -F " + quotedDir + "/msg-1'\n"), std::string::npos) << todo;
     EXPECT_TRUE(todo.starts_with("exec git rev-parse --verify HEAD >" + quotedDir + "/head-0'\npick " + ids[0] + "\n")) << todo;
     EXPECT_FALSE(messagesKept()); // no rebase in progress afterwards: tidied
+}
+
+TEST_F(RebaseTest, GitsOwnTodoHoldsExactlyThePlannedSteps)
+{
+    using A = RebaseAction;
+    const GitCommandResult result = rebase({step(1, A::edit), step(3, A::pick), step(2, A::drop),
+                                            step(4, A::reword, "four"), step(5, A::fixup)});
+    ASSERT_EQ(result.exitCode, 1) << result.errorMessage;
+    // What git itself holds, done and still to do, read from its state folder.
+    const RebaseState state = readRebaseState(repo);
+    ASSERT_TRUE(state.inProgress);
+    struct Planned { RebaseAction action; std::string id; };
+    const std::vector<Planned> planned = {{A::edit, ids[0]}, {A::pick, ids[2]}, {A::drop, ids[1]},
+                                          {A::pick, ids[3]}, {A::fixup, ids[4]}}; // a reword is picked, then amended
+    ASSERT_EQ(state.steps.size(), planned.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(state.steps[i].action, planned[i].action);
+        EXPECT_EQ(state.steps[i].commitId, planned[i].id);
+    }
+    EXPECT_EQ(sequencer(SequencerAction::continueOperation).exitCode, 0);
+    EXPECT_EQ(subjects(), "four\nc3\nc1\n");
+}
+
+TEST_F(RebaseTest, APlanWithAnIdThatIsNoFullObjectIdIsRefusedBeforeAnythingIsWritten)
+{
+    using A = RebaseAction;
+    const std::string hostile[] = {ids[1] + "\nexec touch pwned", "exec touch pwned", ids[1].substr(0, 12), "HEAD~1",
+                                   ids[1] + " ", std::string(64, 'a')};
+    for (const std::string& id : hostile) {
+        SCOPED_TRACE(id);
+        std::vector<RebasePlanStep> steps{step(1, A::pick), step(2, A::pick), step(3, A::pick)};
+        steps[1].commitId = id;
+        const GitCommandResult result = rebase(std::move(steps));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorMessage, "Step 2 of the plan has no full commit id (40 hexadecimal digits); nothing was changed");
+        EXPECT_FALSE(inProgress());
+        EXPECT_FALSE(messagesKept());
+        EXPECT_EQ(sandbox.headId(repo), tip);
+        EXPECT_FALSE(fs::exists(repo / "pwned"));
+    }
+}
+
+TEST(RebaseObjectFormat, ASha256RepositoryTakesItsSixtyFourDigitIdsAndRefusesShorterOnes)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path repo = sandbox.path("sha256");
+    fs::create_directories(repo);
+    sandbox.git(repo, {"init", "-q", "--object-format=sha256", "-b", "main"});
+    const std::string base = sandbox.commitFile(repo, "a.txt", "base\n", "base");
+    const std::string first = sandbox.commitFile(repo, "b.txt", "b\n", "b");
+    const std::string second = sandbox.commitFile(repo, "c.txt", "c\n", "c");
+    ASSERT_EQ(first.size(), 64u);
+
+    using A = RebaseAction;
+    GitRepoInteractiveRebaseCommand shortIds(RebasePlan{base, {{first.substr(0, 40), "b", A::pick, {}, 0}}});
+    const GitCommandResult refused = runCommand(shortIds, repo);
+    EXPECT_EQ(refused.errorMessage, "Step 1 of the plan has no full commit id (64 hexadecimal digits); nothing was changed");
+    EXPECT_EQ(sandbox.headId(repo), second);
+
+    GitRepoInteractiveRebaseCommand swap(RebasePlan{base, {{second, "c", A::pick, {}, 1}, {first, "b", A::reword, "b, reworded", 0}}});
+    const GitCommandResult result = runCommand(swap, repo);
+    ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(sandbox.git(repo, {"log", "--format=%s", base + "..HEAD"}), "b, reworded\nc\n");
 }
 
 TEST_F(ConflictingRebaseTest, SkippedRewordDoesNotRewordTheCommitBeforeIt)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace vantor::desktop;
 using vantor::testing::runCommand;
@@ -74,7 +75,7 @@ TEST_F(WorkTreeTest, StashActionsApplyPopAndDrop)
     sandbox.git(repo, {"stash", "push", "-q"});
 
     auto run = [this](StashAction action, std::string ref) {
-        const auto command = makeGitRepoStashActionCommand(action, std::move(ref));
+        const auto command = makeGitRepoStashActionCommand(action, ref, sandbox.revParse(repo, ref));
         return runCommand(*command, repo);
     };
     EXPECT_EQ(run(StashAction::apply, "stash@{1}").exitCode, 0);
@@ -89,20 +90,71 @@ TEST_F(WorkTreeTest, StashActionsApplyPopAndDrop)
 
     EXPECT_EQ(run(StashAction::drop, "stash@{0}").exitCode, 0);
     EXPECT_EQ(sandbox.git(repo, {"stash", "list"}), "");
+}
 
-    const GitCommandResult missing = run(StashAction::drop, "stash@{5}");
-    EXPECT_NE(missing.exitCode, 0);
-    EXPECT_FALSE(missing.errorMessage.empty());
+TEST_F(WorkTreeTest, AStashActionRefusesWhenItsIndexNoLongerNamesTheChosenStash)
+{
+    sandbox.writeFile(repo, "tracked.txt", "older\n");
+    sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
+    sandbox.writeFile(repo, "tracked.txt", "newer\n");
+    sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+    const std::string newer = sandbox.revParse(repo, "stash@{0}");
+    const std::string older = sandbox.revParse(repo, "stash@{1}");
+
+    struct Case {
+        const char* what;
+        std::function<void()> elsewhere; // what happens outside between the listing and the click
+        StashAction action;
+        std::string ref;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"a stash pushed elsewhere moved the chosen one down",
+         [&] {
+             sandbox.writeFile(repo, "tracked.txt", "newest\n");
+             sandbox.git(repo, {"stash", "push", "-q", "-m", "newest"});
+         },
+         StashAction::drop, "stash@{0}", newer},
+        {"the chosen one was dropped elsewhere: its place holds the next",
+         [&] { sandbox.git(repo, {"stash", "drop", "-q", "stash@{1}"}); }, StashAction::pop, "stash@{1}", newer},
+        {"the list got shorter than the index", [] {}, StashAction::apply, "stash@{5}", older},
+        {"no id given", [] {}, StashAction::drop, "stash@{0}", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.elsewhere();
+        const std::string listed = sandbox.git(repo, {"stash", "list", "--format=%H"});
+        const std::string worktree = sandbox.readFile(repo, "tracked.txt");
+        const auto command = makeGitRepoStashActionCommand(c.action, c.ref, c.id);
+        const GitCommandResult result = runCommand(*command, repo);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorMessage, c.ref + " is no longer the stash you chose: the stash list has changed; nothing was done");
+        EXPECT_EQ(sandbox.git(repo, {"stash", "list", "--format=%H"}), listed);
+        EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), worktree);
+    }
 }
 
 TEST_F(WorkTreeTest, StashActionRefusesUnknownActionsAndOptionLikeRefs)
 {
     ScriptedGit git;
-    const auto unknown = makeGitRepoStashActionCommand(static_cast<StashAction>(7), "stash@{0}");
+    const std::string id(40, 'a');
+    const auto unknown = makeGitRepoStashActionCommand(static_cast<StashAction>(7), "stash@{0}", id);
     EXPECT_EQ(runCommand(*unknown, repo, git.runner()).exitCode, 1);
-    const auto hostile = makeGitRepoStashActionCommand(StashAction::drop, "--all");
+    const auto hostile = makeGitRepoStashActionCommand(StashAction::drop, "--all", id);
     EXPECT_EQ(runCommand(*hostile, repo, git.runner()).exitCode, 1);
     EXPECT_TRUE(git.calls.empty());
+}
+
+TEST(StashAction, AsksWhichStashTheIndexNamesRightBeforeItActs)
+{
+    ScriptedGit git;
+    const std::string id(40, 'b');
+    git.runs = {{{id}, 0, {}}};
+    const auto pop = makeGitRepoStashActionCommand(StashAction::pop, "stash@{2}", id);
+    EXPECT_EQ(runCommand(*pop, "/repo", git.runner()).exitCode, 0);
+    ASSERT_EQ(git.calls.size(), 2u);
+    EXPECT_EQ(git.calls[0], (std::vector<std::string>{"-C", "/repo", "rev-parse", "--verify", "--quiet", "stash@{2}"}));
+    EXPECT_EQ(git.calls[1], (std::vector<std::string>{"-C", "/repo", "stash", "pop", "stash@{2}"}));
 }
 
 TEST(StashOutput, NothingToSaveIsAFailureWhateverGitSays)

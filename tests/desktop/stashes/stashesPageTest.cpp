@@ -10,6 +10,7 @@
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -188,6 +189,84 @@ TEST_F(StashesPageTest, AFailedActionClearsTheBusyMarkAndLosesNothing)
     EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "local edit\n");
     EXPECT_EQ(stashMessages(repo).size(), 1u) << "the stash is still there";
     EXPECT_EQ(page().stashes().size(), 1u);
+}
+
+TEST_F(StashesPageTest, ActionsAreDisabledWhileOneRunsAndUntilTheListIsReadAgain)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "b.txt", "older\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "older" });
+    sandbox.writeFile(repo, "c.txt", "newer\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "newer" });
+    openOnStashes(repo, 2);
+    ASSERT_EQ(page().selectedIndex(), 0);
+    const std::size_t tasksBefore = window->taskRegistry().tasks().size();
+
+    clickButton("Pop");
+    EXPECT_TRUE(page().isBusy());
+    for (const char* action : { "Apply", "Pop", "Drop" })
+        EXPECT_FALSE(findButton(page(), action)->isEnabled()) << action;
+    clickButton("Pop"); // a second click while git pops: stash@{0} is about to be another stash
+    EXPECT_EQ(window->taskRegistry().tasks().size(), tasksBefore + 1) << "the second click started nothing";
+
+    // The pop is done, but the list on screen is the old one until it is read again.
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns(); }));
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::succeeded);
+    EXPECT_TRUE(page().isBusy());
+    EXPECT_FALSE(findButton(page(), "Pop")->isEnabled());
+    clickButton("Pop");
+
+    ASSERT_TRUE(runUntil([&] { return page().stashes().size() == 1 && !page().isBusy(); }));
+    EXPECT_EQ(window->taskRegistry().tasks().size(), tasksBefore + 1);
+    EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "On main: older" }));
+    EXPECT_EQ(sandbox.readFile(repo, "c.txt"), "newer\n");
+    EXPECT_FALSE(fs::exists(repo / "b.txt"));
+    EXPECT_EQ(page().stashItem(0)->text, "stash@{0}  \u00b7  main  \u00b7  older");
+    for (const char* action : { "Apply", "Pop", "Drop" })
+        EXPECT_TRUE(findButton(page(), action)->isEnabled()) << action;
+}
+
+TEST_F(StashesPageTest, AnActionOnAStashListChangedElsewhereIsRefusedAndTheListReadAgain)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    for (const std::string name : { "older", "newer" }) {
+        sandbox.writeFile(repo, "a.txt", name + "\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-m", name });
+    }
+    openOnStashes(repo, 2);
+    ASSERT_EQ(page().selectedIndex(), 0) << "the row of \"newer\"";
+
+    // Behind the page's back a shell drops "newer" and pushes "outside": stash@{0} names another stash.
+    sandbox.git(repo, { "stash", "drop", "-q", "stash@{0}" });
+    sandbox.writeFile(repo, "a.txt", "outside\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "outside" });
+    std::string asked;
+    answerNextMessageBox(1, asked);
+    clickButton("Drop");
+    EXPECT_EQ(asked, "Drop stash?: Drop stash@{0}? This cannot be undone.");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && !page().isBusy() && !page().isLoadingStashes()
+                                   && page().stashItem(0) && page().stashItem(0)->text.ends_with("outside"); }));
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::failed);
+    EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "On main: outside", "On main: older" })) << "nothing dropped";
+    const std::vector<std::string> toasts = toastLines();
+    EXPECT_NE(std::ranges::find(toasts,
+                  "Stash drop stash@{0}: stash@{0} is no longer the stash you chose: the stash list has changed; nothing was done"),
+        toasts.end())
+        << ::testing::PrintToString(toasts);
+
+    // The same with Pop: "older" at stash@{1} was listed; elsewhere it is popped, "outside" is left.
+    selectStash(1);
+    sandbox.git(repo, { "stash", "drop", "-q", "stash@{1}" });
+    sandbox.writeFile(repo, "a.txt", "local\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "local" });
+    clickButton("Pop");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && !page().isBusy() && page().stashes().size() == 2
+                                   && page().stashItem(0)->text.ends_with("local"); }));
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::failed);
+    EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "On main: local", "On main: outside" }));
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "base\n") << "nothing popped into the work tree";
 }
 
 TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)

@@ -89,6 +89,31 @@ TEST_F(TreeViewTest, RemovingAnItemDropsItsSelectedDescendants)
     EXPECT_TRUE(changes.empty());
 }
 
+TEST_F(TreeViewTest, RemovingManyItemsAtOnceDropsTheirSubtreesAndAnnouncesTheSelectionOnce)
+{
+    fill();
+    Item* c = tree->addItem("c");
+    Item* c1 = c->addChild("c1");
+    Item* d = tree->addItem("d");
+    tree->setSelectionMode(TreeView::SelectionMode::Multi);
+    tree->setSelectedItems({ a1, b, c1 });
+    changes.clear();
+    // c1 lies inside c, which goes too; a null item is skipped.
+    tree->removeItems({ a2, c1, nullptr, b, c });
+    EXPECT_EQ(changes, std::vector<Item*> { a1 });
+    EXPECT_EQ(selectedTexts(), std::vector<std::string> { "a1" });
+    std::vector<std::string> rows;
+    for (const auto& row : tree->visibleRows())
+        rows.push_back(row.item->text);
+    EXPECT_EQ(rows, (std::vector<std::string> { "a", "a1", "d" }));
+
+    changes.clear();
+    tree->removeItems({ d });
+    tree->removeItems({});
+    EXPECT_TRUE(changes.empty()) << "nothing selected went";
+    EXPECT_EQ(tree->roots().size(), 1u);
+}
+
 TEST_F(TreeViewTest, ClickSelectionFollowsTheModeAndModifiers)
 {
     // Rows: 0 a, 1 a1, 2 a2, 3 b.
