@@ -311,27 +311,87 @@ const std::vector<Widget*>& Window::focusChain()
 
 namespace {
 
-// Follows explicit focus links from `start`; the first visible focusable widget
-// wins. A cycle without one ends the walk.
-Widget* followFocusLinks(Widget* start, Widget* (Widget::*link)() const)
+enum class TabDirection { Forward, Backward };
+
+Widget* linkOf(const Widget* widget, TabDirection direction)
 {
-    std::unordered_set<Widget*> seen;
-    for (Widget* w = (start->*link)(); w && seen.insert(w).second; w = (w->*link)()) {
-        if (w->isVisible() && w->isFocusable())
-            return w;
+    return direction == TabDirection::Forward ? widget->nextFocus() : widget->previousFocus();
+}
+
+// Visible up to its window (whose own visibility does not matter, as for setFocus).
+bool isShown(const Widget* widget)
+{
+    for (const Widget* w = widget; w; w = w->parent()) {
+        if (w == w->window())
+            return true;
+        if (!w->isVisible())
+            return false;
+    }
+    return false; // not in a window's tree
+}
+
+// Where a link to `target` lands: the target itself when it takes focus, else
+// its first focusable descendant (last, going backwards), so a link may name a
+// whole area (a stack of pages) and Tab enters whichever part of it shows.
+Widget* landingIn(Widget* target, TabDirection direction)
+{
+    if (!isShown(target))
+        return nullptr;
+    if (target->isFocusable())
+        return target;
+    std::vector<Widget*> chain;
+    target->collectFocusChain(chain);
+    if (chain.empty())
+        return nullptr;
+    return direction == TabDirection::Forward ? chain.front() : chain.back();
+}
+
+// Follows explicit focus links from `start`; the first link that lands on a
+// shown focusable widget wins. A cycle without one ends the walk.
+Widget* followFocusLinks(const Widget* start, TabDirection direction)
+{
+    std::unordered_set<const Widget*> seen;
+    for (Widget* w = linkOf(start, direction); w && seen.insert(w).second; w = linkOf(w, direction)) {
+        if (Widget* landing = landingIn(w, direction))
+            return landing;
     }
     return nullptr;
+}
+
+// Tab from the last focusable widget of an area that has a link of its own
+// (Shift+Tab from the first) leaves the area along that link; the innermost
+// such area decides.
+Widget* leaveLinkedArea(Widget* focus, TabDirection direction)
+{
+    for (Widget* area = focus->parent(); area && area != focus->window(); area = area->parent()) {
+        if (!linkOf(area, direction))
+            continue;
+        std::vector<Widget*> chain;
+        area->collectFocusChain(chain);
+        const Widget* edge = chain.empty() ? nullptr : direction == TabDirection::Forward ? chain.back() : chain.front();
+        if (edge != focus)
+            return nullptr; // the focus moves on inside the area
+        return followFocusLinks(area, direction);
+    }
+    return nullptr;
+}
+
+Widget* linkedTabTarget(Widget* focus, TabDirection direction)
+{
+    if (!focus)
+        return nullptr;
+    if (Widget* linked = followFocusLinks(focus, direction))
+        return linked;
+    return leaveLinkedArea(focus, direction);
 }
 
 } // namespace
 
 void Window::focusNext()
 {
-    if (m_focusWidget) {
-        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::nextFocus)) {
-            linked->setFocus(true);
-            return;
-        }
+    if (Widget* linked = linkedTabTarget(m_focusWidget, TabDirection::Forward)) {
+        linked->setFocus(true);
+        return;
     }
     const auto& chain = focusChain();
     if (chain.empty())
@@ -343,11 +403,9 @@ void Window::focusNext()
 
 void Window::focusPrevious()
 {
-    if (m_focusWidget) {
-        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::previousFocus)) {
-            linked->setFocus(true);
-            return;
-        }
+    if (Widget* linked = linkedTabTarget(m_focusWidget, TabDirection::Backward)) {
+        linked->setFocus(true);
+        return;
     }
     const auto& chain = focusChain();
     if (chain.empty())

@@ -89,6 +89,12 @@ public:
     /** The cached Tab chain, rebuilt after tree or visibility changes. */
     const std::vector<Widget*>& focusChain();
     void markFocusChainStale() { m_focusChainStale = true; }
+    /**
+     * Tab and Shift+Tab. The focus widget's explicit links go first (see
+     * Widget::setNextFocus); leaving the last focusable widget of an area that
+     * has a link of its own follows the area's link; otherwise the chain's
+     * order, wrapping at its ends.
+     */
     void focusNext();
     void focusPrevious();
 
@@ -141,7 +147,6 @@ protected:
 private:
     void createNativeWindow();
     Popup* topmostPopupAt(Point point) const;
-    void walkFocusLinks(Widget* Widget::*link, Widget* (Widget::*next)() const);
 
     bool openMnemonic(KeyModifier modifiers, const std::string& text);
 
