@@ -113,8 +113,10 @@ ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra
     while (!outcome->has_value() && !app->platform().isQuitting())
         app->runModalLoop(owner);
     chooser.join(); // after a quit, until the chooser closes: its answer is dropped
-    if (owner)
+    if (owner) {
         owner->setEnabled(true);
+        owner->activate(); // the chooser had the keyboard; nobody else may hand it back
+    }
     if (!outcome->has_value())
         return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     return std::move(**outcome);

@@ -97,6 +97,7 @@ Window::~Window()
         app->removeWindow(this);
     keyFilter = nullptr;
     m_focusWidget = nullptr;
+    m_focusBeforePopups = nullptr;
     m_focusChainCache.clear();
     m_ownedPopups.clear(); // closed above; nothing left open refers to us
     m_tooltips.reset();
@@ -239,6 +240,8 @@ void Window::openPopup(Popup* popup)
         m_tooltips->reset();
     if (!popup || std::find(m_openPopups.begin(), m_openPopups.end(), popup) != m_openPopups.end())
         return;
+    if (m_openPopups.empty())
+        m_focusBeforePopups = m_focusWidget;
     m_openPopups.push_back(popup);
     popup->setWindowPointer(this);
     popup->attachToWindow({ this, true }); // its subtree too, and its window position
@@ -270,6 +273,12 @@ void Window::closePopup(Popup* popup)
     std::erase(m_openPopups, popup);
     if (m_openPopups.size() != before)
         update();
+    if (m_openPopups.empty()) {
+        // A popup that took the keys (a field in it, a press on it) hands them back.
+        Widget* giveBack = std::exchange(m_focusBeforePopups, nullptr);
+        if (giveBack && !m_focusWidget)
+            giveBack->setFocus(true);
+    }
     // Deleted at the next frame, never here: a popup may close itself from its own handler.
     auto owned = std::find_if(m_ownedPopups.begin(), m_ownedPopups.end(), [popup](const auto& p) { return p.get() == popup; });
     if (owned != m_ownedPopups.end()) {
@@ -600,6 +609,12 @@ void Window::setCursor(CursorShape shape)
 
 Point Window::contentOrigin() const { return m_impl ? m_impl->contentOrigin() : Point {}; }
 
+void Window::activate()
+{
+    if (m_impl && m_impl->isShown())
+        m_impl->activate();
+}
+
 void Window::setEnabled(bool enabled)
 {
     m_enabled = enabled;
@@ -627,6 +642,9 @@ void Window::forgetWidget(Passkey<Widget>, Widget* widget)
 {
     if (widget == m_menuBarWidget)
         m_menuBarWidget = nullptr; // taken out of the tree or destroyed (clearChildren)
+    // Before the popups below close: the last one to close gives this focus back.
+    if (m_focusBeforePopups && widget->containsInSubtree(m_focusBeforePopups))
+        m_focusBeforePopups = nullptr;
     // A popup anchored in the subtree (its context menu, a dropdown) closes with it: the
     // context menu it shows is about to be freed, and the anchor must not be read again.
     for (Popup* popup : std::vector<Popup*>(m_openPopups)) { // closing edits the list

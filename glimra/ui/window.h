@@ -60,7 +60,8 @@ public:
     /** Destroys the native window; the object lives on until its owner deletes it. */
     virtual void close();
 
-    // Popups.
+    // Popups. The widget with the focus when the first popup opens gets it
+    // back when the last one closes, unless the focus went elsewhere meanwhile.
     /** Shows a popup its caller keeps owning; an open popup is not raised again. */
     void openPopup(Popup* popup);
     /** Takes ownership and opens; the popup is deleted at the frame after it closes. */
@@ -124,6 +125,8 @@ public:
     bool isMinimized() const;
     void setCursor(CursorShape shape);
     Point contentOrigin() const;
+    /** Raises the window and gives it the desktop's keyboard input; nothing while it is not shown. */
+    void activate();
     /** A disabled window (behind a modal dialog) ignores input and keeps its size. */
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -165,6 +168,7 @@ private:
     std::vector<std::unique_ptr<Popup>> m_closedPopups;
     Popup* m_pressedPopup = nullptr;
     Widget* m_focusWidget = nullptr;
+    Widget* m_focusBeforePopups = nullptr; // given back when the last popup closes and took it
     std::vector<Widget*> m_focusChainCache;
     bool m_focusChainStale = true;
 };

@@ -1,6 +1,8 @@
 // Where the keyboard goes in the real main window on the offscreen backend:
 // the Tab order through the toolbar's search field, the sidebar and the shown
-// page, and the keys after a dialog or a message box has closed.
+// page, and the keys after a dialog or a message box has closed. Keys typed
+// "on the keyboard" reach the window the platform gave the input focus, as on
+// an X display without a window manager.
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 
@@ -14,6 +16,7 @@
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
+#include "tests/desktop/mainWindow/widgetSearch.h"
 
 #include <filesystem>
 
@@ -51,6 +54,34 @@ protected:
     {
         const auto& tab = window->tabStrip()->tabs().at(index);
         click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
+    }
+
+    /** Types on the keyboard: the keys reach whichever window has the input focus. */
+    void typeOnKeyboard(const std::string& text)
+    {
+        for (char c : text)
+            app.offscreen().pressKey(Key::Character, KeyModifier::None, std::string(1, c));
+    }
+    /** Clicks the button of the topmost other window, the dialog over the main window. */
+    void clickInDialog(const std::string& button)
+    {
+        glimra::ui::Window* dialog = app.windows().back();
+        ASSERT_NE(dialog, window.get());
+        glimra::ui::Button* found = findButton(*dialog, button);
+        ASSERT_NE(found, nullptr) << button;
+        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog);
+        native.pressMouse(centreOf(*found));
+        native.releaseMouse(centreOf(*found));
+    }
+    /** After the dialog: keys typed reach the search field that had the focus, and Ctrl+O the window's command. */
+    void expectTheKeyboardBackOnTheSearchField()
+    {
+        EXPECT_EQ(app.offscreen().inputFocus(), &native());
+        EXPECT_TRUE(searchField()->hasFocus());
+        typeOnKeyboard("fix");
+        EXPECT_EQ(window->searchBox()->textField()->text(), "fix");
+        app.offscreen().pressKey(Key::Character, KeyModifier::Control, "o");
+        EXPECT_TRUE(window->pages().openRepositoryPage->isVisible()) << "Ctrl+O opened the open page";
     }
 
     glimra::ui::Widget* searchField() { return window->searchBox()->textField(); }
@@ -109,6 +140,39 @@ TEST_F(KeyboardFocusTest, TabRunsFromTheSearchFieldThroughTheSidebarIntoTheShown
         backwards.insert(backwards.end(), { refTree(), selector(), searchField() });
         EXPECT_EQ(tabFrom(selector(), backwards.size(), KeyModifier::Shift), backwards);
     }
+}
+
+TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
+{
+    const fs::path repo = makeProject();
+    openAndWaitForHistory(repo);
+    click(centreOf(*searchField()));
+    ASSERT_TRUE(searchField()->hasFocus());
+
+    bool dialogHadTheKeyboard = false;
+    app.post([&] {
+        glimra::ui::Window* dialog = app.windows().back();
+        dialogHadTheKeyboard = app.offscreen().inputFocus() == &glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog);
+        clickInDialog("Stash Changes");
+    });
+    menuItem("Repository", "Stash Changes...")->trigger();
+    EXPECT_TRUE(dialogHadTheKeyboard);
+    ASSERT_TRUE(runUntil([&] { return sandbox.git(repo, { "stash", "list" }) != ""; })) << "the stash was made";
+    expectTheKeyboardBackOnTheSearchField();
+}
+
+TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheCouldNotOpenRepositoryBox)
+{
+    click(centreOf(*searchField()));
+    ASSERT_TRUE(searchField()->hasFocus());
+    std::string asked;
+    app.post([&] {
+        asked = app.windows().back()->title();
+        clickInDialog("No");
+    });
+    window->tryOpenRepository(sandbox.path("moved away"));
+    EXPECT_EQ(asked, "Could Not Open Repository");
+    expectTheKeyboardBackOnTheSearchField();
 }
 
 } // namespace
