@@ -468,6 +468,9 @@ void Window::onMouseMove(Point point)
         return;
     if (m_toaster->mouseMove(point)) {
         m_tooltips->reset();
+        // The pointer is on a toast now: what it hovered below must not stay lit.
+        if (Widget* hovered = std::exchange(m_hoveredChild, nullptr))
+            hovered->dispatchMouseLeave(mapToChild(point, hovered));
         return;
     }
     if (Popup* popup = topmostPopupAt(point)) {

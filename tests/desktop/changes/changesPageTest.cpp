@@ -13,7 +13,6 @@
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
-#include "glimra/ui/toaster.h"
 
 #include <fstream>
 #include <ranges>
@@ -163,11 +162,11 @@ TEST_F(ChangesPageTest, ATypedMessageWithNonAsciiTextCommitsAndAmendRewritesTheL
     EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before);
     EXPECT_EQ(page().commitMessageField(), nullptr) << "nothing staged any more";
 
-    window->toaster().clear(); // the commit's toast sits over the button's corner
     sandbox.writeFile(repo, "notes.txt", "later\n");
     sandbox.git(repo, { "add", "notes.txt" });
     refreshFromTheMenu();
     ASSERT_TRUE(runUntil([this] { return page().commitMessageField() != nullptr; }));
+    advance(40); // a tick of the toaster: the commit's toast, still up, moves off the card
     click(centreOf(*page().amendToggle()));
     EXPECT_TRUE(page().amendToggle()->isChecked());
     click(centreOf(*page().commitMessageField()));
