@@ -222,6 +222,7 @@ void MainWindow::buildContent(FlexLayout& root)
     bodyRow->addWidget(std::move(column), spacerItem());
     body->setLayout(std::move(bodyRow));
     root.addWidget(std::move(body), spacerItem());
+    linkFocusOrder();
 }
 
 void MainWindow::connectPageSignals()

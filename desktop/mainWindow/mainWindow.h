@@ -209,7 +209,8 @@ private:
     std::string enterFormsView();
     bool isFormPageShown() const;
     void showFormPage(glimra::ui::Widget* target);
-    void linkFocusOrder(glimra::ui::Widget* target);
+    /** Tab runs search field, repository selector, ref tree, the shown page, and round again. */
+    void linkFocusOrder();
     void hideFullPagesAndHome();
     void setTitleForRepository();
     void catchUpStashesPage();

@@ -3,12 +3,16 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/repositoryFolder.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/messageBox.h"
+#include "glimra/ui/select.h"
+#include "glimra/ui/textField.h"
 
 namespace vantor::desktop {
 
@@ -121,7 +125,6 @@ void MainWindow::showSettings(int section)
         setWidgetVisible(m_pages.settingsPage, true);
     }
     scrollSettingsToSection(section);
-    linkFocusOrder(m_pages.settingsPage);
 }
 
 void MainWindow::closeSettings()
@@ -170,7 +173,6 @@ void MainWindow::showRepositoryView()
         m_closeRepositoryItem->setEnabled(true);
     updateNavigateItems();
     updateRepositoryItems();
-    linkFocusOrder(m_tabView);
 }
 
 void MainWindow::showStashes()
@@ -227,18 +229,24 @@ void MainWindow::onTabChanged(int index)
     }
 }
 
-void MainWindow::linkFocusOrder(glimra::ui::Widget* target)
+void MainWindow::linkFocusOrder()
 {
-    if (!target)
+    glimra::ui::Widget* selector = m_sidebarController ? m_sidebarController->repositorySelect() : nullptr;
+    glimra::ui::Widget* refTree = m_sidebarController ? m_sidebarController->treeView() : nullptr;
+    glimra::ui::Widget* searchField = m_searchBox ? m_searchBox->textField() : nullptr;
+    if (!selector || !refTree || !searchField || !m_contentStack)
         return;
-    if (!target->isFocusable()) {
-        std::vector<glimra::ui::Widget*> chain;
-        target->collectFocusChain(chain);
-        if (!chain.empty())
-            target = chain.front();
-    }
-    // The sidebar's repository selector and ref tree come between the search
-    // field and the page once the sidebar is built.
+    // The content stack stands for the page that shows: Tab enters its first
+    // control and leaves its last one back to the search field, whichever
+    // page, tab or view is up, so no view change has to link again.
+    const auto link = [](glimra::ui::Widget* from, glimra::ui::Widget* to) {
+        from->setNextFocus(to);
+        to->setPreviousFocus(from);
+    };
+    link(searchField, selector);
+    link(selector, refTree);
+    link(refTree, m_contentStack);
+    link(m_contentStack, searchField);
     invalidateFocusChain();
 }
 

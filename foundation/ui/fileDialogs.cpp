@@ -127,8 +127,10 @@ ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra
         owner->setEnabled(false);
     while (!run->answer && !app->platform().isQuitting())
         app->runModalLoop(owner);
-    if (owner)
+    if (owner) {
         owner->setEnabled(true);
+        owner->activate(); // the chooser had the keyboard; nobody else may hand it back
+    }
     if (!run->answer) {
         {
             std::lock_guard lock(run->mutex);

@@ -6,6 +6,8 @@
 #include "glimra/ui/theme.h"
 #include "glimra/ui/windowImpl.h"
 
+#include <algorithm>
+
 namespace glimra::ui {
 
 Dialog::Dialog(Window* parent, const Rect& geometry, const std::string& title, int modality,
@@ -42,10 +44,14 @@ int Dialog::exec()
     else if (m_parent)
         m_parent->setEnabled(true);
     const int result = m_result;
+    Window* parent = m_parent;
     GuardScope guard(*this);
     finished.emit(result);
     if (!guard.widgetDestroyed())
         setVisible(false);
+    // The keyboard goes back where it was: no window manager may be there to do it.
+    if (parent && std::ranges::find(app->windows(), parent) != app->windows().end())
+        parent->activate();
     return result;
 }
 

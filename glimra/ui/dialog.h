@@ -13,9 +13,10 @@ class DialogStyle;
 /**
  * A top-level window run modally: exec disables its parent (every other
  * window with modality 1), shows the dialog, runs a nested loop until done()
- * and returns the result, then enables the parent again, emits `finished` and
- * hides the dialog. The object survives exec; callers read its fields after
- * an accepting result, then destroy it.
+ * and returns the result, then enables the parent again, emits `finished`,
+ * hides the dialog and gives the keyboard back to the parent. The object
+ * survives exec; callers read its fields after an accepting result, then
+ * destroy it.
  *
  * Results: 1 accepted, 0 rejected or closed through the window's close
  * button; other values are the caller's own.

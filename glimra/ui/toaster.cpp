@@ -65,6 +65,55 @@ void Toaster::setCorner(int corner)
     layoutToasts();
 }
 
+namespace {
+
+// What of a widget shows: its rectangle clipped by each ancestor's (a scrolled-away row shows nothing).
+Rect shownArea(const Widget& widget, const Window& window)
+{
+    Rect area = Rect::fromPointSize(widget.windowPosition(), widget.size());
+    for (const Widget* up = widget.parent(); up && up != &window; up = up->parent())
+        area = area.intersected(Rect::fromPointSize(up->windowPosition(), up->size()));
+    return area.intersected({ 0, 0, window.width(), window.height() });
+}
+
+} // namespace
+
+std::vector<Rect> Toaster::controlAreas(int stackHeight) const
+{
+    std::vector<Rect> areas;
+    for (const Widget* control : m_window.focusChain()) {
+        if (control->height() > stackHeight)
+            continue; // a list, tree or table: the toast hides a few of its rows, which scroll
+        if (const Rect area = shownArea(*control, m_window); !area.isEmpty())
+            areas.push_back(area);
+    }
+    return areas;
+}
+
+int Toaster::clearEdge(int stackHeight, const ToastStyle& style) const
+{
+    const bool left = m_corner == BottomLeft || m_corner == TopLeft;
+    const bool bottom = m_corner == BottomRight || m_corner == BottomLeft;
+    const int margin = int(style.margin);
+    const int x = left ? margin : m_window.width() - margin - int(style.width);
+    const int corner = bottom ? m_window.height() - margin : margin;
+    const auto areas = controlAreas(stackHeight);
+    for (int edge = corner;;) {
+        const Rect stack = bottom ? Rect { x, edge - stackHeight, x + int(style.width), edge }
+                                  : Rect { x, edge, x + int(style.width), edge + stackHeight };
+        if (stack.top < margin || stack.bottom > m_window.height() - margin)
+            return corner; // no clear place: the corner, as without controls
+        int next = edge;
+        for (const Rect& area : areas) {
+            if (area.intersects(stack))
+                next = bottom ? std::min(next, area.top - margin) : std::max(next, area.bottom + margin);
+        }
+        if (next == edge)
+            return edge;
+        edge = next;
+    }
+}
+
 void Toaster::layoutToasts()
 {
     if (m_toasts.empty())
@@ -75,14 +124,20 @@ void Toaster::layoutToasts()
     const bool left = m_corner == BottomLeft || m_corner == TopLeft;
     const bool bottom = m_corner == BottomRight || m_corner == BottomLeft;
     const float x = left ? style->margin : float(m_window.width()) - style->margin - style->width;
-    float y = bottom ? float(m_window.height()) - style->margin : style->margin;
+    int stackHeight = 0;
+    for (const auto& toast : m_toasts)
+        stackHeight += toast->height();
+    stackHeight += int(style->spacing * float(m_toasts.size() - 1));
+    float y = float(clearEdge(stackHeight, *style));
     for (const auto& toast : m_toasts) {
         const float h = float(toast->height());
         const Rect old = toast->geometry();
         toast->moveTo({ int(x), int(bottom ? y - h : y) });
-        if (!old.isEmpty())
-            m_window.update(old);
-        m_window.update(toast->geometry());
+        if (old != toast->geometry()) {
+            if (!old.isEmpty())
+                m_window.update(old);
+            m_window.update(toast->geometry());
+        }
         y += bottom ? -(h + style->spacing) : h + style->spacing;
     }
 }
@@ -103,7 +158,8 @@ void Toaster::removeToast(std::uint64_t id)
 
 void Toaster::startTimerIfNeeded()
 {
-    if (std::none_of(m_toasts.begin(), m_toasts.end(), [](const auto& t) { return t->hasDuration(); }))
+    // Every toast needs the tick: it expires, or it follows the controls below.
+    if (m_toasts.empty())
         return;
     m_timer.stop(); // restarting: showing a toast restarts the tick phase
     m_timer.setExpirationInterval(tickInterval);
@@ -120,8 +176,7 @@ void Toaster::tick()
     }
     for (std::uint64_t id : expired)
         removeToast(id);
-    if (!expired.empty())
-        layoutToasts();
+    layoutToasts(); // also when the page below changed its controls
     if (m_toasts.empty())
         m_timer.stop();
 }

@@ -17,6 +17,7 @@ class Canvas;
 namespace glimra::ui {
 
 class Toast;
+class ToastStyle;
 class Window;
 
 /**
@@ -25,10 +26,17 @@ class Window;
  *
  *     window->toaster().show({ .title = "Pushed", .message = "main → origin", .durationMs = 4000 });
  *
- * The oldest toast sits in the corner, newer ones stack away from it. Toasts
- * with a duration expire on a 33 ms tick. The window asks the toaster first
- * about every mouse press, release and move (window coordinates); a press on
- * a toast, with any button, never reaches what lies below.
+ * The oldest toast sits in the corner, newer ones stack away from it. The
+ * stack hides no control: when it would cover one of the window's Tab stops
+ * no taller than itself (a button, a field, a toggle), it moves up (down from
+ * a top corner) until it covers none, and stays in the corner when no such
+ * place exists. Taller stops (lists, trees, tables) may lose a few rows
+ * under it. The place is found again on every 33 ms tick, so the stack
+ * follows the page below; toasts with a duration expire on that tick.
+ *
+ * The window asks the toaster first about every mouse press, release and
+ * move (window coordinates); a press on a toast, with any button, never
+ * reaches what lies below, and the pointer on a toast has left the widgets.
  */
 class Toaster {
 public:
@@ -59,6 +67,10 @@ public:
     bool isTicking() const { return m_timer.isActive(); }
 
 private:
+    /** The shown areas of the Tab stops no taller than the stack. */
+    std::vector<Rect> controlAreas(int stackHeight) const;
+    /** The stack's outer edge (its bottom, or its top at a top corner) nearest the corner that leaves every control clear. */
+    int clearEdge(int stackHeight, const ToastStyle& style) const;
     void removeToast(std::uint64_t id);
     Toast* toastAt(Point point, Point& local) const;
     void startTimerIfNeeded();

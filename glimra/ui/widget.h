@@ -129,7 +129,13 @@ public:
     /** Marks the window's cached Tab chain stale. */
     void invalidateFocusChain();
 
-    /** Explicit Tab successor and predecessor; the caller keeps them valid. */
+    /**
+     * Explicit Tab successor and predecessor; the caller keeps them valid.
+     * A link to a widget that takes no focus itself enters its focus chain
+     * (first widget going forwards, last going backwards); a hidden one is
+     * passed over along its own link. A link on such an area also leads out of
+     * it: Tab on its last focusable widget, Shift+Tab on its first.
+     */
     Widget* nextFocus() const { return m_nextFocus; }
     void setNextFocus(Widget* widget) { m_nextFocus = widget; }
     Widget* previousFocus() const { return m_previousFocus; }

@@ -97,6 +97,7 @@ Window::~Window()
         app->removeWindow(this);
     keyFilter = nullptr;
     m_focusWidget = nullptr;
+    m_focusBeforePopups = nullptr;
     m_focusChainCache.clear();
     m_ownedPopups.clear(); // closed above; nothing left open refers to us
     m_tooltips.reset();
@@ -239,6 +240,8 @@ void Window::openPopup(Popup* popup)
         m_tooltips->reset();
     if (!popup || std::find(m_openPopups.begin(), m_openPopups.end(), popup) != m_openPopups.end())
         return;
+    if (m_openPopups.empty())
+        m_focusBeforePopups = m_focusWidget;
     m_openPopups.push_back(popup);
     popup->setWindowPointer(this);
     popup->attachToWindow({ this, true }); // its subtree too, and its window position
@@ -270,6 +273,12 @@ void Window::closePopup(Popup* popup)
     std::erase(m_openPopups, popup);
     if (m_openPopups.size() != before)
         update();
+    if (m_openPopups.empty()) {
+        // A popup that took the keys (a field in it, a press on it) hands them back.
+        Widget* giveBack = std::exchange(m_focusBeforePopups, nullptr);
+        if (giveBack && !m_focusWidget)
+            giveBack->setFocus(true);
+    }
     // Deleted at the next frame, never here: a popup may close itself from its own handler.
     auto owned = std::find_if(m_ownedPopups.begin(), m_ownedPopups.end(), [popup](const auto& p) { return p.get() == popup; });
     if (owned != m_ownedPopups.end()) {
@@ -311,27 +320,87 @@ const std::vector<Widget*>& Window::focusChain()
 
 namespace {
 
-// Follows explicit focus links from `start`; the first visible focusable widget
-// wins. A cycle without one ends the walk.
-Widget* followFocusLinks(Widget* start, Widget* (Widget::*link)() const)
+enum class TabDirection { Forward, Backward };
+
+Widget* linkOf(const Widget* widget, TabDirection direction)
 {
-    std::unordered_set<Widget*> seen;
-    for (Widget* w = (start->*link)(); w && seen.insert(w).second; w = (w->*link)()) {
-        if (w->isVisible() && w->isFocusable())
-            return w;
+    return direction == TabDirection::Forward ? widget->nextFocus() : widget->previousFocus();
+}
+
+// Visible up to its window (whose own visibility does not matter, as for setFocus).
+bool isShown(const Widget* widget)
+{
+    for (const Widget* w = widget; w; w = w->parent()) {
+        if (w == w->window())
+            return true;
+        if (!w->isVisible())
+            return false;
+    }
+    return false; // not in a window's tree
+}
+
+// Where a link to `target` lands: the target itself when it takes focus, else
+// its first focusable descendant (last, going backwards), so a link may name a
+// whole area (a stack of pages) and Tab enters whichever part of it shows.
+Widget* landingIn(Widget* target, TabDirection direction)
+{
+    if (!isShown(target))
+        return nullptr;
+    if (target->isFocusable())
+        return target;
+    std::vector<Widget*> chain;
+    target->collectFocusChain(chain);
+    if (chain.empty())
+        return nullptr;
+    return direction == TabDirection::Forward ? chain.front() : chain.back();
+}
+
+// Follows explicit focus links from `start`; the first link that lands on a
+// shown focusable widget wins. A cycle without one ends the walk.
+Widget* followFocusLinks(const Widget* start, TabDirection direction)
+{
+    std::unordered_set<const Widget*> seen;
+    for (Widget* w = linkOf(start, direction); w && seen.insert(w).second; w = linkOf(w, direction)) {
+        if (Widget* landing = landingIn(w, direction))
+            return landing;
     }
     return nullptr;
+}
+
+// Tab from the last focusable widget of an area that has a link of its own
+// (Shift+Tab from the first) leaves the area along that link; the innermost
+// such area decides.
+Widget* leaveLinkedArea(Widget* focus, TabDirection direction)
+{
+    for (Widget* area = focus->parent(); area && area != focus->window(); area = area->parent()) {
+        if (!linkOf(area, direction))
+            continue;
+        std::vector<Widget*> chain;
+        area->collectFocusChain(chain);
+        const Widget* edge = chain.empty() ? nullptr : direction == TabDirection::Forward ? chain.back() : chain.front();
+        if (edge != focus)
+            return nullptr; // the focus moves on inside the area
+        return followFocusLinks(area, direction);
+    }
+    return nullptr;
+}
+
+Widget* linkedTabTarget(Widget* focus, TabDirection direction)
+{
+    if (!focus)
+        return nullptr;
+    if (Widget* linked = followFocusLinks(focus, direction))
+        return linked;
+    return leaveLinkedArea(focus, direction);
 }
 
 } // namespace
 
 void Window::focusNext()
 {
-    if (m_focusWidget) {
-        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::nextFocus)) {
-            linked->setFocus(true);
-            return;
-        }
+    if (Widget* linked = linkedTabTarget(m_focusWidget, TabDirection::Forward)) {
+        linked->setFocus(true);
+        return;
     }
     const auto& chain = focusChain();
     if (chain.empty())
@@ -343,11 +412,9 @@ void Window::focusNext()
 
 void Window::focusPrevious()
 {
-    if (m_focusWidget) {
-        if (Widget* linked = followFocusLinks(m_focusWidget, &Widget::previousFocus)) {
-            linked->setFocus(true);
-            return;
-        }
+    if (Widget* linked = linkedTabTarget(m_focusWidget, TabDirection::Backward)) {
+        linked->setFocus(true);
+        return;
     }
     const auto& chain = focusChain();
     if (chain.empty())
@@ -401,6 +468,9 @@ void Window::onMouseMove(Point point)
         return;
     if (m_toaster->mouseMove(point)) {
         m_tooltips->reset();
+        // The pointer is on a toast now: what it hovered below must not stay lit.
+        if (Widget* hovered = std::exchange(m_hoveredChild, nullptr))
+            hovered->dispatchMouseLeave(mapToChild(point, hovered));
         return;
     }
     if (Popup* popup = topmostPopupAt(point)) {
@@ -542,6 +612,12 @@ void Window::setCursor(CursorShape shape)
 
 Point Window::contentOrigin() const { return m_impl ? m_impl->contentOrigin() : Point {}; }
 
+void Window::activate()
+{
+    if (m_impl && m_impl->isShown())
+        m_impl->activate();
+}
+
 void Window::setEnabled(bool enabled)
 {
     m_enabled = enabled;
@@ -569,6 +645,9 @@ void Window::forgetWidget(Passkey<Widget>, Widget* widget)
 {
     if (widget == m_menuBarWidget)
         m_menuBarWidget = nullptr; // taken out of the tree or destroyed (clearChildren)
+    // Before the popups below close: the last one to close gives this focus back.
+    if (m_focusBeforePopups && widget->containsInSubtree(m_focusBeforePopups))
+        m_focusBeforePopups = nullptr;
     // A popup anchored in the subtree (its context menu, a dropdown) closes with it: the
     // context menu it shows is about to be freed, and the anchor must not be read again.
     for (Popup* popup : std::vector<Popup*>(m_openPopups)) { // closing edits the list

@@ -60,7 +60,8 @@ public:
     /** Destroys the native window; the object lives on until its owner deletes it. */
     virtual void close();
 
-    // Popups.
+    // Popups. The widget with the focus when the first popup opens gets it
+    // back when the last one closes, unless the focus went elsewhere meanwhile.
     /** Shows a popup its caller keeps owning; an open popup is not raised again. */
     void openPopup(Popup* popup);
     /** Takes ownership and opens; the popup is deleted at the frame after it closes. */
@@ -89,6 +90,12 @@ public:
     /** The cached Tab chain, rebuilt after tree or visibility changes. */
     const std::vector<Widget*>& focusChain();
     void markFocusChainStale() { m_focusChainStale = true; }
+    /**
+     * Tab and Shift+Tab. The focus widget's explicit links go first (see
+     * Widget::setNextFocus); leaving the last focusable widget of an area that
+     * has a link of its own follows the area's link; otherwise the chain's
+     * order, wrapping at its ends.
+     */
     void focusNext();
     void focusPrevious();
 
@@ -118,6 +125,8 @@ public:
     bool isMinimized() const;
     void setCursor(CursorShape shape);
     Point contentOrigin() const;
+    /** Raises the window and gives it the desktop's keyboard input; nothing while it is not shown. */
+    void activate();
     /** A disabled window (behind a modal dialog) ignores input and keeps its size. */
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -141,7 +150,6 @@ protected:
 private:
     void createNativeWindow();
     Popup* topmostPopupAt(Point point) const;
-    void walkFocusLinks(Widget* Widget::*link, Widget* (Widget::*next)() const);
 
     bool openMnemonic(KeyModifier modifiers, const std::string& text);
 
@@ -160,6 +168,7 @@ private:
     std::vector<std::unique_ptr<Popup>> m_closedPopups;
     Popup* m_pressedPopup = nullptr;
     Widget* m_focusWidget = nullptr;
+    Widget* m_focusBeforePopups = nullptr; // given back when the last popup closes and took it
     std::vector<Widget*> m_focusChainCache;
     bool m_focusChainStale = true;
 };

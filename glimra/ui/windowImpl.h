@@ -82,6 +82,12 @@ public:
     virtual bool isMinimized() const { return false; }
     virtual void setResizable(bool resizable) { }
     virtual void setEnabled(bool enabled) { }
+    /**
+     * Raises the shown window and gives it the keyboard input of the desktop.
+     * Without a window manager nobody else does when a window that had it
+     * closes: the keys would go nowhere.
+     */
+    virtual void activate() { }
 
     /** True while the platform window exists (until destroy). */
     virtual bool isAlive() const = 0;

@@ -1,11 +1,12 @@
 // The SDL backend on a real (virtual) X display: input typed and clicked
-// through XTEST reaches the focused widget translated, and the clipboard
-// round-trips UTF-8.
+// through XTEST reaches the focused widget translated, the keyboard comes back
+// to a window after its dialog closes, and the clipboard round-trips UTF-8.
 
 #include "tests/smoke/xvfbSession.h"
 #include "tests/support/gitSandbox.h"
 
 #include "glimra/ui/application.h"
+#include "glimra/ui/dialog.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 #include "glimra/ui/timer.h"
@@ -124,6 +125,33 @@ TEST(SdlBackend, TypedKeysAndClicksArriveTranslated)
             "2 1 ''",   // Shift+Tab
             "press 2 (20,30)", // X's button 3 is the right button
         }));
+}
+
+TEST(SdlBackend, KeysTypedAfterADialogClosesReachItsOwner)
+{
+    // Xvfb runs no window manager: nobody but the client hands the keyboard on.
+    SdlOnXvfb display;
+    auto& x = display.x;
+    SdlApplication app;
+
+    std::vector<std::string> log;
+    Window window({ 0, 0, 300, 200 }, "owner");
+    auto* recorder = window.addChild(std::make_unique<InputRecorder>(log, 1));
+    window.setVisible(true);
+    recorder->setFocus(true);
+    ASSERT_TRUE(x.waitForWindow("^owner$"));
+    {
+        Dialog dialog(&window, { 40, 40, 240, 140 }, "dialog");
+        app.post([&] { dialog.reject(); }); // shown and given the keyboard by now
+        dialog.exec();
+    }
+
+    // Typed to whichever window has the X input focus, as a user's keyboard does.
+    ASSERT_EQ(x.run({ "xdotool", "key", "a" }).exitCode, 0);
+    Timer guard(30s); // keys that go nowhere end the test instead of hanging it
+    guard.onExpired().connect([&] { app.quit(); });
+    ASSERT_TRUE(app.exec().has_value());
+    EXPECT_EQ(log, std::vector<std::string> { "32 0 'a'" });
 }
 
 TEST(SdlBackend, ClipboardRoundTripsUtf8Text)

@@ -38,6 +38,14 @@ OffscreenWindow& OffscreenPlatform::windowOf(const Window& window)
     return static_cast<OffscreenWindow&>(*window.impl());
 }
 
+bool OffscreenPlatform::pressKey(Key key, KeyModifier modifiers, const std::string& text)
+{
+    if (!m_inputFocus)
+        return false;
+    m_inputFocus->pressKey(key, modifiers, text);
+    return true;
+}
+
 void OffscreenPlatform::advanceClock(std::chrono::milliseconds duration)
 {
     const auto target = m_now + duration;
@@ -130,6 +138,8 @@ void OffscreenPlatform::endDragIfFinished()
 void OffscreenPlatform::forgetNativeWindow(const Window::Impl* window)
 {
     unregisterWindow(const_cast<Window::Impl*>(window));
+    if (m_inputFocus == window)
+        m_inputFocus = nullptr; // no window manager hands it on
     // Never destroyed here: a window may be closed from one of the session's own callbacks.
     if (m_drag)
         m_drag->forgetWindow(window);

@@ -10,9 +10,17 @@
 // - The clipboard is in memory.
 // - An outgoing drag does not block: it stays active while the test injects
 //   moves and the release (or Escape) that end it.
+// - The desktop's keyboard input belongs to one window at a time, as on an X
+//   display without a window manager: showing or activating a window gives it
+//   the input focus, and hiding or closing that window leaves none with it.
+//   Activation (and OffscreenWindow::gainFocus) reports focusGained; showing
+//   does not, so a test's new window starts without a focus widget.
+//   pressKey types on the keyboard; OffscreenWindow::pressKey reaches its own
+//   window whoever has the focus.
 
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/dragSession.h"
+#include "glimra/ui/keys.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -58,6 +66,12 @@ public:
      * call it when a test fails, so the failing frame can be looked at.
      */
     std::vector<std::filesystem::path> writePictures(const std::filesystem::path& directory, const std::string& prefix) const;
+    /** The window with the keyboard input; null when none has it. */
+    OffscreenWindow* inputFocus() const { return m_inputFocus; }
+    /** Records which window (null: none) has the keyboard input; the window reports it. */
+    void setInputFocus(OffscreenWindow* window) { m_inputFocus = window; }
+    /** A key typed on the keyboard: it reaches the window with the input focus, if any (true then). */
+    bool pressKey(Key key, KeyModifier modifiers = KeyModifier::None, const std::string& text = {});
     /** The offscreen window behind a framework window. */
     static OffscreenWindow& windowOf(const Window& window);
 
@@ -77,6 +91,7 @@ private:
     ColorMode m_systemColorMode = ColorMode::Light;
     Size m_screenSize { 1920, 1080 };
     std::vector<SimpleMessageBox> m_messageBoxes;
+    OffscreenWindow* m_inputFocus = nullptr;
     std::unique_ptr<DragSession> m_drag;
     std::vector<std::unique_ptr<DragSession>> m_endedDrags;
     std::mutex m_wakeMutex;

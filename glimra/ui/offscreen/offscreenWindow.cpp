@@ -26,11 +26,20 @@ void OffscreenWindow::setVisible(bool visible)
         return;
     if (!visible) {
         m_shown = false;
+        if (m_platform.inputFocus() == this)
+            m_platform.setInputFocus(nullptr);
         return;
     }
     ensureSurface();
     m_shown = true;
     paintPending(); // the first frame is ready before anyone sees the window
+    m_platform.setInputFocus(this); // a new window takes the keyboard (see OffscreenPlatform)
+}
+
+void OffscreenWindow::activate()
+{
+    if (m_alive && m_shown && m_platform.inputFocus() != this)
+        gainFocus();
 }
 
 bool OffscreenWindow::destroy()
@@ -168,6 +177,7 @@ void OffscreenWindow::requestClose()
 
 void OffscreenWindow::gainFocus()
 {
+    m_platform.setInputFocus(this);
     if (callbacks().focusGained)
         callbacks().focusGained();
 }

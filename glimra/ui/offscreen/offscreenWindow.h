@@ -33,6 +33,7 @@ public:
     bool isMinimized() const override { return m_minimized; }
     void setResizable(bool resizable) override { m_resizable = resizable; }
     void setEnabled(bool enabled) override { m_enabled = enabled; }
+    void activate() override;
     bool isAlive() const override { return m_alive; }
     bool isShown() const override { return m_alive && m_shown; }
 
@@ -47,6 +48,7 @@ public:
     void releaseKey(Key key, KeyModifier modifiers = KeyModifier::None, const std::string& text = {});
     /** The user clicked the close button (Alt+F4 comes here too). */
     void requestClose();
+    /** The desktop gives this window the keyboard input (a click on it, a window manager). */
     void gainFocus();
     /** The user (or the window manager) resized or moved the window. */
     void resizeTo(Size size);

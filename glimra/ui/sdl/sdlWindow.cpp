@@ -167,6 +167,16 @@ void SdlWindow::setEnabled(bool enabled)
         SDL_SetWindowResizable(m_window, enabled && m_resizable ? SDL_TRUE : SDL_FALSE);
 }
 
+void SdlWindow::activate()
+{
+    if (!m_window || !m_shown)
+        return;
+    SDL_RaiseWindow(m_window); // asks a window manager
+    // Without a window manager the raise moves no keyboard focus; SDL sets
+    // the X input focus here itself.
+    SDL_SetWindowInputFocus(m_window);
+}
+
 // [SECTION] Events
 
 void SdlWindow::handleWindowEvent(const SDL_WindowEvent& event)

@@ -13,7 +13,6 @@
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
-#include "glimra/ui/toaster.h"
 #include "glimra/ui/event.h"
 
 #include <fstream>
@@ -165,11 +164,11 @@ TEST_F(ChangesPageTest, ATypedMessageWithNonAsciiTextCommitsAndAmendRewritesTheL
     EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before);
     EXPECT_EQ(page().commitMessageField(), nullptr) << "nothing staged any more";
 
-    window->toaster().clear(); // the commit's toast sits over the button's corner
     sandbox.writeFile(repo, "notes.txt", "later\n");
     sandbox.git(repo, { "add", "notes.txt" });
     refreshFromTheMenu();
     ASSERT_TRUE(runUntil([this] { return page().commitMessageField() != nullptr; }));
+    advance(40); // a tick of the toaster: the commit's toast, still up, moves off the card
     click(centreOf(*page().amendToggle()));
     EXPECT_TRUE(page().amendToggle()->isChecked());
     click(centreOf(*page().commitMessageField()));
@@ -242,7 +241,7 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     // A commit that fails keeps both, through the reload after it too.
     sandbox.writeFile(repo, ".git/hooks/pre-commit", "#!/bin/sh\nexit 1\n");
     fs::permissions(repo / ".git/hooks/pre-commit", fs::perms::owner_all);
-    window->toaster().clear(); // the staging's toast sits over the card
+    advance(40); // a tick of the toaster: the staging's toast moves off the card
     click(centreOf(*page().amendToggle()));
     ASSERT_FALSE(page().amendToggle()->isChecked());
     click(centreOf(*page().commitButton()));
@@ -256,7 +255,7 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
 
     // A commit that succeeds ends it, in this repository only.
     fs::remove(repo / ".git/hooks/pre-commit");
-    window->toaster().clear(); // the failure's toast sits over the button's corner
+    advance(40); // a tick of the toaster: the failure's toast moves off the card
     click(centreOf(*page().commitButton()));
     waitForOperation();
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Fix the readme!\n");

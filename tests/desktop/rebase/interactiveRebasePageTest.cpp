@@ -190,7 +190,9 @@ TEST_F(InteractiveRebasePageTest, APlanEditedOnThePageGivesTheHistoryItDescribes
     EXPECT_FALSE(fs::exists(repo / ".git" / "vantor-rebase-msgs")) << "no message files are left behind";
 
     ASSERT_NE(nthButton("Finish", 0), nullptr);
-    // The toast sits over "Finish" for a while; the breadcrumb's back link closes the page as well.
+    advance(40); // a tick of the toaster
+    EXPECT_FALSE(window->toaster().contains(centreOf(*nthButton("Finish", 0)))) << "the toast leaves the footer free";
+    // The breadcrumb's back link closes the page as well as "Finish" does.
     clickButton(nthButton("\u2190  Repository", 0));
     EXPECT_FALSE(page().isVisible());
     EXPECT_FALSE(window->isRebasePageActive());
@@ -321,7 +323,9 @@ TEST_F(InteractiveRebasePageTest, AConflictStopEndsBySkipOrByAbort)
             EXPECT_EQ(page().statusText(), std::to_string(page().conflictCount()) + " conflict(s) \u2014 resolve, then Continue");
         else
             EXPECT_EQ(page().statusText(), "Applied 2 of 3 \u00b7 paused");
-        window->toaster().clear(); // "Rebase paused" sits over the footer's buttons
+        advance(40); // a tick of the toaster: "Rebase paused", when shown, leaves the footer free
+        for (const char* footer : { "Abort", "Skip", "Continue" })
+            EXPECT_FALSE(window->toaster().contains(centreOf(*nthButton(footer, 0)))) << footer;
         clickButton(nthButton(c.button, 0));
         finishTasksAndRefresh();
 
@@ -409,7 +413,7 @@ TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinu
     EXPECT_TRUE(showsLabel(page(), "drop")) << "the action planned, not git's word";
 
     // Resolve last: it takes the window to the conflict page, away from this one.
-    window->toaster().clear(); // "Rebase complete" sits over the footer's buttons
+    advance(40); // a tick of the toaster: "Rebase complete" moves off the footer's buttons
     clickButton(nthButton("Skip", 0));
     clickButton(nthButton("Abort", 0));
     clickButton(nthButton("Resolve", 0));

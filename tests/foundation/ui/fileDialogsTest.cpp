@@ -138,6 +138,19 @@ TEST_F(FileDialogsOverAWindowTest, QuittingEndsAnOpenChooserAndReturnsAtOnce)
     EXPECT_TRUE(stubs.runs("zenity").empty()) << "ended, not answered";
 }
 
+TEST_F(FileDialogsOverAWindowTest, TheOwnerHasTheKeyboardAgainWhenTheChooserCloses)
+{
+    owner.setVisible(true);
+    auto& platform = app.offscreen();
+    stubs.add("zenity", 0, "/picked\n", true);
+    app.post([&] {
+        platform.setInputFocus(nullptr); // the chooser's window took the keyboard
+        stubs.release("zenity");
+    });
+    EXPECT_EQ(openFileDialog(&owner, {}), (Paths {"/picked"}));
+    EXPECT_EQ(platform.inputFocus(), &glimra::ui::offscreen::OffscreenApplication::windowOf(owner));
+}
+
 TEST_F(FileDialogsOverAWindowTest, AMissingChooserIsToldInAMessageBox)
 {
     std::string told;

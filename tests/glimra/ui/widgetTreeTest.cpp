@@ -196,6 +196,65 @@ TEST(WidgetTree, TabWalksTheChainAndExplicitLinksSkippingHiddenWidgets)
     EXPECT_TRUE(w[0]->hasFocus());
 }
 
+TEST(WidgetTree, ALinkToAnAreaEntersWhatShowsOfItAndTheAreasOwnLinksLeadOut)
+{
+    // field -> stack -> button, where the stack holds two pages and only the second shows.
+    OffscreenApplication app;
+    Window window({ 0, 0, 200, 200 }, "tab");
+    auto focusable = [](Widget* parent) {
+        Widget* w = parent->addChild(std::make_unique<Widget>(Rect { 0, 0, 10, 10 }));
+        w->setFocusable(true);
+        return w;
+    };
+    Widget* field = focusable(&window);
+    Widget* stack = window.addChild(std::make_unique<Widget>());
+    Widget* hiddenPage = stack->addChild(std::make_unique<Widget>());
+    Widget* hiddenControl = focusable(hiddenPage);
+    hiddenPage->setVisible(false);
+    Widget* page = stack->addChild(std::make_unique<Widget>());
+    Widget* first = focusable(page);
+    Widget* last = focusable(page);
+    Widget* button = focusable(&window);
+    Widget* elsewhere = focusable(&window); // after the button in tree order
+    field->setNextFocus(stack);
+    stack->setPreviousFocus(field);
+    stack->setNextFocus(button);
+    button->setPreviousFocus(stack);
+
+    struct Step {
+        Widget* from;
+        KeyModifier modifiers;
+        Widget* to;
+    };
+    const Step steps[] = {
+        { field, KeyModifier::None, first },     // enters the shown page, not the hidden one
+        { first, KeyModifier::None, last },      // inside the area: the chain's order
+        { last, KeyModifier::None, button },     // out along the area's link
+        { button, KeyModifier::Shift, last },    // into the area from its end
+        { first, KeyModifier::Shift, field },    // and out at its start
+        { button, KeyModifier::None, elsewhere }, // no link: the chain's order again
+    };
+    for (const Step& step : steps) {
+        step.from->setFocus(true);
+        window.onKeyPress(Key::Tab, step.modifiers, "");
+        EXPECT_EQ(window.focusWidget(), step.to);
+    }
+
+    // A link into a hidden page is passed over along the linked widget's own link.
+    field->setNextFocus(hiddenControl);
+    hiddenControl->setNextFocus(button);
+    field->setFocus(true);
+    window.focusNext();
+    EXPECT_EQ(window.focusWidget(), button);
+
+    // An area with nothing to focus is passed over too.
+    page->setVisible(false);
+    field->setNextFocus(stack);
+    field->setFocus(true);
+    window.focusNext();
+    EXPECT_EQ(window.focusWidget(), button);
+}
+
 TEST(WidgetTree, FramesPaintTheTreeAndRepaintOnlyTheDirtyArea)
 {
     OffscreenApplication app;

@@ -189,3 +189,48 @@ TEST_F(PopupTest, FocusNeverStaysInsideAClosedPopup)
     key(Key::Character, KeyModifier::None, "x");
     EXPECT_EQ(window.focusWidget(), nullptr);
 }
+
+TEST_F(PopupTest, TheFocusGoesBackWhereItWasWhenThePopupsThatTookItClose)
+{
+    class Field : public Control {
+    public:
+        using Control::Control;
+    };
+    auto* other = page->addChild(std::make_unique<Field>(Rect { 10, 300, 110, 330 }));
+    anchor->takesFocus = true;
+    const auto openPanel = [&] {
+        auto popup = std::make_unique<LoggingPopup>(anchor, log, "panel", 200, 100);
+        popup->move({ 300, 100 });
+        popup->addChild(std::make_unique<Field>(Rect { 10, 10, 110, 40 }));
+        LoggingPopup* plain = popup.get();
+        window.addPopup(std::move(popup));
+        return plain;
+    };
+
+    anchor->setFocus(true);
+    LoggingPopup* panel = openPanel();
+    LoggingPopup* nested = openOwned("nested", { 500, 300 });
+    click({ 320, 120 }); // the panel's field takes the keys
+    ASSERT_NE(window.focusWidget(), anchor);
+    nested->close();
+    EXPECT_NE(window.focusWidget(), anchor) << "another popup is still open";
+    panel->close();
+    EXPECT_EQ(window.focusWidget(), anchor);
+    frame();
+
+    // Focus moved elsewhere while the popup showed stays there.
+    panel = openPanel();
+    other->setFocus(true);
+    panel->close();
+    EXPECT_EQ(window.focusWidget(), other);
+    frame();
+
+    // The widget that had it went away meanwhile: nothing to give back to.
+    panel = openPanel();
+    click({ 320, 120 });
+    page->removeChild(other);
+    panel->close();
+    EXPECT_EQ(window.focusWidget(), nullptr);
+    frame();
+    key(Key::Character, KeyModifier::None, "x");
+}

@@ -220,3 +220,61 @@ TEST_F(ToastTest, ADisabledWindowsToastsTakeNoClicksButStillExpire)
     advance(600);
     EXPECT_TRUE(toaster().toasts().empty());
 }
+
+TEST_F(ToastTest, TheStackHidesNoControlAndFollowsThePageBelow)
+{
+    const auto style = currentTheme()->toastStyle();
+    const int margin = int(style->margin);
+    // A footer's button in the corner the toasts stack in, and a field across the page above it.
+    auto* footerButton = page->addChild(std::make_unique<PushButton>(Rect { 680, 556, 784, 584 }, "Commit"));
+    auto* field = page->addChild(std::make_unique<PushButton>(Rect { 300, 470, 790, 500 }, "Field"));
+    toaster().show({ .title = "Committed", .message = "main 1a2b3c4", .durationMs = 0 });
+    const auto stack = [&] { return toast(0).geometry(); };
+    EXPECT_FALSE(stack().intersects(footerButton->geometry()));
+    EXPECT_FALSE(stack().intersects(field->geometry()));
+    EXPECT_EQ(stack().bottom, field->geometry().top - margin) << "just above the nearest control it would hide";
+    const Point commit { 730, 570 };
+    EXPECT_FALSE(toaster().contains(commit));
+
+    // The page below changes: the stack finds its place again at the next tick.
+    field->setVisible(false);
+    advance(40);
+    EXPECT_EQ(stack().bottom, footerButton->geometry().top - margin);
+    footerButton->setVisible(false);
+    advance(40);
+    EXPECT_EQ(stack().bottom, 600 - margin) << "back in the corner";
+
+    // A list taller than the stack only loses a few rows under it.
+    auto* list = page->addChild(std::make_unique<RecordingWidget>("list", log, Rect { 420, 100, 800, 600 }));
+    list->setFocusable(true);
+    advance(40);
+    EXPECT_EQ(stack().bottom, 600 - margin);
+
+    // From a top corner the stack moves down below what it would hide.
+    toaster().setCorner(Toaster::TopRight);
+    EXPECT_EQ(stack().top, margin);
+    auto* toolbarButton = page->addChild(std::make_unique<PushButton>(Rect { 700, 10, 790, 40 }, "Tasks"));
+    advance(40);
+    EXPECT_EQ(stack().top, toolbarButton->geometry().bottom + margin);
+
+    // With controls all down the column there is no clear place: the corner, as before.
+    for (int y = 40; y < 600; y += 40)
+        page->addChild(std::make_unique<PushButton>(Rect { 600, y, 790, y + 30 }, "Row"));
+    advance(40);
+    EXPECT_EQ(stack().top, margin);
+}
+
+TEST_F(ToastTest, ThePointerMovingOntoAToastLeavesTheWidgetBelow)
+{
+    // Taller than the stack, so the toast may lie over it.
+    auto* button = add(std::make_unique<PushButton>(Rect { 400, 200, 800, 600 }, "Under"));
+    toaster().show({ .title = "here", .durationMs = 0 });
+    const Point beside { 420, 580 };
+    ASSERT_FALSE(toaster().contains(beside));
+    move(beside);
+    ASSERT_EQ(button->state(), Button::Hovered);
+    move(body(toast(0)));
+    EXPECT_EQ(button->state(), Button::Normal) << "no hover stuck under the toast";
+    move(beside);
+    EXPECT_EQ(button->state(), Button::Hovered);
+}

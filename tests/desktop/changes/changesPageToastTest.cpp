@@ -1,0 +1,104 @@
+// The toast a commit ends with, over the changes page in the real main window:
+// it leaves the commit card's controls free to use for the next commit.
+
+#include "tests/desktop/changes/changesFixture.h"
+
+#include "desktop/kit/appearanceSettings.h"
+#include "glimra/ui/checkBox.h"
+#include "glimra/ui/textField.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toaster.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace vantor::test {
+namespace {
+
+class ChangesPageToastTest : public ChangesFixture {
+protected:
+    /** A project with README.md staged and notes.txt not yet. */
+    fs::path makeProject(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.commitFile(repo, "README.md", "# project\n", "first");
+        sandbox.commitFile(repo, "notes.txt", "notes\n", "notes");
+        sandbox.writeFile(repo, "README.md", "# changed\n");
+        sandbox.git(repo, { "add", "README.md" });
+        sandbox.writeFile(repo, "notes.txt", "more notes\n");
+        return repo;
+    }
+
+    /** Commits what is staged through the commit card, as a user does, and waits for the reload. */
+    void commitThroughTheCard(const std::string& message)
+    {
+        click(centreOf(*page().commitMessageField()));
+        type(message);
+        click(centreOf(*page().commitButton()));
+        waitForOperation();
+    }
+
+    /** The commit card's controls that show. */
+    std::vector<glimra::ui::Widget*> cardControls()
+    {
+        std::vector<glimra::ui::Widget*> controls;
+        for (glimra::ui::Widget* w : { static_cast<glimra::ui::Widget*>(page().commitMessageField()),
+                                       static_cast<glimra::ui::Widget*>(page().amendToggle()), page().commitButton() }) {
+            if (w)
+                controls.push_back(w);
+        }
+        return controls;
+    }
+
+    static glimra::ui::Rect windowRect(const glimra::ui::Widget& w)
+    {
+        return glimra::ui::Rect::fromPointSize(w.windowPosition(), w.size());
+    }
+};
+
+TEST_F(ChangesPageToastTest, TheCommitToastLeavesTheCommitCardFreeForTheNextCommit)
+{
+    const fs::path repo = makeProject("project");
+    openOnChanges(repo);
+    commitThroughTheCard("Change the title");
+    ASSERT_EQ(toastLines().size(), 1u);
+    EXPECT_TRUE(toastLines()[0].ends_with(": Completed successfully")) << toastLines()[0];
+
+    // The next file is ticked while the toast still shows (staging adds a toast of its own);
+    // the card comes back and the toasts move off it.
+    clickCheckBox(treeItem("notes.txt"));
+    waitForPage();
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    advance(40); // a tick of the toaster
+    ASSERT_EQ(toastLines().size(), 2u) << "the commit's toast is still up";
+    ASSERT_EQ(cardControls().size(), 3u);
+    for (glimra::ui::Widget* control : cardControls()) {
+        for (const auto& toast : window->toaster().toasts())
+            EXPECT_FALSE(toast->geometry().intersects(windowRect(*control)));
+        EXPECT_FALSE(window->toaster().contains(centreOf(*control)));
+    }
+
+    commitThroughTheCard("Add more notes");
+    EXPECT_EQ(sandbox.git(repo, { "log", "--format=%s" }), "Add more notes\nChange the title\nnotes\nfirst\n");
+}
+
+TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        openOnChanges(makeProject(dark ? "dark-project" : "light-project"));
+        commitThroughTheCard("Change the title");
+        clickCheckBox(treeItem("notes.txt"));
+        waitForPage();
+        advance(40);
+        app.offscreen().processPending();
+        const auto written = app.offscreen().writePictures(directory, std::string("changesPage-toast-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
+}
+
+} // namespace
+} // namespace vantor::test
