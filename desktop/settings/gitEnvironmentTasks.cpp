@@ -5,6 +5,7 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/probes/probeCommandRunner.h"
+#include "desktop/probes/probeTextParsers.h"
 #include "glimra/common/logging.h"
 
 #include <boost/system/system_error.hpp>
@@ -78,16 +79,6 @@ std::string sshAddFailure(const CommandRun& run)
 
 } // namespace
 
-std::string parseGitVersionOutput(std::string_view output)
-{
-    constexpr std::string_view marker = "git version ";
-    const std::size_t at = output.find(marker);
-    if (at == std::string_view::npos)
-        return {};
-    std::string_view rest = output.substr(at + marker.size());
-    return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
-}
-
 asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable)
 {
     if (!isExecutableFile(executable))
@@ -97,7 +88,7 @@ asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable)
     CommandRun run = co_await runProgram(executable, std::move(arguments), std::nullopt, probeTimeLimit);
     if (run.status != CommandRun::finished)
         co_return std::string {};
-    co_return parseGitVersionOutput(run.output);
+    co_return stripGitVersionPrefix(run.output);
 }
 
 bool isValidGitConfigKey(std::string_view key)

@@ -25,11 +25,8 @@ struct ProgramOutcome {
     bool succeeded() const { return exitCode == 0; }
 };
 
-/** What follows the first "git version " up to a space, CR, LF or the end; empty without the marker. */
-std::string parseGitVersionOutput(std::string_view output);
-
 /**
- * The version `git --version` prints, empty when `executable` is not an
+ * The version `git --version` prints (stripGitVersionPrefix), empty when `executable` is not an
  * executable regular file (links followed; nothing is started then), cannot
  * be started, does not end within five seconds, or prints no version.
  */

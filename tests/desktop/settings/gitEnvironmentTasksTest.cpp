@@ -17,26 +17,6 @@ using namespace vantor::desktop;
 using vantor::testing::runSync;
 namespace fs = std::filesystem;
 
-TEST(GitVersionOutput, TakesTheWordAfterTheFirstMarker)
-{
-    struct Case {
-        std::string_view output, version;
-    };
-    const Case cases[] = {
-        { "git version 2.45.1.windows.1\n", "2.45.1.windows.1" },
-        { "git version 2.45.1.windows.1", "2.45.1.windows.1" }, // no line end
-        { "git version 2.39.5 (Apple Git-154)\n", "2.39.5" },
-        { "warning: x\r\ngit version 2.40.0\r\n", "2.40.0" }, // other text before the marker
-        { "git version \n", "" },                              // the marker, then the line ends
-        { "Git Version 2.1\n", "" },
-        { "", "" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.output);
-        EXPECT_EQ(parseGitVersionOutput(c.output), c.version);
-    }
-}
-
 TEST(GitConfigKey, AcceptsWhatGitAcceptsAndNothingOptionLike)
 {
     struct Case {
