@@ -85,10 +85,8 @@ asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable)
         co_return std::string {};
     // Named, not braced in the call: g++ 12 mishandles the temporaries of a co_await's call.
     std::vector<std::string> arguments { "--version" };
-    CommandRun run = co_await runProgram(executable, std::move(arguments), std::nullopt, probeTimeLimit);
-    if (run.status != CommandRun::finished)
-        co_return std::string {};
-    co_return stripGitVersionPrefix(run.output);
+    const std::string output = co_await runGitCommand(executable, std::move(arguments));
+    co_return stripGitVersionPrefix(output);
 }
 
 bool isValidGitConfigKey(std::string_view key)

@@ -26,9 +26,10 @@ struct ProgramOutcome {
 };
 
 /**
- * The version `git --version` prints (stripGitVersionPrefix), empty when `executable` is not an
- * executable regular file (links followed; nothing is started then), cannot
- * be started, does not end within five seconds, or prints no version.
+ * The version `git --version` prints (stripGitVersionPrefix), empty when
+ * `executable` is not an executable regular file (links followed; nothing is
+ * started then), cannot be started, does not end within five seconds, or
+ * prints no version. git runs in the environment of every git child.
  */
 boost::asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable);
 

@@ -155,6 +155,20 @@ TEST_F(GitEnvironmentTasksTest, ProbeGitVersionReadsOnlyExecutableGits)
     }
 }
 
+TEST_F(GitEnvironmentTasksTest, AGitPickedInSettingsRunsInTheEnvironmentOfEveryGitChild)
+{
+    // Real git cannot say what it was given: a stand-in answers only in the cleaned environment.
+    const fs::path git = vantor::testing::writeScript(sandbox.path("bin"), "git",
+        "[ -z \"${GIT_DIR+set}${GIT_CONFIG+set}${GIT_ASKPASS+set}\" ] && [ \"$GIT_TERMINAL_PROMPT\" = 0 ] "
+        "&& echo git version 2.39.5\n");
+    vantor::testing::ScopedEnvironment inherited;
+    inherited.set("GIT_DIR", sandbox.path("other/.git").string());
+    inherited.set("GIT_CONFIG", sandbox.path("other.cfg").string());
+    inherited.set("GIT_ASKPASS", "/usr/bin/inherited-askpass");
+    inherited.set("GIT_TERMINAL_PROMPT", "1");
+    EXPECT_EQ(runSync(probeGitVersion(git)), "2.39.5");
+}
+
 TEST_F(GitEnvironmentTasksTest, ConfigWritesReachTheGlobalFileOrSayWhyNot)
 {
     const fs::path git = vantor::findExecutableOnPath("git");
