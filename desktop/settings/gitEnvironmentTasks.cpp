@@ -204,6 +204,13 @@ asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::file
     co_return readPublicKeyFile(path);
 }
 
+asio::awaitable<bool> pathExists(std::filesystem::path path)
+{
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    co_return exists && !error;
+}
+
 asio::awaitable<KeyProtection> sshKeyProtection(std::filesystem::path privateKey)
 {
     const std::filesystem::path keygen = findExecutableOnPath("ssh-keygen");
