@@ -2,15 +2,11 @@
 
 #include "glimra/common/processLauncher.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <future>
-#include <memory>
 #include <sstream>
 
 namespace vantor {
@@ -27,49 +23,6 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
     launch.workingDirectory = options.workingDirectory;
     launch.onExit = std::move(onExit);
     return glimra::launchProcess(argv, launch);
-}
-
-namespace {
-
-std::expected<pid_t, std::error_code> launchCapturing(const std::vector<std::string>& argv, bool newSession,
-                                                      glimra::ChildReaper::OnExit onFinished)
-{
-    int pipe[2];
-    if (pipe2(pipe, O_CLOEXEC) != 0)
-        return std::unexpected(std::error_code(errno, std::generic_category()));
-
-    glimra::LaunchOptions launch;
-    launch.searchPath = true;
-    launch.newSession = newSession;
-    launch.standardOutput = pipe[1];
-    auto pid = glimra::launchProcess(argv, launch);
-    close(pipe[1]);
-    if (!pid) {
-        close(pipe[0]);
-        return std::unexpected(pid.error());
-    }
-    // The program's reaper reads the output to its end and reaps the program.
-    glimra::ChildReaper::adopt(*pid, pipe[0], std::move(onFinished));
-    return pid;
-}
-
-} // namespace
-
-std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv)
-{
-    auto finished = std::make_shared<std::promise<CapturedOutput>>();
-    auto outcome = finished->get_future();
-    auto pid = launchCapturing(argv, false,
-                               [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
-    if (!pid)
-        return std::unexpected(pid.error());
-    return outcome.get(); // this thread only waits for the news
-}
-
-std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
-                                                           std::function<void(CapturedOutput)> onFinished)
-{
-    return launchCapturing(argv, true, std::move(onFinished));
 }
 
 void killProcessGroup(pid_t pid)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "glimra/common/childReaper.h"
+#include "glimra/common/capturedOutput.h"
 
 #include <sys/types.h>
 
@@ -36,20 +36,10 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
                                                     const ChildProcessOptions& options = {},
                                                     std::function<void(int waitStatus)> onExit = {});
 
-/** The wait status (-1 when it could not be reaped) and all of stdout. */
-using CapturedOutput = glimra::ChildReaper::Outcome;
-
-/** Runs argv to completion with stdout captured (stderr to /dev/null). Blocks the caller until the reaper reports. */
-std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv);
-
-/**
- * Starts argv (searched on PATH) in a session of its own with stdout captured
- * (stderr to /dev/null) and returns at once. The ChildReaper reads the output
- * to its end, reaps the program and passes both to `onFinished`, on the
- * reaper's thread (keep it short). killProcessGroup ends it early.
- */
-std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
-                                                           std::function<void(CapturedOutput)> onFinished);
+// Programs whose output the caller reads: glimra's, each in a session of its own.
+using glimra::CapturedOutput;
+using glimra::runCapturingOutput;
+using glimra::startCapturingOutput;
 
 /**
  * Kills a program started in a session of its own (spawnDetached,

@@ -4,7 +4,7 @@
 #include "foundation/settingsStore.h"
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
-#include "desktop/git/repositoryEnvironment.h"
+#include "desktop/git/gitChildEnvironment.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
 #include "glimra/common/logging.h"
@@ -26,8 +26,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
@@ -41,54 +39,25 @@ constexpr auto outputGraceAfterExit = 250ms;
 /** How long git gets to clean up (lock files) after SIGTERM before SIGKILL. */
 constexpr auto terminationGrace = 2000ms;
 
-// Inherited entries that would make git prompt or translate its messages, and
-// the names we set ourselves; those pointing at another repository go too.
-constexpr std::string_view removedEnvironmentPrefixes[] = {
-    "GIT_TERMINAL_PROMPT=", "GIT_ASKPASS=", "GIT_EDITOR=", "GIT_SEQUENCE_EDITOR=",
-    "VANTOR_GIT_USERNAME=", "VANTOR_GIT_PASSWORD=", "VANTOR_ASKPASS_CHANNEL=", "LC_ALL=",
-};
-
-bool isRemovedFromChildEnvironment(std::string_view entry)
+/**
+ * The environment of every git child, with what the askpass helper needs when
+ * there are credentials; the caller's `extraEnv` comes last and wins.
+ */
+std::vector<std::string> spawnEnvironment(const AskpassChannel* askpass, const std::vector<std::string>& extraEnv)
 {
-    const auto equals = entry.find('=');
-    if (equals != std::string_view::npos && locatesAnotherRepository(entry.substr(0, equals)))
-        return true;
-    return std::ranges::any_of(removedEnvironmentPrefixes, [entry](std::string_view prefix) { return entry.starts_with(prefix); });
-}
-
-void removeEntriesStartingWith(std::vector<std::string>& environment, std::string_view prefix)
-{
-    std::erase_if(environment, [prefix](const std::string& entry) { return entry.starts_with(prefix); });
-}
-
-std::vector<std::string> gitChildEnvironment(const AskpassChannel* askpass, const std::vector<std::string>& extraEnv)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        if (!isRemovedFromChildEnvironment(*entry))
-            environment.emplace_back(*entry);
-    }
-    environment.insert(environment.end(),
-                       { "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true", "LC_ALL=C" });
-
+    std::vector<std::string> extra;
     if (askpass) {
         // git asks the helper for what it lacks; only the path of the private file travels here.
         auto helper = askpassHelperPath();
         if (isExecutableFile(helper))
-            environment.push_back("GIT_ASKPASS=" + helper.string());
+            extra.push_back("GIT_ASKPASS=" + helper.string());
         else
             glimra::logWarning() << "spawnGitProcess: no askpass helper at " << helper
                                  << "; git cannot be given the credentials";
-        environment.push_back("VANTOR_ASKPASS_CHANNEL=" + askpass->file().string());
+        extra.push_back("VANTOR_ASKPASS_CHANNEL=" + askpass->file().string());
     }
-
-    for (const auto& extra : extraEnv) {
-        std::size_t equals = extra.find('=');
-        removeEntriesStartingWith(environment,
-                                  std::string_view(extra).substr(0, equals == std::string::npos ? extra.size() : equals + 1));
-        environment.push_back(extra);
-    }
-    return environment;
+    extra.insert(extra.end(), extraEnv.begin(), extraEnv.end());
+    return gitChildEnvironment(extra);
 }
 
 std::string joinedForLog(const std::vector<std::string>& args)
@@ -206,7 +175,7 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     std::optional<AskpassChannel> askpass;
     if (!credentials.empty())
         askpass.emplace(credentials);
-    auto environment = gitChildEnvironment(askpass ? &*askpass : nullptr, extraEnv);
+    auto environment = spawnEnvironment(askpass ? &*askpass : nullptr, extraEnv);
     glimra::logDebug() << "git[" << gitExe.string() << "]: " << joinedForLog(args);
 
     ProcessIdReset resetProcessId(pidHolder);

@@ -54,11 +54,9 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
  * coroutine's executor, one at a time. Yields the exit code whatever it is;
  * 128 + the signal number when git was killed by a signal.
  *
- * The child gets our environment without the GIT_* variables that would point
- * it at another repository (locatesAnotherRepository) or make it prompt, plus "GIT_TERMINAL_PROMPT=0",
- * "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true" and "LC_ALL=C" (our parsers
- * read git's English); each `extraEnv` entry then replaces every entry
- * beginning with its name. Non-empty credentials reach git only through our
+ * The child gets the environment of every git child (gitChildEnvironment),
+ * each `extraEnv` entry replacing every entry beginning with its name.
+ * Non-empty credentials reach git only through our
  * askpass helper, which reads them from a private file (AskpassChannel) that
  * exists while the call runs and answers only prompts for their server: they
  * appear in no command line and in no environment.

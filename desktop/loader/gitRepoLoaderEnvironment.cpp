@@ -1,54 +1,22 @@
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 
-#include "desktop/git/repositoryEnvironment.h"
+#include "desktop/git/gitChildEnvironment.h"
 
 #include <string_view>
 
-extern char** environ;
-
 namespace vantor::desktop {
-
-namespace {
-
-std::string_view nameOf(std::string_view entry)
-{
-    return entry.substr(0, entry.find('='));
-}
-
-} // namespace
 
 std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& extra)
 {
-    // Besides those that would point git at another repository than the one asked for:
-    static constexpr std::string_view dropped[] = {
+    static constexpr std::string_view leftOut[] = {
         // Clash with literal pathspecs ("incompatible pathspec settings").
         "GIT_GLOB_PATHSPECS", "GIT_NOGLOB_PATHSPECS", "GIT_ICASE_PATHSPECS",
         // Would change the patches the loader parses.
         "GIT_EXTERNAL_DIFF", "GIT_DIFF_OPTS",
     };
-    std::vector<std::string> fixed = {"LC_ALL=C", "GIT_OPTIONAL_LOCKS=0", "GIT_LITERAL_PATHSPECS=1"};
-    fixed.insert(fixed.end(), extra.begin(), extra.end());
-
-    auto isReplaced = [&](std::string_view name) {
-        if (locatesAnotherRepository(name))
-            return true;
-        for (std::string_view drop : dropped)
-            if (name == drop)
-                return true;
-        for (const std::string& entry : fixed)
-            if (nameOf(entry) == name)
-                return true;
-        return false;
-    };
-    std::vector<std::string> environment;
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (!isReplaced(nameOf(*entry)))
-            environment.emplace_back(*entry);
-    for (const std::string& entry : fixed) {
-        std::erase_if(environment, [&](const std::string& kept) { return nameOf(kept) == nameOf(entry); });
-        environment.push_back(entry);
-    }
-    return environment;
+    std::vector<std::string> loaders = { "GIT_OPTIONAL_LOCKS=0", "GIT_LITERAL_PATHSPECS=1" };
+    loaders.insert(loaders.end(), extra.begin(), extra.end());
+    return gitChildEnvironment(loaders, leftOut);
 }
 
 const std::vector<std::string>& loaderConfigOverrides()

@@ -6,12 +6,12 @@
 namespace vantor::desktop {
 
 /**
- * The environment of the loader's git children: the program's own, minus the
- * variables that would point git at another repository or change how it reads
- * paths, plus LC_ALL=C (the loader reads git's English words), GIT_OPTIONAL_LOCKS=0
- * (a background query must never take the index lock from the user's own
- * commands) and GIT_LITERAL_PATHSPECS=1 (a file named "*.c" or ":x" means only
- * itself). `extra` entries ("NAME=value") replace entries of the same name.
+ * The environment of the loader's git children: that of every git child
+ * (gitChildEnvironment), minus the variables that would change how git reads
+ * paths or writes patches, plus GIT_OPTIONAL_LOCKS=0 (a background query must
+ * never take the index lock from the user's own commands) and
+ * GIT_LITERAL_PATHSPECS=1 (a file named "*.c" or ":x" means only itself).
+ * `extra` entries ("NAME=value") replace entries of the same name.
  */
 std::vector<std::string> loaderGitEnvironment(const std::vector<std::string>& extra = {});
 

@@ -1,6 +1,7 @@
 #include "desktop/probes/probeCommandRunner.h"
 
 #include "desktop/git/childProcess.h"
+#include "desktop/git/gitChildEnvironment.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/probes/probeTextParsers.h"
 #include "glimra/common/logging.h"
@@ -157,14 +158,31 @@ asio::awaitable<CommandRun> runProgram(std::filesystem::path exe, std::vector<st
     co_return run;
 }
 
-asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
-                                       std::chrono::milliseconds timeLimit)
+namespace {
+
+asio::awaitable<std::string> outputOf(std::filesystem::path exe, std::vector<std::string> args,
+                                      std::optional<std::vector<std::string>> environment,
+                                      std::chrono::milliseconds timeLimit)
 {
-    // No environment of our own: the probe sees what the application sees.
-    CommandRun run = co_await runProgram(std::move(exe), std::move(args), std::nullopt, timeLimit);
+    CommandRun run = co_await runProgram(std::move(exe), std::move(args), std::move(environment), timeLimit);
     if (run.status != CommandRun::finished)
         co_return std::string {};
     co_return std::move(run.output);
+}
+
+} // namespace
+
+asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
+                                       std::chrono::milliseconds timeLimit)
+{
+    // No environment of our own: ssh-add and gpg see what the application sees.
+    return outputOf(std::move(exe), std::move(args), std::nullopt, timeLimit);
+}
+
+asio::awaitable<std::string> runGitCommand(std::filesystem::path git, std::vector<std::string> args,
+                                          std::chrono::milliseconds timeLimit)
+{
+    return outputOf(std::move(git), std::move(args), gitChildEnvironment(), timeLimit);
 }
 
 } // namespace vantor::desktop

@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-// How the environment probes start git, ssh-add and gpg. Unlike the git
-// runner of the repository commands, a probe's program gets the application's
-// own environment unchanged; like every child of ours it runs in a new
+// How the environment probes start git, ssh-add and gpg. git gets the
+// environment of every git child of ours (gitChildEnvironment), so a GIT_DIR or
+// GIT_CONFIG of whoever started us never reaches it; ssh-add and gpg get the
+// application's own environment. Like every child of ours each runs in a new
 // session with stdin from /dev/null, so ssh-add or gpg's pinentry can never
 // wait on a terminal.
 
@@ -40,6 +41,10 @@ inline constexpr std::chrono::milliseconds probeTimeLimit { 5000 };
  */
 boost::asio::awaitable<std::string> runCommand(std::filesystem::path exe, std::vector<std::string> args,
                                               std::chrono::milliseconds timeLimit = probeTimeLimit);
+
+/** runCommand for git: it gets the environment of every git child, not ours unchanged. */
+boost::asio::awaitable<std::string> runGitCommand(std::filesystem::path git, std::vector<std::string> args,
+                                                 std::chrono::milliseconds timeLimit = probeTimeLimit);
 
 /** How one run of runProgram went. */
 struct CommandRun {

@@ -66,9 +66,9 @@ Result unknownResult()
 
 // The command lines the probes run. Built outside the coroutines: g++ 12
 // miscompiles braced lists inside co_await expressions.
-awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { return runCommand(git, { "--version" }); }
-awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runCommand(git, { "config", "--global", "--list" }); }
-awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runCommand(git, { "config", "--global", key }); }
+awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { return runGitCommand(git, { "--version" }); }
+awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runGitCommand(git, { "config", "--global", "--list" }); }
+awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runGitCommand(git, { "config", "--global", key }); }
 awaitable<std::string> agentKeyListing(const std::filesystem::path& sshAdd) { return runCommand(sshAdd, { "-l" }); }
 // The trust model "always" keeps gpg away from the trust database, which it would
 // otherwise create; without lock files and without starting an agent, listing keys

@@ -18,15 +18,14 @@ std::size_t countLines(std::string_view text)
     return text.back() == '\n' ? feeds : feeds + 1;
 }
 
-std::string stripGitVersionPrefix(const std::string& output)
+std::string stripGitVersionPrefix(std::string_view output)
 {
     static constexpr std::string_view prefix = "git version ";
     const auto at = output.find(prefix);
-    if (output.size() < prefix.size() || at == std::string::npos)
+    if (at == std::string_view::npos)
         return {};
-    const auto start = at + prefix.size();
-    const auto end = output.find_first_of(" \r\n", start);
-    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string_view rest = output.substr(at + prefix.size());
+    return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
 }
 
 std::string formatIdentity(std::string_view name, std::string_view email)

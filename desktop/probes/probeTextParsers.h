@@ -15,8 +15,14 @@ std::string_view trimTrailingWhitespace(std::string_view text);
 /** Line feeds, plus one when the last byte is not one; 0 for the empty text. */
 std::size_t countLines(std::string_view text);
 
-/** "2.45.1" out of "git version 2.45.1 (Apple Git-1)\n"; empty without "git version ". */
-std::string stripGitVersionPrefix(const std::string& output);
+/**
+ * The version in what `git --version` printed: "2.45.1" out of
+ * "git version 2.45.1 (Apple Git-1)\n". It follows the first "git version "
+ * (case-sensitive, wherever it stands) up to a space, CR, LF or the end;
+ * empty without the marker. The one reading of that output, for the first-run
+ * probes and the settings page's check of a picked git alike.
+ */
+std::string stripGitVersionPrefix(std::string_view output);
 
 /** "Name <email>", "Name", "<email>" or "none", after trimming both. */
 std::string formatIdentity(std::string_view name, std::string_view email);

@@ -9,6 +9,7 @@
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "glimra/ui/card.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 
 namespace vantor::desktop {
@@ -21,7 +22,9 @@ GitEnvSettingsSection::GitEnvSettingsSection(vantor::SettingsStore* store, boost
     , m_workerExecutor(std::move(workerExecutor))
     , m_uiExecutor(std::move(uiExecutor))
     , m_assetsDir(assetsDir)
+    , m_fileChecks(m_workerExecutor, m_uiExecutor)
 {
+    m_fileChecks.setOnChanged([this] { notifyChanged(); });
 }
 
 GitEnvSettingsSection::~GitEnvSettingsSection() = default;
@@ -46,6 +49,7 @@ void GitEnvSettingsSection::build(const AddSettingsItem& addItem, const AddSetti
     add(buildIdentityCard(palette));
     add(buildSshKeysCard(palette));
     add(buildGlobalGitConfigCard(palette));
+    m_fileChecks.askAgain(); // about the files this build showed
 }
 
 SettingsItem GitEnvSettingsSection::buildSummary(const Palette& p)

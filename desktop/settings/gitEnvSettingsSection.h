@@ -5,13 +5,14 @@
 // global git configuration), with the few ways to change it. The section keeps
 // no widgets: each build makes a summary and four cards from the store and
 // from the section's own transient state (the picked git, the new-entry
-// editor, the last failures), and every change ends with onChanged, after
-// which the page rebuilds. Programs run on the worker executor; their
+// editor, the last failures, whether the files it names exist), and every
+// change ends with onChanged, after which the page rebuilds. Programs run on the worker executor; their
 // completions come back on the UI executor and are dropped once the section
 // is gone. A failed write or key load is told on its card, never only logged.
 //
 // UI thread only.
 
+#include "desktop/settings/fileExistenceChecks.h"
 #include "desktop/settings/settingsCards.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -84,6 +85,8 @@ public:
     const std::string& configError() const { return m_configError; }
     /** The last failed load of each key, by its stored path. */
     const std::map<std::string, std::string>& sshKeyErrors() const { return m_sshKeyErrors; }
+    /** Whether the cards still wait to learn whether a file they show exists. */
+    bool isCheckingFiles() const { return m_fileChecks.isAsking(); }
 
 private:
     SettingsItem buildSummary(const Palette& palette);
@@ -111,6 +114,9 @@ private:
     std::filesystem::path m_assetsDir;
     std::function<void()> m_onChanged;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+    // Whether the installed gits and the key files exist: the cards never ask the file system themselves.
+    FileExistenceChecks m_fileChecks;
 
     // The new-entry editor of the configuration card; its texts survive rebuilds.
     bool m_addingConfigEntry = false;

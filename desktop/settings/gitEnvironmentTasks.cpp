@@ -5,6 +5,7 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/probes/probeCommandRunner.h"
+#include "desktop/probes/probeTextParsers.h"
 #include "glimra/common/logging.h"
 
 #include <boost/system/system_error.hpp>
@@ -78,26 +79,14 @@ std::string sshAddFailure(const CommandRun& run)
 
 } // namespace
 
-std::string parseGitVersionOutput(std::string_view output)
-{
-    constexpr std::string_view marker = "git version ";
-    const std::size_t at = output.find(marker);
-    if (at == std::string_view::npos)
-        return {};
-    std::string_view rest = output.substr(at + marker.size());
-    return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
-}
-
 asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable)
 {
     if (!isExecutableFile(executable))
         co_return std::string {};
     // Named, not braced in the call: g++ 12 mishandles the temporaries of a co_await's call.
     std::vector<std::string> arguments { "--version" };
-    CommandRun run = co_await runProgram(executable, std::move(arguments), std::nullopt, probeTimeLimit);
-    if (run.status != CommandRun::finished)
-        co_return std::string {};
-    co_return parseGitVersionOutput(run.output);
+    const std::string output = co_await runGitCommand(executable, std::move(arguments));
+    co_return stripGitVersionPrefix(output);
 }
 
 bool isValidGitConfigKey(std::string_view key)
@@ -213,6 +202,13 @@ std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem:
 asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path)
 {
     co_return readPublicKeyFile(path);
+}
+
+asio::awaitable<bool> pathExists(std::filesystem::path path)
+{
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    co_return exists && !error;
 }
 
 asio::awaitable<KeyProtection> sshKeyProtection(std::filesystem::path privateKey)

@@ -1,10 +1,11 @@
 #pragma once
 
-// The programs the git environment section runs, each on a worker: the version
-// check of a picked git, the global configuration write, the passphrase check
-// of an SSH key and its load into ssh-agent. Each yields how the program ended
-// with the line a user should read when it failed; none can wait on a
-// terminal, and the SSH ones end under a time limit.
+// The work the git environment section does on a worker: the version check
+// of a picked git, the global configuration write, the passphrase check of an
+// SSH key and its load into ssh-agent, and the file system questions a hung
+// mount could stall (does a file exist, a public key's text). Each program's
+// task yields how it ended with the line a user should read when it failed;
+// none can wait on a terminal, and the SSH ones end under a time limit.
 
 #include <boost/asio/awaitable.hpp>
 
@@ -25,13 +26,11 @@ struct ProgramOutcome {
     bool succeeded() const { return exitCode == 0; }
 };
 
-/** What follows the first "git version " up to a space, CR, LF or the end; empty without the marker. */
-std::string parseGitVersionOutput(std::string_view output);
-
 /**
- * The version `git --version` prints, empty when `executable` is not an
- * executable regular file (links followed; nothing is started then), cannot
- * be started, does not end within five seconds, or prints no version.
+ * The version `git --version` prints (stripGitVersionPrefix), empty when
+ * `executable` is not an executable regular file (links followed; nothing is
+ * started then), cannot be started, does not end within five seconds, or
+ * prints no version. git runs in the environment of every git child.
  */
 boost::asio::awaitable<std::string> probeGitVersion(std::filesystem::path executable);
 
@@ -69,6 +68,13 @@ std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem:
 
 /** readPublicKeyFile as a task for the worker executor. */
 boost::asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path);
+
+/**
+ * Whether `path` names an existing file system object (links followed); a
+ * query that fails counts as missing. Blocks on a hung mount, so it runs on a
+ * worker.
+ */
+boost::asio::awaitable<bool> pathExists(std::filesystem::path path);
 
 enum class KeyProtection { none, passphrase };
 

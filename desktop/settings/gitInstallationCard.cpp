@@ -1,6 +1,7 @@
-// The git installation card: the stored installations with the one in use,
-// switching between them, revealing one, and picking any git executable,
-// which is checked with "--version" before it can be used.
+// The git installation card: the stored installations with the one in use
+// (whether each is still there is asked on a worker), switching between them,
+// revealing one, and picking any git executable, which is checked with
+// "--version" before it can be used.
 
 #include "desktop/settings/gitEnvSettingsSection.h"
 
@@ -34,11 +35,12 @@ struct InstallationState {
     std::size_t dotEntry;
 };
 
-InstallationState installationState(const vantor::GitInstallation& installation)
+/** `exists`: whether the executable is there, as a worker answered; nothing until it has. */
+InstallationState installationState(const vantor::GitInstallation& installation, std::optional<bool> exists)
 {
-    std::error_code error;
-    const bool exists = std::filesystem::exists(std::filesystem::path(installation.path), error) && !error;
     if (!exists)
+        return { "checking\u2026", 13 };
+    if (!*exists)
         return { "missing", 17 };
     return installation.is_primary ? InstallationState { "in use", 15 } : InstallationState { "available", 18 };
 }
@@ -50,7 +52,7 @@ SettingsItem GitEnvSettingsSection::buildGitInstallationCard(const Palette& p)
     const auto installations = m_store->gitInstallations();
     std::vector<SettingsItem> rows;
     for (const vantor::GitInstallation& installation : installations) {
-        const InstallationState state = installationState(installation);
+        const InstallationState state = installationState(installation, m_fileChecks.exists(installation.path));
         ItemRowSpec spec;
         spec.dotColor = p[state.dotEntry];
         spec.title = "git";

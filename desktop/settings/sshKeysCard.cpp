@@ -1,5 +1,5 @@
 // The SSH keys card: the stored public keys with whether each file is there
-// and whether it was loaded into ssh-agent, copying a public key, and loading
+// (asked on a worker) and whether it was loaded into ssh-agent, copying a public key, and loading
 // a key with ssh-add, which asks a key's passphrase through our own dialog.
 
 #include "desktop/settings/gitEnvSettingsSection.h"
@@ -44,12 +44,6 @@ std::string keyFileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool keyFileExists(const std::filesystem::path& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error) && !error;
-}
-
 } // namespace
 
 SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
@@ -60,10 +54,15 @@ SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
     for (const vantor::SshKey& key : keys) {
         loaded += key.loaded_in_agent ? 1 : 0;
         const std::filesystem::path path(key.path);
-        const bool exists = keyFileExists(path);
+        // Answered by a worker: until then the button does nothing, as for a missing file.
+        const std::optional<bool> known = m_fileChecks.exists(key.path);
+        const bool exists = known.value_or(false);
         ItemRowSpec spec;
         spec.title = keyFileName(key.path);
-        if (!exists) {
+        if (!known) {
+            spec.dotColor = p[13];
+            spec.subtitle = "checking the file\u2026";
+        } else if (!exists) {
             spec.dotColor = p[17];
             spec.subtitle = "file missing";
         } else if (key.loaded_in_agent) {

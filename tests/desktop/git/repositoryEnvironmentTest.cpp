@@ -5,6 +5,8 @@
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/git/repositoryEnvironment.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "desktop/loader/gitRepoLoaderRunner.h"
+#include "desktop/probes/probeCommandRunner.h"
 
 #include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 using namespace vantor::desktop;
@@ -61,14 +64,41 @@ TEST_F(RepositoryEnvironment, GitsOwnListIsKnown)
     EXPECT_FALSE(locatesAnotherRepository("git_dir")) << "names are case-sensitive";
 }
 
-TEST_F(RepositoryEnvironment, GitStartedForAnyCommandFollowsNoneOfThem)
+TEST_F(RepositoryEnvironment, GitStartedByAnyLayerFollowsNoneOfThemAndCannotPrompt)
 {
-    const auto git = writeScript(sandbox.path("fake"), "git", "cat /proc/$$/environ > \"$(dirname \"$0\")/environ\"\n");
-    ASSERT_EQ(runSync(spawnGitProcess(git, { "-C", "/repo", "status" }, nullptr, {}, {}, {})), 0);
-    const auto received = readNulSeparated(sandbox.path("fake") / "environ");
-    for (const std::string& name : locating)
-        EXPECT_FALSE(hasName(received, name)) << name;
-    EXPECT_TRUE(hasName(received, "GIT_CONFIG_PARAMETERS"));
+    // Real git cannot report its environment: a stand-in records what it was given.
+    const auto folder = sandbox.path("fake");
+    const auto git = writeScript(folder, "git", "cat /proc/$$/environ > \"$(dirname \"$0\")/environ\"\n"
+                                                "echo git version 2.39.5\n");
+    environment.set("GIT_ASKPASS", "/usr/bin/inherited-askpass");
+    environment.set("GIT_EDITOR", "vim");
+    environment.set("GIT_SEQUENCE_EDITOR", "vim");
+    environment.set("GIT_TERMINAL_PROMPT", "1");
+    environment.set("VANTOR_GIT_PASSWORD", "leaked");
+    const auto repo = sandbox.root(); // the stand-in reads no repository
+    struct Starter {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Starter starters[] = {
+        { "a command", [&] { EXPECT_EQ(runSync(spawnGitProcess(git, { "-C", "/repo", "status" }, nullptr, {}, {}, {})), 0); } },
+        { "a loader query", [&] { EXPECT_EQ(runSync(runGit(git, repo, { "status" })), "git version 2.39.5\n"); } },
+        { "a probe", [&] { EXPECT_EQ(runSync(runGitCommand(git, { "--version" })), "git version 2.39.5\n"); } },
+    };
+    for (const Starter& starter : starters) {
+        SCOPED_TRACE(starter.name);
+        std::filesystem::remove(folder / "environ");
+        starter.run();
+        const auto received = readNulSeparated(folder / "environ");
+        ASSERT_FALSE(received.empty());
+        for (const std::string& name : locating)
+            EXPECT_FALSE(hasName(received, name)) << name;
+        for (const char* name : { "GIT_ASKPASS", "VANTOR_GIT_PASSWORD" })
+            EXPECT_FALSE(hasName(received, name)) << name;
+        for (const char* entry : { "GIT_TERMINAL_PROMPT=0", "GIT_EDITOR=true", "GIT_SEQUENCE_EDITOR=true" })
+            EXPECT_EQ(std::ranges::count(received, std::string(entry)), 1) << entry;
+        EXPECT_TRUE(hasName(received, "GIT_CONFIG_PARAMETERS"));
+    }
 }
 
 TEST_F(RepositoryEnvironment, TheLoadersQueriesFollowNoneOfThem)

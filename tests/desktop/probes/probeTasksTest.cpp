@@ -434,6 +434,26 @@ TEST_F(ProbeTest, GlobalConfigAndIdentityFromRealGit)
     EXPECT_EQ(tabbed.userName, "Ann\t");
 }
 
+TEST_F(ProbeTest, GitProbesReadTheUsersConfigWhateverGitVariablesTheProgramWasStartedWith)
+{
+    const auto context = contextWithGit();
+    gitConfig({ "user.name", "Ann" });
+    gitConfig({ "credential.helper", "cache" });
+    const auto listed = runProcess({ "git", "config", "--global", "--list" }).out;
+    const auto entries = static_cast<std::uint64_t>(std::ranges::count(listed, '\n'));
+    // As if started from a hook or a shell of another repository: git run with these
+    // refuses "--global" ("only one config file at a time") or reads that repository.
+    const auto other = sandbox.makeRepo("other");
+    std::ofstream(sandbox.path("other.cfg")) << "[user]\n\tname = Other\n";
+    m_environment.set("GIT_CONFIG", sandbox.path("other.cfg").string());
+    m_environment.set("GIT_DIR", (other / ".git").string());
+    m_environment.set("GIT_WORK_TREE", other.string());
+
+    EXPECT_EQ(exec(AuthorIdentityProbe(context)).userName, "Ann");
+    EXPECT_EQ(exec(GlobalGitConfigProbe(context)).count, entries);
+    EXPECT_EQ(exec(CredentialHelperProbe(context)).credentialHelper, "cache");
+}
+
 TEST_F(ProbeTest, CredentialHelperAndCommitSigning)
 {
     const auto context = contextWithGit();

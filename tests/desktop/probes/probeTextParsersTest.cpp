@@ -40,18 +40,23 @@ TEST(ProbeTextParsers, CountLines)
     }
 }
 
+// The one reading of `git --version`: the first-run probes and the settings
+// page's check of a picked git both use it.
 TEST(ProbeTextParsers, StripGitVersionPrefix)
 {
-    struct Case { std::string output, version; };
+    struct Case { std::string_view output, version; };
     const Case cases[] = {
         { "git version 2.39.5\n", "2.39.5" },
         { "git version 2.45.1.windows.1\r\n", "2.45.1.windows.1" },
+        { "git version 2.45.1.windows.1", "2.45.1.windows.1" }, // no line end
         { "git version 2.45.1 (Apple Git-154)\n", "2.45.1" },
-        { "git version 2.45.1", "2.45.1" },
-        { "warning: x\ngit version 2.40.0\n", "2.40.0" }, // found wherever it stands
-        { "Git Version 2.40.0\n", "" },                    // case-sensitive
-        { "git version", "" },                              // shorter than the prefix with its space
-        { "git version \n", "" },
+        { "warning: x\ngit version 2.40.0\n", "2.40.0" },       // found wherever it stands
+        { "warning: x\r\ngit version 2.40.0\r\n", "2.40.0" },
+        { "git version 1\ngit version 2\n", "1" },               // the first marker counts
+        { "Git Version 2.40.0\n", "" },                          // case-sensitive
+        { "git version", "" },                                    // shorter than the prefix with its space
+        { "git version \n", "" },                                // the marker, then the line ends
+        { "git  version 2.1\n", "" },
         { "", "" },
     };
     for (const auto& c : cases) {

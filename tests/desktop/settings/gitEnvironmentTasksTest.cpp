@@ -17,26 +17,6 @@ using namespace vantor::desktop;
 using vantor::testing::runSync;
 namespace fs = std::filesystem;
 
-TEST(GitVersionOutput, TakesTheWordAfterTheFirstMarker)
-{
-    struct Case {
-        std::string_view output, version;
-    };
-    const Case cases[] = {
-        { "git version 2.45.1.windows.1\n", "2.45.1.windows.1" },
-        { "git version 2.45.1.windows.1", "2.45.1.windows.1" }, // no line end
-        { "git version 2.39.5 (Apple Git-154)\n", "2.39.5" },
-        { "warning: x\r\ngit version 2.40.0\r\n", "2.40.0" }, // other text before the marker
-        { "git version \n", "" },                              // the marker, then the line ends
-        { "Git Version 2.1\n", "" },
-        { "", "" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.output);
-        EXPECT_EQ(parseGitVersionOutput(c.output), c.version);
-    }
-}
-
 TEST(GitConfigKey, AcceptsWhatGitAcceptsAndNothingOptionLike)
 {
     struct Case {
@@ -173,6 +153,20 @@ TEST_F(GitEnvironmentTasksTest, ProbeGitVersionReadsOnlyExecutableGits)
         SCOPED_TRACE(c.path.string());
         EXPECT_EQ(!runSync(probeGitVersion(c.path)).empty(), c.valid);
     }
+}
+
+TEST_F(GitEnvironmentTasksTest, AGitPickedInSettingsRunsInTheEnvironmentOfEveryGitChild)
+{
+    // Real git cannot say what it was given: a stand-in answers only in the cleaned environment.
+    const fs::path git = vantor::testing::writeScript(sandbox.path("bin"), "git",
+        "[ -z \"${GIT_DIR+set}${GIT_CONFIG+set}${GIT_ASKPASS+set}\" ] && [ \"$GIT_TERMINAL_PROMPT\" = 0 ] "
+        "&& echo git version 2.39.5\n");
+    vantor::testing::ScopedEnvironment inherited;
+    inherited.set("GIT_DIR", sandbox.path("other/.git").string());
+    inherited.set("GIT_CONFIG", sandbox.path("other.cfg").string());
+    inherited.set("GIT_ASKPASS", "/usr/bin/inherited-askpass");
+    inherited.set("GIT_TERMINAL_PROMPT", "1");
+    EXPECT_EQ(runSync(probeGitVersion(git)), "2.39.5");
 }
 
 TEST_F(GitEnvironmentTasksTest, ConfigWritesReachTheGlobalFileOrSayWhyNot)

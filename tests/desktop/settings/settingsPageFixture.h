@@ -29,9 +29,17 @@ protected:
         return static_cast<vantor::desktop::SettingsPage*>(window->pages().settingsPage);
     }
 
+    /** Shows the page once its cards know whether the files they name exist (a worker asks). */
     void openSettings(int section = 0)
     {
         window->showSettings(section);
+        settleFileChecks();
+    }
+
+    /** Waits until the git environment cards have every answer about their files, and shows them. */
+    void settleFileChecks()
+    {
+        ASSERT_TRUE(runUntil([&] { return !page()->gitEnvSection().isCheckingFiles(); }));
         settle();
     }
 

@@ -266,6 +266,45 @@ TEST_F(SettingsPageTest, InstallationsSwitchAndAPickedGitIsCheckedFirst)
     EXPECT_EQ(vantor::desktop::GitRepoLoader(settings.get()).gitPath(), git);
 }
 
+TEST_F(SettingsPageTest, TheCardsLearnWhetherTheirFilesExistFromAWorker)
+{
+    // A path on a hung mount would freeze the page if the build asked the file system itself.
+    const fs::path git = fs::canonical(vantor::findExecutableOnPath("git"));
+    settings->replaceGitInstallations({ { std::nullopt, git.string(), "2.39.5", true },
+        { std::nullopt, sandbox.path("gone/git").string(), "1.0", false } });
+    const fs::path key = vantor::testing::makeSshKey(sandbox.home() / ".ssh", "id_plain", "").string() + ".pub";
+    settings->replaceSshKeys({ { std::nullopt, key.string(), true, "", "", "" },
+        { std::nullopt, (sandbox.home() / ".ssh" / "id_gone.pub").string(), false, "", "", "" } });
+
+    // Built at once, before any answer has come back to the UI thread.
+    window->showSettings(0);
+    EXPECT_TRUE(shows("checking\u2026")) << "an installation's state waits for its answer";
+    EXPECT_TRUE(shows("checking the file\u2026"));
+    EXPECT_FALSE(shows("in use"));
+    EXPECT_FALSE(shows("missing"));
+    EXPECT_FALSE(shows("loaded in ssh-agent"));
+
+    // Then the rows take the answers.
+    settleFileChecks();
+    auto labelsReading = [&](std::string_view text) {
+        return std::ranges::count_if(widgetsOf<glimra::ui::Label>(page()->content()),
+            [&](glimra::ui::Label* candidate) { return candidate->text() == text; });
+    };
+    EXPECT_FALSE(shows("checking"));
+    EXPECT_EQ(labelsReading("in use"), 1);
+    EXPECT_EQ(labelsReading("missing"), 1) << "the gone installation";
+    EXPECT_EQ(labelsReading("loaded in ssh-agent"), 1);
+    EXPECT_EQ(labelsReading("file missing"), 1);
+
+    // A later build asks again: a key deleted meanwhile shows as missing once the answer is in.
+    fs::remove(key);
+    clickButton("\u2190  Main");
+    window->showSettings(0);
+    EXPECT_TRUE(shows("loaded in ssh-agent")) << "the last answer shows until the new one comes";
+    settleFileChecks();
+    EXPECT_EQ(labelsReading("file missing"), 2);
+}
+
 TEST_F(SettingsPageTest, SshKeysLoadIntoTheAgentWithTheirPassphraseAskedByOurDialog)
 {
     const fs::path ssh = sandbox.home() / ".ssh";

@@ -1,0 +1,52 @@
+#include "glimra/common/capturedOutput.h"
+
+#include "glimra/common/processLauncher.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+#include <memory>
+
+namespace glimra {
+
+std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
+                                                           ChildReaper::OnExit onFinished)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+
+    LaunchOptions launch;
+    launch.searchPath = true;
+    launch.newSession = true; // so a kill reaches whatever it started too
+    launch.standardOutput = pipe[1];
+    auto pid = launchProcess(argv, launch);
+    ::close(pipe[1]);
+    if (!pid) {
+        ::close(pipe[0]);
+        return std::unexpected(pid.error());
+    }
+    ChildReaper::adopt(*pid, pipe[0], std::move(onFinished));
+    return pid;
+}
+
+std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vector<std::string>& argv,
+                                                                  std::optional<std::chrono::milliseconds> timeLimit)
+{
+    // Shared with the reaper: a report after the time limit lands here unread.
+    auto finished = std::make_shared<std::promise<CapturedOutput>>();
+    auto outcome = finished->get_future();
+    auto pid = startCapturingOutput(argv, [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
+    if (!pid)
+        return std::unexpected(pid.error());
+    if (timeLimit && outcome.wait_for(*timeLimit) != std::future_status::ready) {
+        ChildReaper::signalGroup(*pid, SIGKILL);
+        return std::unexpected(std::make_error_code(std::errc::timed_out));
+    }
+    return outcome.get(); // this thread only waits for the news
+}
+
+} // namespace glimra
