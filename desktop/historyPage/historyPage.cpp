@@ -201,8 +201,8 @@ void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     std::string oldHead = std::exchange(m_snapshot.headHash, loaded.headHash);
     m_snapshot.headResolved = loaded.headResolved;
     const bool headUnchanged = oldHead == m_snapshot.headHash;
-    if (m_snapshot.currentBranch == "HEAD")
-        m_snapshot.detail.hash = loaded.detail.hash;
+    // The details stay those of the commit the panel shows, whole: the
+    // loaded record names only HEAD's id, not its author, message or files.
     // A pager that streams a repository still loading is not this snapshot's history.
     if (pagerStreamsSnapshot()) {
         if (headUnchanged)

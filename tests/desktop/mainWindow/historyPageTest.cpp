@@ -14,6 +14,7 @@
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/toolbarIconButton.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
@@ -511,6 +512,47 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
     EXPECT_EQ(*page()->commitPager()->rowOf(added), 0u);
     EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after its three answers";
+}
+
+// On a detached HEAD a refresh reads HEAD's id beside the branches. The
+// details panel keeps showing the commit the user picked, whole, and HEAD's
+// row, picked next, shows HEAD's own author, message and files; the
+// sidebar's banner names HEAD all along.
+TEST_F(HistoryPageTest, ARefreshOnADetachedHeadKeepsTheShownDetailsWhole)
+{
+    makeHistory();
+    sandbox.checkout(repo, merge);
+    open();
+    ASSERT_EQ(page()->snapshot().currentBranch, "HEAD");
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(twoFiles));
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }));
+
+    int snapshots = 0;
+    glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+    ASSERT_TRUE(runUntil([&] { return snapshots == 1; }));
+    const auto& detail = page()->snapshot().detail;
+    EXPECT_EQ(detail.hash, twoFiles);
+    EXPECT_EQ(detail.subject, "two files");
+    EXPECT_EQ(detail.files.size(), 2u);
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, twoFiles)) << "the id of the commit whose details show";
+    EXPECT_FALSE(contains(shown, merge));
+    EXPECT_TRUE(contains(texts(window->sidebarController()->bannerContent()), merge.substr(0, 8)))
+        << "the banner names HEAD, not the commit picked";
+
+    row = rowWidget(rowOf(merge));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(runUntil([&] { return currentId() == merge && contains(texts(page()->detailPanel()), "merge"); }))
+        << ::testing::PrintToString(texts(page()->detailPanel()));
+    EXPECT_EQ(page()->snapshot().detail.hash, merge);
+    EXPECT_EQ(page()->snapshot().detail.subject, "merge");
+    EXPECT_EQ(page()->snapshot().detail.parents, (std::vector<std::string> { mainThree, topicTwo }));
+    EXPECT_FALSE(contains(texts(page()->detailPanel()), "two files"));
 }
 
 TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
