@@ -8,6 +8,7 @@
 #include "desktop/history/searchResult.h"
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,11 @@ struct RepoSnapshot;
  * either case), or whose subject, author name or date text (formatCommitDate,
  * relative to now) contains it, ignoring ASCII case. In row order, newest
  * first, at most `maximum`. Runs on any thread over a snapshot, so that a
- * search of a large history stays off the UI thread.
+ * search of a large history stays off the UI thread; when `stop` is
+ * requested it ends early with the matches found so far.
  */
 std::vector<SearchResult> searchCommitStore(const CommitStore::Snapshot& store, std::string_view query,
-                                            std::size_t maximum);
+                                            std::size_t maximum, std::stop_token stop = {});
 std::vector<SearchResult> searchCommitStore(const CommitStore& store, std::string_view query, std::size_t maximum);
 
 /**

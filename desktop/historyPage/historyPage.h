@@ -104,8 +104,16 @@ public:
     // [SECTION] Navigation and search
     void jumpToCommit(const std::string& revision);
     void scrollToRef(const std::string& ref);
-    /** Matching local branches, remote branches and tags (25 of each), then up to 100 commits. */
-    std::vector<SearchResult> searchRefs(const std::string& query);
+    using SearchCallback = std::function<void(std::vector<SearchResult>)>;
+    /**
+     * Matching local branches, remote branches and tags (25 of each), then up
+     * to 100 commits, handed to `done` on the UI thread: at once when there is
+     * no history to search, else once a worker has searched the commits. Of
+     * searches asked one after another only the latest waits to be answered,
+     * and one for another query ends a running one unanswered (see
+     * CommitPager::searchCommitsAsync).
+     */
+    void searchRefs(const std::string& query, SearchCallback done);
     void goToHead();
     void goToParent();
     void goToChild();

@@ -27,6 +27,8 @@ CommitPager::~CommitPager()
 {
     // Completions still queued find the flag gone and do nothing.
     cancelOperations();
+    if (m_runningSearch)
+        m_runningSearch->stop.request_stop();
 }
 
 namespace {
@@ -217,15 +219,39 @@ std::vector<SearchResult> CommitPager::searchCommits(std::string_view query, std
 
 void CommitPager::searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done)
 {
-    asio::any_io_executor worker = m_nextWorkerExecutor();
-    asio::post(worker, [rows = m_store.snapshot(), query = std::move(query), maximum, ui = m_uiExecutor,
-                        alive = std::weak_ptr<bool>(m_alive), done = std::move(done)]() mutable {
-        std::vector<SearchResult> results = searchCommitStore(rows, query, maximum);
-        asio::post(ui, [alive = std::move(alive), done = std::move(done), results = std::move(results)]() mutable {
-            if (!alive.expired() && done)
-                done(std::move(results));
+    // Typing and the growing history ask again and again: a worker scans at
+    // most once at a time, and a scan for text the user has replaced ends early.
+    if (m_runningSearch && m_runningSearch->request.query != query)
+        m_runningSearch->stop.request_stop();
+    m_waitingSearch = std::make_unique<SearchRequest>(SearchRequest {std::move(query), maximum, std::move(done)});
+    if (!m_runningSearch)
+        startWaitingSearch();
+}
+
+void CommitPager::startWaitingSearch()
+{
+    auto search = std::make_shared<RunningSearch>(RunningSearch {std::move(*m_waitingSearch), {}});
+    m_waitingSearch.reset();
+    m_runningSearch = search;
+    asio::post(m_nextWorkerExecutor(), [this, rows = m_store.snapshot(), search, ui = m_uiExecutor,
+                                        alive = std::weak_ptr<bool>(m_alive)] {
+        std::vector<SearchResult> results = searchCommitStore(rows, search->request.query, search->request.maximum,
+                                                              search->stop.get_token());
+        asio::post(ui, [this, alive, search, results = std::move(results)]() mutable {
+            if (!alive.expired())
+                onSearchDone(std::move(search), std::move(results));
         });
     });
+}
+
+void CommitPager::onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results)
+{
+    m_runningSearch.reset();
+    std::weak_ptr<bool> alive = m_alive;
+    if (!search->stop.stop_requested() && search->request.done)
+        search->request.done(std::move(results));
+    if (!alive.expired() && m_waitingSearch && !m_runningSearch)
+        startWaitingSearch();
 }
 
 // [SECTION] Setup

@@ -117,10 +117,18 @@ public:
     /** Commits matching `query` (see searchCommitStore), newest first; on the UI thread. */
     std::vector<SearchResult> searchCommits(std::string_view query, std::size_t maximum) const;
     /**
-     * The same search over the rows indexed now, run on a worker; `done` gets
-     * the results on the UI thread, unless the pager is gone by then.
+     * The same search over the rows indexed when it starts, run on a worker;
+     * `done` gets the results on the UI thread, never from inside this call.
+     * One search runs at a time, and only the latest request waits for it: a
+     * request made meanwhile takes the place of the one waiting before it,
+     * whose `done` is never called. A request for another query also stops
+     * the running search, which is then not answered; the same query again
+     * (the history has grown) lets it finish and be answered first. Nothing
+     * is answered once the pager is gone.
      */
     void searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done);
+    /** True while a search of searchCommitsAsync runs on a worker. */
+    bool isSearching() const { return m_runningSearch != nullptr; }
 
     // [SECTION] Setup
 
@@ -230,6 +238,8 @@ private:
     class TableLinkTo;
     struct Operation;
     struct PendingJump;
+    struct SearchRequest;
+    struct RunningSearch;
     struct JumpPending;
     struct Update;
 
@@ -248,6 +258,8 @@ private:
     /** The page commit shown at a row the store does not hold, if any. */
     std::optional<std::pair<const ParsedCommit*, const GraphRow*>> findPageRow(std::size_t row) const;
     void labelRow(CommitRow& commit, const PartialSHA1& id) const;
+    void startWaitingSearch();
+    void onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results);
     void syncColumnWidths();
 
     void startStream(const std::string& ref);
@@ -346,6 +358,8 @@ private:
     std::optional<PartialSHA1> m_pendingOldHead; // checked against the next ref map
     std::vector<PendingJump> m_pendingJumps;     // wait for their commit to be indexed
     std::shared_ptr<Update> m_update;            // the history being read again or spliced, if any
+    std::shared_ptr<RunningSearch> m_runningSearch;  // on a worker, if any
+    std::unique_ptr<SearchRequest> m_waitingSearch; // starts when the running one has ended
 
     // Ref tips that git log did not reach even when asked again (a repository
     // with missing objects): they no longer make the history be read again.

@@ -14,6 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
+#include <stop_token>
 #include <tuple>
 
 namespace vantor::desktop {
@@ -23,6 +24,19 @@ struct CommitPager::Operation {
     boost::asio::any_io_executor executor;
     std::shared_ptr<boost::asio::cancellation_signal> signal;
     Lifetime lifetime = Lifetime::History;
+};
+
+/** A search of searchCommitsAsync, waiting or running. */
+struct CommitPager::SearchRequest {
+    std::string query;
+    std::size_t maximum = 0;
+    SearchCallback done;
+};
+
+/** The search on a worker: asked to stop when another query supersedes it. */
+struct CommitPager::RunningSearch {
+    SearchRequest request;
+    std::stop_source stop;
 };
 
 /**

@@ -27,6 +27,8 @@
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/textField.h"
+#include "desktop/kit/searchBox.h"
+#include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/widgetSearch.h"
 
 #include <filesystem>
@@ -113,6 +115,30 @@ protected:
     {
         auto row = page()->historyTable()->currentRow();
         return row ? page()->commitPager()->commitIdAt(*row).value_or("") : "";
+    }
+    /** The page's answer to a search, once a worker has searched the commits. */
+    std::vector<vantor::desktop::SearchResult> search(const std::string& query)
+    {
+        std::optional<std::vector<vantor::desktop::SearchResult>> answer;
+        page()->searchRefs(query, [&](std::vector<vantor::desktop::SearchResult> results) { answer = std::move(results); });
+        EXPECT_TRUE(runUntil([&] { return answer.has_value(); })) << "no answer to " << query;
+        return answer.value_or(std::vector<vantor::desktop::SearchResult> {});
+    }
+    /** Types into the toolbar's search field and lets its pause in typing pass. */
+    void typeSearch(const std::string& text)
+    {
+        window->searchBox()->textField()->setFocus(true);
+        for (char c : text)
+            key(Key::Character, KeyModifier::None, std::string(1, c));
+        advance(500);
+    }
+    std::vector<std::string> popupTitles()
+    {
+        std::vector<std::string> titles;
+        if (window->searchPopup() && window->searchPopup()->isOpen())
+            for (const auto& result : window->searchPopup()->results())
+                titles.push_back(result.title);
+        return titles;
     }
     bool waitForSelected(const std::string& id)
     {
@@ -333,7 +359,7 @@ TEST_F(HistoryPageTest, RefSearchFindsTheTagAndJumpsToItsCommit)
 {
     makeHistory();
     open();
-    const auto results = page()->searchRefs("v1");
+    const auto results = search("v1");
     ASSERT_FALSE(results.empty());
     EXPECT_FALSE(results.front().isCommit);
     EXPECT_EQ(results.front().target, "v1.0");
@@ -342,11 +368,42 @@ TEST_F(HistoryPageTest, RefSearchFindsTheTagAndJumpsToItsCommit)
     EXPECT_GE(page()->historyTable()->scrollView()->scrollY(), 0);
 
     // A commit result jumps by id.
-    const auto commits = page()->searchRefs("topic one");
+    const auto commits = search("topic one");
     ASSERT_EQ(commits.size(), 1u);
     EXPECT_TRUE(commits.front().isCommit);
     window->onSearchResultChosen(commits.front());
     EXPECT_TRUE(waitForSelected(topicOne));
+}
+
+// The search box's text is searched after a pause in typing: the refs, then
+// the commits a worker found, newest first. Text typed on before an answer
+// came replaces what it asked: only the last text's results show.
+TEST_F(HistoryPageTest, TheSearchBoxShowsRefsThenCommitsOfTheLastTextTyped)
+{
+    makeHistory();
+    open();
+    typeSearch("topic");
+    ASSERT_TRUE(runUntil([&] { return !popupTitles().empty(); }));
+    EXPECT_EQ(popupTitles(), (std::vector<std::string> { "topic", "topic two", "topic one" }));
+    ASSERT_TRUE(window->searchPopup()->results().front().target == "topic");
+    EXPECT_FALSE(window->searchPopup()->results().front().isCommit);
+
+    // Each answer the page gives goes to the text it was asked for.
+    std::vector<std::string> answered;
+    for (const char* query : { "main", "topic", "two" })
+        page()->searchRefs(query, [&answered, query](auto) { answered.push_back(query); });
+    ASSERT_TRUE(runUntil([&] { return !page()->commitPager()->isSearching(); }));
+    EXPECT_EQ(answered, (std::vector<std::string> { "two" })) << "searches replaced before they ended are not answered";
+
+    window->searchBox()->textField()->setText("");
+    typeSearch("main");
+    typeSearch(" three ");
+    ASSERT_TRUE(runUntil([&] { return popupTitles() == std::vector<std::string> { "main three" }; }))
+        << ::testing::PrintToString(popupTitles());
+    for (int i = 0; i < 20; ++i)
+        advance(10);
+    EXPECT_EQ(popupTitles(), (std::vector<std::string> { "main three" }))
+        << "the answer to \"main\" (the branch, then the commit) never shows after it";
 }
 
 TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
