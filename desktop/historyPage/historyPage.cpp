@@ -179,6 +179,20 @@ void HistoryPage::refreshEssentials()
             if (alive.lock())
                 applyStatus(error, std::move(result), generation, repoPath, done);
         });
+    // The user switched the git installation since the strip read its version.
+    if (!m_versionGit.empty() && m_loader->gitPath() != m_versionGit)
+        spawnGitVersionLoad(generation, nullptr);
+}
+
+void HistoryPage::spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation)
+{
+    m_versionGit = m_loader->gitPath();
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadVersion(std::filesystem::path(m_snapshot.repoPath)),
+        std::move(cancellation),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<std::string> result) {
+            if (alive.lock())
+                applyGitVersion(error, std::move(result), generation);
+        });
 }
 
 void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,

@@ -176,6 +176,8 @@ private:
         const std::string& repoPath, const Done& done);
     void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation);
     void applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation);
+    /** Reads the version of the git in use for the status strip, and notes which git that is. */
+    void spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation);
     bool isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const;
     void buildRepositoryView();
     std::unique_ptr<glimra::ui::Widget> buildHistoryArea();
@@ -241,6 +243,7 @@ private:
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;
     std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none
+    std::filesystem::path m_versionGit;         // the git whose version the status strip shows
     std::string m_message;
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Widget* m_statusStrip = nullptr;

@@ -1,5 +1,6 @@
 #include "desktop/loader/gitRepoLoader.h"
 
+#include "desktop/git/gitExecutableInUse.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
@@ -35,13 +36,9 @@ std::expected<std::size_t, std::error_code> parseCount(std::string_view text)
 } // namespace
 
 GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
-    : m_gitPath(findGitExecutable(store)) // the git the write operations run too
+    : m_gitInUse(std::make_shared<GitExecutableInUse>(store)) // the git the write operations run too
+    , m_runner(makeSubprocessRunner(m_gitInUse))
 {
-    if (m_gitPath.empty())
-        glimra::logWarning() << "GitRepoLoader: git executable not found";
-    else
-        glimra::logInfo() << "GitRepoLoader: using git at " << m_gitPath;
-    m_runner = makeSubprocessRunner(m_gitPath);
 }
 
 GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
@@ -53,6 +50,11 @@ GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
 }
 
 GitRepoLoader::~GitRepoLoader() = default;
+
+std::filesystem::path GitRepoLoader::gitPath() const
+{
+    return m_gitInUse ? m_gitInUse->path() : m_gitPath;
+}
 
 GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path repo)
 {

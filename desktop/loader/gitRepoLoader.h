@@ -20,6 +20,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,10 @@ public:
     using Result = boost::asio::awaitable<std::expected<T, std::error_code>>;
 
     /**
-     * Uses the git that findGitExecutable chooses now (the installation in use,
-     * `store` may be null). Without one every query that runs git fails with
-     * GitError::gitNotFound.
+     * Runs the git that findGitExecutable chooses (the installation in use,
+     * `store` may be null), chosen again for the next query whenever the user
+     * switches the installation. Without one every query that runs git fails
+     * with GitError::gitNotFound.
      */
     explicit GitRepoLoader(vantor::SettingsStore* store);
 
@@ -70,7 +72,8 @@ public:
     GitRepoLoader(const GitRepoLoader&) = delete;
     GitRepoLoader& operator=(const GitRepoLoader&) = delete;
 
-    const std::filesystem::path& gitPath() const { return m_gitPath; }
+    /** The git the next query runs; empty when there is none. */
+    std::filesystem::path gitPath() const;
 
     // [SECTION] History queries, used by the commit history model.
 
@@ -225,6 +228,7 @@ private:
     template<typename Body>
     std::invoke_result_t<Body&> step(std::filesystem::path repo, std::string_view label, Body body);
 
+    std::shared_ptr<GitExecutableInUse> m_gitInUse; // null: m_gitPath, given
     std::filesystem::path m_gitPath;
     GitCommandRunner m_runner;
 };
