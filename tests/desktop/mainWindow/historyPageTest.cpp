@@ -13,9 +13,11 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/label.h"
@@ -31,6 +33,7 @@
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/widgetSearch.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -489,7 +492,8 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     const int graphWidth = table->columns()[0].width;
     EXPECT_LE(graphWidth, int(float(table->width()) * vantor::desktop::CommitHistoryTableView::maxGraphShare) + 1)
         << "the graph column stays a share of the table";
-    EXPECT_GE(table->columns()[1].width, 240) << "the message column keeps its width";
+    EXPECT_GE(table->columns()[1].width, 140) << "the message column keeps its minimum";
+    EXPECT_GE(table->columns()[2].width, 110) << "so does the author";
 
     // Select the commit whose node sits on the right-most lane: the graph pans to show it.
     std::size_t widest = 0;
@@ -512,6 +516,88 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     const auto folder = fs::current_path() / "pictures";
     fs::create_directories(folder);
     EXPECT_TRUE(frame().writePng((folder / "history-page-wide-graph.png").string()));
+}
+
+// A 1440 x 900 screen opens the window at three quarters of it, 1080 px wide,
+// with the details panel open. The table shares what is left among its
+// columns: Message gives way first, Author and Date keep their minimums
+// before the graph grows (a wider graph is clipped with a fade), and the
+// table scrolls sideways only when even the minimums do not fit.
+TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    // The widest date texts of the date formats, as the date cell paints them with its padding.
+    const glimra::gfx::ScaledFont dateFont = vantor::desktop::uiFont(400, 12).toScaledFont();
+    int widestDate = 0;
+    for (const char* date : { "10 years, 11 months ago", "2023-11-14 22:13", "Nov 14, 2023" })
+        widestDate = std::max(widestDate, int(std::ceil(dateFont.measureText(date))) + 16);
+
+    struct Case {
+        const char* name;
+        int windowWidth;
+        int lanes;            // topics left open beside main
+        bool scrollsSideways; // even the minimums do not fit
+        const char* picture;
+    };
+    const Case cases[] = {
+        { "one lane at 1080 px", 1080, 0, false, "history-page-1080.png" },
+        { "forty lanes at 1080 px", 1080, 40, false, "history-page-1080-wide-graph.png" },
+        { "forty lanes at 1600 px", 1600, 40, false, nullptr },
+        { "one lane at 760 px", 760, 0, true, nullptr },
+    };
+    int repoNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWindow();
+        window->setGeometry({ 0, 0, c.windowWidth, 675 });
+        app.offscreen().processPending();
+        repo = sandbox.makeRepo("columns" + std::to_string(repoNumber++));
+        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+        for (int i = 0; i < c.lanes; ++i) {
+            sandbox.checkout(repo, root);
+            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+        }
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(runUntil([&] {
+            return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
+                && page()->historyTable()->currentRow()
+                && page()->snapshot().detail.hash == page()->snapshot().headHash
+                && (c.lanes == 0 || page()->historyTable()->graphContentWidth() > 150);
+        }));
+        ASSERT_FALSE(page()->isDetailsPanelCollapsed());
+        auto* table = page()->historyTable();
+        const auto& columns = table->columns();
+        ASSERT_EQ(columns.size(), 4u);
+        const auto& style = *table->style();
+        int right = 0;
+        for (const auto& column : columns) {
+            right += column.width;
+            if (!c.scrollsSideways)
+                EXPECT_LE(right, table->width()) << column.title << " ends inside the table";
+            EXPECT_GE(float(column.width), style.headerFont.toScaledFont().measureText(column.title) + 2 * style.cellPadding)
+                << column.title << " shows its whole header";
+        }
+        EXPECT_EQ(table->scrollView()->needsHorizontalScrollbar(), c.scrollsSideways);
+        EXPECT_GE(columns[0].width, 84);
+        EXPECT_GE(columns[1].width, 140) << "the message keeps its minimum";
+        EXPECT_GE(columns[2].width, 110) << "the author keeps its minimum";
+        EXPECT_GE(columns[3].width, widestDate) << "the date keeps the room of its widest text";
+        if (c.scrollsSideways) {
+            EXPECT_EQ(right, 84 + 140 + 110 + columns[3].width) << "every column at its minimum";
+        } else {
+            EXPECT_EQ(right, table->width()) << "the message takes what the others leave";
+            if (columns[1].width > 140) {
+                EXPECT_EQ(columns[2].width, 150) << "the author is at its full width before the message grows";
+                EXPECT_EQ(columns[3].width, 160) << "so is the date";
+            }
+            if (columns[0].width > 84)
+                EXPECT_TRUE(columns[2].width >= 110 && columns[3].width >= widestDate) << "the graph grew beside them";
+        }
+        if (c.picture)
+            EXPECT_TRUE(frame().writePng((folder / c.picture).string()));
+    }
 }
 
 TEST_F(HistoryPageTest, APathThatIsNotUtf8IsShownWithReplacementMarks)
