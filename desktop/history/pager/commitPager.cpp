@@ -230,13 +230,28 @@ void CommitPager::searchCommitsAsync(std::string query, std::size_t maximum, Sea
 
 void CommitPager::startWaitingSearch()
 {
-    auto search = std::make_shared<RunningSearch>(RunningSearch {std::move(*m_waitingSearch), {}});
+    auto search = std::make_shared<RunningSearch>();
+    search->request = std::move(*m_waitingSearch);
     m_waitingSearch.reset();
+    search->generation = m_generation;
+    // The history only grows between two resets: the same query again reads
+    // just the rows indexed since, after the matches found before them.
+    if (m_searchedRows && m_searchedRows->generation == m_generation && m_searchedRows->query == search->request.query
+        && m_searchedRows->maximum == search->request.maximum) {
+        search->firstRow = m_searchedRows->rows;
+        search->earlier = m_searchedRows->results;
+    }
     m_runningSearch = search;
     asio::post(m_nextWorkerExecutor(), [this, rows = m_store.snapshot(), search, ui = m_uiExecutor,
                                         alive = std::weak_ptr<bool>(m_alive)] {
-        std::vector<SearchResult> results = searchCommitStore(rows, search->request.query, search->request.maximum,
-                                                              search->stop.get_token());
+        const SearchRequest& request = search->request;
+        std::vector<SearchResult> results = search->earlier;
+        if (results.size() < request.maximum) {
+            std::vector<SearchResult> later = searchCommitStore(rows, request.query, request.maximum - results.size(),
+                                                                search->firstRow, search->stop.get_token());
+            results.insert(results.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+        }
+        search->rows = rows.size();
         asio::post(ui, [this, alive, search, results = std::move(results)]() mutable {
             if (!alive.expired())
                 onSearchDone(std::move(search), std::move(results));
@@ -248,8 +263,12 @@ void CommitPager::onSearchDone(std::shared_ptr<RunningSearch> search, std::vecto
 {
     m_runningSearch.reset();
     std::weak_ptr<bool> alive = m_alive;
-    if (!search->stop.stop_requested() && search->request.done)
-        search->request.done(std::move(results));
+    if (!search->stop.stop_requested()) {
+        m_searchedRows = std::make_unique<SearchedRows>(SearchedRows {search->request.query, search->request.maximum,
+                                                                      search->generation, search->rows, results});
+        if (search->request.done)
+            search->request.done(std::move(results));
+    }
     if (!alive.expired() && m_waitingSearch && !m_runningSearch)
         startWaitingSearch();
 }

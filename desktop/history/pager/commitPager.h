@@ -123,8 +123,9 @@ public:
      * request made meanwhile takes the place of the one waiting before it,
      * whose `done` is never called. A request for another query also stops
      * the running search, which is then not answered; the same query again
-     * (the history has grown) lets it finish and be answered first. Nothing
-     * is answered once the pager is gone.
+     * (the history has grown) lets it finish and be answered first, and then
+     * reads only the rows indexed since. Nothing is answered once the pager
+     * is gone.
      */
     void searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done);
     /** True while a search of searchCommitsAsync runs on a worker. */
@@ -240,6 +241,7 @@ private:
     struct PendingJump;
     struct SearchRequest;
     struct RunningSearch;
+    struct SearchedRows;
     struct JumpPending;
     struct Update;
 
@@ -360,6 +362,7 @@ private:
     std::shared_ptr<Update> m_update;            // the history being read again or spliced, if any
     std::shared_ptr<RunningSearch> m_runningSearch;  // on a worker, if any
     std::unique_ptr<SearchRequest> m_waitingSearch; // starts when the running one has ended
+    std::unique_ptr<SearchedRows> m_searchedRows;   // what the last whole search read
 
     // Ref tips that git log did not reach even when asked again (a repository
     // with missing objects): they no longer make the history be read again.

@@ -297,3 +297,35 @@ TEST_F(CommitPagerStream, LanesLaidOutOnTheWorkerEqualOnePassOverGitsLog)
     EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
     expectSameLanes();
 }
+
+// A search asked again as the history streams in reads only the rows indexed
+// since the last one, after its matches; its answer is still that of a search
+// of every row. Another history (a reset) is read whole.
+TEST_F(CommitPagerStream, ASearchAskedAgainAsTheHistoryGrowsAnswersAsAWholeSearch)
+{
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(1);
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    const std::size_t all = 1'000'000;
+    auto search = [&](const std::string& query) {
+        std::optional<std::vector<vantor::desktop::SearchResult>> found;
+        pager->searchCommitsAsync(query, all, [&](std::vector<vantor::desktop::SearchResult> results) { found = std::move(results); });
+        EXPECT_TRUE(runUntil([&] { return found.has_value(); }));
+        return found.value_or(std::vector<vantor::desktop::SearchResult> {});
+    };
+    const std::size_t firstRows = pager->indexedCount();
+    EXPECT_EQ(search("e"), pager->searchCommits("e", all));
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "another query";
+    loader.gate.open();
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete(); }));
+    ASSERT_GT(pager->indexedCount(), firstRows);
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "the rows indexed since, after the earlier matches";
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "no new rows";
+
+    auto other = sandbox.makeRepo("other");
+    sandbox.makeCommits(other, 5, "one");
+    open(other);
+    EXPECT_EQ(search("1").size(), 1u) << "a new history: \"one 1\" alone";
+}
