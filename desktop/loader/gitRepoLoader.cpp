@@ -69,6 +69,16 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path re
     });
 }
 
+GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path repo)
+{
+    return step(repo, "essentials.refLabels", [this, repo]() -> Result<RefMap> {
+        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(refname)"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseRefLabels(*output);
+    });
+}
+
 GitRepoLoader::Result<std::string> GitRepoLoader::resolveRef(std::filesystem::path repo, std::string ref)
 {
     return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::string> {

@@ -80,6 +80,15 @@ public:
     /** Every ref in one git run, grouped by the commit it finally points at. */
     virtual Result<RefMap> loadRefMap(std::filesystem::path repo);
 
+    /**
+     * Every ref's name under the object it names, read without opening any
+     * object, so that git costs little beside a log's start. An annotated tag
+     * is filed under the tag, not its commit, so it labels no row until
+     * loadRefMap peels it. Labels only: what the refs say about the history
+     * takes loadRefMap.
+     */
+    virtual Result<RefMap> loadRefLabels(std::filesystem::path repo);
+
     /** The commit id `ref` stands for; GitError::refNotFound when it names no commit. */
     virtual Result<std::string> resolveRef(std::filesystem::path repo, std::string ref);
 

@@ -168,6 +168,12 @@ std::string shortRefName(std::string_view fullName);
 RefMap parseRefMap(std::string_view output);
 
 /**
+ * Reads `for-each-ref --format=%(objectname) %(refname)`: every ref under the
+ * object it names, whatever that is (an annotated tag under the tag itself).
+ */
+RefMap parseRefLabels(std::string_view output);
+
+/**
  * Decides the operation in progress from the marker files of a git folder.
  * Throws std::filesystem::filesystem_error on errors other than "not found".
  */

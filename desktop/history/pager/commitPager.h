@@ -266,6 +266,12 @@ private:
 
     void startStream(const std::string& ref);
     void startRefMapLoad();
+    /** The ref labels beside the stream's start, and how long the first rows may wait for them. */
+    void startRefLabelsLoad();
+    void onRefLabelsLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
+                           std::uint64_t generation);
+    /** The first rows wait no longer (the labels are in, or the wait is over): they are appended. */
+    void releaseFirstRows();
     void appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints);
     void appendQueued();
     void requestSpareBlocks();
@@ -345,9 +351,11 @@ private:
     std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
     bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
+    bool m_holdFirstRows = false;                     // the first rows wait for the ref labels, briefly
+    std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends that wait
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
-    RefMap m_refs;
-    bool m_refsLoaded = false; // m_refs was loaded since the last reset
+    RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in
+    bool m_refsLoaded = false; // m_refs is a ref map loaded since the last reset
     std::vector<JumpPage> m_pages; // in the order jumps installed them; dropped when the rows are replaced
 
     std::uint64_t m_generation = 0; // raised when the history is reset or replaced

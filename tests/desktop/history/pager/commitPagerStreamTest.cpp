@@ -243,6 +243,48 @@ TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
     EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
 }
 
+// The ref names cost git little beside the stream's start: the first rows
+// wait for them, briefly, and show their badges from the first frame, while
+// the ref map (peeled tags) still waits for the rows.
+TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto ids = sandbox.makeCommits(repo, 3);
+    sandbox.git(repo, {"tag", "light", ids[1]});
+    sandbox.git(repo, {"tag", "-a", "-m", "annotated", "annotated", ids[0]});
+    sandbox.branch(repo, "side", ids[1]);
+    loader.holdRefMaps = true; // only the labels can name the refs
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return table->widgetAt(0) && table->widgetAt(0)->commit; }));
+    EXPECT_EQ(loader.refLabelsStarted, 1);
+    EXPECT_EQ(table->widgetAt(0)->commit->branches, std::vector<std::string> {"main"}) << "in the first rows bound";
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete(); }));
+    EXPECT_EQ(pager->commitAt(1)->branches, std::vector<std::string> {"side"});
+    EXPECT_EQ(pager->commitAt(1)->tags, std::vector<std::string> {"light"});
+    EXPECT_TRUE(pager->commitAt(2)->tags.empty()) << "an annotated tag names its tag object, not the commit";
+
+    loader.holdRefMaps = false; // the maps asked for so far still wait
+    pager->reloadRefMap();
+    EXPECT_TRUE(runUntil([&] { return pager->commitAt(2)->tags == std::vector<std::string> {"annotated"}; }))
+        << "the ref map peels it";
+}
+
+// Labels that are slow to come hold the first rows only briefly.
+TEST_F(CommitPagerStream, FirstRowsDoNotWaitLongForSlowRefLabels)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3);
+    loader.holdRefLabels = true;
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete() && pager->indexedCount() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return !pager->commitAt(0)->branches.empty(); })) << "the ref map labels them";
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+    pager.reset();
+    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 1; })) << "the labels' git run is stopped";
+}
+
 TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
 {
     auto repo = sandbox.makeRepo("empty");
