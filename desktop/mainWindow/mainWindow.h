@@ -142,8 +142,6 @@ public:
     void toggleTasksPopup();
     void onTaskFinished(const TaskRegistry::Task& task);
     void runSearch(const std::string& text);
-    /** The results of `query`, unless the user has typed something else since. */
-    void showSearchResults(const std::string& query, std::vector<SearchResult> results);
     void clearSearch();
     void onSearchResultChosen(const SearchResult& result);
 
@@ -239,6 +237,8 @@ private:
     HistoryNavigation historyNavigation() const;
     void connectHistorySelection();
     void searchHistory(const std::string& query, std::function<void(std::vector<SearchResult>)> done);
+    /** The results of `query`, unless the user has typed something else since. */
+    void showSearchResults(const std::string& query, std::vector<SearchResult> results);
     void jumpHistoryToCommit(const std::string& commitId);
     void scrollHistoryToRef(const std::string& ref);
     enum class HistoryAction { goToHead, goToParent, goToChild, previousCommit, nextCommit, toggleDetailsPanel, rebaseFromSelectedCommit };
