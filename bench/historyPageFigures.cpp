@@ -5,9 +5,13 @@
 // which the UI thread takes no input.
 //
 // - Opening the generated million-commit repository (bench_historyPager makes
-//   it in $VANTOR_BENCH_DIR, default /tmp/vantor-bench) to the first frame
-//   whose table shows real commit rows with their lanes: goal at most 150 ms;
-//   and until their ref badges show too (no goal of its own).
+//   it in $VANTOR_BENCH_DIR, default /tmp/vantor-bench), and its wide history
+//   of thousands of refs, to the first frame whose table shows real commit
+//   rows with their lanes: goal at most 150 ms; and until their ref badges
+//   show too, which should be the same frame.
+// - Typing a search while the million commits stream in: no UI slice longer
+//   than 8 ms from the first keystroke until the history is indexed, with the
+//   popup searching again as rows come in; the indexing time beside git log's.
 // - Selecting a commit that changed 1,000 files: the details panel shows the
 //   file list at most 100 ms after git answered, and no UI slice from the
 //   click until then is longer than 8 ms.
@@ -23,6 +27,7 @@
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
 #include "foundation/settingsStore.h"
+#include "bench/gitLogTiming.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/changes/changesPage.h"
@@ -33,7 +38,9 @@
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/mainWindow.h"
+#include "desktop/mainWindow/searchResultsPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/stashes/stashesPage.h"
@@ -43,6 +50,7 @@
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
+#include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/windowImpl.h"
 #include "tests/support/gitSandbox.h"
@@ -67,6 +75,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 using vantor::testing::allWidgets;
 
 namespace {
@@ -79,6 +89,14 @@ namespace fs = std::filesystem;
 double milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+/** This thread's CPU time: a slice measured with it leaves out the preemptions of a busy machine. */
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 std::string loadAverage()
@@ -147,12 +165,19 @@ public:
     void slice(const std::function<void()>& work)
     {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
         work();
-        record(Clock::now() - start);
+        record(Clock::now() - start, threadCpuMilliseconds() - cpuStart);
     }
 
-    void resetSlices() { m_longest = {}; }
+    void resetSlices()
+    {
+        m_longest = {};
+        m_longestCpuMs = 0;
+    }
     double longestSliceMs() const { return milliseconds(m_longest); }
+    /** The longest slice in this thread's CPU time. */
+    double longestCpuSliceMs() const { return m_longestCpuMs; }
     void setAfterWork(std::function<void(Clock::time_point)> afterWork) { m_afterWork = std::move(afterWork); }
 
 private:
@@ -160,6 +185,7 @@ private:
     {
         auto& platform = m_app.platform();
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
         // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
         m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
         m_lastTurn = start;
@@ -168,13 +194,17 @@ private:
         const auto windows = platform.nativeWindows();
         for (glimra::ui::Window::Impl* window : windows)
             window->paintPending();
-        record(Clock::now() - start);
+        record(Clock::now() - start, threadCpuMilliseconds() - cpuStart);
         if (m_reportAbove && Clock::now() - start > *m_reportAbove)
             std::fprintf(stderr, "turn of %.2f ms: posted work %.2f ms, frame %.2f ms\n", milliseconds(Clock::now() - start),
                 milliseconds(drained - start), milliseconds(Clock::now() - drained));
     }
 
-    void record(Clock::duration slice) { m_longest = std::max(m_longest, slice); }
+    void record(Clock::duration slice, double cpuMs)
+    {
+        m_longest = std::max(m_longest, slice);
+        m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
+    }
 
     glimra::ui::offscreen::OffscreenApplication& m_app;
     std::mutex m_mutex;
@@ -182,6 +212,7 @@ private:
     bool m_woken = false;
     Clock::time_point m_lastTurn = Clock::now();
     Clock::duration m_longest {};
+    double m_longestCpuMs = 0;
     std::function<void(Clock::time_point)> m_afterWork;
     std::optional<Clock::duration> m_reportAbove = reportTurnsAbove();
 };
@@ -295,6 +326,13 @@ fs::path millionCommitRepo()
     return fs::path(root ? root : "/tmp/vantor-bench") / "history-1000000-v1";
 }
 
+/** bench_historyPager's wide history: 200,000 commits, hundreds of lanes, about 3,000 refs (1,000 annotated tags). */
+fs::path wideHistoryRepo()
+{
+    const char* root = std::getenv("VANTOR_BENCH_DIR");
+    return fs::path(root ? root : "/tmp/vantor-bench") / "wide-200000-v1";
+}
+
 enum class Badges { NotNeeded, Needed };
 
 /** Every visible row of the table is bound to a real commit (and, when asked, one of them has a ref badge). */
@@ -320,7 +358,7 @@ bool showsRealRows(HistoryPage& page, Badges badges)
 
 void BM_OpenToFirstPaintedRows(benchmark::State& state)
 {
-    const fs::path repo = millionCommitRepo();
+    const fs::path repo = state.range(0) ? wideHistoryRepo() : millionCommitRepo();
     if (!fs::exists(repo / ".complete")) {
         state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
         return;
@@ -328,6 +366,7 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
     vantor::testing::GitSandbox sandbox;
     Figures firstRows;
     Figures withBadges;
+    Figures badgesAfterRows;
     Figures slices;
     int iteration = 0;
     for (auto _ : state) {
@@ -349,16 +388,93 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
         }
         firstRows.add(elapsed);
         withBadges.add(badged);
+        badgesAfterRows.add(badged - elapsed);
         slices.add(client.loop.longestSliceMs());
     }
     state.counters["firstRowsMs"] = firstRows.best();
     state.counters["firstRowsMedianMs"] = firstRows.median();
     state.counters["withBadgesMs"] = withBadges.best();
     state.counters["withBadgesMedianMs"] = withBadges.median();
+    state.counters["badgesAfterRowsMedianMs"] = badgesAfterRows.median();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel("goal: first rows <= 150 ms (best and median of the runs); " + loadAverage());
+    state.SetLabel("goal: first rows <= 150 ms (best and median of the runs), badges with them; " + loadAverage());
 }
-BENCHMARK(BM_OpenToFirstPaintedRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OpenToFirstPaintedRows)->ArgNames({"wide"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// [SECTION] Searching while the history streams
+
+/**
+ * The million-commit repository opened, and as soon as its first rows show,
+ * a search typed into the toolbar's box for words no commit has (every search
+ * reads the whole history indexed so far). The popup opens after the pause
+ * in typing and searches again whenever rows come in, until the history is
+ * indexed. Without the search (search:0) the same figures give the cost of
+ * streaming alone.
+ */
+void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
+{
+    const bool search = state.range(0) != 0;
+    const fs::path repo = millionCommitRepo();
+    if (!fs::exists(repo / ".complete")) {
+        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+        return;
+    }
+    const double gitLogMs = vantor::bench::timeGitLogSeconds(repo, true) * 1000;
+    vantor::testing::GitSandbox sandbox;
+    Figures cpuSlices, typingSlices, followingSlices, wallSlices, indexed, popupAfterPause;
+    int iteration = 0;
+    for (auto _ : state) {
+        Client client(sandbox, "search" + std::to_string(iteration++));
+        const auto start = Clock::now();
+        client.loop.slice([&] { client.window->openRepository(repo); });
+        if (!client.loop.runUntil([&] { return client.painted() && showsRealRows(client.history(), Badges::NotNeeded); }, 60s)) {
+            state.SkipWithError("the table never showed real rows");
+            break;
+        }
+        // From the first keystroke on: the typing, the search's own slices, and the history streaming beside them.
+        client.loop.resetSlices();
+        glimra::ui::TextField* field = client.window->searchBox()->textField();
+        client.loop.slice([&] { field->setFocus(true); });
+        Clock::time_point lastKey = Clock::now();
+        if (search) {
+            for (char c : std::string("no such words")) {
+                client.loop.slice([&] { client.native().pressKey(glimra::ui::Key::Character, glimra::ui::KeyModifier::None, std::string(1, c)); });
+                lastKey = Clock::now();
+            }
+        }
+        auto* pager = client.history().commitPager();
+        const bool popped = !search || client.loop.runUntil([&] {
+            return client.window->searchPopup() && client.window->searchPopup()->isOpen();
+        });
+        const double popupMs = milliseconds(Clock::now() - lastKey);
+        const double typingCpuMs = client.loop.longestCpuSliceMs();
+        client.loop.resetSlices();
+        const bool complete = popped && client.loop.runUntil([&] { return pager->isStreamComplete(); }, 120s);
+        const double indexedMs = milliseconds(Clock::now() - start);
+        client.loop.runUntil([&] { return !pager->isSearching(); });
+        state.SetIterationTime(indexedMs / 1000);
+        if (!complete) {
+            state.SkipWithError("the popup never opened or the history never completed");
+            break;
+        }
+        typingSlices.add(typingCpuMs);
+        cpuSlices.add(std::max(typingCpuMs, client.loop.longestCpuSliceMs()));
+        followingSlices.add(client.loop.longestCpuSliceMs());
+        wallSlices.add(client.loop.longestSliceMs());
+        indexed.add(indexedMs / gitLogMs);
+        popupAfterPause.add(popupMs - 500);
+    }
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
+    state.counters["untilPopupCpuSliceMs"] = typingSlices.worst();   // the typing, the search, the popup opening
+    state.counters["followingCpuSliceMs"] = followingSlices.worst(); // then the streaming and the searches again
+    state.counters["longestWallSliceMs"] = wallSlices.worst();
+    state.counters["indexedPerGitLog"] = indexed.median();
+    state.counters["gitLogMs"] = gitLogMs;
+    if (search)
+        state.counters["popupAfterPauseMs"] = popupAfterPause.median();
+    state.SetLabel("goal: no UI slice over 8 ms (thread CPU, worst of the runs; wall beside it); " + loadAverage());
+}
+BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // [SECTION] Selecting a commit of 1,000 files
 

@@ -8,6 +8,7 @@
 // $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS
 // changes its size for a quicker run.
 
+#include "bench/gitLogTiming.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -164,31 +165,12 @@ public:
 
 std::vector<std::string> logArguments()
 {
-    auto args = vantor::desktop::historyLogArgs(std::nullopt, std::nullopt, std::nullopt);
-    args.push_back("--all");
-    return args;
+    return vantor::bench::historyStreamLogArguments();
 }
 
-/**
- * `git log` with the stream's arguments and environment, its output thrown
- * away (`> /dev/null`), or with `piped`, read through a pipe in 64 KiB reads
- * as the stream reads it; the best of two runs.
- */
 double timeGitLog(bool piped, Shape shape)
 {
-    const char* script = piped ? "git \"$@\" | dd bs=65536 of=/dev/null status=none" : "exec git \"$@\" >/dev/null";
-    std::vector<std::string> argv {"sh", "-c", script, "sh", "-C", benchRepo(shape).string()};
-    auto args = logArguments();
-    argv.insert(argv.end(), args.begin(), args.end());
-    double best = 1e9;
-    for (int run = 0; run < 2; ++run) {
-        auto start = Clock::now();
-        auto result = vantor::testing::runProcess(argv, {}, {"GIT_FLUSH=0"});
-        if (result.exitCode != 0)
-            throw std::runtime_error("git log failed: " + result.err);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+    return vantor::bench::timeGitLogSeconds(benchRepo(shape), piped);
 }
 
 /** Time from starting `git log` with the stream's arguments to its first byte of output. */

@@ -218,6 +218,7 @@ std::vector<GitInstallation> SettingsStore::gitInstallations()
 void SettingsStore::replaceGitInstallations(const std::vector<GitInstallation>& installations)
 {
     m_impl->call([&](SqliteConnection& db) { doReplaceGitInstallations(db, installations); });
+    ++m_gitInstallationsRevision;
 }
 
 std::unordered_map<std::string, std::string> SettingsStore::gitConfig()

@@ -2,6 +2,8 @@
 
 #include "foundation/settingsRecords.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,6 +82,12 @@ public:
     void replaceRecentRepositories(const std::vector<RecentRepository>& repositories);
     std::vector<GitInstallation> gitInstallations();
     void replaceGitInstallations(const std::vector<GitInstallation>& installations); // paths must be unique
+    /**
+     * Raised after every replaceGitInstallations has written: whoever keeps
+     * what it read from the list reads this first, and reads again once it
+     * has changed. Any thread, without waiting for the database.
+     */
+    std::uint64_t gitInstallationsRevision() const { return m_gitInstallationsRevision.load(); }
     std::unordered_map<std::string, std::string> gitConfig();
     void replaceGitConfig(const std::unordered_map<std::string, std::string>& config);
     std::vector<SshKey> sshKeys();
@@ -99,6 +107,7 @@ public:
 private:
     class Impl;
     std::unique_ptr<Impl> m_impl;
+    std::atomic<std::uint64_t> m_gitInstallationsRevision = 0;
 };
 
 } // namespace vantor

@@ -165,8 +165,10 @@ private:
 };
 
 template<typename Store>
-std::vector<SearchResult> searchRows(const Store& store, std::string_view query, std::size_t maximum)
+std::vector<SearchResult> searchRows(const Store& store, std::string_view query, std::size_t maximum,
+                                     std::size_t firstRow, const std::stop_token& stop)
 {
+    constexpr std::size_t rowsBetweenStopChecks = 4096;
     std::vector<SearchResult> results;
     if (query.empty() || maximum == 0)
         return results;
@@ -174,7 +176,9 @@ std::vector<SearchResult> searchRows(const Store& store, std::string_view query,
     const bool idQuery = isAllHex(query) && query.size() <= 40;
     auto dates = std::make_unique<DateTextMatcher>(needle);
 
-    for (std::size_t row = 0; row < store.size() && results.size() < maximum; ++row) {
+    for (std::size_t row = firstRow; row < store.size() && results.size() < maximum; ++row) {
+        if ((row - firstRow) % rowsBetweenStopChecks == 0 && stop.stop_requested())
+            break;
         const CommitRecord& record = store.recordAt(row);
         std::string_view subject = store.subjectAt(row);
         std::string_view author = store.authorAt(row);
@@ -196,14 +200,15 @@ std::vector<SearchResult> searchRows(const Store& store, std::string_view query,
 
 } // namespace
 
-std::vector<SearchResult> searchCommitStore(const CommitStore::Snapshot& store, std::string_view query, std::size_t maximum)
+std::vector<SearchResult> searchCommitStore(const CommitStore::Snapshot& store, std::string_view query, std::size_t maximum,
+                                            std::size_t firstRow, std::stop_token stop)
 {
-    return searchRows(store, query, maximum);
+    return searchRows(store, query, maximum, firstRow, stop);
 }
 
 std::vector<SearchResult> searchCommitStore(const CommitStore& store, std::string_view query, std::size_t maximum)
 {
-    return searchRows(store, query, maximum);
+    return searchRows(store, query, maximum, 0, std::stop_token());
 }
 
 std::vector<SearchResult> searchRefs(const RepoSnapshot& snapshot, std::string_view query, std::size_t maximumPerKind)

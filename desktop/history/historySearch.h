@@ -8,6 +8,7 @@
 #include "desktop/history/searchResult.h"
 
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,13 @@ struct RepoSnapshot;
 /**
  * Commits whose id starts with the query (when it is 1 to 40 hex digits, in
  * either case), or whose subject, author name or date text (formatCommitDate,
- * relative to now) contains it, ignoring ASCII case. In row order, newest
- * first, at most `maximum`. Runs on any thread over a snapshot, so that a
- * search of a large history stays off the UI thread.
+ * relative to now) contains it, ignoring ASCII case. In row order from
+ * `firstRow`, newest first, at most `maximum`. Runs on any thread over a
+ * snapshot, so that a search of a large history stays off the UI thread;
+ * when `stop` is requested it ends early with the matches found so far.
  */
 std::vector<SearchResult> searchCommitStore(const CommitStore::Snapshot& store, std::string_view query,
-                                            std::size_t maximum);
+                                            std::size_t maximum, std::size_t firstRow = 0, std::stop_token stop = {});
 std::vector<SearchResult> searchCommitStore(const CommitStore& store, std::string_view query, std::size_t maximum);
 
 /**

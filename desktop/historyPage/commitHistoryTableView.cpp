@@ -15,6 +15,10 @@ using glimra::ui::Point;
 CommitHistoryTableView::CommitHistoryTableView(IDataSource* source, std::vector<Column> columns)
     : VirtualTableView(source, std::move(columns))
 {
+    for (const Column& column : this->columns())
+        m_madeWidths.push_back(column.width);
+    m_knownWidths = m_madeWidths;
+    m_userSized.assign(m_madeWidths.size(), false);
     m_columnsConnection = columnsChanged.connect([this] { onColumnsChanged(); });
 }
 
@@ -25,6 +29,31 @@ void CommitHistoryTableView::setGraphColumn(std::optional<std::size_t> column)
     m_graphColumn = column;
     m_initialGraphWidth = graphColumnWidth();
     setGraphPanOffset(m_graphPanOffset);
+}
+
+void CommitHistoryTableView::setMinimumWidths(std::vector<int> minimums)
+{
+    m_minimums = std::move(minimums);
+    fitColumns();
+}
+
+void CommitHistoryTableView::setStretchColumn(std::optional<std::size_t> column)
+{
+    m_stretchColumn = column;
+    fitColumns();
+}
+
+bool CommitHistoryTableView::isUserSized(std::size_t column) const
+{
+    return column < m_userSized.size() && m_userSized[column];
+}
+
+int CommitHistoryTableView::minimumWidth(std::size_t column) const
+{
+    if (column == m_graphColumn)
+        return m_initialGraphWidth;
+    const int made = column < m_madeWidths.size() ? m_madeWidths[column] : 0;
+    return column < m_minimums.size() ? std::min(m_minimums[column], made) : made;
 }
 
 int CommitHistoryTableView::graphColumnWidth() const
@@ -44,7 +73,7 @@ int CommitHistoryTableView::minGraphPanOffset() const
 void CommitHistoryTableView::setGraphContentWidth(int width)
 {
     m_graphContentWidth = std::max(width, 0);
-    fitGraphColumn();
+    fitColumns();
     setGraphPanOffset(m_graphPanOffset);
 }
 
@@ -72,32 +101,76 @@ void CommitHistoryTableView::revealGraphX(float centreX, float margin)
 void CommitHistoryTableView::setGeometry(const glimra::ui::Rect& rect)
 {
     VirtualTableView::setGeometry(rect);
-    fitGraphColumn();
+    fitColumns();
     setGraphPanOffset(m_graphPanOffset);
 }
 
 // Several hundred lanes can be open at once in a long-lived project: the
-// column grows with the lanes only up to a share of the table, so the other
-// columns stay in the window; the rest of the graph is panned into view.
-void CommitHistoryTableView::fitGraphColumn()
+// graph column grows with the lanes only into the width the other columns'
+// minimums leave, and only up to a share of the table, so author and date
+// stay readable; the rest of the graph is panned into view.
+void CommitHistoryTableView::fitColumns()
 {
-    if (m_graphWidthUserSet || !m_graphColumn || *m_graphColumn >= columns().size())
+    const std::vector<Column>& current = columns();
+    // Placing the columns anew would end a drag of a column's edge: the release fits them.
+    if (width() <= 0 || current.size() != m_madeWidths.size() || isResizingColumn())
         return;
-    const int cap = std::max(m_initialGraphWidth, int(float(width()) * maxGraphShare));
-    const int wanted = std::clamp(m_graphContentWidth, m_initialGraphWidth, cap);
-    if (wanted == graphColumnWidth())
+    std::vector<int> widths(current.size());
+    int room = width();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        widths[i] = isUserSized(i) ? current[i].width : minimumWidth(i);
+        room -= widths[i];
+    }
+    const auto grow = [&](std::size_t column, int wanted) {
+        const int added = std::clamp(wanted - widths[column], 0, std::max(room, 0));
+        widths[column] += added;
+        room -= added;
+    };
+    if (m_graphColumn && *m_graphColumn < widths.size() && !isUserSized(*m_graphColumn)) {
+        const int cap = std::max(m_initialGraphWidth, int(float(width()) * maxGraphShare));
+        grow(*m_graphColumn, std::min(m_graphContentWidth, cap));
+    }
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (i != m_graphColumn && i != m_stretchColumn && !isUserSized(i))
+            grow(i, m_madeWidths[i]);
+    }
+    if (m_stretchColumn && *m_stretchColumn < widths.size() && !isUserSized(*m_stretchColumn))
+        grow(*m_stretchColumn, widths[*m_stretchColumn] + room);
+
+    bool same = true;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        same = same && widths[i] == current[i].width;
+    if (same)
         return;
-    std::vector<Column> changed = columns();
-    changed[*m_graphColumn].width = wanted;
+    std::vector<Column> changed = current;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        changed[i].width = widths[i];
     m_fittingColumn = true;
     setColumns(std::move(changed));
     m_fittingColumn = false;
 }
 
+void CommitHistoryTableView::mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event)
+{
+    const bool resizing = isResizingColumn();
+    VirtualTableView::mouseReleaseEvent(event);
+    // The drag has ended: the stretch column takes up what the user's width left or asked for.
+    if (resizing && !isResizingColumn())
+        fitColumns();
+}
+
 void CommitHistoryTableView::onColumnsChanged()
 {
-    if (!m_fittingColumn && isResizingColumn())
-        m_graphWidthUserSet = true;
+    const std::vector<Column>& current = columns();
+    if (!m_fittingColumn && isResizingColumn() && current.size() == m_knownWidths.size()) {
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            if (current[i].width != m_knownWidths[i])
+                m_userSized[i] = true;
+        }
+    }
+    m_knownWidths.clear();
+    for (const Column& column : current)
+        m_knownWidths.push_back(column.width);
     const int clamped = std::max(m_graphPanOffset, minGraphPanOffset());
     if (clamped != m_graphPanOffset) {
         m_graphPanOffset = clamped;

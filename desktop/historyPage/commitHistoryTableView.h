@@ -6,17 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace vantor::desktop {
 
 /**
  * The history table: a virtual table with one column that holds the commit
- * graph. The graph column follows the width the lanes in view need, between
- * its starting width and a share of the table's width, until the user drags
- * its edge; then it keeps the user's width. A graph wider than its column is
- * clipped with a fade and can be panned sideways by dragging inside the
- * column (a drag anywhere else drags rows out); moving the selection pans the
- * graph so that the selected commit's node stays in view. UI thread only.
+ * graph. The columns share the table's width: each keeps its minimum (the
+ * graph column its starting width); the graph column then grows toward the
+ * width the lanes in view need, up to a share of the table; the other columns
+ * grow toward the widths they were made with; and the stretch column takes
+ * what is left. So the stretch column gives way first, and the others only
+ * down to their minimums; the table scrolls sideways only when even the
+ * minimums do not fit. A column whose edge the user dragged keeps the user's
+ * width. A graph wider than its column is clipped with a fade and can be
+ * panned sideways by dragging inside the column (a drag anywhere else drags
+ * rows out); moving the selection pans the graph so that the selected
+ * commit's node stays in view. UI thread only.
  */
 class CommitHistoryTableView : public glimra::ui::VirtualTableView {
 public:
@@ -26,9 +32,13 @@ public:
     CommitHistoryTableView(IDataSource* source, std::vector<Column> columns);
     ~CommitHistoryTableView() override;
 
-    /** The column that shows the graph; none: no panning and no fitting. */
+    /** The column that shows the graph; none: no panning and no fitting of it. */
     void setGraphColumn(std::optional<std::size_t> column);
     std::optional<std::size_t> graphColumn() const { return m_graphColumn; }
+    /** The narrowest each column becomes, in column order; a column not listed keeps the width it was made with. */
+    void setMinimumWidths(std::vector<int> minimums);
+    /** The column that takes the width the others leave; none: that width stays empty. */
+    void setStretchColumn(std::optional<std::size_t> column);
 
     /** The width the graph needs (negative counts as 0); fits the column, then clamps the pan. */
     void setGraphContentWidth(int width);
@@ -41,7 +51,7 @@ public:
     /** Pans as little as needed to show a node at `centreX` (graph coordinates) with `margin` px around it. */
     void revealGraphX(float centreX, float margin);
     /** True once the user has dragged the graph column's edge. */
-    bool isGraphWidthUserSet() const { return m_graphWidthUserSet; }
+    bool isGraphWidthUserSet() const { return m_graphColumn && isUserSized(*m_graphColumn); }
     bool isPanning() const { return m_panning; }
 
     void setGeometry(const glimra::ui::Rect& rect) override;
@@ -52,9 +62,14 @@ public:
     void onRowMouseMove(const glimra::ui::Point& point) override;
     void onRowDragStart(const glimra::ui::Point& point, glimra::ui::DragStartEvent& event) override;
 
+protected:
+    void mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event) override;
+
 private:
     int graphColumnWidth() const;
-    void fitGraphColumn();
+    bool isUserSized(std::size_t column) const;
+    int minimumWidth(std::size_t column) const;
+    void fitColumns();
     void onColumnsChanged();
 
     std::optional<std::size_t> m_graphColumn;
@@ -62,7 +77,11 @@ private:
     int m_graphContentWidth = 0;
     int m_graphPanOffset = 0;
     int m_initialGraphWidth = 0;
-    bool m_graphWidthUserSet = false;
+    std::vector<int> m_madeWidths;  // the widths the columns were made with
+    std::vector<int> m_minimums;
+    std::optional<std::size_t> m_stretchColumn;
+    std::vector<int> m_knownWidths; // as last set or seen: a drag shows as a change
+    std::vector<bool> m_userSized;
     bool m_fittingColumn = false;
     bool m_panning = false;
     int m_lastPanX = 0;

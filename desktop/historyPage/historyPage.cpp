@@ -192,6 +192,20 @@ void HistoryPage::refreshEssentials()
                 m_snapshot.stashCount = *result;
             done();
         });
+    // The user switched the git installation since the strip read its version.
+    if (!m_versionGit.empty() && m_loader->gitPath() != m_versionGit)
+        spawnGitVersionLoad(generation, nullptr);
+}
+
+void HistoryPage::spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation)
+{
+    m_versionGit = m_loader->gitPath();
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadVersion(std::filesystem::path(m_snapshot.repoPath)),
+        std::move(cancellation),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<std::string> result) {
+            if (alive.lock())
+                applyGitVersion(error, std::move(result), generation);
+        });
 }
 
 void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,
@@ -214,8 +228,8 @@ void HistoryPage::onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     std::string oldHead = std::exchange(m_snapshot.headHash, loaded.headHash);
     m_snapshot.headResolved = loaded.headResolved;
     const bool headUnchanged = oldHead == m_snapshot.headHash;
-    if (m_snapshot.currentBranch == "HEAD")
-        m_snapshot.detail.hash = loaded.detail.hash;
+    // The details stay those of the commit the panel shows, whole: the
+    // loaded record names only HEAD's id, not its author, message or files.
     // A pager that streams a repository still loading is not this snapshot's history.
     if (pagerStreamsSnapshot()) {
         if (headUnchanged)

@@ -107,8 +107,16 @@ public:
     // [SECTION] Navigation and search
     void jumpToCommit(const std::string& revision);
     void scrollToRef(const std::string& ref);
-    /** Matching local branches, remote branches and tags (25 of each), then up to 100 commits. */
-    std::vector<SearchResult> searchRefs(const std::string& query);
+    using SearchCallback = std::function<void(std::vector<SearchResult>)>;
+    /**
+     * Matching local branches, remote branches and tags (25 of each), then up
+     * to 100 commits, handed to `done` on the UI thread: at once when there is
+     * no history to search, else once a worker has searched the commits. Of
+     * searches asked one after another only the latest waits to be answered,
+     * and one for another query ends a running one unanswered (see
+     * CommitPager::searchCommitsAsync).
+     */
+    void searchRefs(const std::string& query, SearchCallback done);
     void goToHead();
     void goToParent();
     void goToChild();
@@ -171,6 +179,8 @@ private:
         const std::string& repoPath, const Done& done);
     void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation);
     void applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation);
+    /** Reads the version of the git in use for the status strip, and notes which git that is. */
+    void spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation);
     bool isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const;
     void buildRepositoryView();
     std::unique_ptr<glimra::ui::Widget> buildHistoryArea();
@@ -236,6 +246,7 @@ private:
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;
     std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none
+    std::filesystem::path m_versionGit;         // the git whose version the status strip shows
     std::string m_message;
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Widget* m_statusStrip = nullptr;

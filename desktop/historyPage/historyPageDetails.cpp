@@ -200,11 +200,7 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
             if (alive.lock())
                 applyStashCount(error, std::move(result), generation);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadVersion(path), newLoadSignal(),
-        [this, alive, generation](std::exception_ptr error, Loaded<std::string> result) {
-            if (alive.lock())
-                applyGitVersion(error, std::move(result), generation);
-        });
+    spawnGitVersionLoad(generation, newLoadSignal());
     if (m_snapshot.detail.hash.empty())
         return;
     spawnLoad(executor, m_uiExecutor, m_loader, loadShownDetail(m_loader, path, m_snapshot.detail.hash), newLoadSignal(),

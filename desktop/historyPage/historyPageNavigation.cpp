@@ -65,16 +65,23 @@ void HistoryPage::scrollToRef(const std::string& ref)
         });
 }
 
-std::vector<SearchResult> HistoryPage::searchRefs(const std::string& query)
+void HistoryPage::searchRefs(const std::string& query, SearchCallback done)
 {
-    if (query.empty() || !m_snapshot.loaded)
-        return {};
-    std::vector<SearchResult> results = vantor::desktop::searchRefs(m_snapshot, query, 25);
-    if (pagerStreamsSnapshot()) { // not the history of a repository still loading
-        std::vector<SearchResult> commits = m_commitPager->searchCommits(query, 100);
-        results.insert(results.end(), std::make_move_iterator(commits.begin()), std::make_move_iterator(commits.end()));
+    if (query.empty() || !m_snapshot.loaded) {
+        done({});
+        return;
     }
-    return results;
+    if (!pagerStreamsSnapshot()) { // no history, or that of a repository still loading
+        done(vantor::desktop::searchRefs(m_snapshot, query, 25));
+        return;
+    }
+    // The pager answers only while it lives, and the page replaces it with the repository.
+    m_commitPager->searchCommitsAsync(query, 100,
+        [this, query, done = std::move(done)](std::vector<SearchResult> commits) {
+            std::vector<SearchResult> results = vantor::desktop::searchRefs(m_snapshot, query, 25);
+            results.insert(results.end(), std::make_move_iterator(commits.begin()), std::make_move_iterator(commits.end()));
+            done(std::move(results));
+        });
 }
 
 void HistoryPage::goToHead()

@@ -36,6 +36,13 @@ std::vector<glimra::ui::VirtualTableView::Column> historyColumns()
     return { column("Graph", 84), column("Message", 240), column("Author", 150), column("Date", 160) };
 }
 
+// The narrowest each column becomes when the table is short of width: the
+// message gives way first, down to a short subject; the author keeps its
+// avatar and a name, the date the longest text of its formats ("10 years,
+// 11 months ago").
+const std::vector<int> historyColumnMinimums { 84, 140, 110, 154 };
+constexpr std::size_t messageColumn = 1;
+
 std::shared_ptr<glimra::ui::TableStyle> historyTableStyle(const Palette& palette)
 {
     std::shared_ptr<glimra::ui::TableStyle> themed;
@@ -66,6 +73,8 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
 
     auto table = std::make_unique<CommitHistoryTableView>(m_commitPager.get(), std::move(columns));
     table->setGraphColumn(0);
+    table->setMinimumWidths(historyColumnMinimums);
+    table->setStretchColumn(messageColumn);
     if (auto style = historyTableStyle(palette))
         table->setStyle(std::move(style));
     table->setSelectionMode(glimra::ui::VirtualTableView::SelectionMode::Multi);

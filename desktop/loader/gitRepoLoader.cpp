@@ -1,5 +1,6 @@
 #include "desktop/loader/gitRepoLoader.h"
 
+#include "desktop/git/gitExecutableInUse.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/history/commitIdText.h"
@@ -74,13 +75,9 @@ asio::awaitable<void> peelNestedTags(const GitCommandRunner& runner, const std::
 } // namespace
 
 GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
-    : m_gitPath(findGitExecutable(store)) // the git the write operations run too
+    : m_gitInUse(std::make_shared<GitExecutableInUse>(store)) // the git the write operations run too
+    , m_runner(makeSubprocessRunner(m_gitInUse))
 {
-    if (m_gitPath.empty())
-        glimra::logWarning() << "GitRepoLoader: git executable not found";
-    else
-        glimra::logInfo() << "GitRepoLoader: using git at " << m_gitPath;
-    m_runner = makeSubprocessRunner(m_gitPath);
 }
 
 GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
@@ -92,6 +89,11 @@ GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
 }
 
 GitRepoLoader::~GitRepoLoader() = default;
+
+std::filesystem::path GitRepoLoader::gitPath() const
+{
+    return m_gitInUse ? m_gitInUse->path() : m_gitPath;
+}
 
 GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path repo)
 {
@@ -105,6 +107,16 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path re
         std::vector<RefTarget> refs = parseRefTargets(*output);
         co_await peelNestedTags(m_runner, repo, refs);
         co_return groupRefsByCommit(refs);
+    });
+}
+
+GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path repo)
+{
+    return step(repo, "essentials.refLabels", [this, repo]() -> Result<RefMap> {
+        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(refname)"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        co_return parseRefLabels(*output);
     });
 }
 

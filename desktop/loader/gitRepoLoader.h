@@ -20,6 +20,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,10 @@ public:
     using Result = boost::asio::awaitable<std::expected<T, std::error_code>>;
 
     /**
-     * Uses the git that findGitExecutable chooses now (the installation in use,
-     * `store` may be null). Without one every query that runs git fails with
-     * GitError::gitNotFound.
+     * Runs the git that findGitExecutable chooses (the installation in use,
+     * `store` may be null), chosen again for the next query whenever the user
+     * switches the installation. Without one every query that runs git fails
+     * with GitError::gitNotFound.
      */
     explicit GitRepoLoader(vantor::SettingsStore* store);
 
@@ -70,12 +72,22 @@ public:
     GitRepoLoader(const GitRepoLoader&) = delete;
     GitRepoLoader& operator=(const GitRepoLoader&) = delete;
 
-    const std::filesystem::path& gitPath() const { return m_gitPath; }
+    /** The git the next query runs; empty when there is none. */
+    std::filesystem::path gitPath() const;
 
     // [SECTION] History queries, used by the commit history model.
 
     /** Every ref in one git run, grouped by the commit it finally points at. */
     virtual Result<RefMap> loadRefMap(std::filesystem::path repo);
+
+    /**
+     * Every ref's name under the object it names, read without opening any
+     * object, so that git costs little beside a log's start. An annotated tag
+     * is filed under the tag, not its commit, so it labels no row until
+     * loadRefMap peels it. Labels only: what the refs say about the history
+     * takes loadRefMap.
+     */
+    virtual Result<RefMap> loadRefLabels(std::filesystem::path repo);
 
     /** The commit id `ref` stands for; GitError::refNotFound when it names no commit. */
     virtual Result<std::string> resolveRef(std::filesystem::path repo, std::string ref);
@@ -231,6 +243,7 @@ private:
     template<typename Body>
     std::invoke_result_t<Body&> step(std::filesystem::path repo, std::string_view label, Body body);
 
+    std::shared_ptr<GitExecutableInUse> m_gitInUse; // null: m_gitPath, given
     std::filesystem::path m_gitPath;
     GitCommandRunner m_runner;
 };

@@ -430,6 +430,40 @@ std::vector<BranchInfo> parseBranches(std::string_view output)
     return branches;
 }
 
+namespace {
+
+/** Files a full ref name under its kind; a name outside the three namespaces leaves the lists as they are. */
+void addRefName(CommitRefs& names, std::string_view name)
+{
+    if (name.starts_with("refs/heads/"))
+        names.branches.emplace_back(name.substr(11));
+    else if (name.starts_with("refs/remotes/")) {
+        if (!name.ends_with("/HEAD"))
+            names.remoteBranches.emplace_back(name.substr(13));
+    } else if (name.starts_with("refs/tags/"))
+        names.tags.emplace_back(name.substr(10));
+}
+
+} // namespace
+
+RefMap parseRefLabels(std::string_view output)
+{
+    std::vector<std::string> lines = splitLines(output);
+    RefMap refs;
+    refs.reserve(lines.size());
+    for (const std::string& line : lines) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        std::optional<PartialSHA1> object = parsePartialSHA1(trimView(std::string_view(line).substr(0, space)));
+        std::string_view name = trimView(std::string_view(line).substr(space + 1));
+        if (!object || name.empty())
+            continue;
+        addRefName(refs[*object], name);
+    }
+    return refs;
+}
+
 std::vector<RefTarget> parseRefTargets(std::string_view output)
 {
     std::vector<RefTarget> targets;
@@ -459,15 +493,7 @@ RefMap groupRefsByCommit(const std::vector<RefTarget>& targets)
         if (target.type != "commit")
             continue;
         // Every commit a ref reaches gets a key, even when the ref lives outside the three namespaces.
-        CommitRefs& names = refs[target.id];
-        std::string_view name = target.name;
-        if (name.starts_with("refs/heads/"))
-            names.branches.emplace_back(name.substr(11));
-        else if (name.starts_with("refs/remotes/")) {
-            if (!name.ends_with("/HEAD"))
-                names.remoteBranches.emplace_back(name.substr(13));
-        } else if (name.starts_with("refs/tags/"))
-            names.tags.emplace_back(name.substr(10));
+        addRefName(refs[target.id], target.name);
     }
     return refs;
 }

@@ -188,6 +188,12 @@ RefMap groupRefsByCommit(const std::vector<RefTarget>& refs);
 RefMap parseRefMap(std::string_view output);
 
 /**
+ * Reads `for-each-ref --format=%(objectname) %(refname)`: every ref under the
+ * object it names, whatever that is (an annotated tag under the tag itself).
+ */
+RefMap parseRefLabels(std::string_view output);
+
+/**
  * Decides the operation in progress from the marker files of a git folder.
  * Throws std::filesystem::filesystem_error on errors other than "not found".
  */

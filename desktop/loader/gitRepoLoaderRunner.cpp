@@ -1,5 +1,7 @@
 #include "desktop/loader/gitRepoLoaderRunner.h"
 
+#include "desktop/git/gitExecutableInUse.h"
+
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
@@ -229,6 +231,13 @@ GitCommandRunner makeSubprocessRunner(std::filesystem::path git)
     // Each call copies the path into its own task, so a task never refers back to this callable.
     return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
         return runCatchingErrors(git, std::move(repo), std::move(args));
+    };
+}
+
+GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git)
+{
+    return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
+        return runCatchingErrors(git->path(), std::move(repo), std::move(args));
     };
 }
 

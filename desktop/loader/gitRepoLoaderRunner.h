@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@
 #include <vector>
 
 namespace vantor::desktop {
+
+class GitExecutableInUse;
 
 /**
  * How the repository loader runs git: the repository folder and the arguments
@@ -43,6 +46,8 @@ inline constexpr std::size_t gitOutputCap = 268435456;
 
 /** The runner that starts `git` (a full path, not searched) for every call. */
 GitCommandRunner makeSubprocessRunner(std::filesystem::path git);
+/** The runner that starts the git in use at each call. */
+GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
 
 /**
  * Runs git once in `repo` and returns its standard output. Logs the command

@@ -311,7 +311,7 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadEssentials(std::filesyste
 
 GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadDetails(RepoSnapshot snapshot)
 {
-    if (m_gitPath.empty())
+    if (gitPath().empty())
         co_return snapshot;
     std::filesystem::path repo(snapshot.repoPath);
     StepTimer timer(repo, "details.total");

@@ -81,11 +81,12 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
             args.push_back("^" + commit);
         args.push_back("--");
 
-        glimra::logInfo() << "git[" << m_gitPath << "]: stream log -C " << repo << " skip=" << skip;
+        const std::filesystem::path git = gitPath();
+        glimra::logInfo() << "git[" << git << "]: stream log -C " << repo << " skip=" << skip;
         // GIT_FLUSH=0: without it git flushes its output after every commit,
         // which costs about half the throughput on a long history.
         ChildProcess process =
-            loader::startGit(co_await asio::this_coro::executor, m_gitPath, repo, args, loader::argv("GIT_FLUSH=0"));
+            loader::startGit(co_await asio::this_coro::executor, git, repo, args, loader::argv("GIT_FLUSH=0"));
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
         std::string err;
         auto [outEnd, errEnd] = co_await (streamPipeFeeding(process.standardOutput(), assembler)
@@ -94,7 +95,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
             throw boost::system::system_error(asio::error::operation_aborted);
         if (errEnd == asio::error::message_size) {
-            glimra::logWarning() << "git[" << m_gitPath << "]: stream log -C " << repo << ": stderr exceeded "
+            glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": stderr exceeded "
                                  << gitOutputCap << " bytes; terminating";
             throw boost::system::system_error(asio::error::message_size);
         }

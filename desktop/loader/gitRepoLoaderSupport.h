@@ -98,7 +98,7 @@ namespace vantor::desktop {
 template<typename Body>
 std::invoke_result_t<Body&> GitRepoLoader::step(std::filesystem::path repo, std::string_view label, Body body)
 {
-    if (m_gitPath.empty())
+    if (gitPath().empty())
         co_return loader::failure(GitError::gitNotFound);
     std::optional<StepTimer> timer;
     if (!label.empty())

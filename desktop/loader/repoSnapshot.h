@@ -69,7 +69,7 @@ struct RepoSnapshot {
     std::string headHash;
     std::string gitVersion; // "2.39.5" from "git version 2.39.5"
     SequencerState sequencerState = SequencerState::none;
-    SnapshotDetail detail; // the HEAD commit
+    SnapshotDetail detail; // the HEAD commit as loaded; the history page keeps the commit its panel shows here
 };
 
 } // namespace vantor::desktop

@@ -251,7 +251,9 @@ private:
     };
     HistoryNavigation historyNavigation() const;
     void connectHistorySelection();
-    std::vector<SearchResult> searchHistory(const std::string& query);
+    void searchHistory(const std::string& query, std::function<void(std::vector<SearchResult>)> done);
+    /** The results of `query`, unless the user has typed something else since. */
+    void showSearchResults(const std::string& query, std::vector<SearchResult> results);
     void jumpHistoryToCommit(const std::string& commitId);
     void scrollHistoryToRef(const std::string& ref);
     enum class HistoryAction { goToHead, goToParent, goToChild, previousCommit, nextCommit, toggleDetailsPanel, rebaseFromSelectedCommit };

@@ -102,9 +102,10 @@ void MainWindow::runOnHistoryPage(HistoryAction action)
     }
 }
 
-std::vector<SearchResult> MainWindow::searchHistory(const std::string& query)
+void MainWindow::searchHistory(const std::string& query, std::function<void(std::vector<SearchResult>)> done)
 {
-    return m_pages.historyPage ? m_pages.historyPage->searchRefs(query) : std::vector<SearchResult> {};
+    if (m_pages.historyPage)
+        m_pages.historyPage->searchRefs(query, std::move(done));
 }
 
 void MainWindow::jumpHistoryToCommit(const std::string& commitId)

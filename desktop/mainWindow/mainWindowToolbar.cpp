@@ -165,7 +165,14 @@ void MainWindow::runSearch(const std::string& text)
         return;
     }
     m_lastSearchQuery = query;
-    std::vector<SearchResult> results = searchHistory(query);
+    // The commits are searched on a worker: what the user typed meanwhile decides whether the answer shows.
+    searchHistory(query, [this, query](std::vector<SearchResult> results) { showSearchResults(query, std::move(results)); });
+}
+
+void MainWindow::showSearchResults(const std::string& query, std::vector<SearchResult> results)
+{
+    if (query != m_lastSearchQuery || !m_pages.historyPage || !m_pages.historyPage->isVisible())
+        return;
     if (!m_searchPopup || !m_searchPopup->isOpen()) {
         m_searchPopup = std::make_unique<SearchResultsPopup>(m_searchBox);
         m_searchChosenConnection = m_searchPopup->resultChosen.connect([this](const SearchResult& result) {

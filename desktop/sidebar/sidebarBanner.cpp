@@ -90,7 +90,8 @@ void SidebarController::updateBanner(const RepoSnapshot& snapshot)
         setHeaderHeight(plainHeaderHeight);
         return;
     }
-    const std::string headId = snapshot.detail.hash.empty() ? snapshot.headHash : snapshot.detail.hash;
+    // Not the details' id: they are the commit selected in the history, which need not be HEAD.
+    const std::string& headId = snapshot.headHash;
     int bannerHeight = 40;
     if (!inSequence) {
         rebuildBannerContent("Detached HEAD", headId.substr(0, 8), headId);

@@ -27,6 +27,8 @@ CommitPager::~CommitPager()
 {
     // Completions still queued find the flag gone and do nothing.
     cancelOperations();
+    if (m_runningSearch)
+        m_runningSearch->stop.request_stop();
 }
 
 namespace {
@@ -217,15 +219,58 @@ std::vector<SearchResult> CommitPager::searchCommits(std::string_view query, std
 
 void CommitPager::searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done)
 {
-    asio::any_io_executor worker = m_nextWorkerExecutor();
-    asio::post(worker, [rows = m_store.snapshot(), query = std::move(query), maximum, ui = m_uiExecutor,
-                        alive = std::weak_ptr<bool>(m_alive), done = std::move(done)]() mutable {
-        std::vector<SearchResult> results = searchCommitStore(rows, query, maximum);
-        asio::post(ui, [alive = std::move(alive), done = std::move(done), results = std::move(results)]() mutable {
-            if (!alive.expired() && done)
-                done(std::move(results));
+    // Typing and the growing history ask again and again: a worker scans at
+    // most once at a time, and a scan for text the user has replaced ends early.
+    if (m_runningSearch && m_runningSearch->request.query != query)
+        m_runningSearch->stop.request_stop();
+    m_waitingSearch = std::make_unique<SearchRequest>(SearchRequest {std::move(query), maximum, std::move(done)});
+    if (!m_runningSearch)
+        startWaitingSearch();
+}
+
+void CommitPager::startWaitingSearch()
+{
+    auto search = std::make_shared<RunningSearch>();
+    search->request = std::move(*m_waitingSearch);
+    m_waitingSearch.reset();
+    search->generation = m_generation;
+    // The history only grows between two resets: the same query again reads
+    // just the rows indexed since, after the matches found before them.
+    if (m_searchedRows && m_searchedRows->generation == m_generation && m_searchedRows->query == search->request.query
+        && m_searchedRows->maximum == search->request.maximum) {
+        search->firstRow = m_searchedRows->rows;
+        search->earlier = m_searchedRows->results;
+    }
+    m_runningSearch = search;
+    asio::post(m_nextWorkerExecutor(), [this, rows = m_store.snapshot(), search, ui = m_uiExecutor,
+                                        alive = std::weak_ptr<bool>(m_alive)] {
+        const SearchRequest& request = search->request;
+        std::vector<SearchResult> results = search->earlier;
+        if (results.size() < request.maximum) {
+            std::vector<SearchResult> later = searchCommitStore(rows, request.query, request.maximum - results.size(),
+                                                                search->firstRow, search->stop.get_token());
+            results.insert(results.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+        }
+        search->rows = rows.size();
+        asio::post(ui, [this, alive, search, results = std::move(results)]() mutable {
+            if (!alive.expired())
+                onSearchDone(std::move(search), std::move(results));
         });
     });
+}
+
+void CommitPager::onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results)
+{
+    m_runningSearch.reset();
+    std::weak_ptr<bool> alive = m_alive;
+    if (!search->stop.stop_requested()) {
+        m_searchedRows = std::make_unique<SearchedRows>(SearchedRows {search->request.query, search->request.maximum,
+                                                                      search->generation, search->rows, results});
+        if (search->request.done)
+            search->request.done(std::move(results));
+    }
+    if (!alive.expired() && m_waitingSearch && !m_runningSearch)
+        startWaitingSearch();
 }
 
 // [SECTION] Setup

@@ -117,10 +117,19 @@ public:
     /** Commits matching `query` (see searchCommitStore), newest first; on the UI thread. */
     std::vector<SearchResult> searchCommits(std::string_view query, std::size_t maximum) const;
     /**
-     * The same search over the rows indexed now, run on a worker; `done` gets
-     * the results on the UI thread, unless the pager is gone by then.
+     * The same search over the rows indexed when it starts, run on a worker;
+     * `done` gets the results on the UI thread, never from inside this call.
+     * One search runs at a time, and only the latest request waits for it: a
+     * request made meanwhile takes the place of the one waiting before it,
+     * whose `done` is never called. A request for another query also stops
+     * the running search, which is then not answered; the same query again
+     * (the history has grown) lets it finish and be answered first, and then
+     * reads only the rows indexed since. Nothing is answered once the pager
+     * is gone.
      */
     void searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done);
+    /** True while a search of searchCommitsAsync runs on a worker. */
+    bool isSearching() const { return m_runningSearch != nullptr; }
 
     // [SECTION] Setup
 
@@ -230,6 +239,9 @@ private:
     class TableLinkTo;
     struct Operation;
     struct PendingJump;
+    struct SearchRequest;
+    struct RunningSearch;
+    struct SearchedRows;
     struct JumpPending;
     struct Update;
 
@@ -248,10 +260,18 @@ private:
     /** The page commit shown at a row the store does not hold, if any. */
     std::optional<std::pair<const ParsedCommit*, const GraphRow*>> findPageRow(std::size_t row) const;
     void labelRow(CommitRow& commit, const PartialSHA1& id) const;
+    void startWaitingSearch();
+    void onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results);
     void syncColumnWidths();
 
     void startStream(const std::string& ref);
     void startRefMapLoad();
+    /** The ref labels beside the stream's start, and how long the first rows may wait for them. */
+    void startRefLabelsLoad();
+    void onRefLabelsLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
+                           std::uint64_t generation);
+    /** The first rows wait no longer (the labels are in, or the wait is over): they are appended. */
+    void releaseFirstRows();
     void appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints);
     void appendQueued();
     void requestSpareBlocks();
@@ -331,9 +351,11 @@ private:
     std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
     bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
+    bool m_holdFirstRows = false;                     // the first rows wait for the ref labels, briefly
+    std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends that wait
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
-    RefMap m_refs;
-    bool m_refsLoaded = false; // m_refs was loaded since the last reset
+    RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in
+    bool m_refsLoaded = false; // m_refs is a ref map loaded since the last reset
     std::vector<JumpPage> m_pages; // in the order jumps installed them; dropped when the rows are replaced
 
     std::uint64_t m_generation = 0; // raised when the history is reset or replaced
@@ -346,6 +368,9 @@ private:
     std::optional<PartialSHA1> m_pendingOldHead; // checked against the next ref map
     std::vector<PendingJump> m_pendingJumps;     // wait for their commit to be indexed
     std::shared_ptr<Update> m_update;            // the history being read again or spliced, if any
+    std::shared_ptr<RunningSearch> m_runningSearch;  // on a worker, if any
+    std::unique_ptr<SearchRequest> m_waitingSearch; // starts when the running one has ended
+    std::unique_ptr<SearchedRows> m_searchedRows;   // what the last whole search read
 
     // Ref tips that git log did not reach even when asked again (a repository
     // with missing objects): they no longer make the history be read again.

@@ -14,6 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
+#include <stop_token>
 #include <tuple>
 
 namespace vantor::desktop {
@@ -23,6 +24,32 @@ struct CommitPager::Operation {
     boost::asio::any_io_executor executor;
     std::shared_ptr<boost::asio::cancellation_signal> signal;
     Lifetime lifetime = Lifetime::History;
+};
+
+/** A search of searchCommitsAsync, waiting or running. */
+struct CommitPager::SearchRequest {
+    std::string query;
+    std::size_t maximum = 0;
+    SearchCallback done;
+};
+
+/** The search on a worker: asked to stop when another query supersedes it. */
+struct CommitPager::RunningSearch {
+    SearchRequest request;
+    std::stop_source stop;
+    std::uint64_t generation = 0;         // of the rows it reads
+    std::size_t firstRow = 0;             // the rows before it were read by an earlier search
+    std::vector<SearchResult> earlier;    // and matched these
+    std::size_t rows = 0;                 // written on the worker: the rows it has read, all told
+};
+
+/** What the last search that ran to its end read: the same query later reads only the rows indexed since. */
+struct CommitPager::SearchedRows {
+    std::string query;
+    std::size_t maximum = 0;
+    std::uint64_t generation = 0;
+    std::size_t rows = 0;
+    std::vector<SearchResult> results;
 };
 
 /**

@@ -7,6 +7,10 @@
 #include "desktop/history/pager/commitPagerInternals.h"
 #include "glimra/common/logging.h"
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -78,10 +82,67 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
         m_view->relayout();
     requestSpareBlocks();
     startStream(m_tip);
-    // The ref labels and the count wait for the first rows: git reading
-    // every ref beside git log's start delays those rows by a fifth on a
-    // history with thousands of refs, and the count is a second walk of it.
+    // The ref map and the count wait for the first rows: git peeling every
+    // tag beside git log's start delays those rows by a fifth on a history
+    // with thousands of refs, and the count is a second walk of it. The ref
+    // names alone cost git little: they come beside the stream, so that the
+    // first rows are painted with their badges.
     m_refMapAfterFirstRows = true;
+    startRefLabelsLoad();
+}
+
+namespace {
+
+/** How long the first rows may wait for their ref labels, from the start of the stream. */
+constexpr auto firstRowsWaitForLabels = std::chrono::milliseconds(50);
+
+asio::awaitable<std::expected<void, std::error_code>> waitFor(std::chrono::milliseconds duration)
+{
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return std::expected<void, std::error_code>();
+}
+
+} // namespace
+
+void CommitPager::startRefLabelsLoad()
+{
+    std::uint64_t generation = m_generation;
+    m_holdFirstRows = true;
+    spawn(m_loader->loadRefLabels(m_repoPath),
+          [this, generation](std::exception_ptr error, std::expected<RefMap, std::error_code> result) {
+              onRefLabelsLoaded(error, std::move(result), generation);
+          });
+    m_firstRowsWait = spawn(waitFor(firstRowsWaitForLabels),
+                            [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
+                                if (!error && isCurrent(generation)) {
+                                    m_firstRowsWait.reset();
+                                    releaseFirstRows();
+                                }
+                            });
+}
+
+void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
+                                    std::uint64_t generation)
+{
+    if (!isCurrent(generation))
+        return;
+    if (!error && result && !m_refsLoaded) {
+        m_refs = std::move(*result); // the ref map, once in, replaces them
+        if (m_view)
+            m_view->rebindRows(0, m_store.size());
+    }
+    releaseFirstRows();
+}
+
+void CommitPager::releaseFirstRows()
+{
+    if (!std::exchange(m_holdFirstRows, false))
+        return;
+    if (m_firstRowsWait)
+        cancelOperation(*std::exchange(m_firstRowsWait, std::nullopt));
+    if (!m_appendQueue.empty() && !m_appendPosted)
+        appendQueued();
 }
 
 void CommitPager::startQueriesWaitingForFirstRows()
@@ -133,7 +194,7 @@ void CommitPager::appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoin
         return;
     m_graph.append(std::move(checkpoints)); // rows are only asked for once the store holds them
     m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
-    if (!m_appendPosted)
+    if (!m_appendPosted && !m_holdFirstRows)
         appendQueued();
 }
 

@@ -190,3 +190,49 @@ TEST_F(CommitTable, AGraphColumnTheUserSizedKeepsItsWidth)
     EXPECT_EQ(table->columns()[0].width, 124) << "the lanes no longer size the column";
     EXPECT_EQ(table->minGraphPanOffset(), 124 - 600);
 }
+
+TEST_F(CommitTable, ColumnsShareTheTablesWidthTheStretchColumnGivingWayFirst)
+{
+    CommitHistoryTableView* table = makeTable();
+    table->setMinimumWidths({ 84, 140, 110, 154 });
+    table->setStretchColumn(1);
+    struct Case {
+        int tableWidth;
+        int graphContent;
+        std::vector<int> widths;
+    };
+    const Case cases[] = {
+        { 1000, 26, { 84, 606, 150, 160 } }, // room for all: the message takes the rest
+        { 500, 26, { 84, 140, 122, 154 } },  // the message at its minimum, the author and the date above theirs
+        { 500, 600, { 96, 140, 110, 154 } }, // lanes: the graph grows only into what the minimums leave
+        { 800, 600, { 280, 210, 150, 160 } }, // the graph up to its share, then the others, then the message
+        { 400, 26, { 84, 140, 110, 154 } },  // not even the minimums fit: the table scrolls sideways
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tableWidth) + " px, graph " + std::to_string(c.graphContent));
+        table->setGeometry({ 0, 0, c.tableWidth, 600 });
+        table->setGraphContentWidth(c.graphContent);
+        std::vector<int> widths;
+        for (const auto& column : table->columns())
+            widths.push_back(column.width);
+        EXPECT_EQ(widths, c.widths);
+    }
+
+    // The user drags the author's edge from 150 to 190: the message gives up the width once the drag ends.
+    table->setGeometry({ 0, 0, 1000, 600 });
+    table->setGraphContentWidth(26);
+    frame();
+    const int headerY = table->headerHeight() / 2;
+    const int edge = 84 + 606 + 150;
+    press({ edge, headerY });
+    move({ edge + 20, headerY });
+    move({ edge + 40, headerY });
+    release({ edge + 40, headerY });
+    EXPECT_EQ(table->columns()[2].width, 190);
+    EXPECT_EQ(table->columns()[1].width, 1000 - 84 - 190 - 160);
+    EXPECT_FALSE(table->isGraphWidthUserSet()) << "another column's edge";
+    table->setGeometry({ 0, 0, 560, 600 });
+    EXPECT_EQ(table->columns()[2].width, 190) << "the author keeps the user's width";
+    EXPECT_EQ(table->columns()[1].width, 140);
+    EXPECT_EQ(table->columns()[3].width, 154);
+}

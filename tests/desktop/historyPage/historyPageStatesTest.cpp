@@ -44,7 +44,9 @@ TEST_F(HistoryPageStates, WithoutARepositoryOrALoaderNothingLoadsAndEveryActionI
     page->rebaseFromSelectedCommit();
     EXPECT_FALSE(page->hasSelectedCommit());
     EXPECT_FALSE(page->canGoToNext());
-    EXPECT_TRUE(page->searchRefs("main").empty());
+    std::optional<std::size_t> found;
+    page->searchRefs("main", [&](auto results) { found = results.size(); });
+    EXPECT_EQ(found, 0u) << "answered at once: nothing to search";
 
     page->setRepository("/somewhere/project/");
     EXPECT_EQ(page->message(), "Error: git loader not available");

@@ -33,7 +33,7 @@ TEST_F(ConstructionTest, ReadsRunTheInstallationInUseAsWritesDo)
     GitRepoLoader loader(&store);
     EXPECT_EQ(loader.gitPath(), chosen) << "the first row in use that can run; the earlier file is not";
     EXPECT_EQ(loader.gitPath(), findGitExecutable(&store));
-    EXPECT_NE(log.text().find("GitRepoLoader: using git at \"" + chosen + "\""), std::string::npos);
+    EXPECT_NE(log.text().find("using git at \"" + chosen + "\""), std::string::npos);
     EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.chosen");
 
     // The one in use is gone: the loader takes the stored one that still runs, not a path that fails every read.
@@ -43,6 +43,26 @@ TEST_F(ConstructionTest, ReadsRunTheInstallationInUseAsWritesDo)
     });
     GitRepoLoader afterRemoval(&store);
     EXPECT_EQ(run(afterRemoval.loadVersion(sandbox.root())).value(), "2.0.earlier");
+}
+
+// The pages make their loaders once; the user switches the installation later.
+TEST_F(ConstructionTest, ALoaderRunsTheInstallationSwitchedToAfterItWasMade)
+{
+    auto installation = [&](const std::string& name) {
+        return writeScript(sandbox.path(name), "git", "echo 'git version 2.0." + name + "'\n").string();
+    };
+    const std::string first = installation("first");
+    const std::string second = installation("second");
+    store.replaceGitInstallations({{std::nullopt, first, "", true}, {std::nullopt, second, "", false}});
+    GitRepoLoader loader(&store);
+    EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.first");
+
+    store.replaceGitInstallations({{std::nullopt, first, "", false}, {std::nullopt, second, "", true}});
+    EXPECT_EQ(loader.gitPath(), second);
+    EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.second") << "the next query runs the new one";
+
+    store.replaceGitInstallations({});
+    EXPECT_EQ(loader.gitPath(), gitOnPath()) << "none stored: the search path's git";
 }
 
 TEST_F(ConstructionTest, WithoutAUsableStoredInstallationThePathDecides)
@@ -55,7 +75,7 @@ TEST_F(ConstructionTest, WithoutAUsableStoredInstallationThePathDecides)
     LogCapture log(sandbox.path("log.txt"));
     GitRepoLoader none(&store);
     EXPECT_TRUE(none.gitPath().empty());
-    EXPECT_NE(log.text().find("GitRepoLoader: git executable not found"), std::string::npos);
+    EXPECT_NE(log.text().find("git executable not found"), std::string::npos);
     EXPECT_EQ(run(none.loadTags(sandbox.root())).error(), GitError::gitNotFound);
 }
 

@@ -58,9 +58,23 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
     const CommitRefs& stash = refs->at(idOf(repo, "stash@{0}"));
     EXPECT_TRUE(stash.branches.empty() && stash.remoteBranches.empty() && stash.tags.empty());
 
+    // The labels, read without opening an object: every ref under what it names, unpeeled.
+    auto labels = run(loader.loadRefLabels(repo));
+    ASSERT_TRUE(labels.has_value());
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).branches, std::vector<std::string>{"main"});
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).remoteBranches, std::vector<std::string>{"origin/main"});
+    EXPECT_TRUE(labels->at(idOf(repo, "HEAD")).tags.empty()) << "the annotated tag is not peeled";
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).branches, parent.branches);
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, parent.tags);
+    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/ann")).tags, std::vector<std::string>{"ann"}) << "under the tag object";
+    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/treetag")).tags, std::vector<std::string>{"treetag"});
+
     auto none = run(loader.loadRefMap(sandbox.makeRepo("empty")));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->empty());
+    auto noLabels = run(loader.loadRefLabels(sandbox.makeRepo("empty2")));
+    ASSERT_TRUE(noLabels.has_value());
+    EXPECT_TRUE(noLabels->empty());
 }
 
 TEST_F(HistoryTest, ResolveRefAndMergeBase)

@@ -13,8 +13,11 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
 #include "desktop/kit/toolbarIconButton.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/label.h"
@@ -26,8 +29,11 @@
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/textField.h"
+#include "desktop/kit/searchBox.h"
+#include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/widgetSearch.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -112,6 +118,30 @@ protected:
     {
         auto row = page()->historyTable()->currentRow();
         return row ? page()->commitPager()->commitIdAt(*row).value_or("") : "";
+    }
+    /** The page's answer to a search, once a worker has searched the commits. */
+    std::vector<vantor::desktop::SearchResult> search(const std::string& query)
+    {
+        std::optional<std::vector<vantor::desktop::SearchResult>> answer;
+        page()->searchRefs(query, [&](std::vector<vantor::desktop::SearchResult> results) { answer = std::move(results); });
+        EXPECT_TRUE(runUntil([&] { return answer.has_value(); })) << "no answer to " << query;
+        return answer.value_or(std::vector<vantor::desktop::SearchResult> {});
+    }
+    /** Types into the toolbar's search field and lets its pause in typing pass. */
+    void typeSearch(const std::string& text)
+    {
+        window->searchBox()->textField()->setFocus(true);
+        for (char c : text)
+            key(Key::Character, KeyModifier::None, std::string(1, c));
+        advance(500);
+    }
+    std::vector<std::string> popupTitles()
+    {
+        std::vector<std::string> titles;
+        if (window->searchPopup() && window->searchPopup()->isOpen())
+            for (const auto& result : window->searchPopup()->results())
+                titles.push_back(result.title);
+        return titles;
     }
     bool waitForSelected(const std::string& id)
     {
@@ -332,7 +362,7 @@ TEST_F(HistoryPageTest, RefSearchFindsTheTagAndJumpsToItsCommit)
 {
     makeHistory();
     open();
-    const auto results = page()->searchRefs("v1");
+    const auto results = search("v1");
     ASSERT_FALSE(results.empty());
     EXPECT_FALSE(results.front().isCommit);
     EXPECT_EQ(results.front().target, "v1.0");
@@ -341,11 +371,42 @@ TEST_F(HistoryPageTest, RefSearchFindsTheTagAndJumpsToItsCommit)
     EXPECT_GE(page()->historyTable()->scrollView()->scrollY(), 0);
 
     // A commit result jumps by id.
-    const auto commits = page()->searchRefs("topic one");
+    const auto commits = search("topic one");
     ASSERT_EQ(commits.size(), 1u);
     EXPECT_TRUE(commits.front().isCommit);
     window->onSearchResultChosen(commits.front());
     EXPECT_TRUE(waitForSelected(topicOne));
+}
+
+// The search box's text is searched after a pause in typing: the refs, then
+// the commits a worker found, newest first. Text typed on before an answer
+// came replaces what it asked: only the last text's results show.
+TEST_F(HistoryPageTest, TheSearchBoxShowsRefsThenCommitsOfTheLastTextTyped)
+{
+    makeHistory();
+    open();
+    typeSearch("topic");
+    ASSERT_TRUE(runUntil([&] { return !popupTitles().empty(); }));
+    EXPECT_EQ(popupTitles(), (std::vector<std::string> { "topic", "topic two", "topic one" }));
+    ASSERT_TRUE(window->searchPopup()->results().front().target == "topic");
+    EXPECT_FALSE(window->searchPopup()->results().front().isCommit);
+
+    // Each answer the page gives goes to the text it was asked for.
+    std::vector<std::string> answered;
+    for (const char* query : { "main", "topic", "two" })
+        page()->searchRefs(query, [&answered, query](auto) { answered.push_back(query); });
+    ASSERT_TRUE(runUntil([&] { return !page()->commitPager()->isSearching(); }));
+    EXPECT_EQ(answered, (std::vector<std::string> { "two" })) << "searches replaced before they ended are not answered";
+
+    window->searchBox()->textField()->setText("");
+    typeSearch("main");
+    typeSearch(" three ");
+    ASSERT_TRUE(runUntil([&] { return popupTitles() == std::vector<std::string> { "main three" }; }))
+        << ::testing::PrintToString(popupTitles());
+    for (int i = 0; i < 20; ++i)
+        advance(10);
+    EXPECT_EQ(popupTitles(), (std::vector<std::string> { "main three" }))
+        << "the answer to \"main\" (the branch, then the commit) never shows after it";
 }
 
 TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
@@ -431,7 +492,8 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     const int graphWidth = table->columns()[0].width;
     EXPECT_LE(graphWidth, int(float(table->width()) * vantor::desktop::CommitHistoryTableView::maxGraphShare) + 1)
         << "the graph column stays a share of the table";
-    EXPECT_GE(table->columns()[1].width, 240) << "the message column keeps its width";
+    EXPECT_GE(table->columns()[1].width, 140) << "the message column keeps its minimum";
+    EXPECT_GE(table->columns()[2].width, 110) << "so does the author";
 
     // Select the commit whose node sits on the right-most lane: the graph pans to show it.
     std::size_t widest = 0;
@@ -454,6 +516,88 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     const auto folder = fs::current_path() / "pictures";
     fs::create_directories(folder);
     EXPECT_TRUE(frame().writePng((folder / "history-page-wide-graph.png").string()));
+}
+
+// A 1440 x 900 screen opens the window at three quarters of it, 1080 px wide,
+// with the details panel open. The table shares what is left among its
+// columns: Message gives way first, Author and Date keep their minimums
+// before the graph grows (a wider graph is clipped with a fade), and the
+// table scrolls sideways only when even the minimums do not fit.
+TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    // The widest date texts of the date formats, as the date cell paints them with its padding.
+    const glimra::gfx::ScaledFont dateFont = vantor::desktop::uiFont(400, 12).toScaledFont();
+    int widestDate = 0;
+    for (const char* date : { "10 years, 11 months ago", "2023-11-14 22:13", "Nov 14, 2023" })
+        widestDate = std::max(widestDate, int(std::ceil(dateFont.measureText(date))) + 16);
+
+    struct Case {
+        const char* name;
+        int windowWidth;
+        int lanes;            // topics left open beside main
+        bool scrollsSideways; // even the minimums do not fit
+        const char* picture;
+    };
+    const Case cases[] = {
+        { "one lane at 1080 px", 1080, 0, false, "history-page-1080.png" },
+        { "forty lanes at 1080 px", 1080, 40, false, "history-page-1080-wide-graph.png" },
+        { "forty lanes at 1600 px", 1600, 40, false, nullptr },
+        { "one lane at 760 px", 760, 0, true, nullptr },
+    };
+    int repoNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWindow();
+        window->setGeometry({ 0, 0, c.windowWidth, 675 });
+        app.offscreen().processPending();
+        repo = sandbox.makeRepo("columns" + std::to_string(repoNumber++));
+        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+        for (int i = 0; i < c.lanes; ++i) {
+            sandbox.checkout(repo, root);
+            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+        }
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(runUntil([&] {
+            return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
+                && page()->historyTable()->currentRow()
+                && page()->snapshot().detail.hash == page()->snapshot().headHash
+                && (c.lanes == 0 || page()->historyTable()->graphContentWidth() > 150);
+        }));
+        ASSERT_FALSE(page()->isDetailsPanelCollapsed());
+        auto* table = page()->historyTable();
+        const auto& columns = table->columns();
+        ASSERT_EQ(columns.size(), 4u);
+        const auto& style = *table->style();
+        int right = 0;
+        for (const auto& column : columns) {
+            right += column.width;
+            if (!c.scrollsSideways)
+                EXPECT_LE(right, table->width()) << column.title << " ends inside the table";
+            EXPECT_GE(float(column.width), style.headerFont.toScaledFont().measureText(column.title) + 2 * style.cellPadding)
+                << column.title << " shows its whole header";
+        }
+        EXPECT_EQ(table->scrollView()->needsHorizontalScrollbar(), c.scrollsSideways);
+        EXPECT_GE(columns[0].width, 84);
+        EXPECT_GE(columns[1].width, 140) << "the message keeps its minimum";
+        EXPECT_GE(columns[2].width, 110) << "the author keeps its minimum";
+        EXPECT_GE(columns[3].width, widestDate) << "the date keeps the room of its widest text";
+        if (c.scrollsSideways) {
+            EXPECT_EQ(right, 84 + 140 + 110 + columns[3].width) << "every column at its minimum";
+        } else {
+            EXPECT_EQ(right, table->width()) << "the message takes what the others leave";
+            if (columns[1].width > 140) {
+                EXPECT_EQ(columns[2].width, 150) << "the author is at its full width before the message grows";
+                EXPECT_EQ(columns[3].width, 160) << "so is the date";
+            }
+            if (columns[0].width > 84)
+                EXPECT_TRUE(columns[2].width >= 110 && columns[3].width >= widestDate) << "the graph grew beside them";
+        }
+        if (c.picture)
+            EXPECT_TRUE(frame().writePng((folder / c.picture).string()));
+    }
 }
 
 TEST_F(HistoryPageTest, APathThatIsNotUtf8IsShownWithReplacementMarks)
@@ -512,6 +656,47 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
     EXPECT_EQ(*page()->commitPager()->rowOf(added), 0u);
     EXPECT_EQ(snapshots, 1) << "one snapshot change per refresh, after all its answers";
+}
+
+// On a detached HEAD a refresh reads HEAD's id beside the branches. The
+// details panel keeps showing the commit the user picked, whole, and HEAD's
+// row, picked next, shows HEAD's own author, message and files; the
+// sidebar's banner names HEAD all along.
+TEST_F(HistoryPageTest, ARefreshOnADetachedHeadKeepsTheShownDetailsWhole)
+{
+    makeHistory();
+    sandbox.checkout(repo, merge);
+    open();
+    ASSERT_EQ(page()->snapshot().currentBranch, "HEAD");
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(twoFiles));
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }));
+
+    int snapshots = 0;
+    glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+    ASSERT_TRUE(runUntil([&] { return snapshots == 1; }));
+    const auto& detail = page()->snapshot().detail;
+    EXPECT_EQ(detail.hash, twoFiles);
+    EXPECT_EQ(detail.subject, "two files");
+    EXPECT_EQ(detail.files.size(), 2u);
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, twoFiles)) << "the id of the commit whose details show";
+    EXPECT_FALSE(contains(shown, merge));
+    EXPECT_TRUE(contains(texts(window->sidebarController()->bannerContent()), merge.substr(0, 8)))
+        << "the banner names HEAD, not the commit picked";
+
+    row = rowWidget(rowOf(merge));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(runUntil([&] { return currentId() == merge && contains(texts(page()->detailPanel()), "merge"); }))
+        << ::testing::PrintToString(texts(page()->detailPanel()));
+    EXPECT_EQ(page()->snapshot().detail.hash, merge);
+    EXPECT_EQ(page()->snapshot().detail.subject, "merge");
+    EXPECT_EQ(page()->snapshot().detail.parents, (std::vector<std::string> { mainThree, topicTwo }));
+    EXPECT_FALSE(contains(texts(page()->detailPanel()), "two files"));
 }
 
 TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)

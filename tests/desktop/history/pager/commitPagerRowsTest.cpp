@@ -118,3 +118,55 @@ TEST_F(CommitPagerRows, SearchesOnAWorkerAndAnswersOnTheUiThread)
     EXPECT_EQ((*results)[0].title, "needle 5");
     EXPECT_EQ(*results, pager->searchCommits("NEEDLE", 3));
 }
+
+// Typing asks for one query after another, and a growing history asks for
+// the same one again and again: one scan runs at a time, only the latest
+// request waits for it, and a scan for replaced text is never answered.
+TEST_F(CommitPagerRows, SearchesOneAtATimeAndAnswersOnlyWhatIsStillAsked)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3, "alpha");
+    sandbox.makeCommits(repo, 3, "beta");
+    open(repo);
+    struct Case {
+        const char* name;
+        std::vector<std::string> queries; // asked one right after another
+        std::vector<std::string> answered; // in the order the answers came
+    };
+    const Case cases[] = {
+        { "each query replaces the one before", { "alpha", "beta", "alpha 2" }, { "alpha 2" } },
+        { "the same query again waits for the running scan", { "beta", "beta" }, { "beta", "beta" } },
+        { "many asks for one query: the running scan and the last", { "alpha", "alpha", "alpha", "alpha", "alpha" },
+          { "alpha", "alpha" } },
+        { "back to the running query after another", { "beta", "alpha", "beta" }, { "beta" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> answered;
+        std::vector<std::vector<SearchResult>> results;
+        for (const std::string& query : c.queries) {
+            pager->searchCommitsAsync(query, 10, [&answered, &results, query](std::vector<SearchResult> found) {
+                answered.push_back(query);
+                results.push_back(std::move(found));
+            });
+        }
+        EXPECT_TRUE(answered.empty()) << "never from inside the call";
+        ASSERT_TRUE(runUntil([&] { return !pager->isSearching(); }));
+        EXPECT_EQ(answered, c.answered);
+        for (std::size_t i = 0; i < answered.size(); ++i)
+            EXPECT_EQ(results[i], pager->searchCommits(answered[i], 10)) << answered[i] << " searched whole";
+    }
+}
+
+TEST_F(CommitPagerRows, ASearchRunningWhenThePagerGoesIsNeverAnswered)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3, "alpha");
+    open(repo);
+    bool answered = false;
+    pager->searchCommitsAsync("alpha", 10, [&](std::vector<SearchResult>) { answered = true; });
+    pager.reset();
+    for (int i = 0; i < 50; ++i)
+        runUntil([] { return true; });
+    EXPECT_FALSE(answered);
+}

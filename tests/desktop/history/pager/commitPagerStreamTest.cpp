@@ -243,6 +243,48 @@ TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
     EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
 }
 
+// The ref names cost git little beside the stream's start: the first rows
+// wait for them, briefly, and show their badges from the first frame, while
+// the ref map (peeled tags) still waits for the rows.
+TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto ids = sandbox.makeCommits(repo, 3);
+    sandbox.git(repo, {"tag", "light", ids[1]});
+    sandbox.git(repo, {"tag", "-a", "-m", "annotated", "annotated", ids[0]});
+    sandbox.branch(repo, "side", ids[1]);
+    loader.holdRefMaps = true; // only the labels can name the refs
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return table->widgetAt(0) && table->widgetAt(0)->commit; }));
+    EXPECT_EQ(loader.refLabelsStarted, 1);
+    EXPECT_EQ(table->widgetAt(0)->commit->branches, std::vector<std::string> {"main"}) << "in the first rows bound";
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete(); }));
+    EXPECT_EQ(pager->commitAt(1)->branches, std::vector<std::string> {"side"});
+    EXPECT_EQ(pager->commitAt(1)->tags, std::vector<std::string> {"light"});
+    EXPECT_TRUE(pager->commitAt(2)->tags.empty()) << "an annotated tag names its tag object, not the commit";
+
+    loader.holdRefMaps = false; // the maps asked for so far still wait
+    pager->reloadRefMap();
+    EXPECT_TRUE(runUntil([&] { return pager->commitAt(2)->tags == std::vector<std::string> {"annotated"}; }))
+        << "the ref map peels it";
+}
+
+// Labels that are slow to come hold the first rows only briefly.
+TEST_F(CommitPagerStream, FirstRowsDoNotWaitLongForSlowRefLabels)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3);
+    loader.holdRefLabels = true;
+    pager->setView(table.get());
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete() && pager->indexedCount() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return !pager->commitAt(0)->branches.empty(); })) << "the ref map labels them";
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+    pager.reset();
+    ASSERT_TRUE(runUntil([&] { return loader.cancelledQueries == 1; })) << "the labels' git run is stopped";
+}
+
 TEST_F(CommitPagerStream, AnEmptyRepositoryStillLoadsItsRefsAndCount)
 {
     auto repo = sandbox.makeRepo("empty");
@@ -296,4 +338,36 @@ TEST_F(CommitPagerStream, LanesLaidOutOnTheWorkerEqualOnePassOverGitsLog)
     EXPECT_EQ(loader.streamsStarted, streams + 1) << "spliced, not read whole";
     EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
     expectSameLanes();
+}
+
+// A search asked again as the history streams in reads only the rows indexed
+// since the last one, after its matches; its answer is still that of a search
+// of every row. Another history (a reset) is read whole.
+TEST_F(CommitPagerStream, ASearchAskedAgainAsTheHistoryGrowsAnswersAsAWholeSearch)
+{
+    auto repo = generatedRepo(8000);
+    loader.gate.close();
+    loader.gate.allow(1);
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    const std::size_t all = 1'000'000;
+    auto search = [&](const std::string& query) {
+        std::optional<std::vector<vantor::desktop::SearchResult>> found;
+        pager->searchCommitsAsync(query, all, [&](std::vector<vantor::desktop::SearchResult> results) { found = std::move(results); });
+        EXPECT_TRUE(runUntil([&] { return found.has_value(); }));
+        return found.value_or(std::vector<vantor::desktop::SearchResult> {});
+    };
+    const std::size_t firstRows = pager->indexedCount();
+    EXPECT_EQ(search("e"), pager->searchCommits("e", all));
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "another query";
+    loader.gate.open();
+    ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete(); }));
+    ASSERT_GT(pager->indexedCount(), firstRows);
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "the rows indexed since, after the earlier matches";
+    EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "no new rows";
+
+    auto other = sandbox.makeRepo("other");
+    sandbox.makeCommits(other, 5, "one");
+    open(other);
+    EXPECT_EQ(search("1").size(), 1u) << "a new history: \"one 1\" alone";
 }

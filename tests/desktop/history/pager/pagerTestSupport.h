@@ -158,6 +158,8 @@ public:
     std::atomic<int> streamsFromBase = 0; // of those: streams that leave out a base's history
     std::vector<std::string> lastExcluded;  // what the last of those left out (read once the pager is idle)
     std::atomic<int> refMapsStarted = 0;
+    std::atomic<int> refLabelsStarted = 0;
+    std::atomic<bool> holdRefLabels = false;
     std::atomic<int> countsStarted = 0;
     std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
     std::atomic<bool> holdRefMaps = false;
@@ -232,6 +234,16 @@ public:
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
         co_return co_await GitRepoLoader::loadRefMap(std::move(repo));
+    }
+
+    Result<vantor::desktop::RefMap> loadRefLabels(std::filesystem::path repo) override
+    {
+        ++refLabelsStarted;
+        if (holdRefLabels) {
+            co_await waitForCancellation();
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        }
+        co_return co_await GitRepoLoader::loadRefLabels(std::move(repo));
     }
 
     Result<std::size_t> rowIndexOf(std::filesystem::path repo, std::string tip, std::string commit,
