@@ -65,7 +65,7 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
     EXPECT_EQ(labels->at(idOf(repo, "HEAD")).remoteBranches, std::vector<std::string>{"origin/main"});
     EXPECT_TRUE(labels->at(idOf(repo, "HEAD")).tags.empty()) << "the annotated tag is not peeled";
     EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).branches, parent.branches);
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, parent.tags);
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, std::vector<std::string>{"light"}) << "annotated tags stay under their tag objects";
     EXPECT_EQ(labels->at(idOf(repo, "refs/tags/ann")).tags, std::vector<std::string>{"ann"}) << "under the tag object";
     EXPECT_EQ(labels->at(idOf(repo, "refs/tags/treetag")).tags, std::vector<std::string>{"treetag"});
 
