@@ -564,6 +564,7 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
             return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
                 && page()->historyTable()->currentRow()
                 && page()->snapshot().detail.hash == page()->snapshot().headHash
+                && !page()->snapshot().detail.files.empty()
                 && (c.lanes == 0 || page()->historyTable()->graphContentWidth() > 150);
         }));
         ASSERT_FALSE(page()->isDetailsPanelCollapsed());
