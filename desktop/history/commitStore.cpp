@@ -69,9 +69,20 @@ std::size_t CommitStore::partOf(const PartialSHA1& id)
     return partTable()[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
 }
 
-CommitStore::CommitStore()
-    : m_authors(std::make_shared<std::deque<std::string>>())
+const PartialSHA1& CommitStore::RowIds::idOf(std::uint32_t row) const
 {
+    return (*chunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1)).id;
+}
+
+CommitStore::CommitStore()
+    : m_recordChunks(std::make_unique<RecordChunks>())
+    , m_authors(std::make_shared<std::deque<std::string>>())
+{
+    RowHash hash;
+    RowEqual equal;
+    hash.chunks = equal.chunks = m_recordChunks.get();
+    for (RowIndex& part : m_rowById)
+        part = RowIndex(0, hash, equal);
 }
 
 CommitStore::~CommitStore() = default;
@@ -110,7 +121,7 @@ std::size_t CommitStore::append(const PartialSHA1& id, std::string_view author, 
     record.firstParent = firstParent;
 
     std::size_t row = m_size++;
-    indexFor(id).emplace(id, static_cast<std::uint32_t>(row));
+    indexFor(id).insert(static_cast<std::uint32_t>(row)); // hashed by the record's id, written above
     return row;
 }
 
@@ -180,11 +191,11 @@ void CommitStore::provideSpares(Spares spares)
 CommitRecord& CommitStore::newRecord()
 {
     std::size_t chunk = m_size >> recordChunkShift;
-    if (chunk == m_recordChunks.size()) {
-        m_recordChunks.push_back(m_spares.records ? std::exchange(m_spares.records, nullptr)
+    if (chunk == m_recordChunks->size()) {
+        m_recordChunks->push_back(m_spares.records ? std::exchange(m_spares.records, nullptr)
                                                   : std::make_shared_for_overwrite<RecordChunk>());
     }
-    RecordChunk& storage = *m_recordChunks[chunk];
+    RecordChunk& storage = *(*m_recordChunks)[chunk];
     return *new (&storage.at(m_size & (recordsPerChunk - 1))) CommitRecord();
 }
 
@@ -236,14 +247,14 @@ std::optional<std::size_t> CommitStore::find(const PartialSHA1& id) const
 {
     const RowIndex& part = indexFor(id);
     if (auto found = part.find(id); found != part.end())
-        return found->second;
+        return *found;
     return std::nullopt;
 }
 
 const CommitRecord& CommitStore::recordAt(std::size_t row) const
 {
     assert(row < m_size);
-    return m_recordChunks[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
+    return (*m_recordChunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
 }
 
 std::string_view CommitStore::authorAt(std::size_t row) const
@@ -310,7 +321,7 @@ ParsedCommitBatch CommitStore::exportRows(std::size_t first, std::size_t count) 
 CommitStore::Snapshot CommitStore::snapshot() const
 {
     Snapshot snapshot;
-    snapshot.m_recordChunks = m_recordChunks;
+    snapshot.m_recordChunks = *m_recordChunks;
     snapshot.m_size = m_size;
     snapshot.m_authorStorage = m_authors;
     snapshot.m_authors.assign(m_authors->begin(), m_authors->end());

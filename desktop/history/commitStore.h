@@ -5,6 +5,7 @@
 #include "desktop/history/partialSHA1.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <array>
 #include <cstddef>
@@ -39,6 +40,7 @@ namespace vantor::desktop {
  */
 class CommitStore {
     struct RecordChunk; // storage for 4096 records
+    using RecordChunks = std::vector<std::shared_ptr<RecordChunk>>;
 
 public:
     class Snapshot;
@@ -127,12 +129,28 @@ private:
     std::uint32_t storeParents(std::span<const PartialSHA1> parents);
     CommitRecord& newRecord();
 
-    using RowIndex = boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash>;
+    // The id index keeps rows only: a row is hashed and compared by the id
+    // its record holds, so no id is stored twice. Looked up by id.
+    struct RowIds {
+        using is_transparent = void;
+        const RecordChunks* chunks = nullptr; // the store's, which stay where they are when the store moves
+        const PartialSHA1& idOf(std::uint32_t row) const;
+    };
+    struct RowHash : RowIds {
+        std::size_t operator()(std::uint32_t row) const noexcept { return PartialSHA1Hash {}(idOf(row)); }
+        std::size_t operator()(const PartialSHA1& id) const noexcept { return PartialSHA1Hash {}(id); }
+    };
+    struct RowEqual : RowIds {
+        bool operator()(std::uint32_t a, std::uint32_t b) const noexcept { return a == b; }
+        bool operator()(std::uint32_t row, const PartialSHA1& id) const noexcept { return idOf(row) == id; }
+        bool operator()(const PartialSHA1& id, std::uint32_t row) const noexcept { return idOf(row) == id; }
+    };
+    using RowIndex = boost::unordered_flat_set<std::uint32_t, RowHash, RowEqual>;
     static std::size_t partOf(const PartialSHA1& id);
     RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[partOf(id)]; }
     const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[partOf(id)]; }
 
-    std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
+    std::unique_ptr<RecordChunks> m_recordChunks; // on the heap: the index's hash and compare point at it
     std::size_t m_size = 0;
     // The row of every id, in 1024 parts of unequal shares (partOf): each part
     // rehashes when it alone outgrows its table, at another moment than the
@@ -169,7 +187,7 @@ public:
 private:
     friend class CommitStore;
 
-    std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
+    RecordChunks m_recordChunks;
     std::size_t m_size = 0;
     std::shared_ptr<const std::deque<std::string>> m_authorStorage;
     std::vector<std::string_view> m_authors;
