@@ -142,6 +142,7 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
             shape.commits = gitLikeCommitCount();
             shape.openTopics = 300;
             shape.topicMinLength = 1;
+            shape.keepMergedTopics = false;
             shape.topicLength = 12;
             shape.topicForkAge = 1000;
             shape.skewChance = 0.002;

@@ -38,6 +38,7 @@ struct HistoryShape {
     std::size_t topicLength = 200;
     std::size_t topicForkAge = 5000;
     std::size_t topicMinLength = 5;
+    bool keepMergedTopics = true; // false: a new topic takes the ref of a merged one, so about `openTopics` stay
     // Git's own history: subjects of 50 to 70 bytes ("area: what was done and
     // where") instead of short numbered ones, and this many distinct authors,
     // a few of them writing most commits (0: first and last names paired at
@@ -103,12 +104,19 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     std::vector<std::size_t> openTopics;
     std::vector<std::size_t> topicLeft;
     std::vector<std::size_t> forkOf; // mark a topic starts from
+    std::vector<std::size_t> mergedTopics; // whose refs new topics take, unless merged topics are kept
     auto openTopic = [&] {
         std::size_t index = branchNames.size();
-        char name[32];
-        std::snprintf(name, sizeof name, "topic/%04zu", index);
-        branchNames.push_back(name);
-        tips.push_back(0);
+        if (!mergedTopics.empty()) {
+            index = mergedTopics.back();
+            mergedTopics.pop_back();
+            tips[index] = 0; // its first commit starts the ref afresh
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "topic/%04zu", index);
+            branchNames.push_back(name);
+            tips.push_back(0);
+        }
         std::size_t age = 1 + pick(std::min(shape.topicForkAge, mainMarks.size()));
         forkOf.resize(branchNames.size(), 0);
         forkOf[index] = mainMarks[mainMarks.size() - age];
@@ -151,6 +159,8 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
                 mergeFrom = tips[other];
         }
         if (closing) {
+            if (!shape.keepMergedTopics)
+                mergedTopics.push_back(openTopics[closing - 1]);
             openTopics.erase(openTopics.begin() + std::ptrdiff_t(closing - 1));
             topicLeft.erase(topicLeft.begin() + std::ptrdiff_t(closing - 1));
         }
