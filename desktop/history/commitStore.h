@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor::desktop {
@@ -114,6 +115,9 @@ public:
 
     /** The spares held now, to pass to makeSpares. */
     const Spares& spares() const { return m_spares; }
+
+    /** Hands the spares back, once no more rows are coming: they take a few MiB. */
+    Spares takeSpares() { return std::exchange(m_spares, {}); }
 
 private:
     friend class Snapshot;
