@@ -222,25 +222,34 @@ std::uint32_t CommitStore::storeSubject(std::string_view subject)
     return offset;
 }
 
+std::uint64_t CommitStore::placeParents(std::uint64_t& end, std::size_t count)
+{
+    if (count == 0)
+        return 0;
+    std::uint64_t used = end & (parentsPerBlock - 1);
+    std::uint64_t first = end;
+    if (used != 0 && used + count > parentsPerBlock)
+        first = ((end >> parentBlockShift) + 1) << parentBlockShift; // the rest of this block stays unused
+    end = first + count;
+    return first;
+}
+
 std::uint32_t CommitStore::storeParents(std::span<const PartialSHA1> parents)
 {
     if (parents.empty())
         return 0;
-    bool fits = (m_parentEnd >> parentBlockShift) < m_parentBlocks.size()
-        && (m_parentEnd & (parentsPerBlock - 1)) + parents.size() <= parentsPerBlock;
-    if (!fits) {
-        std::uint64_t start = std::uint64_t(m_parentBlocks.size()) << parentBlockShift;
-        if (start + parents.size() > arenaLimit)
-            throw std::length_error("commit store is full");
+    std::uint64_t end = m_parentEnd;
+    std::uint64_t first = placeParents(end, parents.size());
+    if (end > arenaLimit)
+        throw std::length_error("commit store is full");
+    if ((first >> parentBlockShift) == m_parentBlocks.size()) {
         m_parentBlocks.push_back(m_spares.parents ? std::exchange(m_spares.parents, nullptr)
                                                   : std::make_shared_for_overwrite<std::byte[]>(parentsPerBlock * sizeof(PartialSHA1)));
-        m_parentEnd = start;
     }
-    auto first = static_cast<std::uint32_t>(m_parentEnd);
     std::byte* block = m_parentBlocks[first >> parentBlockShift].get();
     std::memcpy(block + (first & (parentsPerBlock - 1)) * sizeof(PartialSHA1), parents.data(), parents.size_bytes());
-    m_parentEnd += parents.size();
-    return first;
+    m_parentEnd = end;
+    return static_cast<std::uint32_t>(first);
 }
 
 std::optional<std::size_t> CommitStore::find(const PartialSHA1& id) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,22 @@ public:
     std::string_view authorAt(std::size_t row) const;
     std::string_view subjectAt(std::size_t row) const;
     std::span<const PartialSHA1> parentsAt(std::size_t row) const;
+
+    /** The parent id at `slot` of the store's parent ids: a row's firstParent plus the place among its parents. */
+    const PartialSHA1& parentAt(std::uint32_t slot) const
+    {
+        const std::byte* block = m_parentBlocks[slot >> parentBlockShift].get();
+        return std::launder(reinterpret_cast<const PartialSHA1*>(block))[slot & (parentsPerBlock - 1)];
+    }
+
+    /**
+     * Where the `count` parents of the next row go among the parent ids when
+     * those stored so far end at `end`: the slot of the first, and `end`
+     * moved past them (a row's parents never straddle two blocks). The graph
+     * layout's stream, which lays rows out before the store holds them,
+     * follows this too, to name a parent by its slot.
+     */
+    static std::uint64_t placeParents(std::uint64_t& end, std::size_t count);
 
     /** Removes every row, author, subject and parent; snapshots taken before keep what they saw. */
     void clear();
