@@ -278,9 +278,9 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
     }
 }
 
-void LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* row)
+void LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin)
 {
-    step(id, parents, row, nullptr);
+    step(id, parents, origin, nullptr);
 }
 
 GraphRow LaneState::layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents)
