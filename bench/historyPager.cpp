@@ -1,12 +1,15 @@
 // The commit history model on a generated repository of a million commits
 // (16 long-lived branches interleaving, merges, 0.1% of commits dated before
-// their parents, 200 tags). Every figure is printed beside its goal, and the
-// streaming figures beside `git log` with the same arguments, timed in the
-// same run.
+// their parents, 200 tags), and on two wide ones (see Shape). Every figure is
+// printed beside its goal, and the streaming figures beside `git log` with
+// the same arguments, timed in the same run. The memory figures weigh the
+// store with its index and lane checkpoints alone (storeMemory), and the
+// whole model a pager and its table hold once idle (modelMemory).
 //
-// The repository is made once with git fast-import and kept in
-// $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS
-// changes its size for a quicker run.
+// The repositories are made once with git fast-import and kept in
+// $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS,
+// VANTOR_BENCH_WIDE_COMMITS and VANTOR_BENCH_GITLIKE_COMMITS change their
+// sizes.
 
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
