@@ -16,6 +16,9 @@
 //   the lists' 16 ms, since it rebuilds them;
 // - a reload after the 10,000 files of an expanded folder were deleted: no
 //   UI-thread slice longer than 8 ms while their rows go.
+// - the tree's first level: one walk of the working tree for untracked files
+//   between the status and the listing (the status's), with the listing's
+//   time beside that of one that walks again (no goal).
 // The lists' figure also gives when the lists, the counts and the tree's first
 // level showed after opening the repository (listsShownMs, countsShownMs,
 // treeShownMs), without goals.
@@ -171,6 +174,76 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
     state.SetLabel(verdict("<= 1.2x git status", ratio <= loadGoalRatio));
 }
 BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+/** Runs one loader query to its end on this thread. */
+template<typename T>
+std::expected<T, std::error_code> runQuery(boost::asio::awaitable<std::expected<T, std::error_code>> query)
+{
+    boost::asio::io_context io;
+    std::expected<T, std::error_code> result = std::unexpected(std::make_error_code(std::errc::interrupted));
+    boost::asio::co_spawn(io, std::move(query), [&](std::exception_ptr, std::expected<T, std::error_code> value) {
+        result = std::move(value);
+    });
+    io.run();
+    return result;
+}
+
+/** The lines of a GIT_TRACE log that start git with `command`. */
+std::size_t gitRunsIn(const fs::path& trace, const std::string& command)
+{
+    std::ifstream file(trace);
+    std::size_t runs = 0;
+    for (std::string line; std::getline(file, line);)
+        runs += line.find("trace: built-in: git " + command) != std::string::npos;
+    return runs;
+}
+
+// The tree's first level as the page lists it: given the untracked paths of the status its
+// lists came from, beside the same listing walking the working tree for untracked files itself.
+// Goal: opening the page walks the working tree for untracked files once, in git status.
+void BM_RootListingGitRuns(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    vantor::SettingsStore settings(f.sandbox.path("data-root") / "vantor.db");
+    GitRepoLoader loader(&settings);
+    auto status = runQuery(loader.loadWorkingChanges(f.repo));
+    auto untracked = std::make_shared<std::vector<std::string>>();
+    for (const WorkingFileChange& change : status ? status->unstaged : std::vector<WorkingFileChange> {}) {
+        if (change.untracked)
+            untracked->push_back(change.path);
+    }
+    double bestListing = std::numeric_limits<double>::max();
+    double bestWalking = bestListing;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto listed = runQuery(loader.listDirChildren(f.repo, "", untracked));
+        const double listing = millisecondsSince(start);
+        start = Clock::now();
+        auto walked = runQuery(loader.listDirChildren(f.repo, ""));
+        bestWalking = std::min(bestWalking, millisecondsSince(start));
+        bestListing = std::min(bestListing, listing);
+        entries = listed ? listed->size() : 0;
+        if (!listed || !walked || listed->size() != walked->size())
+            state.SkipWithError("the two listings differ");
+        state.SetIterationTime(listing / 1000);
+    }
+    // Once more under GIT_TRACE, for the walks git makes: the status's and the listing's.
+    const fs::path trace = f.sandbox.path("root-listing-trace");
+    fs::remove(trace);
+    ::setenv("GIT_TRACE", trace.c_str(), 1);
+    runQuery(loader.loadWorkingChanges(f.repo));
+    runQuery(loader.listDirChildren(f.repo, "", untracked));
+    ::unsetenv("GIT_TRACE");
+    const std::size_t walks = gitRunsIn(trace, "status") + gitRunsIn(trace, "ls-files --others --exclude-standard");
+    state.counters["entries"] = double(entries);
+    state.counters["rootListingMs"] = bestListing;
+    state.counters["walkingListingMs"] = bestWalking;
+    state.counters["untrackedWalks"] = double(walks);
+    state.counters["ignoredWalks"] = double(gitRunsIn(trace, "ls-files --others --ignored"));
+    state.SetLabel(verdict("<= 1 untracked walk", walks <= 1));
+}
+BENCHMARK(BM_RootListingGitRuns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 /**
  * The page in a window of its own on a UI loop of its own (this thread), with

@@ -17,13 +17,20 @@
 //   click until then is longer than 8 ms.
 // - A file of 20,000 lines, every one changed, opened by the history page (a
 //   commit that changed it) and by the changes page (its unstaged diff): no
-//   UI slice longer than 16 ms, and word comparisons only for rows painted;
+//   UI slice longer than 8 ms, and word comparisons only for rows painted;
 //   opened by the stashes page (a stash that holds the change): no UI slice
 //   longer than 8 ms.
+// - The "Changes" tab opened on a repository whose working tree changed a
+//   file of 20,000 lines, until its lists, counts and tree show: no UI slice
+//   longer than 8 ms.
+// - A history page opened and followed until it is idle, on each history
+//   bench_historyPager makes: no UI slice longer than 8 ms.
 //
 // The first rows are the best and the median of the runs; the slices are the
 // worst of all runs, the first of which meets a cold heap and cold caches
-// (firstSliceMs); the load average is printed beside them.
+// (firstSliceMs); the load average is printed beside them. The 8 ms goals
+// hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
+// machine does not stretch; the wall time is printed beside it.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
 #include "foundation/settingsStore.h"
@@ -31,6 +38,7 @@
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/changes/changesPage.h"
+#include "desktop/changes/stagingTreeView.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
@@ -91,7 +99,7 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-/** This thread's CPU time: a slice measured with it leaves out the preemptions of a busy machine. */
+/** CPU time of this thread: what a slice costs the UI thread, without the moments a busy machine preempts it. */
 double threadCpuMilliseconds()
 {
     timespec now {};
@@ -175,8 +183,9 @@ public:
         m_longest = {};
         m_longestCpuMs = 0;
     }
+    /** The longest slice since resetSlices, in wall time. */
     double longestSliceMs() const { return milliseconds(m_longest); }
-    /** The longest slice in this thread's CPU time. */
+    /** The longest slice since resetSlices, in the UI thread's CPU time. */
     double longestCpuSliceMs() const { return m_longestCpuMs; }
     void setAfterWork(std::function<void(Clock::time_point)> afterWork) { m_afterWork = std::move(afterWork); }
 
@@ -194,10 +203,11 @@ private:
         const auto windows = platform.nativeWindows();
         for (glimra::ui::Window::Impl* window : windows)
             window->paintPending();
-        record(Clock::now() - start, threadCpuMilliseconds() - cpuStart);
+        const double cpu = threadCpuMilliseconds() - cpuStart;
+        record(Clock::now() - start, cpu);
         if (m_reportAbove && Clock::now() - start > *m_reportAbove)
-            std::fprintf(stderr, "turn of %.2f ms: posted work %.2f ms, frame %.2f ms\n", milliseconds(Clock::now() - start),
-                milliseconds(drained - start), milliseconds(Clock::now() - drained));
+            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU): posted work %.2f ms, frame %.2f ms\n",
+                milliseconds(Clock::now() - start), cpu, milliseconds(drained - start), milliseconds(Clock::now() - drained));
     }
 
     void record(Clock::duration slice, double cpuMs)
@@ -320,10 +330,16 @@ void writeFile(const fs::path& file, const std::string& text)
 
 // [SECTION] Opening the million-commit repository
 
-fs::path millionCommitRepo()
+/** A history that bench_historyPager generated, by its folder's name. */
+fs::path benchHistory(const std::string& name)
 {
     const char* root = std::getenv("VANTOR_BENCH_DIR");
-    return fs::path(root ? root : "/tmp/vantor-bench") / "history-1000000-v1";
+    return fs::path(root ? root : "/tmp/vantor-bench") / name;
+}
+
+fs::path millionCommitRepo()
+{
+    return benchHistory("history-1000000-v1");
 }
 
 /** bench_historyPager's wide history: 200,000 commits, hundreds of lanes, about 3,000 refs (1,000 annotated tags). */
@@ -475,6 +491,61 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
     state.SetLabel("goal: no UI slice over 8 ms (thread CPU, worst of the runs; wall beside it); " + loadAverage());
 }
 BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// [SECTION] Opening a history page, until it is idle
+
+/**
+ * A history page opened and followed until the whole history is indexed and
+ * nothing runs any more: the stream's slices, the snapshot, status and ref
+ * loads, the sidebar they rebuild, every frame. Goal: no slice longer than
+ * 8 ms of the UI thread's CPU time, on each of bench_historyPager's
+ * histories: the million commits, the wide one (over 500 lanes, 2,700 refs)
+ * and the git-like one (long subjects, a merge every few commits). The wall
+ * time beside it is what a busy machine stretches it to.
+ */
+void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
+{
+    const char* const names[] = { "history-1000000-v1", "wide-200000-v1", "gitlike-200000-v1" };
+    const std::string name = names[state.range(0)];
+    const fs::path repo = benchHistory(name);
+    if (!fs::exists(repo / ".complete")) {
+        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+        return;
+    }
+    vantor::testing::GitSandbox sandbox;
+    Figures cpuSlices, wallSlices;
+    int iteration = 0;
+    for (auto _ : state) {
+        Client client(sandbox, "idle" + std::to_string(iteration++));
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        client.loop.slice([&] { client.window->openRepository(repo); });
+        const bool idle = client.loop.runUntil([&] {
+            auto* pager = client.history().commitPager();
+            return pager && pager->isStreamComplete() && !pager->hasRunningWork() && client.painted();
+        }, 300s);
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        if (!idle) {
+            state.SkipWithError("the history never finished streaming");
+            break;
+        }
+        cpuSlices.add(client.loop.longestCpuSliceMs());
+        wallSlices.add(client.loop.longestSliceMs());
+    }
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
+    state.counters["firstCpuSliceMs"] = cpuSlices.first();
+    state.counters["longestSliceMs"] = wallSlices.worst();
+    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs), "
+        + name + "; " + loadAverage());
+}
+BENCHMARK(BM_OpenAHistoryPageUntilIdle)
+    ->ArgNames({ "shape" })
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // [SECTION] Selecting a commit of 1,000 files
 
@@ -648,7 +719,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         return;
     }
     HistoryPage& page = client.history();
-    Figures slices, leaveSlices;
+    Figures slices, leaveSlices, cpuSlices;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
         client.loop.resetSlices();
@@ -667,20 +738,36 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
 
         client.loop.resetSlices();
         client.loop.slice([&] { client.clickRow(0); });
         client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); });
         leaveSlices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstSliceMs"] = slices.first();
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
+    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
+        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+/** Picks the "Changes" tab on the strip, as a user does. */
+vantor::desktop::ChangesPage& clickChangesTab(Client& client)
+{
+    auto& changes = *static_cast<vantor::desktop::ChangesPage*>(client.window->pages().changesPage);
+    const auto& pages = client.window->tabView()->pages();
+    const auto index = std::size_t(std::ranges::find(pages, &changes) - pages.begin());
+    const auto& tab = client.window->tabStrip()->tabs().at(index);
+    client.click(client.window->tabStrip()->windowPosition()
+        + glimra::ui::Point { int(tab.x + tab.width / 2), client.window->tabStrip()->height() / 2 });
+    return changes;
+}
 
 void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
 {
@@ -691,18 +778,12 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         state.SkipWithError("the repository never settled");
         return;
     }
-    auto& changes = *static_cast<vantor::desktop::ChangesPage*>(client.window->pages().changesPage);
-    // The "Changes" tab picked on the strip, as a user does.
-    const auto& pages = client.window->tabView()->pages();
-    const auto index = std::size_t(std::ranges::find(pages, &changes) - pages.begin());
-    const auto& tab = client.window->tabStrip()->tabs().at(index);
-    client.click(client.window->tabStrip()->windowPosition()
-        + glimra::ui::Point { int(tab.x + tab.width / 2), client.window->tabStrip()->height() / 2 });
+    auto& changes = clickChangesTab(client);
     if (!client.loop.runUntil([&] { return !changes.isLoading() && changes.unstagedList() && changes.tree(); })) {
         state.SkipWithError("the changes page never loaded");
         return;
     }
-    Figures slices, leaveSlices;
+    Figures slices, leaveSlices, cpuSlices;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
         glimra::ui::TreeView& list = *changes.unstagedList();
@@ -725,19 +806,23 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
 
         // Nothing selected: the hint replaces the viewer.
         client.loop.resetSlices();
         client.loop.slice([&] { list.setSelectedItems({}); });
         client.loop.runUntil([&] { return changes.currentDiffPath().empty() && client.painted(); });
         leaveSlices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstSliceMs"] = slices.first();
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel("goal: slices <= 16 ms (worst of the runs); " + loadAverage());
+    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
+        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -763,7 +848,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         const auto rect = files.itemRect(stashes.fileItem(path));
         client.click({ rect->left + 60, (rect->top + rect->bottom) / 2 });
     };
-    Figures slices, leaveSlices;
+    Figures slices, cpuSlices, leaveSlices;
     std::size_t rows = 0;
     for (auto _ : state) {
         client.loop.resetSlices();
@@ -780,6 +865,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         }
         rows = allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost()).front()->rows().size();
         slices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
 
         // The small file's diff replaces the big one.
         client.loop.resetSlices();
@@ -789,15 +875,55 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
             return stashes.currentDiffPath() == "README.md" && client.painted() && !viewers.empty()
                 && viewers.front()->rows().size() < 10;
         });
-        leaveSlices.add(client.loop.longestSliceMs());
+        leaveSlices.add(client.loop.longestCpuSliceMs());
     }
-    state.counters["firstSliceMs"] = slices.first();
+    state.counters["firstCpuSliceMs"] = cpuSlices.first();
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
-    state.counters["leaveSliceMs"] = leaveSlices.worst();
+    state.counters["leaveCpuSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
-    state.SetLabel("goal: slices <= 8 ms (worst of the runs); " + loadAverage());
+    const bool met = std::max(cpuSlices.worst(), leaveSlices.worst()) <= 8;
+    state.SetLabel(std::string(met ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); " + loadAverage());
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The Changes tab opened for the first time on a repository whose working tree changed every line of a
+// 20,000-line file: from the click until the lists, their line counts and the tree's first level show.
+void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    BigDiffRepo made(sandbox);
+    Figures slices, cpuSlices;
+    int iteration = 0;
+    for (auto _ : state) {
+        Client client(sandbox, "changes-tab" + std::to_string(iteration++));
+        if (!client.openAndSettle(made.repo)) {
+            state.SkipWithError("the repository never settled");
+            return;
+        }
+        client.loop.resetSlices();
+        const auto start = Clock::now();
+        vantor::desktop::ChangesPage* changes = nullptr;
+        client.loop.slice([&] { changes = &clickChangesTab(client); });
+        const bool shown = client.loop.runUntil([&] {
+            return !changes->isLoading() && changes->hasLineCounts() && changes->unstagedList() && changes->tree()
+                && !changes->tree()->roots().empty() && client.painted();
+        });
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        if (!shown) {
+            state.SkipWithError("the changes page never showed its lists and tree");
+            break;
+        }
+        slices.add(client.loop.longestSliceMs());
+        cpuSlices.add(client.loop.longestCpuSliceMs());
+    }
+    state.counters["firstCpuSliceMs"] = cpuSlices.first();
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
+    state.counters["longestSliceMs"] = slices.worst();
+    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); "
+        + loadAverage());
+}
+BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -1,12 +1,15 @@
 // The commit history model on a generated repository of a million commits
 // (16 long-lived branches interleaving, merges, 0.1% of commits dated before
-// their parents, 200 tags). Every figure is printed beside its goal, and the
-// streaming figures beside `git log` with the same arguments, timed in the
-// same run.
+// their parents, 200 tags), and on two wide ones (see Shape). Every figure is
+// printed beside its goal, and the streaming figures beside `git log` with
+// the same arguments, timed in the same run. The memory figures weigh the
+// store with its index and lane checkpoints alone (storeMemory), and the
+// whole model a pager and its table hold once idle (modelMemory).
 //
-// The repository is made once with git fast-import and kept in
-// $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS
-// changes its size for a quicker run.
+// The repositories are made once with git fast-import and kept in
+// $VANTOR_BENCH_DIR (default /tmp/vantor-bench); VANTOR_BENCH_COMMITS,
+// VANTOR_BENCH_WIDE_COMMITS and VANTOR_BENCH_GITLIKE_COMMITS change their
+// sizes.
 
 #include "bench/gitLogTiming.h"
 #include "common/threadPool.h"
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -75,6 +79,12 @@ std::size_t wideCommitCount()
     return text ? std::stoul(text) : 200'000;
 }
 
+std::size_t gitLikeCommitCount()
+{
+    const char* text = std::getenv("VANTOR_BENCH_GITLIKE_COMMITS");
+    return text ? std::stoul(text) : 200'000;
+}
+
 std::filesystem::path gitExecutable()
 {
     std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
@@ -87,15 +97,26 @@ std::filesystem::path gitExecutable()
 }
 
 /**
- * The two bench histories: "long" (a million commits of 16 interleaving
- * branches) and "wide" (hundreds of topic branches open at once, forked from
- * old commits and merged much later, a ref each: several hundred lanes).
+ * The bench histories: "long" (a million commits of 16 interleaving
+ * branches), "wide" (hundreds of topic branches open at once, forked from
+ * old commits and merged much later, a ref each: several hundred lanes) and
+ * "git-like" (shaped after git's own history: hundreds of short topics open
+ * at once, a merge every few commits, subjects of 50 to 70 bytes, thousands
+ * of authors).
  */
-enum class Shape { Long, Wide };
+enum class Shape { Long, Wide, GitLike };
 
 const char* shapeName(Shape shape)
 {
-    return shape == Shape::Long ? "long" : "wide";
+    switch (shape) {
+    case Shape::Long:
+        return "long";
+    case Shape::Wide:
+        return "wide";
+    case Shape::GitLike:
+        return "git-like";
+    }
+    return "?";
 }
 
 /** The generated repository, made on first use and kept for later runs. */
@@ -112,7 +133,7 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
             shape.skewChance = 0.001;
             shape.tags = 200;
             name = "history-" + std::to_string(shape.commits) + "-v1";
-        } else {
+        } else if (kind == Shape::Wide) {
             shape.commits = wideCommitCount();
             shape.openTopics = 400;
             shape.topicLength = 400;
@@ -121,6 +142,19 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
             shape.tags = 2000;
             shape.seed = 7;
             name = "wide-" + std::to_string(shape.commits) + "-v1";
+        } else {
+            shape.commits = gitLikeCommitCount();
+            shape.openTopics = 300;
+            shape.topicMinLength = 1;
+            shape.keepMergedTopics = false;
+            shape.topicLength = 12;
+            shape.topicForkAge = 1000;
+            shape.skewChance = 0.002;
+            shape.tags = 1000;
+            shape.longSubjects = true;
+            shape.authors = 2000;
+            shape.seed = 11;
+            name = "gitlike-" + std::to_string(shape.commits) + "-v1";
         }
         shape.writeCommitGraph = true;
         auto dir = std::filesystem::path(root ? root : "/tmp/vantor-bench") / name;
@@ -136,11 +170,16 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
         }
         return dir;
     };
-    static const std::filesystem::path longRepo = make(Shape::Long);
-    if (kind == Shape::Long)
+    if (kind == Shape::Long) {
+        static const std::filesystem::path longRepo = make(Shape::Long);
         return longRepo;
-    static const std::filesystem::path wideRepo = make(Shape::Wide);
-    return wideRepo;
+    }
+    if (kind == Shape::Wide) {
+        static const std::filesystem::path wideRepo = make(Shape::Wide);
+        return wideRepo;
+    }
+    static const std::filesystem::path gitLikeRepo = make(Shape::GitLike);
+    return gitLikeRepo;
 }
 
 /**
@@ -488,7 +527,48 @@ void storeMemory(benchmark::State& state)
         std::printf("  %-44s %10.2f B\n", "of which lane checkpoints", history.graphBytesPerCommit);
     }
 }
-BENCHMARK(storeMemory)->ArgNames({"wide"})->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(storeMemory)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
+
+/** Returns once every worker of `pool` has run what was posted to it before (memory handed to workers to free). */
+void drainWorkers(vantor::ThreadPool& pool)
+{
+    std::vector<std::future<void>> done;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        auto reached = std::make_shared<std::promise<void>>();
+        done.push_back(reached->get_future());
+        boost::asio::post(pool.executor(i), [reached] { reached->set_value(); });
+    }
+    for (auto& worker : done)
+        worker.wait();
+}
+
+/**
+ * The whole history model as the history page holds it: the heap a pager and
+ * its table added by streaming the whole history, once everything is idle
+ * (the store with its id index and blocks, the lane checkpoints, the ref
+ * labels, what the pager keeps besides), per commit.
+ */
+void modelMemory(benchmark::State& state)
+{
+    auto shape = static_cast<Shape>(state.range(0));
+    const std::filesystem::path& repo = benchRepo(shape);
+    for (auto _ : state) {
+        UiSide side;
+        drainWorkers(side.pool);
+        std::size_t before = heapInUse();
+        side.pager->resetAndRestream(repo, "--all");
+        side.pager->kickoffTotalCount();
+        side.pager->setView(side.table.get());
+        side.runUntil([&] { return side.idle(); });
+        drainWorkers(side.pool);
+        double grown = double(heapInUse()) - double(before);
+        std::printf("\nthe whole model of the %s history, %zu commits, as a pager and its table hold it\n", shapeName(shape),
+                    side.pager->indexedCount());
+        report(state, "store, index, lanes, pager and table, B/commit", grown / double(side.pager->indexedCount()), "B",
+               200, "<=");
+    }
+}
+BENCHMARK(modelMemory)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
 
 void randomRowLanes(benchmark::State& state)
 {
@@ -522,7 +602,7 @@ void randomRowLanes(benchmark::State& state)
         std::printf("  %-44s %10.2f us   (p50 %.1f us)\n", "rowLanes p99 (wall)", wallMicros[9900], wallMicros[5000]);
     }
 }
-BENCHMARK(randomRowLanes)->ArgNames({"wide"})->Arg(0)->Arg(1)->Iterations(1);
+BENCHMARK(randomRowLanes)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
 
 void searchPass(benchmark::State& state)
 {

@@ -216,6 +216,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
     m_statusIndex.clear();
     m_stagedRenames.clear();
     m_folderStates.clear();
+    m_untrackedPaths.reset();
     m_loading = true;
     rebuild();
     refresh(false);
@@ -312,7 +313,10 @@ void ChangesPage::indexWorkingChanges()
             m_stagedRenames[change.oldPath] = change.path;
         }
     }
+    auto untracked = std::make_shared<std::vector<std::string>>();
     for (const WorkingFileChange& change : m_workingChanges.unstaged) {
+        if (change.untracked)
+            untracked->push_back(change.path);
         auto [found, created] = m_statusIndex.try_emplace(change.path);
         FileStatusInfo& info = found->second;
         if (created) {
@@ -328,6 +332,7 @@ void ChangesPage::indexWorkingChanges()
         info.added = change.added;
         info.removed = change.removed;
     }
+    m_untrackedPaths = std::move(untracked);
     // A folder's check box sums up every changed path under it; one pass here
     // spares a scan of all changes for each folder the tree shows.
     m_folderStates.clear();

@@ -237,6 +237,9 @@ private:
     };
     // Every folder ("a/", "a/b/") that holds a changed path, with what its check box shows.
     std::unordered_map<std::string, FolderState> m_folderStates;
+    // The untracked paths of the last status, handed to the folder listings so they need not walk
+    // the working tree for untracked files again; null until a status has landed.
+    std::shared_ptr<const std::vector<std::string>> m_untrackedPaths;
     bool m_loading = false;
     bool m_busy = false;
     bool m_forceFullRebuild = false;

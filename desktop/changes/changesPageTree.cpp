@@ -53,7 +53,9 @@ void ChangesPage::loadDirChildren(const std::string& dir, Item* parent)
         return;
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     asio::co_spawn(m_executorSource(),
-        [loader, repo = m_repoPath, dir]() { return loader->listDirChildren(repo, dir); },
+        [loader, repo = m_repoPath, dir, untracked = m_untrackedPaths]() {
+            return loader->listDirChildren(repo, dir, untracked);
+        },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, generation = m_buildGeneration, parent](std::exception_ptr error,
                                  std::expected<std::vector<DirEntry>, std::error_code> result) {

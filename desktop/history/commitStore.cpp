@@ -69,9 +69,20 @@ std::size_t CommitStore::partOf(const PartialSHA1& id)
     return partTable()[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
 }
 
-CommitStore::CommitStore()
-    : m_authors(std::make_shared<std::deque<std::string>>())
+const PartialSHA1& CommitStore::RowIds::idOf(std::uint32_t row) const
 {
+    return (*chunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1)).id;
+}
+
+CommitStore::CommitStore()
+    : m_recordChunks(std::make_unique<RecordChunks>())
+    , m_authors(std::make_shared<std::deque<std::string>>())
+{
+    RowHash hash;
+    RowEqual equal;
+    hash.chunks = equal.chunks = m_recordChunks.get();
+    for (RowIndex& part : m_rowById)
+        part = RowIndex(0, hash, equal);
 }
 
 CommitStore::~CommitStore() = default;
@@ -110,7 +121,7 @@ std::size_t CommitStore::append(const PartialSHA1& id, std::string_view author, 
     record.firstParent = firstParent;
 
     std::size_t row = m_size++;
-    indexFor(id).emplace(id, static_cast<std::uint32_t>(row));
+    indexFor(id).insert(static_cast<std::uint32_t>(row)); // hashed by the record's id, written above
     return row;
 }
 
@@ -180,11 +191,11 @@ void CommitStore::provideSpares(Spares spares)
 CommitRecord& CommitStore::newRecord()
 {
     std::size_t chunk = m_size >> recordChunkShift;
-    if (chunk == m_recordChunks.size()) {
-        m_recordChunks.push_back(m_spares.records ? std::exchange(m_spares.records, nullptr)
+    if (chunk == m_recordChunks->size()) {
+        m_recordChunks->push_back(m_spares.records ? std::exchange(m_spares.records, nullptr)
                                                   : std::make_shared_for_overwrite<RecordChunk>());
     }
-    RecordChunk& storage = *m_recordChunks[chunk];
+    RecordChunk& storage = *(*m_recordChunks)[chunk];
     return *new (&storage.at(m_size & (recordsPerChunk - 1))) CommitRecord();
 }
 
@@ -211,39 +222,48 @@ std::uint32_t CommitStore::storeSubject(std::string_view subject)
     return offset;
 }
 
+std::uint64_t CommitStore::placeParents(std::uint64_t& end, std::size_t count)
+{
+    if (count == 0)
+        return 0;
+    std::uint64_t used = end & (parentsPerBlock - 1);
+    std::uint64_t first = end;
+    if (used != 0 && used + count > parentsPerBlock)
+        first = ((end >> parentBlockShift) + 1) << parentBlockShift; // the rest of this block stays unused
+    end = first + count;
+    return first;
+}
+
 std::uint32_t CommitStore::storeParents(std::span<const PartialSHA1> parents)
 {
     if (parents.empty())
         return 0;
-    bool fits = (m_parentEnd >> parentBlockShift) < m_parentBlocks.size()
-        && (m_parentEnd & (parentsPerBlock - 1)) + parents.size() <= parentsPerBlock;
-    if (!fits) {
-        std::uint64_t start = std::uint64_t(m_parentBlocks.size()) << parentBlockShift;
-        if (start + parents.size() > arenaLimit)
-            throw std::length_error("commit store is full");
+    std::uint64_t end = m_parentEnd;
+    std::uint64_t first = placeParents(end, parents.size());
+    if (end > arenaLimit)
+        throw std::length_error("commit store is full");
+    if ((first >> parentBlockShift) == m_parentBlocks.size()) {
         m_parentBlocks.push_back(m_spares.parents ? std::exchange(m_spares.parents, nullptr)
                                                   : std::make_shared_for_overwrite<std::byte[]>(parentsPerBlock * sizeof(PartialSHA1)));
-        m_parentEnd = start;
     }
-    auto first = static_cast<std::uint32_t>(m_parentEnd);
     std::byte* block = m_parentBlocks[first >> parentBlockShift].get();
     std::memcpy(block + (first & (parentsPerBlock - 1)) * sizeof(PartialSHA1), parents.data(), parents.size_bytes());
-    m_parentEnd += parents.size();
-    return first;
+    m_parentEnd = end;
+    return static_cast<std::uint32_t>(first);
 }
 
 std::optional<std::size_t> CommitStore::find(const PartialSHA1& id) const
 {
     const RowIndex& part = indexFor(id);
     if (auto found = part.find(id); found != part.end())
-        return found->second;
+        return *found;
     return std::nullopt;
 }
 
 const CommitRecord& CommitStore::recordAt(std::size_t row) const
 {
     assert(row < m_size);
-    return m_recordChunks[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
+    return (*m_recordChunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
 }
 
 std::string_view CommitStore::authorAt(std::size_t row) const
@@ -310,7 +330,7 @@ ParsedCommitBatch CommitStore::exportRows(std::size_t first, std::size_t count) 
 CommitStore::Snapshot CommitStore::snapshot() const
 {
     Snapshot snapshot;
-    snapshot.m_recordChunks = m_recordChunks;
+    snapshot.m_recordChunks = *m_recordChunks;
     snapshot.m_size = m_size;
     snapshot.m_authorStorage = m_authors;
     snapshot.m_authors.assign(m_authors->begin(), m_authors->end());

@@ -5,16 +5,19 @@
 #include "desktop/history/partialSHA1.h"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor::desktop {
@@ -39,6 +42,7 @@ namespace vantor::desktop {
  */
 class CommitStore {
     struct RecordChunk; // storage for 4096 records
+    using RecordChunks = std::vector<std::shared_ptr<RecordChunk>>;
 
 public:
     class Snapshot;
@@ -78,6 +82,22 @@ public:
     std::string_view subjectAt(std::size_t row) const;
     std::span<const PartialSHA1> parentsAt(std::size_t row) const;
 
+    /** The parent id at `slot` of the store's parent ids: a row's firstParent plus the place among its parents. */
+    const PartialSHA1& parentAt(std::uint32_t slot) const
+    {
+        const std::byte* block = m_parentBlocks[slot >> parentBlockShift].get();
+        return std::launder(reinterpret_cast<const PartialSHA1*>(block))[slot & (parentsPerBlock - 1)];
+    }
+
+    /**
+     * Where the `count` parents of the next row go among the parent ids when
+     * those stored so far end at `end`: the slot of the first, and `end`
+     * moved past them (a row's parents never straddle two blocks). The graph
+     * layout's stream, which lays rows out before the store holds them,
+     * follows this too, to name a parent by its slot.
+     */
+    static std::uint64_t placeParents(std::uint64_t& end, std::size_t count);
+
     /** Removes every row, author, subject and parent; snapshots taken before keep what they saw. */
     void clear();
 
@@ -113,6 +133,9 @@ public:
     /** The spares held now, to pass to makeSpares. */
     const Spares& spares() const { return m_spares; }
 
+    /** Hands the spares back, once no more rows are coming: they take a few MiB. */
+    Spares takeSpares() { return std::exchange(m_spares, {}); }
+
 private:
     friend class Snapshot;
 
@@ -127,12 +150,28 @@ private:
     std::uint32_t storeParents(std::span<const PartialSHA1> parents);
     CommitRecord& newRecord();
 
-    using RowIndex = boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash>;
+    // The id index keeps rows only: a row is hashed and compared by the id
+    // its record holds, so no id is stored twice. Looked up by id.
+    struct RowIds {
+        using is_transparent = void;
+        const RecordChunks* chunks = nullptr; // the store's, which stay where they are when the store moves
+        const PartialSHA1& idOf(std::uint32_t row) const;
+    };
+    struct RowHash : RowIds {
+        std::size_t operator()(std::uint32_t row) const noexcept { return PartialSHA1Hash {}(idOf(row)); }
+        std::size_t operator()(const PartialSHA1& id) const noexcept { return PartialSHA1Hash {}(id); }
+    };
+    struct RowEqual : RowIds {
+        bool operator()(std::uint32_t a, std::uint32_t b) const noexcept { return a == b; }
+        bool operator()(std::uint32_t row, const PartialSHA1& id) const noexcept { return idOf(row) == id; }
+        bool operator()(const PartialSHA1& id, std::uint32_t row) const noexcept { return idOf(row) == id; }
+    };
+    using RowIndex = boost::unordered_flat_set<std::uint32_t, RowHash, RowEqual>;
     static std::size_t partOf(const PartialSHA1& id);
     RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[partOf(id)]; }
     const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[partOf(id)]; }
 
-    std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
+    std::unique_ptr<RecordChunks> m_recordChunks; // on the heap: the index's hash and compare point at it
     std::size_t m_size = 0;
     // The row of every id, in 1024 parts of unequal shares (partOf): each part
     // rehashes when it alone outgrows its table, at another moment than the
@@ -169,7 +208,7 @@ public:
 private:
     friend class CommitStore;
 
-    std::vector<std::shared_ptr<RecordChunk>> m_recordChunks;
+    RecordChunks m_recordChunks;
     std::size_t m_size = 0;
     std::shared_ptr<const std::deque<std::string>> m_authorStorage;
     std::vector<std::string_view> m_authors;

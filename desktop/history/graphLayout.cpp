@@ -14,9 +14,9 @@ constexpr std::size_t maxParents = 255; // as many as the store keeps
 
 /**
  * Rows between checkpoints with `activeLanes` open. A row's step costs about
- * the same however many lanes are open, but a checkpoint takes about 24 bytes
+ * the same however many lanes are open, but a checkpoint takes about 8 bytes
  * per open lane, and restoring it a little time per lane: with many lanes,
- * checkpoints are spaced so they take at most about 40 bytes per row, which
+ * checkpoints are spaced so they take at most about 13 bytes per row, which
  * keeps the farthest row of a wide history a few hundred steps away.
  */
 std::uint64_t spacingFor(std::size_t activeLanes)
@@ -33,22 +33,43 @@ void checkpointIfDue(GraphLayout::Stream& stream, std::vector<LaneCheckpoint>& t
     }
 }
 
+/** The parents a row draws lines to, with their places among the row's parents when some are left out. */
+struct LaneParents {
+    std::vector<PartialSHA1> kept;
+    std::vector<std::uint8_t> indices;
+
+    void clear()
+    {
+        kept.clear();
+        indices.clear();
+    }
+    void add(const PartialSHA1& parent, std::size_t index)
+    {
+        kept.push_back(parent);
+        indices.push_back(static_cast<std::uint8_t>(index));
+    }
+};
+
 /**
  * The parents that row `row` draws lines to: all of them, unless git printed
  * one of them earlier (the store marks such rows), which is then left out.
+ * `indices` is left empty when all of them are drawn.
  */
-std::span<const PartialSHA1> laneParents(const CommitStore& store, std::size_t row, std::vector<PartialSHA1>& scratch)
+std::span<const PartialSHA1> laneParents(const CommitStore& store, std::size_t row, LaneParents& scratch,
+                                         std::span<const std::uint8_t>& indices)
 {
     std::span<const PartialSHA1> parents = store.parentsAt(row);
+    indices = {};
     if (!store.recordAt(row).hasEarlierParent)
         return parents;
     scratch.clear();
-    for (const PartialSHA1& parent : parents) {
-        auto parentRow = store.find(parent);
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        auto parentRow = store.find(parents[i]);
         if (!parentRow || *parentRow > row)
-            scratch.push_back(parent);
+            scratch.add(parents[i], i);
     }
-    return scratch;
+    indices = scratch.indices;
+    return scratch.kept;
 }
 
 } // namespace
@@ -56,7 +77,7 @@ std::span<const PartialSHA1> laneParents(const CommitStore& store, std::size_t r
 std::vector<LaneCheckpoint> GraphLayout::extend(Stream& stream, const ParsedCommitBatch& batch)
 {
     std::vector<LaneCheckpoint> taken;
-    std::vector<PartialSHA1> scratch;
+    LaneParents scratch;
     for (const ParsedCommit& commit : batch.commits) {
         // The store keeps the first row of an id delivered twice; so does the layout.
         if (!stream.printed.insert(commit.id).second)
@@ -64,11 +85,12 @@ std::vector<LaneCheckpoint> GraphLayout::extend(Stream& stream, const ParsedComm
         checkpointIfDue(stream, taken);
         std::span<const PartialSHA1> parents(commit.parents.data(), std::min(commit.parents.size(), maxParents));
         scratch.clear();
-        for (const PartialSHA1& parent : parents) {
-            if (!stream.printed.contains(parent))
-                scratch.push_back(parent);
+        for (std::size_t i = 0; i < parents.size(); ++i) {
+            if (!stream.printed.contains(parents[i]))
+                scratch.add(parents[i], i);
         }
-        stream.lanes.advance(commit.id, scratch);
+        RowParents origin {CommitStore::placeParents(stream.parentEnd, parents.size()), scratch.indices};
+        stream.lanes.advance(commit.id, scratch.kept, &origin);
         ++stream.nextRow;
         ++stream.rowsSinceCheckpoint;
     }
@@ -94,7 +116,7 @@ void GraphLayout::append(std::vector<LaneCheckpoint> checkpoints)
 {
     for (LaneCheckpoint& checkpoint : checkpoints) {
         assert(checkpoint.row > m_checkpoints.back().row);
-        m_checkpointBytes += sizeof(LaneCheckpoint) + checkpoint.lanes.active.capacity() * sizeof(LaneSnapshot::ActiveLane);
+        m_checkpointBytes += sizeof(LaneCheckpoint) + checkpoint.lanes.heapBytes();
         m_checkpoints.push_back(std::move(checkpoint));
     }
 }
@@ -102,14 +124,27 @@ void GraphLayout::append(std::vector<LaneCheckpoint> checkpoints)
 void GraphLayout::extend(const CommitStore& store)
 {
     std::vector<LaneCheckpoint> taken;
-    std::vector<PartialSHA1> scratch;
+    LaneParents scratch;
+    std::span<const std::uint8_t> indices;
     for (std::size_t row = m_own.nextRow; row < store.size(); ++row) {
         checkpointIfDue(m_own, taken);
-        m_own.lanes.advance(store.recordAt(row).id, laneParents(store, row, scratch));
+        std::span<const PartialSHA1> parents = laneParents(store, row, scratch, indices);
+        RowParents origin {store.recordAt(row).firstParent, indices};
+        m_own.lanes.advance(store.recordAt(row).id, parents, &origin);
         ++m_own.nextRow;
         ++m_own.rowsSinceCheckpoint;
     }
     append(std::move(taken));
+}
+
+void GraphLayout::restoreCursor(const LaneSnapshot& lanes, const CommitStore& store)
+{
+    // The lanes' ids lie scattered over the store: asking for all of them
+    // before reading any lets the cache misses overlap instead of costing one
+    // after another.
+    for (const LaneSnapshot::ReferencedLane& lane : lanes.referenced)
+        __builtin_prefetch(&store.parentAt(lane.origin));
+    m_cursor.restore(lanes, [&store](ParentSlot origin) -> const PartialSHA1& { return store.parentAt(origin); });
 }
 
 const GraphRow& GraphLayout::rowLanes(std::size_t row, const CommitStore& store)
@@ -124,13 +159,14 @@ const GraphRow& GraphLayout::rowLanes(std::size_t row, const CommitStore& store)
     if (m_cursorRow != noRow && row > m_cursorRow && m_cursorRow + 1 >= nearest.row) {
         start = static_cast<std::size_t>(m_cursorRow) + 1; // the cursor is at least as close
     } else {
-        m_cursor.restore(nearest.lanes);
+        restoreCursor(nearest.lanes, store);
         start = static_cast<std::size_t>(nearest.row);
     }
-    std::vector<PartialSHA1> scratch;
+    LaneParents scratch;
+    std::span<const std::uint8_t> indices; // the cursor takes no checkpoints: its lanes need no origin
     for (std::size_t r = start; r < row; ++r)
-        m_cursor.advance(store.recordAt(r).id, laneParents(store, r, scratch));
-    m_cachedRow = m_cursor.layoutRow(store.recordAt(row).id, laneParents(store, row, scratch));
+        m_cursor.advance(store.recordAt(r).id, laneParents(store, r, scratch, indices));
+    m_cachedRow = m_cursor.layoutRow(store.recordAt(row).id, laneParents(store, row, scratch, indices));
     m_cursorRow = row;
     return m_cachedRow;
 }

@@ -38,7 +38,9 @@ struct LaneCheckpoint {
  * Checkpoints are spaced by what a row's recomputation costs and what a
  * checkpoint takes: one every `minSpacing` rows while few lanes are open, and
  * further apart when many are, so neither the memory per row nor the steps
- * of one rowLanes call grow with the width of the history.
+ * of one rowLanes call grow with the width of the history. A checkpoint
+ * refers to each lane's id by where the store keeps it among the parent ids
+ * rather than holding a copy of the id.
  *
  * A parent that git printed above its child (skewed commit dates) gets no line
  * from the child: the lane would wait for a commit that has already passed.
@@ -61,6 +63,7 @@ public:
         LaneState lanes;
         std::uint64_t nextRow = 0;
         std::uint64_t rowsSinceCheckpoint = 0;
+        std::uint64_t parentEnd = 0; // where the store's parent ids will end once it holds the rows laid out
         boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> printed;
     };
 
@@ -99,6 +102,9 @@ public:
 
 private:
     static constexpr std::uint64_t noRow = std::numeric_limits<std::uint64_t>::max();
+
+    /** The cursor becomes the state of a checkpoint, its lanes' ids read from the store. */
+    void restoreCursor(const LaneSnapshot& lanes, const CommitStore& store);
 
     std::deque<LaneCheckpoint> m_checkpoints; // a deque: growing never moves the ones kept
     std::size_t m_checkpointBytes = 0;

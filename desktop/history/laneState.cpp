@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace vantor::desktop {
@@ -139,10 +140,11 @@ std::int32_t LaneState::appendLane()
     return static_cast<std::int32_t>(m_lanes.size() - 1);
 }
 
-void LaneState::activate(std::int32_t lane, const PartialSHA1& id)
+void LaneState::activate(std::int32_t lane, const PartialSHA1& id, ParentSlot origin)
 {
     LaneSlot& slot = m_lanes[lane];
     slot.id = id;
+    slot.origin = origin;
     slot.active = true;
     index(lane);
     m_activeBits[lane / 64] |= std::uint64_t(1) << (lane % 64);
@@ -187,8 +189,21 @@ std::int32_t LaneState::pickColour(std::size_t lane)
     return pick;
 }
 
+namespace {
+
+/** Where the store keeps parent `i` of those given to a step. */
+ParentSlot originOf(const RowParents* origin, std::size_t i)
+{
+    if (!origin)
+        return noParentSlot;
+    std::uint64_t slot = origin->first + (origin->indices.empty() ? i : origin->indices[i]);
+    return slot < noParentSlot ? static_cast<ParentSlot>(slot) : noParentSlot;
+}
+
+} // namespace
+
 // advance and layoutRow are one algorithm; only layoutRow records edges.
-void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow* row)
+void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row)
 {
     LaneList matches;
     forEachExpecting(id, [&matches](std::int32_t lane) { matches.push(lane); });
@@ -229,12 +244,13 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
     if (!parents.empty()) {
         // The first parent continues in the node's lane, even when another lane
         // already expects it: the two lanes meet again at that commit's row.
-        activate(node, parents[0]);
+        activate(node, parents[0], originOf(origin, 0));
         if (row)
             row->edges.push_back(GraphEdge {std::nullopt, node, nodeColour});
 
         std::size_t nextMatch = 1; // matched lanes are offered again, each once
-        for (const PartialSHA1& parent : parents.subspan(1)) {
+        for (std::size_t p = 1; p < parents.size(); ++p) {
+            const PartialSHA1& parent = parents[p];
             std::int32_t lane = firstExpecting(parent);
             if (lane == none) {
                 while (lane == none && nextMatch < matches.size()) {
@@ -247,7 +263,7 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
                 if (lane == none)
                     lane = appendLane();
                 setColour(lane, pickColour(static_cast<std::size_t>(lane)));
-                activate(lane, parent);
+                activate(lane, parent, originOf(origin, p));
             }
             if (row)
                 row->edges.push_back(GraphEdge {std::nullopt, lane, m_lanes[lane].colour});
@@ -262,27 +278,35 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
     }
 }
 
-void LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents)
+void LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin)
 {
-    step(id, parents, nullptr);
+    step(id, parents, origin, nullptr);
 }
 
 GraphRow LaneState::layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents)
 {
     GraphRow row;
-    step(id, parents, &row);
+    step(id, parents, nullptr, &row);
     return row;
 }
 
 LaneSnapshot LaneState::snapshot() const
 {
     LaneSnapshot result;
-    result.active.reserve(m_activeCount);
+    std::size_t referenced = 0;
+    for (const LaneSlot& slot : m_lanes)
+        referenced += slot.active && slot.origin != noParentSlot;
+    result.referenced.reserve(referenced);
+    result.held.reserve(m_activeCount - referenced);
     for (std::size_t word = 0; word < m_activeBits.size(); ++word) {
         for (std::uint64_t bits = m_activeBits[word]; bits; bits &= bits - 1) {
             std::size_t lane = word * 64 + std::size_t(std::countr_zero(bits));
             const LaneSlot& slot = m_lanes[lane];
-            result.active.push_back({slot.id, std::uint32_t(lane) << 3 | std::uint32_t(slot.colour & 7)});
+            auto laneAndColour = std::uint32_t(lane) << 3 | std::uint32_t(slot.colour & 7);
+            if (slot.origin != noParentSlot)
+                result.referenced.push_back({slot.origin, laneAndColour});
+            else
+                result.held.push_back({slot.id, laneAndColour});
         }
     }
     result.laneCount = static_cast<std::uint32_t>(m_lanes.size());
@@ -290,22 +314,30 @@ LaneSnapshot LaneState::snapshot() const
     return result;
 }
 
-void LaneState::restore(const LaneSnapshot& snapshot)
+void LaneState::beginRestore(const LaneSnapshot& snapshot)
 {
     m_lanes.assign(snapshot.laneCount, LaneSlot {});
     m_activeBits.assign((snapshot.laneCount + 63) / 64, 0);
     std::size_t slots = 64;
-    while (slots < snapshot.active.size() * 2 + 2)
+    while (slots < (snapshot.referenced.size() + snapshot.held.size()) * 2 + 2)
         slots *= 2;
     m_index.assign(std::max(slots, m_index.size()), none);
     m_activeColours = {};
     m_activeCount = 0;
     m_nextColour = snapshot.nextColour;
-    for (const LaneSnapshot::ActiveLane& active : snapshot.active) {
-        auto lane = static_cast<std::int32_t>(active.laneAndColour >> 3);
-        m_lanes[lane].colour = static_cast<std::int32_t>(active.laneAndColour & 7);
-        activate(lane, active.id);
-    }
+}
+
+void LaneState::restoreLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin)
+{
+    auto lane = static_cast<std::int32_t>(laneAndColour >> 3);
+    m_lanes[lane].colour = static_cast<std::int32_t>(laneAndColour & 7);
+    activate(lane, id, origin);
+}
+
+void LaneState::restore(const LaneSnapshot& snapshot)
+{
+    assert(snapshot.referenced.empty() && "a snapshot that refers to ids needs the store to restore");
+    restore(snapshot, [](ParentSlot) { return PartialSHA1 {}; });
 }
 
 bool operator==(const LaneState& a, const LaneState& b)

@@ -10,11 +10,28 @@
 
 namespace vantor::desktop {
 
+/**
+ * Where the id a lane expects lies among the parent ids the commit store
+ * keeps (CommitStore::parentAt). The store holds every parent id anyway, so a
+ * checkpoint keeps this (4 bytes) instead of the id (20 bytes).
+ */
+using ParentSlot = std::uint32_t;
+inline constexpr ParentSlot noParentSlot = 0xFFFFFFFF; // not known
+
+/** Where the parents given to one step lie in the store: the origin of the lanes the step opens. */
+struct RowParents {
+    std::uint64_t first = noParentSlot; // the slot of the row's first kept parent
+    // The place of each parent given to the step among the row's kept parents;
+    // empty when the step is given all of them, in order.
+    std::span<const std::uint8_t> indices;
+};
+
 /** One vertical lane of the commit graph. */
 struct LaneSlot {
     PartialSHA1 id;          // the commit this lane expects next; meaningful only while active
     bool active = false;
     std::int32_t colour = 0; // colour index 0 to 7
+    ParentSlot origin = noParentSlot; // where the store keeps `id`, when the step that opened the lane was told
 
     friend bool operator==(const LaneSlot&, const LaneSlot&) = default;
 };
@@ -22,21 +39,32 @@ struct LaneSlot {
 /**
  * The active lanes of a LaneState, kept compactly: what a checkpoint of the
  * graph layout holds. Inactive lanes are only counted; nothing of theirs
- * affects later rows.
+ * affects later rows. A lane whose origin is known keeps that (8 bytes in
+ * all) instead of its id (24); restoring it asks the store for the id.
  */
 struct LaneSnapshot {
-    struct ActiveLane {
+    struct ReferencedLane {
+        ParentSlot origin = 0;
+        std::uint32_t laneAndColour = 0; // lane << 3 | colour
+
+        friend bool operator==(const ReferencedLane&, const ReferencedLane&) = default;
+    };
+    struct HeldLane {
         PartialSHA1 id;
         std::uint32_t laneAndColour = 0; // lane << 3 | colour
 
-        friend bool operator==(const ActiveLane&, const ActiveLane&) = default;
+        friend bool operator==(const HeldLane&, const HeldLane&) = default;
     };
-    std::vector<ActiveLane> active; // in lane order
+    std::vector<ReferencedLane> referenced; // in lane order
+    std::vector<HeldLane> held;             // the others, in lane order
     std::uint32_t laneCount = 0;
     std::int32_t nextColour = 0;
 
-    /** Heap and inline bytes this snapshot takes. */
-    std::size_t bytes() const { return sizeof(LaneSnapshot) + active.capacity() * sizeof(ActiveLane); }
+    /** Heap bytes this snapshot takes besides itself. */
+    std::size_t heapBytes() const
+    {
+        return referenced.capacity() * sizeof(ReferencedLane) + held.capacity() * sizeof(HeldLane);
+    }
 
     friend bool operator==(const LaneSnapshot&, const LaneSnapshot&) = default;
 };
@@ -68,8 +96,12 @@ public:
      */
     std::int32_t pickColour(std::size_t lane);
 
-    /** Moves the lanes past one commit. */
-    void advance(const PartialSHA1& id, std::span<const PartialSHA1> parents);
+    /**
+     * Moves the lanes past one commit. Told where the store keeps `parents`,
+     * the lanes it opens know their origin, and a snapshot refers to their ids
+     * instead of holding them.
+     */
+    void advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin = nullptr);
 
     /** advance, returning the commit's graph row. */
     GraphRow layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents);
@@ -77,7 +109,21 @@ public:
     /** The lanes in compact form. */
     LaneSnapshot snapshot() const;
 
-    /** Becomes the state `snapshot` was taken of (keeping this state's allocations). */
+    /**
+     * Becomes the state `snapshot` was taken of (keeping this state's
+     * allocations); `resolve` gives the id at each ParentSlot it refers to.
+     */
+    template<typename Resolve>
+    void restore(const LaneSnapshot& snapshot, Resolve resolve)
+    {
+        beginRestore(snapshot);
+        for (const LaneSnapshot::ReferencedLane& lane : snapshot.referenced)
+            restoreLane(lane.laneAndColour, resolve(lane.origin), lane.origin);
+        for (const LaneSnapshot::HeldLane& lane : snapshot.held)
+            restoreLane(lane.laneAndColour, lane.id, noParentSlot);
+    }
+
+    /** restore for a snapshot that refers to no id (its state was never told the rows). */
     void restore(const LaneSnapshot& snapshot);
 
     std::size_t activeCount() const { return m_activeCount; }
@@ -97,10 +143,12 @@ private:
     void index(std::int32_t lane);
     void unindex(std::int32_t lane);
     void growIndex();
-    void activate(std::int32_t lane, const PartialSHA1& id);
+    void activate(std::int32_t lane, const PartialSHA1& id, ParentSlot origin);
     void deactivate(std::int32_t lane);
     void setColour(std::int32_t lane, std::int32_t colour);
-    void step(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow* row);
+    void step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row);
+    void beginRestore(const LaneSnapshot& snapshot);
+    void restoreLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin);
 
     static constexpr std::int32_t none = -1;
 

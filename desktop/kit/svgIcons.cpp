@@ -6,8 +6,11 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 namespace vantor::desktop {
 
@@ -211,16 +214,44 @@ std::string tintedSvgText(std::string svg, std::uint32_t color)
     return svg;
 }
 
-Image loadTintedSvgIcon(const std::filesystem::path& file, std::uint32_t color, int size)
-{
-    std::optional<std::string> svg = readFile(file);
-    if (!svg)
-        return {};
-    const std::string tinted = tintedSvgText(std::move(*svg), color);
-    return Image::fromSvgData(tinted.data(), tinted.size(), 2 * size, 2 * size);
-}
+namespace {
 
-Image loadMirroredSvgIcon(const std::filesystem::path& file, std::uint32_t color, std::uint32_t mirroredColor,
+/**
+ * Icons rasterised so far, by file, colours and size. Pages rebuild their rows
+ * and strips often (the sidebar's ref tree with every new snapshot), and
+ * reading and rasterising an icon costs far more than drawing it: each one is
+ * made once. The assets do not change while the application runs; an icon
+ * that could not be read is not kept.
+ */
+class IconCache {
+public:
+    enum class Kind { Tinted, Mirrored };
+
+    template<typename Make>
+    Image get(Kind kind, const std::filesystem::path& file, std::uint32_t color, std::uint32_t secondColor, int size,
+        Make make)
+    {
+        Key key { kind, file.native(), color, secondColor, size };
+        {
+            std::lock_guard lock(m_mutex);
+            if (auto found = m_icons.find(key); found != m_icons.end())
+                return found->second;
+        }
+        Image made = make();
+        if (made.isValid()) {
+            std::lock_guard lock(m_mutex);
+            m_icons.emplace(std::move(key), made);
+        }
+        return made;
+    }
+
+private:
+    using Key = std::tuple<Kind, std::string, std::uint32_t, std::uint32_t, int>;
+    std::mutex m_mutex;
+    std::map<Key, Image> m_icons;
+};
+
+Image makeMirroredSvgIcon(const std::filesystem::path& file, std::uint32_t color, std::uint32_t mirroredColor,
     int size)
 {
     std::optional<std::string> svg = readFile(file);
@@ -243,6 +274,33 @@ Image loadMirroredSvgIcon(const std::filesystem::path& file, std::uint32_t color
         tintSvgFragment(group, color), tintSvgFragment(body, color), tintSvgFragment(group, mirroredColor),
         numberText(2 * box.x + box.width), tintSvgFragment(body, mirroredColor));
     return Image::fromSvgData(document.data(), document.size(), size, size);
+}
+
+
+IconCache& iconCache()
+{
+    static IconCache cache;
+    return cache;
+}
+
+} // namespace
+
+Image loadTintedSvgIcon(const std::filesystem::path& file, std::uint32_t color, int size)
+{
+    return iconCache().get(IconCache::Kind::Tinted, file, color, 0, size, [&]() -> Image {
+        std::optional<std::string> svg = readFile(file);
+        if (!svg)
+            return {};
+        const std::string tinted = tintedSvgText(std::move(*svg), color);
+        return Image::fromSvgData(tinted.data(), tinted.size(), 2 * size, 2 * size);
+    });
+}
+
+Image loadMirroredSvgIcon(const std::filesystem::path& file, std::uint32_t color, std::uint32_t mirroredColor,
+    int size)
+{
+    return iconCache().get(IconCache::Kind::Mirrored, file, color, mirroredColor, size,
+        [&] { return makeMirroredSvgIcon(file, color, mirroredColor, size); });
 }
 
 } // namespace vantor::desktop

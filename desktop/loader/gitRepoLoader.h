@@ -188,6 +188,16 @@ public:
     Result<std::vector<DirEntry>> listDirChildren(std::filesystem::path repo, std::string dir);
 
     /**
+     * listDirChildren, given the untracked paths that loadWorkingChanges read
+     * for the repository (git status, untracked folders as one entry): a folder
+     * they cover takes its untracked children from them instead of walking the
+     * working tree for untracked files a second time. A folder inside one that
+     * status showed as a single untracked entry is walked as before.
+     */
+    Result<std::vector<DirEntry>> listDirChildren(std::filesystem::path repo, std::string dir,
+                                                  std::shared_ptr<const std::vector<std::string>> untracked);
+
+    /**
      * The diff of one file: the index against HEAD when `staged`, else the
      * working tree against the index. Outside a repository an error
      * (notARepository …), never git's comparison of plain files.

@@ -139,9 +139,43 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
     });
 }
 
+namespace {
+
+/**
+ * The paths of `untracked` below `dir`, NUL-separated as `git ls-files -z`
+ * prints them; nothing when `dir` lies in a folder that status showed as one
+ * untracked entry, whose content it did not list.
+ */
+std::optional<std::string> untrackedBelow(const std::vector<std::string>& untracked, const std::string& dir)
+{
+    std::string listing;
+    for (const std::string& path : untracked) {
+        if (path.ends_with('/') && dir.starts_with(path))
+            return std::nullopt;
+        if (path.starts_with(dir)) {
+            listing += path;
+            listing += '\0';
+        }
+    }
+    return listing;
+}
+
+asio::awaitable<std::expected<std::string, std::error_code>> alreadyListed(std::string listing)
+{
+    co_return listing;
+}
+
+} // namespace
+
 GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std::filesystem::path repo, std::string dir)
 {
-    return step(repo, {}, [this, repo, dir = std::move(dir)]() -> Result<std::vector<DirEntry>> {
+    return listDirChildren(std::move(repo), std::move(dir), nullptr);
+}
+
+GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(
+    std::filesystem::path repo, std::string dir, std::shared_ptr<const std::vector<std::string>> untrackedPaths)
+{
+    return step(repo, {}, [this, repo, dir = std::move(dir), untrackedPaths]() -> Result<std::vector<DirEntry>> {
         struct Listing {
             std::vector<std::string> args;
             bool required; // its failure fails the query; the others only add entries
@@ -154,11 +188,15 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(std:
             {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
             {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
         };
-        // The four read the repository side by side; their children are merged in the order above,
+        // The untracked files as status listed them, when it listed those of this folder.
+        std::optional<std::string> known = untrackedPaths ? untrackedBelow(*untrackedPaths, dir) : std::nullopt;
+        // The listings read the repository side by side; their children are merged in the order above,
         // which decides the flags of a folder that several of them reach.
         auto list = [&](const Listing& listing) { return m_runner(repo, inFolder(listing.args, dir)); };
+        // Named: g++ 12 mishandles the temporary of a conditional across an await.
+        auto untrackedListing = known ? alreadyListed(std::move(*known)) : list(listings[2]);
         auto [tracked, deleted, untracked, ignored] =
-            co_await (list(listings[0]) && list(listings[1]) && list(listings[2]) && list(listings[3]));
+            co_await (list(listings[0]) && list(listings[1]) && std::move(untrackedListing) && list(listings[3]));
         std::expected<std::string, std::error_code>* outputs[] = {&tracked, &deleted, &untracked, &ignored};
         std::vector<DirEntry> entries;
         boost::unordered_flat_set<std::string> seenFolders;

@@ -155,7 +155,7 @@ void CommitPager::startQueriesWaitingForFirstRows()
 
 void CommitPager::requestSpareBlocks()
 {
-    if (m_sparesRequested || !m_store.needsSpares())
+    if (m_sparesRequested || m_streamComplete || !m_store.needsSpares())
         return;
     m_sparesRequested = true;
     asio::post(m_nextWorkerExecutor(), [this, alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor, held = m_store.spares()] {
@@ -164,7 +164,8 @@ void CommitPager::requestSpareBlocks()
             if (alive.expired())
                 return;
             m_sparesRequested = false;
-            m_store.provideSpares(std::move(*made)); // blocks suit any history, also one reset meanwhile
+            if (!m_streamComplete) // blocks suit any history, also one reset meanwhile
+                m_store.provideSpares(std::move(*made));
         });
     });
 }
@@ -303,6 +304,7 @@ void CommitPager::onStreamComplete(std::error_code error)
         glimra::logWarning() << "commitPager: stream completed with error: " << error.message();
     m_streamComplete = true;
     glimra::logInfo() << "commitPager: stream complete (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
+    disposeOnWorker(m_store.takeSpares()); // no more rows are coming
     // Rows announced by the total count that the stream never delivered
     // (git stopped early, or refs moved meanwhile) must not stay placeholders.
     if (m_store.size() < m_totalCount) {

@@ -14,6 +14,7 @@
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/event.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <fstream>
 #include <memory>
@@ -373,6 +374,47 @@ TEST_F(ChangesPageTest, RevertingOrUnstagingAStagedRenameKeepsBothNamesTogether)
     EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), "");
     EXPECT_EQ(sandbox.readFile(repo, "README.md"), "# project\n");
     EXPECT_FALSE(fs::exists(repo / "docs.md"));
+}
+
+// The tree takes the untracked files of the folders git status covered from
+// that status: the top level and a tracked folder list them without a second
+// walk of the working tree; only a folder that status showed as one untracked
+// entry is walked, when it is opened.
+TEST_F(ChangesPageTest, TheTreeTakesUntrackedFilesFromTheStatusInsteadOfWalkingAgain)
+{
+    const fs::path repo = makeProject();
+    sandbox.commitFile(repo, ".gitignore", "build/\n", "ignore the build");
+    for (const char* file : {"notes.txt", "src/new.cpp", "scratch/a.txt", "scratch/deep/b.txt", "build/out.o"})
+        sandbox.writeFile(repo, file, "untracked\n");
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    auto untrackedWalks = [&] {
+        std::ifstream file(trace);
+        std::string line;
+        std::size_t walks = 0;
+        while (std::getline(file, line))
+            walks += line.find("git ls-files --others --exclude-standard") != std::string::npos;
+        return walks;
+    };
+
+    openOnChanges(repo);
+    for (const char* top : {"src/", "scratch/", "build/", "notes.txt", "README.md"})
+        EXPECT_NE(page().treeItemOf(top), nullptr) << top;
+    EXPECT_EQ(untrackedWalks(), 0u);
+
+    Item* added = treeItem("src/new.cpp");
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(page().treeItemOf("src/app.cpp"), nullptr);
+    EXPECT_EQ(untrackedWalks(), 0u);
+
+    ASSERT_NE(treeItem("scratch/deep/b.txt"), nullptr); // scratch/, then scratch/deep/
+    EXPECT_NE(page().treeItemOf("scratch/a.txt"), nullptr);
+    EXPECT_EQ(untrackedWalks(), 2u);
+
+    // Ticking the untracked file stages it, as ever.
+    clickCheckBox(added);
+    waitForOperation();
+    EXPECT_EQ(gitLines(repo, {"diff", "--cached", "--name-only"}), "src/new.cpp\n");
 }
 
 TEST_F(ChangesPageTest, TheSidePanelFoldsToAStripAndComesBackAsItWas)

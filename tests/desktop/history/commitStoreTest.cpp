@@ -116,6 +116,32 @@ TEST(CommitStore, ReadsBackManyRows)
     }
 }
 
+// The graph layout names a parent by its slot among the store's parent ids
+// before the store holds the row: placeParents must put every row's parents
+// where the store does, also past the end of a block, which a row's parents
+// never straddle.
+TEST(CommitStore, PlaceParentsFollowsWhereTheStorePutsThem)
+{
+    CommitStore store;
+    std::mt19937 random(5);
+    std::uint64_t end = 0;
+    std::vector<PartialSHA1> parents;
+    for (std::uint32_t row = 0; row < 1500; ++row) {
+        parents.clear();
+        std::size_t count = row % 7 == 0 ? 0 : 1 + random() % 255;
+        for (std::size_t p = 0; p < count; ++p)
+            parents.push_back(testId(1'000'000 + row * 256 + std::uint32_t(p)));
+        std::uint64_t first = CommitStore::placeParents(end, count);
+        ASSERT_EQ(store.append(testId(row), "A", 0, "s", parents), row);
+        if (count == 0)
+            continue;
+        ASSERT_EQ(store.recordAt(row).firstParent, first) << "row " << row;
+        for (std::size_t p = 0; p < count; ++p)
+            ASSERT_EQ(store.parentAt(std::uint32_t(first + p)), parents[p]) << "row " << row << ", parent " << p;
+    }
+    EXPECT_GT(end, 2u * 65536u) << "the rows should fill more than two blocks of parent ids";
+}
+
 TEST(CommitStore, ClearForgetsEverythingButSnapshotsKeepWhatTheySaw)
 {
     CommitStore store;

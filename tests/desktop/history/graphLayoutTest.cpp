@@ -455,3 +455,55 @@ TEST(GraphLayout, IndexedLanesFollowThePlainRulesOnRandomGraphs)
         }
     }
 }
+
+// A snapshot keeps, for each lane whose origin its steps were told, where
+// the lane's id lies among the store's parent ids instead of the id:
+// restoring it with those ids gives the same lanes back, also when some steps
+// left parents out (printed above the row) or were told nothing.
+TEST(GraphLayout, SnapshotsReferToTheParentIdsTheirLanesCameFrom)
+{
+    std::mt19937 random(7);
+    const std::uint32_t commits = 800;
+    std::vector<PartialSHA1> parentIds; // every row's parents, one row after another, as the store keeps them
+    LaneState lanes;
+    PlainLanes plain;
+    std::size_t referencedSeen = 0;
+    std::size_t heldSeen = 0;
+    for (std::uint32_t row = 0; row < commits; ++row) {
+        const std::size_t first = parentIds.size();
+        std::uint32_t count = random() % 12 == 0 ? 0 : 1 + (random() % 4 == 0 ? random() % 3 : 0);
+        for (std::uint32_t p = 0; p < count && row + 1 < commits; ++p)
+            parentIds.push_back(testId(row + 1 + random() % std::min(300u, commits - row - 1)));
+        // Some steps draw a part of the row's parents, some are told nothing.
+        std::vector<PartialSHA1> drawn;
+        std::vector<std::uint8_t> indices;
+        for (std::size_t p = 0; first + p < parentIds.size(); ++p) {
+            if (p == 0 || random() % 3 != 0) {
+                drawn.push_back(parentIds[first + p]);
+                indices.push_back(static_cast<std::uint8_t>(p));
+            }
+        }
+        vantor::desktop::RowParents origin {first, indices};
+        lanes.advance(testId(row), drawn, row % 9 == 4 ? nullptr : &origin);
+        plain.layoutRow(testId(row), drawn);
+
+        if (row % 23 == 0) {
+            auto snapshot = lanes.snapshot();
+            referencedSeen += snapshot.referenced.size();
+            heldSeen += snapshot.held.size();
+            EXPECT_EQ(snapshot.referenced.size() + snapshot.held.size(), lanes.activeCount());
+            LaneState restored;
+            restored.restore(snapshot, [&](vantor::desktop::ParentSlot slot) { return parentIds.at(slot); });
+            ASSERT_EQ(restored, lanes) << "row " << row;
+            EXPECT_EQ(restored.snapshot(), snapshot) << "row " << row; // the origins come back too
+            lanes = std::move(restored);
+        }
+    }
+    EXPECT_GT(referencedSeen, 1000u) << "the random graph should keep hundreds of lanes open";
+    EXPECT_GT(heldSeen, 0u);
+    for (std::size_t i = 0; i < plain.lanes.size(); ++i) {
+        if (plain.lanes[i].active) {
+            EXPECT_EQ(lanes.lanes()[i].id, plain.lanes[i].id);
+        }
+    }
+}

@@ -150,6 +150,29 @@ TEST_F(SvgIconsTest, MirroredIconsDrawBothCopiesWhateverComesBeforeTheRoot)
     EXPECT_FALSE(loadTintedSvgIcon(folder / "missing.svg", 0xFF000000, 16).isValid());
 }
 
+// Rows and strips that are rebuilt often ask for the same icons again: each
+// file, colour and size is read and rasterised once, and a file that could not
+// be read is tried again.
+TEST_F(SvgIconsTest, AnIconIsRasterisedOnceForEachColourAndSize)
+{
+    const auto file = write("dot.svg", R"(<svg viewBox="0 0 4 4"><rect width="4" height="4" fill="currentColor"/></svg>)");
+    const Image first = loadTintedSvgIcon(file, 0xFFFF0000, 16);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(loadTintedSvgIcon(file, 0xFFFF0000, 16).raster().impl(), first.raster().impl()) << "the same raster again";
+
+    const Image blue = loadTintedSvgIcon(file, 0xFF0000FF, 16);
+    EXPECT_NE(blue.raster().impl(), first.raster().impl());
+    EXPECT_EQ(pixel(blue, 16, 16), 0xFF0000FFu);
+    EXPECT_EQ(pixel(first, 16, 16), 0xFFFF0000u);
+    EXPECT_EQ(loadTintedSvgIcon(file, 0xFFFF0000, 24).width(), 48);
+    EXPECT_NE(loadMirroredSvgIcon(file, 0xFFFF0000, 0, 16).raster().impl(), first.raster().impl());
+
+    const auto later = folder / "later.svg";
+    EXPECT_FALSE(loadTintedSvgIcon(later, 0xFFFF0000, 16).isValid());
+    write("later.svg", R"(<svg viewBox="0 0 4 4"><rect width="4" height="4" fill="currentColor"/></svg>)");
+    EXPECT_TRUE(loadTintedSvgIcon(later, 0xFFFF0000, 16).isValid()) << "a failed read is not kept";
+}
+
 // Every icon the client loads is shipped, loads, and takes the tint.
 TEST_F(SvgIconsTest, EveryShippedIconLoadsAndTints)
 {

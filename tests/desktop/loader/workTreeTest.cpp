@@ -1,9 +1,12 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -241,6 +244,64 @@ TEST_F(WorkTreeTest, DirectoryListingMergesTheFourListings)
     EXPECT_TRUE((*tmp)[0].untracked);
     EXPECT_EQ((*tmp)[1].path, "tmp/a.txt");
     EXPECT_FALSE((*tmp)[1].isDir);
+}
+
+// The untracked paths that status read stand in for the walk of untracked
+// files in every folder they cover: the children come out the same, and git
+// walks the working tree for them only inside a folder that status showed as
+// one untracked entry.
+TEST_F(WorkTreeTest, StatusUntrackedPathsSpareTheUntrackedWalk)
+{
+    auto repo = sandbox.makeRepo("repo");
+    for (const char* file : {"Readme.md", "api/x.c", "mixed/t.txt", "mixed/deep/t.txt", "gone.txt"})
+        sandbox.writeFile(repo, file, "tracked\n");
+    sandbox.writeFile(repo, ".gitignore", "ignored/\n*.log\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.git(repo, {"rm", "-q", "gone.txt"});
+    for (const char* file : {"top.txt", "-dash.txt", "new\nline.txt", "mixed/u.txt", "mixed/deep/v.txt", "mixed/new/w.txt",
+                             "tmp/a.txt", "tmp/sub/b.txt", "ignored/z.log", "mixed/x.log"})
+        sandbox.writeFile(repo, file, "untracked\n");
+
+    auto status = run(loader.loadWorkingChanges(repo));
+    ASSERT_TRUE(status.has_value());
+    auto untracked = std::make_shared<std::vector<std::string>>();
+    for (const WorkingFileChange& change : status->unstaged) {
+        if (change.untracked)
+            untracked->push_back(change.path);
+    }
+    ASSERT_NE(std::find(untracked->begin(), untracked->end(), "tmp/"), untracked->end()) << "status shows tmp/ as one entry";
+
+    struct Case {
+        const char* dir;
+        std::size_t walks; // git ls-files --others runs that list untracked files
+    };
+    const Case cases[] = {
+        {"", 0}, {"mixed/", 0}, {"mixed/deep/", 0}, {"api/", 0},
+        {"mixed/new/", 1}, {"tmp/", 1}, {"tmp/sub/", 1}, // inside folders that status showed whole
+    };
+    const auto trace = sandbox.path("git-trace");
+    auto fields = [](const std::vector<DirEntry>& entries) {
+        std::vector<std::tuple<std::string, std::string, bool, bool, bool>> result;
+        for (const DirEntry& e : entries)
+            result.emplace_back(e.path, e.name, e.isDir, e.ignored, e.untracked);
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        auto walked = run(loader.listDirChildren(repo, c.dir));
+        ASSERT_TRUE(walked.has_value());
+        std::filesystem::remove(trace);
+        std::optional<std::expected<std::vector<DirEntry>, std::error_code>> listed;
+        {
+            ScopedEnvironment environment("GIT_TRACE", trace.string());
+            listed = run(loader.listDirChildren(repo, c.dir, untracked));
+        }
+        ASSERT_TRUE(listed->has_value());
+        EXPECT_EQ(fields(**listed), fields(*walked));
+        EXPECT_FALSE(walked->empty());
+        EXPECT_EQ(countOf(sandbox.readFile(trace.parent_path(), trace.filename().string()), "git ls-files --others --exclude-standard"), c.walks);
+        EXPECT_EQ(countOf(sandbox.readFile(trace.parent_path(), trace.filename().string()), "git ls-files --others --ignored"), 1u); // the ignored paths
+    }
 }
 
 TEST_F(WorkTreeTest, FileDiffOfEachSide)

@@ -31,13 +31,50 @@ struct HistoryShape {
     bool writeCommitGraph = false;  // as `git gc` would leave it
     // The wide shape: this many topic branches ("topic/0001" ...) are open at
     // once, each forked from a commit of main up to `topicForkAge` main
-    // commits old, growing for 5 to `topicLength` commits while the others
+    // commits old, growing for `topicMinLength` to `topicLength` commits while the others
     // grow too, then merged into main; its ref stays. Replaces the feature
     // branches when non-zero.
     std::size_t openTopics = 0;
     std::size_t topicLength = 200;
     std::size_t topicForkAge = 5000;
+    std::size_t topicMinLength = 5;
+    bool keepMergedTopics = true; // false: a new topic takes the ref of a merged one, so about `openTopics` stay
+    // Git's own history: subjects of 50 to 70 bytes ("area: what was done and
+    // where") instead of short numbered ones, and this many distinct authors,
+    // a few of them writing most commits (0: first and last names paired at
+    // random, about 500 names).
+    bool longSubjects = false;
+    std::size_t authors = 0;
 };
+
+/** The name of author `index` of a history with many authors: distinct for each index below 13,728. */
+inline std::string generatedAuthorName(std::size_t index, const char* const* firstNames, std::size_t firstCount,
+                                       const char* const* lastNames, std::size_t lastCount)
+{
+    std::string name = firstNames[index % firstCount];
+    name += ' ';
+    name += char('A' + (index / (firstCount * lastCount)) % 26);
+    name += ". ";
+    name += lastNames[(index / firstCount) % lastCount];
+    return name;
+}
+
+/** A subject of 50 to 70 bytes in the manner of git's own history; the same picks give the same text. */
+inline std::string generatedLongSubject(std::size_t area, std::size_t verb, std::size_t object, std::size_t place)
+{
+    static const char* const areas[] = {"builtin/log", "refs/files-backend", "commit-graph", "diff", "t5510", "pack-objects",
+                                        "rebase", "submodule", "fetch", "sequencer", "config", "merge-ort"};
+    static const char* const verbs[] = {"fix", "teach", "avoid", "simplify", "drop", "use", "stop", "document"};
+    static const char* const objects[] = {"an off-by-one in the reader", "the lazy fetch of objects", "a leak of the buffer",
+                                          "the quadratic lookup", "a stale cache entry", "the option parsing"};
+    static const char* const places[] = {"when the index is sparse", "for bare repositories", "in the common case",
+                                         "after a failed write", "with many refs", "on a shallow clone"};
+    std::string subject = std::string(areas[area % std::size(areas)]) + ": " + verbs[verb % std::size(verbs)] + " "
+        + objects[object % std::size(objects)] + " " + places[place % std::size(places)];
+    if (subject.size() < 50)
+        subject += " again";
+    return subject.substr(0, 70);
+}
 
 /** Fills the empty repository at `repo` (made by `git init`) with a history of `shape`. */
 inline void generateHistory(const std::filesystem::path& repo, const HistoryShape& shape)
@@ -67,17 +104,25 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     std::vector<std::size_t> openTopics;
     std::vector<std::size_t> topicLeft;
     std::vector<std::size_t> forkOf; // mark a topic starts from
+    std::vector<std::size_t> mergedTopics; // whose refs new topics take, unless merged topics are kept
     auto openTopic = [&] {
         std::size_t index = branchNames.size();
-        char name[32];
-        std::snprintf(name, sizeof name, "topic/%04zu", index);
-        branchNames.push_back(name);
-        tips.push_back(0);
+        if (!mergedTopics.empty()) {
+            index = mergedTopics.back();
+            mergedTopics.pop_back();
+            tips[index] = 0; // its first commit starts the ref afresh
+        } else {
+            char name[32];
+            std::snprintf(name, sizeof name, "topic/%04zu", index);
+            branchNames.push_back(name);
+            tips.push_back(0);
+        }
         std::size_t age = 1 + pick(std::min(shape.topicForkAge, mainMarks.size()));
         forkOf.resize(branchNames.size(), 0);
         forkOf[index] = mainMarks[mainMarks.size() - age];
         openTopics.push_back(index);
-        topicLeft.push_back(5 + pick(std::max<std::size_t>(shape.topicLength, 6) - 5));
+        std::size_t shortest = std::min(shape.topicMinLength, shape.topicLength);
+        topicLeft.push_back(shortest + pick(std::max<std::size_t>(shape.topicLength - shortest, 1)));
     };
     bool wide = shape.openTopics > 0;
     if (wide)
@@ -114,6 +159,8 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
                 mergeFrom = tips[other];
         }
         if (closing) {
+            if (!shape.keepMergedTopics)
+                mergedTopics.push_back(openTopics[closing - 1]);
             openTopics.erase(openTopics.begin() + std::ptrdiff_t(closing - 1));
             topicLeft.erase(topicLeft.begin() + std::ptrdiff_t(closing - 1));
         }
@@ -125,11 +172,25 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
             date = dateOfMark[parent] - 3600 - static_cast<std::int64_t>(pick(30 * 86400));
         dateOfMark.push_back(date);
 
-        std::string author = std::string(firstNames[pick(std::size(firstNames))]) + " " + lastNames[pick(std::size(lastNames))];
+        std::string author;
+        if (shape.authors > 0) {
+            // Skewed towards the first names, as a few people write most of a project.
+            std::size_t a = pick(shape.authors);
+            author = generatedAuthorName(a * pick(shape.authors) / shape.authors, firstNames, std::size(firstNames),
+                                         lastNames, std::size(lastNames));
+        } else {
+            author = std::string(firstNames[pick(std::size(firstNames))]) + " " + lastNames[pick(std::size(lastNames))];
+        }
         std::string email = "dev" + std::to_string(pick(500)) + "@example.invalid";
         std::string ident = author + " <" + email + "> " + std::to_string(date) + " +0000\n";
-        std::string message = std::string(verbs[pick(std::size(verbs))]) + " " + areas[pick(std::size(areas))] + " (change "
-            + std::to_string(mark) + ")\n";
+        std::string message;
+        if (shape.longSubjects) {
+            std::size_t area = pick(64), verb = pick(64), object = pick(64), place = pick(64);
+            message = generatedLongSubject(area, verb, object, place) + "\n\nChange " + std::to_string(mark) + ".\n";
+        } else {
+            message = std::string(verbs[pick(std::size(verbs))]) + " " + areas[pick(std::size(areas))] + " (change "
+                + std::to_string(mark) + ")\n";
+        }
 
         stream += "commit refs/heads/" + branchNames[branch] + "\nmark :" + std::to_string(mark) + "\n";
         stream += "author " + ident + "committer " + ident;
