@@ -72,6 +72,24 @@ void StagingTreeView::clearBusyItems()
     update();
 }
 
+void StagingTreeView::itemsRemoving(const std::vector<Item*>& items)
+{
+    if (m_states.empty() && m_busyItems.empty())
+        return;
+    const std::size_t busyBefore = m_busyItems.size();
+    std::vector<const Item*> pending(items.begin(), items.end());
+    while (!pending.empty()) {
+        const Item* item = pending.back();
+        pending.pop_back();
+        m_states.erase(item);
+        m_busyItems.erase(item);
+        for (const auto& child : item->children)
+            pending.push_back(child.get());
+    }
+    if (m_busyItems.size() != busyBefore)
+        updateSpinnerAnimation();
+}
+
 void StagingTreeView::advanceSpinner()
 {
     m_spinnerPhase += 5;

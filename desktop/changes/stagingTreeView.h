@@ -19,7 +19,7 @@ class StagingTreeStyle;
  * while an operation runs on them. A press on a check box emits checkToggled
  * and never selects or expands; while any item is busy such presses are
  * swallowed. Whoever fills the tree sets each item's state; the item pointers
- * kept here are only keys, never dereferenced.
+ * kept here are only keys, never dereferenced, and go with their items.
  */
 class StagingTreeView : public glimra::ui::TreeView {
 public:
@@ -48,6 +48,10 @@ public:
 
     /** Keeps the staging style: the base tree would swap in the theme's plain one and lose the boxes. */
     void themeChanged() override { }
+
+protected:
+    /** Forgets the check and busy state of the items and their subtrees. */
+    void itemsRemoving(const std::vector<Item*>& items) override;
 
 private:
     struct ItemState {

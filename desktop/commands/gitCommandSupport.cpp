@@ -40,6 +40,19 @@ std::vector<std::string> checkoutArguments(const std::filesystem::path& reposito
     return {"-C", repository.string(), "checkout", std::move(name), "--"};
 }
 
+boost::asio::awaitable<std::optional<GitCommandResult>> refuseMissingBranch(std::filesystem::path repository,
+                                                                            GitProcessRunner runner, std::string ref)
+{
+    if (!ref.starts_with("refs/heads/"))
+        co_return std::nullopt;
+    std::vector<std::string> arguments { "-C", repository.string(), "show-ref", "--verify", "--quiet", ref };
+    const int exitCode = co_await runner(std::move(arguments), [](std::string) {}, {});
+    if (exitCode != 1)
+        co_return std::nullopt; // there, or git failing: the command itself says what is wrong
+    glimra::logWarning() << "gitCommandSupport: no branch " << ref;
+    co_return refusedResult("Branch '" + withoutRefPrefix(ref, "refs/heads/") + "' does not exist");
+}
+
 std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository)
 {
     const RebaseState state = readRebaseState(repository);

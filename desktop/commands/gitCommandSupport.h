@@ -51,6 +51,15 @@ GitCommandResult refusedResult(std::string message);
 std::vector<std::string> checkoutArguments(const std::filesystem::path& repository, const std::string& ref);
 
 /**
+ * Refuses a full branch name ("refs/heads/x") whose branch git does not hold
+ * now: checkoutArguments gives git the short name, which git would then take
+ * for a tag or a remote-tracking branch of that name. Asked when acting, so
+ * a list read earlier cannot mislead it. Other names pass unchecked.
+ */
+boost::asio::awaitable<std::optional<GitCommandResult>> refuseMissingBranch(std::filesystem::path repository,
+                                                                            GitProcessRunner runner, std::string ref);
+
+/**
  * After a rebase step that git ended with exit code 0: git also exits with 0
  * when it stops at an edit, which is no completion. Gives the stop to report
  * (exit code 1, "Stopped at <id> for editing …") while the rebase is still in

@@ -119,6 +119,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::files
     std::vector<std::string> merged(1, m_branch); // a braced list inside co_await trips g++ 12
     if (auto refused = co_await refuseAmbiguousNames(repository, runner, std::move(merged)))
         co_return *refused;
+    if (auto refused = co_await refuseMissingBranch(repository, runner, m_target))
+        co_return *refused;
     glimra::logInfo() << "GitRepoMergeCommand: merging " << m_branch << " into " << m_target << " in " << repository;
 
     std::string errorText;

@@ -73,7 +73,8 @@ void MainWindow::onStashActionRequested(StashAction action, int index, std::stri
         makeGitRepoStashActionCommand(action, stashRef(index), std::move(stashId)), *m_openRepository,
         [this, succeeded] {
             *succeeded = true;
-            reloadStashes(); // the page clears its busy mark when the list arrives
+            setStashesBusy(false);
+            reloadStashes(); // the page enables its actions when this list arrives
             refreshAfterOperation(m_pages.stashesPage);
         },
         [this, succeeded] {

@@ -2,8 +2,9 @@
 // fetch, pull, push and fast-forward of one branch.
 //
 // What each command is given names exactly the ref the user picked: a local
-// branch by its name (git's branch commands read no other kind), a tag by
-// "refs/tags/<name>", a start point by its full name.
+// branch by its name where git's branch commands read no other kind and by
+// "refs/heads/<name>" for a checkout, a tag by "refs/tags/<name>", a start
+// point by its full name.
 
 #include "desktop/sidebar/sidebarController.h"
 
@@ -52,16 +53,20 @@ std::optional<std::string> confirmedText(BranchRenamePopup* editor, KeyPressEven
 
 void SidebarController::startCheckout(std::string ref, std::string busyRef)
 {
+    if (busyRef.empty())
+        busyRef = ref;
+    runCheckout(makeGitRepoCheckoutCommand(std::move(ref)), std::move(busyRef));
+}
+
+void SidebarController::runCheckout(std::unique_ptr<IGitRepoCommand> command, std::string busyRef)
+{
     if (!m_currentRepository)
         return;
     if (m_checkoutOperationId && m_taskRegistry->isRunning(*m_checkoutOperationId)
         && m_checkoutRepository == m_currentRepository)
         return; // one checkout at a time per repository
-    if (busyRef.empty())
-        busyRef = ref;
     m_checkoutRepository = m_currentRepository;
-    m_checkoutOperationId = runOperation(makeGitRepoCheckoutCommand(std::move(ref)), { std::move(busyRef) },
-                                         Completion::onFinished);
+    m_checkoutOperationId = runOperation(std::move(command), { std::move(busyRef) }, Completion::onFinished);
 }
 
 bool SidebarController::hasLocalBranchNamed(const std::string& name) const
@@ -78,19 +83,10 @@ void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
                                          + "' already exists. Cannot create a tracking branch automatically.");
         return;
     }
-    if (std::ranges::find(m_snapshot.tags, local) != m_snapshot.tags.end()) {
-        // git would check out the tag of that name: make the branch from the
-        // remote-tracking one first (git sets it to track it), then switch to it,
-        // in the repository it was made in.
-        const std::filesystem::path repository = m_currentRepository.value_or(std::filesystem::path {});
-        runOperation(makeGitRepoCreateBranchCommand(ref.fullName(), local), {}, Completion::onSuccess,
-                     [this, local, fullName = ref.fullName(), repository] {
-                         if (isStillOpen(repository, "branch '" + local + "' was made but not checked out"))
-                             startCheckout(local, fullName);
-                     });
-        return;
-    }
-    startCheckout(local, ref.fullName());
+    // The branch is made from the remote-tracking ref by its full name: given
+    // the short name alone, git would check out a tag of that name instead,
+    // whether or not the tags have been read yet.
+    runCheckout(makeGitRepoCheckoutNewBranchCommand(local, ref.fullName()), ref.fullName());
 }
 
 void SidebarController::startFetchBranch(std::string branch, std::string remote, std::string remoteBranch)

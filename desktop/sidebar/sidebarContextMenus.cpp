@@ -80,7 +80,7 @@ void SidebarController::onSidebarKeyPress(KeyPressEvent& event)
         else if (ref->kind == RefKind::tag)
             startCheckout(ref->fullName(), ref->fullName());
         else
-            startCheckout(ref->name, ref->fullName());
+            startCheckout(ref->fullName(), ref->fullName());
         event.accept();
         return;
     }
@@ -183,7 +183,7 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
         if (remote)
             checkoutRemoteTrackingBranch(name);
         else
-            startCheckout(name.name, name.fullName());
+            startCheckout(name.fullName(), name.fullName());
     });
     addEntry(*menu, *this, "Create branch", "ref.createBranch", {}, known,
              [this, fullName] { startCreateBranchItem(fullName); });

@@ -280,6 +280,8 @@ private:
     void commitRename(std::string oldName, std::string newName);
     void commitEditRemoteUrl(std::string remote, std::string url, bool push);
     void commitCreateBranch(std::string name, std::string startPoint);
+    /** Runs a checkout unless one runs in this repository already; `busyRef` spins meanwhile. */
+    void runCheckout(std::unique_ptr<IGitRepoCommand> command, std::string busyRef);
     bool hasLocalBranchNamed(const std::string& name) const;
     /** The tracking-branch rule: checks out the local branch of a remote-tracking one, or reports why not. */
     void checkoutRemoteTrackingBranch(const RefName& ref);

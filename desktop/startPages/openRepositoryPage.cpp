@@ -5,21 +5,13 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/labels.h"
+#include "desktop/mainWindow/repositoryFolder.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
 
 namespace vantor::desktop {
 
 namespace ui = glimra::ui;
-
-bool isNonEmptyDirectory(const std::filesystem::path& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::status(path, error)) || error)
-        return false;
-    std::filesystem::directory_iterator entries(path, error);
-    return !error && entries != std::filesystem::directory_iterator();
-}
 
 OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir)
     : m_assetsDir(assetsDir)
@@ -111,12 +103,11 @@ void OpenRepositoryPage::validatePath()
         m_status.set(StatusLine::Error, "✗ path does not exist");
         return;
     }
-    if (!std::filesystem::is_directory(entry)) {
-        m_status.set(StatusLine::Error, "✗ not a directory");
-        return;
-    }
-    if (isNonEmptyDirectory(path / ".git"))
+    // Says what "Open" will do: it opens the working tree this finds.
+    if (findWorkingTreeTop(path))
         m_status.set(StatusLine::Success, "✓ valid git repository");
+    else if (!std::filesystem::is_directory(entry))
+        m_status.set(StatusLine::Error, "✗ not a directory");
     else
         m_status.set(StatusLine::Error, "✗ not a git repository");
 }

@@ -52,7 +52,4 @@ private:
     glimra::ui::Timer m_validationTimer;
 };
 
-/** A directory (links followed) with at least one entry; false on any error. */
-bool isNonEmptyDirectory(const std::filesystem::path& path);
-
 } // namespace vantor::desktop

@@ -195,11 +195,19 @@ void StashesPage::reload()
 
 void StashesPage::setBusy(bool busy)
 {
-    if (busy)
-        m_busyGeneration = m_listGeneration; // a list read before the action began says nothing of its end
-    if (m_busy == busy)
+    m_actionRuns = busy;
+    if (!busy) {
+        m_busyGeneration = m_listGeneration; // a list read before the action ended says nothing of its end
+        return; // the actions stay disabled until such a list arrives
+    }
+    setActionsEnabled(false);
+}
+
+void StashesPage::setActionsEnabled(bool enabled)
+{
+    if (m_busy == !enabled)
         return;
-    m_busy = busy;
+    m_busy = !enabled;
     enableActions();
     repaint();
 }
@@ -443,10 +451,10 @@ void StashesPage::requestFileDiff(int index, std::string path)
 void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result,
     const std::filesystem::path& repository, std::uint64_t generation)
 {
-    const bool endsBusy = m_busy && generation > m_busyGeneration;
+    const bool endsBusy = m_busy && !m_actionRuns && generation > m_busyGeneration;
     if (error || repository != m_repoPath || !result) {
         if (endsBusy)
-            setBusy(false);
+            setActionsEnabled(true);
         return;
     }
     m_stashes = std::move(*result);
@@ -463,7 +471,7 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
     }
     rebuild();
     if (endsBusy)
-        setBusy(false);
+        setActionsEnabled(true);
 }
 
 void StashesPage::onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result,

@@ -10,8 +10,8 @@
 // (repository, file-list generation, diff path) before it is used. A click on
 // Apply, Pop or Drop only emits the stash's index and commit id; the main
 // window runs the command and calls setBusy, reload or setRepository. While an
-// action runs the three buttons are disabled: until the list is read again,
-// an index may name another stash than the row shows.
+// action runs the three buttons are disabled, and after it until the list is
+// read again: until then an index may name another stash than the row shows.
 //
 // Everything is rebuilt rather than patched: a new stash list or another
 // selected stash rebuilds the page, a file list only the files card, a diff
@@ -65,8 +65,11 @@ public:
     /** Loads the stash list again; what is on screen stays until it arrives. */
     void reload();
     /**
-     * A stash action of the main window runs: Apply, Pop and Drop are disabled
-     * until setBusy(false) or a stash list whose load started after this call.
+     * A stash action of the main window starts (true) or has ended (false).
+     * Apply, Pop and Drop are disabled from the start until a stash list whose
+     * load started after the end arrives (the caller reloads): a list read
+     * while the action ran, as any other operation's refresh may ask for, can
+     * name stashes by indexes the action is about to change.
      */
     void setBusy(bool busy);
 
@@ -115,6 +118,8 @@ private:
     void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
     void onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path);
     void emitForSelected(glimra::ui::Signal<int, std::string>& signal);
+    /** Ends or starts the disabled state of Apply, Pop and Drop. */
+    void setActionsEnabled(bool enabled);
     void enableActions();
     void repaint();
 
@@ -127,9 +132,10 @@ private:
     std::filesystem::path m_repoPath;
     std::vector<StashEntry> m_stashes;
     bool m_loadingStashes = false;
-    bool m_busy = false;
+    bool m_busy = false;        // the actions are disabled
+    bool m_actionRuns = false;  // between setBusy(true) and setBusy(false)
     std::uint64_t m_listGeneration = 0; // bumped by every stash-list load
-    std::uint64_t m_busyGeneration = 0; // the last load started before the running action
+    std::uint64_t m_busyGeneration = 0; // the last load started before the action ended
     std::optional<int> m_selectedIndex;
     std::vector<WorkingFileChange> m_files;
     std::uint64_t m_filesGeneration = 0;

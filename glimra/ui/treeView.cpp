@@ -156,15 +156,18 @@ void TreeView::removeItems(const std::vector<Item*>& items)
         m_currentItem = nullptr;
     // The lists to sweep; an item below another doomed one goes with that one's subtree.
     std::unordered_set<Item*> parents;
+    std::vector<Item*> subtrees;
     bool fromRoots = false;
     for (Item* item : items) {
         if (!item || (item->parent && inDoomedSubtree(item->parent)))
             continue;
+        subtrees.push_back(item);
         if (item->parent)
             parents.insert(item->parent);
         else
             fromRoots = true;
     }
+    itemsRemoving(subtrees);
     const auto sweep = [&doomed](std::vector<std::unique_ptr<Item>>& siblings) {
         std::erase_if(siblings, [&doomed](const std::unique_ptr<Item>& own) { return doomed.contains(own.get()); });
     };
@@ -181,6 +184,11 @@ void TreeView::removeItems(const std::vector<Item*>& items)
 
 void TreeView::clear()
 {
+    std::vector<Item*> roots;
+    roots.reserve(m_roots.size());
+    for (const auto& root : m_roots)
+        roots.push_back(root.get());
+    itemsRemoving(roots);
     m_selectedItems.clear();
     m_currentItem = nullptr;
     m_rows.clear();

@@ -183,6 +183,15 @@ protected:
     void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) override;
     void sizeChangedEvent(SizeChangedEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    /**
+     * Called by removeItem, removeItems and clear just before they destroy
+     * `items`, each with its whole subtree, while all are still intact. None
+     * lies below another (one may be listed twice when the caller named it
+     * twice). A subclass that keeps state by item drops it here, so an item
+     * allocated later at the same address starts afresh. Must not change
+     * the tree.
+     */
+    virtual void itemsRemoving(const std::vector<Item*>& items) { (void)items; }
 
 private:
     friend struct Item;

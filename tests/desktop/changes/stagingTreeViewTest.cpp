@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <unordered_set>
+
 namespace vantor::desktop {
 namespace {
 
@@ -114,6 +117,51 @@ TEST_F(StagingTreeViewTest, TheSpinnerTurnsOnceIn72TicksAndStatesReadBack)
     EXPECT_EQ(tree->itemCheckState(file), 1);
     EXPECT_EQ(tree->itemCheckState(clean), 0);
     EXPECT_FALSE(tree->isItemCheckable(clean));
+}
+
+// The allocator hands a removed item's address to the next item of its size:
+// that item must not inherit a check or a spinner nobody gave it.
+TEST_F(StagingTreeViewTest, AnItemAddedAfterARemovalShowsNoStateOfTheRemovedOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Item* parent, Item* child)> remove;
+    };
+    const Case cases[] = {
+        { "one by one", [this](Item* parent, Item* child) { tree->removeItem(child); tree->removeItem(parent); } },
+        { "with its parent", [this](Item* parent, Item*) { tree->removeItem(parent); } },
+        { "in a batch", [this](Item* parent, Item* child) { tree->removeItems({ child, parent, child }); } },
+        { "clear", [this](Item*, Item*) { tree->clear(); } },
+    };
+    std::size_t reused = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            Item* parent = tree->addItem("lib/");
+            Item* kept = parent->addChild("M  lib/kept.cpp");
+            tree->setItemCheckable(parent, true);
+            tree->setItemCheckState(parent, 1);
+            tree->setItemCheckable(kept, true);
+            tree->setItemCheckState(kept, 2);
+            tree->setBusyItems({ parent, kept });
+            ASSERT_TRUE(tree->isAnimating());
+            const std::unordered_set<const Item*> gone { parent, kept };
+            c.remove(parent, kept);
+            EXPECT_FALSE(tree->isAnimating()) << "no busy item left";
+
+            // Fresh items as a listing adds them: a placeholder and an ignored file get no state at all.
+            for (Item* fresh : { tree->addItem("\u2026"), tree->addItem("ignored.log") }) {
+                reused += gone.contains(fresh);
+                EXPECT_FALSE(tree->isItemCheckable(fresh));
+                EXPECT_EQ(tree->itemCheckState(fresh), 0);
+                EXPECT_FALSE(tree->isItemBusy(fresh));
+                tree->removeItem(fresh);
+            }
+        }
+    }
+#ifndef __SANITIZE_ADDRESS__ // its allocator holds freed memory back, so no address comes again
+    EXPECT_GT(reused, 0u) << "no address came again: the rounds showed nothing";
+#endif
 }
 
 TEST(FileStatusTreeStyle, StatusRowsAndTheirColours)

@@ -83,6 +83,55 @@ TEST_F(BranchTest, FullRefNamesActOnExactlyThatRef)
     EXPECT_FALSE(hasRef("refs/heads/renamed"));
 }
 
+TEST_F(BranchTest, AFullBranchNameThatIsGoneIsNeverTakenForATagOrARemoteBranch)
+{
+    const fs::path bare = sandbox.makeBareRepo("remote.git");
+    sandbox.git(repo, {"push", "-q", bare.string(), "main:refs/heads/gone"});
+    sandbox.git(repo, {"remote", "add", "origin", bare.string()});
+    sandbox.git(repo, {"fetch", "-q", "origin"});
+    sandbox.git(repo, {"tag", "gone", first});
+    const GitCommandResult result = run(makeGitRepoCheckoutCommand("refs/heads/gone"));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errorMessage, "Branch 'gone' does not exist");
+    EXPECT_EQ(currentBranch(), "main\n");
+    EXPECT_FALSE(hasRef("refs/heads/gone"));
+}
+
+TEST_F(BranchTest, ANewBranchIsMadeFromTheGivenStartPointAndCheckedOutInOneStep)
+{
+    // "feature" is also a tag at the second commit and a remote-tracking branch at the first.
+    const fs::path bare = sandbox.makeBareRepo("remote.git");
+    sandbox.git(repo, {"push", "-q", bare.string(), "feature:refs/heads/release"});
+    sandbox.git(repo, {"remote", "add", "origin", bare.string()});
+    sandbox.git(repo, {"fetch", "-q", "origin"});
+    sandbox.git(repo, {"tag", "release", second});
+
+    const auto checkout = makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release");
+    EXPECT_EQ(checkout->title(), "Checkout release");
+    const GitCommandResult made = run(makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release"));
+    EXPECT_EQ(made.exitCode, 0) << made.errorMessage;
+    EXPECT_EQ(sandbox.git(repo, {"symbolic-ref", "HEAD"}), "refs/heads/release\n");
+    EXPECT_EQ(sandbox.headId(repo), first);
+    EXPECT_EQ(sandbox.git(repo, {"config", "branch.release.merge"}), "refs/heads/release\n");
+    EXPECT_EQ(sandbox.git(repo, {"config", "branch.release.remote"}), "origin\n");
+
+    // An existing branch is left as it is; so is everything when the checkout cannot happen.
+    sandbox.checkout(repo, "main");
+    EXPECT_NE(run(makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release")).exitCode, 0);
+    EXPECT_EQ(currentBranch(), "main\n");
+    sandbox.writeFile(repo, "a.txt", "uncommitted\n");
+    EXPECT_NE(run(makeGitRepoCheckoutNewBranchCommand("other", "refs/remotes/origin/release")).exitCode, 0);
+    EXPECT_FALSE(hasRef("refs/heads/other"));
+    EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "uncommitted\n");
+
+    for (auto [branch, start] : {std::pair{"-f", "main"}, std::pair{"x", "--orphan=y"}}) {
+        ScriptedGit git;
+        const auto refused = makeGitRepoCheckoutNewBranchCommand(branch, start);
+        EXPECT_EQ(runCommand(*refused, repo, git.runner()).exitCode, 1);
+        EXPECT_TRUE(git.calls.empty());
+    }
+}
+
 TEST_F(BranchTest, CheckoutPrefersTheRefOverAFileOfTheSameNameAndKeepsChanges)
 {
     sandbox.writeFile(repo, "feature", "a file named like the branch\n");

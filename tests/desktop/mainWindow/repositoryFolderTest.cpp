@@ -44,6 +44,56 @@ TEST(RepositoryFolder, AnyFolderOfAWorkingTreeOpensItsTopFolder)
     }
 }
 
+// git writes "core.worktree" into a submodule's own git folder; git run
+// there reports that folder as the top: so does the search, when the
+// working tree's ".git" file leads back to the git folder.
+TEST(RepositoryFolder, ASubmodulesGitFolderOpensTheWorkingTreeItsConfigNames)
+{
+    vantor::testing::GitSandbox sandbox;
+    sandbox.git(sandbox.root(), { "config", "--global", "protocol.file.allow", "always" });
+    const fs::path lib = sandbox.makeRepo("lib");
+    sandbox.commitFile(lib, "lib.txt", "lib\n", "lib");
+    const fs::path repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "submodule", "add", "-q", lib.string(), "deps/lib" });
+    sandbox.git(repo, { "submodule", "add", "-q", lib.string(), "other" });
+    const fs::path gitDir = repo / ".git" / "modules" / "deps" / "lib";
+    ASSERT_EQ(sandbox.git(gitDir, { "rev-parse", "--show-toplevel" }), fs::canonical(repo / "deps" / "lib").string() + "\n");
+    for (const fs::path& given : { gitDir, repo / "deps" / "lib", repo / "deps" / "lib" / ".git" }) {
+        SCOPED_TRACE(given.string());
+        auto top = findWorkingTreeTop(given);
+        ASSERT_TRUE(top.has_value()) << top.error();
+        EXPECT_EQ(fs::canonical(*top), fs::canonical(repo / "deps" / "lib"));
+    }
+
+    // Written the ways git's config allows; a tree that does not lead back, or is gone, is refused.
+    struct Case {
+        std::string config;
+        std::optional<fs::path> top;
+    };
+    const std::string core = "[core]\n\tbare = false\n";
+    const Case cases[] = {
+        { "[Core]\n\tWorkTree = \"../../../../deps/lib\" # quoted\n", repo / "deps" / "lib" },
+        { core + "\tworktree = ../../../../deps/lib ; a comment\n", repo / "deps" / "lib" },
+        { core + "\tworktree = " + (repo / "deps" / "lib").string() + "\n", repo / "deps" / "lib" },
+        { core + "\tworktree = ../../../../other\n", std::nullopt }, // another repository's tree
+        { core + "\tworktree = ../../../../gone\n", std::nullopt },
+        { core, std::nullopt },                                    // none named: a bare repository
+        { "[core \"x\"]\n\tworktree = ../../../../deps/lib\n", std::nullopt }, // another section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        std::ofstream(gitDir / "config") << c.config;
+        auto top = findWorkingTreeTop(gitDir);
+        if (c.top) {
+            ASSERT_TRUE(top.has_value()) << top.error();
+            EXPECT_EQ(fs::canonical(*top), fs::canonical(*c.top));
+        } else {
+            EXPECT_FALSE(top.has_value()) << *top;
+        }
+    }
+}
+
 TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
 {
     vantor::testing::GitSandbox sandbox;
@@ -58,6 +108,8 @@ TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
     sandbox.git(repo, { "worktree", "add", "-q", sandbox.path("gone").string() });
     fs::remove_all(sandbox.path("gone"));
     std::ofstream(plain / ".git") << "not a link to a git folder\n";
+    fs::create_directories(repo / "vendored");
+    std::ofstream(repo / "vendored" / ".git") << "gitdir: ../nowhere\n"; // git stops there, so does the search
 
     struct Case {
         fs::path given;
@@ -72,6 +124,7 @@ TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
         { plain / ".git", "is not a folder" }, // a ".git" file that names no git folder
         { plain, "is not a git repository" },
         { brokenDotGit, "is not a git repository" },
+        { repo / "vendored", "names no git folder" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given.string());

@@ -369,10 +369,53 @@ TEST_F(SidebarOperationsTest, ARemoteTrackingBranchIsCheckedOutAsItsOwnLocalBran
     refreshSidebar(work);
     select(item("refs/remotes/origin/release"));
     checkoutKey();
-    ASSERT_TRUE(runUntil([&] { return window->taskRegistry().tasks().size() >= 4u && allTasksEnded(); }));
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/release\n");
     EXPECT_EQ(sandbox.headId(work), sandbox.revParse(work, "refs/remotes/origin/release"));
     EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "release@{upstream}" }), "origin/release\n");
+}
+
+// The window hands the sidebar a repository's branches before its tags, and a
+// ref can change outside the client: what git is given names the ref the user
+// chose whatever the sidebar has read so far.
+TEST_F(SidebarOperationsTest, ACheckoutActsOnTheChosenRefWhateverTheSidebarHasReadSoFar)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "origin", "main", "main:release" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    sandbox.git(work, { "tag", "release" });
+    sandbox.branch(work, "old", "main");
+    sandbox.commitFile(other, "r.txt", "r\n", "release work");
+    sandbox.git(other, { "push", "origin", "main:release" });
+    sandbox.git(work, { "fetch" });
+    open(work);
+
+    // Only the essentials read so far: the tag list is still empty.
+    vantor::desktop::GitRepoLoader loader(settings.get());
+    auto essentials = boost::asio::co_spawn(pool.nextExecutor(), loader.loadEssentials(work), boost::asio::use_future).get();
+    ASSERT_TRUE(essentials.has_value());
+    ASSERT_TRUE(essentials->tags.empty());
+    sidebar().applySnapshot(*essentials);
+    select(item("refs/remotes/origin/release"));
+    checkoutKey();
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/release\n") << "not detached at the tag";
+    EXPECT_EQ(sandbox.headId(work), sandbox.revParse(work, "refs/remotes/origin/release"));
+    EXPECT_EQ(sandbox.git(work, { "rev-parse", "--abbrev-ref", "release@{upstream}" }), "origin/release\n");
+
+    // A branch the sidebar still shows but that is gone is not taken for the tag now named like it.
+    sandbox.checkout(work, "main");
+    refreshSidebar(work);
+    ASSERT_NE(item("refs/heads/old"), nullptr);
+    sandbox.git(work, { "branch", "-D", "old" });
+    sandbox.git(work, { "tag", "old", "main" });
+    select(item("refs/heads/old"));
+    checkoutKey();
+    EXPECT_EQ(waitForTasks(), TaskStatus::failed);
+    EXPECT_EQ(lastTaskMessage(), "Branch 'old' does not exist");
+    EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/main\n");
 }
 
 TEST_F(SidebarOperationsTest, CommitsDroppedOnTheCurrentBranchAreCherryPickedAfterTheDropReturns)

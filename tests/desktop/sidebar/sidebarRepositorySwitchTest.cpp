@@ -74,10 +74,10 @@ TEST_F(SidebarRepositorySwitchTest, AnotherRepositoryStartsFromAnEmptyTreeAndSho
     EXPECT_EQ(item("refs/heads/only-in-second"), nullptr);
 }
 
-// Each waiting step of the sidebar (the next deletion of several, the checkout
-// after a branch is made, the question after the merged check) finds another
-// repository open when it comes: it is dropped with a toast, and neither
-// repository is touched by it, although the other one has refs of the same names.
+// Each waiting step of the sidebar (the next deletion of several, the question
+// after the merged check) finds another repository open when it comes: it is
+// dropped with a toast, and neither repository is touched by it, although the
+// other one has refs of the same names.
 TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnotherOneOpens)
 {
     const fs::path served = sandbox.makeBareRepo("served.git");
@@ -91,7 +91,7 @@ TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnoth
         for (const char* name : { "one", "two", "three" })
             sandbox.branch(repo, name);
     }
-    sandbox.git(first, { "tag", "release" }); // so the checkout of origin/release makes the branch first
+    sandbox.git(first, { "tag", "release" }); // a tag of the checked-out branch's name
     sandbox.branch(second, "release");
 
     // The multiple deletion: the first branch goes, the two still queued stay, in both repositories.
@@ -112,18 +112,17 @@ TEST_F(SidebarRepositorySwitchTest, WorkWaitingInOneRepositoryIsDroppedWhenAnoth
     EXPECT_TRUE(hasRef(second, "refs/heads/one"));
     switching.disconnect();
 
-    // The checkout that follows the making of a tracking branch.
+    // A tracking branch is made and checked out by one command, in the repository it was chosen in:
+    // nothing of it is left to follow the switch.
     openAndWait(first);
     ASSERT_NE(item("refs/remotes/origin/release"), nullptr);
-    switching = openWhenFinished("Create branch release", second);
+    switching = openWhenFinished("Checkout release", second);
     select(item("refs/remotes/origin/release"));
     key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c");
     ASSERT_TRUE(runUntil([&] {
-        return toasted("Repository changed: first is no longer open: branch 'release' was made but not checked out")
-            && allTasksEnded();
-    })) << ::testing::PrintToString(toastLines());
-    EXPECT_TRUE(hasRef(first, "refs/heads/release"));
-    EXPECT_EQ(headOf(first), "refs/heads/main\n");
+        return window->currentRepository() && fs::equivalent(*window->currentRepository(), second) && allTasksEnded();
+    }));
+    EXPECT_EQ(headOf(first), "refs/heads/release\n");
     EXPECT_EQ(headOf(second), "refs/heads/main\n");
     switching.disconnect();
 

@@ -8,10 +8,12 @@
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/messageBox.h"
+#include "foundation/childProcess.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -223,6 +225,61 @@ TEST_F(StashesPageTest, ActionsAreDisabledWhileOneRunsAndUntilTheListIsReadAgain
     EXPECT_EQ(sandbox.readFile(repo, "c.txt"), "newer\n");
     EXPECT_FALSE(fs::exists(repo / "b.txt"));
     EXPECT_EQ(page().stashItem(0)->text, "stash@{0}  \u00b7  main  \u00b7  older");
+    for (const char* action : { "Apply", "Pop", "Drop" })
+        EXPECT_TRUE(findButton(page(), action)->isEnabled()) << action;
+}
+
+// Any operation's refresh, and the user's, reads the stash list again; a list
+// read while a pop still runs names stashes by indexes the pop is changing.
+TEST_F(StashesPageTest, ActionsStayDisabledUntilAListReadAfterTheActionEndedArrives)
+{
+    // The git the window runs holds every "stash pop" until the test lets it go.
+    const fs::path gate = sandbox.path("gate");
+    fs::create_directories(gate);
+    const fs::path git = gate / "git";
+    {
+        std::ofstream script(git);
+        script << "#!/bin/sh\n"
+               << "for argument in \"$@\"; do\n"
+               << "  if [ \"$argument\" = pop ]; then\n"
+               << "    : > '" << (gate / "held").string() << "'\n"
+               << "    while [ ! -e '" << (gate / "released").string() << "' ]; do sleep 0.01; done\n"
+               << "  fi\n"
+               << "done\n"
+               << "exec '" << vantor::findProgram("git").value_or("/usr/bin/git") << "' \"$@\"\n";
+    }
+    fs::permissions(git, fs::perms::owner_all);
+    struct Release { // also when an assertion ends the test early
+        fs::path file;
+        ~Release() { std::ofstream(file).put('\n'); }
+    } release { gate / "released" };
+    settings->replaceGitInstallations({ { std::nullopt, git.string(), "2.39", true } });
+
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    for (const std::string name : { "oldest", "middle", "newest" }) {
+        sandbox.writeFile(repo, name + ".txt", name + "\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", name });
+    }
+    openOnStashes(repo, 3);
+    ASSERT_EQ(page().selectedIndex(), 0);
+
+    clickButton("Pop");
+    ASSERT_TRUE(runUntil([&] { return fs::exists(gate / "held"); }));
+    // Meanwhile the oldest stash goes elsewhere (stash@{0} stays what the user chose), and both the
+    // user's refresh and another operation, refused while the pop holds the work tree, read the list.
+    sandbox.git(repo, { "stash", "drop", "-q", "stash@{2}" });
+    window->commandRegistry().invoke("repository.refresh");
+    window->commandRegistry().invoke("repository.fetch");
+    ASSERT_TRUE(runUntil([&] { return page().stashes().size() == 2; })) << "the list read during the pop";
+    EXPECT_TRUE(page().isBusy());
+    for (const char* action : { "Apply", "Pop", "Drop" })
+        EXPECT_FALSE(findButton(page(), action)->isEnabled()) << action;
+
+    std::ofstream(release.file).put('\n');
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && page().stashes().size() == 1 && !page().isBusy(); }));
+    EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "On main: middle" }));
+    EXPECT_EQ(sandbox.readFile(repo, "newest.txt"), "newest\n");
     for (const char* action : { "Apply", "Pop", "Drop" })
         EXPECT_TRUE(findButton(page(), action)->isEnabled()) << action;
 }
