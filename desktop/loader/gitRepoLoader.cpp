@@ -113,7 +113,7 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path re
 GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path repo)
 {
     return step(repo, "essentials.refLabels", [this, repo]() -> Result<RefMap> {
-        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(refname)"));
+        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(*objectname) %(refname)"));
         if (!output)
             co_return std::unexpected(output.error());
         co_return parseRefLabels(*output);

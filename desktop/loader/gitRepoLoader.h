@@ -81,11 +81,11 @@ public:
     virtual Result<RefMap> loadRefMap(std::filesystem::path repo);
 
     /**
-     * Every ref's name under the object it names, read without opening any
-     * object, so that git costs little beside a log's start. An annotated tag
-     * is filed under the tag, not its commit, so it labels no row until
-     * loadRefMap peels it. Labels only: what the refs say about the history
-     * takes loadRefMap.
+     * Every ref's name under the object it names, an annotated tag under the
+     * object it tags, in one cheap git run beside a log's start. A tag of a
+     * tag is filed under the inner tag, so it labels no row until loadRefMap
+     * peels it to its commit. Labels only: what the refs say about the
+     * history takes loadRefMap.
      */
     virtual Result<RefMap> loadRefLabels(std::filesystem::path repo);
 

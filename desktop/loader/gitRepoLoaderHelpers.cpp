@@ -452,11 +452,15 @@ RefMap parseRefLabels(std::string_view output)
     RefMap refs;
     refs.reserve(lines.size());
     for (const std::string& line : lines) {
-        const std::size_t space = line.find(' ');
-        if (space == std::string::npos)
+        // "<object> <peeled or nothing> <name>": a ref name holds no space.
+        const std::string_view text = line;
+        const std::size_t first = text.find(' ');
+        const std::size_t last = text.rfind(' ');
+        if (first == std::string_view::npos || last == first)
             continue;
-        std::optional<PartialSHA1> object = parsePartialSHA1(trimView(std::string_view(line).substr(0, space)));
-        std::string_view name = trimView(std::string_view(line).substr(space + 1));
+        const std::string_view peeled = trimView(text.substr(first + 1, last - first - 1));
+        std::optional<PartialSHA1> object = parsePartialSHA1(peeled.empty() ? text.substr(0, first) : peeled);
+        std::string_view name = trimView(text.substr(last + 1));
         if (!object || name.empty())
             continue;
         addRefName(refs[*object], name);

@@ -188,8 +188,10 @@ RefMap groupRefsByCommit(const std::vector<RefTarget>& refs);
 RefMap parseRefMap(std::string_view output);
 
 /**
- * Reads `for-each-ref --format=%(objectname) %(refname)`: every ref under the
- * object it names, whatever that is (an annotated tag under the tag itself).
+ * Reads `for-each-ref --format=%(objectname) %(*objectname) %(refname)`:
+ * every ref under the object it names, an annotated tag under the object it
+ * tags (one level: a tag of a tag under the inner tag, until the ref map
+ * peels it further).
  */
 RefMap parseRefLabels(std::string_view output);
 

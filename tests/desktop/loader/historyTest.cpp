@@ -58,16 +58,17 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
     const CommitRefs& stash = refs->at(idOf(repo, "stash@{0}"));
     EXPECT_TRUE(stash.branches.empty() && stash.remoteBranches.empty() && stash.tags.empty());
 
-    // The labels, read without opening an object: every ref under what it names, unpeeled.
+    // The labels: every ref under what it names, an annotated tag peeled one level.
     auto labels = run(loader.loadRefLabels(repo));
     ASSERT_TRUE(labels.has_value());
     EXPECT_EQ(labels->at(idOf(repo, "HEAD")).branches, std::vector<std::string>{"main"});
     EXPECT_EQ(labels->at(idOf(repo, "HEAD")).remoteBranches, std::vector<std::string>{"origin/main"});
-    EXPECT_TRUE(labels->at(idOf(repo, "HEAD")).tags.empty()) << "the annotated tag is not peeled";
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).tags, std::vector<std::string>{"ann"}) << "a tag of the commit labels it";
     EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).branches, parent.branches);
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, std::vector<std::string>{"light"}) << "annotated tags stay under their tag objects";
-    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/ann")).tags, std::vector<std::string>{"ann"}) << "under the tag object";
-    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/treetag")).tags, std::vector<std::string>{"treetag"});
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, (std::vector<std::string>{"light", "old", "old-nested"}))
+        << "a tag of a tag waits for the ref map";
+    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/ann")).tags, std::vector<std::string>{"nested"}) << "under the inner tag";
+    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/treetag")).tags, (std::vector<std::string>{"anntree", "treetag"}));
 
     auto none = run(loader.loadRefMap(sandbox.makeRepo("empty")));
     ASSERT_TRUE(none.has_value());

@@ -252,6 +252,9 @@ TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
     auto ids = sandbox.makeCommits(repo, 3);
     sandbox.git(repo, {"tag", "light", ids[1]});
     sandbox.git(repo, {"tag", "-a", "-m", "annotated", "annotated", ids[0]});
+    sandbox.git(repo, {"tag", "-a", "-m", "a tag of a tag", "outer", ids[2]});
+    sandbox.git(repo, {"tag", "-a", "-m", "its tag", "nested", "outer"});
+    sandbox.git(repo, {"tag", "-d", "outer"});
     sandbox.branch(repo, "side", ids[1]);
     loader.holdRefMaps = true; // only the labels can name the refs
     pager->setView(table.get());
@@ -262,12 +265,13 @@ TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
     ASSERT_TRUE(runUntil([&] { return pager->isStreamComplete(); }));
     EXPECT_EQ(pager->commitAt(1)->branches, std::vector<std::string> {"side"});
     EXPECT_EQ(pager->commitAt(1)->tags, std::vector<std::string> {"light"});
-    EXPECT_TRUE(pager->commitAt(2)->tags.empty()) << "an annotated tag names its tag object, not the commit";
+    EXPECT_EQ(pager->commitAt(2)->tags, std::vector<std::string> {"annotated"}) << "an annotated tag labels its commit";
+    EXPECT_TRUE(pager->commitAt(0)->tags.empty()) << "a tag of a tag waits for the ref map";
 
     loader.holdRefMaps = false; // the maps asked for so far still wait
     pager->reloadRefMap();
-    EXPECT_TRUE(runUntil([&] { return pager->commitAt(2)->tags == std::vector<std::string> {"annotated"}; }))
-        << "the ref map peels it";
+    EXPECT_TRUE(runUntil([&] { return pager->commitAt(0)->tags == std::vector<std::string> {"nested"}; }))
+        << "the ref map peels it to the end";
 }
 
 // Labels that are slow to come hold the first rows only briefly.
