@@ -53,6 +53,16 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseMissingBranch(std:
     co_return refusedResult("Branch '" + withoutRefPrefix(ref, "refs/heads/") + "' does not exist");
 }
 
+boost::asio::awaitable<std::string> objectIdNamed(std::filesystem::path repository, GitProcessRunner runner,
+                                                  std::string name)
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> arguments { "-C", repository.string(), "rev-parse", "--verify", "--quiet", std::move(name) };
+    const int exitCode = co_await runner(std::move(arguments),
+                                         [&lines](std::string line) { lines.push_back(std::move(line)); }, {});
+    co_return exitCode == 0 && lines.size() == 1 ? std::move(lines.front()) : std::string();
+}
+
 std::optional<GitCommandResult> rebaseStopResult(const std::filesystem::path& repository)
 {
     const RebaseState state = readRebaseState(repository);

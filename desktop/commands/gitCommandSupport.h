@@ -60,6 +60,14 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseMissingBranch(std:
                                                                             GitProcessRunner runner, std::string ref);
 
 /**
+ * The full object id `name` stands for now ("git rev-parse --verify
+ * --quiet"); empty when it names nothing or git fails. The caller makes sure
+ * `name` cannot be read as an option.
+ */
+boost::asio::awaitable<std::string> objectIdNamed(std::filesystem::path repository, GitProcessRunner runner,
+                                                  std::string name);
+
+/**
  * After a rebase step that git ended with exit code 0: git also exits with 0
  * when it stops at an edit, which is no completion. Gives the stop to report
  * (exit code 1, "Stopped at <id> for editing …") while the rebase is still in

@@ -102,7 +102,7 @@ std::uint64_t GitRepoCommandRunner::run(std::unique_ptr<IGitRepoCommand> command
                                         std::function<void()> onSuccess, FinishedCallback onFinished,
                                         bool background)
 {
-    if (locateGit().empty()) {
+    if (findGitExecutableDespiteStoreErrors(m_settings).empty()) {
         glimra::logWarning() << "GitRepoCommandRunner::run: " << gitNotFoundMessage;
         return refuse(*command, gitNotFoundMessage, background, onFinished);
     }
@@ -175,10 +175,10 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
     bool hadCredentials = !credentials.empty();
 
     // Every spawn, retries included, takes the installation configured at that moment.
-    GitProcessRunner runner = [git = locateGit(), processId = operation.processId, credentials = std::move(credentials),
-                               refusingServer = operation.refusingServer](std::vector<std::string> args,
-                                                                          std::function<void(std::string)> onLine,
-                                                                          std::vector<std::string> extraEnv) {
+    GitProcessRunner runner = [git = findGitExecutableDespiteStoreErrors(m_settings), processId = operation.processId,
+                               credentials = std::move(credentials), refusingServer = operation.refusingServer](
+                                  std::vector<std::string> args, std::function<void(std::string)> onLine,
+                                  std::vector<std::string> extraEnv) {
         auto watch = [refusingServer, onLine = std::move(onLine)](std::string line) {
             if (auto url = authenticationFailureUrl(line))
                 *refusingServer = std::move(*url); // the retry's credentials are for this server only
@@ -244,17 +244,6 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
     m_registry->failTask(completion.id, std::move(message));
     if (completion.onFinished)
         completion.onFinished(TaskStatus::failed);
-}
-
-std::filesystem::path GitRepoCommandRunner::locateGit()
-{
-    try {
-        return findGitExecutable(m_settings);
-    } catch (const std::exception& error) {
-        // A broken settings database must not stop git from working: fall back to the search path.
-        glimra::logWarning() << "GitRepoCommandRunner: cannot read the git installations: " << error.what();
-        return findGitExecutable(nullptr);
-    }
 }
 
 } // namespace vantor::desktop

@@ -131,7 +131,6 @@ private:
     void installProgress(IGitRepoCommand& command, std::uint64_t id);
     void doSpawn(std::uint64_t id, GitCredentials credentials);
     void onCommandFinished(Completion completion, std::exception_ptr error, GitCommandResult result);
-    std::filesystem::path locateGit();
 
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
     boost::asio::any_io_executor m_uiExecutor;

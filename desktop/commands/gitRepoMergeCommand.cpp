@@ -46,15 +46,14 @@ boost::asio::awaitable<std::vector<std::string>> shortNameMergeMessage(std::file
     const std::string description = mergedRefDescription(fullName);
     if (description.empty())
         co_return std::vector<std::string> {};
-    std::vector<std::string> lines;
-    const auto collect = [&lines](std::string line) { lines.push_back(std::move(line)); };
-    std::vector<std::string> resolve { "-C", repository.string(), "rev-parse", "--verify", "--quiet", fullName };
-    if (co_await runner(std::move(resolve), collect, {}) != 0 || lines.size() != 1)
+    const std::string object = co_await objectIdNamed(repository, runner, fullName);
+    if (object.empty())
         co_return std::vector<std::string> {};
     // fmt-merge-msg reads what a merge would write into FETCH_HEAD: the object, two tabs, its description.
     const std::filesystem::path source = resolveGitDir(repository) / "vantor-merge-source";
-    std::ofstream(source, std::ios::binary | std::ios::trunc) << lines.front() << "\t\t" << description << " of .\n";
-    lines.clear();
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << object << "\t\t" << description << " of .\n";
+    std::vector<std::string> lines;
+    const auto collect = [&lines](std::string line) { lines.push_back(std::move(line)); };
     std::vector<std::string> compose { "-C", repository.string(), "fmt-merge-msg", "-F", source.string() };
     const int exitCode = co_await runner(std::move(compose), collect, {});
     std::error_code ignored;

@@ -18,20 +18,6 @@ std::unique_ptr<IGitRepoCommand> makeGitRepoStashActionCommand(StashAction actio
     return std::make_unique<GitRepoStashActionCommand>(action, std::move(stashRef), std::move(stashId));
 }
 
-namespace {
-
-/** The commit `stashRef` names now; empty when it names none (the list got shorter). */
-boost::asio::awaitable<std::string> currentStashId(const std::filesystem::path& repository, const std::string& stashRef,
-                                                   GitProcessRunner& runner)
-{
-    std::vector<std::string> lines;
-    std::vector<std::string> arguments{"-C", repository.string(), "rev-parse", "--verify", "--quiet", stashRef};
-    const int exitCode = co_await runner(std::move(arguments), [&lines](std::string line) { lines.push_back(std::move(line)); }, {});
-    co_return exitCode == 0 && lines.size() == 1 ? lines.front() : std::string();
-}
-
-} // namespace
-
 std::string GitRepoStashActionCommand::title() const
 {
     return "Stash " + std::string(stashActionName(m_action)) + " " + m_stashRef;
@@ -52,7 +38,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoStashActionCommand::execute(std:
     if (auto refused = refuseOptionLike("stash reference", m_stashRef))
         co_return *refused;
 
-    if (m_stashId.empty() || co_await currentStashId(repository, m_stashRef, runner) != m_stashId) {
+    if (m_stashId.empty() || co_await objectIdNamed(repository, runner, m_stashRef) != m_stashId) {
         glimra::logWarning() << "GitRepoStashActionCommand: " << m_stashRef << " is no longer " << m_stashId;
         co_return refusedResult(m_stashRef + " is no longer the stash you chose: the stash list has changed; nothing was "
                                 "done");

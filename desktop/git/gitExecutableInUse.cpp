@@ -17,12 +17,7 @@ std::filesystem::path GitExecutableInUse::path()
     const std::uint64_t revision = m_store ? m_store->gitInstallationsRevision() : 0;
     if (m_revision == revision)
         return m_path;
-    try {
-        m_path = findGitExecutable(m_store);
-    } catch (const std::exception& error) {
-        glimra::logWarning() << "cannot read the git installations: " << error.what();
-        m_path = findGitExecutable(nullptr);
-    }
+    m_path = findGitExecutableDespiteStoreErrors(m_store);
     m_revision = revision;
     if (m_path.empty())
         glimra::logWarning() << "git executable not found";

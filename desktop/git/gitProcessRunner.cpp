@@ -167,6 +167,16 @@ std::filesystem::path findGitExecutable(vantor::SettingsStore* store)
     return findExecutableOnPath("git");
 }
 
+std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore* store)
+{
+    try {
+        return findGitExecutable(store);
+    } catch (const std::exception& error) {
+        glimra::logWarning() << "cannot read the git installations: " << error.what();
+        return findGitExecutable(nullptr);
+    }
+}
+
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                      GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
                                      GitCredentials credentials, std::vector<std::string> extraEnv)

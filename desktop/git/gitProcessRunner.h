@@ -47,6 +47,13 @@ using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
  */
 std::filesystem::path findGitExecutable(vantor::SettingsStore* store);
 
+/**
+ * findGitExecutable, except that a settings store that cannot be read is
+ * logged and leaves the search path's git: a broken settings database must
+ * not stop git from working.
+ */
+std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore* store);
+
 
 /**
  * Runs git once and hands each output line (standard output and error alike,

@@ -69,9 +69,14 @@ std::size_t CommitStore::partOf(const PartialSHA1& id)
     return partTable()[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
 }
 
+const CommitRecord& CommitStore::recordIn(const RecordChunks& chunks, std::size_t row)
+{
+    return chunks[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
+}
+
 const PartialSHA1& CommitStore::RowIds::idOf(std::uint32_t row) const
 {
-    return (*chunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1)).id;
+    return recordIn(*chunks, row).id;
 }
 
 CommitStore::CommitStore()
@@ -263,7 +268,7 @@ std::optional<std::size_t> CommitStore::find(const PartialSHA1& id) const
 const CommitRecord& CommitStore::recordAt(std::size_t row) const
 {
     assert(row < m_size);
-    return (*m_recordChunks)[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
+    return recordIn(*m_recordChunks, row);
 }
 
 std::string_view CommitStore::authorAt(std::size_t row) const
@@ -285,10 +290,7 @@ std::span<const PartialSHA1> CommitStore::parentsAt(std::size_t row) const
     const CommitRecord& record = recordAt(row);
     if (record.parentCount == 0)
         return {};
-    const std::byte* block = m_parentBlocks[record.firstParent >> parentBlockShift].get();
-    // The ids were copied in as bytes; PartialSHA1 is 20 plain bytes.
-    auto* first = std::launder(reinterpret_cast<const PartialSHA1*>(block)) + (record.firstParent & (parentsPerBlock - 1));
-    return {first, record.parentCount};
+    return {&parentIn(m_parentBlocks, record.firstParent), record.parentCount};
 }
 
 void CommitStore::clear()
@@ -342,7 +344,7 @@ CommitStore::Snapshot CommitStore::snapshot() const
 const CommitRecord& CommitStore::Snapshot::recordAt(std::size_t row) const
 {
     assert(row < m_size);
-    return m_recordChunks[row >> recordChunkShift]->at(row & (recordsPerChunk - 1));
+    return recordIn(m_recordChunks, row);
 }
 
 std::string_view CommitStore::Snapshot::authorAt(std::size_t row) const
@@ -364,10 +366,7 @@ std::span<const PartialSHA1> CommitStore::Snapshot::parentsAt(std::size_t row) c
     const CommitRecord& record = recordAt(row);
     if (record.parentCount == 0)
         return {};
-    const std::byte* block = m_parentBlocks[record.firstParent >> parentBlockShift].get();
-    // The ids were copied in as bytes; PartialSHA1 is 20 plain bytes.
-    auto* first = std::launder(reinterpret_cast<const PartialSHA1*>(block)) + (record.firstParent & (parentsPerBlock - 1));
-    return {first, record.parentCount};
+    return {&parentIn(m_parentBlocks, record.firstParent), record.parentCount};
 }
 
 } // namespace vantor::desktop

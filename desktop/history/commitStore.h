@@ -43,6 +43,7 @@ namespace vantor::desktop {
 class CommitStore {
     struct RecordChunk; // storage for 4096 records
     using RecordChunks = std::vector<std::shared_ptr<RecordChunk>>;
+    using ParentBlocks = std::vector<std::shared_ptr<std::byte[]>>;
 
 public:
     class Snapshot;
@@ -83,11 +84,7 @@ public:
     std::span<const PartialSHA1> parentsAt(std::size_t row) const;
 
     /** The parent id at `slot` of the store's parent ids: a row's firstParent plus the place among its parents. */
-    const PartialSHA1& parentAt(std::uint32_t slot) const
-    {
-        const std::byte* block = m_parentBlocks[slot >> parentBlockShift].get();
-        return std::launder(reinterpret_cast<const PartialSHA1*>(block))[slot & (parentsPerBlock - 1)];
-    }
+    const PartialSHA1& parentAt(std::uint32_t slot) const { return parentIn(m_parentBlocks, slot); }
 
     /**
      * Where the `count` parents of the next row go among the parent ids when
@@ -146,6 +143,16 @@ private:
     static constexpr std::size_t parentBlockShift = 16;
     static constexpr std::size_t parentsPerBlock = std::size_t(1) << parentBlockShift;
 
+    /** The record of `row` among `chunks`: the store's or a snapshot's. */
+    static const CommitRecord& recordIn(const RecordChunks& chunks, std::size_t row);
+    /** The parent id at `slot` among `blocks`: the store's or a snapshot's. */
+    static const PartialSHA1& parentIn(const ParentBlocks& blocks, std::uint32_t slot)
+    {
+        // The ids were copied in as bytes; PartialSHA1 is 20 plain bytes.
+        const std::byte* block = blocks[slot >> parentBlockShift].get();
+        return std::launder(reinterpret_cast<const PartialSHA1*>(block))[slot & (parentsPerBlock - 1)];
+    }
+
     std::uint32_t storeSubject(std::string_view subject);
     std::uint32_t storeParents(std::span<const PartialSHA1> parents);
     CommitRecord& newRecord();
@@ -184,7 +191,7 @@ private:
     std::uint64_t m_subjectEnd = 0; // arena offset of the next subject byte
     // Raw bytes: a new block is not cleared up front, its pages are touched
     // as rows fill them, a little with each batch.
-    std::vector<std::shared_ptr<std::byte[]>> m_parentBlocks;
+    ParentBlocks m_parentBlocks;
     std::uint64_t m_parentEnd = 0; // arena index of the next parent id
     Spares m_spares;
 };
@@ -213,7 +220,7 @@ private:
     std::shared_ptr<const std::deque<std::string>> m_authorStorage;
     std::vector<std::string_view> m_authors;
     std::vector<std::shared_ptr<char[]>> m_subjectBlocks;
-    std::vector<std::shared_ptr<std::byte[]>> m_parentBlocks;
+    ParentBlocks m_parentBlocks;
 };
 
 } // namespace vantor::desktop

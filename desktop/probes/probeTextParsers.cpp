@@ -4,6 +4,23 @@
 
 namespace vantor::desktop {
 
+namespace {
+
+/** Calls `visit` with each line of `text`, without its line feed; a last line without one counts too. */
+template<typename Visit>
+void forEachLine(std::string_view text, Visit visit)
+{
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        visit(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+} // namespace
+
 std::string_view trimTrailingWhitespace(std::string_view text)
 {
     const auto end = text.find_last_not_of("\n\r ");
@@ -50,30 +67,21 @@ std::size_t countAgentKeys(std::string_view output)
 std::size_t countSecretKeys(std::string_view output)
 {
     std::size_t keys = 0;
-    while (!output.empty()) {
-        const auto end = output.find('\n');
-        const auto line = output.substr(0, end);
+    forEachLine(output, [&keys](std::string_view line) {
         if (line.starts_with("sec") && (line.size() == 3 || std::string_view(" #->").find(line[3]) != std::string_view::npos))
             ++keys;
-        if (end == std::string_view::npos)
-            break;
-        output.remove_prefix(end + 1);
-    }
+    });
     return keys;
 }
 
 bool agentAnswered(std::string_view output)
 {
-    while (!output.empty()) {
-        const auto end = output.find('\n');
-        const auto line = trimTrailingWhitespace(output.substr(0, end));
-        if (line == "OK" || line.starts_with("OK "))
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        output.remove_prefix(end + 1);
-    }
-    return false;
+    bool answered = false;
+    forEachLine(output, [&answered](std::string_view line) {
+        line = trimTrailingWhitespace(line);
+        answered = answered || line == "OK" || line.starts_with("OK ");
+    });
+    return answered;
 }
 
 std::string credentialHelperSummary(std::string_view output)
