@@ -72,7 +72,6 @@ public:
     int unresolvedCount() const;
     std::string mergedText() const;
     bool fileDeleted() const { return m_deletedSide != DeletedSide::none; }
-    DeletedSide deletedSide() const { return m_deletedSide; }
     /** A modify/delete file whose first conflict is decided for the side that deleted it. */
     bool deletionChosen() const;
 

@@ -186,11 +186,8 @@ void HistoryPage::refreshEssentials()
     // A stash, pop or drop changes the count the sidebar shows.
     spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), nullptr,
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<int> result) {
-            if (!alive.lock())
-                return;
-            if (isCurrent(error, generation, repoPath) && result)
-                m_snapshot.stashCount = *result;
-            done();
+            if (alive.lock())
+                applyStashCount(error, std::move(result), generation, repoPath, done);
         });
     // The user switched the git installation since the strip read its version.
     if (!m_versionGit.empty() && m_loader->gitPath() != m_versionGit)
@@ -278,12 +275,16 @@ void HistoryPage::applyTags(std::exception_ptr error, Loaded<TagsInfo> result, s
         done();
 }
 
-void HistoryPage::applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation)
+void HistoryPage::applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation,
+    const std::string& repoPath, const Done& done)
 {
-    if (error || generation != m_loadGeneration || !result)
-        return;
-    m_snapshot.stashCount = *result;
-    snapshotChanged.emit();
+    if (isCurrent(error, generation, repoPath) && result) {
+        m_snapshot.stashCount = *result;
+        if (!done)
+            snapshotChanged.emit();
+    }
+    if (done)
+        done();
 }
 
 void HistoryPage::applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation)

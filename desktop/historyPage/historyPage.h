@@ -177,7 +177,8 @@ private:
         const std::string& repoPath, const Done& done);
     void applyTags(std::exception_ptr error, Loaded<TagsInfo> result, std::uint64_t generation,
         const std::string& repoPath, const Done& done);
-    void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation);
+    void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation,
+        const std::string& repoPath, const Done& done);
     void applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation);
     /** Reads the version of the git in use for the status strip, and notes which git that is. */
     void spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation);

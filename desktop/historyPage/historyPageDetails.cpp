@@ -196,9 +196,9 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
                 applyTags(error, std::move(result), generation, repoPath, nullptr);
         });
     spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), newLoadSignal(),
-        [this, alive, generation](std::exception_ptr error, Loaded<int> result) {
+        [this, alive, generation, repoPath](std::exception_ptr error, Loaded<int> result) {
             if (alive.lock())
-                applyStashCount(error, std::move(result), generation);
+                applyStashCount(error, std::move(result), generation, repoPath, nullptr);
         });
     spawnGitVersionLoad(generation, newLoadSignal());
     if (m_snapshot.detail.hash.empty())

@@ -67,21 +67,16 @@ void MainWindow::onStashActionRequested(StashAction action, int index, std::stri
         if (answer != 1)
             return;
     }
-    auto succeeded = std::make_shared<bool>(false);
     setStashesBusy(true);
     m_stashRunner->run(
-        makeGitRepoStashActionCommand(action, stashRef(index), std::move(stashId)), *m_openRepository,
-        [this, succeeded] {
-            *succeeded = true;
+        makeGitRepoStashActionCommand(action, stashRef(index), std::move(stashId)), *m_openRepository, nullptr,
+        [this](TaskStatus status) {
             setStashesBusy(false);
-            reloadStashes(); // the page enables its actions when this list arrives
-            refreshAfterOperation(m_pages.stashesPage);
-        },
-        [this, succeeded] {
-            if (*succeeded)
-                return;
-            setStashesBusy(false);
-            reloadStashes(); // a refusal means the list on screen is out of date
+            // The page enables its actions when this list arrives; after a
+            // refusal it also shows that the list on screen was out of date.
+            reloadStashes();
+            if (status == TaskStatus::succeeded)
+                refreshAfterOperation(m_pages.stashesPage);
         },
         false);
 }

@@ -51,11 +51,9 @@ std::optional<std::string> confirmedText(BranchRenamePopup* editor, KeyPressEven
 
 } // namespace
 
-void SidebarController::startCheckout(std::string ref, std::string busyRef)
+void SidebarController::startCheckout(std::string fullName)
 {
-    if (busyRef.empty())
-        busyRef = ref;
-    runCheckout(makeGitRepoCheckoutCommand(std::move(ref)), std::move(busyRef));
+    runCheckout(makeGitRepoCheckoutCommand(fullName), fullName);
 }
 
 void SidebarController::runCheckout(std::unique_ptr<IGitRepoCommand> command, std::string busyRef)

@@ -77,10 +77,8 @@ void SidebarController::onSidebarKeyPress(KeyPressEvent& event)
             return;
         if (ref->kind == RefKind::remoteBranch)
             checkoutRemoteTrackingBranch(*ref);
-        else if (ref->kind == RefKind::tag)
-            startCheckout(ref->fullName(), ref->fullName());
         else
-            startCheckout(ref->fullName(), ref->fullName());
+            startCheckout(ref->fullName());
         event.accept();
         return;
     }
@@ -162,7 +160,7 @@ std::unique_ptr<Menu> SidebarController::buildTagContextMenu(Item* item)
     const bool known = ref.has_value();
     const std::string fullName = known ? ref->fullName() : std::string();
     const std::string name = known ? ref->name : std::string();
-    addEntry(*menu, *this, "Checkout", "ref.checkout", {}, known, [this, fullName] { startCheckout(fullName, fullName); });
+    addEntry(*menu, *this, "Checkout", "ref.checkout", {}, known, [this, fullName] { startCheckout(fullName); });
     addEntry(*menu, *this, "Create branch", "ref.createBranch", {}, known,
              [this, fullName] { startCreateBranchItem(fullName); });
     menu->addSeparator();
@@ -183,7 +181,7 @@ std::unique_ptr<Menu> SidebarController::buildBranchContextMenu(Item* item)
         if (remote)
             checkoutRemoteTrackingBranch(name);
         else
-            startCheckout(name.fullName(), name.fullName());
+            startCheckout(name.fullName());
     });
     addEntry(*menu, *this, "Create branch", "ref.createBranch", {}, known,
              [this, fullName] { startCreateBranchItem(fullName); });

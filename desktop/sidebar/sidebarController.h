@@ -163,8 +163,8 @@ public:
 
     // [SECTION] Branch operations and inline editors (sidebarBranchOperations.cpp)
 
-    /** `ref` is what git checks out; `busyRef` the full name of the ref whose item spins. */
-    void startCheckout(std::string ref, std::string busyRef);
+    /** Checks out the ref of that full name, whose item spins meanwhile. */
+    void startCheckout(std::string fullName);
     /** Opens the new-branch editor under LOCAL BRANCHES; `startPoint` is a full ref name or a commit id. */
     void startCreateBranchItem(const std::string& startPoint);
     void startRenameItem(Item* item);

@@ -208,14 +208,9 @@ void StashesPage::setActionsEnabled(bool enabled)
     if (m_busy == !enabled)
         return;
     m_busy = !enabled;
-    enableActions();
-    repaint();
-}
-
-void StashesPage::enableActions()
-{
     for (Button* button : m_actionButtons)
-        button->setEnabled(!m_busy);
+        button->setEnabled(enabled);
+    repaint();
 }
 
 TreeView::Item* StashesPage::stashItem(int index) const

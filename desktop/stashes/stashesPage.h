@@ -120,7 +120,6 @@ private:
     void emitForSelected(glimra::ui::Signal<int, std::string>& signal);
     /** Ends or starts the disabled state of Apply, Pop and Drop. */
     void setActionsEnabled(bool enabled);
-    void enableActions();
     void repaint();
 
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
