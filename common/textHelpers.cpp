@@ -106,6 +106,11 @@ std::size_t utf8SequenceLength(unsigned char leadByte)
     return 1;
 }
 
+bool isAllHex(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, isHexDigit);
+}
+
 std::string authorInitials(std::string_view name)
 {
     auto takeCharacter = [&](std::size_t at, std::string& out) {

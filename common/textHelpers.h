@@ -25,6 +25,15 @@ constexpr bool isUtf8ContinuationByte(char byte)
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
+/** 0 to 9, a to f and A to F. */
+constexpr bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+/** Hexadecimal digits only, in either case; false for the empty text. */
+bool isAllHex(std::string_view text);
+
 /** What ends a text that cutText shortened. */
 inline constexpr std::string_view cutMarker = " [cut]";
 

@@ -50,16 +50,15 @@ private:
 
     void run(std::size_t index)
     {
-        const std::string name = "worker " + std::to_string(index);
         for (;;) {
             try {
                 m_context.run();
                 return;
             } catch (const std::exception& error) {
                 // A handler let an exception escape; keep the worker serving the others.
-                glimra::logError() << "ThreadPool: task on " << name << " threw: " << error.what();
+                glimra::logError() << "ThreadPool: task on worker " << index << " threw: " << error.what();
             } catch (...) {
-                glimra::logError() << "ThreadPool: task on " << name << " threw a non-standard exception";
+                glimra::logError() << "ThreadPool: task on worker " << index << " threw a non-standard exception";
             }
         }
     }

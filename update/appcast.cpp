@@ -1,5 +1,7 @@
 #include "update/appcast.h"
 
+#include "common/textHelpers.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
@@ -14,12 +16,10 @@ namespace json = boost::json;
 /** Far above any installer of this program, far below what would fill a disk. */
 constexpr std::uint64_t largestArtifactSize = std::uint64_t(4) << 30; // 4 GiB
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 /** 64 hexadecimal digits, in either case, and nothing else. */
 bool isSha256Text(std::string_view text)
 {
-    return text.size() == 64 && std::ranges::all_of(text, isHexDigit);
+    return text.size() == 64 && isAllHex(text);
 }
 
 /**

@@ -1,5 +1,6 @@
 #include "update/installerFile.h"
 
+#include "common/uniqueFd.h"
 #include "update/integrity.h"
 
 #include <fcntl.h>
@@ -13,28 +14,6 @@
 namespace vantor::update {
 
 namespace {
-
-/** Closes a descriptor when the scope ends, unless released. */
-class OwnedDescriptor {
-public:
-    explicit OwnedDescriptor(int descriptor)
-        : m_descriptor(descriptor)
-    {
-    }
-    OwnedDescriptor(const OwnedDescriptor&) = delete;
-    OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-    ~OwnedDescriptor()
-    {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-
-    int get() const { return m_descriptor; }
-    int release() { return std::exchange(m_descriptor, -1); }
-
-private:
-    int m_descriptor;
-};
 
 bool copyAll(int from, int to)
 {
@@ -67,7 +46,7 @@ bool copyAll(int from, int to)
  */
 int sealedCopyOf(int staged)
 {
-    OwnedDescriptor copy(::memfd_create("vantor-installer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    UniqueFd copy(::memfd_create("vantor-installer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (copy.get() < 0 || !copyAll(staged, copy.get()))
         return -1;
     if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
@@ -88,7 +67,7 @@ std::expected<InstallerFile, InstallerFile::Problem> InstallerFile::openVerified
     const std::filesystem::path& path, std::string_view expectedSha256)
 {
     // O_NONBLOCK: a FIFO put where the installer should be would block the open until a writer came.
-    OwnedDescriptor staged(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd staged(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (staged.get() < 0)
         return std::unexpected(Problem::Missing);
     struct stat status {};

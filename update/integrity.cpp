@@ -1,5 +1,7 @@
 #include "update/integrity.h"
 
+#include "common/uniqueFd.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -17,12 +19,6 @@ char lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-
-/** Closes a descriptor this file opened. */
-struct DescriptorCloser {
-    int descriptor;
-    ~DescriptorCloser() { ::close(descriptor); }
-};
 
 } // namespace
 
@@ -74,11 +70,10 @@ std::optional<std::string> sha256Descriptor(int descriptor)
 
 std::optional<std::string> sha256File(const std::filesystem::path& path)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         return std::nullopt;
-    DescriptorCloser closer { descriptor };
-    return sha256Descriptor(descriptor);
+    return sha256Descriptor(file.get());
 }
 
 bool digestMatches(std::string_view digest, std::string_view expected)

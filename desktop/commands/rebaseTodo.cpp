@@ -1,5 +1,7 @@
 #include "desktop/commands/rebaseTodo.h"
 
+#include "common/textHelpers.h"
+
 #include <algorithm>
 
 namespace vantor::desktop {
@@ -30,9 +32,7 @@ static std::string_view todoWord(RebaseAction action)
 
 bool isFullObjectId(std::string_view id, std::size_t digits)
 {
-    return id.size() == digits && std::ranges::all_of(id, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
+    return id.size() == digits && std::ranges::all_of(id, isHexDigit);
 }
 
 std::expected<RebaseTodoScript, std::string> buildRebaseTodo(const RebasePlan& plan, std::size_t idDigits)

@@ -1,5 +1,6 @@
 #include "desktop/git/childProcess.h"
 
+#include "common/uniqueFd.h"
 #include "glimra/common/childReaper.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/processLauncher.h"
@@ -39,30 +40,6 @@ constexpr auto killedChildGrace = 2000ms;
 {
     throw boost::system::system_error(boost::system::error_code(error, boost::system::system_category()), what);
 }
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 struct Pipe {
     UniqueFd read;

@@ -1,6 +1,7 @@
 #include "desktop/history/historySearch.h"
 
 #include "common/dateFormat.h"
+#include "common/textHelpers.h"
 #include "desktop/history/commitIdText.h"
 #include "desktop/loader/repoSnapshot.h"
 
@@ -250,22 +251,6 @@ std::vector<SearchResult> searchRefs(const RepoSnapshot& snapshot, std::string_v
         ++found;
     }
     return results;
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool isAllHex(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!isHexDigit(c))
-            return false;
-    }
-    return true;
 }
 
 bool containsIgnoreCase(std::string_view text, std::string_view needle)

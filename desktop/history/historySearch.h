@@ -36,11 +36,6 @@ std::vector<SearchResult> searchCommitStore(const CommitStore& store, std::strin
  */
 std::vector<SearchResult> searchRefs(const RepoSnapshot& snapshot, std::string_view query, std::size_t maximumPerKind);
 
-bool isHexDigit(char c);
-
-/** False for the empty text. */
-bool isAllHex(std::string_view text);
-
 /**
  * The needle occurs in the text when both are compared after tolower in the C
  * locale (A to Z match a to z; every other byte must be equal). The empty

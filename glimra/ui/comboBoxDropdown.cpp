@@ -28,10 +28,11 @@ ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, int height)
                     pickRow(*row);
                 },
         });
-    m_scrollView = m_rows->scrollView();
 }
 
 ComboBoxDropdown::~ComboBoxDropdown() = default;
+
+ScrollView* ComboBoxDropdown::scrollView() const { return m_rows->scrollView(); }
 
 std::optional<std::size_t> ComboBoxDropdown::highlightedIndex() const { return m_rows->markedRow(); }
 
@@ -44,7 +45,7 @@ void ComboBoxDropdown::refreshRows()
     if (!m_comboBox || !m_comboBox->style())
         return;
     m_rows->fitRows();
-    m_scrollView->setScrollPosition(0, 0);
+    scrollView()->setScrollPosition(0, 0);
     m_rows->setMarkedRow(std::nullopt);
     update();
 }

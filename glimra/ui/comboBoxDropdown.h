@@ -24,7 +24,7 @@ public:
 
     /** The owner while open; null once closed. */
     ComboBox* comboBox() const { return m_comboBox; }
-    ScrollView* scrollView() const { return m_scrollView; }
+    ScrollView* scrollView() const;
     DropdownItems* rows() const { return m_rows; }
 
     /** A position in the owner's filtered indices. */
@@ -43,7 +43,6 @@ protected:
 private:
     ComboBox* m_comboBox;
     DropdownItems* m_rows = nullptr;
-    ScrollView* m_scrollView = nullptr;
 };
 
 } // namespace glimra::ui

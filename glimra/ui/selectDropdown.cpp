@@ -28,10 +28,11 @@ SelectDropdown::SelectDropdown(Select* owner, int height)
                     pick(row); // below the last row: closes without a choice
                 },
         });
-    m_scrollView = m_rows->scrollView();
 }
 
 SelectDropdown::~SelectDropdown() = default;
+
+ScrollView* SelectDropdown::scrollView() const { return m_rows->scrollView(); }
 
 std::optional<std::size_t> SelectDropdown::hoveredIndex() const { return m_rows->markedRow(); }
 

@@ -24,7 +24,7 @@ public:
 
     /** The owner while open; null once closed. */
     Select* select() const { return m_select; }
-    ScrollView* scrollView() const { return m_scrollView; }
+    ScrollView* scrollView() const;
     DropdownItems* rows() const { return m_rows; }
 
     /** May point past the last item after items were removed; readers check it. */
@@ -45,7 +45,6 @@ protected:
 private:
     Select* m_select;
     DropdownItems* m_rows = nullptr;
-    ScrollView* m_scrollView = nullptr;
 };
 
 } // namespace glimra::ui

@@ -35,6 +35,13 @@ TEST(Utf8SequenceLength, ClassifiesLeadBytes)
         EXPECT_EQ(utf8SequenceLength(c.byte), c.length) << int(c.byte);
 }
 
+TEST(IsAllHex, TakesDigitsOfEitherCaseAndNothingElse)
+{
+    EXPECT_TRUE(isAllHex("00aAfF9"));
+    EXPECT_FALSE(isAllHex(""));
+    EXPECT_FALSE(isAllHex("12g"));
+}
+
 TEST(CutText, KeepsTheHeadWithoutSplittingACharacter)
 {
     struct Case { std::string text; std::size_t max; std::string cut; };

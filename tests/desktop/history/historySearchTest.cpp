@@ -1,4 +1,5 @@
 #include "common/dateFormat.h"
+#include "common/textHelpers.h"
 #include "desktop/history/commitIdText.h"
 #include "desktop/history/historySearch.h"
 #include "desktop/loader/repoSnapshot.h"
@@ -60,9 +61,6 @@ TEST(HistorySearchHelpers, MatchBytesAsTheSearchBoxDoes)
     EXPECT_TRUE(vantor::desktop::containsIgnoreCase("anything", ""));
     EXPECT_FALSE(vantor::desktop::containsIgnoreCase("ab", "abc"));
     EXPECT_FALSE(vantor::desktop::containsIgnoreCase("\xC3\x9C" "ber", "\xC3\xBC" "ber")); // no Unicode folding
-    EXPECT_TRUE(vantor::desktop::isAllHex("00aAfF9"));
-    EXPECT_FALSE(vantor::desktop::isAllHex(""));
-    EXPECT_FALSE(vantor::desktop::isAllHex("12g"));
     EXPECT_EQ(vantor::desktop::joinLabels("a", "", "c"), "a  \xC2\xB7  c");
     EXPECT_EQ(vantor::desktop::joinLabels("a", "b", ""), "a  \xC2\xB7  b");
 }
@@ -166,7 +164,7 @@ TEST(HistorySearch, DateMatchesEqualAPlainScan)
             std::vector<std::string> expected;
             for (std::size_t row = 0; row < store.size() && !query.empty(); ++row) {
                 std::string id = vantor::desktop::commitIdText(store.recordAt(row).id);
-                bool idMatch = vantor::desktop::isAllHex(query) && vantor::desktop::containsIgnoreCase(id.substr(0, query.size()), query);
+                bool idMatch = vantor::isAllHex(query) && vantor::desktop::containsIgnoreCase(id.substr(0, query.size()), query);
                 if (idMatch || vantor::desktop::containsIgnoreCase(vantor::formatCommitDate(times[row], now), query))
                     expected.push_back(id);
             }
