@@ -345,8 +345,16 @@ fs::path millionCommitRepo()
 /** bench_historyPager's wide history: 200,000 commits, hundreds of lanes, about 3,000 refs (1,000 annotated tags). */
 fs::path wideHistoryRepo()
 {
-    const char* root = std::getenv("VANTOR_BENCH_DIR");
-    return fs::path(root ? root : "/tmp/vantor-bench") / "wide-200000-v1";
+    return benchHistory("wide-200000-v1");
+}
+
+/** Whether bench_historyPager has made `repo`; when it has not, the benchmark is skipped saying so. */
+bool historyMade(benchmark::State& state, const fs::path& repo)
+{
+    if (fs::exists(repo / ".complete"))
+        return true;
+    state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    return false;
 }
 
 enum class Badges { NotNeeded, Needed };
@@ -375,10 +383,8 @@ bool showsRealRows(HistoryPage& page, Badges badges)
 void BM_OpenToFirstPaintedRows(benchmark::State& state)
 {
     const fs::path repo = state.range(0) ? wideHistoryRepo() : millionCommitRepo();
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    if (!historyMade(state, repo))
         return;
-    }
     vantor::testing::GitSandbox sandbox;
     Figures firstRows;
     Figures withBadges;
@@ -431,10 +437,8 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
 {
     const bool search = state.range(0) != 0;
     const fs::path repo = millionCommitRepo();
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    if (!historyMade(state, repo))
         return;
-    }
     const double gitLogMs = vantor::bench::timeGitLogSeconds(repo, true) * 1000;
     vantor::testing::GitSandbox sandbox;
     Figures cpuSlices, typingSlices, followingSlices, wallSlices, indexed, popupAfterPause;
@@ -505,13 +509,10 @@ BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)
  */
 void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
 {
-    const char* const names[] = { "history-1000000-v1", "wide-200000-v1", "gitlike-200000-v1" };
-    const std::string name = names[state.range(0)];
-    const fs::path repo = benchHistory(name);
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    const fs::path repos[] = { millionCommitRepo(), wideHistoryRepo(), benchHistory("gitlike-200000-v1") };
+    const fs::path repo = repos[state.range(0)];
+    if (!historyMade(state, repo))
         return;
-    }
     vantor::testing::GitSandbox sandbox;
     Figures cpuSlices, wallSlices;
     int iteration = 0;
@@ -536,7 +537,7 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestSliceMs"] = wallSlices.worst();
     state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs), "
-        + name + "; " + loadAverage());
+        + repo.filename().string() + "; " + loadAverage());
 }
 BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->ArgNames({ "shape" })
