@@ -115,6 +115,15 @@ std::string loadAverage()
     return "load " + one + " " + five + " " + fifteen;
 }
 
+/**
+ * The label of a benchmark held to the goal of no UI slice over 8 ms of the UI
+ * thread's CPU time: whether the worst slice met it, which runs count, the load.
+ */
+std::string cpuSliceVerdict(double worstCpuMs, const std::string& runs)
+{
+    return std::string(worstCpuMs <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU " + runs + "; " + loadAverage();
+}
+
 // [SECTION] The UI loop
 
 /** VANTOR_BENCH_TURNS=ms prints every turn longer than that, split into posted work and frame, to stderr. */
@@ -536,8 +545,7 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs), "
-        + repo.filename().string() + "; " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->ArgNames({ "shape" })
@@ -753,8 +761,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
-        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -822,8 +829,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
-        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -883,8 +889,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveCpuSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
-    const bool met = std::max(cpuSlices.worst(), leaveSlices.worst()) <= 8;
-    state.SetLabel(std::string(met ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(std::max(cpuSlices.worst(), leaveSlices.worst()), "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -921,8 +926,7 @@ void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); "
-        + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
