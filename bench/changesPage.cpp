@@ -37,6 +37,7 @@
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +56,7 @@
 namespace {
 
 using namespace vantor::desktop;
+using vantor::testing::gitRunsInTrace;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -188,16 +190,6 @@ std::expected<T, std::error_code> runQuery(boost::asio::awaitable<std::expected<
     return result;
 }
 
-/** The lines of a GIT_TRACE log that start git with `command`. */
-std::size_t gitRunsIn(const fs::path& trace, const std::string& command)
-{
-    std::ifstream file(trace);
-    std::size_t runs = 0;
-    for (std::string line; std::getline(file, line);)
-        runs += line.find("trace: built-in: git " + command) != std::string::npos;
-    return runs;
-}
-
 // The tree's first level as the page lists it: given the untracked paths of the status its
 // lists came from, beside the same listing walking the working tree for untracked files itself.
 // Goal: opening the page walks the working tree for untracked files once, in git status.
@@ -235,12 +227,12 @@ void BM_RootListingGitRuns(benchmark::State& state)
     runQuery(loader.loadWorkingChanges(f.repo));
     runQuery(loader.listDirChildren(f.repo, "", untracked));
     ::unsetenv("GIT_TRACE");
-    const std::size_t walks = gitRunsIn(trace, "status") + gitRunsIn(trace, "ls-files --others --exclude-standard");
+    const std::size_t walks = gitRunsInTrace(trace, "status") + gitRunsInTrace(trace, "ls-files --others --exclude-standard");
     state.counters["entries"] = double(entries);
     state.counters["rootListingMs"] = bestListing;
     state.counters["walkingListingMs"] = bestWalking;
     state.counters["untrackedWalks"] = double(walks);
-    state.counters["ignoredWalks"] = double(gitRunsIn(trace, "ls-files --others --ignored"));
+    state.counters["ignoredWalks"] = double(gitRunsInTrace(trace, "ls-files --others --ignored"));
     state.SetLabel(verdict("<= 1 untracked walk", walks <= 1));
 }
 BENCHMARK(BM_RootListingGitRuns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -1,13 +1,15 @@
 #pragma once
 
 // Helpers shared by the git process tests: fake git scripts (writeScript) and
-// watching processes end (processEnds) come from process.h.
+// watching processes end (processEnds) come from process.h; the git runs a
+// GIT_TRACE log names are counted here.
 
 #include "tests/support/process.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor::testing {
@@ -21,6 +23,17 @@ inline std::vector<std::string> readNulSeparated(const std::filesystem::path& pa
     while (std::getline(file, entry, '\0'))
         entries.push_back(entry);
     return entries;
+}
+
+/** The lines of the GIT_TRACE log `trace` that start git with `command` ("ls-files --others"); none without a log. */
+inline std::size_t gitRunsInTrace(const std::filesystem::path& trace, std::string_view command)
+{
+    const std::string run = "git " + std::string(command);
+    std::ifstream file(trace);
+    std::size_t runs = 0;
+    for (std::string line; std::getline(file, line);)
+        runs += line.find(run) != std::string::npos;
+    return runs;
 }
 
 } // namespace vantor::testing
