@@ -2,8 +2,9 @@
 
 // Helpers shared by the git process tests: fake git scripts (writeScript) and
 // watching processes end (processEnds) come from process.h; the git runs a
-// GIT_TRACE log names are counted here.
+// GIT_TRACE log names are counted here, and a commit made to hang.
 
+#include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 
 #include <filesystem>
@@ -34,6 +35,15 @@ inline std::size_t gitRunsInTrace(const std::filesystem::path& trace, std::strin
     for (std::string line; std::getline(file, line);)
         runs += line.find(run) != std::string::npos;
     return runs;
+}
+
+/** A pre-commit hook, for every repository of the sandbox's HOME, that touches the file it returns and then never ends. */
+inline std::filesystem::path installHangingPreCommitHook(GitSandbox& sandbox)
+{
+    const std::filesystem::path started = sandbox.path("hook-started");
+    writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
+    sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
+    return started;
 }
 
 } // namespace vantor::testing

@@ -6,8 +6,8 @@
 
 #include "desktop/git/taskRegistry.h"
 #include "glimra/ui/pushButton.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
-#include "tests/support/process.h"
 #include "tests/support/widgetSearch.h"
 
 #include <chrono>
@@ -59,15 +59,6 @@ protected:
     bool creationEnded()
     {
         return !newPage().isCreating() && !window->taskRegistry().tasks().empty() && lastTask().status != TaskStatus::running;
-    }
-
-    /** A pre-commit hook, for every repository of the test's HOME, that says it started and then never ends. */
-    fs::path installHangingHook()
-    {
-        const fs::path started = sandbox.path("hook-started");
-        vantor::testing::writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
-        sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
-        return started;
     }
 };
 
@@ -217,7 +208,7 @@ TEST_F(NewRepositoryTest, GitVariablesOfTheProgramsCallerLeadNoCommandIntoAnothe
 
 TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceeds)
 {
-    const fs::path hookStarted = installHangingHook();
+    const fs::path hookStarted = vantor::testing::installHangingPreCommitHook(sandbox);
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();
     EXPECT_FALSE(newPage().isVisible()) << "the form is left at once";
@@ -258,7 +249,7 @@ TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceed
 
 TEST_F(NewRepositoryTest, AHungCreationEndsAtItsTimeLimit)
 {
-    installHangingHook();
+    vantor::testing::installHangingPreCommitHook(sandbox);
     newPage().setCreationTimeLimit(std::chrono::milliseconds(300));
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();
