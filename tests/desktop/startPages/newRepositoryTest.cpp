@@ -16,7 +16,6 @@
 #include <sstream>
 
 using vantor::desktop::StatusLine;
-using vantor::desktop::TaskRegistry;
 using vantor::desktop::TaskStatus;
 using vantor::test::StartPagesFixture;
 namespace fs = std::filesystem;
@@ -55,11 +54,7 @@ protected:
         ADD_FAILURE() << "no \"Create repository\" button";
     }
 
-    const TaskRegistry::Task& lastTask() { return window->taskRegistry().tasks().back(); }
-    bool creationEnded()
-    {
-        return !newPage().isCreating() && !window->taskRegistry().tasks().empty() && lastTask().status != TaskStatus::running;
-    }
+    bool creationEnded() { return !newPage().isCreating() && lastTaskEnded(); }
 };
 
 /** Every file and link under `folder` with its bytes: what must stay as it was. */
