@@ -35,14 +35,13 @@ protected:
         const auto& pages = window->tabView()->pages();
         const auto found = std::ranges::find(pages, window->pages().changesPage);
         ASSERT_NE(found, pages.end());
-        const auto& tab = window->tabStrip()->tabs().at(std::size_t(found - pages.begin()));
         if (window->tabView()->currentPage() == window->pages().changesPage) {
             // Already the current tab (the first one): a click changes nothing, a refresh shows the repository.
             glimra::ui::MenuItem* refresh = menuItem("Repository", "Refresh");
             ASSERT_NE(refresh, nullptr);
             refresh->trigger();
         } else {
-            click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
+            clickTab(std::size_t(found - pages.begin()));
         }
         ASSERT_TRUE(page().isVisible());
         ASSERT_EQ(page().repoPath(), repo);

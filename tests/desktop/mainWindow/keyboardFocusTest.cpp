@@ -49,13 +49,6 @@ protected:
         }));
     }
 
-    /** Clicks the toolbar tab with that index, as a user switches pages. */
-    void clickTab(std::size_t index)
-    {
-        const auto& tab = window->tabStrip()->tabs().at(index);
-        click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
-    }
-
     /** Types on the keyboard: the keys reach whichever window has the input focus. */
     void typeOnKeyboard(const std::string& text)
     {

@@ -9,6 +9,7 @@
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
+#include "desktop/mainWindow/toolbarTabStrip.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuBar.h"
@@ -77,6 +78,12 @@ protected:
     Point centreOf(const glimra::ui::Widget& widget)
     {
         return widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
+    }
+    /** Clicks the toolbar tab with that index, as a user switches pages. */
+    void clickTab(std::size_t index)
+    {
+        const auto& tab = window->tabStrip()->tabs().at(index);
+        click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
     }
 
     /** Turns the UI loop until `done` holds; false after 60 s. Workers' results arrive as posts. */
