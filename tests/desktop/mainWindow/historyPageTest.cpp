@@ -95,6 +95,18 @@ protected:
         merge = sandbox.headId(repo);
     }
 
+    /** `name`: a root commit and `topics` branches forked from it and left open, a lane each; HEAD on the last one made. */
+    void makeOpenTopics(const std::string& name, int topics)
+    {
+        repo = sandbox.makeRepo(name);
+        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+        for (int i = 0; i < topics; ++i) {
+            sandbox.checkout(repo, root);
+            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+        }
+    }
+
     HistoryPage* page() { return window->pages().historyPage; }
 
     /** Opens the repository and waits until the history is streamed and HEAD's details are shown. */
@@ -473,13 +485,7 @@ TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
 TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
 {
     // Forty topics forked from the root and left open: forty lanes pass every row above.
-    repo = sandbox.makeRepo("wide");
-    root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
-    for (int i = 0; i < 40; ++i) {
-        sandbox.checkout(repo, root);
-        sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
-        sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
-    }
+    makeOpenTopics("wide", 40);
     sandbox.checkout(repo, "topic0");
     merge = sandbox.headId(repo);
     ASSERT_TRUE(window->openRepository(repo).has_value());
@@ -552,13 +558,7 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
         makeWindow();
         window->setGeometry({ 0, 0, c.windowWidth, 675 });
         app.offscreen().processPending();
-        repo = sandbox.makeRepo("columns" + std::to_string(repoNumber++));
-        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
-        for (int i = 0; i < c.lanes; ++i) {
-            sandbox.checkout(repo, root);
-            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
-            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
-        }
+        makeOpenTopics("columns" + std::to_string(repoNumber++), c.lanes);
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
             return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
