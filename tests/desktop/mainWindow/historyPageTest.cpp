@@ -108,6 +108,12 @@ protected:
     }
 
     HistoryPage* page() { return window->pages().historyPage; }
+    /** Whether the whole history is streamed into the table and a row is picked. */
+    bool historyListed()
+    {
+        return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
+            && page()->historyTable()->currentRow();
+    }
 
     /** Opens the repository and waits until the history is streamed and HEAD's details are shown. */
     void open()
@@ -118,10 +124,8 @@ protected:
         glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
-            auto* p = page();
-            return p->commitPager() && p->commitPager()->isStreamComplete() && p->historyTable()
-                && p->historyTable()->currentRow() && p->snapshot().detail.hash == merge
-                && !p->snapshot().detail.files.empty() && snapshots == 6;
+            return historyListed() && page()->snapshot().detail.hash == merge && !page()->snapshot().detail.files.empty()
+                && snapshots == 6;
         })) << "the page never settled";
     }
 
@@ -489,10 +493,7 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     sandbox.checkout(repo, "topic0");
     merge = sandbox.headId(repo);
     ASSERT_TRUE(window->openRepository(repo).has_value());
-    ASSERT_TRUE(runUntil([&] {
-        return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
-            && page()->historyTable()->currentRow();
-    }));
+    ASSERT_TRUE(runUntil([&] { return historyListed(); }));
     auto* table = page()->historyTable();
     ASSERT_TRUE(runUntil([&] { return table->graphContentWidth() > 400; }));
     const int graphWidth = table->columns()[0].width;
@@ -561,9 +562,7 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
         makeOpenTopics("columns" + std::to_string(repoNumber++), c.lanes);
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
-            return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
-                && page()->historyTable()->currentRow()
-                && page()->snapshot().detail.hash == page()->snapshot().headHash
+            return historyListed() && page()->snapshot().detail.hash == page()->snapshot().headHash
                 && !page()->snapshot().detail.files.empty()
                 && (c.lanes == 0 || page()->historyTable()->graphContentWidth() > 150);
         }));
