@@ -62,9 +62,7 @@ protected:
         ASSERT_NE(dialog, window.get());
         glimra::ui::Button* found = findButton(*dialog, button);
         ASSERT_NE(found, nullptr) << button;
-        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog);
-        native.pressMouse(centreOf(*found));
-        native.releaseMouse(centreOf(*found));
+        clickIn(*dialog, *found);
     }
     /** After the dialog: keys typed reach the search field that had the focus, and Ctrl+O the window's command. */
     void expectTheKeyboardBackOnTheSearchField()

@@ -79,6 +79,13 @@ protected:
     {
         return widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
     }
+    /** Clicks the widget in another window, a dialog over the main one. */
+    void clickIn(glimra::ui::Window& in, const glimra::ui::Widget& widget)
+    {
+        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(in);
+        native.pressMouse(centreOf(widget));
+        native.releaseMouse(centreOf(widget));
+    }
     /** Clicks the toolbar tab with that index, as a user switches pages. */
     void clickTab(std::size_t index)
     {

@@ -159,13 +159,6 @@ protected:
     {
         return findWidget<glimra::ui::PushButton>(root, [&](glimra::ui::PushButton& b) { return b.text() == text; });
     }
-    void clickIn(glimra::ui::Window& in, const glimra::ui::Widget& widget)
-    {
-        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(in);
-        const Point p = widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
-        native.pressMouse(p);
-        native.releaseMouse(p);
-    }
 
     /**
      * Answers the next modal dialog from inside its loop: a timer looks for it
