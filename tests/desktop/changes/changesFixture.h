@@ -150,22 +150,6 @@ protected:
         std::ranges::replace(out, '\0', '\n');
         return out;
     }
-
-    void type(const std::string& utf8)
-    {
-        for (std::size_t i = 0; i < utf8.size();) {
-            std::size_t length = 1;
-            const auto lead = static_cast<unsigned char>(utf8[i]);
-            if (lead >= 0xF0)
-                length = 4;
-            else if (lead >= 0xE0)
-                length = 3;
-            else if (lead >= 0xC0)
-                length = 2;
-            key(Key::Character, KeyModifier::None, utf8.substr(i, length));
-            i += length;
-        }
-    }
 };
 
 } // namespace vantor::test

@@ -147,8 +147,7 @@ protected:
     void typeSearch(const std::string& text)
     {
         window->searchBox()->textField()->setFocus(true);
-        for (char c : text)
-            key(Key::Character, KeyModifier::None, std::string(1, c));
+        type(text);
         advance(500);
     }
     std::vector<std::string> popupTitles()

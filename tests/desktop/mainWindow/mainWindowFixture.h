@@ -70,6 +70,22 @@ protected:
 
     glimra::ui::offscreen::OffscreenWindow& native() { return glimra::ui::offscreen::OffscreenApplication::windowOf(*window); }
     void key(Key k, KeyModifier m = KeyModifier::None, const std::string& text = {}) { native().pressKey(k, m, text); }
+    /** Types the text into the focused widget, one key per character (code point). */
+    void type(const std::string& utf8)
+    {
+        for (std::size_t i = 0; i < utf8.size();) {
+            std::size_t length = 1;
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            if (lead >= 0xF0)
+                length = 4;
+            else if (lead >= 0xE0)
+                length = 3;
+            else if (lead >= 0xC0)
+                length = 2;
+            key(Key::Character, KeyModifier::None, utf8.substr(i, length));
+            i += length;
+        }
+    }
     void click(Point p)
     {
         native().pressMouse(p, glimra::ui::MouseButton::Left, KeyModifier::None);

@@ -144,11 +144,6 @@ protected:
         tree().selectItem(row);
         tree().setFocus(true);
     }
-    void typeText(const std::string& text)
-    {
-        for (char c : text)
-            key(Key::Character, KeyModifier::None, std::string(1, c));
-    }
 
     template<typename T>
     static T* findWidget(glimra::ui::Widget& root, const std::function<bool(T&)>& matches)
