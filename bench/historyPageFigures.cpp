@@ -35,6 +35,7 @@
 
 #include "foundation/settingsStore.h"
 #include "bench/gitLogTiming.h"
+#include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/changes/changesPage.h"
@@ -83,28 +84,19 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
 using vantor::testing::allWidgets;
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vantor::bench::threadCpuMilliseconds;
 using vantor::desktop::HistoryPage;
 namespace fs = std::filesystem;
 
 double milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-/** CPU time of this thread: what a slice costs the UI thread, without the moments a busy machine preempts it. */
-double threadCpuMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 std::string loadAverage()

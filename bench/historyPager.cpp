@@ -12,6 +12,7 @@
 // sizes.
 
 #include "bench/gitLogTiming.h"
+#include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -31,7 +32,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,19 +52,13 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vantor::bench::threadCpuMilliseconds;
 using vantor::desktop::CommitPager;
 using vantor::desktop::CommitStore;
 
 double milliseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double threadCpuMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 std::size_t commitCount()
