@@ -36,7 +36,9 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
+#include "tests/support/coroutineRunner.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +57,8 @@
 namespace {
 
 using namespace vantor::desktop;
+using vantor::testing::gitRunsInTrace;
+using vantor::testing::runSync;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -175,29 +179,6 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
 }
 BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
-/** Runs one loader query to its end on this thread. */
-template<typename T>
-std::expected<T, std::error_code> runQuery(boost::asio::awaitable<std::expected<T, std::error_code>> query)
-{
-    boost::asio::io_context io;
-    std::expected<T, std::error_code> result = std::unexpected(std::make_error_code(std::errc::interrupted));
-    boost::asio::co_spawn(io, std::move(query), [&](std::exception_ptr, std::expected<T, std::error_code> value) {
-        result = std::move(value);
-    });
-    io.run();
-    return result;
-}
-
-/** The lines of a GIT_TRACE log that start git with `command`. */
-std::size_t gitRunsIn(const fs::path& trace, const std::string& command)
-{
-    std::ifstream file(trace);
-    std::size_t runs = 0;
-    for (std::string line; std::getline(file, line);)
-        runs += line.find("trace: built-in: git " + command) != std::string::npos;
-    return runs;
-}
-
 // The tree's first level as the page lists it: given the untracked paths of the status its
 // lists came from, beside the same listing walking the working tree for untracked files itself.
 // Goal: opening the page walks the working tree for untracked files once, in git status.
@@ -206,7 +187,7 @@ void BM_RootListingGitRuns(benchmark::State& state)
     Fixture& f = fixture();
     vantor::SettingsStore settings(f.sandbox.path("data-root") / "vantor.db");
     GitRepoLoader loader(&settings);
-    auto status = runQuery(loader.loadWorkingChanges(f.repo));
+    auto status = runSync(loader.loadWorkingChanges(f.repo));
     auto untracked = std::make_shared<std::vector<std::string>>();
     for (const WorkingFileChange& change : status ? status->unstaged : std::vector<WorkingFileChange> {}) {
         if (change.untracked)
@@ -217,10 +198,10 @@ void BM_RootListingGitRuns(benchmark::State& state)
     std::size_t entries = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        auto listed = runQuery(loader.listDirChildren(f.repo, "", untracked));
+        auto listed = runSync(loader.listDirChildren(f.repo, "", untracked));
         const double listing = millisecondsSince(start);
         start = Clock::now();
-        auto walked = runQuery(loader.listDirChildren(f.repo, ""));
+        auto walked = runSync(loader.listDirChildren(f.repo, ""));
         bestWalking = std::min(bestWalking, millisecondsSince(start));
         bestListing = std::min(bestListing, listing);
         entries = listed ? listed->size() : 0;
@@ -232,15 +213,15 @@ void BM_RootListingGitRuns(benchmark::State& state)
     const fs::path trace = f.sandbox.path("root-listing-trace");
     fs::remove(trace);
     ::setenv("GIT_TRACE", trace.c_str(), 1);
-    runQuery(loader.loadWorkingChanges(f.repo));
-    runQuery(loader.listDirChildren(f.repo, "", untracked));
+    runSync(loader.loadWorkingChanges(f.repo));
+    runSync(loader.listDirChildren(f.repo, "", untracked));
     ::unsetenv("GIT_TRACE");
-    const std::size_t walks = gitRunsIn(trace, "status") + gitRunsIn(trace, "ls-files --others --exclude-standard");
+    const std::size_t walks = gitRunsInTrace(trace, "status") + gitRunsInTrace(trace, "ls-files --others --exclude-standard");
     state.counters["entries"] = double(entries);
     state.counters["rootListingMs"] = bestListing;
     state.counters["walkingListingMs"] = bestWalking;
     state.counters["untrackedWalks"] = double(walks);
-    state.counters["ignoredWalks"] = double(gitRunsIn(trace, "ls-files --others --ignored"));
+    state.counters["ignoredWalks"] = double(gitRunsInTrace(trace, "ls-files --others --ignored"));
     state.SetLabel(verdict("<= 1 untracked walk", walks <= 1));
 }
 BENCHMARK(BM_RootListingGitRuns)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

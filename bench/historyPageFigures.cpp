@@ -35,6 +35,7 @@
 
 #include "foundation/settingsStore.h"
 #include "bench/gitLogTiming.h"
+#include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/changes/changesPage.h"
@@ -83,14 +84,13 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
 using vantor::testing::allWidgets;
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vantor::bench::threadCpuMilliseconds;
 using vantor::desktop::HistoryPage;
 namespace fs = std::filesystem;
 
@@ -99,20 +99,21 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-/** CPU time of this thread: what a slice costs the UI thread, without the moments a busy machine preempts it. */
-double threadCpuMilliseconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 std::string loadAverage()
 {
     std::ifstream file("/proc/loadavg");
     std::string one, five, fifteen;
     file >> one >> five >> fifteen;
     return "load " + one + " " + five + " " + fifteen;
+}
+
+/**
+ * The label of a benchmark held to the goal of no UI slice over 8 ms of the UI
+ * thread's CPU time: whether the worst slice met it, which runs count, the load.
+ */
+std::string cpuSliceVerdict(double worstCpuMs, const std::string& runs)
+{
+    return std::string(worstCpuMs <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU " + runs + "; " + loadAverage();
 }
 
 // [SECTION] The UI loop
@@ -345,8 +346,16 @@ fs::path millionCommitRepo()
 /** bench_historyPager's wide history: 200,000 commits, hundreds of lanes, about 3,000 refs (1,000 annotated tags). */
 fs::path wideHistoryRepo()
 {
-    const char* root = std::getenv("VANTOR_BENCH_DIR");
-    return fs::path(root ? root : "/tmp/vantor-bench") / "wide-200000-v1";
+    return benchHistory("wide-200000-v1");
+}
+
+/** Whether bench_historyPager has made `repo`; when it has not, the benchmark is skipped saying so. */
+bool historyMade(benchmark::State& state, const fs::path& repo)
+{
+    if (fs::exists(repo / ".complete"))
+        return true;
+    state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    return false;
 }
 
 enum class Badges { NotNeeded, Needed };
@@ -375,10 +384,8 @@ bool showsRealRows(HistoryPage& page, Badges badges)
 void BM_OpenToFirstPaintedRows(benchmark::State& state)
 {
     const fs::path repo = state.range(0) ? wideHistoryRepo() : millionCommitRepo();
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    if (!historyMade(state, repo))
         return;
-    }
     vantor::testing::GitSandbox sandbox;
     Figures firstRows;
     Figures withBadges;
@@ -431,10 +438,8 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
 {
     const bool search = state.range(0) != 0;
     const fs::path repo = millionCommitRepo();
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    if (!historyMade(state, repo))
         return;
-    }
     const double gitLogMs = vantor::bench::timeGitLogSeconds(repo, true) * 1000;
     vantor::testing::GitSandbox sandbox;
     Figures cpuSlices, typingSlices, followingSlices, wallSlices, indexed, popupAfterPause;
@@ -505,13 +510,10 @@ BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)
  */
 void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
 {
-    const char* const names[] = { "history-1000000-v1", "wide-200000-v1", "gitlike-200000-v1" };
-    const std::string name = names[state.range(0)];
-    const fs::path repo = benchHistory(name);
-    if (!fs::exists(repo / ".complete")) {
-        state.SkipWithError(("run bench_historyPager first: it makes " + repo.string()).c_str());
+    const fs::path repos[] = { millionCommitRepo(), wideHistoryRepo(), benchHistory("gitlike-200000-v1") };
+    const fs::path repo = repos[state.range(0)];
+    if (!historyMade(state, repo))
         return;
-    }
     vantor::testing::GitSandbox sandbox;
     Figures cpuSlices, wallSlices;
     int iteration = 0;
@@ -535,8 +537,7 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs), "
-        + name + "; " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->ArgNames({ "shape" })
@@ -752,8 +753,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
-        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -821,8 +821,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED")
-        + " goal: slices <= 8 ms CPU (worst of the runs, opening and leaving); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -882,8 +881,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveCpuSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
-    const bool met = std::max(cpuSlices.worst(), leaveSlices.worst()) <= 8;
-    state.SetLabel(std::string(met ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(std::max(cpuSlices.worst(), leaveSlices.worst()), "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -920,8 +918,7 @@ void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel(std::string(cpuSlices.worst() <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU (worst of the runs); "
-        + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -12,6 +12,7 @@
 // sizes.
 
 #include "bench/gitLogTiming.h"
+#include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -31,7 +32,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +52,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vantor::bench::threadCpuMilliseconds;
 using vantor::desktop::CommitPager;
 using vantor::desktop::CommitStore;
 
@@ -60,29 +61,11 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double threadCpuMilliseconds()
+/** How many commits a generated history has: the number in the environment variable `variable`, or `fallback`. */
+std::size_t commitCount(const char* variable, std::size_t fallback)
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-std::size_t commitCount()
-{
-    const char* text = std::getenv("VANTOR_BENCH_COMMITS");
-    return text ? std::stoul(text) : 1'000'000;
-}
-
-std::size_t wideCommitCount()
-{
-    const char* text = std::getenv("VANTOR_BENCH_WIDE_COMMITS");
-    return text ? std::stoul(text) : 200'000;
-}
-
-std::size_t gitLikeCommitCount()
-{
-    const char* text = std::getenv("VANTOR_BENCH_GITLIKE_COMMITS");
-    return text ? std::stoul(text) : 200'000;
+    const char* text = std::getenv(variable);
+    return text ? std::stoul(text) : fallback;
 }
 
 std::filesystem::path gitExecutable()
@@ -127,14 +110,14 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
         vantor::testing::HistoryShape shape;
         std::string name;
         if (kind == Shape::Long) {
-            shape.commits = commitCount();
+            shape.commits = commitCount("VANTOR_BENCH_COMMITS", 1'000'000);
             shape.branches = 16;
             shape.mergeChance = 0.02;
             shape.skewChance = 0.001;
             shape.tags = 200;
             name = "history-" + std::to_string(shape.commits) + "-v1";
         } else if (kind == Shape::Wide) {
-            shape.commits = wideCommitCount();
+            shape.commits = commitCount("VANTOR_BENCH_WIDE_COMMITS", 200'000);
             shape.openTopics = 400;
             shape.topicLength = 400;
             shape.topicForkAge = 20000;
@@ -143,7 +126,7 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
             shape.seed = 7;
             name = "wide-" + std::to_string(shape.commits) + "-v1";
         } else {
-            shape.commits = gitLikeCommitCount();
+            shape.commits = commitCount("VANTOR_BENCH_GITLIKE_COMMITS", 200'000);
             shape.openTopics = 300;
             shape.topicMinLength = 1;
             shape.keepMergedTopics = false;

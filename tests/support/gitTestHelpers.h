@@ -1,13 +1,16 @@
 #pragma once
 
 // Helpers shared by the git process tests: fake git scripts (writeScript) and
-// watching processes end (processEnds) come from process.h.
+// watching processes end (processEnds) come from process.h; the git runs a
+// GIT_TRACE log names are counted here, and a commit made to hang.
 
+#include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor::testing {
@@ -21,6 +24,26 @@ inline std::vector<std::string> readNulSeparated(const std::filesystem::path& pa
     while (std::getline(file, entry, '\0'))
         entries.push_back(entry);
     return entries;
+}
+
+/** The lines of the GIT_TRACE log `trace` that start git with `command` ("ls-files --others"); none without a log. */
+inline std::size_t gitRunsInTrace(const std::filesystem::path& trace, std::string_view command)
+{
+    const std::string run = "git " + std::string(command);
+    std::ifstream file(trace);
+    std::size_t runs = 0;
+    for (std::string line; std::getline(file, line);)
+        runs += line.find(run) != std::string::npos;
+    return runs;
+}
+
+/** A pre-commit hook, for every repository of the sandbox's HOME, that touches the file it returns and then never ends. */
+inline std::filesystem::path installHangingPreCommitHook(GitSandbox& sandbox)
+{
+    const std::filesystem::path started = sandbox.path("hook-started");
+    writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
+    sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
+    return started;
 }
 
 } // namespace vantor::testing

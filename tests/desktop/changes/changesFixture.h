@@ -35,14 +35,13 @@ protected:
         const auto& pages = window->tabView()->pages();
         const auto found = std::ranges::find(pages, window->pages().changesPage);
         ASSERT_NE(found, pages.end());
-        const auto& tab = window->tabStrip()->tabs().at(std::size_t(found - pages.begin()));
         if (window->tabView()->currentPage() == window->pages().changesPage) {
             // Already the current tab (the first one): a click changes nothing, a refresh shows the repository.
             glimra::ui::MenuItem* refresh = menuItem("Repository", "Refresh");
             ASSERT_NE(refresh, nullptr);
             refresh->trigger();
         } else {
-            click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
+            clickTab(std::size_t(found - pages.begin()));
         }
         ASSERT_TRUE(page().isVisible());
         ASSERT_EQ(page().repoPath(), repo);
@@ -150,22 +149,6 @@ protected:
         std::string out = sandbox.git(repo, args);
         std::ranges::replace(out, '\0', '\n');
         return out;
-    }
-
-    void type(const std::string& utf8)
-    {
-        for (std::size_t i = 0; i < utf8.size();) {
-            std::size_t length = 1;
-            const auto lead = static_cast<unsigned char>(utf8[i]);
-            if (lead >= 0xF0)
-                length = 4;
-            else if (lead >= 0xE0)
-                length = 3;
-            else if (lead >= 0xC0)
-                length = 2;
-            key(Key::Character, KeyModifier::None, utf8.substr(i, length));
-            i += length;
-        }
     }
 };
 

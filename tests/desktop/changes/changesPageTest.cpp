@@ -14,6 +14,7 @@
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/event.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <fstream>
@@ -388,14 +389,7 @@ TEST_F(ChangesPageTest, TheTreeTakesUntrackedFilesFromTheStatusInsteadOfWalkingA
         sandbox.writeFile(repo, file, "untracked\n");
     const fs::path trace = sandbox.path("git-trace");
     vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
-    auto untrackedWalks = [&] {
-        std::ifstream file(trace);
-        std::string line;
-        std::size_t walks = 0;
-        while (std::getline(file, line))
-            walks += line.find("git ls-files --others --exclude-standard") != std::string::npos;
-        return walks;
-    };
+    auto untrackedWalks = [&] { return vantor::testing::gitRunsInTrace(trace, "ls-files --others --exclude-standard"); };
 
     openOnChanges(repo);
     for (const char* top : {"src/", "scratch/", "build/", "notes.txt", "README.md"})

@@ -106,9 +106,9 @@ TEST_F(BranchTest, ANewBranchIsMadeFromTheGivenStartPointAndCheckedOutInOneStep)
     sandbox.git(repo, {"fetch", "-q", "origin"});
     sandbox.git(repo, {"tag", "release", second});
 
-    const auto checkout = makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release");
+    auto checkout = makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release");
     EXPECT_EQ(checkout->title(), "Checkout release");
-    const GitCommandResult made = run(makeGitRepoCheckoutNewBranchCommand("release", "refs/remotes/origin/release"));
+    const GitCommandResult made = run(std::move(checkout));
     EXPECT_EQ(made.exitCode, 0) << made.errorMessage;
     EXPECT_EQ(sandbox.git(repo, {"symbolic-ref", "HEAD"}), "refs/heads/release\n");
     EXPECT_EQ(sandbox.headId(repo), first);

@@ -11,7 +11,10 @@
 #include "glimra/ui/pushButton.h"
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor::test {
@@ -24,6 +27,35 @@ protected:
     static constexpr std::string_view pngOurs = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR ours"sv;
     static constexpr std::string_view pngTheirs = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR theirs\xFF\x00\x01"sv;
 
+    /** What a commit makes of each path: its new bytes, or nothing where it deletes the file. */
+    using FileChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    /**
+     * "project" with `base` committed, then `ours` committed on main and
+     * `theirs` on topic, both from that base; main is checked out and topic
+     * not yet merged.
+     */
+    std::filesystem::path makeDivergedRepo(const FileChanges& base, const FileChanges& ours, const FileChanges& theirs)
+    {
+        auto repo = sandbox.makeRepo("project");
+        const auto commit = [&](const FileChanges& changes, std::string_view message) {
+            for (const auto& [path, bytes] : changes) {
+                if (bytes)
+                    sandbox.writeFile(repo, path, *bytes);
+                else
+                    std::filesystem::remove(repo / path);
+            }
+            sandbox.commitAll(repo, message);
+        };
+        commit(base, "base");
+        sandbox.branch(repo, "topic");
+        commit(ours, "ours");
+        sandbox.checkout(repo, "topic");
+        commit(theirs, "theirs");
+        sandbox.checkout(repo, "main");
+        return repo;
+    }
+
     /**
      * main and topic both change, add or delete files from one base; merging
      * topic into main stops with: a.txt both modified (two conflicts),
@@ -33,38 +65,35 @@ protected:
      */
     std::filesystem::path makeConflictedRepo()
     {
-        auto repo = sandbox.makeRepo("project");
-        sandbox.writeFile(repo, "a.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\n");
-        sandbox.writeFile(repo, "crlf.txt", "first\r\nsecond\r\nthird\r\n");
-        sandbox.writeFile(repo, "gone.txt", "base\n");
-        sandbox.writeFile(repo, "kept.txt", "base\n");
-        sandbox.writeFile(repo, "image.png", std::string(pngOurs.substr(0, 8)) + std::string(1, '\0') + "base");
-        sandbox.writeFile(repo, "latin1.txt", "caf\xE9\nbase\n");
-        sandbox.writeFile(repo, "z.txt", "z\n");
-        sandbox.commitAll(repo, "base");
-        sandbox.branch(repo, "topic");
-
-        sandbox.writeFile(repo, "a.txt", "one\nTWO ours\nthree\nfour\nfive\nsix\nseven\nEIGHT ours\nnine\nten\n");
-        sandbox.writeFile(repo, "both.txt", "ours added\n");
-        sandbox.writeFile(repo, "crlf.txt", "first\r\nsecond ours\r\nthird\r\n");
-        std::filesystem::remove(repo / "gone.txt");
-        sandbox.writeFile(repo, "kept.txt", "base\nchanged by us\n");
-        sandbox.writeFile(repo, "image.png", pngOurs);
-        sandbox.writeFile(repo, "latin1.txt", "caf\xE9\nours \xE0\n");
-        sandbox.commitAll(repo, "ours");
-
-        sandbox.checkout(repo, "topic");
-        sandbox.writeFile(repo, "a.txt", "one\nTWO theirs\nthree\nfour\nfive\nsix\nseven\nEIGHT theirs\nnine\nten\n");
-        sandbox.writeFile(repo, "both.txt", "theirs added\n");
-        sandbox.writeFile(repo, "crlf.txt", "first\r\nsecond theirs\r\nthird\r\n");
-        sandbox.writeFile(repo, "gone.txt", "base\nchanged by them\n");
-        std::filesystem::remove(repo / "kept.txt");
-        sandbox.writeFile(repo, "image.png", pngTheirs);
-        sandbox.writeFile(repo, "latin1.txt", "caf\xE9\ntheirs \xE8\n");
-        sandbox.writeFile(repo, "z.txt", "z\nfrom topic\n");
-        sandbox.commitAll(repo, "theirs");
-
-        sandbox.checkout(repo, "main");
+        auto repo = makeDivergedRepo(
+            {
+                { "a.txt", "one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten\n" },
+                { "crlf.txt", "first\r\nsecond\r\nthird\r\n" },
+                { "gone.txt", "base\n" },
+                { "kept.txt", "base\n" },
+                { "image.png", std::string(pngOurs.substr(0, 8)) + std::string(1, '\0') + "base" },
+                { "latin1.txt", "caf\xE9\nbase\n" },
+                { "z.txt", "z\n" },
+            },
+            {
+                { "a.txt", "one\nTWO ours\nthree\nfour\nfive\nsix\nseven\nEIGHT ours\nnine\nten\n" },
+                { "both.txt", "ours added\n" },
+                { "crlf.txt", "first\r\nsecond ours\r\nthird\r\n" },
+                { "gone.txt", std::nullopt },
+                { "kept.txt", "base\nchanged by us\n" },
+                { "image.png", std::string(pngOurs) },
+                { "latin1.txt", "caf\xE9\nours \xE0\n" },
+            },
+            {
+                { "a.txt", "one\nTWO theirs\nthree\nfour\nfive\nsix\nseven\nEIGHT theirs\nnine\nten\n" },
+                { "both.txt", "theirs added\n" },
+                { "crlf.txt", "first\r\nsecond theirs\r\nthird\r\n" },
+                { "gone.txt", "base\nchanged by them\n" },
+                { "kept.txt", std::nullopt },
+                { "image.png", std::string(pngTheirs) },
+                { "latin1.txt", "caf\xE9\ntheirs \xE8\n" },
+                { "z.txt", "z\nfrom topic\n" },
+            });
         const auto merge = sandbox.tryGit(repo, { "merge", "--no-edit", "topic" });
         EXPECT_NE(merge.exitCode, 0) << "the merge stops with conflicts";
         return repo;

@@ -194,23 +194,13 @@ TEST_F(ConflictResolutionPageTest, NeverHandsOneFileTextOverUnderAnotherPath)
 // holds: an emptied __init__.py, or only text that looks like conflict markers.
 TEST_F(ConflictResolutionPageTest, KeepingAModifyDeleteFileKeepsItEvenEmptyOrAllMarkers)
 {
-    const auto repo = sandbox.makeRepo("project");
     const std::string markersOnly = "<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n";
-    sandbox.writeFile(repo, "pkg/__init__.py", "VERSION = 1\n");
-    sandbox.writeFile(repo, "marks.txt", "base\n");
-    sandbox.writeFile(repo, "gone.txt", "base\n");
-    sandbox.commitAll(repo, "base");
-    sandbox.branch(repo, "topic");
-    std::filesystem::remove(repo / "pkg/__init__.py");
-    sandbox.writeFile(repo, "marks.txt", markersOnly);
-    sandbox.writeFile(repo, "gone.txt", "");
-    sandbox.commitAll(repo, "ours");
-    sandbox.checkout(repo, "topic");
-    sandbox.writeFile(repo, "pkg/__init__.py", ""); // emptied where the other side deleted it
-    std::filesystem::remove(repo / "marks.txt");
-    std::filesystem::remove(repo / "gone.txt");
-    sandbox.commitAll(repo, "theirs");
-    sandbox.checkout(repo, "main");
+    const auto repo = makeDivergedRepo(
+        { { "pkg/__init__.py", "VERSION = 1\n" }, { "marks.txt", "base\n" }, { "gone.txt", "base\n" } },
+        { { "pkg/__init__.py", std::nullopt }, { "marks.txt", markersOnly }, { "gone.txt", "" } },
+        { { "pkg/__init__.py", "" }, // emptied where the other side deleted it
+          { "marks.txt", std::nullopt },
+          { "gone.txt", std::nullopt } });
     ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
     openPage(repo);
 
@@ -247,21 +237,14 @@ TEST_F(ConflictResolutionPageTest, KeepingAModifyDeleteFileKeepsItEvenEmptyOrAll
 // conflict of any size is staged only after the user agreed.
 TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMarkersUnsaid)
 {
-    const auto repo = sandbox.makeRepo("project");
     const std::string example = "<<<<<<< HEAD\nmine\n=======\nyours\n>>>>>>> branch\n";
-    sandbox.writeFile(repo, ".gitattributes", "*.md conflict-marker-size=10\n");
-    sandbox.writeFile(repo, "guide.md", "intro\nbase line\noutro\n");
-    sandbox.writeFile(repo, "notes.md", "top\nbase\nbottom\n");
-    sandbox.commitAll(repo, "base");
-    sandbox.branch(repo, "topic");
-    sandbox.writeFile(repo, "guide.md", "intro\nours line\noutro\n");
-    sandbox.writeFile(repo, "notes.md", "top\n" + example + "bottom\n"); // a document about conflicts
-    sandbox.commitAll(repo, "ours");
-    sandbox.checkout(repo, "topic");
-    sandbox.writeFile(repo, "guide.md", "intro\ntheirs line\noutro\n");
-    sandbox.writeFile(repo, "notes.md", "top\ntheirs\nbottom\n");
-    sandbox.commitAll(repo, "theirs");
-    sandbox.checkout(repo, "main");
+    const auto repo = makeDivergedRepo(
+        { { ".gitattributes", "*.md conflict-marker-size=10\n" },
+          { "guide.md", "intro\nbase line\noutro\n" },
+          { "notes.md", "top\nbase\nbottom\n" } },
+        { { "guide.md", "intro\nours line\noutro\n" },
+          { "notes.md", "top\n" + example + "bottom\n" } }, // a document about conflicts
+        { { "guide.md", "intro\ntheirs line\noutro\n" }, { "notes.md", "top\ntheirs\nbottom\n" } });
     ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
     ASSERT_NE(sandbox.readFile(repo, "guide.md").find("<<<<<<<<<< HEAD\n"), std::string::npos) << "git wrote ten-byte markers";
     openPage(repo);

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -21,14 +20,10 @@ protected:
     /** A program that, whenever it starts, notes its name and arguments in ran() and leaves a stray file where it runs. */
     fs::path spyProgram(const std::string& name)
     {
-        fs::path program = sandbox.path("programs") / name;
-        fs::create_directories(program.parent_path());
-        std::ofstream(program) << "#!/bin/sh\n"
-                               << "echo \"" << name << " $*\" >> '" << ran().string() << "'\n"
-                               << ": > vantor-stray-" << name << "\n"
-                               << "exit 1\n";
-        ::chmod(program.c_str(), 0755);
-        return program;
+        return writeScript(sandbox.path("programs"), name,
+                           "echo \"" + name + " $*\" >> '" + ran().string() + "'\n"
+                           ": > vantor-stray-" + name + "\n"
+                           "exit 1\n");
     }
     fs::path ran() const { return sandbox.path("ran.log"); }
     std::string ranText() const

@@ -1,6 +1,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <algorithm>
@@ -299,8 +300,8 @@ TEST_F(WorkTreeTest, StatusUntrackedPathsSpareTheUntrackedWalk)
         ASSERT_TRUE(listed->has_value());
         EXPECT_EQ(fields(**listed), fields(*walked));
         EXPECT_FALSE(walked->empty());
-        EXPECT_EQ(countOf(sandbox.readFile(trace.parent_path(), trace.filename().string()), "git ls-files --others --exclude-standard"), c.walks);
-        EXPECT_EQ(countOf(sandbox.readFile(trace.parent_path(), trace.filename().string()), "git ls-files --others --ignored"), 1u); // the ignored paths
+        EXPECT_EQ(gitRunsInTrace(trace, "ls-files --others --exclude-standard"), c.walks);
+        EXPECT_EQ(gitRunsInTrace(trace, "ls-files --others --ignored"), 1u); // the ignored paths
     }
 }
 

@@ -95,7 +95,25 @@ protected:
         merge = sandbox.headId(repo);
     }
 
+    /** `name`: a root commit and `topics` branches forked from it and left open, a lane each; HEAD on the last one made. */
+    void makeOpenTopics(const std::string& name, int topics)
+    {
+        repo = sandbox.makeRepo(name);
+        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+        for (int i = 0; i < topics; ++i) {
+            sandbox.checkout(repo, root);
+            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+        }
+    }
+
     HistoryPage* page() { return window->pages().historyPage; }
+    /** Whether the whole history is streamed into the table and a row is picked. */
+    bool historyListed()
+    {
+        return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
+            && page()->historyTable()->currentRow();
+    }
 
     /** Opens the repository and waits until the history is streamed and HEAD's details are shown. */
     void open()
@@ -106,10 +124,8 @@ protected:
         glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
-            auto* p = page();
-            return p->commitPager() && p->commitPager()->isStreamComplete() && p->historyTable()
-                && p->historyTable()->currentRow() && p->snapshot().detail.hash == merge
-                && !p->snapshot().detail.files.empty() && snapshots == 6;
+            return historyListed() && page()->snapshot().detail.hash == merge && !page()->snapshot().detail.files.empty()
+                && snapshots == 6;
         })) << "the page never settled";
     }
 
@@ -131,8 +147,7 @@ protected:
     void typeSearch(const std::string& text)
     {
         window->searchBox()->textField()->setFocus(true);
-        for (char c : text)
-            key(Key::Character, KeyModifier::None, std::string(1, c));
+        type(text);
         advance(500);
     }
     std::vector<std::string> popupTitles()
@@ -473,20 +488,11 @@ TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
 TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
 {
     // Forty topics forked from the root and left open: forty lanes pass every row above.
-    repo = sandbox.makeRepo("wide");
-    root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
-    for (int i = 0; i < 40; ++i) {
-        sandbox.checkout(repo, root);
-        sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
-        sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
-    }
+    makeOpenTopics("wide", 40);
     sandbox.checkout(repo, "topic0");
     merge = sandbox.headId(repo);
     ASSERT_TRUE(window->openRepository(repo).has_value());
-    ASSERT_TRUE(runUntil([&] {
-        return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
-            && page()->historyTable()->currentRow();
-    }));
+    ASSERT_TRUE(runUntil([&] { return historyListed(); }));
     auto* table = page()->historyTable();
     ASSERT_TRUE(runUntil([&] { return table->graphContentWidth() > 400; }));
     const int graphWidth = table->columns()[0].width;
@@ -552,18 +558,10 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
         makeWindow();
         window->setGeometry({ 0, 0, c.windowWidth, 675 });
         app.offscreen().processPending();
-        repo = sandbox.makeRepo("columns" + std::to_string(repoNumber++));
-        root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
-        for (int i = 0; i < c.lanes; ++i) {
-            sandbox.checkout(repo, root);
-            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
-            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
-        }
+        makeOpenTopics("columns" + std::to_string(repoNumber++), c.lanes);
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
-            return page()->commitPager() && page()->commitPager()->isStreamComplete() && page()->historyTable()
-                && page()->historyTable()->currentRow()
-                && page()->snapshot().detail.hash == page()->snapshot().headHash
+            return historyListed() && page()->snapshot().detail.hash == page()->snapshot().headHash
                 && !page()->snapshot().detail.files.empty()
                 && (c.lanes == 0 || page()->historyTable()->graphContentWidth() > 150);
         }));

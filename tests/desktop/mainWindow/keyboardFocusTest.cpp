@@ -49,13 +49,6 @@ protected:
         }));
     }
 
-    /** Clicks the toolbar tab with that index, as a user switches pages. */
-    void clickTab(std::size_t index)
-    {
-        const auto& tab = window->tabStrip()->tabs().at(index);
-        click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
-    }
-
     /** Types on the keyboard: the keys reach whichever window has the input focus. */
     void typeOnKeyboard(const std::string& text)
     {
@@ -69,9 +62,7 @@ protected:
         ASSERT_NE(dialog, window.get());
         glimra::ui::Button* found = findButton(*dialog, button);
         ASSERT_NE(found, nullptr) << button;
-        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog);
-        native.pressMouse(centreOf(*found));
-        native.releaseMouse(centreOf(*found));
+        clickIn(*dialog, *found);
     }
     /** After the dialog: keys typed reach the search field that had the focus, and Ctrl+O the window's command. */
     void expectTheKeyboardBackOnTheSearchField()

@@ -9,6 +9,7 @@
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
+#include "desktop/mainWindow/toolbarTabStrip.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuBar.h"
@@ -69,6 +70,22 @@ protected:
 
     glimra::ui::offscreen::OffscreenWindow& native() { return glimra::ui::offscreen::OffscreenApplication::windowOf(*window); }
     void key(Key k, KeyModifier m = KeyModifier::None, const std::string& text = {}) { native().pressKey(k, m, text); }
+    /** Types the text into the focused widget, one key per character (code point). */
+    void type(const std::string& utf8)
+    {
+        for (std::size_t i = 0; i < utf8.size();) {
+            std::size_t length = 1;
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            if (lead >= 0xF0)
+                length = 4;
+            else if (lead >= 0xE0)
+                length = 3;
+            else if (lead >= 0xC0)
+                length = 2;
+            key(Key::Character, KeyModifier::None, utf8.substr(i, length));
+            i += length;
+        }
+    }
     void click(Point p)
     {
         native().pressMouse(p, glimra::ui::MouseButton::Left, KeyModifier::None);
@@ -77,6 +94,19 @@ protected:
     Point centreOf(const glimra::ui::Widget& widget)
     {
         return widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
+    }
+    /** Clicks the widget in another window, a dialog over the main one. */
+    void clickIn(glimra::ui::Window& in, const glimra::ui::Widget& widget)
+    {
+        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(in);
+        native.pressMouse(centreOf(widget));
+        native.releaseMouse(centreOf(widget));
+    }
+    /** Clicks the toolbar tab with that index, as a user switches pages. */
+    void clickTab(std::size_t index)
+    {
+        const auto& tab = window->tabStrip()->tabs().at(index);
+        click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
     }
 
     /** Turns the UI loop until `done` holds; false after 60 s. Workers' results arrive as posts. */

@@ -659,11 +659,8 @@ TEST_F(ProbeTest, GpgIsNotAskedWhereListingWouldWrite)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto home = sandbox.path(std::string("gnupg-") + std::to_string(&c - cases));
-        fs::create_directories(home);
-        fs::permissions(home, fs::perms::owner_all);
+        makeGpgHome(0, home);
         c.make(home);
-        ::setenv("GNUPGHOME", home.c_str(), 1);
-        m_gpgHome = home;
         startGpgAgent(home);
         const auto before = folderState(home);
         EXPECT_EQ(exec(GpgKeyAccessProbe()).summary, c.summary);

@@ -4,7 +4,7 @@
 #include "desktop/git/gitProcessRunner.h"
 
 #include "tests/support/gitTest.h"
-#include "tests/support/process.h"
+#include "tests/support/gitTestHelpers.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -47,15 +47,6 @@ protected:
         return done();
     }
 
-    /** A pre-commit hook for every repository of the test's HOME that never ends; yields the file it touches first. */
-    fs::path installHangingHook()
-    {
-        const fs::path started = sandbox.path("hook-started");
-        vantor::testing::writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
-        sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
-        return started;
-    }
-
     boost::asio::io_context ui;
     vantor::ThreadPool pool { 2 };
     std::optional<CreationOutcome> outcome;
@@ -77,7 +68,7 @@ TEST_F(RepositoryCreationTaskTest, CreatesTheRepository)
 
 TEST_F(RepositoryCreationTaskTest, ACancelStopsAHungCommitAndRemovesTheFolder)
 {
-    const fs::path hookStarted = installHangingHook();
+    const fs::path hookStarted = vantor::testing::installHangingPreCommitHook(sandbox);
     auto task = start("hung");
     ASSERT_TRUE(runUntil([&] { return fs::exists(hookStarted); }));
     task->cancel();
@@ -90,7 +81,7 @@ TEST_F(RepositoryCreationTaskTest, ACancelStopsAHungCommitAndRemovesTheFolder)
 
 TEST_F(RepositoryCreationTaskTest, TheTimeLimitStopsAHungCommitAndRemovesTheFolder)
 {
-    installHangingHook();
+    vantor::testing::installHangingPreCommitHook(sandbox);
     start("slow", std::chrono::milliseconds(200));
     ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->created);

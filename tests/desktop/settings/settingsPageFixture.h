@@ -127,24 +127,6 @@ protected:
         ASSERT_NE(target, nullptr) << "no button " << text;
         clickWidget(target);
     }
-
-    /** Types the text one character (code point) at a time into the focused widget. */
-    void typeText(const std::string& text)
-    {
-        for (std::size_t i = 0; i < text.size();) {
-            std::size_t length = 1;
-            const auto lead = static_cast<unsigned char>(text[i]);
-            if (lead >= 0xf0)
-                length = 4;
-            else if (lead >= 0xe0)
-                length = 3;
-            else if (lead >= 0xc0)
-                length = 2;
-            key(Key::Character, KeyModifier::None, text.substr(i, length));
-            i += length;
-        }
-        settle();
-    }
 };
 
 } // namespace vantor::test

@@ -112,7 +112,7 @@ TEST_F(OperationRefreshTest, ABranchMadeFromTheHistorysContextMenuJoinsTheSideba
     history.contextMenuPopup()->close();
     create->trigger();
     ASSERT_NE(sidebar().newBranchEditor(), nullptr);
-    typeText("from-history");
+    type("from-history");
     key(Key::Return);
     ASSERT_TRUE(runUntil([&] { return item("refs/heads/from-history") != nullptr && allTasksEnded(); }));
     EXPECT_EQ(sandbox.revParse(repo, "refs/heads/from-history"), sandbox.revParse(repo, "HEAD~1"));

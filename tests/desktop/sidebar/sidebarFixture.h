@@ -144,11 +144,6 @@ protected:
         tree().selectItem(row);
         tree().setFocus(true);
     }
-    void typeText(const std::string& text)
-    {
-        for (char c : text)
-            key(Key::Character, KeyModifier::None, std::string(1, c));
-    }
 
     template<typename T>
     static T* findWidget(glimra::ui::Widget& root, const std::function<bool(T&)>& matches)
@@ -158,13 +153,6 @@ protected:
     static glimra::ui::PushButton* buttonIn(glimra::ui::Widget& root, const std::string& text)
     {
         return findWidget<glimra::ui::PushButton>(root, [&](glimra::ui::PushButton& b) { return b.text() == text; });
-    }
-    void clickIn(glimra::ui::Window& in, const glimra::ui::Widget& widget)
-    {
-        auto& native = glimra::ui::offscreen::OffscreenApplication::windowOf(in);
-        const Point p = widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
-        native.pressMouse(p);
-        native.releaseMouse(p);
     }
 
     /**

@@ -80,7 +80,7 @@ TEST_F(SidebarOperationsTest, CreatesRenamesAndDeletesBranchesThroughTheTree)
     ASSERT_NE(sidebar().pendingBranchItem(), nullptr);
     ASSERT_NE(sidebar().newBranchEditor(), nullptr);
     EXPECT_TRUE(sidebar().newBranchEditor()->isOpen());
-    typeText("topic");
+    type("topic");
     key(Key::Return);
     EXPECT_EQ(sidebar().pendingBranchItem(), nullptr);
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
@@ -99,7 +99,7 @@ TEST_F(SidebarOperationsTest, CreatesRenamesAndDeletesBranchesThroughTheTree)
     key(Key::F2);
     ASSERT_NE(sidebar().renameEditor(), nullptr);
     EXPECT_EQ(sidebar().renameEditor()->textField()->text(), "topic");
-    typeText("renamed");
+    type("renamed");
     key(Key::Return);
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(branchesOf(repo), "refs/heads/main\nrefs/heads/renamed\n");
@@ -294,7 +294,7 @@ TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgai
     ASSERT_NE(sidebar().remoteUrlEditor(), nullptr);
     EXPECT_EQ(sidebar().remoteUrlEditor()->textField()->text(), served.string());
     key(Key::Character, KeyModifier::Control, "a");
-    typeText(moved.string());
+    type(moved.string());
     key(Key::Return);
     EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
     EXPECT_EQ(sandbox.git(work, { "remote", "get-url", "origin" }), moved.string() + "\n");

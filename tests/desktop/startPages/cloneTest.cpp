@@ -14,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-using vantor::desktop::TaskRegistry;
 using vantor::desktop::TaskStatus;
 using vantor::test::GitDaemon;
 using vantor::test::StartPagesFixture;
@@ -41,11 +40,7 @@ protected:
         enter(clonePage().destination().parentField(), parent.string());
         clonePage().recurseSubmodulesBox()->setChecked(false);
     }
-    const TaskRegistry::Task& lastTask() { return window->taskRegistry().tasks().back(); }
-    bool lastTaskFinished()
-    {
-        return !window->taskRegistry().tasks().empty() && lastTask().status != TaskStatus::running && !clonePage().isCloning();
-    }
+    bool lastTaskFinished() { return lastTaskEnded() && !clonePage().isCloning(); }
 
     fs::path served;
     std::unique_ptr<GitDaemon> daemon;

@@ -6,8 +6,8 @@
 
 #include "desktop/git/taskRegistry.h"
 #include "glimra/ui/pushButton.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
-#include "tests/support/process.h"
 #include "tests/support/widgetSearch.h"
 
 #include <chrono>
@@ -16,7 +16,6 @@
 #include <sstream>
 
 using vantor::desktop::StatusLine;
-using vantor::desktop::TaskRegistry;
 using vantor::desktop::TaskStatus;
 using vantor::test::StartPagesFixture;
 namespace fs = std::filesystem;
@@ -55,20 +54,7 @@ protected:
         ADD_FAILURE() << "no \"Create repository\" button";
     }
 
-    const TaskRegistry::Task& lastTask() { return window->taskRegistry().tasks().back(); }
-    bool creationEnded()
-    {
-        return !newPage().isCreating() && !window->taskRegistry().tasks().empty() && lastTask().status != TaskStatus::running;
-    }
-
-    /** A pre-commit hook, for every repository of the test's HOME, that says it started and then never ends. */
-    fs::path installHangingHook()
-    {
-        const fs::path started = sandbox.path("hook-started");
-        vantor::testing::writeScript(sandbox.path("hooks"), "pre-commit", "touch '" + started.string() + "'\nexec sleep 600\n");
-        sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", sandbox.path("hooks").string() });
-        return started;
-    }
+    bool creationEnded() { return !newPage().isCreating() && lastTaskEnded(); }
 };
 
 /** Every file and link under `folder` with its bytes: what must stay as it was. */
@@ -217,7 +203,7 @@ TEST_F(NewRepositoryTest, GitVariablesOfTheProgramsCallerLeadNoCommandIntoAnothe
 
 TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceeds)
 {
-    const fs::path hookStarted = installHangingHook();
+    const fs::path hookStarted = vantor::testing::installHangingPreCommitHook(sandbox);
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();
     EXPECT_FALSE(newPage().isVisible()) << "the form is left at once";
@@ -258,7 +244,7 @@ TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceed
 
 TEST_F(NewRepositoryTest, AHungCreationEndsAtItsTimeLimit)
 {
-    installHangingHook();
+    vantor::testing::installHangingPreCommitHook(sandbox);
     newPage().setCreationTimeLimit(std::chrono::milliseconds(300));
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();

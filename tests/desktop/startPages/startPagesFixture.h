@@ -5,6 +5,7 @@
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 
+#include "desktop/git/taskRegistry.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/startPages/cloneRepositoryPage.h"
 #include "desktop/startPages/mainPage.h"
@@ -116,6 +117,14 @@ protected:
         field->setText(text);
         app.offscreen().processPending();
     }
+    /** The task the window started last; there must be one. */
+    const desktop::TaskRegistry::Task& lastTask() { return window->taskRegistry().tasks().back(); }
+    /** Whether the window has started a task and the last one has ended. */
+    bool lastTaskEnded()
+    {
+        return !window->taskRegistry().tasks().empty() && lastTask().status != desktop::TaskStatus::running;
+    }
+
     /** Lets 600 ms pass and the workers' answers arrive. */
     template<typename Done>
     bool settle(Done done)

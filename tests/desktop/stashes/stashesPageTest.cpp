@@ -235,20 +235,14 @@ TEST_F(StashesPageTest, ActionsStayDisabledUntilAListReadAfterTheActionEndedArri
 {
     // The git the window runs holds every "stash pop" until the test lets it go.
     const fs::path gate = sandbox.path("gate");
-    fs::create_directories(gate);
-    const fs::path git = gate / "git";
-    {
-        std::ofstream script(git);
-        script << "#!/bin/sh\n"
-               << "for argument in \"$@\"; do\n"
-               << "  if [ \"$argument\" = pop ]; then\n"
-               << "    : > '" << (gate / "held").string() << "'\n"
-               << "    while [ ! -e '" << (gate / "released").string() << "' ]; do sleep 0.01; done\n"
-               << "  fi\n"
-               << "done\n"
-               << "exec '" << vantor::findProgram("git").value_or("/usr/bin/git") << "' \"$@\"\n";
-    }
-    fs::permissions(git, fs::perms::owner_all);
+    const fs::path git = vantor::testing::writeScript(gate, "git",
+        "for argument in \"$@\"; do\n"
+        "  if [ \"$argument\" = pop ]; then\n"
+        "    : > '" + (gate / "held").string() + "'\n"
+        "    while [ ! -e '" + (gate / "released").string() + "' ]; do sleep 0.01; done\n"
+        "  fi\n"
+        "done\n"
+        "exec '" + vantor::findProgram("git").value_or("/usr/bin/git") + "' \"$@\"\n");
     struct Release { // also when an assertion ends the test early
         fs::path file;
         ~Release() { std::ofstream(file).put('\n'); }
