@@ -4,7 +4,12 @@
 
 #include "tests/desktop/startPages/startPagesFixture.h"
 
+#include "common/searchPath.h"
 #include "desktop/firstRun/firstRunDialog.h"
+#include "tests/support/process.h"
+#include "tests/support/scopedEnvironment.h"
+
+#include <fstream>
 
 #include <thread>
 
@@ -81,9 +86,23 @@ TEST_F(FirstRunTest, RunsTheTenProbesInOrderAndStoresWhatTheyFoundOnContinue)
 TEST_F(FirstRunTest, CancelStoresWhatWasFoundSoFarAndCompletesTheFirstRun)
 {
     settings->replaceGitConfig({ { "user.name", "Left From Before" } });
+    // A git first on the search path that answers only once released: the
+    // version probe is surely still running when Cancel is pressed.
+    const fs::path realGit = vantor::findExecutableOnPath("git");
+    ASSERT_FALSE(realGit.empty());
+    const fs::path released = sandbox.path("released");
+    const fs::path answered = sandbox.path("answered");
+    const fs::path stubs = sandbox.path("held-git");
+    vantor::testing::writeScript(stubs, "git",
+        "while [ ! -e '" + released.string() + "' ]; do sleep 0.01; done\n"
+        "touch '" + answered.string() + "'\nexec '" + realGit.string() + "' \"$@\"\n");
+    const char* path = std::getenv("PATH");
+    vantor::testing::ScopedEnvironment environment("PATH", stubs.string() + ":" + (path ? path : ""));
+
     runScan([&](FirstRunDialog& dialog) {
         if (dialog.probeState(0) != FirstRunDialog::ProbeState::done)
             return false;
+        EXPECT_EQ(dialog.probeState(1), FirstRunDialog::ProbeState::scanning);
         dialog.cancel(); // probe 1 is running: its late answer is dropped
         return true;
     });
@@ -96,6 +115,8 @@ TEST_F(FirstRunTest, CancelStoresWhatWasFoundSoFarAndCompletesTheFirstRun)
     EXPECT_EQ(settings->probeMetadata("gpg_secret_keys_count"), "0");
 
     // The dropped probe finishing later touches nothing.
+    std::ofstream { released };
+    ASSERT_TRUE(runUntil([&] { return fs::exists(answered); })) << "the held git answered";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < deadline)
         app.offscreen().processPending();
