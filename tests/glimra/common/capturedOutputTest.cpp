@@ -1,5 +1,6 @@
 #include "glimra/common/capturedOutput.h"
 
+#include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,10 @@ namespace {
  */
 class ProgramLeavingAChildBehind : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = std::filesystem::temp_directory_path()
-            / ("vantor-captured-" + std::to_string(::getpid()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-    }
     void TearDown() override
     {
         if (const pid_t child = leftChild(); child > 0 && !vantor::testing::processEnds(child, 0ms))
             ::kill(child, SIGKILL); // the test failed before it ended
-        std::filesystem::remove_all(m_folder);
     }
 
     std::vector<std::string> argv() const
@@ -46,13 +38,13 @@ protected:
                                    "sh -c 'echo $$ > \"$0\"; exec sleep 600' \"$1\" &\n"
                                    "while [ ! -s \"$1\" ]; do sleep 0.01; done\n"
                                    "exit 3\n";
-        return { "sh", "-c", script, "sh", (m_folder / "child.pid").string() };
+        return { "sh", "-c", script, "sh", m_sandbox.path("child.pid").string() };
     }
 
     pid_t leftChild() const
     {
         pid_t pid = -1;
-        std::ifstream(m_folder / "child.pid") >> pid;
+        std::ifstream(m_sandbox.path("child.pid")) >> pid;
         return pid;
     }
 
@@ -64,7 +56,7 @@ protected:
         EXPECT_EQ(ran->output, "answer\n");
     }
 
-    std::filesystem::path m_folder;
+    vantor::testing::GitSandbox m_sandbox; // a temporary folder, removed afterwards
 };
 
 } // namespace
