@@ -14,14 +14,14 @@
 #include <optional>
 #include <utility>
 
-namespace vantor::update {
-
-namespace {
-
-// Kernels before 6.3 know neither flag; their memfds are executable anyway.
+// glibc 2.36 lacks the flag (Linux 6.3); older kernels refuse it, and their memfds are executable anyway.
 #ifndef MFD_EXEC
 #define MFD_EXEC 0x0010U
 #endif
+
+namespace vantor::update {
+
+namespace {
 
 enum class CopyFailure { reading, writing };
 
