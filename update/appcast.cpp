@@ -13,9 +13,6 @@ namespace {
 
 namespace json = boost::json;
 
-/** Far above any installer of this program, far below what would fill a disk. */
-constexpr std::uint64_t largestArtifactSize = std::uint64_t(4) << 30; // 4 GiB
-
 /** 64 hexadecimal digits, in either case, and nothing else. */
 bool isSha256Text(std::string_view text)
 {
@@ -55,7 +52,8 @@ bool boolField(const json::object& object, std::string_view key)
     return member && member->is_bool() && member->get_bool();
 }
 
-std::uint64_t uintField(const json::object& object, std::string_view key)
+/** 0 when absent; no value unless a plain non-negative integer (a fraction, an exponent, a sign, a string). */
+std::optional<std::uint64_t> sizeField(const json::object& object, std::string_view key)
 {
     const auto* member = object.if_contains(key);
     if (!member)
@@ -64,7 +62,7 @@ std::uint64_t uintField(const json::object& object, std::string_view key)
         return member->get_uint64();
     if (member->is_int64() && member->get_int64() >= 0)
         return static_cast<std::uint64_t>(member->get_int64());
-    return 0; // negative, fractional, exponent or not a number
+    return std::nullopt;
 }
 
 std::optional<Artifact> parseArtifact(const json::value& value)
@@ -77,7 +75,10 @@ std::optional<Artifact> parseArtifact(const json::value& value)
     artifact.arch = artifactArchFromName(stringField(*object, "arch", ""));
     artifact.kind = artifactKindFromName(stringField(*object, "kind", ""));
     artifact.url = stringField(*object, "url", "");
-    artifact.size = uintField(*object, "size");
+    const auto size = sizeField(*object, "size");
+    if (!size)
+        return std::nullopt; // a size we cannot hold the download to is no size
+    artifact.size = *size;
     artifact.sha256 = stringField(*object, "sha256", "");
     artifact.minOsVersion = stringField(*object, "minOsVersion", "");
     if (!isDownloadUrl(artifact.url) || !isSha256Text(artifact.sha256) || artifact.size > largestArtifactSize

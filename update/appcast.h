@@ -10,8 +10,8 @@
 //                                       "size": 123, "sha256": "…", "minOsVersion": "" } ] } ] }
 //
 // Entries and artifacts that cannot be used are dropped; the rest keep feed order.
-// An artifact is used only with an https address, a size of at most 4 GiB and
-// a SHA-256 of exactly 64 hexadecimal digits.
+// An artifact is used only with an https address, a SHA-256 of exactly 64
+// hexadecimal digits and a size, when given, that is a plain integer of at most 4 GiB.
 
 #include "update/version.h"
 
@@ -34,12 +34,15 @@ ArtifactKind artifactKindFromName(std::string_view name);
 /** "msi" … "rpm"; "unknown" for any other value. */
 std::string artifactKindName(ArtifactKind kind);
 
+/** Far above any installer of this program, far below what would fill a disk. */
+inline constexpr std::uint64_t largestArtifactSize = std::uint64_t(4) << 30; // 4 GiB
+
 struct Artifact {
     ArtifactOs os = ArtifactOs::unknown;
     ArtifactArch arch = ArtifactArch::unknown;
     ArtifactKind kind = ArtifactKind::unknown;
     std::string url;           // https, with a host
-    std::uint64_t size = 0;    // as the feed says, at most 4 GiB; 0 when absent or not a number
+    std::uint64_t size = 0;    // as the feed says, at most 4 GiB; 0 when absent
     std::string sha256;        // expected digest: 64 hexadecimal digits, either case
     std::string minOsVersion;  // not interpreted
 };

@@ -24,6 +24,20 @@ std::optional<std::filesystem::path> makeTemporaryFile(const std::filesystem::pa
     return std::filesystem::path(pattern);
 }
 
+std::string tooLargeError(std::uint64_t declaredSize)
+{
+    if (declaredSize == 0)
+        return "the download is larger than 4 GiB, more than any installer";
+    return "the download is larger than the " + std::to_string(declaredSize) + " bytes the update feed declared";
+}
+
+bool isLargerThan(const std::filesystem::path& file, std::uint64_t limit)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return !error && size > limit;
+}
+
 } // namespace
 
 std::string installerFileName(const std::string& url, ArtifactKind kind)
@@ -55,7 +69,7 @@ std::optional<std::filesystem::path> confinedDownloadPath(
 }
 
 DownloadResult downloadUpdate(UpdateFetcher& fetcher, const std::string& url, const std::filesystem::path& destination,
-    const std::string& sha256, const std::function<void(DownloadProgress)>& progress,
+    const std::string& sha256, std::uint64_t declaredSize, const std::function<void(DownloadProgress)>& progress,
     const std::shared_ptr<std::atomic<bool>>& cancel)
 {
     DownloadResult result;
@@ -70,7 +84,19 @@ DownloadResult downloadUpdate(UpdateFetcher& fetcher, const std::string& url, co
         return result;
     }
     std::error_code ignored;
-    const auto outcome = fetcher.download(url, *temporary, progress, cancel);
+    const std::uint64_t limit = declaredSize != 0 ? declaredSize : largestArtifactSize;
+    std::atomic<bool> overran = false;
+    const std::function<void(DownloadProgress)> heldToTheLimit = [&](DownloadProgress value) {
+        if (value.received > limit && !overran.exchange(true))
+            cancel->store(true); // a server sending more than it announced is stopped, not believed
+        progress(value);
+    };
+    const auto outcome = fetcher.download(url, *temporary, heldToTheLimit, cancel);
+    if (overran || isLargerThan(*temporary, limit)) {
+        std::filesystem::remove(*temporary, ignored);
+        result.error = tooLargeError(declaredSize);
+        return result;
+    }
     if (!outcome.ok) {
         std::filesystem::remove(*temporary, ignored);
         result.error = outcome.error;

@@ -4,6 +4,7 @@
 #include "update/updateTypes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,9 +46,12 @@ std::optional<std::filesystem::path> confinedDownloadPath(
  * private (0700), has the fetcher write into a fresh temporary file beside the
  * destination, hashes it and only then renames it to `destination`. A failed or
  * unverified download leaves no file behind.
+ * A download is held to `declaredSize` (the feed's; 0: largestArtifactSize):
+ * once the fetcher reports more, `cancel` is set to stop it, and a file larger
+ * than that fails the download.
  */
 DownloadResult downloadUpdate(UpdateFetcher& fetcher, const std::string& url, const std::filesystem::path& destination,
-    const std::string& sha256, const std::function<void(DownloadProgress)>& progress,
+    const std::string& sha256, std::uint64_t declaredSize, const std::function<void(DownloadProgress)>& progress,
     const std::shared_ptr<std::atomic<bool>>& cancel);
 
 } // namespace vantor::update

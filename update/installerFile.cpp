@@ -1,6 +1,7 @@
 #include "update/installerFile.h"
 
 #include "common/uniqueFd.h"
+#include "glimra/common/logging.h"
 #include "update/integrity.h"
 
 #include <fcntl.h>
@@ -9,48 +10,84 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <utility>
+
+// glibc 2.36 lacks the flag (Linux 6.3); older kernels refuse it, and their memfds are executable anyway.
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
 
 namespace vantor::update {
 
 namespace {
 
-bool copyAll(int from, int to)
+enum class CopyFailure { reading, writing };
+
+/** Copies everything `from` reads into `to`; which side failed when it cannot. */
+std::optional<CopyFailure> copyAll(int from, int to)
 {
     char buffer[64 * 1024];
     for (;;) {
         ssize_t count = ::read(from, buffer, sizeof buffer);
         if (count == 0)
-            return true;
+            return std::nullopt;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return CopyFailure::reading;
         }
         for (const char* at = buffer; count > 0;) {
             const ssize_t written = ::write(to, at, static_cast<std::size_t>(count));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                return false;
+                return CopyFailure::writing;
             at += written;
             count -= written;
         }
     }
 }
 
+/** An empty memory file that can be sealed and run: asked for as executable where the kernel knows the flag. */
+int makeExecutableMemoryFile(InstallerFile::MemoryFileMaker makeMemoryFile)
+{
+    constexpr unsigned int flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+    const int file = makeMemoryFile("vantor-installer", flags | MFD_EXEC);
+    if (file >= 0 || errno != EINVAL)
+        return file; // EACCES: this kernel refuses executable memfds, and a copy that cannot run is no use
+    return makeMemoryFile("vantor-installer", flags);
+}
+
+void logNoSealedCopy(std::string_view step)
+{
+    glimra::logWarning() << "InstallerFile: cannot " << step << " the sealed copy of the installer: " << std::strerror(errno);
+}
+
 /**
  * A copy of everything `staged` reads, in memory that belongs to no file
  * system path, sealed so that no one (this user, this process included) can
- * write, grow or shrink it any more. -1 when it cannot be made.
+ * write, grow or shrink it any more.
  */
-int sealedCopyOf(int staged)
+std::expected<int, InstallerFile::Problem> sealedCopyOf(int staged, InstallerFile::MemoryFileMaker makeMemoryFile)
 {
-    UniqueFd copy(::memfd_create("vantor-installer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (copy.get() < 0 || !copyAll(staged, copy.get()))
-        return -1;
-    if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
-        return -1;
+    using Problem = InstallerFile::Problem;
+    UniqueFd copy(makeExecutableMemoryFile(makeMemoryFile));
+    if (copy.get() < 0) {
+        logNoSealedCopy("create");
+        return std::unexpected(Problem::NoSealedCopy);
+    }
+    if (const auto failure = copyAll(staged, copy.get())) {
+        if (*failure == CopyFailure::reading)
+            return std::unexpected(Problem::Tampered);
+        logNoSealedCopy("fill");
+        return std::unexpected(Problem::NoSealedCopy);
+    }
+    if (::fcntl(copy.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        logNoSealedCopy("seal");
+        return std::unexpected(Problem::NoSealedCopy);
+    }
     return copy.release();
 }
 
@@ -64,7 +101,7 @@ bool installerPresent(const std::filesystem::path& path)
 }
 
 std::expected<InstallerFile, InstallerFile::Problem> InstallerFile::openVerified(
-    const std::filesystem::path& path, std::string_view expectedSha256)
+    const std::filesystem::path& path, std::string_view expectedSha256, MemoryFileMaker makeMemoryFile)
 {
     // O_NONBLOCK: a FIFO put where the installer should be would block the open until a writer came.
     UniqueFd staged(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -76,11 +113,11 @@ std::expected<InstallerFile, InstallerFile::Problem> InstallerFile::openVerified
     ::fcntl(staged.get(), F_SETFL, ::fcntl(staged.get(), F_GETFL) & ~O_NONBLOCK);
 
     // The staged file stays writable by its owner: what is hashed, and later run, is a sealed copy.
-    const int copy = sealedCopyOf(staged.get());
-    if (copy < 0)
-        return std::unexpected(Problem::Tampered);
-    InstallerFile file(copy);
-    const auto digest = sha256Descriptor(copy);
+    const auto copy = sealedCopyOf(staged.get(), makeMemoryFile);
+    if (!copy)
+        return std::unexpected(copy.error());
+    InstallerFile file(*copy);
+    const auto digest = sha256Descriptor(*copy);
     if (!digest || !digestMatches(*digest, expectedSha256))
         return std::unexpected(Problem::Tampered);
     return file;

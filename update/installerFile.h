@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/mman.h>
+
 #include <expected>
 #include <filesystem>
 #include <string_view>
@@ -21,11 +23,18 @@ class InstallerFile {
 public:
     enum class Problem {
         Missing,  // cannot be opened, or is not a regular file (links are not followed)
-        Tampered, // cannot be read to its end (or copied), or its digest differs
+        Tampered, // cannot be read to its end, or its digest differs
+        // The sealed copy cannot be made (no memfd or no sealing on this kernel, no
+        // descriptor or memory left, executable memfds refused). The staged file is
+        // not at fault: keep it and try again later.
+        NoSealedCopy,
     };
 
-    static std::expected<InstallerFile, Problem> openVerified(
-        const std::filesystem::path& path, std::string_view expectedSha256);
+    /** Makes the anonymous memory file the copy lives in, as memfd_create does: -1 and errno on failure. */
+    using MemoryFileMaker = int (*)(const char* name, unsigned int flags);
+
+    static std::expected<InstallerFile, Problem> openVerified(const std::filesystem::path& path,
+        std::string_view expectedSha256, MemoryFileMaker makeMemoryFile = ::memfd_create);
 
     InstallerFile(InstallerFile&& other) noexcept;
     InstallerFile& operator=(InstallerFile&& other) noexcept;

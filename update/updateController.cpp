@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view verificationFailed = "checksum verification failed";
 constexpr std::string_view discardedMessage = "Downloaded update failed verification and was discarded.";
 constexpr std::string_view missingMessage = "The downloaded update is missing.";
+constexpr std::string_view notPreparedMessage
+    = "The downloaded update could not be prepared for installation. It is kept; try again later.";
 
 } // namespace
 
@@ -200,11 +202,11 @@ void UpdateController::beginDownload(bool background)
         [this, background](DownloadResult result) { onDownloadFinished(std::move(result), background); });
     boost::asio::post(m_workExecutor,
         [fetcher = m_fetcher, ui = m_uiExecutor, url = m_available->artifact.url, destination = *destination,
-            sha256 = m_available->artifact.sha256, progress = std::move(progress), cancel = m_cancelFlag,
-            finished = std::move(finished)]() mutable {
+            sha256 = m_available->artifact.sha256, size = m_available->artifact.size, progress = std::move(progress),
+            cancel = m_cancelFlag, finished = std::move(finished)]() mutable {
             DownloadResult result;
             try {
-                result = downloadUpdate(*fetcher, url, destination, sha256, progress, cancel);
+                result = downloadUpdate(*fetcher, url, destination, sha256, size, progress, cancel);
             } catch (const std::exception& error) {
                 result = DownloadResult {};
                 result.path = destination;
@@ -310,6 +312,11 @@ void UpdateController::onInstallerChecked(
         m_presenter->showError(std::string(missingMessage));
         return;
     }
+    if (!file && file.error() == InstallerFile::Problem::NoSealedCopy) {
+        setState(UpdateState::Failed);
+        m_presenter->showError(std::string(notPreparedMessage));
+        return; // the verified file and its record stay for the next try
+    }
     if (!file) {
         discardTamperedInstaller(record);
         setState(UpdateState::Failed);
@@ -354,6 +361,8 @@ void UpdateController::installPendingUpdate()
         discardTamperedInstaller(*record);
         return;
     }
+    if (!file && file.error() == InstallerFile::Problem::NoSealedCopy)
+        return; // nothing wrong with the file: the next exit tries again
     if (!file) {
         m_store->setPendingUpdate(std::nullopt); // gone: nothing to start
         return;

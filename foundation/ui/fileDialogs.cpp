@@ -101,7 +101,8 @@ struct ChooserRun {
 
 // The chooser runs beside the UI thread, which turns a nested loop meanwhile,
 // so every window keeps painting and timers keep firing; the owner takes no
-// input until the chooser answers. A quit ends the chooser and returns at once:
+// input until the chooser answers: when it exits, or shortly after when
+// something it started keeps its output open (that is then ended). A quit ends the chooser and returns at once:
 // its window must not outlive ours, nor hold ours up. Without a running
 // application (tests of the arguments, tools) the call simply blocks.
 ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra::ui::Window* owner)
@@ -139,6 +140,8 @@ ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra
         killProcessGroup(*chooser);
         return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     }
+    // An answer while the chooser's output is still open came after a grace: end what holds it.
+    killProcessGroup(*chooser);
     return std::move(*run->answer);
 }
 

@@ -13,7 +13,7 @@
 namespace glimra {
 
 std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std::string>& argv,
-                                                           ChildReaper::OnExit onFinished)
+    ChildReaper::OnExit onFinished, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
@@ -29,7 +29,7 @@ std::expected<pid_t, std::error_code> startCapturingOutput(const std::vector<std
         ::close(pipe[0]);
         return std::unexpected(pid.error());
     }
-    ChildReaper::adopt(*pid, pipe[0], std::move(onFinished));
+    ChildReaper::adopt(*pid, pipe[0], std::move(onFinished), deadline);
     return pid;
 }
 
@@ -39,14 +39,21 @@ std::expected<CapturedOutput, std::error_code> runCapturingOutput(const std::vec
     // Shared with the reaper: a report after the time limit lands here unread.
     auto finished = std::make_shared<std::promise<CapturedOutput>>();
     auto outcome = finished->get_future();
-    auto pid = startCapturingOutput(argv, [finished](CapturedOutput output) { finished->set_value(std::move(output)); });
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (timeLimit)
+        deadline = std::chrono::steady_clock::now() + *timeLimit;
+    auto pid = startCapturingOutput(
+        argv, [finished](CapturedOutput output) { finished->set_value(std::move(output)); }, deadline);
     if (!pid)
         return std::unexpected(pid.error());
-    if (timeLimit && outcome.wait_for(*timeLimit) != std::future_status::ready) {
+    if (deadline && outcome.wait_until(*deadline) != std::future_status::ready) {
         ChildReaper::signalGroup(*pid, SIGKILL);
         return std::unexpected(std::make_error_code(std::errc::timed_out));
     }
-    return outcome.get(); // this thread only waits for the news
+    auto answer = outcome.get(); // this thread only waits for the news
+    if (!deadline)
+        ChildReaper::signalGroup(*pid, SIGKILL); // nobody reads what it left behind; gone already when it left nothing
+    return answer;
 }
 
 } // namespace glimra

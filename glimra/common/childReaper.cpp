@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -22,17 +24,46 @@ namespace glimra {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 /** How often children are checked when the kernel gives no pidfd to wait on. */
 constexpr int checkIntervalWithoutPidfd = 50; // milliseconds
+
+/**
+ * How long the output of a child that has exited may stay open before the
+ * child is reported anyway: something it started holds the pipe, and may never let go.
+ */
+constexpr auto outputGraceAfterExit = std::chrono::milliseconds(250);
 
 struct Child {
     pid_t pid = -1;
     int exitNotifier = -1; // a pidfd, readable once the child has exited; -1 on kernels without
     int output = -1;       // the captured pipe until its end
     ChildReaper::OnExit onExit;
+    // Set once the child has exited. It stays a zombie, unreaped, until its output
+    // ends: its pid, and so its process group's id, cannot be taken by another
+    // process while what it started may still be signalled.
+    std::optional<int> exitStatus;
     std::optional<int> waitStatus; // set once reaped
+    std::optional<Clock::time_point> reportBy; // exited with its output still open: reported then
+    std::optional<Clock::time_point> deadline; // the group is killed then, if anything of it is left
+    bool reported = false;                     // onExit has run; what still comes is read and dropped
+    bool outputAbandoned = false;              // the group was killed after the child exited: stop reading
     std::string captured;
 };
+
+/** The waitpid form of what waitid reports of an exited child. */
+int waitStatusOf(const siginfo_t& info)
+{
+    switch (info.si_code) {
+    case CLD_EXITED:
+        return (info.si_status & 0xff) << 8;
+    case CLD_DUMPED:
+        return info.si_status | 0x80;
+    default:
+        return info.si_status; // CLD_KILLED
+    }
+}
 
 class Reaper {
 public:
@@ -43,7 +74,7 @@ public:
         return *reaper;
     }
 
-    void adopt(pid_t pid, int output, ChildReaper::OnExit onExit)
+    void adopt(pid_t pid, int output, ChildReaper::OnExit onExit, std::optional<Clock::time_point> deadline)
     {
         Child child;
         child.pid = pid;
@@ -55,6 +86,7 @@ public:
             ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
         child.output = output;
         child.onExit = std::move(onExit);
+        child.deadline = deadline;
         {
             std::lock_guard lock(m_mutex);
             m_children.push_back(std::move(child));
@@ -66,9 +98,16 @@ public:
     {
         // Reaping happens under this lock too: an unreaped child keeps its group id reserved.
         std::lock_guard lock(m_mutex);
-        for (const Child& child : m_children) {
-            if (child.pid == pid && !child.waitStatus)
-                return ::kill(-pid, signal) == 0;
+        for (Child& child : m_children) {
+            if (child.pid != pid || child.waitStatus)
+                continue;
+            const bool sent = ::kill(-pid, signal) == 0;
+            if (child.exitStatus && signal == SIGKILL) {
+                // What the child left behind is ended; a holder outside its group must not keep it here.
+                child.outputAbandoned = true;
+                wake();
+            }
+            return sent;
         }
         return false;
     }
@@ -91,11 +130,11 @@ private:
     {
         for (;;) {
             waitForAChange();
-            for (Child& child : collectFinished()) {
+            for (Child& child : collectDue()) {
                 if (!child.onExit)
                     continue;
                 try {
-                    child.onExit({ *child.waitStatus, std::move(child.captured) });
+                    child.onExit({ *child.exitStatus, std::move(child.captured) });
                 } catch (...) {
                     logError() << "ChildReaper: the exit handler of process " << child.pid << " threw";
                 }
@@ -103,48 +142,85 @@ private:
         }
     }
 
-    /** Sleeps until a child exits, an output pipe has data or ends, or a child is adopted. */
+    /** Sleeps until a child exits, an output pipe has data or ends, a child is adopted or a time is due. */
     void waitForAChange()
     {
         std::vector<pollfd> watched;
-        bool blind = m_wake < 0; // some change would not wake the poll: look again after a while
+        int timeout = m_wake < 0 ? checkIntervalWithoutPidfd : -1; // without the eventfd, a change would not wake the poll
         watched.push_back({ m_wake, POLLIN, 0 });
         {
             std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
             for (const Child& child : m_children) {
-                if (!child.waitStatus) {
+                if (!child.exitStatus) {
                     if (child.exitNotifier >= 0)
                         watched.push_back({ child.exitNotifier, POLLIN, 0 });
                     else
-                        blind = true;
+                        timeout = shorter(timeout, checkIntervalWithoutPidfd);
                 }
                 if (child.output >= 0)
                     watched.push_back({ child.output, POLLIN, 0 });
+                for (const auto& due : { child.reported ? std::nullopt : child.reportBy, child.deadline }) {
+                    if (due)
+                        timeout = shorter(timeout, millisecondsUntil(*due, now));
+                }
             }
         }
-        while (::poll(watched.data(), watched.size(), blind ? checkIntervalWithoutPidfd : -1) < 0 && errno == EINTR) {
+        while (::poll(watched.data(), watched.size(), timeout) < 0 && errno == EINTR) {
         }
         std::uint64_t count = 0;
         if (m_wake >= 0)
             (void)!::read(m_wake, &count, sizeof count);
     }
 
-    /** Reads what the pipes hold and reaps what has exited, never blocking; returns the children that are done. */
-    std::vector<Child> collectFinished()
+    static int shorter(int timeout, int candidate) { return timeout < 0 ? candidate : std::min(timeout, candidate); }
+
+    static int millisecondsUntil(Clock::time_point due, Clock::time_point now)
     {
-        std::vector<Child> finished;
+        if (due <= now)
+            return 0;
+        // Rounded up: a poll that wakes a moment early would find nothing due and spin.
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
+
+    /**
+     * Reads what the pipes hold, notes exits, kills what is past its deadline and
+     * reaps what is done, never blocking; returns the children to report now.
+     */
+    std::vector<Child> collectDue()
+    {
+        std::vector<Child> due;
         std::lock_guard lock(m_mutex);
+        const auto now = Clock::now();
         for (auto it = m_children.begin(); it != m_children.end();) {
-            drainOutput(*it);
-            reapIfExited(*it);
-            if (it->waitStatus && it->output < 0) {
-                finished.push_back(std::move(*it));
+            Child& child = *it;
+            drainOutput(child);
+            noteExit(child, now);
+            if (child.deadline && *child.deadline <= now)
+                killAtDeadline(child);
+            if (child.outputAbandoned)
+                closeOutput(child);
+            if (child.exitStatus && child.output < 0) {
+                reap(child);
+                if (!child.reported)
+                    due.push_back(std::move(child));
                 it = m_children.erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            if (child.reportBy && *child.reportBy <= now && !child.reported) {
+                // Reported with what came so far; the entry stays until the output ends.
+                Child report;
+                report.pid = child.pid;
+                report.exitStatus = child.exitStatus;
+                report.onExit = std::move(child.onExit);
+                report.captured = std::move(child.captured);
+                child.captured.clear();
+                child.reported = true;
+                due.push_back(std::move(report));
+            }
+            ++it;
         }
-        return finished;
+        return due;
     }
 
     static void drainOutput(Child& child)
@@ -153,36 +229,70 @@ private:
         while (child.output >= 0) {
             const ssize_t count = ::read(child.output, buffer, sizeof buffer);
             if (count > 0) {
-                child.captured.append(buffer, static_cast<std::size_t>(count));
+                if (!child.reported)
+                    child.captured.append(buffer, static_cast<std::size_t>(count));
                 continue;
             }
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            ::close(child.output); // its end, or an error that ends it the same
-            child.output = -1;
+            closeOutput(child); // its end, or an error that ends it the same
         }
     }
 
-    static void reapIfExited(Child& child)
+    static void closeOutput(Child& child)
+    {
+        if (child.output >= 0)
+            ::close(child.output);
+        child.output = -1;
+    }
+
+    /** Notes that the child has exited, leaving it a zombie (WNOWAIT) so that its ids stay reserved. */
+    static void noteExit(Child& child, Clock::time_point now)
+    {
+        if (child.exitStatus)
+            return;
+        siginfo_t info {};
+        int result;
+        while ((result = ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0
+            && errno == EINTR) {
+        }
+        if (result == 0 && info.si_pid == 0)
+            return; // still running
+        if (result < 0) {
+            logWarning() << "ChildReaper: cannot wait for process " << child.pid << ": " << std::strerror(errno);
+            child.exitStatus = -1;
+            child.waitStatus = -1; // nothing left to reap, nor to signal
+        } else {
+            child.exitStatus = waitStatusOf(info);
+        }
+        if (child.exitNotifier >= 0)
+            ::close(child.exitNotifier); // stays readable from now on
+        child.exitNotifier = -1;
+        if (child.output >= 0)
+            child.reportBy = now + outputGraceAfterExit;
+    }
+
+    static void killAtDeadline(Child& child)
+    {
+        if (!child.waitStatus)
+            ::kill(-child.pid, SIGKILL); // unreaped: the group id is still this child's
+        child.deadline.reset();
+        child.outputAbandoned = true; // a holder outside the group must not keep the child here
+    }
+
+    static void reap(Child& child)
     {
         if (child.waitStatus)
             return;
         int status = 0;
         pid_t result;
-        while ((result = ::waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        while ((result = ::waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
         }
-        if (result == 0)
-            return;
-        if (result < 0) {
+        if (result < 0)
             logWarning() << "ChildReaper: cannot reap process " << child.pid << ": " << std::strerror(errno);
-            status = -1;
-        }
-        child.waitStatus = status;
-        if (child.exitNotifier >= 0)
-            ::close(child.exitNotifier);
-        child.exitNotifier = -1;
+        child.waitStatus = result < 0 ? -1 : status;
     }
 
     const int m_wake; // an eventfd: adopt() wakes the poll with it
@@ -192,9 +302,9 @@ private:
 
 } // namespace
 
-void ChildReaper::adopt(pid_t pid, int output, OnExit onExit)
+void ChildReaper::adopt(pid_t pid, int output, OnExit onExit, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
-    Reaper::instance().adopt(pid, output, std::move(onExit));
+    Reaper::instance().adopt(pid, output, std::move(onExit), deadline);
 }
 
 bool ChildReaper::signalGroup(pid_t pid, int signal)

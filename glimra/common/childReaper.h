@@ -10,7 +10,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace glimra {
@@ -20,7 +22,7 @@ public:
     /** What became of an adopted child. */
     struct Outcome {
         int waitStatus = -1; // as waitpid gives it; -1 when the child could not be reaped
-        std::string output;  // everything it wrote to the captured pipe (empty without one)
+        std::string output;  // what it wrote to the captured pipe (empty without one): all, or all by the grace
     };
     using OnExit = std::function<void(Outcome)>;
 
@@ -28,17 +30,25 @@ public:
      * Any thread: takes over `pid`, a child of ours that nothing else waits
      * for. `output` is the read end of a pipe holding the child's stdout, or
      * -1; the reaper owns and closes it, and reads it to its end. Once the
-     * child is reaped and its output has ended, `onExit` (may be empty) runs
+     * child has exited and its output has ended, `onExit` (may be empty) runs
      * on the reaper's thread: keep it short, the other children wait for it.
+     * When something the child started keeps the output open after the child
+     * has exited, `onExit` runs after a short grace with what came so far; the
+     * rest is read and dropped. The child stays unreaped, its group still
+     * signallable, until the output ends or `deadline` (when given) passes; at
+     * the deadline whatever is left of the group is killed and the output let go.
      */
-    static void adopt(pid_t pid, int output = -1, OnExit onExit = {});
+    static void adopt(pid_t pid, int output = -1, OnExit onExit = {},
+        std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     /**
      * Any thread: sends `signal` to the process group led by `pid` (a child
      * started in a session of its own, then adopted) unless the child has
-     * been reaped. Until then its pid and group id stay reserved, so the
-     * signal never reaches a process that merely reused the number. True when
-     * the signal was sent.
+     * been reaped, which waits until its captured output has ended, after it
+     * was reported. Until then its pid and group id stay reserved, so the
+     * signal never reaches a process that merely reused the number. A SIGKILL
+     * after the child has exited also lets go of its output. True when the
+     * signal was sent.
      */
     static bool signalGroup(pid_t pid, int signal);
 };

@@ -125,7 +125,7 @@ TEST(AppcastParse, DropsUnusableEntriesAndKeepsTheRest)
     EXPECT_EQ(appcast->entries[3].channel, "Stable");
 }
 
-TEST(AppcastParse, ReadsSizesOnlyFromNonNegativeIntegersUpToFourGibibytes)
+TEST(AppcastParse, KeepsArtifactsOnlyWithSizesThatArePlainIntegersUpToFourGibibytes)
 {
     struct Case {
         std::string_view size;
@@ -138,14 +138,18 @@ TEST(AppcastParse, ReadsSizesOnlyFromNonNegativeIntegersUpToFourGibibytes)
         { "4294967297", std::nullopt }, // no installer is that large: a feed that says so is not believed
         { "18446744073709551615", std::nullopt },
         { "9223372036854775807", std::nullopt },
-        { "-5", 0 },
-        { "1.5e3", 0 },
-        { "1500.0", 0 },
-        { "\"1500\"", 0 },
-        { "null", 0 },
-        { "true", 0 },
-        { "[1500]", 0 },
-        { "18446744073709551616", 0 }, // beyond 64 bits: read as a double
+        // Not a plain non-negative integer: no size the download could be held to.
+        { "-5", std::nullopt },
+        { "-1", std::nullopt },
+        { "1.5e3", std::nullopt },
+        { "5e9", std::nullopt },
+        { "1500.0", std::nullopt },
+        { "4294967297.0", std::nullopt },
+        { "\"1500\"", std::nullopt },
+        { "null", std::nullopt },
+        { "true", std::nullopt },
+        { "[1500]", std::nullopt },
+        { "18446744073709551616", std::nullopt }, // beyond 64 bits: read as a double
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);

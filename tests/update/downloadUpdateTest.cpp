@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -51,9 +53,10 @@ protected:
         return names;
     }
 
-    DownloadResult run(FakeFetcher& fetcher, const std::filesystem::path& destination, const std::string& sha256)
+    DownloadResult run(FakeFetcher& fetcher, const std::filesystem::path& destination, const std::string& sha256,
+        std::uint64_t declaredSize = 0, const std::function<void(DownloadProgress)>& progress = [](DownloadProgress) {})
     {
-        return downloadUpdate(fetcher, "https://x/vantor.deb", destination, sha256, [](DownloadProgress) {},
+        return downloadUpdate(fetcher, "https://x/vantor.deb", destination, sha256, declaredSize, progress,
             std::make_shared<std::atomic<bool>>(false));
     }
 
@@ -183,6 +186,45 @@ TEST_F(DownloadFolder, FailedOrTamperedDownloadsLeaveNoFile)
     }
 }
 
+TEST_F(DownloadFolder, ADownloadPastItsSizeIsStoppedAndLeavesNoFile)
+{
+    const std::string body(100, 'x');
+    struct Case {
+        std::string name;
+        std::uint64_t declaredSize;
+        std::uint64_t progressReports;
+        std::function<void(const std::filesystem::path&)> beforeDownload;
+        std::string error; // empty: the download succeeds
+        std::uint64_t lastReport;
+    };
+    const Case cases[] = {
+        { "exactly as declared", 100, 10, {}, "", 100 },
+        { "stopped at the first report past the size", 40, 10, {},
+            "the download is larger than the 40 bytes the update feed declared", 50 },
+        { "no reports, a file past the size", 40, 0, {},
+            "the download is larger than the 40 bytes the update feed declared", 0 },
+        { "no declared size, a file past 4 GiB", 0, 0,
+            [](const std::filesystem::path& file) { std::filesystem::resize_file(file, largestArtifactSize + 1); },
+            "the download is larger than 4 GiB, more than any installer", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFetcher fetcher;
+        fetcher.serve("https://x/vantor.deb", body);
+        fetcher.progressReports = c.progressReports;
+        fetcher.beforeDownload = c.beforeDownload;
+        fetcher.writeFile = !c.beforeDownload;
+        std::uint64_t lastReport = 0;
+        const auto folder = m_root / c.name;
+        const auto result = run(fetcher, folder / "vantor.deb", sha256Hex(body), c.declaredSize,
+            [&](DownloadProgress progress) { lastReport = progress.received; });
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.ok, c.error.empty());
+        EXPECT_EQ(lastReport, c.lastReport); // the fetcher was stopped there
+        EXPECT_EQ(entries(folder), c.error.empty() ? std::vector<std::string> { "vantor.deb" } : std::vector<std::string> {});
+    }
+}
+
 TEST_F(DownloadFolder, AFolderThatCannotBeMadePrivateFailsTheDownload)
 {
     FakeFetcher fetcher;
@@ -216,6 +258,40 @@ TEST_F(DownloadFolder, InstallerFileOpensOnlyTheVerifiedRegularFile)
 
     EXPECT_TRUE(installerPresent(path));
     EXPECT_FALSE(installerPresent(m_root / "missing"));
+}
+
+TEST_F(DownloadFolder, AnInstallerThatCannotBeCopiedIntoSealedMemoryIsNotCalledTampered)
+{
+    // Stand-ins for kernels that cannot give the sealed copy; 0x10 asks for an executable memfd.
+    struct Case {
+        std::string name;
+        InstallerFile::MemoryFileMaker makeMemoryFile;
+        std::optional<InstallerFile::Problem> problem; // none: opened
+    };
+    const Case cases[] = {
+        { "no memfd", [](const char*, unsigned int) { return errno = ENOSYS, -1; }, InstallerFile::Problem::NoSealedCopy },
+        { "no descriptor left", [](const char*, unsigned int) { return errno = EMFILE, -1; },
+            InstallerFile::Problem::NoSealedCopy },
+        { "executable memfds refused",
+            [](const char* name, unsigned int flags) { return flags & 0x10U ? (errno = EACCES, -1) : ::memfd_create(name, flags); },
+            InstallerFile::Problem::NoSealedCopy },
+        { "no sealing", [](const char* name, unsigned int flags) { return ::memfd_create(name, flags & ~MFD_ALLOW_SEALING & ~0x10U); },
+            InstallerFile::Problem::NoSealedCopy },
+        { "a kernel that predates the executable flag",
+            [](const char* name, unsigned int flags) { return flags & 0x10U ? (errno = EINVAL, -1) : ::memfd_create(name, flags); },
+            std::nullopt },
+    };
+    const auto path = m_root / "vantor.deb";
+    std::ofstream(path) << installer;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = InstallerFile::openVerified(path, sha256Hex(installer), c.makeMemoryFile);
+        if (c.problem)
+            EXPECT_EQ(file.error(), *c.problem);
+        else
+            EXPECT_TRUE(file);
+        EXPECT_EQ(sha256File(path), sha256Hex(installer)); // the staged file is left as it was
+    }
 }
 
 TEST_F(DownloadFolder, WhatLaunchesIsTheVerifiedInstallerWhateverTheStagedFileBecomes)

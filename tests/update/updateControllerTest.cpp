@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <unistd.h>
 
@@ -27,14 +28,36 @@ struct FeedEntry {
     bool mandatory = false;
     std::string url = installerUrl;
     std::string sha256 = sha256Hex(installerBytes);
+    std::string size; // the feed's text; empty: none given
 };
 
 std::string feedOf(const FeedEntry& entry)
 {
     return R"({"entries":[{"version":")" + entry.version + R"(","mandatory":)" + (entry.mandatory ? "true" : "false")
         + R"(,"artifacts":[{"os":"windows","kind":"msi","url":"https://x/a.msi","sha256":"0000000000000000000000000000000000000000000000000000000000000000"},)"
-        + R"({"os":"linux","kind":"deb","url":")" + entry.url + R"(","sha256":")" + entry.sha256 + R"("}]}]})";
+        + R"({"os":"linux","kind":"deb","url":")" + entry.url + R"(","sha256":")" + entry.sha256 + '"'
+        + (entry.size.empty() ? "" : R"(,"size":)" + entry.size) + "}]}]}";
 }
+
+/** Lowers this process's descriptor limit so that exactly one more descriptor can be opened; restores it. */
+class OneDescriptorLeft {
+public:
+    OneDescriptorLeft()
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC); // every lower number is taken
+        ::close(lowestFree);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~OneDescriptorLeft() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    OneDescriptorLeft(const OneDescriptorLeft&) = delete;
+    OneDescriptorLeft& operator=(const OneDescriptorLeft&) = delete;
+
+private:
+    rlimit m_saved {};
+};
 
 /**
  * A controller on two io_contexts that the test drives by hand: `settle` runs
@@ -216,6 +239,20 @@ TEST_F(UpdateControllerTest, TamperedDownloadFailsAndIsDeleted)
     EXPECT_TRUE(std::filesystem::is_empty(stagedPath().parent_path()));
     EXPECT_FALSE(m_store->pending);
     EXPECT_TRUE(m_launcher->launched.empty());
+}
+
+TEST_F(UpdateControllerTest, ADownloadLargerThanTheFeedSaysFails)
+{
+    serveFeed({ .size = "10" });
+    m_store->downloadFirst = true;
+    controller().checkForUpdates(false);
+    settle();
+    EXPECT_EQ(m_states, (std::vector<State> { State::Checking, State::Downloading, State::Failed }));
+    const std::string reason = "the download is larger than the 10 bytes the update feed declared";
+    EXPECT_EQ(m_errors, std::vector<std::string> { reason });
+    EXPECT_EQ(m_presenter.errors, std::vector<std::string> { "Update download failed: " + reason });
+    EXPECT_TRUE(std::filesystem::is_empty(stagedPath().parent_path()));
+    EXPECT_FALSE(m_store->pending);
 }
 
 TEST_F(UpdateControllerTest, FailedDownloadIsReportedAlsoInTheBackground)
@@ -520,6 +557,38 @@ TEST_F(UpdateControllerTest, StagedInstallerChangedAfterVerificationIsNeverStart
     EXPECT_TRUE(m_launcher->launched.empty());
     EXPECT_FALSE(m_store->pending);
     EXPECT_FALSE(std::filesystem::exists(stagedPath()));
+}
+
+TEST_F(UpdateControllerTest, AVerifiedInstallerWithoutRoomForItsSealedCopyIsKeptForAnotherTry)
+{
+    m_store->downloadFirst = true;
+    controller().checkForUpdates(false);
+    settle();
+    ASSERT_TRUE(m_store->pending);
+    {
+        // The staged file still opens; the sealed copy finds no descriptor left.
+        const OneDescriptorLeft limit;
+        answer(UpdateChoice::InstallNow);
+    }
+    EXPECT_EQ(m_states.back(), State::Failed);
+    EXPECT_EQ(m_presenter.errors, std::vector<std::string> {
+        "The downloaded update could not be prepared for installation. It is kept; try again later." });
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(m_launcher->launched.empty());
+    EXPECT_TRUE(m_store->pending);
+    EXPECT_EQ(sha256File(stagedPath()), sha256Hex(installerBytes));
+
+    {
+        const OneDescriptorLeft limit;
+        m_controller->installPendingUpdate();
+    }
+    EXPECT_TRUE(m_launcher->launched.empty());
+    ASSERT_TRUE(m_store->pending);
+    EXPECT_TRUE(std::filesystem::exists(stagedPath()));
+
+    m_controller->installPendingUpdate();
+    EXPECT_EQ(m_launcher->launched.size(), 1u);
+    EXPECT_FALSE(m_store->pending);
 }
 
 TEST_F(UpdateControllerTest, LaunchFailureKeepsTheRecordForOneMoreTryAtExit)

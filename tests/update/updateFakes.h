@@ -47,11 +47,19 @@ public:
         if (found == m_resources.end() || !found->second.ok)
             return { false, found == m_resources.end() ? "404 not found" : found->second.error };
         const auto& body = found->second.body;
-        for (std::uint64_t step = 1; step <= progressReports; ++step)
-            progress({ body.size() * step / progressReports, body.size() });
+        std::uint64_t received = body.size();
+        DownloadOutcome outcome { true, {} };
+        for (std::uint64_t step = 1; step <= progressReports; ++step) {
+            received = body.size() * step / progressReports;
+            progress({ received, body.size() });
+            if (cancel->load()) { // as a real client would, stop where the cancel found it
+                outcome = { false, "cancelled" };
+                break;
+            }
+        }
         if (writeFile)
-            std::ofstream(destination, std::ios::binary).write(body.data(), static_cast<std::streamsize>(body.size()));
-        return { true, {} };
+            std::ofstream(destination, std::ios::binary).write(body.data(), static_cast<std::streamsize>(received));
+        return outcome;
     }
 
     std::vector<std::string> fetched() const

@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <future>
+#include <thread>
 
 using namespace vantor;
 using vantor::testing::StubPrograms;
@@ -162,4 +168,32 @@ TEST_F(FileDialogsOverAWindowTest, AMissingChooserIsToldInAMessageBox)
     EXPECT_TRUE(openFileDialog(&owner, {}).empty()); // PATH holds no chooser
     EXPECT_EQ(told, "Cannot Choose a File");
     EXPECT_TRUE(openFileDialog(nullptr, {}).empty()) << "without an owner there is no box to show";
+}
+
+TEST_F(FileDialogsOverAWindowTest, AChooserThatLeavesAChildHoldingItsOutputStillAnswers)
+{
+    const auto childPid = sandbox.path("chooser-child.pid");
+    vantor::testing::writeScript(stubs.folder(), "zenity",
+                                 "echo /picked\n"
+                                 "/bin/sh -c 'echo $$ > \"$0\"; exec /bin/sleep 600' '" + childPid.string() + "' &\n"
+                                 "while [ ! -s '" + childPid.string() + "' ]; do /bin/sleep 0.01; done\n"
+                                 "exit 0\n");
+    // A chooser that never answers fails the test instead of holding the run (offscreen timers run on idle, not in time).
+    std::promise<void> answered;
+    std::thread watchdog([&, answer = answered.get_future()] {
+        if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready)
+            app.post([&] { app.quit(); });
+    });
+
+    EXPECT_EQ(pickFolderDialog(&owner, {}), (Paths {"/picked"}));
+    answered.set_value();
+    watchdog.join();
+    EXPECT_TRUE(owner.isEnabled());
+    pid_t child = -1;
+    std::ifstream(childPid) >> child;
+    ASSERT_GT(child, 0);
+    const bool ended = vantor::testing::processEnds(child);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    EXPECT_TRUE(ended) << "what the chooser left behind ends with its answer";
 }

@@ -1,5 +1,6 @@
 #include "glimra/common/childReaper.h"
 #include "glimra/common/processLauncher.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 using glimra::ChildReaper;
 using glimra::LaunchOptions;
@@ -68,11 +73,33 @@ TEST(ChildReaper, ReapsEachChildAsItExitsWhateverRunsBeside)
     EXPECT_FALSE(ChildReaper::signalGroup(longRunner.pid, SIGKILL)) << "a reaped child's number may belong to anyone now";
 }
 
-TEST(ChildReaper, ReadsTheOutputToItsEndAfterTheChildHasExited)
+TEST(ChildReaper, AChildWhoseOutputIsHeldOpenIsReportedAfterAGraceAndItsGroupStaysReachable)
 {
-    // The grandchild keeps the pipe open after the child has gone; its line still counts.
-    Adopted adopted = adopt("echo early; (sleep 0.2; echo late) & exit 0", true);
+    // The grandchild writes its line and its pid, then holds the pipe for ten minutes; the child exits.
+    const auto pidFile = std::filesystem::temp_directory_path() / ("vantor-reaper-" + std::to_string(getpid()));
+    std::filesystem::remove(pidFile);
+    Adopted adopted = adopt("echo early; sh -c 'echo late; echo $$ > \"$0\"; exec sleep 600' " + pidFile.string()
+            + " & while [ ! -s " + pidFile.string() + " ]; do sleep 0.01; done; exit 3",
+        true);
+    if (adopted.outcome.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ChildReaper::signalGroup(adopted.pid, SIGKILL);
+        FAIL() << "not reported while the grandchild holds the output";
+    }
     ChildReaper::Outcome outcome = adopted.outcome.get();
-    EXPECT_EQ(outcome.waitStatus, 0);
+    ASSERT_TRUE(WIFEXITED(outcome.waitStatus));
+    EXPECT_EQ(WEXITSTATUS(outcome.waitStatus), 3);
     EXPECT_EQ(outcome.output, "early\nlate\n");
+
+    pid_t grandchild = -1;
+    std::ifstream(pidFile) >> grandchild;
+    std::filesystem::remove(pidFile);
+    ASSERT_GT(grandchild, 0);
+    // The child is reported but not reaped: its group id is still its own to signal.
+    EXPECT_TRUE(ChildReaper::signalGroup(adopted.pid, SIGKILL));
+    EXPECT_TRUE(vantor::testing::processEnds(grandchild));
+    // The pipe has ended with its last holder: now the child is reaped, and its number is no longer ours.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ChildReaper::signalGroup(adopted.pid, 0) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(ChildReaper::signalGroup(adopted.pid, 0));
 }
