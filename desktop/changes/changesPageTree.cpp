@@ -8,6 +8,7 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 
@@ -22,7 +23,6 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 namespace asio = boost::asio;
-using glimra::gfx::withAlpha;
 
 namespace {
 
@@ -96,6 +96,7 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
             placeholders.push_back(child.get());
         m_tree->removeItems(placeholders);
     } else if (failed) {
+        showTreeFailure(loadFailureText(error, result));
         return;
     }
     for (const DirEntry& entry : *result)
@@ -107,12 +108,26 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
     update();
 }
 
+void ChangesPage::showTreeFailure(std::string failure)
+{
+    m_treeFailure = std::move(failure);
+    if (!m_sidePanel || m_sidebarCollapsed)
+        return;
+    m_tree = nullptr;
+    m_treeEntries.clear();
+    m_loadingFolders.clear();
+    ++m_buildGeneration; // listings still running fill the tree that goes now
+    m_sidePanel->setContent(buildTreeContent());
+    m_sidePanel->relayout();
+    update();
+}
+
 void ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
 {
     const Palette& p = currentPalette();
     Item* item = parent ? parent->addChild(entry.name) : m_tree->addItem(entry.name);
     if (entry.ignored) {
-        item->textColor = withAlpha(p[11], 110);
+        item->textColor = glimra::gfx::withAlpha(p[11], 110);
         item->selectable = false;
         m_treeEntries[item] = { .path = entry.path, .kind = TreeEntry::Ignored };
         return;
