@@ -803,6 +803,58 @@ TEST_F(HistoryPageTest, TheDetailsPanelCollapsesAndComesBackAtItsWidth)
     EXPECT_TRUE(contains(texts(page()->detailPanel()), "merge")) << "rebuilt from the details it kept";
 }
 
+// The history rewritten outside the client, then a refresh: the details show
+// the commit of the highlighted row, which is the selected commit where it
+// survived and HEAD's where it is gone.
+TEST_F(HistoryPageTest, AfterARewriteTheDetailsShowTheHighlightedRowsCommitAndHeadsWhereTheSelectedOneIsGone)
+{
+    enum class Rewrite { rebuild, resetHead };
+    struct Case {
+        const char* name;
+        bool headSelected; // else an older commit, "two files"
+        Rewrite rewrite;
+        bool selectedSurvives;
+    };
+    const Case cases[] = {
+        { "HEAD's row selected, repository rebuilt", true, Rewrite::rebuild, false },
+        { "an older row selected, repository rebuilt", false, Rewrite::rebuild, false },
+        { "an older row selected, only the top rewritten", false, Rewrite::resetHead, true },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWindow();
+        makeHistory("rewritten" + std::to_string(number++));
+        open();
+        const std::string selected = c.headSelected ? merge : twoFiles;
+        if (selected != merge) {
+            CommitRowWidget* row = rowWidget(rowOf(selected));
+            ASSERT_NE(row, nullptr);
+            click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+            ASSERT_TRUE(waitForSelected(selected));
+        }
+
+        if (c.rewrite == Rewrite::rebuild) {
+            fs::remove_all(repo / ".git");
+            sandbox.git(repo, { "init", "-q", "-b", "main" });
+            sandbox.commitAll(repo, "rebuilt");
+        } else {
+            sandbox.git(repo, { "reset", "-q", "--hard", mainThree });
+            sandbox.git(repo, { "branch", "-q", "-D", "topic" });
+        }
+        const std::string head = sandbox.commitFile(repo, "later.txt", "later\n", "rebuilt again");
+        const std::string expected = c.selectedSurvives ? selected : head;
+
+        key(Key::Character, KeyModifier::Control, "r");
+        EXPECT_TRUE(runUntil([&] {
+            return page()->snapshot().headHash == head && !page()->commitPager()->isUpdating()
+                && currentId() == expected && page()->snapshot().detail.hash == expected
+                && contains(texts(page()->detailPanel()), expected);
+        })) << "highlighted " << currentId() << ", details of " << page()->snapshot().detail.hash;
+        EXPECT_EQ(page()->commitPager()->rowOf(head), std::optional<std::size_t>(0));
+    }
+}
+
 // Details that cannot be read show why, in place of the commit shown before,
 // and the refresh reads them again.
 TEST_F(HistoryPageTest, DetailsThatFailToLoadShowWhyAndTheRefreshLoadsThem)
