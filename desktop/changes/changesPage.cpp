@@ -220,7 +220,6 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
     m_untrackedPaths.reset();
     m_loading = true;
     m_loadFailure.clear();
-    m_treeFailure.clear();
     rebuild();
     refresh(false);
 }
@@ -265,10 +264,8 @@ void ChangesPage::showWorkingChanges(WorkingChanges changes)
     ++m_changesGeneration;
     indexWorkingChanges();
     m_loading = false;
-    const bool failedBefore = !m_loadFailure.empty() || !m_treeFailure.empty();
-    m_loadFailure.clear();
-    m_treeFailure.clear();
-    if (!m_tree || m_forceFullRebuild || failedBefore)
+    m_loadFailure.clear(); // a failure built no tree: the rebuild below replaces every card
+    if (!m_tree || m_forceFullRebuild)
         rebuild();
     else
         applyWorkingChanges();

@@ -210,8 +210,6 @@ private:
     void onTreeItemExpanded(Item* item);
     void onDirChildrenLoaded(std::exception_ptr error, std::expected<std::vector<DirEntry>, std::error_code> result,
         std::uint64_t generation, Item* parent);
-    /** The tree card shows `failure` instead of a tree whose top folder could not be listed. */
-    void showTreeFailure(std::string failure);
     void addTreeEntry(Item* parent, const DirEntry& entry);
     void addFolderPlaceholder(Item* folder, const std::string& path);
     void decorateFileItem(Item* item, TreeEntry& entry);
@@ -249,7 +247,6 @@ private:
     std::shared_ptr<const std::vector<std::string>> m_untrackedPaths;
     bool m_loading = false;
     std::string m_loadFailure; // the lists' load failed: every card shows it
-    std::string m_treeFailure; // the tree's top folder could not be listed
     bool m_busy = false;
     bool m_forceFullRebuild = false;
     bool m_treeHasRenamedEntries = false;

@@ -194,8 +194,8 @@ std::unique_ptr<Widget> ChangesPage::buildTreeContent()
         layout->addWidget(makeSpinnerBody(), fixedBasisItem(20));
     } else if (m_repoPath.empty()) {
         layout->addWidget(makeTextLabel("No repository", p[13], 11.5f, false), fixedBasisItem(20));
-    } else if (const std::string& failure = m_loadFailure.empty() ? m_treeFailure : m_loadFailure; !failure.empty()) {
-        layout->addWidget(makeLoadFailureLabel(failure, 11.5f), fixedBasisItem(20));
+    } else if (!m_loadFailure.empty()) {
+        layout->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(20));
     } else {
         auto tree = std::make_unique<StagingTreeView>(makeStagingTreeStyle(p));
         tree->setSelectionMode(TreeView::SelectionMode::Multi);

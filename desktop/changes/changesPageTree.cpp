@@ -8,7 +8,6 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
-#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 
@@ -96,7 +95,6 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
             placeholders.push_back(child.get());
         m_tree->removeItems(placeholders);
     } else if (failed) {
-        showTreeFailure(loadFailureText(error, result));
         return;
     }
     for (const DirEntry& entry : *result)
@@ -105,20 +103,6 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
     revealPendingPath();
     if (!parent)
         restoreStagedSelection();
-    update();
-}
-
-void ChangesPage::showTreeFailure(std::string failure)
-{
-    m_treeFailure = std::move(failure);
-    if (!m_sidePanel || m_sidebarCollapsed)
-        return;
-    m_tree = nullptr;
-    m_treeEntries.clear();
-    m_loadingFolders.clear();
-    ++m_buildGeneration; // listings still running fill the tree that goes now
-    m_sidePanel->setContent(buildTreeContent());
-    m_sidePanel->relayout();
     update();
 }
 
