@@ -9,6 +9,7 @@
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "glimra/gfx/canvas.h"
@@ -218,6 +219,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::st
     m_folderStates.clear();
     m_untrackedPaths.reset();
     m_loading = true;
+    m_loadFailure.clear();
     rebuild();
     refresh(false);
 }
@@ -244,21 +246,42 @@ void ChangesPage::refresh(bool afterOperation)
 void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
     const std::filesystem::path& requested, bool afterOperation)
 {
-    if (!error && requested == m_repoPath && result) {
-        // Until this load's own counts land, a path keeps the counts it showed, so a reload does not blank them.
-        applyLineCounts(*result, lineCountsOf(m_workingChanges));
-        m_workingChanges = std::move(*result);
-        ++m_changesGeneration;
-        indexWorkingChanges();
-        m_loading = false;
-        if (!m_tree || m_forceFullRebuild)
-            rebuild();
+    if (requested == m_repoPath) {
+        if (std::string failure = loadFailureText(error, result); !failure.empty())
+            showLoadFailure(std::move(failure));
         else
-            applyWorkingChanges();
-        loadLineCounts();
+            showWorkingChanges(std::move(*result));
     }
     if (afterOperation && m_busy)
         setBusy(false);
+}
+
+void ChangesPage::showWorkingChanges(WorkingChanges changes)
+{
+    // Until this load's own counts land, a path keeps the counts it showed, so a reload does not blank them.
+    applyLineCounts(changes, lineCountsOf(m_workingChanges));
+    m_workingChanges = std::move(changes);
+    ++m_changesGeneration;
+    indexWorkingChanges();
+    m_loading = false;
+    m_loadFailure.clear(); // a failure built no tree: the rebuild below replaces every card
+    if (!m_tree || m_forceFullRebuild)
+        rebuild();
+    else
+        applyWorkingChanges();
+    loadLineCounts();
+}
+
+void ChangesPage::showLoadFailure(std::string failure)
+{
+    // Lists of an earlier load would pass for the repository's state: git's words stand in their place.
+    saveTreeState();
+    m_workingChanges = {};
+    ++m_changesGeneration;
+    indexWorkingChanges();
+    m_loading = false;
+    m_loadFailure = std::move(failure);
+    rebuild();
 }
 
 void ChangesPage::loadLineCounts()

@@ -93,6 +93,8 @@ public:
     const std::filesystem::path& repoPath() const { return m_repoPath; }
     const std::string& branchName() const { return m_branchName; }
     bool isLoading() const { return m_loading; }
+    /** What the last load of the working changes failed with, shown in place of the lists; empty after a success. */
+    const std::string& loadFailure() const { return m_loadFailure; }
     /** The counts of the lists shown have landed (false while loading). */
     bool hasLineCounts() const { return !m_loading && m_countedGeneration == m_changesGeneration; }
     bool isBusy() const { return m_busy; }
@@ -142,6 +144,9 @@ private:
     void saveTreeState();
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
         const std::filesystem::path& requested, bool afterOperation);
+    void showWorkingChanges(WorkingChanges changes);
+    /** Ends the loading state with `failure` in place of the lists and the tree, until a load succeeds. */
+    void showLoadFailure(std::string failure);
     void indexWorkingChanges();
     void loadLineCounts();
     void onLineCountsLoaded(std::exception_ptr error, std::expected<WorkingLineCounts, std::error_code> result,
@@ -241,6 +246,7 @@ private:
     // the working tree for untracked files again; null until a status has landed.
     std::shared_ptr<const std::vector<std::string>> m_untrackedPaths;
     bool m_loading = false;
+    std::string m_loadFailure; // the lists' load failed: every card shows it
     bool m_busy = false;
     bool m_forceFullRebuild = false;
     bool m_treeHasRenamedEntries = false;

@@ -10,6 +10,7 @@
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -26,7 +27,6 @@
 namespace vantor::desktop {
 
 using namespace glimra::ui;
-using glimra::gfx::withAlpha;
 
 namespace {
 
@@ -38,7 +38,7 @@ std::unique_ptr<Widget> makeSpinnerBody()
 std::unique_ptr<Widget> makeCountBadge(int count, std::uint32_t colour)
 {
     const std::string digits = std::to_string(count);
-    auto badge = std::make_unique<RoundPanel>(withAlpha(colour, 45), 0, 9.0f, 0.0f);
+    auto badge = std::make_unique<RoundPanel>(glimra::gfx::withAlpha(colour, 45), 0, 9.0f, 0.0f);
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 0, JustifyContent::Center);
     layout->addWidget(makeSmallMonoLabel(digits, colour | 0xFF000000u), { .grow = 0, .shrink = 1 });
     badge->setLayout(std::move(layout));
@@ -85,7 +85,7 @@ std::shared_ptr<FileStatusTreeStyle> makeFileStatusTreeStyle(const Palette& p)
 std::shared_ptr<StagingTreeStyle> makeStagingTreeStyle(const Palette& p)
 {
     return std::make_shared<StagingTreeStyle>(*makeFileStatusTreeStyle(p), 14.0f, 8.0f, p[9], p[28], p[15],
-        withAlpha(p[13], 90), p[15]);
+        glimra::gfx::withAlpha(p[13], 90), p[15]);
 }
 
 std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::string& title,
@@ -120,6 +120,8 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
 
     if (m_loading) {
         layout->addWidget(makeSpinnerBody(), fixedBasisItem(20));
+    } else if (!m_loadFailure.empty()) {
+        layout->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(20));
     } else if (files.empty()) {
         layout->addWidget(makeTextLabel(staged ? "No staged changes" : "No unstaged changes", p[13], 11.5f, false),
             fixedBasisItem(20));
@@ -192,6 +194,8 @@ std::unique_ptr<Widget> ChangesPage::buildTreeContent()
         layout->addWidget(makeSpinnerBody(), fixedBasisItem(20));
     } else if (m_repoPath.empty()) {
         layout->addWidget(makeTextLabel("No repository", p[13], 11.5f, false), fixedBasisItem(20));
+    } else if (!m_loadFailure.empty()) {
+        layout->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(20));
     } else {
         auto tree = std::make_unique<StagingTreeView>(makeStagingTreeStyle(p));
         tree->setSelectionMode(TreeView::SelectionMode::Multi);

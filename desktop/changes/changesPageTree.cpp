@@ -22,7 +22,6 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 namespace asio = boost::asio;
-using glimra::gfx::withAlpha;
 
 namespace {
 
@@ -112,7 +111,7 @@ void ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
     const Palette& p = currentPalette();
     Item* item = parent ? parent->addChild(entry.name) : m_tree->addItem(entry.name);
     if (entry.ignored) {
-        item->textColor = withAlpha(p[11], 110);
+        item->textColor = glimra::gfx::withAlpha(p[11], 110);
         item->selectable = false;
         m_treeEntries[item] = { .path = entry.path, .kind = TreeEntry::Ignored };
         return;

@@ -5,6 +5,7 @@
 #include "desktop/conflicts/threeWayConflictView.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/page.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -103,6 +104,7 @@ void ConflictResolutionPage::setRepository(std::filesystem::path repository)
     m_selectedPath.clear();
     m_files.clear();
     m_loading = true;
+    m_loadFailure.clear();
     rebuild();
     reload();
 }
@@ -123,10 +125,14 @@ void ConflictResolutionPage::onMergeFilesLoaded(std::exception_ptr error,
                                                 std::expected<std::vector<MergeFile>, std::error_code> result,
                                                 std::weak_ptr<bool> alive, std::filesystem::path requested)
 {
-    if (alive.expired() || error || requested != m_repositoryPath || !result)
+    if (alive.expired() || requested != m_repositoryPath)
         return;
-    m_files = std::move(*result);
     m_loading = false;
+    m_loadFailure = loadFailureText(error, result);
+    if (m_loadFailure.empty())
+        m_files = std::move(*result);
+    else
+        m_files.clear(); // paths read before may be resolved by now
     rebuild();
 }
 

@@ -89,6 +89,8 @@ public:
     const std::filesystem::path& repositoryPath() const { return m_repositoryPath; }
     const std::vector<MergeFile>& files() const { return m_files; }
     bool isLoading() const { return m_loading; }
+    /** What the last load of the file list failed with, shown in place of the list; empty after a success. */
+    const std::string& loadFailure() const { return m_loadFailure; }
     const std::string& selectedPath() const { return m_selectedPath; }
     /** The path whose text the view shows; empty while it shows none. */
     const std::string& shownPath() const { return m_shownPath; }
@@ -154,6 +156,7 @@ private:
     std::filesystem::path m_repositoryPath;
     std::vector<MergeFile> m_files;
     bool m_loading = false;
+    std::string m_loadFailure;
     std::string m_selectedPath;
     int m_selectedKind = 0;
     std::string m_shownPath; // the path whose content the view holds

@@ -7,6 +7,7 @@
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -75,13 +76,16 @@ std::unique_ptr<Widget> ConflictResolutionPage::buildFileListContent()
     header->setLayout(std::move(headerRow));
     column->addWidget(std::move(header), { .grow = 0, .shrink = 0, .basis = 40, .alignSelf = AlignSelf::Stretch });
 
-    if (m_files.empty() && m_loading) {
+    if (m_files.empty() && (m_loading || !m_loadFailure.empty())) {
         auto centre = std::make_unique<Widget>();
         auto centreColumn = std::make_unique<FlexLayout>();
         centreColumn->setDirection(FlexDirection::Column);
         centreColumn->setJustifyContent(JustifyContent::Center);
         centreColumn->setAlignItems(AlignItems::Center);
-        centreColumn->addWidget(makeActivitySpinner(28), { .grow = 0, .shrink = 0 });
+        if (m_loading)
+            centreColumn->addWidget(makeActivitySpinner(28), { .grow = 0, .shrink = 0 });
+        else
+            centreColumn->addWidget(makeLoadFailureLabel(m_loadFailure, 12), { .grow = 0, .shrink = 1 });
         centre->setLayout(std::move(centreColumn));
         column->addWidget(std::move(centre), { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
     } else {

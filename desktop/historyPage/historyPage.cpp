@@ -7,6 +7,7 @@
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -99,6 +100,9 @@ void HistoryPage::setRepository(std::filesystem::path path)
     // own load lands (or when it fails) the page has no snapshot to hand out
     // or to refresh.
     m_snapshot = {};
+    m_repository = path;
+    m_loadFailed = false;
+    m_detailFailure.clear();
     showMessage("Loading " + path.filename().string() + " \xE2\x80\xA6");
     if (!m_loader) {
         showMessage("Error: git loader not available");
@@ -131,10 +135,12 @@ void HistoryPage::stopRepositoryLoads()
 
 void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation)
 {
-    if (error || generation != m_loadGeneration)
+    if (generation != m_loadGeneration)
         return;
-    if (!result) {
-        showMessage("Error: " + result.error().message());
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        m_loadFailed = true;
+        showMessage("Error: " + failure);
+        repositoryLoadFailed.emit(failure);
         return;
     }
     m_snapshot = std::move(*result);
@@ -156,8 +162,16 @@ bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, 
 
 void HistoryPage::refreshEssentials()
 {
+    if (m_loader && m_loadFailed) {
+        setRepository(m_repository);
+        return;
+    }
     if (!m_loader || m_snapshot.repoPath.empty())
         return;
+    if (!m_detailFailure.empty() && m_historyTable) {
+        if (const auto row = m_historyTable->currentRow())
+            loadDetailForRow(*row);
+    }
     const std::filesystem::path path(m_snapshot.repoPath);
     const std::uint64_t generation = m_loadGeneration;
     const std::string repoPath = m_snapshot.repoPath;

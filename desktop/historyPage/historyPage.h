@@ -99,9 +99,13 @@ public:
     void setRepository(std::filesystem::path path);
     /**
      * Reloads branches, remotes, HEAD, tags, status and the stash count of the
-     * loaded repository without rebuilding the history; nothing while none is loaded.
+     * loaded repository without rebuilding the history, and the details that
+     * failed to load; nothing while none is loaded. A repository whose load
+     * failed is loaded anew.
      */
     void refreshEssentials();
+    /** The last repository load failed: the page shows its error instead of a view. */
+    bool hasLoadFailed() const { return m_loadFailed; }
     const RepoSnapshot& snapshot() const { return m_snapshot; }
 
     // [SECTION] Navigation and search
@@ -140,6 +144,8 @@ public:
     CommitPager* commitPager() const { return m_commitPager.get(); }
     glimra::ui::Widget* detailPanel() const { return m_detailPanel; }
     glimra::ui::ResizablePanel* detailHost() const { return m_detailHost; }
+    /** Why the details of the selected commit could not be loaded; empty when they were. */
+    const std::string& detailFailure() const { return m_detailFailure; }
     glimra::ui::Widget* statusStrip() const { return m_statusStrip; }
     glimra::ui::MenuPopup* contextMenuPopup() const { return m_contextMenuPopup.get(); }
     glimra::ui::Menu* contextMenu() const { return m_contextMenu.get(); }
@@ -154,10 +160,14 @@ public:
     // [SECTION] Signals
     glimra::ui::Signal<> closeRepositoryRequested; // declared for the main window; nothing here emits it
     glimra::ui::Signal<> snapshotChanged;
+    /** The repository could not be loaded, in these words (git's where the loader kept them). */
+    glimra::ui::Signal<std::string> repositoryLoadFailed;
     glimra::ui::Signal<> rowsChanged;
     glimra::ui::Signal<> selectionChanged;
     glimra::ui::Signal<std::string> createBranchRequested;
     glimra::ui::Signal<RebasePlan> rebaseRequested;
+    /** The commits of a rebase asked for could not be listed, in these words. */
+    glimra::ui::Signal<std::string> rebasePlanFailed;
 
 private:
     template<typename T>
@@ -249,6 +259,8 @@ private:
     std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none
     std::filesystem::path m_versionGit;         // the git whose version the status strip shows
     std::string m_message;
+    std::filesystem::path m_repository; // the one setRepository was last given
+    bool m_loadFailed = false;
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Widget* m_statusStrip = nullptr;
     glimra::ui::Widget* m_detailPanel = nullptr;
@@ -264,6 +276,7 @@ private:
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight
     std::string m_detailLoadingId;                                          // and its commit
+    std::string m_detailFailure; // the details panel shows it instead of a commit; empty: no failure
     std::set<std::size_t> m_rowDragRows;
     std::function<void(std::set<std::size_t>)> m_rowDragFeedback;
     std::function<glimra::ui::Shortcut(const std::string&)> m_shortcutFor; // empty: no key map

@@ -7,6 +7,7 @@
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
+#include "desktop/kit/loadFailure.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
@@ -89,7 +90,11 @@ void HistoryPage::rebaseSince(std::size_t row)
 
 void HistoryPage::onRebaseStepsLoaded(std::exception_ptr error, Loaded<std::vector<CommitRow>> result, std::string base)
 {
-    if (error || !result || result->empty())
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        rebasePlanFailed.emit(failure);
+        return;
+    }
+    if (result->empty())
         return;
     RebasePlan plan;
     plan.onto = std::move(base);

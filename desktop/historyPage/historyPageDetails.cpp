@@ -17,7 +17,9 @@
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/historyPage/selectableTextField.h"
+#include "desktop/git/gitError.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -220,8 +222,18 @@ void HistoryPage::applyDetail(std::exception_ptr error, Loaded<ShownDetail> resu
         return;
     m_detailCancellation.reset();
     m_detailLoadingId.clear();
-    if (error || !result)
+    if (!error && !result && result.error() == GitError::cancelled)
         return;
+    m_detailFailure = loadFailureText(error, result);
+    if (!m_detailFailure.empty()) {
+        // The panel shows the selected commit or why it cannot, never the one selected before.
+        disposeOnWorker(m_cachedWorkerExecutor, std::exchange(m_snapshot.detail, {}), std::exchange(m_detailPatches, {}));
+        if (m_detailPanel) {
+            populateDetailPanel(*m_detailPanel);
+            m_detailPanel->update();
+        }
+        return;
+    }
     DetailInfo previous = std::exchange(m_snapshot.detail, std::move(result->info));
     auto previousPatches = std::exchange(m_detailPatches,
         std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(std::move(result->patches)));
@@ -338,9 +350,11 @@ void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
     header->setLayout(std::move(headerLayout));
     root->addWidget(std::move(header), fixedRow(44));
 
-    if (!m_snapshot.headResolved) {
+    if (!m_detailFailure.empty() || !m_snapshot.headResolved) {
         DetailSection empty = makeDetailSection(16, 16, 16, 16);
-        empty.adder()(makeTextLabel("No commits", palette[13], 13, false), 20);
+        empty.adder()(m_detailFailure.empty() ? makeTextLabel("No commits", palette[13], 13, false)
+                                              : makeLoadFailureLabel(m_detailFailure, 13),
+            20);
         root->addWidget(std::make_unique<FittedScrollPane>(std::move(empty.widget), 52), stretchItem());
         panel.setLayout(std::move(root));
         panel.relayout();

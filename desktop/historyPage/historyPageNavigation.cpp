@@ -88,10 +88,12 @@ void HistoryPage::goToHead()
 {
     if (!m_historyTable || !m_commitPager || m_commitPager->rowCount() == 0)
         return;
-    if (!m_snapshot.headHash.empty())
+    if (!m_snapshot.headHash.empty()) {
         jumpToCommit(m_snapshot.headHash);
-    else
-        selectAndCentre(0);
+        return;
+    }
+    selectAndCentre(0);
+    loadDetailForRow(0); // row 0 may be selected already, its details not shown
 }
 
 void HistoryPage::goToParent()
@@ -185,8 +187,13 @@ void HistoryPage::onPagerIndexSettled()
     m_pendingJump.reset();
     m_commitPager->rowIndexFor(id,
         [this, alive = std::weak_ptr<bool>(m_aliveFlag)](std::expected<std::size_t, std::error_code> row) {
-            if (!alive.lock() || !m_historyTable || !row)
+            if (!alive.lock() || !m_historyTable)
                 return;
+            if (!row) {
+                // The commit is gone (the history was rewritten): its row now holds another one.
+                goToHead();
+                return;
+            }
             if (m_historyTable->currentRow() != *row)
                 selectAndCentre(*row);
         });

@@ -269,6 +269,10 @@ void MainWindow::connectPageSignals()
     if (HistoryPage* history = m_pages.historyPage) {
         m_connections.push_back(history->closeRepositoryRequested.connect([this] { closeRepositoryView(); }));
         m_connections.push_back(history->snapshotChanged.connect([this] { onHistorySnapshotChanged(); }));
+        m_connections.push_back(history->repositoryLoadFailed.connect([this](const std::string& failure) {
+            if (m_sidebarController && m_openRepository)
+                m_sidebarController->showLoadFailure(failure);
+        }));
         m_connections.push_back(history->rowsChanged.connect([this] {
             if (!m_lastSearchQuery.empty() && m_searchPopup && m_searchPopup->isOpen())
                 runSearch(m_lastSearchQuery);
@@ -276,6 +280,9 @@ void MainWindow::connectPageSignals()
         m_connections.push_back(history->createBranchRequested.connect(
             [this](const std::string& commitId) { onHistoryCreateBranchRequested(commitId); }));
         m_connections.push_back(history->rebaseRequested.connect([this](RebasePlan plan) { showInteractiveRebase(std::move(plan)); }));
+        m_connections.push_back(history->rebasePlanFailed.connect([this](const std::string& failure) {
+            showOperationResult(OperationResultKind::failed, "cannot list the commits to rebase: " + failure);
+        }));
     }
     if (auto* stashes = static_cast<StashesPage*>(m_pages.stashesPage)) {
         m_connections.emplace_back(stashes->applyRequested.connect([this](int index, std::string id) { onStashActionRequested(StashAction::apply, index, std::move(id)); }));

@@ -240,6 +240,8 @@ private:
     // The calls into pages (mainWindowPages.cpp); each does nothing while its page is not built.
     void loadHistory(const std::filesystem::path& repository);
     void refreshHistory();
+    /** The history page could not load the repository (nor the sidebar show its refs). */
+    bool historyLoadFailed() const;
     std::string historyCurrentBranch() const;
     int historyConflictCount() const;
     void applyHistorySnapshotToSidebar();

@@ -107,6 +107,13 @@ void MainWindow::copyFromFocusWidget()
 
 void MainWindow::refreshVisibleTab()
 {
+    // A repository the history page could not load leaves the sidebar without refs on every page: try it again too.
+    if (historyLoadFailed() && !m_pages.historyPage->isVisible())
+        refreshHistory();
+    if (m_pages.conflictResolutionPage && m_pages.conflictResolutionPage->isVisible()) {
+        reloadConflictPage();
+        return;
+    }
     const int tab = m_tabView ? m_tabView->currentIndex() : -1;
     if (tab == 2 && m_pages.stashesPage && m_pages.stashesPage->isVisible()) {
         reloadStashes();

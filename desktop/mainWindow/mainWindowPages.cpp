@@ -34,6 +34,11 @@ void MainWindow::refreshHistory()
         m_pages.historyPage->refreshEssentials();
 }
 
+bool MainWindow::historyLoadFailed() const
+{
+    return m_pages.historyPage && m_pages.historyPage->hasLoadFailed();
+}
+
 std::string MainWindow::historyCurrentBranch() const
 {
     return m_pages.historyPage ? m_pages.historyPage->snapshot().currentBranch : std::string {};

@@ -143,6 +143,10 @@ public:
 
     void applySnapshot(const RepoSnapshot& snapshot);
     void clearRefTree();
+    /** The open repository could not be read: the tree holds `failure` where its refs would be, until a snapshot. */
+    void showLoadFailure(const std::string& failure);
+    /** The failure the tree shows; null while it shows none. */
+    Item* loadFailureItem() const { return m_loadFailureItem; }
     void setRebasePageActive(bool active);
     bool hasSnapshot() const { return m_hasSnapshot; }
     const RepoSnapshot& snapshot() const { return m_snapshot; }
@@ -330,6 +334,7 @@ private:
     std::unordered_map<const Item*, std::string> m_remoteUrlItems; // row to remote name
     std::unordered_map<const Item*, std::string> m_remotePushUrlItems;
     Item* m_localBranchesSection = nullptr;
+    Item* m_loadFailureItem = nullptr;
 
     std::function<void()> m_refreshCallback;
     GitRepoCommandRunner m_commandRunner;

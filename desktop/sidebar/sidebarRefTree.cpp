@@ -109,6 +109,7 @@ void SidebarController::clearSideTables()
     m_remoteUrlItems.clear();
     m_remotePushUrlItems.clear();
     m_localBranchesSection = nullptr;
+    m_loadFailureItem = nullptr;
     m_stashesItem = nullptr;
     m_gitEnvironmentItem = nullptr;
     m_appearanceItem = nullptr;
@@ -146,6 +147,18 @@ void SidebarController::clearRefTree()
         setHeaderHeight(plainHeaderHeight);
     }
     m_treeView->clear();
+    addSettingsSection();
+}
+
+void SidebarController::showLoadFailure(const std::string& failure)
+{
+    if (!m_treeView)
+        return;
+    clearRefTree();
+    m_treeView->clear(); // the failure goes above the settings
+    m_loadFailureItem = m_treeView->addItem(failure);
+    m_loadFailureItem->setTextColor(currentPalette()[17]);
+    m_loadFailureItem->selectable = false;
     addSettingsSection();
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -176,6 +177,8 @@ void StashesPage::setRepository(std::filesystem::path repository)
     m_files.clear();
     m_currentDiffPath.clear();
     m_loadingStashes = true;
+    m_loadFailure.clear();
+    m_filesFailure.clear();
     ++m_filesGeneration; // a file list still loading belongs to the previous repository
     rebuild();
     reload();
@@ -292,6 +295,10 @@ std::unique_ptr<Widget> StashesPage::buildListContent()
 
     FlexLayout* card = nullptr;
     auto listCard = makeStashCard(std::move(headerRow), 30, card);
+    if (!m_loadFailure.empty()) {
+        card->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(20));
+        return listCard;
+    }
     if (m_loadingStashes || m_stashes.empty()) {
         card->addWidget(makeStashMessageLabel(m_loadingStashes ? "Loading\u2026" : "No stashes"), fixedBasisItem(20));
         return listCard;
@@ -362,6 +369,13 @@ void StashesPage::populateFilesList()
     m_filesHost->clearChildren();
     m_filesTree = nullptr;
     m_fileItems.clear();
+    if (!m_filesFailure.empty()) {
+        auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Center, 0, JustifyContent::Center);
+        layout->addWidget(makeLoadFailureLabel(m_filesFailure, 11.5f), fixedItem());
+        m_filesHost->setLayout(std::move(layout));
+        m_filesHost->relayout();
+        return;
+    }
     if (m_files.empty()) {
         showCentredStashMessage(m_selectedIndex ? "No files in this stash" : "Select a stash", *m_filesHost);
         m_filesHost->relayout();
@@ -401,6 +415,7 @@ void StashesPage::onStashSelected(TreeView::Item* item)
         return;
     m_selectedIndex = found->second;
     m_files.clear();
+    m_filesFailure.clear();
     m_currentDiffPath.clear();
     // The tree whose handler runs is rebuilt: the framework's dispatch guard allows it.
     rebuild();
@@ -447,11 +462,28 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
     const std::filesystem::path& repository, std::uint64_t generation)
 {
     const bool endsBusy = m_busy && !m_actionRuns && generation > m_busyGeneration;
-    if (error || repository != m_repoPath || !result) {
+    if (repository != m_repoPath || generation != m_listGeneration) {
+        if (endsBusy)
+            setActionsEnabled(true);
+        return; // another repository's list, or one a newer load replaces
+    }
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        // A list read before would name stashes that may be gone: git's words stand in its place.
+        m_loadFailure = std::move(failure);
+        m_loadingStashes = false;
+        m_stashes.clear();
+        m_selectedIndex.reset();
+        m_files.clear();
+        m_filesFailure.clear();
+        ++m_filesGeneration; // the files of a stash no longer listed
+        m_currentDiffPath.clear();
+        rebuild();
         if (endsBusy)
             setActionsEnabled(true);
         return;
     }
+    m_loadFailure.clear();
+    m_filesFailure.clear(); // the selected stash's files are read again
     m_stashes = std::move(*result);
     m_loadingStashes = false;
     const bool keepsSelection = m_selectedIndex && *m_selectedIndex >= 0 && std::size_t(*m_selectedIndex) < m_stashes.size();
@@ -474,10 +506,11 @@ void StashesPage::onFilesLoaded(std::exception_ptr error, Loaded<std::vector<Wor
 {
     if (generation != m_filesGeneration || !m_filesHost)
         return;
-    if (error || !result)
-        m_files.clear();
-    else
+    m_filesFailure = loadFailureText(error, result);
+    if (m_filesFailure.empty())
         m_files = std::move(*result);
+    else
+        m_files.clear();
     populateFilesList();
     repaint();
 }
@@ -486,8 +519,8 @@ void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff
 {
     if (path != m_currentDiffPath || !m_diffHost)
         return;
-    if (error || !result) {
-        showDiffMessage("Could not load diff");
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        showDiffMessage("Could not load diff: " + failure);
         return;
     }
     showDiff(std::move(*result));

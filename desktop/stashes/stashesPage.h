@@ -79,6 +79,8 @@ public:
     const std::vector<WorkingFileChange>& files() const { return m_files; }
     bool isBusy() const { return m_busy; }
     bool isLoadingStashes() const { return m_loadingStashes; }
+    /** What the last load of the stash list failed with, shown in place of the list; empty after a success. */
+    const std::string& loadFailure() const { return m_loadFailure; }
     const std::string& currentDiffPath() const { return m_currentDiffPath; }
 
     // The current widget tree, for the window's focus chain and for tests; null while a card shows a message.
@@ -131,6 +133,8 @@ private:
     std::filesystem::path m_repoPath;
     std::vector<StashEntry> m_stashes;
     bool m_loadingStashes = false;
+    std::string m_loadFailure;  // the list's load failed: shown in its place
+    std::string m_filesFailure; // the selected stash's files could not be read
     bool m_busy = false;        // the actions are disabled
     bool m_actionRuns = false;  // between setBusy(true) and setBusy(false)
     std::uint64_t m_listGeneration = 0; // bumped by every stash-list load

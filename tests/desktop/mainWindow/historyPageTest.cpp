@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 using vantor::desktop::CommitRowWidget;
@@ -77,9 +78,9 @@ bool contains(const std::vector<std::string>& list, const std::string& text)
 //   * root
 class HistoryPageTest : public vantor::test::MainWindowFixture {
 protected:
-    void makeHistory()
+    void makeHistory(const std::string& name = "project")
     {
-        repo = sandbox.makeRepo("project");
+        repo = sandbox.makeRepo(name);
         root = sandbox.commitFile(repo, "README.md", "hello\n", "root");
         sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 0;\n}\n");
         sandbox.writeFile(repo, "README.md", "hello\nworld\n");
@@ -800,4 +801,93 @@ TEST_F(HistoryPageTest, TheDetailsPanelCollapsesAndComesBackAtItsWidth)
     EXPECT_EQ(page()->detailHost()->width(), 340);
     ASSERT_NE(page()->detailPanel(), nullptr);
     EXPECT_TRUE(contains(texts(page()->detailPanel()), "merge")) << "rebuilt from the details it kept";
+}
+
+// The history rewritten outside the client, then a refresh: the details show
+// the commit of the highlighted row, which is the selected commit where it
+// survived and HEAD's where it is gone.
+TEST_F(HistoryPageTest, AfterARewriteTheDetailsShowTheHighlightedRowsCommitAndHeadsWhereTheSelectedOneIsGone)
+{
+    enum class Rewrite { rebuild, resetHead };
+    struct Case {
+        const char* name;
+        bool headSelected; // else an older commit, "two files"
+        Rewrite rewrite;
+        bool selectedSurvives;
+    };
+    const Case cases[] = {
+        { "HEAD's row selected, repository rebuilt", true, Rewrite::rebuild, false },
+        { "an older row selected, repository rebuilt", false, Rewrite::rebuild, false },
+        { "an older row selected, only the top rewritten", false, Rewrite::resetHead, true },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWindow();
+        makeHistory("rewritten" + std::to_string(number++));
+        open();
+        const std::string selected = c.headSelected ? merge : twoFiles;
+        if (selected != merge) {
+            CommitRowWidget* row = rowWidget(rowOf(selected));
+            ASSERT_NE(row, nullptr);
+            click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+            ASSERT_TRUE(waitForSelected(selected));
+        }
+
+        if (c.rewrite == Rewrite::rebuild) {
+            fs::remove_all(repo / ".git");
+            sandbox.git(repo, { "init", "-q", "-b", "main" });
+            sandbox.commitAll(repo, "rebuilt");
+        } else {
+            sandbox.git(repo, { "reset", "-q", "--hard", mainThree });
+            sandbox.git(repo, { "branch", "-q", "-D", "topic" });
+        }
+        const std::string head = sandbox.commitFile(repo, "later.txt", "later\n", "rebuilt again");
+        const std::string expected = c.selectedSurvives ? selected : head;
+
+        key(Key::Character, KeyModifier::Control, "r");
+        EXPECT_TRUE(runUntil([&] {
+            return page()->snapshot().headHash == head && !page()->commitPager()->isUpdating()
+                && currentId() == expected && page()->snapshot().detail.hash == expected
+                && contains(texts(page()->detailPanel()), expected);
+        })) << "highlighted " << currentId() << ", details of " << page()->snapshot().detail.hash;
+        EXPECT_EQ(page()->commitPager()->rowOf(head), std::optional<std::size_t>(0));
+    }
+}
+
+// Details that cannot be read show why, in place of the commit shown before,
+// and the refresh reads them again.
+TEST_F(HistoryPageTest, DetailsThatFailToLoadShowWhyAndTheRefreshLoadsThem)
+{
+    makeHistory();
+    open();
+    std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "garbage\n";
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(runUntil([&] { return !page()->detailFailure().empty(); })) << "the load of the details ends";
+    EXPECT_EQ(currentId(), twoFiles);
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, page()->detailFailure())) << ::testing::PrintToString(shown);
+    EXPECT_FALSE(contains(shown, merge)) << "not the details of the commit selected before";
+    EXPECT_TRUE(page()->snapshot().detail.hash.empty());
+
+    std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "ref: refs/heads/main\n";
+    key(Key::Character, KeyModifier::Control, "r");
+    ASSERT_TRUE(runUntil([&] { return page()->snapshot().detail.hash == twoFiles; }));
+    EXPECT_TRUE(page()->detailFailure().empty());
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }));
+}
+
+TEST_F(HistoryPageTest, ARebaseWhoseCommitsCannotBeListedSaysWhyInsteadOfDoingNothing)
+{
+    makeHistory();
+    open();
+    // Only git log reads this setting, and refuses it: the commits cannot be listed.
+    sandbox.git(repo, { "config", "log.abbrevCommit", "garbage" });
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.interactiveRebase"));
+    ASSERT_TRUE(runUntil([&] { return !toastLines().empty(); }));
+    EXPECT_EQ(toastLines().front(),
+        "Rebase failed: cannot list the commits to rebase: bad boolean config value 'garbage' for 'log.abbrevcommit'");
+    EXPECT_TRUE(page()->isVisible()) << "no rebase page for a plan without its commits";
 }

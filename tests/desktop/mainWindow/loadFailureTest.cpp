@@ -1,0 +1,211 @@
+// Repositories git refuses to read, opened in the real main window on the
+// offscreen backend: every page and card that would show a spinner or
+// "Loading…" ends it with git's words instead, and the refresh (Ctrl+R)
+// loads them all once the repository is mended. Pictures of the failed
+// pages, light and dark.
+
+#include "tests/desktop/mainWindow/mainWindowFixture.h"
+
+#include "desktop/changes/changesPage.h"
+#include "desktop/changes/stagingTreeView.h"
+#include "desktop/conflicts/conflictResolutionPage.h"
+#include "desktop/historyPage/historyPage.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/sidebar/sidebarController.h"
+#include "desktop/stashes/stashesPage.h"
+#include "tests/desktop/mainWindow/chords.h"
+#include "tests/desktop/mainWindow/widgetSearch.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+using namespace vantor::test::chords;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LoadFailureTest : public vantor::test::MainWindowFixture {
+protected:
+    vantor::desktop::HistoryPage& history() { return *window->pages().historyPage; }
+    vantor::desktop::ChangesPage& changes() { return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage); }
+    vantor::desktop::StashesPage& stashes() { return *static_cast<vantor::desktop::StashesPage*>(window->pages().stashesPage); }
+
+    /** A repository with a commit, a change in the working tree and a stash; its HEAD made garbage. */
+    fs::path makeBrokenRepository(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.commitFile(repo, "a.txt", "a\n", "first");
+        sandbox.writeFile(repo, "a.txt", "stashed\n");
+        sandbox.git(repo, { "stash" });
+        sandbox.writeFile(repo, "a.txt", "changed\n");
+        breakHead(repo);
+        return repo;
+    }
+    void breakHead(const fs::path& repo) { std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "garbage\n"; }
+    void mendHead(const fs::path& repo) { std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "ref: refs/heads/main\n"; }
+
+    /** Opens `repo` and waits until the history page says why it could not; git's words. */
+    std::string openFailing(const fs::path& repo)
+    {
+        EXPECT_TRUE(window->openRepository(repo).has_value()) << "the folder holds a repository";
+        EXPECT_TRUE(runUntil([&] { return history().hasLoadFailed(); })) << history().message();
+        EXPECT_TRUE(history().message().starts_with("Error: ")) << history().message();
+        return history().message().substr(std::string_view("Error: ").size());
+    }
+
+    /** Shows the tab of `page`, as a user clicks it. */
+    void showTab(glimra::ui::Widget& page)
+    {
+        const auto& pages = window->tabView()->pages();
+        const auto found = std::ranges::find(pages, &page);
+        ASSERT_NE(found, pages.end());
+        clickTab(std::size_t(found - pages.begin()));
+        ASSERT_TRUE(page.isVisible());
+    }
+
+    /** How many labels under `root` read `text`. */
+    static std::size_t labelsReading(glimra::ui::Widget& root, const std::string& text)
+    {
+        return std::ranges::count(vantor::test::labelTexts(root), text);
+    }
+
+    void refresh() { key(Key::Character, Ctrl, "r"); }
+};
+
+} // namespace
+
+TEST_F(LoadFailureTest, EveryPageEndsItsLoadingInGitsWordsAndTheRefreshLoadsItOnceMended)
+{
+    const fs::path repo = makeBrokenRepository("broken");
+    const std::string words = openFailing(repo);
+    ASSERT_FALSE(words.empty());
+
+    auto* sidebar = window->sidebarController();
+    ASSERT_TRUE(runUntil([&] { return sidebar->loadFailureItem() != nullptr; })) << "the sidebar shows why it has no refs";
+    EXPECT_EQ(sidebar->loadFailureItem()->text, words);
+
+    showTab(changes());
+    ASSERT_TRUE(runUntil([&] { return !changes().isLoading(); })) << "the changes page ends its spinners";
+    EXPECT_EQ(changes().loadFailure(), words);
+    EXPECT_EQ(labelsReading(changes(), words), 3u) << "in the Staged, Unstaged and Working tree cards";
+    EXPECT_EQ(changes().tree(), nullptr);
+
+    showTab(stashes());
+    ASSERT_TRUE(runUntil([&] { return !stashes().isLoadingStashes(); })) << "the stashes page ends its \"Loading…\"";
+    EXPECT_EQ(stashes().loadFailure(), words);
+    EXPECT_EQ(labelsReading(stashes(), words), 1u);
+    EXPECT_FALSE(vantor::test::showsLabel(stashes(), "Loading\u2026"));
+
+    // Mended outside the client: the refresh reads the stashes page, the history and the sidebar again.
+    mendHead(repo);
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return stashes().stashes().size() == 1u; })) << ::testing::PrintToString(vantor::test::labelTexts(stashes()));
+    EXPECT_TRUE(stashes().loadFailure().empty());
+    EXPECT_EQ(labelsReading(stashes(), words), 0u);
+    ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded && sidebar->hasSnapshot(); }))
+        << "the history's failure is tried again from any tab";
+    EXPECT_FALSE(history().hasLoadFailed());
+    EXPECT_EQ(sidebar->loadFailureItem(), nullptr);
+    EXPECT_NE(sidebar->itemForRef("refs/heads/main"), nullptr);
+
+    showTab(changes());
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return !changes().isLoading() && changes().workingChanges().unstaged.size() == 1u; }));
+    EXPECT_TRUE(changes().loadFailure().empty());
+    EXPECT_EQ(labelsReading(changes(), words), 0u);
+    ASSERT_TRUE(runUntil([&] { return changes().tree() && !changes().tree()->roots().empty(); })) << "the tree is listed";
+}
+
+// Broken while open: a refresh that fails replaces what the pages showed
+// (it may be gone by now) with git's words, and the next one after mending
+// shows the repository again.
+TEST_F(LoadFailureTest, ARefreshThatFailsReplacesTheListsShownAndTheNextOneRestoresThem)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.writeFile(repo, "a.txt", "stashed\n");
+    sandbox.git(repo, { "stash" });
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    showTab(changes());
+    ASSERT_TRUE(runUntil([&] { return !changes().isLoading() && changes().workingChanges().unstaged.size() == 1u; }));
+    showTab(stashes());
+    ASSERT_TRUE(runUntil([&] { return stashes().stashes().size() == 1u; }));
+
+    breakHead(repo);
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return !stashes().loadFailure().empty(); }));
+    EXPECT_TRUE(stashes().stashes().empty()) << "no stash is offered for Apply, Pop or Drop";
+    EXPECT_EQ(labelsReading(stashes(), stashes().loadFailure()), 1u);
+    showTab(changes());
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return !changes().loadFailure().empty(); }));
+    EXPECT_TRUE(changes().workingChanges().unstaged.empty());
+    EXPECT_EQ(labelsReading(changes(), changes().loadFailure()), 3u);
+
+    mendHead(repo);
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return changes().loadFailure().empty() && changes().workingChanges().unstaged.size() == 1u; }));
+    showTab(stashes());
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return stashes().loadFailure().empty() && stashes().stashes().size() == 1u; }));
+}
+
+TEST_F(LoadFailureTest, TheConflictPageEndsItsSpinnerInGitsWordsAndTheRefreshListsTheConflicts)
+{
+    const fs::path repo = sandbox.makeRepo("conflicted");
+    sandbox.commitFile(repo, "a.txt", "base\n", "base");
+    sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
+    sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
+    sandbox.git(repo, { "checkout", "-q", "main" });
+    sandbox.commitFile(repo, "a.txt", "main\n", "main");
+    sandbox.tryGit(repo, { "merge", "topic" });
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
+
+    breakHead(repo);
+    window->showConflictResolution();
+    auto* page = static_cast<vantor::desktop::ConflictResolutionPage*>(window->pages().conflictResolutionPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !page->isLoading(); })) << "the spinner ends";
+    ASSERT_FALSE(page->loadFailure().empty());
+    EXPECT_EQ(labelsReading(*page, page->loadFailure()), 1u);
+    EXPECT_TRUE(page->files().empty());
+
+    mendHead(repo);
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return page->files().size() == 1u; })) << "the refresh reads the conflicts again";
+    EXPECT_TRUE(page->loadFailure().empty());
+}
+
+TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    struct Case {
+        bool dark;
+        const char* changesFile;
+        const char* stashesFile;
+    };
+    const Case cases[] = { { false, "changes-failed-light.png", "stashes-failed-light.png" },
+        { true, "changes-failed-dark.png", "stashes-failed-dark.png" } };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changesFile);
+        makeWindowInTheme(c.dark);
+        const std::string words = openFailing(makeBrokenRepository("broken" + std::to_string(number++)));
+        ASSERT_TRUE(runUntil([&] { return window->sidebarController()->loadFailureItem() != nullptr; }));
+        showTab(changes());
+        ASSERT_TRUE(runUntil([&] { return !changes().isLoading(); }));
+        app.offscreen().processPending();
+        EXPECT_TRUE(native().picture().writePng((folder / c.changesFile).string()));
+        showTab(stashes());
+        ASSERT_TRUE(runUntil([&] { return !stashes().isLoadingStashes(); }));
+        app.offscreen().processPending();
+        EXPECT_TRUE(native().picture().writePng((folder / c.stashesFile).string()));
+        std::cout << "pictures: " << (folder / c.changesFile).string() << ", " << c.stashesFile << '\n';
+    }
+}
