@@ -26,6 +26,7 @@
 // frame painted after it, as the application's loop runs them; the time the
 // loop waits for git in between is not part of any slice.
 
+#include "bench/benchFixture.h"
 #include "foundation/settingsStore.h"
 #include "common/threadPool.h"
 #include "desktop/changes/changesPage.h"
@@ -57,8 +58,13 @@
 namespace {
 
 using namespace vantor::desktop;
+using vantor::bench::finishWithin;
+using vantor::bench::fixtureMade;
+using vantor::bench::runWithin;
+using vantor::bench::skip;
+using vantor::bench::waitLimit;
+using vantor::bench::writeFixtureFile;
 using vantor::testing::gitRunsInTrace;
-using vantor::testing::runSync;
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -69,12 +75,6 @@ constexpr double loadGoalRatio = 1.2;
 constexpr double listsGoalMs = 16;
 constexpr double expandGoalMs = 50;
 constexpr double removeGoalMs = 8;
-
-void writeFile(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 fs::path assetsDir()
 {
@@ -103,31 +103,34 @@ struct Fixture {
         repo = sandbox.makeRepo("big");
         // 10,000 files in one folder, the rest spread over 900 folders of 100.
         for (int i = 0; i < bigFolderFiles; ++i)
-            writeFile(repo / "big" / ("f" + std::to_string(i) + ".txt"), "line\n");
+            writeFixtureFile(repo / "big" / ("f" + std::to_string(i) + ".txt"), "line\n");
         for (int i = 0; i < fileCount - bigFolderFiles; ++i)
-            writeFile(repo / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i % 100) + ".txt"),
+            writeFixtureFile(repo / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i % 100) + ".txt"),
                 "one\ntwo\nthree " + std::to_string(i) + "\n");
         sandbox.git(repo, { "add", "-A" });
         sandbox.git(repo, { "commit", "-q", "-m", "generated" });
         // 2,000 changes: 800 modified, 300 added, 300 deleted, 300 renamed, 300 untracked.
         for (int i = 0; i < 800; ++i)
-            writeFile(repo / ("d" + std::to_string(i)) / "f0.txt", "changed\n");
+            writeFixtureFile(repo / ("d" + std::to_string(i)) / "f0.txt", "changed\n");
         for (int i = 0; i < 300; ++i)
-            writeFile(repo / "added" / ("a" + std::to_string(i) + ".txt"), "new\n");
+            writeFixtureFile(repo / "added" / ("a" + std::to_string(i) + ".txt"), "new\n");
         sandbox.git(repo, { "add", "added" });
         for (int i = 0; i < 300; ++i)
             fs::remove(repo / ("d" + std::to_string(i)) / "f1.txt");
         for (int i = 0; i < 300; ++i)
             sandbox.git(repo, { "mv", "d" + std::to_string(i) + "/f2.txt", "d" + std::to_string(i) + "/moved.txt" });
         for (int i = 0; i < 300; ++i)
-            writeFile(repo / "scratch" / ("u" + std::to_string(i) + ".txt"), "junk\n");
+            writeFixtureFile(repo / "scratch" / ("u" + std::to_string(i) + ".txt"), "junk\n");
     }
 };
 
-Fixture& fixture()
+/** The shared working tree, made on first use; null, with the benchmark skipped, when it cannot be made. */
+Fixture* fixture(benchmark::State& state)
 {
-    static Fixture f;
-    return f;
+    static std::unique_ptr<Fixture> shared;
+    if (!shared && !fixtureMade(state, [] { shared = std::make_unique<Fixture>(); }))
+        return nullptr;
+    return shared.get();
 }
 
 double timeGitStatus(const fs::path& repo)
@@ -140,7 +143,10 @@ double timeGitStatus(const fs::path& repo)
 
 void BM_PageLoadBesideGitStatus(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* shared = fixture(state);
+    if (!shared)
+        return;
+    Fixture& f = *shared;
     vantor::SettingsStore settings(f.sandbox.path("data") / "vantor.db");
     GitRepoLoader loader(&settings);
     double bestStatus = std::numeric_limits<double>::max();
@@ -156,14 +162,19 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
             [&](std::exception_ptr, std::expected<WorkingChanges, std::error_code> result) {
                 changes = result ? result->staged.size() + result->unstaged.size() : 0;
             });
-        io.run();
+        if (!runWithin(io)) {
+            skip(state, "the load did not end within the limit");
+            return;
+        }
         const double load = millisecondsSince(start);
-        io.restart();
         boost::asio::co_spawn(io, loader.loadWorkingLineCounts(f.repo),
             [&](std::exception_ptr, std::expected<WorkingLineCounts, std::error_code> result) {
                 counted = result ? result->staged.size() + result->unstaged.size() : 0;
             });
-        io.run();
+        if (!runWithin(io)) {
+            skip(state, "the line counts did not come within the limit");
+            return;
+        }
         bestLoad = std::min(bestLoad, load);
         bestCounted = std::min(bestCounted, millisecondsSince(start));
         state.SetIterationTime(load / 1000);
@@ -184,12 +195,19 @@ BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualT
 // Goal: opening the page walks the working tree for untracked files once, in git status.
 void BM_RootListingGitRuns(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* shared = fixture(state);
+    if (!shared)
+        return;
+    Fixture& f = *shared;
     vantor::SettingsStore settings(f.sandbox.path("data-root") / "vantor.db");
     GitRepoLoader loader(&settings);
-    auto status = runSync(loader.loadWorkingChanges(f.repo));
+    auto status = finishWithin(loader.loadWorkingChanges(f.repo));
+    if (!status || !*status) {
+        skip(state, "the status did not load within the limit");
+        return;
+    }
     auto untracked = std::make_shared<std::vector<std::string>>();
-    for (const WorkingFileChange& change : status ? status->unstaged : std::vector<WorkingFileChange> {}) {
+    for (const WorkingFileChange& change : (*status)->unstaged) {
         if (change.untracked)
             untracked->push_back(change.path);
     }
@@ -198,24 +216,33 @@ void BM_RootListingGitRuns(benchmark::State& state)
     std::size_t entries = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        auto listed = runSync(loader.listDirChildren(f.repo, "", untracked));
+        auto listed = finishWithin(loader.listDirChildren(f.repo, "", untracked));
         const double listing = millisecondsSince(start);
         start = Clock::now();
-        auto walked = runSync(loader.listDirChildren(f.repo, ""));
+        auto walked = finishWithin(loader.listDirChildren(f.repo, ""));
         bestWalking = std::min(bestWalking, millisecondsSince(start));
         bestListing = std::min(bestListing, listing);
-        entries = listed ? listed->size() : 0;
-        if (!listed || !walked || listed->size() != walked->size())
-            state.SkipWithError("the two listings differ");
+        if (!listed || !walked) {
+            skip(state, "a listing did not end within the limit");
+            return;
+        }
+        entries = *listed ? (*listed)->size() : 0;
+        if (!*listed || !*walked || (*listed)->size() != (*walked)->size()) {
+            skip(state, "the two listings differ");
+            return;
+        }
         state.SetIterationTime(listing / 1000);
     }
     // Once more under GIT_TRACE, for the walks git makes: the status's and the listing's.
     const fs::path trace = f.sandbox.path("root-listing-trace");
     fs::remove(trace);
     ::setenv("GIT_TRACE", trace.c_str(), 1);
-    runSync(loader.loadWorkingChanges(f.repo));
-    runSync(loader.listDirChildren(f.repo, "", untracked));
+    const bool traced = finishWithin(loader.loadWorkingChanges(f.repo)) && finishWithin(loader.listDirChildren(f.repo, "", untracked));
     ::unsetenv("GIT_TRACE");
+    if (!traced) {
+        skip(state, "the traced load did not end within the limit");
+        return;
+    }
     const std::size_t walks = gitRunsInTrace(trace, "status") + gitRunsInTrace(trace, "ls-files --others --exclude-standard");
     state.counters["entries"] = double(entries);
     state.counters["rootListingMs"] = bestListing;
@@ -255,14 +282,19 @@ struct PageRun {
     }
     /**
      * Runs UI completions, each followed by a frame, until `done`; returns the
-     * longest slice in milliseconds. `afterSlice` runs after each slice, untimed.
+     * longest slice in milliseconds, or none when `done` did not come within
+     * the wait limit. `afterSlice` runs after each slice, untimed.
      */
-    double runUntil(const std::function<bool()>& done, const std::function<void()>& afterSlice = {})
+    [[nodiscard]] std::optional<double> runUntil(const std::function<bool()>& done,
+                                                 const std::function<void()>& afterSlice = {})
     {
         ui.restart(); // a loop that ran out of work before stays stopped until restarted
         auto keepUiLoop = boost::asio::make_work_guard(ui); // waiting for the worker is not running out of work
+        const auto deadline = Clock::now() + waitLimit;
         double longest = 0;
         while (!done()) {
+            if (Clock::now() > deadline)
+                return std::nullopt;
             const auto start = Clock::now();
             if (ui.poll_one() == 0) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -285,7 +317,10 @@ struct PageRun {
 
 void BM_ListsAndFirstTreeLevelOnTheUiThread(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* shared = fixture(state);
+    if (!shared)
+        return;
+    Fixture& f = *shared;
     double longest = 0;
     // When each part showed, from the repository's opening: the best of the iterations.
     double listsShown = std::numeric_limits<double>::max();
@@ -300,11 +335,16 @@ void BM_ListsAndFirstTreeLevelOnTheUiThread(benchmark::State& state)
             if (shown && !at)
                 at = millisecondsSince(start);
         };
-        longest = std::max(longest, run.runUntil([&] { return counts && tree; }, [&] {
+        const auto slice = run.runUntil([&] { return lists && counts && tree; }, [&] {
             note(lists, !run.page->isLoading());
             note(counts, run.page->hasLineCounts());
             note(tree, run.page->tree() && !run.page->tree()->roots().empty());
-        }));
+        });
+        if (!slice) {
+            skip(state, "the lists, counts and tree did not show within the limit");
+            return;
+        }
+        longest = std::max(longest, *slice);
         listsShown = std::min(listsShown, *lists);
         countsShown = std::min(countsShown, *counts);
         treeShown = std::min(treeShown, *tree);
@@ -319,15 +359,26 @@ BENCHMARK(BM_ListsAndFirstTreeLevelOnTheUiThread)->Unit(benchmark::kMillisecond)
 
 void BM_ExpandAFolderOf10000Files(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* shared = fixture(state);
+    if (!shared)
+        return;
+    Fixture& f = *shared;
     double longest = 0;
     for (auto _ : state) {
         PageRun run(f.sandbox.path("data-expand") / "vantor.db");
         run.openRepository(f.repo);
-        run.runUntil([&] { return !run.page->isLoading() && run.page->tree() && run.page->treeItemOf("big/"); });
+        if (!run.runUntil([&] { return !run.page->isLoading() && run.page->tree() && run.page->treeItemOf("big/"); })) {
+            skip(state, "the folder was not listed within the limit");
+            return;
+        }
         auto* big = run.page->treeItemOf("big/");
         big->setExpanded(true);
-        longest = std::max(longest, run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); }));
+        const auto slice = run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); });
+        if (!slice) {
+            skip(state, "the folder's files were not listed within the limit");
+            return;
+        }
+        longest = std::max(longest, *slice);
     }
     state.counters["longestUiSliceMs"] = longest;
     state.SetLabel(verdict("<= 50 ms", longest <= expandGoalMs));
@@ -338,18 +389,32 @@ BENCHMARK(BM_ExpandAFolderOf10000Files)->Unit(benchmark::kMillisecond)->UseRealT
 // goal of its own, held to the lists' 16 ms since the reload rebuilds both lists.
 void BM_ReloadWithAFolderOf10000FilesExpanded(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* shared = fixture(state);
+    if (!shared)
+        return;
+    Fixture& f = *shared;
     double longest = 0;
     for (auto _ : state) {
         PageRun run(f.sandbox.path("data-reload") / "vantor.db");
         run.openRepository(f.repo);
-        run.runUntil([&] { return run.page->hasLineCounts() && run.page->tree() && run.page->treeItemOf("big/"); });
+        if (!run.runUntil([&] { return run.page->hasLineCounts() && run.page->tree() && run.page->treeItemOf("big/"); })) {
+            skip(state, "the folder was not listed within the limit");
+            return;
+        }
         auto* big = run.page->treeItemOf("big/");
         big->setExpanded(true);
-        run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); });
+        if (!run.runUntil([&] { return big->children.size() == std::size_t(bigFolderFiles); })) {
+            skip(state, "the folder's files were not listed within the limit");
+            return;
+        }
         run.page->refresh(false);
-        longest = std::max(longest, run.runUntil([&] { return !run.page->hasLineCounts(); }));
-        longest = std::max(longest, run.runUntil([&] { return run.page->hasLineCounts(); }));
+        const auto reloading = run.runUntil([&] { return !run.page->hasLineCounts(); });
+        const auto reloaded = reloading ? run.runUntil([&] { return run.page->hasLineCounts(); }) : std::nullopt;
+        if (!reloaded) {
+            skip(state, "the reload did not end within the limit");
+            return;
+        }
+        longest = std::max({ longest, *reloading, *reloaded });
     }
     state.counters["longestUiSliceMs"] = longest;
     state.SetLabel(verdict("<= 16 ms", longest <= listsGoalMs));
@@ -360,29 +425,48 @@ BENCHMARK(BM_ReloadWithAFolderOf10000FilesExpanded)->Unit(benchmark::kMillisecon
 // the reload's lists have landed, it finds the files gone and takes their rows out of the tree.
 void BM_RemoveAFolderOf10000VanishedFiles(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    std::optional<vantor::testing::GitSandbox> madeSandbox;
+    if (!fixtureMade(state, [&] { madeSandbox.emplace(); }))
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     double longest = 0;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path repo = sandbox.makeRepo("vanishing-" + std::to_string(run++));
-        writeFile(repo / "README.md", "kept\n");
-        sandbox.git(repo, { "add", "README.md" });
-        sandbox.git(repo, { "commit", "-q", "-m", "first" });
-        for (int i = 0; i < bigFolderFiles; ++i)
-            writeFile(repo / "gone" / ("f" + std::to_string(i) + ".txt"), "line\n");
+        fs::path repo;
+        const bool written = fixtureMade(state, [&] {
+            repo = sandbox.makeRepo("vanishing-" + std::to_string(run++));
+            writeFixtureFile(repo / "README.md", "kept\n");
+            sandbox.git(repo, { "add", "README.md" });
+            sandbox.git(repo, { "commit", "-q", "-m", "first" });
+            for (int i = 0; i < bigFolderFiles; ++i)
+                writeFixtureFile(repo / "gone" / ("f" + std::to_string(i) + ".txt"), "line\n");
+        });
+        if (!written)
+            return;
         PageRun page(sandbox.path("data-vanish") / "vantor.db");
         page.openRepository(repo);
-        page.runUntil([&] { return page.page->hasLineCounts() && page.page->tree() && page.page->treeItemOf("gone/"); });
+        if (!page.runUntil([&] { return page.page->hasLineCounts() && page.page->tree() && page.page->treeItemOf("gone/"); })) {
+            skip(state, "the folder was not listed within the limit");
+            return;
+        }
         auto* folder = page.page->treeItemOf("gone/");
         folder->setExpanded(true);
-        page.runUntil([&] { return folder->children.size() == std::size_t(bigFolderFiles); });
+        if (!page.runUntil([&] { return folder->children.size() == std::size_t(bigFolderFiles); })) {
+            skip(state, "the folder's files were not listed within the limit");
+            return;
+        }
         fs::remove_all(repo / "gone");
         state.ResumeTiming();
         // The reload's lists land first (timed by the reload's own figure), then the rows go.
         page.page->refresh(false);
-        page.runUntil([&] { return !page.page->hasLineCounts(); });
-        longest = std::max(longest, page.runUntil([&] { return !page.page->treeItemOf("gone/f0.txt"); }));
+        const bool reloaded = page.runUntil([&] { return !page.page->hasLineCounts(); }).has_value();
+        const auto removed = reloaded ? page.runUntil([&] { return !page.page->treeItemOf("gone/f0.txt"); }) : std::nullopt;
+        if (!removed) {
+            skip(state, "the vanished files' rows did not go within the limit");
+            return;
+        }
+        longest = std::max(longest, *removed);
     }
     state.counters["longestUiSliceMs"] = longest;
     state.SetLabel(verdict("<= 8 ms", longest <= removeGoalMs));

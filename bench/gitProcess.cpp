@@ -1,6 +1,7 @@
 // Throughput of git output handling: lines per second through drainPipeToLines,
 // and what one spawn of git costs, end to end and for the launcher alone.
 
+#include "bench/benchFixture.h"
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/git/gitProcessRunner.h"
@@ -51,10 +52,13 @@ void BM_DrainPipeToLines(benchmark::State& state)
     const std::size_t lineCount = static_cast<std::size_t>(state.range(0));
     const std::string text = makeLogText(lineCount);
     std::size_t delivered = 0;
+    std::signal(SIGPIPE, SIG_IGN); // a writer cut short by the wait limit gets EPIPE rather than ending the program
     for (auto _ : state) {
         int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
             state.SkipWithError("pipe2 failed");
+            break;
+        }
         asio::io_context io;
         asio::readable_pipe pipe(io, fds[0]);
         std::thread writer(writeAll, fds[1], std::cref(text));
@@ -63,8 +67,13 @@ void BM_DrainPipeToLines(benchmark::State& state)
                            if (error)
                                state.SkipWithError("drain failed");
                        });
-        io.run();
+        const bool drained = vantor::bench::runWithin(io);
+        pipe.close(); // a writer still blocked on a full pipe gets EPIPE and ends
         writer.join();
+        if (!drained) {
+            state.SkipWithError("the drain did not end within the limit");
+            break;
+        }
     }
     state.counters["lines"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -83,9 +92,10 @@ void BM_SpawnGitVersion(benchmark::State& state)
         int exitCode = -1;
         asio::co_spawn(io, spawnGitProcess(git, { "--version" }, nullptr, {}, {}, {}),
                        [&](std::exception_ptr, int code) { exitCode = code; });
-        io.run();
-        if (exitCode != 0)
-            state.SkipWithError("git --version failed");
+        if (!vantor::bench::runWithin(io) || exitCode != 0) {
+            state.SkipWithError("git --version failed or did not end within the limit");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SpawnGitVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -103,9 +113,10 @@ void BM_SpawnTrue(benchmark::State& state)
         asio::io_context io;
         int exitCode = -1;
         asio::co_spawn(io, runAndWait("/bin/true"), [&](std::exception_ptr, int code) { exitCode = code; });
-        io.run();
-        if (exitCode != 0)
-            state.SkipWithError("/bin/true failed");
+        if (!vantor::bench::runWithin(io) || exitCode != 0) {
+            state.SkipWithError("/bin/true failed or did not end within the limit");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMicrosecond)->UseRealTime();

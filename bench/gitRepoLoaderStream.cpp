@@ -9,6 +9,7 @@
 // Reported: wall time per full stream, commits per second, the time until the
 // first batch reached the sink, and the ratio to `git log` alone.
 
+#include "bench/benchFixture.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/history/historyRepoGenerator.h"
@@ -74,7 +75,8 @@ StreamRun streamOnce(GitRepoLoader& loader, const std::filesystem::path& repo, b
                           [&](std::exception_ptr error, std::expected<void, std::error_code> value) {
                               result.ok = !error && value.has_value();
                           });
-    io.run();
+    if (!vantor::bench::runWithin(io))
+        result.ok = false;
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
 }
@@ -134,7 +136,7 @@ void streamWholeHistory(benchmark::State& state)
     for (auto _ : state) {
         StreamRun run = streamOnce(loader, f.repo, false);
         if (!run.ok) {
-            state.SkipWithError("stream failed");
+            state.SkipWithError("the stream failed or did not end within the limit");
             return;
         }
         firstBatch += run.firstBatchSeconds;

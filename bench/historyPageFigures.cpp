@@ -34,6 +34,7 @@
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
 #include "foundation/settingsStore.h"
+#include "bench/benchFixture.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
@@ -156,7 +157,7 @@ public:
     }
 
     /** Turns until `done` holds after a turn; false after `limit`. */
-    bool runUntil(const std::function<bool()>& done, Clock::duration limit = 120s)
+    [[nodiscard]] bool runUntil(const std::function<bool()>& done, Clock::duration limit = 120s)
     {
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
@@ -323,12 +324,6 @@ private:
     std::vector<double> m_values;
 };
 
-void writeFile(const fs::path& file, const std::string& text)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 // [SECTION] Opening the million-commit repository
 
 /** A history that bench_historyPager generated, by its folder's name. */
@@ -472,9 +467,9 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
         client.loop.resetSlices();
         const bool complete = popped && client.loop.runUntil([&] { return pager->isStreamComplete(); }, 120s);
         const double indexedMs = milliseconds(Clock::now() - start);
-        client.loop.runUntil([&] { return !pager->isSearching(); });
+        const bool searched = client.loop.runUntil([&] { return !pager->isSearching(); });
         state.SetIterationTime(indexedMs / 1000);
-        if (!complete) {
+        if (!complete || !searched) {
             state.SkipWithError("the popup never opened or the history never completed");
             break;
         }
@@ -578,10 +573,10 @@ struct ManyFilesRepo {
         repo = sandbox.makeRepo("many-files");
         auto path = [&](int i) { return repo / ("src/module" + std::to_string(i / 40)) / ("file" + std::to_string(i) + ".cpp"); };
         for (int i = 0; i < filesInBigCommit; ++i)
-            writeFile(path(i), sourceText(i, 0));
+            vantor::bench::writeFixtureFile(path(i), sourceText(i, 0));
         sandbox.commitAll(repo, "add the sources");
         for (int i = 0; i < filesInBigCommit; ++i)
-            writeFile(path(i), sourceText(i, 1));
+            vantor::bench::writeFixtureFile(path(i), sourceText(i, 1));
         bigCommit = sandbox.commitAll(repo, "change every source\n\nA commit of a thousand files.");
         sandbox.commitFile(repo, "README.md", "small\n", "a small commit");
     }
@@ -603,8 +598,7 @@ double patchParseMilliseconds(vantor::testing::GitSandbox& sandbox, const fs::pa
             if (result)
                 detail = std::move(*result);
         });
-    io.run();
-    if (!detail)
+    if (!vantor::bench::runWithin(io) || !detail)
         return -1;
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
@@ -618,16 +612,18 @@ double patchParseMilliseconds(vantor::testing::GitSandbox& sandbox, const fs::pa
 void BM_SelectACommitOf1000Files(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
-    ManyFilesRepo made(sandbox);
+    std::optional<ManyFilesRepo> made;
+    if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
+        return;
     Client client(sandbox, "many");
-    if (!client.openAndSettle(made.repo)) {
+    if (!client.openAndSettle(made->repo)) {
         state.SkipWithError("the repository never settled");
         return;
     }
     HistoryPage& page = client.history();
     const std::string count = "(" + std::to_string(filesInBigCommit) + ")";
     auto listShown = [&] {
-        return page.snapshot().detail.hash == made.bigCommit && client.painted() && showsText(page.detailPanel(), count)
+        return page.snapshot().detail.hash == made->bigCommit && client.painted() && showsText(page.detailPanel(), count)
             && showsText(page.detailPanel(), "file0.cpp");
     };
     auto headShown = [&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); };
@@ -637,7 +633,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
         // load; the first time with the heap and git's caches cold.
         std::optional<Clock::time_point> answered;
         client.loop.setAfterWork([&](Clock::time_point posted) {
-            if (!answered && page.snapshot().detail.hash == made.bigCommit)
+            if (!answered && page.snapshot().detail.hash == made->bigCommit)
                 answered = posted;
         });
         client.loop.resetSlices();
@@ -657,11 +653,14 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
 
         client.loop.resetSlices();
         client.loop.slice([&] { client.clickRow(0); });
-        client.loop.runUntil(headShown);
+        if (!client.loop.runUntil(headShown)) {
+            state.SkipWithError("the details of HEAD never showed again");
+            break;
+        }
         leaveSlices.add(client.loop.longestSliceMs());
     }
     state.counters["listAfterGitMs"] = afterAnswer.worst();
-    state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made.repo, made.bigCommit);
+    state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made->repo, made->bigCommit);
     state.counters["clickToListMs"] = clickToList.median();
     state.counters["firstSliceMs"] = slices.first();
     state.counters["longestSliceMs"] = slices.worst();
@@ -691,12 +690,12 @@ struct BigDiffRepo {
     explicit BigDiffRepo(vantor::testing::GitSandbox& sandbox)
     {
         repo = sandbox.makeRepo("big-diff");
-        writeFile(repo / "big.cpp", bigFileText(0));
+        vantor::bench::writeFixtureFile(repo / "big.cpp", bigFileText(0));
         sandbox.commitAll(repo, "add big.cpp");
-        writeFile(repo / "big.cpp", bigFileText(1));
+        vantor::bench::writeFixtureFile(repo / "big.cpp", bigFileText(1));
         bigCommit = sandbox.commitAll(repo, "change every line of big.cpp");
         sandbox.commitFile(repo, "README.md", "small\n", "a small commit");
-        writeFile(repo / "big.cpp", bigFileText(2));
+        vantor::bench::writeFixtureFile(repo / "big.cpp", bigFileText(2));
     }
 };
 
@@ -713,9 +712,11 @@ std::size_t comparedRows(const std::vector<vantor::diff::DiffViewerWidget*>& vie
 void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
-    BigDiffRepo made(sandbox);
+    std::optional<BigDiffRepo> made;
+    if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
+        return;
     Client client(sandbox, "big-history");
-    if (!client.openAndSettle(made.repo)) {
+    if (!client.openAndSettle(made->repo)) {
         state.SkipWithError("the repository never settled");
         return;
     }
@@ -727,7 +728,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         const auto start = Clock::now();
         client.loop.slice([&] { client.clickRow(1); });
         const bool shown = client.loop.runUntil([&] {
-            return page.snapshot().detail.hash == made.bigCommit && client.painted()
+            return page.snapshot().detail.hash == made->bigCommit && client.painted()
                 && !allWidgets<vantor::diff::DiffViewerWidget>(page.detailPanel()).empty();
         });
         state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
@@ -743,7 +744,10 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
 
         client.loop.resetSlices();
         client.loop.slice([&] { client.clickRow(0); });
-        client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); });
+        if (!client.loop.runUntil([&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); })) {
+            state.SkipWithError("the details of HEAD never showed again");
+            break;
+        }
         leaveSlices.add(client.loop.longestSliceMs());
         cpuSlices.add(client.loop.longestCpuSliceMs());
     }
@@ -772,9 +776,11 @@ vantor::desktop::ChangesPage& clickChangesTab(Client& client)
 void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
-    BigDiffRepo made(sandbox);
+    std::optional<BigDiffRepo> made;
+    if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
+        return;
     Client client(sandbox, "big-changes");
-    if (!client.openAndSettle(made.repo)) {
+    if (!client.openAndSettle(made->repo)) {
         state.SkipWithError("the repository never settled");
         return;
     }
@@ -811,7 +817,10 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         // Nothing selected: the hint replaces the viewer.
         client.loop.resetSlices();
         client.loop.slice([&] { list.setSelectedItems({}); });
-        client.loop.runUntil([&] { return changes.currentDiffPath().empty() && client.painted(); });
+        if (!client.loop.runUntil([&] { return changes.currentDiffPath().empty() && client.painted(); })) {
+            state.SkipWithError("the diff never made way for the hint");
+            break;
+        }
         leaveSlices.add(client.loop.longestSliceMs());
         cpuSlices.add(client.loop.longestCpuSliceMs());
     }
@@ -828,11 +837,16 @@ BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)-
 void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
-    BigDiffRepo made(sandbox);
-    writeFile(made.repo / "README.md", "small, changed\n");
-    sandbox.git(made.repo, { "stash", "push", "-q", "-m", "every line of big.cpp" });
+    std::optional<BigDiffRepo> made;
+    const bool stashed = vantor::bench::fixtureMade(state, [&] {
+        made.emplace(sandbox);
+        vantor::bench::writeFixtureFile(made->repo / "README.md", "small, changed\n");
+        sandbox.git(made->repo, { "stash", "push", "-q", "-m", "every line of big.cpp" });
+    });
+    if (!stashed)
+        return;
     Client client(sandbox, "big-stash");
-    if (!client.openAndSettle(made.repo)) {
+    if (!client.openAndSettle(made->repo)) {
         state.SkipWithError("the repository never settled");
         return;
     }
@@ -869,11 +883,15 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         // The small file's diff replaces the big one.
         client.loop.resetSlices();
         client.loop.slice([&] { clickFile("README.md"); });
-        client.loop.runUntil([&] {
+        const bool replaced = client.loop.runUntil([&] {
             const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost());
             return stashes.currentDiffPath() == "README.md" && client.painted() && !viewers.empty()
                 && viewers.front()->rows().size() < 10;
         });
+        if (!replaced) {
+            state.SkipWithError("the small file's diff never showed");
+            break;
+        }
         leaveSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
@@ -890,12 +908,14 @@ BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)-
 void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
 {
     vantor::testing::GitSandbox sandbox;
-    BigDiffRepo made(sandbox);
+    std::optional<BigDiffRepo> made;
+    if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
+        return;
     Figures slices, cpuSlices;
     int iteration = 0;
     for (auto _ : state) {
         Client client(sandbox, "changes-tab" + std::to_string(iteration++));
-        if (!client.openAndSettle(made.repo)) {
+        if (!client.openAndSettle(made->repo)) {
             state.SkipWithError("the repository never settled");
             return;
         }

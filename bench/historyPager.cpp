@@ -11,6 +11,7 @@
 // VANTOR_BENCH_WIDE_COMMITS and VANTOR_BENCH_GITLIKE_COMMITS change their
 // sizes.
 
+#include "bench/benchFixture.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
@@ -28,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,7 +54,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using vantor::bench::skip;
 using vantor::bench::threadCpuMilliseconds;
+using vantor::bench::waitLimit;
 using vantor::desktop::CommitPager;
 using vantor::desktop::CommitStore;
 
@@ -149,7 +153,7 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
                 throw std::runtime_error("git init failed: " + init.err);
             std::fprintf(stderr, "generating %zu commits in %s ...\n", shape.commits, dir.c_str());
             vantor::testing::generateHistory(dir, shape);
-            std::ofstream(dir / ".complete") << "ok\n";
+            vantor::bench::writeFixtureFile(dir / ".complete", "ok\n");
         }
         return dir;
     };
@@ -195,8 +199,8 @@ double timeGitLog(bool piped, Shape shape)
     return vantor::bench::timeGitLogSeconds(benchRepo(shape), piped);
 }
 
-/** Time from starting `git log` with the stream's arguments to its first byte of output. */
-double gitFirstByteMilliseconds(Shape shape)
+/** Time from starting `git log` with the stream's arguments to its first byte of output; none when it printed nothing within the wait limit. */
+std::optional<double> gitFirstByteMilliseconds(Shape shape)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -226,15 +230,18 @@ double gitFirstByteMilliseconds(Shape shape)
     ::close(fds[1]);
     if (spawned != 0)
         throw std::runtime_error("cannot start git");
+    pollfd output {fds[0], POLLIN, 0};
     char byte;
-    ssize_t got = ::read(fds[0], &byte, 1);
+    ssize_t got = 0;
+    if (::poll(&output, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(waitLimit).count())) == 1)
+        got = ::read(fds[0], &byte, 1);
     double ms = milliseconds(Clock::now() - start);
-    ::kill(pid, SIGTERM);
+    ::kill(pid, SIGKILL); // never waited on for long: a git that ignored SIGTERM would hold the wait below
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (got != 1)
-        throw std::runtime_error("git log printed nothing");
+        return std::nullopt;
     return ms;
 }
 
@@ -347,13 +354,13 @@ struct UiSide {
         table.reset();
     }
 
-    /** Runs UI work, timing each piece, until `done` holds. */
-    void runUntil(const std::function<bool()>& done)
+    /** Runs UI work, timing each piece, until `done` holds; false when it did not within the wait limit. */
+    [[nodiscard]] bool runUntil(const std::function<bool()>& done)
     {
-        auto deadline = Clock::now() + 30min;
+        auto deadline = Clock::now() + waitLimit;
         while (!done()) {
             if (Clock::now() > deadline)
-                throw std::runtime_error("the pager did not finish");
+                return false;
             Clock::time_point wallStart;
             double cpuStart = 0;
             ui.drain(
@@ -369,6 +376,7 @@ struct UiSide {
             if (!done())
                 ui.waitForWork(1ms);
         }
+        return true;
     }
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
@@ -419,14 +427,29 @@ void streamFullHistory(benchmark::State& state)
             side.pager->resetAndRestream(benchRepo(shape), "--all");
             side.pager->kickoffTotalCount();
             side.pager->setView(side.table.get());
-            side.runUntil([&] { return side.pager->indexedCount() > 0; });
+            if (!side.runUntil([&] { return side.pager->indexedCount() > 0; })) {
+                skip(state, "the pager did not get there within the limit");
+                return;
+            }
             firstRows = std::min(firstRows, milliseconds(Clock::now() - start));
-            side.runUntil([&] { return side.pager->isStreamComplete(); });
+            if (!side.runUntil([&] { return side.pager->isStreamComplete(); })) {
+                skip(state, "the pager did not get there within the limit");
+                return;
+            }
             indexed = std::min(indexed, std::chrono::duration<double>(Clock::now() - start).count());
-            side.runUntil([&] { return side.idle(); });
+            if (!side.runUntil([&] { return side.idle(); })) {
+                skip(state, "the pager did not get there within the limit");
+                return;
+            }
             longestSlice = std::max(longestSlice, side.longestSlice());
             if (run == 1) {
-                double gitFirstByte = std::min(gitFirstByteMilliseconds(shape), gitFirstByteMilliseconds(shape));
+                const auto firstByte = gitFirstByteMilliseconds(shape);
+                const auto secondFirstByte = firstByte ? gitFirstByteMilliseconds(shape) : std::nullopt;
+                if (!secondFirstByte) {
+                    skip(state, "git log printed nothing within the limit");
+                    return;
+                }
+                double gitFirstByte = std::min(*firstByte, *secondFirstByte);
                 std::printf("\nstream of the %s history, %zu commits, commit-graph %s (git log --all | cat: %.2f s)\n",
                             shapeName(shape), side.pager->indexedCount(), commitGraph ? "used" : "ignored", gitSeconds);
                 report(state, "first rows on the UI side", firstRows, "ms", 100, "<=");
@@ -512,8 +535,11 @@ void storeMemory(benchmark::State& state)
 }
 BENCHMARK(storeMemory)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
 
-/** Returns once every worker of `pool` has run what was posted to it before (memory handed to workers to free). */
-void drainWorkers(vantor::ThreadPool& pool)
+/**
+ * Returns once every worker of `pool` has run what was posted to it before
+ * (memory handed to workers to free); false when one has not within the wait limit.
+ */
+[[nodiscard]] bool drainWorkers(vantor::ThreadPool& pool)
 {
     std::vector<std::future<void>> done;
     for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -521,8 +547,8 @@ void drainWorkers(vantor::ThreadPool& pool)
         done.push_back(reached->get_future());
         boost::asio::post(pool.executor(i), [reached] { reached->set_value(); });
     }
-    for (auto& worker : done)
-        worker.wait();
+    const auto deadline = Clock::now() + waitLimit;
+    return std::ranges::all_of(done, [&](auto& worker) { return worker.wait_until(deadline) == std::future_status::ready; });
 }
 
 /**
@@ -537,13 +563,18 @@ void modelMemory(benchmark::State& state)
     const std::filesystem::path& repo = benchRepo(shape);
     for (auto _ : state) {
         UiSide side;
-        drainWorkers(side.pool);
+        if (!drainWorkers(side.pool)) {
+            skip(state, "the workers did not drain within the limit");
+            return;
+        }
         std::size_t before = heapInUse();
         side.pager->resetAndRestream(repo, "--all");
         side.pager->kickoffTotalCount();
         side.pager->setView(side.table.get());
-        side.runUntil([&] { return side.idle(); });
-        drainWorkers(side.pool);
+        if (!side.runUntil([&] { return side.idle(); }) || !drainWorkers(side.pool)) {
+            skip(state, "the history did not stream within the limit");
+            return;
+        }
         double grown = double(heapInUse()) - double(before);
         std::printf("\nthe whole model of the %s history, %zu commits, as a pager and its table hold it\n", shapeName(shape),
                     side.pager->indexedCount());
@@ -621,7 +652,10 @@ void updateAfterNewCommit(benchmark::State& state)
         side.pager->resetAndRestream(benchRepo(), "--all");
         side.pager->kickoffTotalCount();
         side.pager->setView(side.table.get());
-        side.runUntil([&] { return side.idle(); });
+        if (!side.runUntil([&] { return side.idle(); })) {
+            skip(state, "the pager did not get there within the limit");
+            return;
+        }
         side.slices.clear();
         side.wallSlices.clear();
         side.rowsAfter.clear();
@@ -649,8 +683,13 @@ void updateAfterNewCommit(benchmark::State& state)
         side.loader.spliceRuns.clear();
         auto start = Clock::now();
         side.pager->updateFrom(oldHead, newHead);
-        side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
+        const bool caughtUp = side.runUntil([&] { return side.idle() && !side.pager->isUpdating(); });
         double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!caughtUp) {
+            git({"update-ref", "refs/heads/main", oldHead}); // the shared repository as it was
+            skip(state, "the update did not end within the limit");
+            return;
+        }
         bool onTop = side.pager->commitIdAt(0) == newHead;
         bool spliced = side.loader.wholeStreams == wholeBefore;
 
@@ -699,7 +738,10 @@ void jumpToOldestTag(benchmark::State& state)
         side.pager->setView(side.table.get());
         // Right after the first rows, or once git has counted the history (seconds later on a
         // million commits) while the stream still runs.
-        side.runUntil([&] { return side.pager->indexedCount() > 0 && (!counted || side.pager->rowCount() == total); });
+        if (!side.runUntil([&] { return side.pager->indexedCount() > 0 && (!counted || side.pager->rowCount() == total); })) {
+            skip(state, "the pager did not get there within the limit");
+            return;
+        }
         std::optional<std::expected<std::size_t, std::error_code>> answer;
         // Where the commit's page went after it showed: behind the indexed
         // rows while it floats, where the count places it, where it lands.
@@ -714,10 +756,16 @@ void jumpToOldestTag(benchmark::State& state)
             moves.push_back({row, row == side.pager->indexedCount(), milliseconds(Clock::now() - start)});
         });
         side.pager->rowIndexFor(tag, [&](auto result) { answer = result; });
-        side.runUntil([&] { return answer && (!*answer || side.pager->commitIdAt(**answer) == id); });
+        if (!side.runUntil([&] { return answer && (!*answer || side.pager->commitIdAt(**answer) == id); })) {
+            skip(state, "the pager did not get there within the limit");
+            return;
+        }
         double shownMs = milliseconds(Clock::now() - start);
         std::size_t indexedThen = side.pager->indexedCount();
-        side.runUntil([&] { return side.idle(); });
+        if (!side.runUntil([&] { return side.idle(); })) {
+            skip(state, "the pager did not get there within the limit");
+            return;
+        }
         auto finalRow = side.pager->rowOf(id);
         std::optional<std::size_t> landed;
         if (!moves.empty())

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -14,7 +16,9 @@ public:
     TemporaryStore()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "vantor-bench-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder at " + pattern);
+        m_folder = pattern;
         m_store = std::make_unique<vantor::SettingsStore>(m_folder / "vantor.db");
     }
     ~TemporaryStore()

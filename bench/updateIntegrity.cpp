@@ -23,6 +23,12 @@ void hashInstaller(benchmark::State& state)
             block[i] = static_cast<char>(i * 131 + 17);
         for (int64_t megabyte = 0; megabyte < state.range(0); ++megabyte)
             file.write(block.data(), static_cast<std::streamsize>(block.size()));
+        file.close();
+        if (!file) {
+            std::filesystem::remove(path);
+            state.SkipWithError("cannot write the installer to hash");
+            return;
+        }
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(vantor::update::sha256File(path));

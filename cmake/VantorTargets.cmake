@@ -41,9 +41,10 @@ endfunction()
 
 # vantor_add_test_suite(<name> LIBS l... [GMOCK] [ASIO_PCH] [SANITIZE] [TIMEOUT s] [LABELS l...] [ENVIRONMENT k=v...])
 # One GoogleTest executable from every *.cpp of the current folder; each test
-# case becomes its own CTest test (a process per test, so tests may set the
-# process environment). SANITIZE suites also build and run in the address-
-# sanitizer pass of scripts/test.
+# case becomes its own CTest test, a process per test; scripts/test also runs
+# each program once as a single process, so a test restores whatever it
+# changes (environment, working folder, registries). SANITIZE suites also
+# build and run in the address-sanitizer pass of scripts/test.
 function(vantor_add_test_suite name)
   cmake_parse_arguments(ARG "GMOCK;ASIO_PCH;SANITIZE" "TIMEOUT" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

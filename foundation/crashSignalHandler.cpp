@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -160,7 +161,10 @@ void writeReport(int signal, const siginfo_t* info)
     report.text("code: ").number(info ? info->si_code : 0).text("\n");
     report.text("address: ").hex(info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0).text("\n");
     report.text("pid: ").text(pidText).text("\n");
-    report.text("thread: ").number(static_cast<long long>(::syscall(SYS_gettid))).text("\n");
+    char threadName[16] = {}; // the kernel keeps 15 bytes and the terminating zero
+    ::prctl(PR_GET_NAME, threadName);
+    report.text("thread: ").number(static_cast<long long>(::syscall(SYS_gettid)));
+    report.text(" (").text(threadName).text(")\n");
     report.text("time: ").text(secondsText).text("\n");
     report.bytes(installation.preamble.get(), installation.preambleLength);
     report.text("backtrace:\n");

@@ -1,4 +1,5 @@
 #include "common/dateFormat.h"
+#include "tests/support/scopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 using namespace vantor;
 
@@ -64,8 +66,9 @@ TEST(FormatRelativeDate, ZeroMeansTheClock)
 
 TEST(FormatCommitDate, FollowsTheProcessWideChoice)
 {
-    setenv("TZ", "UTC", 1); // each test runs in its own process
-    tzset();
+    std::optional<vantor::testing::ScopedTimeZone> zone;
+    zone.emplace("UTC");
+    const DateFormat saved = dateFormat();
     constexpr std::int64_t time = 1'700'000'000; // 2023-11-14 22:13:20 UTC
     constexpr std::int64_t now = time + 3 * 86'400;
 
@@ -77,9 +80,10 @@ TEST(FormatCommitDate, FollowsTheProcessWideChoice)
     EXPECT_EQ(formatCommitDate(time, now), "Nov 14, 2023");
     EXPECT_EQ(formatCommitDate(1'704'153'600), "Jan 02, 2024") << "days keep their leading zero";
 
-    setenv("TZ", "JST-9", 1); // POSIX form: needs no time zone database
-    tzset();
+    zone.reset();
+    zone.emplace("JST-9"); // POSIX form: needs no time zone database
     EXPECT_EQ(formatLocalTime(time, "%Y-%m-%d %H:%M"), "2023-11-15 07:13") << "local time, not UTC";
+    setDateFormat(saved);
 }
 
 TEST(ParseDateFormat, KnowsTwoNamesExactly)

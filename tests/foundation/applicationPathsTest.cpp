@@ -1,4 +1,5 @@
 #include "foundation/applicationPaths.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,12 @@ using namespace vantor;
 
 namespace {
 
-void setOrUnset(const char* name, const char* value)
+void setOrUnset(vantor::testing::ScopedEnvironment& environment, const char* name, const char* value)
 {
     if (value)
-        setenv(name, value, 1);
+        environment.set(name, value);
     else
-        unsetenv(name);
+        environment.unset(name);
 }
 
 std::filesystem::path passwordHome()
@@ -26,8 +27,6 @@ std::filesystem::path passwordHome()
 }
 
 } // namespace
-
-// Each test runs in its own process, so changing the environment is safe.
 
 TEST(ApplicationPaths, DataFolderFollowsXdgThenHome)
 {
@@ -39,9 +38,10 @@ TEST(ApplicationPaths, DataFolderFollowsXdgThenHome)
         {nullptr, "/h/ann", "/h/ann/.local/share/vantor"},
         {nullptr, "", passwordHome() / ".local/share/vantor"}, // HOME empty: the password database
     };
+    vantor::testing::ScopedEnvironment environment;
     for (const auto& c : cases) {
-        setOrUnset("XDG_DATA_HOME", c.xdgDataHome);
-        setOrUnset("HOME", c.home);
+        setOrUnset(environment, "XDG_DATA_HOME", c.xdgDataHome);
+        setOrUnset(environment, "HOME", c.home);
         EXPECT_EQ(applicationDataDirectory(), c.expected)
             << "XDG_DATA_HOME=" << (c.xdgDataHome ? c.xdgDataHome : "(unset)") << " HOME=" << c.home;
     }
@@ -49,11 +49,11 @@ TEST(ApplicationPaths, DataFolderFollowsXdgThenHome)
 
 TEST(ApplicationPaths, HomeFromEnvironmentThenPasswordDatabase)
 {
-    setenv("HOME", "/h/bob", 1);
+    vantor::testing::ScopedEnvironment environment("HOME", "/h/bob");
     EXPECT_EQ(homeDirectory(), "/h/bob");
-    setenv("HOME", "", 1);
+    environment.set("HOME", "");
     EXPECT_EQ(homeDirectory(), passwordHome());
-    unsetenv("HOME");
+    environment.unset("HOME");
     EXPECT_EQ(homeDirectory(), passwordHome());
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,13 @@ class PlatformShellTest : public ::testing::Test {
 protected:
     PlatformShellTest()
     {
-        setenv("PATH", stubs.folder().c_str(), 1); // only the stubs are installed
-        unsetenv("TERMINAL");
+        environment.set("PATH", stubs.folder().string()); // only the stubs are installed
+        environment.unset("TERMINAL");
     }
 
     vantor::testing::GitSandbox sandbox; // private folder and HOME
     StubPrograms stubs {sandbox.root() / "bin"};
+    vantor::testing::ScopedEnvironment environment;
 };
 
 } // namespace
@@ -60,9 +62,9 @@ TEST_F(PlatformShellTest, OpensOnlyWebAndMailAddresses)
 
 TEST_F(PlatformShellTest, TerminalOpensInTheFolderWithoutOurGitPromptSetting)
 {
-    setenv("GIT_TERMINAL_PROMPT", "0", 1); // as the application sets it for its own git runs
+    environment.set("GIT_TERMINAL_PROMPT", "0"); // as the application sets it for its own git runs
     stubs.add("my-terminal");
-    setenv("TERMINAL", "my-terminal", 1);
+    environment.set("TERMINAL", "my-terminal");
     auto folder = sandbox.path("work tree");
     std::filesystem::create_directories(folder);
 
@@ -92,11 +94,11 @@ TEST_F(PlatformShellTest, TerminalChoiceFallsBackInOrder)
         StubPrograms only(sandbox.root() / ("bin" + std::to_string(++caseNumber)));
         for (const auto& name : c.installed)
             only.add(name);
-        setenv("PATH", only.folder().c_str(), 1);
+        environment.set("PATH", only.folder().string());
         if (c.terminalVariable)
-            setenv("TERMINAL", c.terminalVariable, 1);
+            environment.set("TERMINAL", c.terminalVariable);
         else
-            unsetenv("TERMINAL");
+            environment.unset("TERMINAL");
 
         EXPECT_EQ(openTerminalIn(folder), c.chosen != nullptr);
         if (c.chosen) {

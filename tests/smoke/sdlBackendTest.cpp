@@ -4,6 +4,7 @@
 
 #include "tests/smoke/xvfbSession.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include "glimra/ui/application.h"
 #include "glimra/ui/dialog.h"
@@ -83,12 +84,13 @@ struct SdlOnXvfb {
     SdlOnXvfb()
         : x(sandbox.root())
     {
-        setenv("DISPLAY", x.display().c_str(), 1);
+        environment.set("DISPLAY", x.display());
         sdl::installPlatform();
     }
     ~SdlOnXvfb() { Application::Impl::install(nullptr); }
     vantor::testing::GitSandbox sandbox;
     vantor::testing::XvfbSession x;
+    vantor::testing::ScopedEnvironment environment;
 };
 } // namespace
 

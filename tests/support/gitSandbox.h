@@ -16,8 +16,8 @@ namespace vantor::testing {
  * HOME (and XDG folders) holding a .gitconfig with a user name and email,
  * GIT_CONFIG_NOSYSTEM=1, and none of the GIT_* variables that would point git
  * at another repository. The constructor changes this process's environment
- * (each CTest test runs in its own process) and the destructor restores it and
- * removes the folder (kept when VANTOR_KEEP_TEST_DIRS is set).
+ * and the destructor restores it (the tests of a program may share one
+ * process) and removes the folder (kept when VANTOR_KEEP_TEST_DIRS is set).
  *
  * Every git call made through the sandbox gets its own author and committer
  * date, one minute after the previous call's, so ids and log order are the

@@ -6,10 +6,12 @@
 #include "desktop/commands/rebaseState.h"
 #include "tests/desktop/commands/commandHarness.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/scopedWorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 using namespace vantor::desktop;
 using vantor::testing::runCommand;
@@ -165,12 +167,11 @@ TEST_F(RebaseTest, AbortReturnsToTheOriginalCommitsAndTidies)
 TEST_F(RebaseTest, WorksFromARelativeRepositoryPath)
 {
     using A = RebaseAction;
-    const fs::path saved = fs::current_path();
-    fs::current_path(repo.parent_path());
+    std::optional<vantor::testing::ScopedWorkingFolder> inParent(std::in_place, repo.parent_path());
     const auto command = makeGitRepoInteractiveRebaseCommand(
         RebasePlan{base, {step(1, A::reword, "relative"), step(2, A::pick), step(3, A::pick), step(4, A::pick), step(5, A::pick)}});
     const GitCommandResult result = runCommand(*command, repo.filename());
-    fs::current_path(saved);
+    inParent.reset();
     ASSERT_EQ(result.exitCode, 0) << result.errorMessage;
     EXPECT_EQ(message("HEAD~4"), "relative\n");
 }

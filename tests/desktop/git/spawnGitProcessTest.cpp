@@ -5,6 +5,7 @@
 #include "tests/support/gitTest.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -363,7 +364,7 @@ TEST_F(FindGitExecutable, FallsBackToTheSearchPath)
     storeInstallations({ { sandbox.path("gone").string(), true } });
 
     // Relative and empty entries would mean the current folder: never searched.
-    std::filesystem::current_path(sandbox.path("bin"));
+    vantor::testing::ScopedWorkingFolder inBin(sandbox.path("bin"));
     environment.set("PATH", ":.:bin:" + sandbox.path("empty").string() + ":" + sandbox.path("bin").string());
     EXPECT_EQ(findGitExecutable(&store), onPath);
     EXPECT_EQ(findGitExecutable(nullptr), onPath);

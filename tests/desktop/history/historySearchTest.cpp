@@ -5,6 +5,7 @@
 #include "desktop/loader/repoSnapshot.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/history/historyTestSupport.h"
+#include "tests/support/scopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,12 @@ public:
     explicit DateFormatScope(DateFormat format)
         : m_saved(vantor::dateFormat())
     {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
         vantor::setDateFormat(format);
     }
     ~DateFormatScope() { vantor::setDateFormat(m_saved); }
 
 private:
+    vantor::testing::ScopedTimeZone m_zone {"UTC"};
     DateFormat m_saved;
 };
 

@@ -1,6 +1,8 @@
 #include "foundation/settingsStore.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 
@@ -71,7 +73,7 @@ TEST_F(ConstructionTest, WithoutAUsableStoredInstallationThePathDecides)
     GitRepoLoader fromPath(&store);
     EXPECT_EQ(fromPath.gitPath(), gitOnPath());
 
-    ::setenv("PATH", sandbox.path("empty-bin").c_str(), 1);
+    ScopedEnvironment path("PATH", sandbox.path("empty-bin").string());
     LogCapture log(sandbox.path("log.txt"));
     GitRepoLoader none(&store);
     EXPECT_TRUE(none.gitPath().empty());
@@ -88,8 +90,8 @@ TEST_F(ConstructionTest, AGitInTheCurrentFolderIsNeverRun)
         std::ofstream(folder / "git") << "#!/bin/sh\ntouch ran\n";
         std::filesystem::permissions(folder / "git", std::filesystem::perms::owner_all);
     }
-    std::filesystem::current_path(planted);
-    ::setenv("PATH", (":.:bin:" + sandbox.path("empty-bin").string()).c_str(), 1);
+    ScopedWorkingFolder inPlanted(planted);
+    ScopedEnvironment path("PATH", ":.:bin:" + sandbox.path("empty-bin").string());
     GitRepoLoader loader(&store);
     EXPECT_TRUE(loader.gitPath().empty()) << loader.gitPath();
 }

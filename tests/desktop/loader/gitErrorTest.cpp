@@ -3,6 +3,10 @@
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 using vantor::desktop::GitError;
 using vantor::desktop::makeGitErrorCode;
 
@@ -55,11 +59,25 @@ TEST(GitError, GitsOwnWordsAreTheMessageAndEqualWordsTheSameCode)
     EXPECT_EQ(first, makeGitWordsErrorCode("bad config line 1 in file /home/ann/.gitconfig", GitError::commandFailed));
     EXPECT_NE(first, makeGitWordsErrorCode("bad config line 2 in file /home/ann/.gitconfig", GitError::commandFailed));
     EXPECT_NE(first, GitError::unreadableConfiguration);
+}
 
-    // Words are kept for good: past a bounded number, new ones fall back to the given code.
-    std::error_code last;
-    for (int i = 0; i < 300; ++i)
-        last = makeGitWordsErrorCode("words " + std::to_string(i), GitError::unreadableConfiguration);
-    EXPECT_EQ(last, GitError::unreadableConfiguration);
-    EXPECT_EQ(first.message(), "bad config line 1 in file /home/ann/.gitconfig");
+TEST(GitError, PastABoundNewWordsFallBackToTheGivenCode)
+{
+    // Words are kept for the life of the process: filling the table here would leave
+    // every later test of this process with the fallback, so a child process fills it.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child starts afresh: no thread of earlier tests in it
+    auto fill = [] {
+        using vantor::desktop::makeGitWordsErrorCode;
+        const std::error_code first = makeGitWordsErrorCode("bad config line 1 in file /home/ann/.gitconfig",
+                                                            GitError::unreadableConfiguration);
+        std::error_code last;
+        for (int i = 0; i < 300; ++i)
+            last = makeGitWordsErrorCode("words " + std::to_string(i), GitError::unreadableConfiguration);
+        std::fprintf(stderr, "last: %s; first: %s\n", last.message().c_str(), first.message().c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(fill(), ::testing::ExitedWithCode(0),
+                "last: git cannot read its configuration; first: bad config line 1 in file /home/ann/.gitconfig");
+    GTEST_FLAG_SET(death_test_style, style);
 }

@@ -4,6 +4,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 #include "tests/desktop/loader/loaderTestSupport.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -173,14 +175,12 @@ TEST_F(RunnerTest, TheProgramsGitVariablesDoNotRedirectQueries)
     sandbox.writeFile(repo, "a.c", "int b;\n");
     auto other = sandbox.makeRepo("other");
     // As if the program had been started from a hook of another repository.
-    ::setenv("GIT_DIR", (other / ".git").c_str(), 1);
-    ::setenv("GIT_WORK_TREE", other.c_str(), 1);
-    ::setenv("GIT_GLOB_PATHSPECS", "1", 1); // would clash with the literal pathspecs of the queries
+    std::optional<ScopedEnvironment> started(std::in_place, "GIT_DIR", (other / ".git").string());
+    started->set("GIT_WORK_TREE", other.string());
+    started->set("GIT_GLOB_PATHSPECS", "1"); // would clash with the literal pathspecs of the queries
 
     auto status = run(loader.loadWorkingChanges(repo));
-    ::unsetenv("GIT_DIR");
-    ::unsetenv("GIT_WORK_TREE");
-    ::unsetenv("GIT_GLOB_PATHSPECS");
+    started.reset();
     ASSERT_TRUE(status.has_value());
     ASSERT_EQ(status->unstaged.size(), 1u);
     EXPECT_EQ(status->unstaged[0].path, "a.c");
@@ -201,8 +201,8 @@ TEST(ErrorFromException, TellsCancellationFromOtherFailures)
 TEST_F(RunnerTest, ChildrenGetASafeEnvironmentAndNothingElseOfOurs)
 {
     auto repo = sandbox.makeRepo("repo");
-    ::setenv("GIT_DIR", "/elsewhere/.git", 1);
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    ScopedEnvironment environment("GIT_DIR", "/elsewhere/.git");
+    environment.set("LC_ALL", "de_DE.UTF-8");
     // Opened without O_CLOEXEC, as careless code might; high, away from the shell's own descriptors.
     int leaked = ::dup2(::open("/dev/null", O_RDONLY), 57);
     ASSERT_EQ(leaked, 57);

@@ -2,6 +2,7 @@
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 #include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -20,12 +21,11 @@ protected:
     /** A generated history; glibc's heap trimming would make fast-import crawl on some machines. */
     std::filesystem::path generatedRepo(std::size_t commits)
     {
-        ::setenv("GLIBC_TUNABLES", "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=134217728", 1);
+        ScopedEnvironment tunables("GLIBC_TUNABLES", "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=134217728");
         auto repo = sandbox.makeRepo("generated");
         HistoryShape shape;
         shape.commits = commits;
         generateHistory(repo, shape);
-        ::unsetenv("GLIBC_TUNABLES");
         return repo;
     }
 

@@ -6,6 +6,7 @@
 #include "tests/support/process.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -173,7 +174,7 @@ TEST(FindExecutableOnPath, SearchesPathInOrder)
         "PATH", sandbox.path("three").string() + "::" + sandbox.path("one").string() + ":" + sandbox.path("two").string());
     EXPECT_EQ(findExecutableOnPath("tool"), sandbox.path("two") / "tool"); // a folder and a plain file are passed over
     EXPECT_EQ(findExecutableOnPath("missing"), fs::path());
-    fs::current_path(sandbox.path("two"));
+    vantor::testing::ScopedWorkingFolder inTwo(sandbox.path("two"));
     environment.set("PATH", ".:two:../two");
     EXPECT_EQ(findExecutableOnPath("tool"), fs::path()) << "relative entries name the working folder";
     environment.unset("PATH");

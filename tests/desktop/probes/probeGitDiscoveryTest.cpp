@@ -2,6 +2,7 @@
 
 #include "tests/support/gitTest.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
 
 #include <fstream>
 
@@ -86,7 +87,7 @@ TEST_F(GitDiscoveryTest, RelativePathEntriesAreNeverSearched)
     const auto good = makeGit("good");
     makeGit("work/bin");
     makeGit("work");
-    fs::current_path(sandbox.path("work"));
+    vantor::testing::ScopedWorkingFolder inWork(sandbox.path("work"));
     EXPECT_EQ(discoverGitPaths(".:bin:./bin:../work:" + good.parent_path().string(), {}), (std::vector<fs::path> { good }));
 }
 

@@ -13,10 +13,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -92,7 +94,9 @@ std::string readText(const std::filesystem::path& file)
 
 TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
 {
-    static vantor::testing::GitSandbox sandbox; // private folder; static: the crash cases reach it without a capture
+    vantor::testing::GitSandbox sandbox; // private folder, removed (and the environment restored) at the end
+    static std::filesystem::path root; // static: the crash cases reach it without a capture
+    root = sandbox.root();
     auto database = sandbox.path("crashes");
     auto log = sandbox.path("vantor.log");
     std::ofstream(log) << "earlier run\n";
@@ -108,7 +112,8 @@ TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
         crash();
         std::exit(4); // not reached
     };
-    struct Case { const char* what; void (*crash)(); int signal; };
+    // `thread`: the name the report gives the crashed thread; null where it is incidental.
+    struct Case { const char* what; void (*crash)(); int signal; const char* thread = nullptr; };
     const Case cases[] = {
         {"null pointer", dereferenceNull, SIGSEGV},
         {"stack overflow", [] { overflowTheStack(nullptr); }, SIGSEGV}, // needs the alternate stack
@@ -125,41 +130,48 @@ TEST(CrashReport, EveryKindOfCrashLeavesOneReport)
         // Every kind of thread the program starts has an alternate stack for the crash handler.
         {"stack overflow on the settings database thread",
          [] {
-             vantor::SettingsStore settings(sandbox.path("data") / "vantor.db");
+             vantor::SettingsStore settings(root / "data" / "vantor.db");
              overflowOnThread("settings db");
          },
-         SIGSEGV},
+         SIGSEGV, "settings db"},
         {"stack overflow on the log backend",
          [] {
-             glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
+             glimra::setupLogging({"file", "info", (root / "overflow.log").string()});
              overflowOnThread("LogBackend");
          },
-         SIGSEGV},
+         SIGSEGV, "LogBackend"},
         {"stack overflow on the log flusher",
          [] {
-             glimra::setupLogging({"file", "info", sandbox.path("overflow.log").string()});
+             glimra::setupLogging({"file", "info", (root / "overflow.log").string()});
              overflowOnThread("LogFlusher");
          },
-         SIGSEGV},
+         SIGSEGV, "LogFlusher"},
         {"stack overflow on the child reaper",
          [] {
              (void)vantor::spawnDetached({"true"});
              overflowOnThread("child reaper");
          },
-         SIGSEGV},
+         SIGSEGV, "child reaper"},
         {"stack overflow on a worker of the pool, wherever it waits",
          [] {
              vantor::ThreadPool pool(2);
              overflowOnThread("worker 1");
          },
-         SIGSEGV},
+         SIGSEGV, "worker 1"},
     };
-    std::size_t expectedReports = 0;
+    std::vector<std::filesystem::path> earlier;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EXIT(crashWith(c.crash), ::testing::KilledBySignal(c.signal), "");
         auto reports = reportsIn(database / "pending");
-        ASSERT_EQ(reports.size(), ++expectedReports) << "no half-written or extra files either";
+        ASSERT_EQ(reports.size(), earlier.size() + 1) << "no half-written or extra files either";
+        if (c.thread) {
+            std::erase_if(reports, [&](const auto& report) { return std::ranges::count(earlier, report) > 0; });
+            ASSERT_EQ(reports.size(), 1u);
+            const std::regex threadLine("\nthread: [0-9]+ \\(" + std::string(c.thread) + "\\)\n");
+            EXPECT_TRUE(std::regex_search(readText(reports.front()), threadLine)) << readText(reports.front());
+        }
+        earlier = reportsIn(database / "pending");
     }
 
     for (const auto& report : reportsIn(database / "pending")) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/scopedEnvironment.h"
 #include "tests/support/process.h"
 
 #include "glimra/ui/application.h"
@@ -27,12 +28,13 @@ namespace {
 
 class FileDialogsTest : public ::testing::Test {
 protected:
-    FileDialogsTest() { setenv("PATH", stubs.folder().c_str(), 1); }
+    FileDialogsTest() { environment.set("PATH", stubs.folder().string()); }
 
     Arguments lastArguments(const std::string& program) { return stubs.runs(program).back().arguments; }
 
     vantor::testing::GitSandbox sandbox;
     StubPrograms stubs {sandbox.root() / "bin"};
+    vantor::testing::ScopedEnvironment environment;
 };
 
 } // namespace

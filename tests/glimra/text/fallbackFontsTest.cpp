@@ -8,6 +8,7 @@
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/textLayout.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@ class FallbackFonts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The system configuration, not the private one of the other text tests.
+        // The system configuration, not the private one another test of this process may have named.
+        vantor::testing::ScopedEnvironment systemConfiguration;
+        systemConfiguration.unset("FONTCONFIG_FILE");
         fonts.setFontManager(std::make_shared<gfx::FontconfigFontManager>());
         inter = fonts.loadTypeface(assetPath("Inter-Variable.ttf"), "Inter", {}, 0);
         ASSERT_TRUE(inter);
