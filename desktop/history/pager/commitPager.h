@@ -14,6 +14,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -172,6 +173,11 @@ public:
     {
         m_jumpMovedHandler = std::move(handler);
     }
+    /**
+     * How long the first rows of a stream may wait for their ref labels. The
+     * default is brief: labels that are slow to come are painted once they arrive.
+     */
+    void setFirstRowsLabelWait(std::chrono::milliseconds wait) { m_firstRowsLabelWait = wait; }
 
     // [SECTION] Streaming
 
@@ -353,6 +359,7 @@ private:
     bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
     bool m_holdFirstRows = false;                     // the first rows wait for the ref labels, briefly
     std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends that wait
+    std::chrono::milliseconds m_firstRowsLabelWait {50}; // from the start of the stream
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in
     bool m_refsLoaded = false; // m_refs is a ref map loaded since the last reset

@@ -93,9 +93,6 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
 
 namespace {
 
-/** How long the first rows may wait for their ref labels, from the start of the stream. */
-constexpr auto firstRowsWaitForLabels = std::chrono::milliseconds(50);
-
 asio::awaitable<std::expected<void, std::error_code>> waitFor(std::chrono::milliseconds duration)
 {
     asio::steady_timer timer(co_await asio::this_coro::executor, duration);
@@ -113,7 +110,7 @@ void CommitPager::startRefLabelsLoad()
           [this, generation](std::exception_ptr error, std::expected<RefMap, std::error_code> result) {
               onRefLabelsLoaded(error, std::move(result), generation);
           });
-    m_firstRowsWait = spawn(waitFor(firstRowsWaitForLabels),
+    m_firstRowsWait = spawn(waitFor(m_firstRowsLabelWait),
                             [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
                                 if (!error && isCurrent(generation)) {
                                     m_firstRowsWait.reset();

@@ -257,6 +257,9 @@ TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
     sandbox.git(repo, {"tag", "-d", "outer"});
     sandbox.branch(repo, "side", ids[1]);
     loader.holdRefMaps = true; // only the labels can name the refs
+    // A loaded machine can take longer than the brief wait to list the refs;
+    // here the rows wait for them, so that what is checked is what they carry.
+    pager->setFirstRowsLabelWait(std::chrono::minutes(1));
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return table->widgetAt(0) && table->widgetAt(0)->commit; }));
