@@ -167,7 +167,8 @@ void MainWindow::buildContent(FlexLayout& root)
     // The welcome page, then the open, clone, new-repository and settings pages,
     // go into the home stack here; every one but the welcome page starts hidden.
     m_pages.mainPage = m_homeStack->addPage(std::make_unique<MainPage>(assets, m_settingsStore));
-    m_pages.openRepositoryPage = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets));
+    m_pages.openRepositoryPage
+        = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets, m_nextWorkerExecutor, m_uiExecutor));
     m_pages.openRepositoryPage->setVisible(false);
     auto* clonePage = m_homeStack->addPage(
         std::make_unique<CloneRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
