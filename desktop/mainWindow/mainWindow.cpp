@@ -8,6 +8,7 @@
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
@@ -98,6 +99,9 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     registerCommands();
     m_keyMapManager = std::make_unique<KeyMapManager>(m_commandRegistry.get(), m_settingsStore);
     m_keyMapChangedConnection = m_keyMapManager->changed.connect([this] { setupMenuBar(); });
+    m_keyMapManager->onSaveFailed = [this](const std::string& reason) {
+        showSettingsNotSaved(*this, assetsDir(), "The change to the key bindings", reason);
+    };
     auto root = makeFlexLayout(FlexDirection::Column);
     buildContent(*root);
     setLayout(std::move(root));
