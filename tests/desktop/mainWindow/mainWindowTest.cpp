@@ -9,6 +9,7 @@
 #include "desktop/commands/gitRepoFetchCommand.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/tasksDropdownPopup.h"
@@ -396,4 +397,18 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     ASSERT_TRUE(window->openRepository(repo).has_value());
     ASSERT_EQ(settings->recentRepositories().size(), 2u);
     EXPECT_EQ(fs::canonical(settings->recentRepositories()[1].local_path), fs::canonical(repo));
+}
+
+TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfASettingNotSaved)
+{
+    for (bool dark : { false, true }) {
+        makeWindowInTheme(dark);
+        vantor::desktop::showSettingsNotSaved(*window, window->assetsDir(), "The list of recent repositories",
+                                              "database is locked");
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen()
+                         .writePictures(fs::current_path() / "pictures",
+                                        std::string("mainWindow-notSaved-") + (dark ? "dark" : "light"))
+                         .empty());
+    }
 }
