@@ -5,6 +5,7 @@
 #include "foundation/ui/crashUploadConsent.h"
 #include "foundation/messageLoopGuard.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/settingsWrite.h"
 
 #include <boost/program_options.hpp>
 
@@ -91,7 +92,8 @@ void App::setupCrashReporting()
 
 void App::promptCrashUploadConsent()
 {
-    askCrashUploadConsent(m_mainWindow.get(), *m_settings, *m_crashReporter);
+    saveSettings(m_mainWindow.get(), m_mainWindow->assetsDir(), "Your answer about crash reports",
+                 [this] { askCrashUploadConsent(m_mainWindow.get(), *m_settings, *m_crashReporter); });
 }
 
 void App::openMainWindow()

@@ -60,12 +60,25 @@ std::filesystem::path createPrivateDataDirectory()
         throw std::filesystem::filesystem_error("cannot create the data folder", folder,
                                                 std::error_code(errno, std::generic_category()));
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error); // older versions made it 0755
-    else
+    if (!std::filesystem::is_directory(folder, error))
         throw std::filesystem::filesystem_error("the data folder is not a folder", folder,
                                                 std::make_error_code(std::errc::not_a_directory));
+    // Older versions made it 0755. Only the others' rights go: a folder the user made
+    // read-only stays so, and nothing is written into it.
+    std::filesystem::permissions(folder, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::remove, error);
+    if (isReadOnly(folder))
+        throw std::filesystem::filesystem_error("the data folder is read-only", folder,
+                                                std::make_error_code(std::errc::permission_denied));
     return folder;
+}
+
+bool isReadOnly(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    return (status.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 std::filesystem::path homeDirectory()

@@ -2,8 +2,9 @@
 
 #include <filesystem>
 
-// Where things are. These read only /proc and the environment, create nothing
-// (but createPrivateDataDirectory), keep no state and may be called from any thread.
+// Where things are. These read only /proc, the environment and (isReadOnly) a
+// file's mode, create nothing (but createPrivateDataDirectory), keep no state
+// and may be called from any thread.
 
 namespace vantor {
 
@@ -21,10 +22,19 @@ std::filesystem::path applicationDataDirectory();
 /**
  * Creates the data folder (and missing parents) so that only the user can
  * enter it: the settings database may hold account tokens. An existing data
- * folder is made private too. Returns its path; throws
- * std::filesystem::filesystem_error when it cannot be created.
+ * folder is made private too: its group's and others' rights are taken away,
+ * and none are added. Returns its path; throws
+ * std::filesystem::filesystem_error when it cannot be created, or when it is
+ * read-only (isReadOnly).
  */
 std::filesystem::path createPrivateDataDirectory();
+
+/**
+ * A file or folder this process may not write, or whose owner may not by its
+ * mode: the user's way of keeping it as it is, which counts even where the
+ * system would let this process write (run as root). False when missing.
+ */
+bool isReadOnly(const std::filesystem::path& path);
 
 /** The user's home folder: $HOME when not empty, else the password database's; empty when neither. */
 std::filesystem::path homeDirectory();

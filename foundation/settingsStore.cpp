@@ -1,6 +1,8 @@
 #include "foundation/settingsStore.h"
 
+#include "foundation/applicationPaths.h"
 #include "foundation/settingsDatabase.h"
+#include "foundation/sqliteErrorCategory.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/programThread.h"
 
@@ -9,6 +11,7 @@
 #include <boost/asio/post.hpp>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,7 +92,9 @@ namespace {
 
 /**
  * The database may hold account tokens: only its owner reads it, an existing
- * file included. SQLite gives its journal the database file's mode.
+ * file included. Permissions are only ever taken away, never added: a file
+ * the user made read-only stays so. SQLite gives its journal the database
+ * file's mode.
  */
 void createPrivateFile(const std::filesystem::path& file)
 {
@@ -97,9 +102,19 @@ void createPrivateFile(const std::filesystem::path& file)
     if (fd < 0)
         return; // opening the database reports what is wrong
     struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid())
-        ::fchmod(fd, 0600);
+    const mode_t othersBits = S_IRWXG | S_IRWXO;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
+        && (status.st_mode & othersBits) != 0)
+        ::fchmod(fd, status.st_mode & 07777 & ~othersBits);
     ::close(fd);
+}
+
+/** Refuses a database the user made read-only, or whose folder is (SQLite writes its journal there), untouched. */
+void requireWritable(const std::filesystem::path& dbFile)
+{
+    const std::filesystem::path folder = dbFile.has_parent_path() ? dbFile.parent_path() : ".";
+    if (isReadOnly(folder) || isReadOnly(dbFile))
+        throw std::system_error(makeSqliteErrorCode(SQLITE_READONLY), "cannot open settings database " + dbFile.string());
 }
 
 } // namespace
@@ -108,6 +123,7 @@ SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
 {
     if (auto folder = dbFile.parent_path(); !folder.empty())
         std::filesystem::create_directories(folder);
+    requireWritable(dbFile);
     createPrivateFile(dbFile);
     glimra::logInfo() << "SettingsStore: opening " << dbFile;
     m_impl = std::make_unique<Impl>(dbFile.native());

@@ -43,8 +43,9 @@ public:
      * Creates the folder of `dbFile` when missing, opens the database on the
      * database thread and brings its schema up to date, keeping its data.
      * Throws std::filesystem::filesystem_error when the folder cannot be made,
-     * std::system_error when the file cannot be opened as a database (it is
-     * then left as it was).
+     * std::system_error when the file cannot be opened as a database, or
+     * when the user made it or its folder read-only (it is then left as it
+     * was). Takes the group's and others' permissions from the file; adds none.
      */
     explicit SettingsStore(const std::filesystem::path& dbFile);
     /** Finishes the calls in flight, closes the database and joins the thread. */

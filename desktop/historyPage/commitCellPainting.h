@@ -9,6 +9,7 @@
 #include "desktop/history/commitRow.h"
 #include "desktop/kit/palette.h"
 #include "glimra/common/geometry.h"
+#include "glimra/gfx/color.h"
 
 #include <cstdint>
 #include <string_view>
@@ -20,11 +21,8 @@ class ScaledFont;
 
 namespace vantor::desktop {
 
-/** The colour with its alpha byte replaced. */
-constexpr std::uint32_t withAlpha(std::uint32_t colour, std::uint32_t alpha)
-{
-    return (alpha << 24) | (colour & 0x00FFFFFFu);
-}
+/** The colour with its alpha byte replaced: the one function of the canvas layer. */
+using glimra::gfx::withAlpha;
 /** Red, green and blue times (1 − fraction), truncated; alpha kept. */
 std::uint32_t darkenColor(std::uint32_t colour, float fraction);
 /** Red, green and blue moved 65 % of the way to white, truncated; alpha kept. */

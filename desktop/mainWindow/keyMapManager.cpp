@@ -3,6 +3,8 @@
 #include "foundation/settingsStore.h"
 #include "desktop/mainWindow/commandRegistry.h"
 #include "desktop/mainWindow/shortcutText.h"
+#include "desktop/kit/settingsWrite.h"
+#include "glimra/common/logging.h"
 
 namespace vantor::desktop {
 
@@ -99,7 +101,13 @@ void KeyMapManager::resetToPreset(const std::string& name)
 
 void KeyMapManager::commitEdit()
 {
-    save();
+    try {
+        save();
+    } catch (const std::exception& error) {
+        glimra::logWarning() << "key bindings not saved: " << error.what();
+        if (onSaveFailed)
+            onSaveFailed(settingsFailureReason(error));
+    }
     rebuildEffectiveBindings();
     changed.emit();
 }

@@ -6,6 +6,7 @@
 #include "glimra/ui/keys.h"
 #include "glimra/ui/shortcut.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,8 +28,9 @@ class CommandRegistry;
  *
  * Commands that have a menu item are run by the menu bar's shortcut table;
  * dispatchKey runs only the others, so each command is reached one way.
- * UI thread only; each store call waits for the database thread. Database
- * errors propagate.
+ * UI thread only; each store call waits for the database thread. Errors of
+ * load and save propagate; an edit whose save fails stays in force until the
+ * program ends, and onSaveFailed hears why.
  */
 class KeyMapManager {
 public:
@@ -54,6 +56,8 @@ public:
     const std::string& presetName() const { return m_presetName; }
 
     glimra::ui::Signal<> changed;
+    /** An edit could not be saved (the database locked past the wait, a full disk); the reason in words. */
+    std::function<void(const std::string& reason)> onSaveFailed;
 
 private:
     void commitEdit();

@@ -8,6 +8,7 @@
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
@@ -98,6 +99,9 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     registerCommands();
     m_keyMapManager = std::make_unique<KeyMapManager>(m_commandRegistry.get(), m_settingsStore);
     m_keyMapChangedConnection = m_keyMapManager->changed.connect([this] { setupMenuBar(); });
+    m_keyMapManager->onSaveFailed = [this](const std::string& reason) {
+        showSettingsNotSaved(*this, assetsDir(), "The change to the key bindings", reason);
+    };
     auto root = makeFlexLayout(FlexDirection::Column);
     buildContent(*root);
     setLayout(std::move(root));
@@ -167,7 +171,8 @@ void MainWindow::buildContent(FlexLayout& root)
     // The welcome page, then the open, clone, new-repository and settings pages,
     // go into the home stack here; every one but the welcome page starts hidden.
     m_pages.mainPage = m_homeStack->addPage(std::make_unique<MainPage>(assets, m_settingsStore));
-    m_pages.openRepositoryPage = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets));
+    m_pages.openRepositoryPage
+        = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets, m_nextWorkerExecutor, m_uiExecutor));
     m_pages.openRepositoryPage->setVisible(false);
     auto* clonePage = m_homeStack->addPage(
         std::make_unique<CloneRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));

@@ -3,6 +3,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "desktop/firstRun/firstRunDialog.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/probes/probeResults.h"
 
 namespace vantor::desktop {
@@ -32,8 +33,10 @@ void MainWindow::runFirstRun()
 
 void MainWindow::storeProbeResults(const std::vector<ProbeTask::Result>& results)
 {
+    // Not saved, the setup runs again at the next start.
     if (m_settingsStore)
-        vantor::desktop::storeProbeResults(*m_settingsStore, results);
+        saveSettings(this, assetsDir(), "What the first-run setup found",
+                     [&] { vantor::desktop::storeProbeResults(*m_settingsStore, results); });
 }
 
 } // namespace vantor::desktop

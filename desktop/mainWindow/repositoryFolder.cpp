@@ -1,9 +1,11 @@
 #include "desktop/mainWindow/repositoryFolder.h"
 
+#include "common/regularFile.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace vantor::desktop {
@@ -28,9 +30,22 @@ bool isLinkedTreeGitDirectory(const fs::path& folder)
            && fs::is_regular_file(folder / "gitdir", error);
 }
 
+// git's own files are small; a larger one is no file git wrote.
+constexpr std::size_t maxReadBytes = 16 * 1024 * 1024;
+
+/**
+ * The contents of a regular file (links followed); empty for anything else.
+ * A FIFO or a device would hold the reader, the window with it, until
+ * someone writes.
+ */
+std::string regularFileText(const fs::path& file)
+{
+    return readRegularFile(file, maxReadBytes).value_or(std::string());
+}
+
 std::string firstLine(const fs::path& file)
 {
-    std::ifstream in(file);
+    std::istringstream in(regularFileText(file));
     std::string line;
     std::getline(in, line);
     if (!line.empty() && line.back() == '\r')
@@ -78,7 +93,7 @@ bool holdsRepository(const fs::path& folder) { return whatFolderHolds(folder) ==
  */
 std::optional<std::string> configuredWorkTree(const fs::path& gitDir)
 {
-    std::ifstream in(gitDir / "config");
+    std::istringstream in(regularFileText(gitDir / "config"));
     std::optional<std::string> value;
     bool inCore = false;
     for (std::string line; std::getline(in, line);) {

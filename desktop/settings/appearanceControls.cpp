@@ -140,14 +140,14 @@ SettingsItem AppearanceSettingsSection::buildAppearanceCard(const Palette& p)
     familySelect->selectionChanged.connect([this](std::optional<std::size_t> index) {
         if (!index)
             return;
-        m_store->setSetting("appearance.uiFontFamily", uiFontFamilyOptions[*index]);
-        notifyChanged();
+        if (save("The UI font", [&] { m_store->setSetting("appearance.uiFontFamily", uiFontFamilyOptions[*index]); }))
+            notifyChanged();
     });
     auto sizeSelect = makeCompactSelect(p, { "12 px", "13 px", "14 px", "15 px", "16 px" },
         size ? std::size_t(std::clamp(*size, 12, 16) - 12) : 1, 70);
     sizeSelect->selectionChanged.connect([this](std::optional<std::size_t> index) {
         if (index)
-            m_store->setInt("appearance.uiFontSize", int(*index) + 12);
+            save("The UI font size", [&] { m_store->setInt("appearance.uiFontSize", int(*index) + 12); });
     });
     std::vector<std::pair<std::unique_ptr<Widget>, int>> fonts;
     fonts.emplace_back(std::move(familySelect), 150);
@@ -172,8 +172,8 @@ SettingsItem AppearanceSettingsSection::buildSidebarHistoryCard(const Palette& p
     for (const std::string& example : dateFormatExamples())
         widest = std::max(widest, makeBadgeLabel(example)->preferredSize().width);
     auto segmented = makeSegmented({ "Relative", "ISO 8601", "Locale" }, index, [this](std::size_t i) {
-        m_store->setSetting("appearance.dateFormat", dateFormatOptions[i]);
-        notifyChanged();
+        if (save("The date format", [&] { m_store->setSetting("appearance.dateFormat", dateFormatOptions[i]); }))
+            notifyChanged();
     });
     const int segmentedWidth = segmented->preferredSize().width;
     std::vector<std::pair<std::unique_ptr<Widget>, int>> dates;
@@ -182,7 +182,8 @@ SettingsItem AppearanceSettingsSection::buildSidebarHistoryCard(const Palette& p
 
     auto grouping = [this](const char* key) {
         return [this, key](bool on) {
-            m_store->setBool(key, on);
+            if (!save("The branch grouping", [&] { m_store->setBool(key, on); }))
+                return;
             if (m_onAppearanceChanged)
                 m_onAppearanceChanged();
         };

@@ -7,6 +7,7 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/canvas.h"
@@ -154,10 +155,16 @@ std::size_t optionIndex(const std::string (&options)[3], const std::string& valu
 }
 
 AppearanceSettingsSection::AppearanceSettingsSection(vantor::SettingsStore* store,
-    boost::asio::any_io_executor uiExecutor)
+    boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir)
     : m_store(store)
     , m_uiExecutor(std::move(uiExecutor))
+    , m_assetsDir(assetsDir)
 {
+}
+
+bool AppearanceSettingsSection::save(const std::string& what, const std::function<void()>& write)
+{
+    return saveSettings(host ? host->window() : nullptr, m_assetsDir, what, write);
 }
 
 AppearanceSettingsSection::~AppearanceSettingsSection() = default;
@@ -198,14 +205,14 @@ SettingsItem AppearanceSettingsSection::buildHeader(const Palette& palette)
 
 void AppearanceSettingsSection::selectThemeVariant(const std::string& id)
 {
-    m_store->setSetting("appearance.themeVariant", id);
-    notifyChanged();
+    if (save("The theme", [&] { m_store->setSetting("appearance.themeVariant", id); }))
+        notifyChanged();
 }
 
 void AppearanceSettingsSection::selectAccent(const std::string& id)
 {
-    m_store->setSetting("appearance.accent", id);
-    notifyChanged();
+    if (save("The accent colour", [&] { m_store->setSetting("appearance.accent", id); }))
+        notifyChanged();
 }
 
 SettingsItem AppearanceSettingsSection::buildThemeCard(const Palette& palette)

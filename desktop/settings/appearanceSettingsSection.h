@@ -13,6 +13,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ struct Palette;
 class AppearanceSettingsSection {
 public:
     /** `store` is not owned and must outlive the section. */
-    AppearanceSettingsSection(vantor::SettingsStore* store, boost::asio::any_io_executor uiExecutor);
+    AppearanceSettingsSection(vantor::SettingsStore* store, boost::asio::any_io_executor uiExecutor,
+                              const std::filesystem::path& assetsDir);
     ~AppearanceSettingsSection();
     AppearanceSettingsSection(const AppearanceSettingsSection&) = delete;
     AppearanceSettingsSection& operator=(const AppearanceSettingsSection&) = delete;
@@ -45,15 +47,24 @@ public:
     void selectThemeVariant(const std::string& id);
     void selectAccent(const std::string& id);
 
+    /** The widget the section's cards live in; a write that fails is told in a toast on its window. */
+    glimra::ui::Widget* host = nullptr;
+
 private:
     SettingsItem buildHeader(const Palette& palette);
     SettingsItem buildThemeCard(const Palette& palette);
     SettingsItem buildAppearanceCard(const Palette& palette);
     SettingsItem buildSidebarHistoryCard(const Palette& palette);
     void notifyChanged();
+    /**
+     * Runs a settings write; one that fails is told in a toast and the page
+     * is not built again (its reads would meet the same failure).
+     */
+    bool save(const std::string& what, const std::function<void()>& write);
 
     vantor::SettingsStore* m_store;
     boost::asio::any_io_executor m_uiExecutor;
+    std::filesystem::path m_assetsDir;
     std::function<void()> m_onChanged;
     std::function<void()> m_onAppearanceChanged;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -5,6 +5,7 @@
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "glimra/ui/card.h"
@@ -35,6 +36,11 @@ void GitEnvSettingsSection::notifyChanged()
 {
     if (m_onChanged)
         m_onChanged();
+}
+
+bool GitEnvSettingsSection::save(const std::string& what, const std::function<void()>& write)
+{
+    return saveSettings(host ? host->window() : nullptr, m_assetsDir, what, write);
 }
 
 void GitEnvSettingsSection::build(const AddSettingsItem& addItem, const AddSettingsSpacing& addSpacing,

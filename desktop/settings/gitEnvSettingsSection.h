@@ -107,6 +107,11 @@ private:
         std::filesystem::path keyPath);
     std::optional<std::string> askForPassphrase(const std::filesystem::path& privateKey);
     void notifyChanged();
+    /**
+     * Runs a settings write; one that fails is told in a toast and the page
+     * is not built again (its reads would meet the same failure).
+     */
+    bool save(const std::string& what, const std::function<void()>& write);
 
     vantor::SettingsStore* m_store;
     boost::asio::any_io_executor m_workerExecutor;

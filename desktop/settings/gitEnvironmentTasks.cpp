@@ -1,5 +1,6 @@
 #include "desktop/settings/gitEnvironmentTasks.h"
 
+#include "common/regularFile.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -13,11 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -168,35 +164,18 @@ std::filesystem::path privateKeyPath(const std::filesystem::path& path)
 
 std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem::path& path)
 {
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(std::string(std::strerror(errno)));
-    auto fail = [fd](std::string why) {
-        ::close(fd);
-        return std::unexpected(std::move(why));
-    };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return fail(std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
-        return fail("not a regular file");
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return fail(std::strerror(errno));
-        if (count == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > publicKeyFileCap)
-            return fail("larger than " + std::to_string(publicKeyFileCap / 1024) + " KiB, not a public key");
+    auto text = readRegularFile(path, publicKeyFileCap);
+    if (text)
+        return std::move(*text);
+    switch (text.error().kind) {
+    case RegularFileError::notRegular:
+        return std::unexpected(std::string("not a regular file"));
+    case RegularFileError::tooLarge:
+        return std::unexpected("larger than " + std::to_string(publicKeyFileCap / 1024) + " KiB, not a public key");
+    case RegularFileError::system:
+        break;
     }
-    ::close(fd);
-    return text;
+    return std::unexpected(std::string(std::strerror(text.error().number)));
 }
 
 asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path)

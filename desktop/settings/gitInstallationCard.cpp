@@ -30,6 +30,8 @@ using namespace glimra::ui;
 
 namespace {
 
+const std::string installationChoice = "The git installation to use";
+
 struct InstallationState {
     const char* text;
     std::size_t dotEntry;
@@ -119,11 +121,14 @@ SettingsItem GitEnvSettingsSection::buildGitPickerRow(const Palette& p)
 
 void GitEnvSettingsSection::useStoredInstallation(std::optional<int> id)
 {
-    auto installations = m_store->gitInstallations();
-    for (auto& installation : installations)
-        installation.is_primary = installation.id == id;
-    m_store->replaceGitInstallations(installations);
-    notifyChanged();
+    const bool saved = save(installationChoice, [&] {
+        auto installations = m_store->gitInstallations();
+        for (auto& installation : installations)
+            installation.is_primary = installation.id == id;
+        m_store->replaceGitInstallations(installations);
+    });
+    if (saved)
+        notifyChanged();
 }
 
 void GitEnvSettingsSection::browseForGit()
@@ -169,18 +174,22 @@ void GitEnvSettingsSection::useCustomGit()
 {
     if (m_customGitVersion.empty())
         return; // only a checked executable can be used
-    auto installations = m_store->gitInstallations();
-    bool found = false;
-    for (auto& installation : installations) {
-        installation.is_primary = !found && installation.path == m_customGitPath;
-        if (installation.is_primary) {
-            installation.version = m_customGitVersion;
-            found = true;
+    const bool saved = save(installationChoice, [&] {
+        auto installations = m_store->gitInstallations();
+        bool found = false;
+        for (auto& installation : installations) {
+            installation.is_primary = !found && installation.path == m_customGitPath;
+            if (installation.is_primary) {
+                installation.version = m_customGitVersion;
+                found = true;
+            }
         }
-    }
-    if (!found)
-        installations.push_back({ std::nullopt, m_customGitPath, m_customGitVersion, true });
-    m_store->replaceGitInstallations(installations);
+        if (!found)
+            installations.push_back({ std::nullopt, m_customGitPath, m_customGitVersion, true });
+        m_store->replaceGitInstallations(installations);
+    });
+    if (!saved)
+        return;
     m_customGitPath.clear();
     m_customGitVersion.clear();
     m_customGitInvalid = false;

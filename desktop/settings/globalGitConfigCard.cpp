@@ -177,9 +177,14 @@ void GitEnvSettingsSection::onGlobalConfigEntrySet(std::exception_ptr error, Pro
         notifyChanged();
         return;
     }
-    auto config = m_store->gitConfig();
-    config[key] = value;
-    m_store->replaceGitConfig(config);
+    // git has the entry already; only the page's copy of the configuration may be lost.
+    const bool saved = save("The page's copy of the git configuration", [&] {
+        auto config = m_store->gitConfig();
+        config[key] = value;
+        m_store->replaceGitConfig(config);
+    });
+    if (!saved)
+        return;
     m_addingConfigEntry = false;
     m_draftConfigKey.clear();
     m_draftConfigValue.clear();

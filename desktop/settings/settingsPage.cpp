@@ -25,13 +25,14 @@ SettingsPage::SettingsPage(vantor::SettingsStore* store, boost::asio::any_io_exe
     boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir, const CommandRegistry* registry,
     KeyMapManager* keyMap)
     : m_gitEnvSection(store, workerExecutor, uiExecutor, assetsDir)
-    , m_appearanceSection(store, uiExecutor)
+    , m_appearanceSection(store, uiExecutor, assetsDir)
     , m_keyBindingsSection(registry, keyMap, uiExecutor)
     , m_uiExecutor(std::move(uiExecutor))
 {
     m_gitEnvSection.setOnChanged([this] { scheduleRebuild(); });
     m_gitEnvSection.host = this;
     m_appearanceSection.setOnChanged([this] { scheduleRebuild(); });
+    m_appearanceSection.host = this;
     m_keyBindingsSection.setOnChanged([this] { scheduleRebuild(); });
     m_keyBindingsSection.host = this;
     // Escape leaves the settings as it leaves the other form pages.

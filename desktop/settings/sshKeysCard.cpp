@@ -190,14 +190,17 @@ void GitEnvSettingsSection::onSshAddFinished(std::exception_ptr error, ProgramOu
         return;
     }
     m_sshKeyErrors.erase(keyPath.string());
-    auto keys = m_store->sshKeys();
-    const std::string publicKey = privateKey.string() + ".pub";
-    for (auto& key : keys) {
-        if (key.path == publicKey)
-            key.loaded_in_agent = true;
-    }
-    m_store->replaceSshKeys(keys);
-    notifyChanged();
+    const bool saved = save("That the key is in the SSH agent", [&] {
+        auto keys = m_store->sshKeys();
+        const std::string publicKey = privateKey.string() + ".pub";
+        for (auto& key : keys) {
+            if (key.path == publicKey)
+                key.loaded_in_agent = true;
+        }
+        m_store->replaceSshKeys(keys);
+    });
+    if (saved)
+        notifyChanged();
 }
 
 } // namespace vantor::desktop

@@ -4,10 +4,18 @@
 #include "desktop/sidebar/sidebarController.h"
 
 #include "foundation/settingsStore.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/sidebar/recentRepositories.h"
+#include "glimra/common/logging.h"
 #include "glimra/ui/select.h"
 
 namespace vantor::desktop {
+
+namespace {
+
+const std::string recentListName = "The list of recent repositories";
+
+} // namespace
 
 void SidebarController::setRepository(std::filesystem::path path)
 {
@@ -31,15 +39,19 @@ void SidebarController::recordRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    m_settingsStore->replaceRecentRepositories(
-        withRecentRepository(m_settingsStore->recentRepositories(), path, formatLastOpened()));
+    saveSettings(m_window, m_assetsDir, recentListName, [&] {
+        m_settingsStore->replaceRecentRepositories(
+            withRecentRepository(m_settingsStore->recentRepositories(), path, formatLastOpened()));
+    });
 }
 
 void SidebarController::removeRecentRepository(const std::filesystem::path& path)
 {
     if (!m_settingsStore)
         return;
-    m_settingsStore->replaceRecentRepositories(withoutRecentRepository(m_settingsStore->recentRepositories(), path));
+    saveSettings(m_window, m_assetsDir, recentListName, [&] {
+        m_settingsStore->replaceRecentRepositories(withoutRecentRepository(m_settingsStore->recentRepositories(), path));
+    });
     rebuildRepositorySelector();
 }
 
@@ -47,9 +59,16 @@ void SidebarController::rebuildRepositorySelector()
 {
     if (!m_repositorySelect || !m_settingsStore)
         return;
+    std::vector<vantor::RecentRepository> rows;
+    try {
+        rows = m_settingsStore->recentRepositories();
+    } catch (const std::exception& error) {
+        // Locked by another program past the wait: the selector keeps what it showed.
+        glimra::logWarning() << "sidebar: cannot read the recent repositories: " << error.what();
+        return;
+    }
     m_updatingSelector = true;
     m_repositoryEntries.clear();
-    const std::vector<vantor::RecentRepository> rows = m_settingsStore->recentRepositories();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         if (row->local_path.empty())
             continue;

@@ -9,6 +9,7 @@
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/svgIcons.h"
+#include "glimra/common/logging.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/ui/event.h"
@@ -203,7 +204,13 @@ void MainPage::loadRecentRepositories()
     m_entries.clear();
     if (!m_settings)
         return;
-    const std::vector<RecentRepository> rows = m_settings->recentRepositories();
+    std::vector<RecentRepository> rows;
+    try {
+        rows = m_settings->recentRepositories();
+    } catch (const std::exception& error) {
+        // Locked by another program past the wait: the page shows no list rather than ending the program.
+        glimra::logWarning() << "main page: cannot read the recent repositories: " << error.what();
+    }
     m_entries.reserve(rows.size());
     // Stored oldest first; shown newest first.
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)

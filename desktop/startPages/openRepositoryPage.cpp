@@ -9,12 +9,41 @@
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
 
+#include <boost/asio/post.hpp>
+
 namespace vantor::desktop {
 
 namespace ui = glimra::ui;
 
-OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir)
+namespace {
+
+struct Validation {
+    StatusLine::Kind kind;
+    std::string text;
+};
+
+// Says what "Open" will do: it opens the working tree this finds.
+Validation validate(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status entry = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(entry))
+        return { StatusLine::Error, "✗ path does not exist" };
+    if (findWorkingTreeTop(path))
+        return { StatusLine::Success, "✓ valid git repository" };
+    if (!std::filesystem::is_directory(entry))
+        return { StatusLine::Error, "✗ not a directory" };
+    return { StatusLine::Error, "✗ not a git repository" };
+}
+
+} // namespace
+
+OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir,
+                                       std::function<boost::asio::any_io_executor()> nextWorker,
+                                       boost::asio::any_io_executor uiExecutor)
     : m_assetsDir(assetsDir)
+    , m_nextWorker(std::move(nextWorker))
+    , m_uiExecutor(std::move(uiExecutor))
 {
     setContent(buildContent(), 360);
     m_timerConnection = m_validationTimer.onExpired().connect([this] {
@@ -23,7 +52,11 @@ OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir)
     });
 }
 
-OpenRepositoryPage::~OpenRepositoryPage() { m_validationTimer.stop(); }
+OpenRepositoryPage::~OpenRepositoryPage()
+{
+    m_validationTimer.stop();
+    m_alive.reset(); // checks still running find the page gone
+}
 
 std::unique_ptr<ui::Widget> OpenRepositoryPage::buildContent()
 {
@@ -83,6 +116,7 @@ void OpenRepositoryPage::browse()
 
 void OpenRepositoryPage::onPathChanged()
 {
+    ++m_pathGeneration;
     m_status.set(StatusLine::Neutral, "");
     m_validationTimer.stop();
     if (m_pathField && !m_pathField->text().empty())
@@ -91,25 +125,25 @@ void OpenRepositoryPage::onPathChanged()
 
 void OpenRepositoryPage::validatePath()
 {
+    const std::uint64_t generation = ++m_pathGeneration;
     const std::string text = m_pathField ? m_pathField->text() : std::string();
     if (text.empty()) {
         m_status.set(StatusLine::Neutral, "");
         return;
     }
-    const std::filesystem::path path(text);
-    std::error_code error;
-    const std::filesystem::file_status entry = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(entry)) {
-        m_status.set(StatusLine::Error, "✗ path does not exist");
-        return;
-    }
-    // Says what "Open" will do: it opens the working tree this finds.
-    if (findWorkingTreeTop(path))
-        m_status.set(StatusLine::Success, "✓ valid git repository");
-    else if (!std::filesystem::is_directory(entry))
-        m_status.set(StatusLine::Error, "✗ not a directory");
-    else
-        m_status.set(StatusLine::Error, "✗ not a git repository");
+    boost::asio::post(m_nextWorker(), [this, text, generation, alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor] {
+        Validation answer = validate(std::filesystem::path(text));
+        boost::asio::post(ui, [this, alive, generation, answer = std::move(answer)] {
+            if (!alive.expired())
+                showValidation(generation, answer.kind, answer.text);
+        });
+    });
+}
+
+void OpenRepositoryPage::showValidation(std::uint64_t generation, StatusLine::Kind kind, const std::string& text)
+{
+    if (generation == m_pathGeneration)
+        m_status.set(kind, text);
 }
 
 } // namespace vantor::desktop

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -185,6 +186,54 @@ TEST_F(SettingsStoreTest, OnlyItsOwnerCanReadTheDatabase)
     std::filesystem::permissions(dbFile, std::filesystem::perms(0644)); // as older versions left it
     { SettingsStore store(dbFile); }
     EXPECT_EQ(modeOf(dbFile), std::filesystem::perms(0600));
+}
+
+// Permissions are only taken away: a file or folder the user made read-only
+// is refused, as a broken file is, and left as it was.
+TEST_F(SettingsStoreTest, PermissionsAreOnlyTakenAwayAndAReadOnlyDatabaseIsRefusedUntouched)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = dbFile.parent_path();
+    auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    struct Case {
+        const char* what;
+        fs::perms file;
+        fs::perms folder;
+        std::optional<fs::perms> opensWith; // the file's mode afterwards; none when refused
+    };
+    const Case cases[] = {
+        { "group and others may read", fs::perms(0644), fs::perms(0755), fs::perms(0600) },
+        { "others may write", fs::perms(0606), fs::perms(0700), fs::perms(0600) },
+        { "private already", fs::perms(0600), fs::perms(0700), fs::perms(0600) },
+        { "a read-only file", fs::perms(0400), fs::perms(0700), std::nullopt },
+        { "a read-only file others may read", fs::perms(0444), fs::perms(0700), std::nullopt },
+        { "a read-only folder", fs::perms(0600), fs::perms(0500), std::nullopt },
+    };
+    { SettingsStore store(dbFile); store.setTheme("mine"); }
+    const std::string bytes = readBytes(dbFile);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(dbFile, c.file);
+        fs::permissions(folder, c.folder);
+        if (c.opensWith) {
+            SettingsStore store(dbFile);
+            EXPECT_EQ(store.theme(), "mine");
+            EXPECT_EQ(modeOf(dbFile), *c.opensWith);
+        } else {
+            try {
+                SettingsStore store(dbFile);
+                ADD_FAILURE() << "opened a database the user made read-only";
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_READONLY));
+                EXPECT_NE(std::string(error.what()).find(dbFile.string()), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(modeOf(dbFile), c.file);
+            EXPECT_EQ(readBytes(dbFile), bytes);
+            EXPECT_FALSE(fs::exists(dbFile.string() + "-journal"));
+        }
+        EXPECT_EQ(modeOf(folder), c.folder) << "the store never changes its folder's mode";
+        fs::permissions(folder, fs::perms(0700));
+    }
 }
 
 TEST_F(SettingsStoreTest, AFolderThatCannotBeCreatedThrowsFilesystemError)

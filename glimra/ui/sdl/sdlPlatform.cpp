@@ -11,14 +11,19 @@
 #include <SDL.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -35,6 +40,34 @@ bool isSet(const char* name)
 
 /** A window system to talk to is named in the environment. */
 bool displayNamed() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"); }
+
+// SDL shows a message box of its own from a child it forks (and waits for):
+// while a box is shown, that child ends with this process, so a program
+// killed in front of its box takes the box along.
+std::atomic<pid_t> messageBoxParent { 0 };
+
+void endWithMessageBoxParent()
+{
+    const pid_t parent = messageBoxParent.load();
+    if (parent == 0)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(1); // the parent was gone before the line above
+}
+
+class MessageBoxChildrenEndWithUs {
+public:
+    MessageBoxChildrenEndWithUs()
+    {
+        static std::once_flag registered;
+        std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, endWithMessageBoxParent); });
+        messageBoxParent = ::getpid();
+    }
+    ~MessageBoxChildrenEndWithUs() { messageBoxParent = 0; }
+    MessageBoxChildrenEndWithUs(const MessageBoxChildrenEndWithUs&) = delete;
+    MessageBoxChildrenEndWithUs& operator=(const MessageBoxChildrenEndWithUs&) = delete;
+};
 
 SDL_SystemCursor systemCursorFor(CursorShape shape)
 {
@@ -144,6 +177,7 @@ bool SdlPlatform::showSimpleMessageBox(const std::string& title, const std::stri
     // SDL would try every window system it knows, starting helper programs for some; with none named there is nothing to try.
     if (!displayNamed())
         return false;
+    MessageBoxChildrenEndWithUs childrenEndWithUs;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 

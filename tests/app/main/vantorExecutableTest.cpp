@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using vantor::testing::ProcessResult;
 
@@ -134,6 +140,78 @@ TEST_F(VantorExecutableTest, TheDataFolderIsPrivateEvenWhenStartUpFails)
               std::filesystem::perms(0700));
 }
 
+// What the user made read-only stays so: nothing is loosened or written, and
+// the start fails as it does for a broken database.
+TEST_F(VantorExecutableTest, AReadOnlyDatabaseOrDataFolderIsReportedAndLeftAsItWas)
+{
+    namespace fs = std::filesystem;
+    const fs::path db = dataFolder / "vantor.db";
+    struct Case {
+        const char* what;
+        fs::perms folder;
+        fs::perms file;
+        std::string says;
+    };
+    const Case cases[] = {
+        { "the database is read-only", fs::perms(0700), fs::perms(0400),
+          "Error: cannot open settings database " + db.string() + ": attempt to write a readonly database" },
+        { "readable by all, writable by nobody", fs::perms(0700), fs::perms(0444),
+          "Error: cannot open settings database " + db.string() + ": attempt to write a readonly database" },
+        { "the data folder is read-only", fs::perms(0500), fs::perms(0600), "the data folder is read-only" },
+    };
+    auto modeOf = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dataFolder))
+            names.push_back(entry.path().filename().string());
+        std::ranges::sort(names);
+        return names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dataHome);
+        fs::create_directories(dataFolder);
+        { vantor::SqliteConnection(db.string()).execute("CREATE TABLE notes (text)"); }
+        const std::string bytes = read(db);
+        fs::permissions(db, c.file);
+        fs::permissions(dataFolder, c.folder);
+        const auto before = entries();
+
+        auto result = run({});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(modeOf(dataFolder), c.folder);
+        EXPECT_EQ(modeOf(db), c.file);
+        EXPECT_EQ(read(db), bytes);
+        EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+        if (c.folder == fs::perms(0500))
+            EXPECT_EQ(entries(), before) << "nothing was written into the read-only folder";
+        fs::permissions(dataFolder, fs::perms(0700));
+    }
+}
+
+// SDL shows its box from a child process: ending the program must take the box along.
+TEST_F(VantorExecutableTest, TheStartUpFailureBoxEndsWithTheProgram)
+{
+    std::filesystem::create_directories(dataFolder);
+    std::ofstream(dataFolder / "vantor.db", std::ios::binary) << "my notes\n" << std::string(2000, '#');
+    vantor::testing::XvfbSession x(sandbox.root());
+    auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                          {"XDG_DATA_HOME=" + dataHome.string()});
+    ASSERT_TRUE(x.waitForWindow("^Vantor$")) << client->err();
+    EXPECT_EQ(client->terminate(), 128 + SIGTERM);
+    // Gone at once, or within the limit: xdotool waits for a visible window and finds none.
+    bool gone = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !gone && std::chrono::steady_clock::now() < deadline;) {
+        gone = x.run({"xdotool", "search", "--onlyvisible", "--name", "^Vantor$"}).exitCode != 0;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << "the box outlived the program";
+}
+
 TEST_F(VantorExecutableTest, AnUnusableDataFolderIsReported)
 {
     std::ofstream(dataHome) << "a file where the data folder's parent should be";
@@ -156,6 +234,13 @@ TEST_F(VantorExecutableTest, AStartUpFailureIsToldInAMessageBoxAsWellAsOnStderr)
          [&] {
              std::filesystem::create_directories(dataFolder);
              std::ofstream(dataFolder / "vantor.db", std::ios::binary) << "my notes\n" << std::string(2000, '#');
+         },
+         "Error: cannot open settings database "},
+        {"the settings database is read-only",
+         [&] {
+             std::filesystem::create_directories(dataFolder);
+             { vantor::SqliteConnection((dataFolder / "vantor.db").string()).execute("CREATE TABLE notes (text)"); }
+             std::filesystem::permissions(dataFolder / "vantor.db", std::filesystem::perms(0400));
          },
          "Error: cannot open settings database "},
     };

@@ -2,6 +2,7 @@
 #include "desktop/mainWindow/keyMapManager.h"
 
 #include "foundation/settingsStore.h"
+#include "foundation/sqliteConnection.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/support/gitSandbox.h"
 
@@ -165,4 +166,30 @@ TEST_F(KeyMapManagerTest, ConflictsGroupIdsThatShareOneChord)
     // Ordered by the stored chord text: "Ctrl+r" before "F2".
     EXPECT_EQ(groups[0], (std::vector<std::string> { "edit.find", "repository.refresh" }));
     EXPECT_EQ(groups[1], (std::vector<std::string> { "ref.delete", "ref.rename" }));
+}
+
+// Another program holds the database past the wait: the edit works until the
+// program ends, the stored bindings stay as they were, and the caller hears why.
+TEST_F(KeyMapManagerTest, AnEditThatCannotBeSavedStaysInForceAndIsReported)
+{
+    auto store = openStore();
+    KeyMapManager keys(&registry, store.get());
+    std::vector<std::string> failures;
+    keys.onSaveFailed = [&](const std::string& reason) { failures.push_back(reason); };
+    int changes = 0;
+    keys.changed.connect([&] { ++changes; });
+
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
+    other.execute("ROLLBACK");
+
+    EXPECT_EQ(failures, (std::vector<std::string> { "database is locked" }));
+    EXPECT_EQ(keys.shortcutFor("repository.pull"), (Shortcut { Key::Character, Ctrl, "p" }));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(store->keyBindingOverrides().empty());
+
+    keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(store->keyBindingOverrides().size(), 1u) << "saved once the database is free";
 }

@@ -9,17 +9,20 @@
 #include "desktop/commands/gitRepoFetchCommand.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/startPages/openRepositoryPage.h"
+#include "foundation/sqliteConnection.h"
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -358,5 +361,54 @@ TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfTheRepositoryView)
         app.offscreen().processPending();
         const auto written = app.offscreen().writePictures(directory, std::string("mainWindow-") + (dark ? "dark" : "light"));
         EXPECT_FALSE(written.empty());
+    }
+}
+
+// Another program holds the settings database past the wait: what could not
+// be saved is told, and the program goes on with the repository open.
+TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDatabase)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const std::vector<vantor::RecentRepository> before { { std::nullopt, "old", "", "/src/old", "2026-12-01 10:00" } };
+    settings->replaceRecentRepositories(before);
+    window->showOpenRepositoryPage();
+    auto* openPage = static_cast<vantor::desktop::OpenRepositoryPage*>(window->pages().openRepositoryPage);
+    openPage->pathField()->setText(repo.string());
+
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    openPage->openRequested.emit(); // "Open repository"
+    app.offscreen().processPending();
+    other.execute("ROLLBACK");
+
+    EXPECT_EQ(window->title(), "Vantor — project");
+    ASSERT_TRUE(window->currentRepository().has_value());
+    EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(repo));
+    const std::vector<std::string> toasts = toastLines();
+    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+              toasts.end())
+        << ::testing::PrintToString(toasts);
+    const auto after = settings->recentRepositories();
+    ASSERT_EQ(after.size(), 1u) << "the list is as it was";
+    EXPECT_EQ(after[0].local_path, "/src/old");
+
+    // Still running: the next open is recorded.
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_EQ(settings->recentRepositories().size(), 2u);
+    EXPECT_EQ(fs::canonical(settings->recentRepositories()[1].local_path), fs::canonical(repo));
+}
+
+TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfASettingNotSaved)
+{
+    for (bool dark : { false, true }) {
+        makeWindowInTheme(dark);
+        vantor::desktop::showSettingsNotSaved(*window, window->assetsDir(), "The list of recent repositories",
+                                              "database is locked");
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen()
+                         .writePictures(fs::current_path() / "pictures",
+                                        std::string("mainWindow-notSaved-") + (dark ? "dark" : "light"))
+                         .empty());
     }
 }

@@ -1,5 +1,6 @@
 #include "desktop/mainWindow/repositoryFolder.h"
 
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>
@@ -132,4 +133,17 @@ TEST(RepositoryFolder, WhatCannotBeOpenedIsSaidInWords)
         ASSERT_FALSE(top.has_value()) << *top;
         EXPECT_NE(top.error().find(c.says), std::string::npos) << top.error();
     }
+}
+
+// A git folder whose "config" is a FIFO (or sits on a hung mount) must not
+// hold the caller: the page's check and the window's "Open" both ask.
+TEST(RepositoryFolder, AConfigThatIsAFifoIsNeverOpened)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path gitDir = sandbox.path("odd.git");
+    vantor::testing::FifoWatchdog watchdog(vantor::testing::makeGitFolderWithFifoConfig(gitDir));
+    auto top = findWorkingTreeTop(gitDir);
+    EXPECT_FALSE(watchdog.fired()) << "the search waited in opening the FIFO";
+    ASSERT_FALSE(top.has_value()) << *top;
+    EXPECT_NE(top.error().find("is a bare repository"), std::string::npos) << top.error();
 }

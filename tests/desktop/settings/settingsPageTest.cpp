@@ -13,6 +13,7 @@
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "desktop/settings/passphraseDialog.h"
 #include "desktop/settings/shortcutCaptureControl.h"
+#include "foundation/sqliteConnection.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/select.h"
@@ -435,6 +436,28 @@ TEST_F(SettingsPageTest, AppearanceChoicesAreStoredAndTheThemeAppliesAtTheNextSt
     loadAppearanceSettings(*settings);
     EXPECT_NE(currentPalette(), before);
     EXPECT_TRUE(isDarkVariant(selectedThemeVariant()));
+}
+
+// Another program holds the settings database past the wait: a choice that
+// cannot be saved is told in a toast, the stored one stays, the page goes on.
+TEST_F(SettingsPageTest, AChoiceThatCannotBeSavedIsToldAndTheStoredOneStays)
+{
+    settings->setSetting("appearance.accent", "sky");
+    openSettings(1);
+    Widget* accentRow = label("Accent color")->parent()->parent()->children().back().get();
+
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    clickWidget(accentRow->children()[2].get()); // moss
+    settle();
+    other.execute("ROLLBACK");
+
+    EXPECT_EQ(toastLines(), (std::vector<std::string> { "Not saved: The accent colour was not saved: database is locked." }));
+    EXPECT_EQ(settings->getSetting("appearance.accent"), "sky");
+    EXPECT_TRUE(page()->isVisible());
+
+    clickWidget(label("Accent color")->parent()->parent()->children().back()->children()[2].get());
+    EXPECT_EQ(settings->getSetting("appearance.accent"), "moss") << "saved once the database is free";
 }
 
 TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
