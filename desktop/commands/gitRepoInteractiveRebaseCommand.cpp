@@ -89,6 +89,55 @@ std::string guardRewordExecs(std::string_view todo, const fs::path& messageDir)
     return guarded;
 }
 
+/** The plan's step whose id git named in "fatal: bad revision '<id>^{commit}'", if any. */
+std::optional<std::size_t> stepGitRefused(const RebasePlan& plan, std::string_view line)
+{
+    constexpr std::string_view opening = "fatal: bad revision '";
+    constexpr std::string_view closing = "^{commit}'";
+    if (!line.starts_with(opening) || !line.ends_with(closing))
+        return std::nullopt;
+    const std::string_view id = line.substr(opening.size(), line.size() - opening.size() - closing.size());
+    for (std::size_t n = 0; n < plan.steps.size(); ++n)
+        if (plan.steps[n].commitId == id)
+            return n;
+    return std::nullopt;
+}
+
+/**
+ * A well-formed id may still name no commit here (none at all, a tree, a
+ * commit of another repository): git would stop on it with the rebase begun.
+ * One git run asks for every id of the plan as a commit; gives the failed
+ * result to report, or nothing when they all are commits.
+ */
+boost::asio::awaitable<std::optional<GitCommandResult>> refuseIdsOfNoCommit(const fs::path& repository,
+                                                                          GitProcessRunner runner, const RebasePlan& plan)
+{
+    // The ids are hexadecimal (buildRebaseTodo checked them): none can pass for an option.
+    std::vector<std::string> arguments{"-C", repository.string(), "rev-parse"};
+    for (const RebasePlanStep& step : plan.steps)
+        arguments.push_back(step.commitId + "^{commit}");
+    arguments.push_back("--");
+    std::optional<std::size_t> refused;
+    std::string errorText;
+    auto sink = makeGitErrorSink(errorText);
+    const int exitCode = co_await runner(std::move(arguments),
+                                         [&](std::string line) {
+                                             if (!refused)
+                                                 refused = stepGitRefused(plan, line);
+                                             sink(std::move(line));
+                                         },
+                                         {});
+    if (exitCode == 0)
+        co_return std::nullopt;
+    glimra::logWarning() << "GitRepoInteractiveRebaseCommand: refusing the plan: " << errorText;
+    if (refused)
+        co_return refusedResult("Step " + std::to_string(*refused + 1) + " of the plan names no commit of this repository ("
+                                + plan.steps[*refused].commitId.substr(0, 7) + "); nothing was changed");
+    co_return refusedResult("Cannot check the commits of the plan: "
+                            + (errorText.empty() ? "git exited with " + std::to_string(exitCode) : errorText)
+                            + "; nothing was changed");
+}
+
 } // namespace
 
 std::string shellQuote(std::string_view text)
@@ -142,6 +191,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execut
         glimra::logWarning() << "GitRepoInteractiveRebaseCommand: refusing the plan: " << built.error();
         co_return refusedResult(built.error());
     }
+    if (auto refused = co_await refuseIdsOfNoCommit(repository, runner, m_plan))
+        co_return *refused;
     const RebaseTodoScript& script = *built;
     // Git runs the exec lines and the sequence editor in the work tree, so the paths must not be relative.
     std::error_code error;

@@ -25,7 +25,8 @@ namespace vantor::desktop {
  * tell the caller where it stands. While a rebase is already in progress the
  * command refuses to start, as its message files may still be in use; it also
  * refuses, before anything is written, a plan whose steps do not all name a
- * full object id of the repository's hash (buildRebaseTodo).
+ * full object id of the repository's hash (buildRebaseTodo), and then one
+ * with an id that names no commit of the repository (asked of git in one run).
  */
 class GitRepoInteractiveRebaseCommand final : public IGitRepoCommand {
 public:

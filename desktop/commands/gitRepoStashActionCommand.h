@@ -13,7 +13,10 @@ namespace vantor::desktop {
  * git names a stash by its place in the list, and that place moves whenever a
  * stash is pushed, popped or dropped, here or anywhere else. Right before it
  * acts, the command asks git which commit the reference names now and refuses,
- * changing nothing, unless it is `stashId`, the stash the user chose.
+ * changing nothing, unless it is `stashId`, the stash the user chose. A stash
+ * pushed between that check and the action still moves it: when git then
+ * drops another stash (pop, drop), the command stores that one back
+ * (`git stash store`) and reports what happened, so no stash is lost.
  */
 class GitRepoStashActionCommand final : public IGitRepoCommand {
 public:
@@ -24,6 +27,9 @@ public:
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
 
 private:
+    boost::asio::awaitable<GitCommandResult> restoreOtherStash(std::filesystem::path repository, GitProcessRunner runner,
+                                                               std::string droppedId);
+
     StashAction m_action;
     std::string m_stashRef; // as git names the entry: "stash@{2}"
     std::string m_stashId;  // the stash commit's full id, as the user saw it listed

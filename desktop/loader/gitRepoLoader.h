@@ -41,7 +41,8 @@ struct WorkingLineCounts; // gitRepoLoaderHelpers.h
  * is a read-only git query written as a lazy coroutine: calling it only makes
  * the task (its arguments are copied into it); the work starts when the task
  * is awaited or spawned, on that executor (a worker of the thread pool), and
- * never touches the UI. Errors are GitError codes.
+ * never touches the UI. Errors are GitError codes, or git's own words when
+ * git failed (GitCommandRunner): a failed read is never an empty answer.
  *
  * The loader holds only the git executable and the runner that starts it; it
  * keeps no state per repository, so any number of tasks may run at once. It
@@ -119,8 +120,9 @@ public:
      * still writing: the first as soon as the first read holds a commit, then
      * at most every 100 ms or 4096 commits. Ends after git exited. A folder
      * git refuses and an unknown `ref` or excluded commit are errors (GitError
-     * notARepository … unknownRevision), never an empty history; other
-     * failures of git are no error (whatever it printed was delivered).
+     * notARepository … unknownRevision), never an empty history; any other
+     * failure of git is an error in its words, after whatever it printed
+     * was delivered.
      */
     virtual Result<void> streamCommits(std::filesystem::path repo, std::optional<std::string> ref, std::size_t skip,
                                        std::function<void(ParsedCommitBatch)> sink, std::vector<std::string> excluded);
@@ -151,7 +153,8 @@ public:
 
     /**
      * A commit's details; an unknown commit gives an empty DetailInfo, not an
-     * error. A folder git refuses gives its error (notARepository …).
+     * error. A folder git refuses gives its error (notARepository …), and a
+     * git that fails (a missing object) its words.
      */
     Result<DetailInfo> loadDetail(std::filesystem::path repo, std::string commit);
 
@@ -175,8 +178,7 @@ public:
     /**
      * The added and removed lines of every changed path, staged and unstaged,
      * from git's numstat listings read side by side. A listing that fails
-     * leaves its side empty (every count 0); only a missing git or a
-     * cancellation fails the query.
+     * fails the query, in git's words.
      */
     Result<WorkingLineCounts> loadWorkingLineCounts(std::filesystem::path repo);
 

@@ -70,9 +70,14 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
         std::exception_ptr holder;
         if (isCancellation(error)) {
             failure = makeGitErrorCode(GitError::cancelled);
-        } else if (auto* refusal = dynamic_cast<const GitRefusalError*>(&causeOf(error, holder))) {
-            glimra::logWarning() << "gitRepoLoader: " << refusal->what();
-            failure = refusal->code();
+        } else if (auto* failed = dynamic_cast<const GitRunError*>(&causeOf(error, holder))) {
+            // A failure is often an answer the query reads (a key not set, no common ancestor), and git's
+            // standard error is logged already.
+            if (dynamic_cast<const GitFailureError*>(failed))
+                glimra::logInfo() << "gitRepoLoader: " << failed->what();
+            else
+                glimra::logWarning() << "gitRepoLoader: " << failed->what();
+            failure = failed->code();
         } else {
             glimra::logWarning() << "gitRepoLoader: git command failed: " << causeOf(error, holder).what();
             failure = makeGitErrorCode(GitError::commandFailed);
@@ -101,7 +106,7 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
 }
 
 void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
-                          UnknownRevision unknownRevision)
+                          const std::vector<std::string>& args, UnknownRevision unknownRevision)
 {
     if (exitCode == 0)
         return;
@@ -116,6 +121,10 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
         throw GitRefusalError(refusalErrorCode(*refusal, standardError),
                               makeGitErrorCode(*refusal).message() + ": " + repo.string() + ": "
                                   + std::string(words.substr(0, words.find('\n'))));
+    if (namesUnbornHead(standardError))
+        return; // a branch without commits: its history is empty
+    const std::error_code failure = failureErrorCode(args, exitCode, standardError);
+    throw GitFailureError(failure, failure.message() + ": " + repo.string());
 }
 
 namespace {
@@ -125,13 +134,16 @@ bool mentions(std::string_view text, std::string_view words)
     return text.find(words) != std::string_view::npos;
 }
 
-/** git's fatal message from its "fatal: " on, without it, its lines joined by single spaces; empty without one. */
-std::string fatalWords(std::string_view standardError)
+/**
+ * git's first message that begins with `prefix` ("fatal: "), without it, its
+ * lines joined by single spaces; empty without one.
+ */
+std::string messageWords(std::string_view standardError, std::string_view prefix)
 {
-    std::size_t at = standardError.starts_with("fatal: ") ? 0 : standardError.find("\nfatal: ");
+    std::size_t at = standardError.starts_with(prefix) ? 0 : standardError.find("\n" + std::string(prefix));
     if (at == std::string_view::npos)
         return {};
-    at += standardError[at] == '\n' ? 8 : 7;
+    at += standardError[at] == '\n' ? prefix.size() + 1 : prefix.size();
     std::string words;
     for (char c : standardError.substr(at)) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -145,6 +157,25 @@ std::string fatalWords(std::string_view standardError)
     if (words.size() > longest)
         words = words.substr(0, longest) + "\xE2\x80\xA6";
     return sanitizeUtf8(words);
+}
+
+std::string fatalWords(std::string_view standardError)
+{
+    return messageWords(standardError, "fatal: ");
+}
+
+/** The git command of a loader query's arguments: "diff" of {"-c", "x=y", "diff", …}; empty for none. */
+std::string_view subcommandOf(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-c" || args[i] == "-C") {
+            ++i; // the option's value
+            continue;
+        }
+        if (!args[i].starts_with('-'))
+            return args[i];
+    }
+    return {};
 }
 
 /**
@@ -171,6 +202,29 @@ std::error_code refusalErrorCode(GitError refusal, std::string_view standardErro
     return words.empty() ? makeGitErrorCode(refusal) : makeGitWordsErrorCode(words, refusal);
 }
 
+std::error_code failureErrorCode(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
+{
+    std::string words = fatalWords(standardError);
+    if (words.empty())
+        words = messageWords(standardError, "error: ");
+    if (words.empty())
+        words = "exit code " + std::to_string(exitCode);
+    std::string command = "git ";
+    if (std::string_view subcommand = subcommandOf(args); !subcommand.empty())
+        command += std::string(subcommand) + " ";
+    return makeGitWordsErrorCode(command + "failed: " + words, GitError::commandFailed);
+}
+
+bool namesUnbornHead(std::string_view standardError)
+{
+    for (std::string_view opening : {"fatal: ambiguous argument '", "fatal: bad revision '", "fatal: bad object "})
+        if (standardError.starts_with(opening) && standardError.substr(opening.size()).starts_with("HEAD'"))
+            return true;
+    // git log with no revision on a branch without commits
+    return standardError.starts_with("fatal: your current branch '")
+        && mentions(standardError.substr(0, standardError.find('\n')), "' does not have any commits yet");
+}
+
 std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
 {
     if (exitCode == 0)
@@ -188,16 +242,22 @@ std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
         return GitError::notARepository;
     if (standardError.starts_with("fatal: this operation must be run in a work tree"))
         return GitError::bareRepository;
+    // git stash names a stash it does not hold so, and exits with 1.
+    if (standardError.starts_with("error: ")
+        && mentions(standardError.substr(0, standardError.find('\n')), " is not a valid reference"))
+        return GitError::unknownRevision;
     if (exitCode != 128)
         return std::nullopt;
-    for (std::string_view opening : {"fatal: ambiguous argument '", "fatal: bad revision '", "fatal: bad object "}) {
-        if (!standardError.starts_with(opening))
-            continue;
-        // HEAD of a branch without commits yet: an empty history, not a wrong name.
-        if (standardError.substr(opening.size()).starts_with("HEAD'"))
-            return std::nullopt;
+    // HEAD of a branch without commits yet: an empty history, not a wrong name.
+    if (namesUnbornHead(standardError))
+        return std::nullopt;
+    // A name, a range or a reflog entry ("stash@{5}") that names nothing; rev-parse --verify says only that.
+    for (std::string_view opening : {"fatal: ambiguous argument '", "fatal: bad revision '", "fatal: bad object ",
+                                     "fatal: Invalid revision range ", "fatal: log for '"})
+        if (standardError.starts_with(opening))
+            return GitError::unknownRevision;
+    if (fatalWords(standardError) == "Needed a single revision")
         return GitError::unknownRevision;
-    }
     if (isConfigurationFailure(fatalWords(standardError)))
         return GitError::unreadableConfiguration;
     return std::nullopt;
@@ -221,8 +281,8 @@ std::error_code errorFromException(const std::exception& error)
     std::exception_ptr holder;
     const std::exception& cause = causeOf(error, holder);
     glimra::logWarning() << "gitRepoLoader: " << cause.what();
-    if (auto* refusal = dynamic_cast<const GitRefusalError*>(&cause))
-        return refusal->code();
+    if (auto* failed = dynamic_cast<const GitRunError*>(&cause))
+        return failed->code();
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 
@@ -263,7 +323,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
         throw boost::system::system_error(asio::error::message_size);
     }
     int exitCode = co_await process.wait();
-    loader::finishGitRun(exitCode, err, repo);
+    loader::finishGitRun(exitCode, err, repo, args);
     co_return out;
 }
 

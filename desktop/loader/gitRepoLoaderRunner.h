@@ -25,14 +25,16 @@ class GitExecutableInUse;
  * How the repository loader runs git: the repository folder and the arguments
  * that follow "-C <folder>" in; git's standard output, byte for byte, out.
  *
- * git's exit status is information only: a git that fails yields whatever it
- * printed on standard output (often nothing), and each query decides from the
- * text. The error is a GitError code, only for a run that could not be carried
- * to its end: GitError::cancelled when the awaiting coroutine was cancelled,
- * GitError::commandFailed when git could not be started, its output passed
- * gitOutputCap or the wait for it failed, and the code of gitRefusal when
- * git refused the folder (a revision git does not know is an answer here:
- * the query reads the empty output).
+ * The error is a GitError code: GitError::cancelled when the awaiting
+ * coroutine was cancelled, GitError::commandFailed when git could not be
+ * started, its output passed gitOutputCap or the wait for it failed, and the
+ * code of gitRefusal when git refused the folder. A git that exits non-zero
+ * otherwise fails the run too, with an error in git's words
+ * (failureErrorCode): a query whose git failed never reads what it printed
+ * as a complete answer. Two failures are answers instead, read from the
+ * empty output: a revision git does not know, and the empty history of an
+ * unborn HEAD (namesUnbornHead). Where a failure means "no" (a key not set,
+ * no common ancestor), the query reads the error as that answer.
  *
  * The output is not re-encoded: it carries paths and ref names that must reach
  * git again exactly as they are. Display text is made valid UTF-8 where it is
@@ -55,8 +57,9 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * non-zero exit. Throws boost::system::system_error: operation_aborted when
  * cancelled, message_size when a stream passed `outputCap` (git is killed in
  * both cases), or the error of starting or waiting for git; GitRefusalError
- * when git refused the folder (gitRefusal). Both paths must outlive
- * the task.
+ * when git refused the folder (gitRefusal); GitFailureError when git exited
+ * non-zero otherwise, unless the failure is an answer (see GitCommandRunner).
+ * Both paths must outlive the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
                                            std::vector<std::string> args, std::size_t outputCap = gitOutputCap);
@@ -64,8 +67,8 @@ boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, con
 /**
  * Maps an exception caught in a loader query to a GitError code, after the
  * warning "gitRepoLoader: <what>": cancelled for the operation_aborted error
- * that a cancelled await throws, the refusal's own code for GitRefusalError,
- * commandFailed for anything else.
+ * that a cancelled await throws, the error's own code for GitRefusalError and
+ * GitFailureError, commandFailed for anything else.
  */
 std::error_code errorFromException(const std::exception& error);
 
@@ -95,19 +98,41 @@ std::optional<GitError> gitRefusal(int exitCode, std::string_view standardError)
  */
 std::error_code refusalErrorCode(GitError refusal, std::string_view standardError);
 
-/** Thrown by runGit when git refused the folder or a revision (gitRefusal). */
-class GitRefusalError : public std::runtime_error {
+/**
+ * The error of a git run that exited non-zero without refusing the folder:
+ * "git <command> failed: " and git's words (its fatal message, else its first
+ * error message, else the exit code), in the category of
+ * makeGitWordsErrorCode; `args` are the loader's arguments after "-C <folder>".
+ */
+std::error_code failureErrorCode(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
+
+/** git's standard error says HEAD names no commit yet: a branch without commits, whose history is empty. */
+bool namesUnbornHead(std::string_view standardError);
+
+/** A git run that did not give its answer, and the error the query reports for it. */
+class GitRunError : public std::runtime_error {
 public:
-    GitRefusalError(std::error_code code, const std::string& what)
+    GitRunError(std::error_code code, const std::string& what)
         : std::runtime_error(what)
         , m_code(code)
     {
     }
-    /** What the query reports (refusalErrorCode). */
     std::error_code code() const { return m_code; }
 
 private:
     std::error_code m_code;
+};
+
+/** Thrown by runGit when git refused the folder or a revision (gitRefusal); the code is refusalErrorCode's. */
+class GitRefusalError : public GitRunError {
+public:
+    using GitRunError::GitRunError;
+};
+
+/** Thrown by runGit when git exited non-zero otherwise; the code is failureErrorCode's. */
+class GitFailureError : public GitRunError {
+public:
+    using GitRunError::GitRunError;
 };
 
 /** True for the boost::system::system_error with the operation_aborted code. */

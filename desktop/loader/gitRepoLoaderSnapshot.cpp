@@ -186,16 +186,24 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         repo, withRevisions(argv("show", "-s", "--date=format:%b %d, %Y \xC2\xB7 %H:%M",
                              detailHeaderFormat),
                             argv(commit)));
-    // A folder git refuses is an error, never an empty record; an unknown commit gives the empty record.
-    if (!headerOutput && headerOutput.error() != GitError::commandFailed && headerOutput.error() != GitError::unknownRevision)
+    // A folder git refuses and a failed git are errors, never an empty record; git answers an
+    // unknown commit with the empty output, which gives the empty record.
+    if (!headerOutput)
         co_return std::unexpected(headerOutput.error());
-    std::string header = outputOrEmpty(std::move(headerOutput));
-    std::vector<NameStatusEntry> changed = parseNameStatus(outputOrEmpty(co_await runner(
-        repo, withRevisions(argv("show", "--name-status", "-z", "--first-parent", "--format="), argv(commit)))));
+    std::string header = std::move(*headerOutput);
+    auto nameStatus = co_await runner(
+        repo, withRevisions(argv("show", "--name-status", "-z", "--first-parent", "--format="), argv(commit)));
+    if (!nameStatus)
+        co_return std::unexpected(nameStatus.error());
+    std::vector<NameStatusEntry> changed = parseNameStatus(*nameStatus);
     NumstatMap counts;
-    if (changed.size() <= maxFilesForLineCounts)
-        counts = parseNumstat(outputOrEmpty(co_await runner(
-            repo, withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)))));
+    if (changed.size() <= maxFilesForLineCounts) {
+        auto numstat = co_await runner(
+            repo, withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)));
+        if (!numstat)
+            co_return std::unexpected(numstat.error());
+        counts = parseNumstat(*numstat);
+    }
 
     DetailInfo detail = parseDetailHeader(header);
     long changedLines = 0;
@@ -217,11 +225,13 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     }
     if (changed.size() <= maxFilesForLineCounts && changedLines <= maxChangedLinesForPatch) {
         // quotePath off: the headers then quote only what the matching has to undo.
-        std::string patch = outputOrEmpty(co_await runner(
+        auto patch = co_await runner(
             repo, withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent",
                                      "--no-ext-diff", "--no-textconv"),
-                                argv(commit))));
-        attachPatchExcerpts(patch, detail.files, paths);
+                                argv(commit)));
+        if (!patch)
+            co_return std::unexpected(patch.error());
+        attachPatchExcerpts(*patch, detail.files, paths);
         for (FileChange& file : detail.files)
             file.patch = sanitizeUtf8(file.patch);
     }

@@ -37,8 +37,10 @@ GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFi
         auto nameStatus = co_await m_runner(repo, argv("stash", "show", "--include-untracked", "--name-status", "-z", ref));
         if (!nameStatus)
             co_return std::unexpected(nameStatus.error());
-        NumstatMap counts = parseNumstat(
-            loader::outputOrEmpty(co_await m_runner(repo, argv("stash", "show", "--include-untracked", "--numstat", "-z", ref))));
+        auto numstat = co_await m_runner(repo, argv("stash", "show", "--include-untracked", "--numstat", "-z", ref));
+        if (!numstat)
+            co_return std::unexpected(numstat.error());
+        NumstatMap counts = parseNumstat(*numstat);
         std::vector<WorkingFileChange> files;
         for (const NameStatusEntry& entry : parseNameStatus(*nameStatus)) {
             WorkingFileChange file;
@@ -61,9 +63,10 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadStashFileDiff(std::filesys
             co_return tracked;
         // An untracked file kept by "stash -u" lives only in the stash's third
         // parent, a root commit of the untracked files: shown as added from there,
-        // it is what a pop brings back. Without a third parent the file has no diff.
-        co_return loader::outputOrEmpty(co_await m_runner(
-            repo, argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color", "--no-ext-diff", ref + "^3", "--", file)));
+        // it is what a pop brings back. Without a third parent (git does not know
+        // the revision: an empty answer) the file has no diff.
+        co_return co_await m_runner(
+            repo, argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color", "--no-ext-diff", ref + "^3", "--", file));
     });
 }
 

@@ -101,7 +101,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         }
         assembler.finish();
         int exitCode = co_await process.wait();
-        loader::finishGitRun(exitCode, err, repo, loader::UnknownRevision::isError); // never an empty history
+        loader::finishGitRun(exitCode, err, repo, args, loader::UnknownRevision::isError); // never an empty history
         co_return std::expected<void, std::error_code>();
     });
 }

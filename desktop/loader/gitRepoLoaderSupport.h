@@ -29,8 +29,8 @@ inline std::unexpected<std::error_code> failure(GitError error)
 }
 
 /**
- * The text of a run whose failure only means "nothing known": a failed run
- * counts as empty output. A cancelled run ends the query instead, with the
+ * The text of a run whose failure only means "nothing known" (a key not set,
+ * an extra that may be missing): a failed run counts as empty output. A cancelled run ends the query instead, with the
  * operation_aborted error that a cancelled await throws.
  */
 inline std::string outputOrEmpty(std::expected<std::string, std::error_code>&& result)
@@ -76,10 +76,12 @@ enum class UnknownRevision { isAnswer, isError };
 /**
  * After git exited: logs its standard error when it failed, and throws
  * GitRefusalError when it refused the folder as a repository, or (with
- * UnknownRevision::isError) a revision it does not know.
+ * UnknownRevision::isError) a revision it does not know, and GitFailureError
+ * for any other failure except an unborn HEAD's empty history. `args` are
+ * the arguments of the run after "-C <folder>".
  */
 void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
-                  UnknownRevision unknownRevision = UnknownRevision::isAnswer);
+                  const std::vector<std::string>& args, UnknownRevision unknownRevision = UnknownRevision::isAnswer);
 
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)

@@ -133,9 +133,10 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
         auto [staged, unstaged] =
             co_await (m_runner(repo, std::move(stagedArgs)) && m_runner(repo, std::move(unstagedArgs)));
-        // Line counts are extras: a failed listing leaves its side at 0.
-        co_return WorkingLineCounts{parseNumstat(loader::outputOrEmpty(std::move(staged))),
-                                    parseNumstat(loader::outputOrEmpty(std::move(unstaged)))};
+        for (const auto* listing : {&staged, &unstaged})
+            if (!*listing)
+                co_return std::unexpected(listing->error());
+        co_return WorkingLineCounts{parseNumstat(*staged), parseNumstat(*unstaged)};
     });
 }
 
@@ -178,15 +179,15 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(
     return step(repo, {}, [this, repo, dir = std::move(dir), untrackedPaths]() -> Result<std::vector<DirEntry>> {
         struct Listing {
             std::vector<std::string> args;
-            bool required; // its failure fails the query; the others only add entries
             bool ignored;
             bool untracked;
         };
+        // Any that fails fails the query: a folder shown without some of its children would look complete.
         const Listing listings[] = {
-            {{"ls-files", "-z"}, true, false, false},
-            {{"diff", "--cached", "--diff-filter=D", "--name-only", "-z"}, false, false, false}, // deletion staged
-            {{"ls-files", "--others", "--exclude-standard", "-z"}, true, false, true},
-            {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, false, true, true},
+            {{"ls-files", "-z"}, false, false},
+            {{"diff", "--cached", "--diff-filter=D", "--name-only", "-z"}, false, false}, // deletion staged
+            {{"ls-files", "--others", "--exclude-standard", "-z"}, false, true},
+            {{"ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z"}, true, true},
         };
         // The untracked files as status listed them, when it listed those of this folder.
         std::optional<std::string> known = untrackedPaths ? untrackedBelow(*untrackedPaths, dir) : std::nullopt;
@@ -202,11 +203,8 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(
         boost::unordered_flat_set<std::string> seenFolders;
         for (std::size_t i = 0; i < std::size(listings); ++i) {
             const auto& output = *outputs[i];
-            if (!output) {
-                if (listings[i].required || output.error() == GitError::cancelled)
-                    co_return std::unexpected(output.error());
-                continue;
-            }
+            if (!output)
+                co_return std::unexpected(output.error());
             collectDirChildren(*output, dir, listings[i].ignored, listings[i].untracked, entries, seenFolders);
         }
         sortDirEntries(entries);

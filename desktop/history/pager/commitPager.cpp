@@ -27,8 +27,7 @@ CommitPager::~CommitPager()
 {
     // Completions still queued find the flag gone and do nothing.
     cancelOperations();
-    if (m_runningSearch)
-        m_runningSearch->stop.request_stop();
+    stopRunningSearch();
 }
 
 namespace {
@@ -259,11 +258,18 @@ void CommitPager::startWaitingSearch()
     });
 }
 
+void CommitPager::stopRunningSearch()
+{
+    if (m_runningSearch)
+        m_runningSearch->stop.request_stop();
+}
+
 void CommitPager::onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results)
 {
     m_runningSearch.reset();
     std::weak_ptr<bool> alive = m_alive;
-    if (!search->stop.stop_requested()) {
+    // Rows of a history thrown away since would point at other commits.
+    if (!search->stop.stop_requested() && isCurrent(search->generation)) {
         m_searchedRows = std::make_unique<SearchedRows>(SearchedRows {search->request.query, search->request.maximum,
                                                                       search->generation, search->rows, results});
         if (search->request.done)

@@ -125,7 +125,9 @@ public:
      * whose `done` is never called. A request for another query also stops
      * the running search, which is then not answered; the same query again
      * (the history has grown) lets it finish and be answered first, and then
-     * reads only the rows indexed since. Nothing is answered once the pager
+     * reads only the rows indexed since. A reset or a replaced history stops
+     * the running search, which is then not answered either: its rows are
+     * those of the history thrown away. Nothing is answered once the pager
      * is gone.
      */
     void searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done);
@@ -267,6 +269,7 @@ private:
     std::optional<std::pair<const ParsedCommit*, const GraphRow*>> findPageRow(std::size_t row) const;
     void labelRow(CommitRow& commit, const PartialSHA1& id) const;
     void startWaitingSearch();
+    void stopRunningSearch();
     void onSearchDone(std::shared_ptr<RunningSearch> search, std::vector<SearchResult> results);
     void syncColumnWidths();
 

@@ -56,6 +56,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     if (m_resetHandler)
         m_resetHandler();
     cancelOperations();
+    stopRunningSearch();
     ++m_generation;
     ++m_resets;
     m_repoPath = std::move(repo);
@@ -552,6 +553,7 @@ void CommitPager::replaceHistory(Update& update)
     if (alive.expired())
         return;
     cancelOperations(Lifetime::History); // jumps in flight carry on against the new rows
+    stopRunningSearch();
     ++m_generation;
     disposeOnWorker(std::exchange(m_store, std::move(update.store)), std::exchange(m_graph, std::move(update.graph)),
                     std::move(update.previous));

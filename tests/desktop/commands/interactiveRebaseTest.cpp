@@ -232,6 +232,7 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     std::vector<std::string> files;
     git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
                 {{"sha1"}, 0, {}},        // rev-parse --show-object-format
+                {{}, 0, {}},              // rev-parse <id>^{commit}…: every id a commit
                 {{}, 0, [&] {
                      const fs::path dir = rebaseMessageDir(repo);
                      for (const auto& entry : fs::directory_iterator(dir))
@@ -251,8 +252,10 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     const std::string quotedDir = "'" + dir.substr(0, dir.find('\'')) + "'\\''" + dir.substr(dir.find('\'') + 1);
     EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-toplevel"}));
     EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-object-format"}));
-    EXPECT_EQ(git.calls.at(2), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
-    EXPECT_EQ(git.environments.at(2), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
+    EXPECT_EQ(git.calls.at(2), (std::vector<std::string>{"-C", repo.string(), "rev-parse", ids[0] + "^{commit}",
+                                                         ids[1] + "^{commit}", "--"}));
+    EXPECT_EQ(git.calls.at(3), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
+    EXPECT_EQ(git.environments.at(3), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"git-rebase-todo", "msg-0", "msg-1"})); // the stale folder went
     EXPECT_EQ(firstMessage, "one\r\n");
@@ -300,6 +303,40 @@ TEST_F(RebaseTest, APlanWithAnIdThatIsNoFullObjectIdIsRefusedBeforeAnythingIsWri
         EXPECT_FALSE(messagesKept());
         EXPECT_EQ(sandbox.headId(repo), tip);
         EXPECT_FALSE(fs::exists(repo / "pwned"));
+    }
+}
+
+// Well-formed ids that name no commit here: git would stop on the step with
+// the rebase begun (HEAD detached, its state folder written).
+TEST_F(RebaseTest, APlanWithAnIdOfNoCommitIsRefusedBeforeAnythingIsWritten)
+{
+    using A = RebaseAction;
+    const fs::path other = sandbox.makeRepo("other");
+    const std::string blob = sandbox.git(repo, {"rev-parse", "HEAD:f1"}).substr(0, 40);
+    const std::string tree = sandbox.git(repo, {"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+    struct Case { const char* what; std::string id; };
+    const Case cases[] = {
+        {"no object at all", std::string(40, '0')},
+        {"a blob", blob},
+        {"a tree", tree},
+        {"a commit of another repository", sandbox.commitFile(other, "x", "x\n", "elsewhere")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (RebaseAction action : {A::pick, A::drop}) {
+            std::vector<RebasePlanStep> steps{step(1, A::pick), step(2, A::pick), step(3, A::pick)};
+            steps[2].commitId = c.id;
+            steps[2].action = action;
+            const GitCommandResult result = rebase(std::move(steps));
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.errorMessage, "Step 3 of the plan names no commit of this repository (" + c.id.substr(0, 7)
+                                               + "); nothing was changed");
+            EXPECT_FALSE(inProgress());
+            EXPECT_FALSE(fs::exists(repo / ".git" / "rebase-merge"));
+            EXPECT_FALSE(messagesKept());
+            EXPECT_EQ(sandbox.git(repo, {"symbolic-ref", "--short", "HEAD"}), "main\n");
+            EXPECT_EQ(sandbox.headId(repo), tip);
+        }
     }
 }
 

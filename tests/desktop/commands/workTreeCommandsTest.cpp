@@ -134,6 +134,69 @@ TEST_F(WorkTreeTest, AStashActionRefusesWhenItsIndexNoLongerNamesTheChosenStash)
     }
 }
 
+// The check and the action are two git runs: a stash pushed between them
+// makes git pop or drop another one, which is stored back, never lost.
+TEST_F(WorkTreeTest, AStashThatGitTookInsteadOfTheChosenOneIsStoredBack)
+{
+    struct Case {
+        const char* what;
+        StashAction action;
+        std::string ref;
+        const char* chosen; // the message of the stash the user chose
+        const char* verb;
+    };
+    const Case cases[] = {
+        {"drop the newest", StashAction::drop, "stash@{0}", "newer", "dropped"},
+        {"drop an older one", StashAction::drop, "stash@{1}", "older", "dropped"},
+        {"pop the newest", StashAction::pop, "stash@{0}", "newer", "popped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox.git(repo, {"stash", "clear"});
+        sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
+        sandbox.writeFile(repo, "tracked.txt", "older\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
+        sandbox.writeFile(repo, "tracked.txt", "newer\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+        const std::string chosen = sandbox.revParse(repo, c.ref);
+        const std::string newer = sandbox.revParse(repo, "stash@{0}");
+
+        // Another program pushes a stash right before git acts.
+        std::string pushed;
+        vantor::desktop::GitProcessRunner real = vantor::testing::realGitRunner();
+        vantor::desktop::GitProcessRunner racing = [&](std::vector<std::string> args, std::function<void(std::string)> onLine,
+                                                       std::vector<std::string> extraEnv) {
+            if (args.size() > 3 && args[2] == "stash" && args[3] != "store" && pushed.empty()) {
+                sandbox.writeFile(repo, "tracked.txt", "pushed elsewhere\n");
+                sandbox.git(repo, {"stash", "push", "-q", "-m", "pushed elsewhere"});
+                pushed = sandbox.revParse(repo, "stash@{0}");
+            }
+            return real(std::move(args), std::move(onLine), std::move(extraEnv));
+        };
+        const auto command = makeGitRepoStashActionCommand(c.action, c.ref, chosen);
+        const GitCommandResult result = runCommand(*command, repo, racing);
+
+        ASSERT_FALSE(pushed.empty());
+        const std::string taken = c.ref == "stash@{0}" ? pushed : newer; // what stood at the place after the push
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorMessage, std::string("The stash list changed: git ") + c.verb + " another stash ("
+                                           + taken.substr(0, 7) + ")"
+                                           + (c.action == StashAction::pop ? ", and its changes are in the working tree" : "")
+                                           + "; it is stored back as stash@{0}, and the stash you chose is still listed");
+        std::string listed = sandbox.git(repo, {"stash", "list", "--format=%s"});
+        std::vector<std::string> messages;
+        for (std::size_t at = 0; at < listed.size();) {
+            const std::size_t end = listed.find('\n', at);
+            messages.push_back(listed.substr(at, end - at));
+            at = end + 1;
+        }
+        std::sort(messages.begin(), messages.end());
+        EXPECT_EQ(messages, (std::vector<std::string>{"On main: newer", "On main: older", "On main: pushed elsewhere"}))
+            << "every stash is still listed, under its own message";
+        EXPECT_EQ(sandbox.revParse(repo, "stash@{0}"), taken) << "the one git took is back on top";
+    }
+}
+
 TEST_F(WorkTreeTest, StashActionRefusesUnknownActionsAndOptionLikeRefs)
 {
     ScriptedGit git;

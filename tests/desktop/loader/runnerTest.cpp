@@ -49,17 +49,32 @@ protected:
 
 } // namespace
 
-TEST_F(RunnerTest, FailingGitStillYieldsItsOutputAndLogsItsErrorOutput)
+// What a failed git printed is no answer: the run fails in git's words. Only
+// a revision git does not know stays an answer, the empty output.
+TEST_F(RunnerTest, FailingGitIsAnErrorInItsWordsAndLogsItsErrorOutput)
 {
     auto repo = sandbox.makeRepo("repo");
     sandbox.commitFile(repo, "a.txt", "one\n", "first");
     sandbox.writeFile(repo, "a.txt", "two\n");
     LogCapture log(sandbox.path("log.txt"));
 
-    // "diff --exit-code" prints the diff and exits with 1: the text is the answer.
-    auto diff = runGitIn(repo, {"diff", "--exit-code"});
-    ASSERT_TRUE(diff.has_value());
-    EXPECT_NE(diff->find("+two"), std::string::npos);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"an exit code and no words", {"diff", "--exit-code"}, "git diff failed: exit code 1"},
+        {"a fatal message, options before the command", {"-c", "x.y=z", "cat-file", "blob", std::string(40, '1')},
+         "git cat-file failed: git cat-file 1111111111111111111111111111111111111111: bad file"},
+        {"an error message only", {"config", "--get-regexp", "["}, "git config failed: invalid key pattern: ["},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto failed = runGitIn(repo, c.args);
+        ASSERT_FALSE(failed.has_value());
+        EXPECT_TRUE(failed.error().message().starts_with(c.message)) << failed.error().message();
+    }
 
     auto unknown = runGitIn(repo, {"rev-parse", "--verify", "no-such-ref"});
     ASSERT_TRUE(unknown.has_value());

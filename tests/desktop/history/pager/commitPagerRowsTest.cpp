@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 using vantor::desktop::SearchResult;
 using vantor::testing::PagerTest;
@@ -169,4 +170,72 @@ TEST_F(CommitPagerRows, ASearchRunningWhenThePagerGoesIsNeverAnswered)
     for (int i = 0; i < 50; ++i)
         runUntil([] { return true; });
     EXPECT_FALSE(answered);
+}
+
+namespace {
+
+/** The next piece of background work can be held, to run when the test says. */
+class CommitPagerHeldWork : public PagerTest {
+protected:
+    ~CommitPagerHeldWork() override
+    {
+        pager.reset(); // before the held queue goes
+        table.reset();
+    }
+
+    boost::asio::any_io_executor workerExecutor() override
+    {
+        if (std::exchange(holdNext, false))
+            return heldContext.executor();
+        return PagerTest::workerExecutor();
+    }
+
+    bool holdNext = false;
+    vantor::testing::TestQueue held;
+    vantor::UiExecutionContext heldContext {[this](std::function<void()> work) { held.post(std::move(work)); }};
+};
+
+} // namespace
+
+// A search that was scanning when the history was thrown away read rows that
+// now name other commits: it is never answered, and the next one reads the
+// new history.
+TEST_F(CommitPagerHeldWork, ASearchOfAHistoryThrownAwayIsNeverAnswered)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3, "alpha");
+    auto other = sandbox.makeRepo("other");
+    sandbox.makeCommits(other, 2, "beta");
+    struct Case {
+        const char* name;
+        std::function<void()> replaceHistory;
+    };
+    const Case cases[] = {
+        { "another repository streamed", [&] { pager->resetAndRestream(other, "--all"); } },
+        { "the same one streamed again", [&] { pager->resetAndRestream(repo, "--all"); } },
+        { "replaced after HEAD moved",
+          [&] {
+              std::string head = sandbox.headId(repo);
+              sandbox.commitFile(repo, "alpha", "new", "alpha new");
+              pager->updateFrom(head, sandbox.headId(repo));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(repo);
+        bool answered = false;
+        holdNext = true;
+        pager->searchCommitsAsync("alpha", 10, [&](std::vector<SearchResult>) { answered = true; });
+        ASSERT_FALSE(holdNext) << "the search went to the held worker";
+        c.replaceHistory();
+        ASSERT_TRUE(settle());
+        held.drain(); // the scan of the old rows, which posts its answer
+        ASSERT_TRUE(runUntil([&] { return !pager->isSearching() && ui.size() == 0; }));
+        EXPECT_FALSE(answered);
+
+        std::optional<std::vector<SearchResult>> again;
+        pager->searchCommitsAsync("alpha", 10, [&](std::vector<SearchResult> found) { again = std::move(found); });
+        ASSERT_TRUE(runUntil([&] { return again.has_value(); }));
+        EXPECT_EQ(*again, pager->searchCommits("alpha", 10)) << "the search after it reads the new rows";
+    }
 }

@@ -334,7 +334,7 @@ protected:
     {
         table.reset();
         pager = std::make_unique<vantor::desktop::CommitPager>(
-            &loader, [this] { return pool.nextExecutor(); }, boost::asio::any_io_executor(uiContext.executor()),
+            &loader, [this] { return workerExecutor(); }, boost::asio::any_io_executor(uiContext.executor()),
             std::vector<int> {80, 300, 120, 100}, [](auto&&...) {});
         pager->setRowWidget<RecordingRowWidget>();
         pager->setResetHandler([this] { ++resets; });
@@ -342,6 +342,9 @@ protected:
         pager->setRowsChangedHandler([this] { ++rowsChangedCalls; });
         table = std::make_unique<FakeTable>(pager.get(), visibleRows);
     }
+
+    /** Where the pager's next piece of background work runs. */
+    virtual boost::asio::any_io_executor workerExecutor() { return pool.nextExecutor(); }
 
     /**
      * Runs the UI queue until `done` holds; false after 60 s. Conditions that
