@@ -1,5 +1,6 @@
 #include "desktop/historyPage/commitCellPainting.h"
 
+#include "desktop/historyPage/cellTextCache.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/canvas.h"
@@ -99,6 +100,44 @@ const Shader& glossShader(float radius)
         .first->second;
 }
 
+/**
+ * The straight segments of a graph row that pass lanes other than the node's,
+ * gathered by colour and stroked once a colour instead of once a segment: a
+ * wide row's lanes cost a handful of strokes. Each lies on a lane of its own,
+ * so none overlaps another and the pixels are those of one stroke each.
+ */
+class StraightSegments {
+public:
+    void add(std::uint32_t colour, float x1, float y1, float x2, float y2)
+    {
+        auto batch = std::find_if(m_batches.begin(), m_batches.begin() + std::ptrdiff_t(m_used),
+            [colour](const Batch& candidate) { return candidate.colour == colour; });
+        if (batch == m_batches.begin() + std::ptrdiff_t(m_used)) {
+            if (m_used == m_batches.size())
+                m_batches.emplace_back();
+            batch = m_batches.begin() + std::ptrdiff_t(m_used++);
+            batch->colour = colour;
+            batch->path.reset();
+        }
+        batch->path.moveTo(x1, y1).lineTo(x2, y2);
+    }
+
+    void flush(Canvas& canvas)
+    {
+        for (std::size_t i = 0; i < m_used; ++i)
+            canvas.drawPath(m_batches[i].path, edgePaint(m_batches[i].colour));
+        m_used = 0;
+    }
+
+private:
+    struct Batch {
+        std::uint32_t colour = 0;
+        glimra::gfx::Path path;
+    };
+    std::vector<Batch> m_batches; // the first m_used are gathering; the others keep their allocations
+    std::size_t m_used = 0;
+};
+
 Paint shaderPaint(const Shader& shader, PaintStyle style)
 {
     Paint paint(0xFF000000);
@@ -179,6 +218,7 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
 
     paintGraphBackground(canvas, cell, palette);
 
+    thread_local StraightSegments straight;
     thread_local glimra::gfx::Path path;
     for (const GraphEdge& edge : commit.edges) {
         const float x1 = edge.upperLane ? laneX(*edge.upperLane) : nodeX;
@@ -187,16 +227,22 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
         const float y2 = edge.lowerLane ? cell.bottom : centreY;
         if (std::min(x1, x2) > cell.right || std::max(x1, x2) < cell.left)
             continue;
-        const Paint& paint = edgePaint(laneColor(palette, edge.colour));
+        const std::uint32_t colour = laneColor(palette, edge.colour);
         if (std::fabs(x1 - x2) < 0.5f) {
-            canvas.drawLine(x1, y1, x2, y2, paint);
+            // The node's lane may hold several segments (a parent named twice draws twice): those go one by one.
+            if (std::fabs(x1 - nodeX) < 0.5f)
+                canvas.drawLine(x1, y1, x2, y2, edgePaint(colour));
+            else
+                straight.add(colour, x1, y1, x2, y2);
             continue;
         }
+        straight.flush(canvas); // the curve lies on top of the lanes before it, beneath those after
         const float ym = (y1 + y2) / 2;
         path.reset();
         path.moveTo(x1, y1).cubicTo(x1, ym, x2, ym, x2, y2);
-        canvas.drawPath(path, paint);
+        canvas.drawPath(path, edgePaint(colour));
     }
+    straight.flush(canvas);
 
     const float radius = commit.isMerge ? 6.2f : 5.5f;
     paintCommitNode(canvas, nodeX, centreY, radius, laneColor(palette, commit.colour), commit.isMerge, palette[26]);
@@ -337,7 +383,7 @@ std::string drawElidedText(Canvas& canvas, float x, float baseline, std::string_
     std::string shown = elideText(text, font, maxWidth);
     Paint paint(colour);
     paint.setAntiAlias(true);
-    canvas.drawText(shown, x, baseline, font, paint);
+    canvas.drawTextBlob(CellTextCache::forThisThread().blob(shown, font), x, baseline, paint);
     return shown;
 }
 
