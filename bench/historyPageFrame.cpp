@@ -50,13 +50,19 @@ std::filesystem::path assetsDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets";
 }
 
+/** A made-up id: hex digit i is (row × rowStep + i × digitStep) mod 16. */
+void fillId(CommitRow& commit, std::size_t row, std::size_t rowStep, std::size_t digitStep)
+{
+    const std::string hex = "0123456789abcdef";
+    for (std::size_t i = 0; i < commit.id.size(); ++i)
+        commit.id[i] = hex[(row * rowStep + i * digitStep) % 16];
+}
+
 CommitRow narrowRow(std::size_t row)
 {
     constexpr int lanes = narrowLanes;
     CommitRow commit;
-    const std::string hex = "0123456789abcdef";
-    for (std::size_t i = 0; i < commit.id.size(); ++i)
-        commit.id[i] = hex[(row * 7 + i * 13) % 16];
+    fillId(commit, row, 7, 13);
     commit.author = row % 3 ? "Ann Lee" : "J\xC3\xB6rg M\xC3\xBCller";
     commit.initials = row % 3 ? "AL" : "JM";
     commit.date = "Mar 1" + std::to_string(row % 10) + ", 2024";
@@ -92,9 +98,7 @@ CommitRow wideRow(std::size_t row)
 {
     constexpr int lanes = wideLanes;
     CommitRow commit;
-    const std::string hex = "0123456789abcdef";
-    for (std::size_t i = 0; i < commit.id.size(); ++i)
-        commit.id[i] = hex[(row * 11 + i * 7) % 16];
+    fillId(commit, row, 11, 7);
     static const char* const firstNames[] = { "Junio", "Jeff", "Ren\xC3\xA9", "\xC3\x86var", "Taylor", "Patrick",
         "Elijah", "Johannes", "Phillip", "Derrick" };
     static const char* const lastNames[] = { "Hamano", "King", "Scharfe", "Bjarmason", "Blau", "Steinhardt", "Newren",

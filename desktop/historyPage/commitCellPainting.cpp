@@ -3,7 +3,10 @@
 #include "desktop/historyPage/cellTextCache.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/canvas.h"
+#include "glimra/gfx/image.h"
+#include "glimra/gfx/matrix.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
 #include "glimra/gfx/scaledFont.h"
@@ -176,6 +179,57 @@ void paintCommitNode(Canvas& canvas, float cx, float cy, float radius, std::uint
     canvas.restore();
 }
 
+/** What a round mark looks like: its kind, colours and radius, and where its centre falls within a device pixel. */
+struct MarkLook {
+    int kind = 0; // 0: a commit node, 1: a merge node, 2: an author's disc
+    std::uint32_t colour = 0;
+    std::uint32_t background = 0;
+    float radius = 0;
+    int quarterX = 0; // the centre's fraction of a device pixel, in quarters
+    int quarterY = 0;
+
+    friend auto operator<=>(const MarkLook&, const MarkLook&) = default;
+};
+
+/**
+ * Draws a small round mark (a commit node, an author's disc) centred at
+ * (cx, cy) by `draw(canvas, x, y)`, through a picture of it kept per look: a
+ * screen of rows copies a handful of pictures instead of rasterising three
+ * shaded circles a row. The picture is drawn at the centre's fraction of a
+ * pixel and copied onto whole pixels, so what shows is the mark drawn in
+ * place, up to the rounding of one blend on its anti-aliased rim. Under any
+ * transform beyond a translation, or off the quarter pixels, it draws in place.
+ */
+template<typename Draw>
+void drawMark(Canvas& canvas, float cx, float cy, MarkLook look, Draw draw)
+{
+    const glimra::gfx::Matrix matrix = canvas.totalMatrix();
+    const float deviceX = cx + matrix.translateX, deviceY = cy + matrix.translateY;
+    const float fractionX = deviceX - std::floor(deviceX), fractionY = deviceY - std::floor(deviceY);
+    const bool translatedOnly = matrix.scaleX == 1 && matrix.scaleY == 1 && matrix.skewX == 0 && matrix.skewY == 0;
+    if (!translatedOnly || fractionX * 4 != std::floor(fractionX * 4) || fractionY * 4 != std::floor(fractionY * 4)) {
+        draw(canvas, cx, cy);
+        return;
+    }
+    look.quarterX = int(fractionX * 4);
+    look.quarterY = int(fractionY * 4);
+    // The stroke and its anti-aliased rim reach past the radius.
+    const int half = int(std::ceil(look.radius)) + 3;
+    thread_local std::map<MarkLook, glimra::gfx::Image> pictures;
+    auto found = pictures.find(look);
+    if (found == pictures.end()) {
+        if (pictures.size() >= 256)
+            pictures.clear(); // a theme or two of looks at most; never grows without bound
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(2 * half, 2 * half);
+        {
+            Canvas picture(bitmap);
+            draw(picture, float(half) + fractionX, float(half) + fractionY);
+        }
+        found = pictures.emplace(look, glimra::gfx::Image::fromBitmap(bitmap)).first;
+    }
+    canvas.drawImage(found->second, cx - fractionX - float(half), cy - fractionY - float(half));
+}
+
 bool isLightBackground(std::uint32_t background) { return ((background >> 16) & 0xFF) >= 0x80; }
 
 void paintGraphBackground(Canvas& canvas, const RectF& cell, const Palette& palette)
@@ -245,7 +299,11 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
     straight.flush(canvas);
 
     const float radius = commit.isMerge ? 6.2f : 5.5f;
-    paintCommitNode(canvas, nodeX, centreY, radius, laneColor(palette, commit.colour), commit.isMerge, palette[26]);
+    const std::uint32_t nodeColour = laneColor(palette, commit.colour);
+    const MarkLook look { .kind = commit.isMerge ? 1 : 0, .colour = nodeColour, .background = palette[26], .radius = radius };
+    drawMark(canvas, nodeX, centreY, look, [&](Canvas& target, float x, float y) {
+        paintCommitNode(target, x, y, radius, nodeColour, commit.isMerge, palette[26]);
+    });
 
     const float graphRight = base + float(graphContentWidth(commit.laneCount)) - graphMargin;
     paintGraphClipFade(canvas, cell, palette, panOffset < 0, graphRight > cell.right - 1);
@@ -299,9 +357,13 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
 
 void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette)
 {
-    Paint disc(authorColor(palette, commit.author));
-    disc.setAntiAlias(true);
-    canvas.drawCircle(cell.left + 19, centreY, 9, disc);
+    const std::uint32_t discColour = authorColor(palette, commit.author);
+    drawMark(canvas, cell.left + 19, centreY, MarkLook { .kind = 2, .colour = discColour, .radius = 9 },
+        [discColour](Canvas& target, float x, float y) {
+            Paint disc(discColour);
+            disc.setAntiAlias(true);
+            target.drawCircle(x, y, 9, disc);
+        });
     const ScaledFont& initialsFont = cachedFont(false, 700, 8);
     const float initialsWidth = measureTextCached(initialsFont, commit.initials);
     drawElidedText(canvas, cell.left + 19 - initialsWidth / 2, centeredBaseline(initialsFont, centreY), commit.initials,

@@ -9,6 +9,7 @@
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/canvas.h"
+#include "glimra/gfx/matrix.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
 #include "tests/glimra/widgets/widgetFixture.h"
@@ -355,4 +356,51 @@ TEST_F(CommitTable, AWideRowPaintsEachLaneAsThatLaneAloneWithTheCurvesCrossingIt
     const int left = int(graphLaneCentre(24)) - 4;
     EXPECT_FALSE(sameColumns(paintedGraph(graphRow(20, lanes, curveFirst), width, 52, 0),
         paintedGraph(graphRow(20, lanes, laneFirst), width, 52, 0), left, left + 9));
+}
+
+// Nodes and author discs are copied from pictures drawn once per look; what
+// shows must be the mark drawn in place (a transform beyond a translation
+// draws in place; one too small to move a pixel gives the reference), up to
+// the rounding of a blend on the rim.
+TEST_F(CommitTable, NodesAndAuthorDiscsShowAsIfDrawnInPlace)
+{
+    selectAppearance("tideMinimal", 0xFF4D9DE0);
+    const auto paintRow = [](const CommitRow& row, bool inPlace) {
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(300, 52);
+        glimra::gfx::Canvas canvas(bitmap);
+        if (inPlace)
+            canvas.concat(glimra::gfx::Matrix { 1, 1e-7f, 0, 0, 1, 0 });
+        paintCommitCell(canvas, { 0, 0, 120, 52 }, 0, row, {});
+        paintCommitCell(canvas, { 120, 0, 300, 52 }, 2, row, {});
+        return bitmap;
+    };
+    const auto channelGap = [](std::uint32_t a, std::uint32_t b) {
+        int gap = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return gap;
+    };
+    for (const bool merge : { false, true }) {
+        for (const std::int32_t lane : { 0, 3, 6 }) {
+            SCOPED_TRACE(std::string(merge ? "merge" : "commit") + " on lane " + std::to_string(lane));
+            CommitRow row = graphRow(lane, 7, { endingInNode(lane), leavingNode(lane, lane) });
+            row.isMerge = merge;
+            row.colour = lane + 2;
+            // No name and no initials: text under a transform draws by another road, which is not compared here.
+            row.author = "";
+            row.initials = "";
+            const glimra::gfx::Bitmap copied = paintRow(row, false);
+            const glimra::gfx::Bitmap drawn = paintRow(row, true);
+            int worst = 0;
+            int marked = 0;
+            for (int y = 0; y < 52; ++y) {
+                for (int x = 0; x < 300; ++x) {
+                    worst = std::max(worst, channelGap(copied.pixel(x, y), drawn.pixel(x, y)));
+                    marked += copied.pixel(x, y) != copied.pixel(2, 2);
+                }
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_GT(marked, 100) << "the node and the disc show";
+        }
+    }
 }
