@@ -9,19 +9,23 @@
 //   rows on screen (compared rows/frame shows it).
 // Both openings loop warm: the first open in a process also grows the heap,
 // which made it ten times dearer; bench_historyPageFigures measures the pages
-// themselves, cold and warm. Runs on the offscreen backend; the fonts come
-// from the build's assets folder.
+// themselves, cold and warm. The goals hold the UI thread's CPU time, the
+// worst iteration counted; each prints its verdict and the load average. Runs
+// on the offscreen backend; the fonts come from the build's assets folder.
 
 #include "diff/diffViewerWidget.h"
 #include "diff/preparedDiff.h"
 #include "diff/unifiedDiffParser.h"
 
+#include "bench/benchVerdict.h"
+#include "bench/threadCpuTime.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -93,13 +97,17 @@ void BM_DiffViewerOpen20kChangedLines(benchmark::State& state)
     everyLineChanged();
     offscreen::OffscreenApplication app;
     app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
+    double worst = 0;
     for (auto _ : state) {
+        const double start = vantor::bench::threadCpuMilliseconds();
         DiffViewerWidget viewer;
         viewer.setColors(DiffViewerColors {});
         viewer.setDiff(parseFileDiff(everyLineChanged()));
         benchmark::DoNotOptimize(viewer.contentHeight());
+        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
     }
-    state.SetLabel("goal: under 16 ms (one UI-thread slice)");
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 16, "every open <= 16 ms CPU (one UI-thread slice)"));
 }
 BENCHMARK(BM_DiffViewerOpen20kChangedLines)->Unit(benchmark::kMillisecond);
 
@@ -129,16 +137,20 @@ void frames(benchmark::State& state, std::int32_t mode)
     const int h = scene.viewer->rowHeight();
     int row = lineCount / 2;
     std::size_t compared = 0;
+    double worst = 0;
     for (auto _ : state) {
+        const double start = vantor::bench::threadCpuMilliseconds();
         row = (row + 60) % (lineCount - 100); // a new screenful each frame
         scene.scroll->setScrollY(row * h);
         scene.window.update();
         scene.app.offscreen().processPending();
+        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
     }
     for (std::size_t i = 0; i < scene.viewer->rows().size(); ++i)
         compared += scene.viewer->hasWordDiff(i);
     state.counters["compared rows/frame"] = benchmark::Counter(double(compared), benchmark::Counter::kAvgIterations);
-    state.SetLabel("goal: under 8 ms a frame");
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 8, "every frame <= 8 ms CPU"));
 }
 
 void BM_DiffViewerFrame1080pBands(benchmark::State& state) { frames(state, DiffViewerWidget::Bands); }

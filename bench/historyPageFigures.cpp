@@ -28,13 +28,15 @@
 //
 // The first rows are the best and the median of the runs; the slices are the
 // worst of all runs, the first of which meets a cold heap and cold caches
-// (firstSliceMs); the load average is printed beside them. The 8 ms goals
+// (firstSliceMs); each goal's verdict, "ok" or "MISSED", and the load average
+// are printed beside them. The 8 ms goals
 // hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
 // machine does not stretch; the wall time is printed beside it.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
 
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
+#include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
@@ -100,13 +102,7 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-std::string loadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return "load " + one + " " + five + " " + fifteen;
-}
+using vantor::bench::verdict;
 
 /**
  * The label of a benchmark held to the goal of no UI slice over 8 ms of the UI
@@ -114,7 +110,7 @@ std::string loadAverage()
  */
 std::string cpuSliceVerdict(double worstCpuMs, const std::string& runs)
 {
-    return std::string(worstCpuMs <= 8 ? "ok" : "MISSED") + " goal: slices <= 8 ms CPU " + runs + "; " + loadAverage();
+    return verdict(worstCpuMs <= 8, "slices <= 8 ms CPU " + runs);
 }
 
 // [SECTION] The UI loop
@@ -415,7 +411,9 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
     state.counters["withBadgesMedianMs"] = withBadges.median();
     state.counters["badgesAfterRowsMedianMs"] = badgesAfterRows.median();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel("goal: first rows <= 150 ms (best and median of the runs), badges with them; " + loadAverage());
+    const bool rowsMet = firstRows.best() <= 150 && firstRows.median() <= 150;
+    const bool badgesMet = withBadges.best() <= 150 && withBadges.median() <= 150;
+    state.SetLabel(verdict(rowsMet && badgesMet, "first rows <= 150 ms (best and median of the runs), badges with them"));
 }
 BENCHMARK(BM_OpenToFirstPaintedRows)->ArgNames({"wide"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -488,7 +486,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
     state.counters["gitLogMs"] = gitLogMs;
     if (search)
         state.counters["popupAfterPauseMs"] = popupAfterPause.median();
-    state.SetLabel("goal: no UI slice over 8 ms (thread CPU, worst of the runs; wall beside it); " + loadAverage());
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs; wall beside it)"));
 }
 BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -627,7 +625,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
             && showsText(page.detailPanel(), "file0.cpp");
     };
     auto headShown = [&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); };
-    Figures afterAnswer, clickToList, slices, leaveSlices;
+    Figures afterAnswer, clickToList, slices, leaveSlices, cpuSlices;
     for (auto _ : state) {
         // From the small HEAD commit to the big one and back, each time a new
         // load; the first time with the heap and git's caches cold.
@@ -650,6 +648,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
         afterAnswer.add(milliseconds(end - *answered));
         clickToList.add(milliseconds(end - start));
         slices.add(client.loop.longestSliceMs());
+        double cpu = client.loop.longestCpuSliceMs();
 
         client.loop.resetSlices();
         client.loop.slice([&] { client.clickRow(0); });
@@ -658,6 +657,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
             break;
         }
         leaveSlices.add(client.loop.longestSliceMs());
+        cpuSlices.add(std::max(cpu, client.loop.longestCpuSliceMs()));
     }
     state.counters["listAfterGitMs"] = afterAnswer.worst();
     state.counters["patchParseMs"] = patchParseMilliseconds(sandbox, made->repo, made->bigCommit);
@@ -665,7 +665,9 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
     state.counters["firstSliceMs"] = slices.first();
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveSliceMs"] = leaveSlices.worst();
-    state.SetLabel("goals: list <= 100 ms after git, slices <= 8 ms (worst of the runs); " + loadAverage());
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
+    const bool met = afterAnswer.worst() <= 100 && cpuSlices.worst() <= 8;
+    state.SetLabel(verdict(met, "list <= 100 ms after git, slices <= 8 ms CPU (worst of the runs, selecting and leaving)"));
 }
 BENCHMARK(BM_SelectACommitOf1000Files)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

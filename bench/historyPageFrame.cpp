@@ -1,10 +1,16 @@
 // The history table as the history page paints it: graph lanes with curved
 // edges and shaded nodes, subjects, short ids, ref badges, author discs and
 // dates, in a 1920×1080 window on the offscreen backend.
-// - a full frame after scrolling one row: goal under 8 ms;
+// - a full frame after scrolling one row: goal under 8 ms (thread CPU);
+// - the first frame of a new window on a new thread, whose glyph, text, paint
+//   and shader caches are all cold: goal under 8 ms (thread CPU);
 // - scrolling one page of rows (binds included): goal under 4 ms.
-// The rows are made up (twelve lanes open, a badge every few rows), so the
-// figures measure painting, not git.
+// The rows are made up, so the figures measure painting, not git: twelve
+// lanes open and a badge every few rows, or rows shaped like git's own
+// history at its widest (sixty lanes open, a merge every few rows, lanes
+// forking off and joining, long subjects, many authors) with the graph
+// column wide enough to show every lane. Each figure prints its verdict and
+// the load average beside it.
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -16,11 +22,16 @@
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/window.h"
 
+#include "bench/benchVerdict.h"
+#include "bench/threadCpuTime.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vantor::desktop;
@@ -28,7 +39,9 @@ using namespace vantor::desktop;
 namespace {
 
 constexpr std::size_t rowCount = 1'000'000;
-constexpr int lanes = 12;
+constexpr int narrowLanes = 12;
+constexpr int wideLanes = 60;
+
 
 std::filesystem::path assetsDir()
 {
@@ -37,12 +50,19 @@ std::filesystem::path assetsDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets";
 }
 
-CommitRow madeUpRow(std::size_t row)
+/** A made-up id: hex digit i is (row × rowStep + i × digitStep) mod 16. */
+void fillId(CommitRow& commit, std::size_t row, std::size_t rowStep, std::size_t digitStep)
 {
-    CommitRow commit;
     const std::string hex = "0123456789abcdef";
     for (std::size_t i = 0; i < commit.id.size(); ++i)
-        commit.id[i] = hex[(row * 7 + i * 13) % 16];
+        commit.id[i] = hex[(row * rowStep + i * digitStep) % 16];
+}
+
+CommitRow narrowRow(std::size_t row)
+{
+    constexpr int lanes = narrowLanes;
+    CommitRow commit;
+    fillId(commit, row, 7, 13);
     commit.author = row % 3 ? "Ann Lee" : "J\xC3\xB6rg M\xC3\xBCller";
     commit.initials = row % 3 ? "AL" : "JM";
     commit.date = "Mar 1" + std::to_string(row % 10) + ", 2024";
@@ -67,8 +87,67 @@ CommitRow madeUpRow(std::size_t row)
     return commit;
 }
 
+/**
+ * A row of git's own history at its widest: every lane open, the node on a
+ * lane that moves about, a merge every third row (a curve down into another
+ * lane), every fifth row a lane forking into the node from another lane (a
+ * curve from the top), subjects of 50 to 70 bytes, many authors, a ref every
+ * few rows.
+ */
+CommitRow wideRow(std::size_t row)
+{
+    constexpr int lanes = wideLanes;
+    CommitRow commit;
+    fillId(commit, row, 11, 7);
+    static const char* const firstNames[] = { "Junio", "Jeff", "Ren\xC3\xA9", "\xC3\x86var", "Taylor", "Patrick",
+        "Elijah", "Johannes", "Phillip", "Derrick" };
+    static const char* const lastNames[] = { "Hamano", "King", "Scharfe", "Bjarmason", "Blau", "Steinhardt", "Newren",
+        "Schindelin", "Wood", "Stolee" };
+    const std::size_t first = (row * 7) % 10, last = (row * 3 + row / 10) % 10;
+    commit.author = std::string(firstNames[first]) + " " + lastNames[last];
+    commit.initials = std::string(1, lastNames[first][0]) + lastNames[last][0];
+    commit.date = std::to_string(row % 28 + 1) + " days ago";
+    static const char* const subjects[] = { "refs: avoid reading the packed refs twice on a cold start",
+        "merge-ort: keep the rename cache across the recursive merges",
+        "Merge branch 'ps/reftable-iteration' into next",
+        "t7600: modernize the test script and drop the useless checks",
+        "builtin/log: free the revision walk's pending objects on exit" };
+    commit.subject = std::string(subjects[row % 5]) + " (" + std::to_string(row % 997) + ")";
+    if (row % 6 == 0)
+        commit.branches = { "ps/topic-" + std::to_string(row % 509) };
+    if (row % 13 == 0)
+        commit.remotes = { "origin/seen" };
+    if (row % 31 == 0)
+        commit.tags = { "v2." + std::to_string(row % 45) + ".0-rc" + std::to_string(row % 3) };
+    commit.nodeLane = std::int32_t((row * 17) % lanes);
+    commit.laneCount = lanes;
+    commit.colour = commit.nodeLane;
+    commit.isMerge = row % 3 == 0;
+    const std::int32_t forking = std::int32_t((row * 29 + 5) % lanes);
+    for (std::int32_t lane = 0; lane < lanes; ++lane) {
+        if (lane == commit.nodeLane)
+            commit.edges.push_back({ lane, std::nullopt, lane });
+        else if (row % 5 == 0 && lane == forking)
+            commit.edges.push_back({ lane, std::nullopt, lane });
+        else
+            commit.edges.push_back({ lane, lane, lane });
+    }
+    commit.edges.push_back({ std::nullopt, commit.nodeLane, commit.colour });
+    if (commit.isMerge)
+        commit.edges.push_back({ std::nullopt, std::int32_t((row * 23 + 11) % lanes), std::int32_t(row % 8) });
+    if (row % 5 == 0 && forking != commit.nodeLane)
+        commit.edges.push_back({ std::nullopt, forking, forking });
+    return commit;
+}
+
 class Source : public glimra::ui::VirtualTableView::IDataSource {
 public:
+    explicit Source(int lanes)
+        : lanes(lanes)
+        , widths { lanes > narrowLanes ? std::vector<int> { graphContentWidth(lanes), 600, 240, 228 }
+                                       : std::vector<int> { 180, 900, 300, 300 } }
+    {
+    }
     std::size_t rowCount() override { return ::rowCount; }
     std::unique_ptr<glimra::ui::Widget> createRowWidget() override
     {
@@ -87,14 +166,15 @@ public:
     {
         auto& rowWidget = static_cast<CommitRowWidget&>(widget);
         rowWidget.setRowIndex(row);
-        rowWidget.setCommit(madeUpRow(row));
+        rowWidget.setCommit(lanes > narrowLanes ? wideRow(row) : narrowRow(row));
     }
     void releaseRow(glimra::ui::Widget& widget, std::size_t) override
     {
         static_cast<CommitRowWidget&>(widget).setCommit(std::nullopt);
     }
 
-    std::vector<int> widths { 180, 900, 300, 300 };
+    int lanes;
+    std::vector<int> widths;
     std::string head = std::string(40, 'a');
     CommitHistoryTableView* table = nullptr;
 };
@@ -105,7 +185,9 @@ struct Scene {
     Source source;
     CommitHistoryTableView* table = nullptr;
 
-    Scene()
+    /** The window with its table, laid out and bound, not yet painted. */
+    explicit Scene(int lanes)
+        : source(lanes)
     {
         app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
         app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
@@ -127,41 +209,81 @@ struct Scene {
         table->reloadData();
         table->setSelectedRow(500'000);
         window.setVisible(true);
-        app.offscreen().processPending();
     }
+    void paint() { app.offscreen().processPending(); }
     void scrollTo(int y) { table->scrollView()->setScrollY(y); }
 };
 
-// One row of scrolling and a whole 1920 × 1080 frame; goal: under 8 ms.
+// One row of scrolling and a whole 1920 × 1080 frame; goal: under 8 ms of
+// the thread's CPU time, the worst frame counted.
 void BM_HistoryPageFrame1080p(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(int(state.range(0)));
+    scene.paint();
     const int h = scene.table->rowHeight();
     int y = 500'000 * h;
+    double worst = 0;
     for (auto _ : state) {
+        const double start = vantor::bench::threadCpuMilliseconds();
         y += h;
         scene.scrollTo(y);
         scene.window.update();
-        scene.app.offscreen().processPending();
+        scene.paint();
+        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
     }
-    state.SetLabel("goal: under 8 ms a frame");
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 8, "every frame <= 8 ms CPU"));
 }
-BENCHMARK(BM_HistoryPageFrame1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPageFrame1080p)->ArgNames({ "lanes" })->Arg(narrowLanes)->Arg(wideLanes)->Unit(benchmark::kMillisecond);
+
+// The first frame of a new window on a new thread: every per-thread cache
+// (glyph images, text widths, fonts, paints, shaders) and the faces are cold.
+// Goal: under 8 ms of the thread's CPU time, the worst of the runs.
+void BM_HistoryPageFirstFrame(benchmark::State& state)
+{
+    const int lanes = int(state.range(0));
+    double worst = 0;
+    for (auto _ : state) {
+        double cpuMs = 0;
+        std::thread([&] {
+            Scene scene(lanes);
+            const double start = vantor::bench::threadCpuMilliseconds();
+            scene.paint();
+            cpuMs = vantor::bench::threadCpuMilliseconds() - start;
+        }).join();
+        state.SetIterationTime(cpuMs / 1000);
+        worst = std::max(worst, cpuMs);
+    }
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
+}
+BENCHMARK(BM_HistoryPageFirstFrame)
+    ->ArgNames({ "lanes" })
+    ->Arg(narrowLanes)
+    ->Arg(wideLanes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 // One page of rows scrolled in: every visible row bound anew, not painted; goal: under 4 ms.
 void BM_HistoryPageScrollOnePage(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(narrowLanes);
+    scene.paint();
     const int page = scene.table->scrollView()->height();
     const int limit = scene.table->scrollView()->maxScrollY();
     int y = 0;
+    double worst = 0;
     for (auto _ : state) {
+        const double start = vantor::bench::threadCpuMilliseconds();
         y += page;
         if (y > limit)
             y = 0;
         scene.scrollTo(y);
+        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
     }
-    state.SetLabel("goal: under 4 ms a page");
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 4, "every page <= 4 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageScrollOnePage)->Unit(benchmark::kMillisecond);
 

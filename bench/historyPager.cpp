@@ -1,8 +1,9 @@
 // The commit history model on a generated repository of a million commits
 // (16 long-lived branches interleaving, merges, 0.1% of commits dated before
 // their parents, 200 tags), and on two wide ones (see Shape). Every figure is
-// printed beside its goal, and the streaming figures beside `git log` with
-// the same arguments, timed in the same run. The memory figures weigh the
+// printed beside its goal, its verdict and the load average, and the
+// streaming figures beside `git log` with the same arguments, timed in the
+// same run. The memory figures weigh the
 // store with its index and lane checkpoints alone (storeMemory), and the
 // whole model a pager and its table hold once idle (modelMemory).
 //
@@ -12,6 +13,7 @@
 // sizes.
 
 #include "bench/benchFixture.h"
+#include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
@@ -250,8 +252,8 @@ void report(benchmark::State& state, const char* figure, double value, const cha
     state.counters[figure] = value;
     state.counters["goal"] = goal;
     state.counters["ratio"] = value / goal;
-    std::printf("  %-44s %10.2f %-3s  goal %s %8.2f %-3s  ratio %.2f  %s\n", figure, value, unit, rule, goal, unit,
-                value / goal, value <= goal ? "ok" : "MISSED");
+    std::printf("  %-44s %10.2f %-3s  goal %s %8.2f %-3s  ratio %.2f  %s  (%s)\n", figure, value, unit, rule, goal, unit,
+                value / goal, value <= goal ? "ok" : "MISSED", vantor::bench::loadAverage().c_str());
     std::fflush(stdout);
 }
 

@@ -3,8 +3,12 @@
 // - a jump by more than a viewport binds only the new visible band;
 // - a full 1920×1080 frame of the table (header, row stripes, four text cells
 //   a row) paints in under 8 ms.
-// Runs on the offscreen backend; the fonts come from the build's assets folder.
+// The frame's goal holds the thread's CPU time, the worst frame counted, and
+// prints its verdict beside the load average. Runs on the offscreen backend;
+// the fonts come from the build's assets folder.
 
+#include "bench/benchVerdict.h"
+#include "bench/threadCpuTime.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
@@ -16,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,13 +162,17 @@ void BM_VirtualTableFrame1080p(benchmark::State& state)
     Scene scene;
     const int h = scene.table->rowHeight();
     int y = 700'000 * h;
+    double worst = 0;
     for (auto _ : state) {
+        const double start = vantor::bench::threadCpuMilliseconds();
         y += h;
         scene.scrollTo(y);
         scene.window.update();
         scene.app.offscreen().processPending();
+        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
     }
-    state.SetLabel("goal: under 8 ms a frame");
+    state.counters["worstCpuMs"] = worst;
+    state.SetLabel(vantor::bench::verdict(worst <= 8, "every frame <= 8 ms CPU"));
 }
 BENCHMARK(BM_VirtualTableFrame1080p)->Unit(benchmark::kMillisecond);
 

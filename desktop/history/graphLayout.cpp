@@ -16,12 +16,12 @@ constexpr std::size_t maxParents = 255; // as many as the store keeps
  * Rows between checkpoints with `activeLanes` open. A row's step costs about
  * the same however many lanes are open, but a checkpoint takes about 8 bytes
  * per open lane, and restoring it a little time per lane: with many lanes,
- * checkpoints are spaced so they take at most about 13 bytes per row, which
- * keeps the farthest row of a wide history a few hundred steps away.
+ * checkpoints are spaced so they take at most about 26 bytes per row, which
+ * keeps the farthest row of a history of 500 lanes under 160 steps away.
  */
 std::uint64_t spacingFor(std::size_t activeLanes)
 {
-    return std::clamp<std::uint64_t>(activeLanes * 5 / 8, GraphLayout::minSpacing, GraphLayout::maxSpacing);
+    return std::clamp<std::uint64_t>(activeLanes * 5 / 16, GraphLayout::minSpacing, GraphLayout::maxSpacing);
 }
 
 /** Takes a checkpoint when one is due before the next row. */

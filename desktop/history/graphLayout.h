@@ -50,8 +50,8 @@ struct LaneCheckpoint {
  */
 class GraphLayout {
 public:
-    static constexpr std::size_t minSpacing = 192;
-    static constexpr std::size_t maxSpacing = 2048;
+    static constexpr std::size_t minSpacing = 128;
+    static constexpr std::size_t maxSpacing = 1024;
 
     /**
      * The stream's side of a layout: the lanes after the last row laid out,

@@ -225,18 +225,22 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
 
     std::int32_t highestLane = node;
     if (row) {
+        // Sized once and filled in place: a wide row has hundreds of lanes.
         row->edges.reserve(m_activeCount + parents.size());
-        for (std::size_t i = 0; i < m_lanes.size(); ++i) {
-            const LaneSlot& slot = m_lanes[i];
-            if (!slot.active)
-                continue;
-            auto lane = static_cast<std::int32_t>(i);
-            if (slot.id == id)
-                row->edges.push_back(GraphEdge {lane, std::nullopt, slot.colour});
-            else
-                row->edges.push_back(GraphEdge {lane, lane, slot.colour});
-            highestLane = std::max(highestLane, lane);
+        row->edges.resize(m_activeCount);
+        GraphEdge* edge = row->edges.data();
+        for (std::size_t word = 0; word < m_activeBits.size(); ++word) {
+            for (std::uint64_t bits = m_activeBits[word]; bits; bits &= bits - 1) {
+                auto lane = static_cast<std::int32_t>(word * 64 + std::size_t(std::countr_zero(bits)));
+                const LaneSlot& slot = m_lanes[lane];
+                edge->upperLane = lane;
+                edge->lowerLane = slot.id == id ? std::nullopt : std::optional<std::int32_t>(lane);
+                edge->colour = slot.colour;
+                ++edge;
+                highestLane = lane; // lanes come in increasing order
+            }
         }
+        highestLane = std::max(highestLane, node);
     }
     for (std::size_t i = 0; i < matches.size(); ++i)
         deactivate(matches[i]);

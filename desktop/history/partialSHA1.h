@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +16,20 @@ namespace vantor::desktop {
 struct PartialSHA1 {
     std::array<std::uint8_t, 20> bytes {};
 
-    friend bool operator==(const PartialSHA1&, const PartialSHA1&) = default;
+    // Compared in three loads a side rather than through a call to memcmp: the
+    // lane layout compares ids hundreds of times a row.
+    friend bool operator==(const PartialSHA1& a, const PartialSHA1& b)
+    {
+        std::uint64_t a0, a1, b0, b1;
+        std::uint32_t a2, b2;
+        std::memcpy(&a0, a.bytes.data(), 8);
+        std::memcpy(&b0, b.bytes.data(), 8);
+        std::memcpy(&a1, a.bytes.data() + 8, 8);
+        std::memcpy(&b1, b.bytes.data() + 8, 8);
+        std::memcpy(&a2, a.bytes.data() + 16, 4);
+        std::memcpy(&b2, b.bytes.data() + 16, 4);
+        return ((a0 ^ b0) | (a1 ^ b1) | std::uint64_t(a2 ^ b2)) == 0;
+    }
 };
 
 /**

@@ -1,8 +1,12 @@
 #include "desktop/historyPage/commitCellPainting.h"
 
+#include "desktop/historyPage/cellTextCache.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/canvas.h"
+#include "glimra/gfx/image.h"
+#include "glimra/gfx/matrix.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
 #include "glimra/gfx/scaledFont.h"
@@ -99,6 +103,44 @@ const Shader& glossShader(float radius)
         .first->second;
 }
 
+/**
+ * The straight segments of a graph row that pass lanes other than the node's,
+ * gathered by colour and stroked once a colour instead of once a segment: a
+ * wide row's lanes cost a handful of strokes. Each lies on a lane of its own,
+ * so none overlaps another and the pixels are those of one stroke each.
+ */
+class StraightSegments {
+public:
+    void add(std::uint32_t colour, float x1, float y1, float x2, float y2)
+    {
+        auto batch = std::find_if(m_batches.begin(), m_batches.begin() + std::ptrdiff_t(m_used),
+            [colour](const Batch& candidate) { return candidate.colour == colour; });
+        if (batch == m_batches.begin() + std::ptrdiff_t(m_used)) {
+            if (m_used == m_batches.size())
+                m_batches.emplace_back();
+            batch = m_batches.begin() + std::ptrdiff_t(m_used++);
+            batch->colour = colour;
+            batch->path.reset();
+        }
+        batch->path.moveTo(x1, y1).lineTo(x2, y2);
+    }
+
+    void flush(Canvas& canvas)
+    {
+        for (std::size_t i = 0; i < m_used; ++i)
+            canvas.drawPath(m_batches[i].path, edgePaint(m_batches[i].colour));
+        m_used = 0;
+    }
+
+private:
+    struct Batch {
+        std::uint32_t colour = 0;
+        glimra::gfx::Path path;
+    };
+    std::vector<Batch> m_batches; // the first m_used are gathering; the others keep their allocations
+    std::size_t m_used = 0;
+};
+
 Paint shaderPaint(const Shader& shader, PaintStyle style)
 {
     Paint paint(0xFF000000);
@@ -135,6 +177,57 @@ void paintCommitNode(Canvas& canvas, float cx, float cy, float radius, std::uint
         canvas.drawCircle(0, 0, radius, shaderPaint(highlightShader(radius), PaintStyle::Fill));
     }
     canvas.restore();
+}
+
+/** What a round mark looks like: its kind, colours and radius, and where its centre falls within a device pixel. */
+struct MarkLook {
+    int kind = 0; // 0: a commit node, 1: a merge node, 2: an author's disc
+    std::uint32_t colour = 0;
+    std::uint32_t background = 0;
+    float radius = 0;
+    int quarterX = 0; // the centre's fraction of a device pixel, in quarters
+    int quarterY = 0;
+
+    friend auto operator<=>(const MarkLook&, const MarkLook&) = default;
+};
+
+/**
+ * Draws a small round mark (a commit node, an author's disc) centred at
+ * (cx, cy) by `draw(canvas, x, y)`, through a picture of it kept per look: a
+ * screen of rows copies a handful of pictures instead of rasterising three
+ * shaded circles a row. The picture is drawn at the centre's fraction of a
+ * pixel and copied onto whole pixels, so what shows is the mark drawn in
+ * place, up to the rounding of one blend on its anti-aliased rim. Under any
+ * transform beyond a translation, or off the quarter pixels, it draws in place.
+ */
+template<typename Draw>
+void drawMark(Canvas& canvas, float cx, float cy, MarkLook look, Draw draw)
+{
+    const glimra::gfx::Matrix matrix = canvas.totalMatrix();
+    const float deviceX = cx + matrix.translateX, deviceY = cy + matrix.translateY;
+    const float fractionX = deviceX - std::floor(deviceX), fractionY = deviceY - std::floor(deviceY);
+    const bool translatedOnly = matrix.scaleX == 1 && matrix.scaleY == 1 && matrix.skewX == 0 && matrix.skewY == 0;
+    if (!translatedOnly || fractionX * 4 != std::floor(fractionX * 4) || fractionY * 4 != std::floor(fractionY * 4)) {
+        draw(canvas, cx, cy);
+        return;
+    }
+    look.quarterX = int(fractionX * 4);
+    look.quarterY = int(fractionY * 4);
+    // The stroke and its anti-aliased rim reach past the radius.
+    const int half = int(std::ceil(look.radius)) + 3;
+    thread_local std::map<MarkLook, glimra::gfx::Image> pictures;
+    auto found = pictures.find(look);
+    if (found == pictures.end()) {
+        if (pictures.size() >= 256)
+            pictures.clear(); // a theme or two of looks at most; never grows without bound
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(2 * half, 2 * half);
+        {
+            Canvas picture(bitmap);
+            draw(picture, float(half) + fractionX, float(half) + fractionY);
+        }
+        found = pictures.emplace(look, glimra::gfx::Image::fromBitmap(bitmap)).first;
+    }
+    canvas.drawImage(found->second, cx - fractionX - float(half), cy - fractionY - float(half));
 }
 
 bool isLightBackground(std::uint32_t background) { return ((background >> 16) & 0xFF) >= 0x80; }
@@ -179,6 +272,7 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
 
     paintGraphBackground(canvas, cell, palette);
 
+    thread_local StraightSegments straight;
     thread_local glimra::gfx::Path path;
     for (const GraphEdge& edge : commit.edges) {
         const float x1 = edge.upperLane ? laneX(*edge.upperLane) : nodeX;
@@ -187,19 +281,29 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
         const float y2 = edge.lowerLane ? cell.bottom : centreY;
         if (std::min(x1, x2) > cell.right || std::max(x1, x2) < cell.left)
             continue;
-        const Paint& paint = edgePaint(laneColor(palette, edge.colour));
+        const std::uint32_t colour = laneColor(palette, edge.colour);
         if (std::fabs(x1 - x2) < 0.5f) {
-            canvas.drawLine(x1, y1, x2, y2, paint);
+            // The node's lane may hold several segments (a parent named twice draws twice): those go one by one.
+            if (std::fabs(x1 - nodeX) < 0.5f)
+                canvas.drawLine(x1, y1, x2, y2, edgePaint(colour));
+            else
+                straight.add(colour, x1, y1, x2, y2);
             continue;
         }
+        straight.flush(canvas); // the curve lies on top of the lanes before it, beneath those after
         const float ym = (y1 + y2) / 2;
         path.reset();
         path.moveTo(x1, y1).cubicTo(x1, ym, x2, ym, x2, y2);
-        canvas.drawPath(path, paint);
+        canvas.drawPath(path, edgePaint(colour));
     }
+    straight.flush(canvas);
 
     const float radius = commit.isMerge ? 6.2f : 5.5f;
-    paintCommitNode(canvas, nodeX, centreY, radius, laneColor(palette, commit.colour), commit.isMerge, palette[26]);
+    const std::uint32_t nodeColour = laneColor(palette, commit.colour);
+    const MarkLook look { .kind = commit.isMerge ? 1 : 0, .colour = nodeColour, .background = palette[26], .radius = radius };
+    drawMark(canvas, nodeX, centreY, look, [&](Canvas& target, float x, float y) {
+        paintCommitNode(target, x, y, radius, nodeColour, commit.isMerge, palette[26]);
+    });
 
     const float graphRight = base + float(graphContentWidth(commit.laneCount)) - graphMargin;
     paintGraphClipFade(canvas, cell, palette, panOffset < 0, graphRight > cell.right - 1);
@@ -253,9 +357,13 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
 
 void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette)
 {
-    Paint disc(authorColor(palette, commit.author));
-    disc.setAntiAlias(true);
-    canvas.drawCircle(cell.left + 19, centreY, 9, disc);
+    const std::uint32_t discColour = authorColor(palette, commit.author);
+    drawMark(canvas, cell.left + 19, centreY, MarkLook { .kind = 2, .colour = discColour, .radius = 9 },
+        [discColour](Canvas& target, float x, float y) {
+            Paint disc(discColour);
+            disc.setAntiAlias(true);
+            target.drawCircle(x, y, 9, disc);
+        });
     const ScaledFont& initialsFont = cachedFont(false, 700, 8);
     const float initialsWidth = measureTextCached(initialsFont, commit.initials);
     drawElidedText(canvas, cell.left + 19 - initialsWidth / 2, centeredBaseline(initialsFont, centreY), commit.initials,
@@ -337,7 +445,7 @@ std::string drawElidedText(Canvas& canvas, float x, float baseline, std::string_
     std::string shown = elideText(text, font, maxWidth);
     Paint paint(colour);
     paint.setAntiAlias(true);
-    canvas.drawText(shown, x, baseline, font, paint);
+    canvas.drawTextBlob(CellTextCache::forThisThread().blob(shown, font), x, baseline, paint);
     return shown;
 }
 

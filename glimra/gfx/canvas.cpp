@@ -689,22 +689,7 @@ void Canvas::drawTextBlob(const TextBlob& blob, float x, float y, const Paint& p
 
 void Canvas::drawText(std::string_view utf8, float x, float y, const ScaledFont& font, const Paint& paint)
 {
-    if (!font.typeface() || utf8.empty())
-        return;
-    std::vector<char32_t> codePoints;
-    codePoints.reserve(utf8.size());
-    const char* pos = utf8.data();
-    const char* end = pos + utf8.size();
-    while (pos < end)
-        codePoints.push_back(decodeUtf8(pos, end));
-    TextBlobBuilder builder;
-    auto run = builder.allocRunPosH(font, codePoints.size(), 0);
-    font.unicharsToGlyphs(codePoints, run.glyphs);
-    font.glyphWidths(run.glyphs, run.xs);
-    float advance = 0;
-    for (float& position : run.xs)
-        advance += std::exchange(position, advance);
-    drawTextBlob(builder.make(), x, y, paint);
+    drawTextBlob(TextBlob::ofText(utf8, font), x, y, paint);
 }
 
 } // namespace glimra::gfx

@@ -1,6 +1,7 @@
 #include "glimra/gfx/textBlob.h"
 
 #include "glimra/gfx/textBlobImpl.h"
+#include "glimra/gfx/utf8.h"
 
 #include <utility>
 
@@ -28,6 +29,26 @@ RunMask& TextBlob::Impl::runMaskOf(std::size_t index)
 }
 
 TextBlob::TextBlob() = default;
+
+TextBlob TextBlob::ofText(std::string_view utf8, const ScaledFont& font)
+{
+    if (!font.typeface() || utf8.empty())
+        return {};
+    std::vector<char32_t> codePoints;
+    codePoints.reserve(utf8.size());
+    const char* pos = utf8.data();
+    const char* end = pos + utf8.size();
+    while (pos < end)
+        codePoints.push_back(decodeUtf8(pos, end));
+    TextBlobBuilder builder;
+    auto run = builder.allocRunPosH(font, codePoints.size(), 0);
+    font.unicharsToGlyphs(codePoints, run.glyphs);
+    font.glyphWidths(run.glyphs, run.xs);
+    float advance = 0;
+    for (float& position : run.xs)
+        advance += std::exchange(position, advance);
+    return builder.make();
+}
 
 TextBlob::TextBlob(std::shared_ptr<Impl> impl)
     : m_impl(std::move(impl))

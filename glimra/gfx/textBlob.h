@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace glimra::gfx {
@@ -26,6 +27,13 @@ public:
     };
 
     TextBlob();
+
+    /**
+     * One run of `utf8` in `font` from the origin, a glyph per code point as
+     * the font maps it (no fallback), at the font's advances: what
+     * Canvas::drawText draws. Empty for empty text.
+     */
+    static TextBlob ofText(std::string_view utf8, const ScaledFont& font);
 
     bool isEmpty() const { return !m_impl; }
     explicit operator bool() const { return m_impl != nullptr; }

@@ -7,10 +7,14 @@
 #include "desktop/historyPage/commitRowWidget.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/bitmap.h"
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/matrix.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace vantor::desktop;
@@ -48,6 +52,41 @@ protected:
 
     PlainRows rows;
 };
+
+GraphEdge passing(std::int32_t lane) { return { lane, lane, lane }; }
+GraphEdge endingInNode(std::int32_t lane) { return { lane, std::nullopt, lane }; }
+GraphEdge leavingNode(std::int32_t lane, std::int32_t colour) { return { std::nullopt, lane, colour }; }
+
+CommitRow graphRow(std::int32_t node, std::int32_t lanes, std::vector<GraphEdge> edges)
+{
+    CommitRow row;
+    row.nodeLane = node;
+    row.laneCount = lanes;
+    row.colour = node;
+    row.edges = std::move(edges);
+    return row;
+}
+
+/** The graph cell of `row`, `width` × `height`, panned by `pan`, painted alone. */
+glimra::gfx::Bitmap paintedGraph(const CommitRow& row, int width, int height, int pan)
+{
+    glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(width, height);
+    glimra::gfx::Canvas canvas(bitmap);
+    paintCommitCell(canvas, { 0, 0, width, height }, 0, row, CommitCellContext { .graphPanOffset = pan });
+    return bitmap;
+}
+
+/** Whether the two pictures agree in the columns from `left` to `right` (exclusive), every row. */
+bool sameColumns(const glimra::gfx::Bitmap& a, const glimra::gfx::Bitmap& b, int left, int right)
+{
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = left; x < right; ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -235,4 +274,133 @@ TEST_F(CommitTable, ColumnsShareTheTablesWidthTheStretchColumnGivingWayFirst)
     EXPECT_EQ(table->columns()[2].width, 190) << "the author keeps the user's width";
     EXPECT_EQ(table->columns()[1].width, 140);
     EXPECT_EQ(table->columns()[3].width, 154);
+}
+
+// Wide rows draw their lanes in few strokes; what shows must be what each
+// segment drawn on its own, in the row's order, shows. Around each passing
+// lane the cell is compared with a row of only the segments that reach there
+// (the lane and any curve crossing it), kept in their order: a curve lies on
+// the lanes listed before it and beneath those listed after it.
+TEST_F(CommitTable, AWideRowPaintsEachLaneAsThatLaneAloneWithTheCurvesCrossingIt)
+{
+    selectAppearance("tideMinimal", 0xFF4D9DE0);
+    constexpr std::int32_t lanes = 60;
+    struct Case {
+        const char* name;
+        std::int32_t node;
+        std::vector<GraphEdge> curves; // placed in lane order among the passing lanes, as the layout lists them
+        int width;
+        int height;
+        int pan;
+    };
+    const Case cases[] = {
+        { "a lane closing from the right crosses lanes listed before it", 20, { endingInNode(27) },
+            graphContentWidth(lanes), 52, 0 },
+        { "a lane closing from the left crosses lanes listed after it", 40, { endingInNode(33) },
+            graphContentWidth(lanes), 52, 0 },
+        { "a merge crosses every lane, drawn last", 10, { leavingNode(18, 3) }, graphContentWidth(lanes), 52, 0 },
+        { "an odd height puts the node between pixels", 30, { endingInNode(24), leavingNode(36, 5) },
+            graphContentWidth(lanes), 51, 0 },
+        { "panned and clipped, faded at both edges", 45, { endingInNode(38) }, 400, 52, -300 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The row as the lane layout lists it: each lane in order, the node's own lane ending in it.
+        std::vector<GraphEdge> edges;
+        for (std::int32_t lane = 0; lane < lanes; ++lane) {
+            const auto curve = std::find_if(c.curves.begin(), c.curves.end(),
+                [lane](const GraphEdge& e) { return e.upperLane == lane; });
+            if (lane == c.node)
+                edges.push_back(endingInNode(lane));
+            else if (curve != c.curves.end())
+                edges.push_back(*curve);
+            else
+                edges.push_back(passing(lane));
+        }
+        edges.push_back(leavingNode(c.node, c.node));
+        for (const GraphEdge& curve : c.curves) {
+            if (!curve.upperLane)
+                edges.push_back(curve);
+        }
+        const glimra::gfx::Bitmap whole = paintedGraph(graphRow(c.node, lanes, edges), c.width, c.height, c.pan);
+
+        int compared = 0;
+        for (std::int32_t lane = 0; lane < lanes; ++lane) {
+            const float x = graphLaneCentre(lane) + float(c.pan);
+            // Clear of the node, the fades and the cell's edges.
+            if (std::abs(lane - c.node) < 1 || x < 26 || x > float(c.width) - 26)
+                continue;
+            if (std::find(edges.begin(), edges.end(), passing(lane)) == edges.end())
+                continue;
+            const auto reaches = [&](const GraphEdge& e) {
+                if (e == passing(lane))
+                    return true;
+                const std::int32_t top = e.upperLane.value_or(c.node), bottom = e.lowerLane.value_or(c.node);
+                return top != bottom && std::min(top, bottom) <= lane && lane <= std::max(top, bottom);
+            };
+            std::vector<GraphEdge> alone;
+            std::copy_if(edges.begin(), edges.end(), std::back_inserter(alone), reaches);
+            const glimra::gfx::Bitmap reference
+                = paintedGraph(graphRow(c.node, lanes, alone), c.width, c.height, c.pan);
+            const int left = int(x) - 4;
+            EXPECT_TRUE(sameColumns(whole, reference, left, left + 9)) << "lane " << lane;
+            ++compared;
+        }
+        EXPECT_GT(compared, 5);
+    }
+
+    // The order the comparison relies on shows: the same two segments in the other order paint otherwise.
+    const std::vector<GraphEdge> curveFirst { endingInNode(27), passing(24) };
+    const std::vector<GraphEdge> laneFirst { passing(24), endingInNode(27) };
+    const int width = graphContentWidth(lanes);
+    const int left = int(graphLaneCentre(24)) - 4;
+    EXPECT_FALSE(sameColumns(paintedGraph(graphRow(20, lanes, curveFirst), width, 52, 0),
+        paintedGraph(graphRow(20, lanes, laneFirst), width, 52, 0), left, left + 9));
+}
+
+// Nodes and author discs are copied from pictures drawn once per look; what
+// shows must be the mark drawn in place (a transform beyond a translation
+// draws in place; one too small to move a pixel gives the reference), up to
+// the rounding of a blend on the rim.
+TEST_F(CommitTable, NodesAndAuthorDiscsShowAsIfDrawnInPlace)
+{
+    selectAppearance("tideMinimal", 0xFF4D9DE0);
+    const auto paintRow = [](const CommitRow& row, bool inPlace) {
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(300, 52);
+        glimra::gfx::Canvas canvas(bitmap);
+        if (inPlace)
+            canvas.concat(glimra::gfx::Matrix { 1, 1e-7f, 0, 0, 1, 0 });
+        paintCommitCell(canvas, { 0, 0, 120, 52 }, 0, row, {});
+        paintCommitCell(canvas, { 120, 0, 300, 52 }, 2, row, {});
+        return bitmap;
+    };
+    const auto channelGap = [](std::uint32_t a, std::uint32_t b) {
+        int gap = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return gap;
+    };
+    for (const bool merge : { false, true }) {
+        for (const std::int32_t lane : { 0, 3, 6 }) {
+            SCOPED_TRACE(std::string(merge ? "merge" : "commit") + " on lane " + std::to_string(lane));
+            CommitRow row = graphRow(lane, 7, { endingInNode(lane), leavingNode(lane, lane) });
+            row.isMerge = merge;
+            row.colour = lane + 2;
+            // No name and no initials: text under a transform draws by another road, which is not compared here.
+            row.author = "";
+            row.initials = "";
+            const glimra::gfx::Bitmap copied = paintRow(row, false);
+            const glimra::gfx::Bitmap drawn = paintRow(row, true);
+            int worst = 0;
+            int marked = 0;
+            for (int y = 0; y < 52; ++y) {
+                for (int x = 0; x < 300; ++x) {
+                    worst = std::max(worst, channelGap(copied.pixel(x, y), drawn.pixel(x, y)));
+                    marked += copied.pixel(x, y) != copied.pixel(2, 2);
+                }
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_GT(marked, 100) << "the node and the disc show";
+        }
+    }
 }

@@ -1,0 +1,96 @@
+#pragma once
+
+// The texts of history rows laid out once and drawn again from the layout
+// while they stay on screen: scrolling by a row paints every other row's
+// subject, id, badges, author and date from what the last frame laid out,
+// glyph masks included.
+
+#include "glimra/gfx/scaledFont.h"
+#include "glimra/gfx/textBlob.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantor::desktop {
+
+/**
+ * Text blobs by (typeface, size, edging, text), as TextBlob::ofText makes them; the
+ * least recently used go beyond `capacity`. One per thread, as canvases are.
+ */
+class CellTextCache {
+public:
+    static constexpr std::size_t defaultCapacity = 4096; // a few screens of rows, six texts each
+
+    explicit CellTextCache(std::size_t capacity = defaultCapacity)
+        : m_capacity(capacity < 1 ? 1 : capacity)
+    {
+    }
+
+    static CellTextCache& forThisThread()
+    {
+        thread_local CellTextCache cache;
+        return cache;
+    }
+
+    /** The blob of `text` in `font`; made on a miss. */
+    glimra::gfx::TextBlob blob(std::string_view text, const glimra::gfx::ScaledFont& font)
+    {
+        const Key wanted = keyOf(text, font);
+        if (auto found = m_entries.find(wanted); found != m_entries.end()) {
+            m_lru.splice(m_lru.begin(), m_lru, found->second);
+            return found->second->blob;
+        }
+        m_lru.push_front(Entry { wanted, std::string(text), glimra::gfx::TextBlob::ofText(text, font) });
+        Entry& made = m_lru.front();
+        made.key.text = made.text;
+        m_entries.emplace(made.key, m_lru.begin());
+        while (m_lru.size() > m_capacity) {
+            m_entries.erase(m_lru.back().key);
+            m_lru.pop_back();
+        }
+        return m_lru.front().blob;
+    }
+
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    struct Key {
+        std::uint32_t face = 0;
+        float size = 0;
+        std::uint32_t rendering = 0; // edging and sub-pixel positioning
+        std::string_view text; // the entry's own string, or the caller's for a lookup
+
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            const std::size_t font = (std::size_t(key.face) << 32) ^ std::bit_cast<std::uint32_t>(key.size)
+                ^ (std::size_t(key.rendering) << 24);
+            return std::hash<std::string_view>()(key.text) ^ (font * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    static Key keyOf(std::string_view text, const glimra::gfx::ScaledFont& font)
+    {
+        const auto rendering = std::uint32_t(font.edging()) << 1 | std::uint32_t(font.isSubpixel());
+        return Key { font.typeface().uniqueId(), font.size(), rendering, text };
+    }
+
+    struct Entry {
+        Key key; // its text refers to `text`
+        std::string text;
+        glimra::gfx::TextBlob blob;
+    };
+
+    std::size_t m_capacity;
+    std::list<Entry> m_lru; // most recently used first; the keys' texts point into these
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_entries;
+};
+
+} // namespace vantor::desktop
