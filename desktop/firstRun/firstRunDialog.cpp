@@ -69,14 +69,6 @@ std::shared_ptr<ui::BadgeStyle> makeStatusPillStyle()
     return std::make_shared<ui::BadgeStyle>(withAlpha(accent, 0x19), accent, 0, 0.0f, 10.0f, uiFont(400, 11.5f), 10, 4, 0, 0);
 }
 
-ui::Rect centredOn(const ui::Window* parent)
-{
-    const ui::Rect area = parent ? parent->geometry() : ui::Rect { 0, 0, dialogWidth, dialogHeight };
-    const int left = area.left + (area.width() - dialogWidth) / 2;
-    const int top = area.top + (area.height() - dialogHeight) / 2;
-    return { left, top, left + dialogWidth, top + dialogHeight };
-}
-
 std::shared_ptr<ui::DialogStyle> makeDialogStyle()
 {
     const Palette& palette = currentPalette();
@@ -236,7 +228,7 @@ std::string elideMiddle(const std::string& text, int maxWidth, const std::functi
 FirstRunDialog::FirstRunDialog(ui::Window* parent, std::vector<std::unique_ptr<ProbeTask>> probes,
                                boost::asio::any_io_executor workerExecutor, boost::asio::any_io_executor uiExecutor,
                                std::filesystem::path assetsDir)
-    : ui::Dialog(parent, centredOn(parent), "First-Run Setup", 0, makeDialogStyle())
+    : ui::Dialog(parent, ui::Dialog::centredOn(parent, { dialogWidth, dialogHeight }), "First-Run Setup", 0, makeDialogStyle())
     , m_assetsDir(std::move(assetsDir))
     , m_startTime(std::chrono::steady_clock::now())
     , m_workerExecutor(std::move(workerExecutor))

@@ -29,13 +29,7 @@ int dialogButtonHeight()
 
 int dialogButtonWidth(std::string_view label) { return int(textAdvance(label, buttonFont()) + 1.5f) + 24; }
 
-Rect centredDialogRect(const Window* parent, int width, int height)
-{
-    const Rect area = parent ? parent->geometry() : Rect {};
-    const int left = area.left + (area.right - area.left - width) / 2;
-    const int top = area.top + (area.bottom - area.top - height) / 2;
-    return { left, top, left + width, top + height };
-}
+Rect centredDialogRect(const Window* parent, int width, int height) { return Dialog::centredOn(parent, { width, height }); }
 
 void prepareDialogFrame(Dialog& dialog) { dialog.setResizable(false); }
 

@@ -31,7 +31,7 @@ int dialogButtonHeight();
 /** The width of a dialog button: its label in UI 700/12, plus 1.5 truncated, plus 24. */
 int dialogButtonWidth(std::string_view label);
 
-/** A width x height client rectangle centred on the parent's geometry (integer halves truncated). */
+/** A width x height client rectangle centred on the parent window, wholly on its display (see Dialog::centredOn). */
 glimra::ui::Rect centredDialogRect(const glimra::ui::Window* parent, int width, int height);
 
 /** Makes the dialog fixed-size. Call from the constructor, before building the content. */

@@ -7,6 +7,7 @@
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/theme.h"
 
@@ -23,7 +24,7 @@ Size measureTextSize(std::string_view text, const Font& font)
 
 std::unique_ptr<Label> makeLabel(std::string text, std::shared_ptr<LabelStyle> style, const Font& font)
 {
-    const Size size = measureTextSize(text, font);
+    const Size size = measureTextSize(printableLine(text), font); // as the label draws it
     auto label = std::make_unique<Label>(text, std::move(style));
     label->setPreferredSize(size);
     return label;

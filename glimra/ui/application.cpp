@@ -127,6 +127,8 @@ Clipboard* Application::clipboard() const { return m_impl->clipboard(); }
 
 Size Application::primaryScreenSize() const { return m_impl->primaryScreenSize(); }
 
+Rect Application::displayBoundsAt(Point screenPoint) const { return m_impl->displayBoundsAt(screenPoint); }
+
 Signal<>& Application::onCursorBlinkTick()
 {
     if (!m_cursorBlinkStarted) {

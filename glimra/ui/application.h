@@ -82,6 +82,8 @@ public:
 
     Clipboard* clipboard() const;
     Size primaryScreenSize() const;
+    /** The display that holds the screen point, or the nearest (see Impl::displayBoundsAt); empty when unknown. */
+    Rect displayBoundsAt(Point screenPoint) const;
 
     /** The caret-blink tick, every 1000 ms; the first call starts its timer. */
     Signal<>& onCursorBlinkTick();

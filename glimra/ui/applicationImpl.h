@@ -57,6 +57,12 @@ public:
     virtual std::expected<int, std::error_code> run();
     virtual ColorMode systemColorMode() { return ColorMode::Light; }
     virtual Size primaryScreenSize() { return {}; }
+    /**
+     * The bounds, in screen coordinates, of the display that holds the point
+     * (the nearest one when none does); the base knows only the primary
+     * display, at the origin.
+     */
+    virtual Rect displayBoundsAt(Point screenPoint) { return Rect::fromPointSize({}, primaryScreenSize()); }
     /** A nested loop (modal window or drag) until exitNested or quit; returns exitNested's result, else 0. */
     virtual int runNested(Window* modal);
     /** Ends the innermost nested loop with `result`. Harmless when none runs. */
@@ -121,6 +127,8 @@ protected:
     virtual void wake() = 0;
 
     bool hasQueuedPosts() const;
+    /** Drops a quit that no main loop has taken yet. */
+    void dropQuitRequest() { m_quitRequested = false; }
     /** One turn of the loop (events, posts, timers, paint). */
     void runTurn();
     void paintWindows();

@@ -3,6 +3,7 @@
 #include "glimra/ui/application.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/dialogStyle.h"
+#include "glimra/ui/displayBounds.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/windowImpl.h"
 
@@ -24,6 +25,15 @@ Dialog::Dialog(Window* parent, const Rect& geometry, const std::string& title, i
 Dialog::~Dialog()
 {
     m_style.reset();
+}
+
+Rect Dialog::centredOn(const Window* parent, Size size)
+{
+    auto* app = Application::instance();
+    const Rect primary = app ? app->displayBoundsAt({}) : Rect {};
+    const Rect area = parent ? parent->geometry() : primary;
+    const Point centre { area.left + area.width() / 2, area.top + area.height() / 2 };
+    return centredWithin(area, size, app ? app->displayBoundsAt(centre) : Rect {});
 }
 
 int Dialog::exec()

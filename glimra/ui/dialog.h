@@ -28,6 +28,14 @@ public:
         std::shared_ptr<DialogStyle> style = {});
     ~Dialog() override;
 
+    /**
+     * Where a dialog of `size` goes: centred on the parent's client area on
+     * the screen (without a parent, on the primary display), then moved, and
+     * cut where it is larger, to lie wholly on the display that holds the
+     * parent's centre. A dialog cut shorter scrolls its content inside.
+     */
+    static Rect centredOn(const Window* parent, Size size);
+
     int exec();
     /** Stores the result; ends the nested loop when one runs. */
     void done(int result);

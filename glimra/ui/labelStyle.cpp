@@ -15,7 +15,7 @@ void LabelStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
     float lineHeight = m.descent - m.ascent + m.leading;
     float firstBaseline = float(rect.top) + (float(rect.height()) - float(lines.size()) * lineHeight) / 2 - m.ascent;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        drawText(canvas, lines[i], font, float(rect.left), firstBaseline + float(i) * lineHeight, color);
+        drawText(canvas, printableLine(lines[i]), font, float(rect.left), firstBaseline + float(i) * lineHeight, color);
 }
 
 const std::shared_ptr<LabelStyle>& LabelStyle::defaultStyle()

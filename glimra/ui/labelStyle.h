@@ -29,8 +29,8 @@ public:
 
     /**
      * Draws the text's lines left-aligned from rect.left, the block of lines
-     * centred vertically (line height: descent − ascent + leading). Nothing is
-     * wrapped, clipped or elided.
+     * centred vertically (line height: descent − ascent + leading), each as
+     * printableLine shows it. Nothing is wrapped, clipped or elided.
      */
     virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text) const;
 

@@ -1,13 +1,15 @@
 #include "glimra/ui/messageBox.h"
 
-#include "glimra/gfx/canvas.h"
-#include "glimra/gfx/paint.h"
-#include "glimra/gfx/scaledFont.h"
-#include "glimra/ui/dialogStyle.h"
+#include "glimra/ui/application.h"
+#include "glimra/ui/displayBounds.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/messageText.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/textPainter.h"
+#include "glimra/ui/textWrap.h"
 
-#include <string_view>
+#include <algorithm>
 #include <utility>
 
 namespace glimra::ui {
@@ -15,6 +17,10 @@ namespace glimra::ui {
 namespace {
 
 constexpr int textInset = 30;
+constexpr int textWidth = MessageBox::boxWidth - 2 * textInset;
+constexpr int buttonHeight = 30;
+constexpr int buttonBottomMargin = 20;
+constexpr int textToButtons = 20;
 const Font messageFont("", 400, 0, 14);
 
 struct ButtonSpec {
@@ -33,43 +39,39 @@ std::vector<ButtonSpec> buttonSpecs(MessageBox::Buttons buttons)
     return {}; // an unknown set shows no buttons; only closing the box leaves it
 }
 
-// Lines at each line feed; a carriage return before a line feed, or at the very end, is dropped.
-std::vector<std::string_view> splitMessageLines(std::string_view text)
+std::unique_ptr<MessageText> makeMessageText(const std::string& text)
 {
-    std::vector<std::string_view> lines;
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = text.find('\n', start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
-    }
-    return lines;
+    auto lines = wrapText(text, float(textWidth), TextMeasurer(messageFont));
+    auto widget = std::make_unique<MessageText>(std::move(lines), messageFont);
+    widget->setGeometry({ 0, 0, textWidth, widget->textHeight() });
+    return widget;
+}
+
+// The text's top inset, the text, and the buttons below it; never less than the least height.
+int heightFor(const MessageText& text)
+{
+    return std::max(MessageBox::boxHeight, textInset + text.textHeight() + textToButtons + buttonHeight + buttonBottomMargin);
 }
 
 } // namespace
 
-Rect MessageBox::placement(const Window* parent)
+Rect MessageBox::placement(const Window* parent, const std::string& text)
 {
-    if (!parent)
-        return { 100, 100, 100 + boxWidth, 100 + boxHeight };
-    const Rect& p = parent->geometry();
-    const int left = p.left + (p.width() - boxWidth) / 2;
-    const int top = p.top + (p.height() - boxHeight) / 2;
-    return { left, top, left + boxWidth, top + boxHeight };
+    const Size size { boxWidth, heightFor(*makeMessageText(text)) };
+    if (parent)
+        return Dialog::centredOn(parent, size);
+    // Without a parent the box keeps a fixed corner, as far as its display allows.
+    const Rect corner = Rect::fromPointSize({ 100, 100 }, size);
+    auto* app = Application::instance();
+    return centredWithin(corner, size, app ? app->displayBoundsAt(corner.topLeft()) : Rect {});
 }
 
 MessageBox::MessageBox(Window* parent, const std::string& title, const std::string& text, Buttons buttons)
-    : Dialog(parent, placement(parent), title, 0, nullptr)
+    : Dialog(parent, placement(parent, text), title, 0, nullptr)
     , m_text(text)
 {
     setResizable(false);
+    setupText();
     setupButtons(buttons);
 }
 
@@ -81,55 +83,33 @@ int MessageBox::showModal(Window* parent, const std::string& title, const std::s
     return box.exec();
 }
 
+void MessageBox::setupText()
+{
+    auto text = makeMessageText(m_text);
+    const int areaBottom = height() - buttonBottomMargin - buttonHeight - textToButtons;
+    if (textInset + text->height() <= areaBottom) {
+        m_messageText = addChild(std::move(text));
+        m_messageText->move({ textInset, textInset });
+        return;
+    }
+    // Cut to its display: the text scrolls, its bar in the right inset.
+    m_messageText = text.get();
+    auto view = std::make_unique<ScrollView>(Rect { textInset, textInset, boxWidth - textInset / 2, areaBottom });
+    view->setContent(std::move(text));
+    m_scrollView = addChild(std::move(view));
+}
+
 void MessageBox::setupButtons(Buttons buttons)
 {
     const auto specs = buttonSpecs(buttons);
     const int count = int(specs.size());
     const int x0 = (410 - 90 * count) / 2; // 80 wide, 10 apart, centred in the 400-wide box
+    const int top = height() - buttonBottomMargin - buttonHeight;
     for (int i = 0; i < count; ++i) {
-        auto button = std::make_unique<PushButton>(Rect { x0 + 90 * i, 130, x0 + 90 * i + 80, 160 }, specs[i].label);
+        auto button = std::make_unique<PushButton>(Rect { x0 + 90 * i, top, x0 + 90 * i + 80, top + buttonHeight }, specs[i].label);
         const int result = specs[i].result;
         button->clicked.connect([this, result](ButtonClickEvent&) { done(result); });
         m_buttons.push_back(addChild(std::move(button)));
-    }
-}
-
-void MessageBox::paint(gfx::Canvas* canvas, const Rect& dirty)
-{
-    Dialog::paint(canvas, dirty);
-    const gfx::Color color = dialogStyle() ? dialogStyle()->textColor : 0xff000000;
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    const gfx::ScaledFont font = messageFont.toScaledFont();
-    const gfx::FontMetrics metrics = font.metrics();
-    const float lineHeight = metrics.descent - metrics.ascent + metrics.leading;
-    const float available = float(width() - 2 * textInset);
-    float baseline = textInset - metrics.ascent;
-    for (std::string_view line : splitMessageLines(m_text)) {
-        if (line.empty()) {
-            baseline += lineHeight;
-            continue;
-        }
-        while (!line.empty()) {
-            std::size_t pieceEnd = line.size();
-            if (line.size() > 1 && font.measureText(line) > available) {
-                // The last space before which the text still fits; a word wider than the area overflows.
-                std::size_t fitting = std::string_view::npos;
-                for (std::size_t space = line.find(' ', 1); space != std::string_view::npos;
-                     space = line.find(' ', space + 1)) {
-                    if (font.measureText(line.substr(0, space)) > available)
-                        break;
-                    fitting = space;
-                }
-                if (fitting != std::string_view::npos)
-                    pieceEnd = fitting;
-            }
-            canvas->drawText(line.substr(0, pieceEnd), float(textInset), baseline, font, paint);
-            baseline += lineHeight;
-            line.remove_prefix(pieceEnd);
-            if (!line.empty() && line.front() == ' ')
-                line.remove_prefix(1);
-        }
     }
 }
 

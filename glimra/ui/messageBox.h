@@ -7,19 +7,23 @@
 
 namespace glimra::ui {
 
+class MessageText;
 class PushButton;
+class ScrollView;
 
 /**
- * A fixed 400 × 180 dialog with a word-wrapped message and one to three
- * buttons, centred on its parent. showModal runs one and returns the chosen
- * button: 1 for OK or Yes, 2 for No, 0 for Cancel or a closed box.
+ * A dialog 400 wide with a word-wrapped message and one to three buttons,
+ * centred on its parent. It is 180 high, or as high as its text needs, up to
+ * its display's height; a text taller than that scrolls. showModal runs one
+ * and returns the chosen button: 1 for OK or Yes, 2 for No, 0 for Cancel or a
+ * closed box.
  */
 class MessageBox : public Dialog {
 public:
     enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };
 
     static constexpr int boxWidth = 400;
-    static constexpr int boxHeight = 180;
+    static constexpr int boxHeight = 180; // the least height
 
     MessageBox(Window* parent, const std::string& title, const std::string& text, Buttons buttons);
     ~MessageBox() override;
@@ -28,16 +32,20 @@ public:
 
     const std::string& text() const { return m_text; }
     const std::vector<PushButton*>& buttons() const { return m_buttons; }
-
-protected:
-    void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    /** The wrapped text. */
+    MessageText* messageText() const { return m_messageText; }
+    /** The view the text scrolls in when it is taller than its area; null otherwise. */
+    ScrollView* textScrollView() const { return m_scrollView; }
 
 private:
-    static Rect placement(const Window* parent);
+    static Rect placement(const Window* parent, const std::string& text);
+    void setupText();
     void setupButtons(Buttons buttons);
 
     std::string m_text;
     std::vector<PushButton*> m_buttons; // children of the box
+    MessageText* m_messageText = nullptr; // a child, or the scroll view's content
+    ScrollView* m_scrollView = nullptr;   // a child
 };
 
 } // namespace glimra::ui

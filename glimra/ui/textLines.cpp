@@ -19,4 +19,32 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
+std::string printableLine(std::string_view line)
+{
+    std::string shown;
+    shown.reserve(line.size());
+    int column = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte == '\t') {
+            const int spaces = tabStopColumns - column % tabStopColumns;
+            shown.append(std::size_t(spaces), ' ');
+            column += spaces;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7f)
+            continue;
+        // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+        if (byte == 0xc2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9f
+            && static_cast<unsigned char>(line[i + 1]) >= 0x80) {
+            ++i;
+            continue;
+        }
+        shown.push_back(char(byte));
+        if ((byte & 0xc0) != 0x80)
+            ++column; // a lead byte or ASCII starts a code point
+    }
+    return shown;
+}
+
 } // namespace glimra::ui

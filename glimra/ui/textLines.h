@@ -14,4 +14,14 @@ namespace glimra::ui {
  */
 std::vector<std::string> splitLines(std::string_view text);
 
+/** Columns between tab stops when a tab is expanded for display. */
+inline constexpr int tabStopColumns = 4;
+
+/**
+ * One line as it is displayed: each tab becomes the spaces up to the next tab
+ * stop (counting code points as columns), and every other control character
+ * (C0, DEL, C1) is dropped: fonts draw them as boxes.
+ */
+std::string printableLine(std::string_view line);
+
 } // namespace glimra::ui

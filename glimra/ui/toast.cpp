@@ -1,6 +1,7 @@
 #include "glimra/ui/toast.h"
 
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toastStyle.h"
 #include "glimra/ui/uiClock.h"
@@ -9,6 +10,10 @@
 #include <algorithm>
 
 namespace glimra::ui {
+
+namespace {
+constexpr const char* moreLabel = "More";
+} // namespace
 
 Toast::Toast(Window& window, std::uint64_t id, ToastOptions&& options, std::shared_ptr<ToastStyle> style)
     : Widget(Rect {})
@@ -24,8 +29,6 @@ Toast::Toast(Window& window, std::uint64_t id, ToastOptions&& options, std::shar
     setWindowPointer(&window);
     attachToWindow({ &window, true });
     setVisible(true);
-    for (const auto& action : m_actions)
-        m_actionLabels.push_back(action.label);
     updateSize();
 }
 
@@ -36,8 +39,15 @@ void Toast::updateSize()
     if (!m_style)
         return;
     const bool hasIcon = m_icon.isValid();
-    m_lines = m_style->wrapLines(m_message, m_style->textColumnWidth(hasIcon));
-    resize(m_style->measure(m_title, m_message, hasIcon, int(m_actions.size()), m_actionLabels, hasDuration()));
+    const float column = m_style->textColumnWidth(hasIcon);
+    m_lines = m_style->shownLines(m_message, column);
+    m_truncated = m_lines.size() < m_style->wrapLines(m_message, column).size();
+    m_actionLabels.clear();
+    for (const auto& action : m_actions)
+        m_actionLabels.push_back(action.label);
+    if (m_truncated)
+        m_actionLabels.push_back(moreLabel);
+    resize(m_style->measure(m_title, m_message, hasIcon, int(m_actionLabels.size()), m_actionLabels, hasDuration()));
 }
 
 void Toast::moveTo(Point topLeft) { move(topLeft); }
@@ -66,7 +76,7 @@ bool Toast::hitsCloseButton(Point local) const
 
 int Toast::actionAt(Point local) const
 {
-    if (m_actions.empty() || !m_style)
+    if (m_actionLabels.empty() || !m_style)
         return -1;
     const auto rects = m_style->actionRects(float(width()), float(height()), m_actionLabels, hasDuration());
     for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -92,6 +102,14 @@ void Toast::setHoveredAction(int index)
     update();
 }
 
+void Toast::setHiddenCount(int count)
+{
+    if (count == m_hiddenCount)
+        return;
+    m_hiddenCount = count;
+    update();
+}
+
 void Toast::themeChanged()
 {
     m_style = currentTheme()->toastStyle();
@@ -106,6 +124,18 @@ void Toast::paint(gfx::Canvas* canvas, const Rect&)
         m_closeHovered, m_hoveredAction);
     if (m_icon.isValid())
         m_icon.draw(canvas, m_style->iconRect(float(height()), hasDuration()));
+    if (m_hiddenCount > 0)
+        paintHiddenCount(canvas);
+}
+
+void Toast::paintHiddenCount(gfx::Canvas* canvas) const
+{
+    // In the title row, right-aligned before the close cross.
+    const std::string text = "+" + std::to_string(m_hiddenCount) + " more";
+    const Rect close = m_style->closeButtonRect(float(width()), float(height()));
+    const float x = float(close.left) - 8 - textAdvance(text, m_style->actionFont);
+    const gfx::FontMetrics title = fontMetrics(m_style->titleFont);
+    drawText(canvas, text, m_style->actionFont, x, m_style->padding - title.ascent, m_style->messageColor);
 }
 
 } // namespace glimra::ui

@@ -30,7 +30,15 @@ public:
     const std::vector<ToastAction>& actions() const { return m_actions; }
     std::int64_t durationMs() const { return m_durationMs; }
     bool hasDuration() const { return m_durationMs > 0; }
+    /** The lines shown of the message (ToastStyle::shownLines). */
     const std::vector<std::string>& lines() const { return m_lines; }
+    /** True when lines() leaves part of the message out; the "More" button after the actions shows it whole. */
+    bool isTruncated() const { return m_truncated; }
+    /** The index of the "More" button among the buttons (after the actions); −1 without one. */
+    int moreButtonIndex() const { return m_truncated ? int(m_actions.size()) : -1; }
+    /** How many older toasts the toaster holds back for want of room; shown as "+N more". */
+    int hiddenCount() const { return m_hiddenCount; }
+    void setHiddenCount(int count);
     const std::shared_ptr<ToastStyle>& style() const { return m_style; }
 
     /** Wraps the message and sizes the toast, keeping its top-left corner. */
@@ -40,7 +48,7 @@ public:
     float remainingFraction() const;
     bool isExpired() const;
     bool hitsCloseButton(Point local) const;
-    /** The action button under a local point, or −1. */
+    /** The button (an action, or "More") under a local point, or −1. */
     int actionAt(Point local) const;
     void setCloseHovered(bool hovered);
     void setHoveredAction(int index);
@@ -55,6 +63,7 @@ protected:
 
 private:
     std::int64_t elapsedMs() const;
+    void paintHiddenCount(gfx::Canvas* canvas) const;
 
     std::uint64_t m_id;
     std::string m_title;
@@ -66,6 +75,8 @@ private:
     std::vector<std::string> m_lines;
     std::vector<std::string> m_actionLabels;
     std::chrono::steady_clock::time_point m_shownAt;
+    bool m_truncated = false;
+    int m_hiddenCount = 0;
     bool m_closeHovered = false;
     int m_hoveredAction = -1;
 };

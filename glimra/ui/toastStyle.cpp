@@ -1,8 +1,8 @@
 #include "glimra/ui/toastStyle.h"
 
 #include "glimra/ui/styleSupport.h"
-#include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
+#include "glimra/ui/textWrap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,63 +11,26 @@ namespace glimra::ui {
 
 using namespace styleSupport;
 
-namespace {
-
-std::size_t characterLength(std::string_view text, std::size_t pos)
-{
-    auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC0 && lead <= 0xDF ? 2 : 1;
-    return std::min(length, text.size() - pos);
-}
-
-// Breaks one paragraph that does not fit.
-void wrapParagraph(std::string_view rest, float maxWidth, const TextMeasurer& measure, std::vector<std::string>& lines)
-{
-    while (!rest.empty()) {
-        if (measure.advance(rest) <= maxWidth) {
-            lines.emplace_back(rest);
-            return;
-        }
-        std::size_t candidate = std::string_view::npos;
-        for (std::size_t space = rest.find(' '); space != std::string_view::npos; space = rest.find(' ', space + 1)) {
-            if (measure.advance(rest.substr(0, space)) > maxWidth)
-                break;
-            candidate = space;
-        }
-        if (candidate != std::string_view::npos) {
-            lines.emplace_back(rest.substr(0, candidate));
-            rest.remove_prefix(candidate + 1);
-            continue;
-        }
-        // A word wider than the line: break it at whole characters, one at least.
-        std::size_t end = characterLength(rest, 0);
-        float width = measure.advance(rest.substr(0, end));
-        while (end < rest.size()) {
-            std::size_t next = end + characterLength(rest, end);
-            width += measure.advance(rest.substr(end, next - end));
-            if (width > maxWidth)
-                break;
-            end = next;
-        }
-        lines.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(end);
-    }
-}
-
-} // namespace
-
 std::vector<std::string> ToastStyle::wrapLines(const std::string& text, float maxWidth) const
 {
-    std::vector<std::string> lines;
-    if (text.empty())
+    return wrapText(text, maxWidth, TextMeasurer(messageFont));
+}
+
+std::vector<std::string> ToastStyle::shownLines(const std::string& message, float maxWidth) const
+{
+    std::vector<std::string> lines = wrapLines(message, maxWidth);
+    if (maxMessageLines < 1 || lines.size() <= std::size_t(maxMessageLines))
         return lines;
+    lines.resize(std::size_t(maxMessageLines));
     TextMeasurer measure(messageFont);
-    for (const std::string& paragraph : splitLines(text)) {
-        if (paragraph.empty() || measure.advance(paragraph) <= maxWidth)
-            lines.push_back(paragraph);
-        else
-            wrapParagraph(paragraph, maxWidth, measure, lines);
+    std::string& last = lines.back();
+    while (!last.empty() && measure.advance(last + "…") > maxWidth) {
+        std::size_t cut = last.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xc0) == 0x80)
+            --cut; // back to the code point's first byte
+        last.resize(cut);
     }
+    last += "…";
     return lines;
 }
 
@@ -85,7 +48,7 @@ Size ToastStyle::measure(const std::string&, const std::string& message, bool ha
     if (!message.empty()) {
         gfx::FontMetrics m = fontMetrics(messageFont);
         float lineHeight = m.descent - m.ascent + m.leading;
-        content += titleSpacing + float(wrapLines(message, textColumnWidth(hasIcon)).size()) * lineHeight;
+        content += titleSpacing + float(shownLines(message, textColumnWidth(hasIcon)).size()) * lineHeight;
     }
     if (hasIcon)
         content = std::max(content, iconSize);

@@ -48,6 +48,7 @@ public:
     float progressHeight = 3;
     float iconSize = 20;
     float iconSpacing = 8;
+    int maxMessageLines = 4; // a longer message ends in an ellipsis, and a "More" button shows it whole
 
     static constexpr float actionHeight = 28;
 
@@ -76,15 +77,16 @@ public:
     }
     virtual ~ToastStyle() = default;
 
-    /**
-     * The message broken into lines no wider than maxWidth in messageFont: at
-     * line feeds, then at the last space that fits, else inside a word at whole
-     * characters (at least one character per line). Empty text gives no lines.
-     */
+    /** The message broken into lines no wider than maxWidth in messageFont (wrapText). */
     std::vector<std::string> wrapLines(const std::string& text, float maxWidth) const;
     /** The width of the message column. */
     float textColumnWidth(bool hasIcon) const;
-    /** The toast's size; title and labels do not change it. */
+    /**
+     * The lines a toast shows of its message: wrapLines, at most
+     * maxMessageLines; when more were cut off the last ends in an ellipsis.
+     */
+    std::vector<std::string> shownLines(const std::string& message, float maxWidth) const;
+    /** The toast's size, showing shownLines of the message; title and labels do not change it. */
     Size measure(const std::string& title, const std::string& message, bool hasIcon, int actionCount,
         const std::vector<std::string>& actionLabels, bool hasProgress) const;
     Rect closeButtonRect(float width, float height) const;

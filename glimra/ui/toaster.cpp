@@ -1,6 +1,7 @@
 #include "glimra/ui/toaster.h"
 
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/messageBox.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toastStyle.h"
@@ -90,7 +91,7 @@ std::vector<Rect> Toaster::controlAreas(int stackHeight) const
     return areas;
 }
 
-int Toaster::clearEdge(int stackHeight, const ToastStyle& style) const
+std::optional<int> Toaster::clearEdge(int stackHeight, const ToastStyle& style) const
 {
     const bool left = m_corner == BottomLeft || m_corner == TopLeft;
     const bool bottom = m_corner == BottomRight || m_corner == BottomLeft;
@@ -102,7 +103,7 @@ int Toaster::clearEdge(int stackHeight, const ToastStyle& style) const
         const Rect stack = bottom ? Rect { x, edge - stackHeight, x + int(style.width), edge }
                                   : Rect { x, edge, x + int(style.width), edge + stackHeight };
         if (stack.top < margin || stack.bottom > m_window.height() - margin)
-            return corner; // no clear place: the corner, as without controls
+            return std::nullopt;
         int next = edge;
         for (const Rect& area : areas) {
             if (area.intersects(stack))
@@ -112,6 +113,14 @@ int Toaster::clearEdge(int stackHeight, const ToastStyle& style) const
             return edge;
         edge = next;
     }
+}
+
+int Toaster::stackHeight(std::size_t firstShown, const ToastStyle& style) const
+{
+    int height = 0;
+    for (std::size_t i = firstShown; i < m_toasts.size(); ++i)
+        height += m_toasts[i]->height();
+    return height + int(style.spacing * float(m_toasts.size() - firstShown - 1));
 }
 
 void Toaster::layoutToasts()
@@ -124,19 +133,36 @@ void Toaster::layoutToasts()
     const bool left = m_corner == BottomLeft || m_corner == TopLeft;
     const bool bottom = m_corner == BottomRight || m_corner == BottomLeft;
     const float x = left ? style->margin : float(m_window.width()) - style->margin - style->width;
-    int stackHeight = 0;
-    for (const auto& toast : m_toasts)
-        stackHeight += toast->height();
-    stackHeight += int(style->spacing * float(m_toasts.size() - 1));
-    float y = float(clearEdge(stackHeight, *style));
-    for (const auto& toast : m_toasts) {
-        const float h = float(toast->height());
-        const Rect old = toast->geometry();
-        toast->moveTo({ int(x), int(bottom ? y - h : y) });
-        if (old != toast->geometry()) {
+    // As many of the newest toasts as a clear place takes; the older ones wait
+    // for room. When not even the newest has one, it shows in the corner.
+    std::size_t firstShown = m_toasts.size() - 1;
+    std::optional<int> edge;
+    for (std::size_t first = 0; first < m_toasts.size(); ++first) {
+        if ((edge = clearEdge(stackHeight(first, *style), *style))) {
+            firstShown = first;
+            break;
+        }
+    }
+    const int margin = int(style->margin);
+    float y = float(edge.value_or(bottom ? m_window.height() - margin : margin));
+    for (std::size_t i = 0; i < m_toasts.size(); ++i) {
+        Toast& toast = *m_toasts[i];
+        const Rect old = toast.isVisible() ? toast.geometry() : Rect {};
+        toast.setVisible(i >= firstShown);
+        toast.setHiddenCount(i == firstShown ? int(firstShown) : 0);
+        if (i < firstShown) {
             if (!old.isEmpty())
                 m_window.update(old);
-            m_window.update(toast->geometry());
+            if (m_hoveredToast == &toast)
+                m_hoveredToast = nullptr;
+            continue;
+        }
+        const float h = float(toast.height());
+        toast.moveTo({ int(x), int(bottom ? y - h : y) });
+        if (old != toast.geometry()) {
+            if (!old.isEmpty())
+                m_window.update(old);
+            m_window.update(toast.geometry());
         }
         y += bottom ? -(h + style->spacing) : h + style->spacing;
     }
@@ -189,7 +215,7 @@ void Toaster::paint(gfx::Canvas* canvas, const Rect& dirty)
     for (std::size_t i = 0; i < m_toasts.size(); ++i) {
         Toast* toast = m_toasts[i].get();
         const Rect& area = toast->geometry();
-        if (!dirty.meets(area)) // touching edges count
+        if (!toast->isVisible() || !dirty.meets(area)) // touching edges count
             continue;
         toast->render(canvas, dirty.intersected(area).translated(Point {} - area.topLeft()));
     }
@@ -198,7 +224,7 @@ void Toaster::paint(gfx::Canvas* canvas, const Rect& dirty)
 Toast* Toaster::toastAt(Point point, Point& local) const
 {
     for (auto it = m_toasts.rbegin(); it != m_toasts.rend(); ++it) {
-        if ((*it)->geometry().contains(point)) {
+        if ((*it)->isVisible() && (*it)->geometry().contains(point)) {
             local = point - (*it)->geometry().topLeft();
             return it->get();
         }
@@ -208,7 +234,8 @@ Toast* Toaster::toastAt(Point point, Point& local) const
 
 bool Toaster::contains(Point point) const
 {
-    return std::any_of(m_toasts.begin(), m_toasts.end(), [point](const auto& t) { return t->geometry().contains(point); });
+    return std::any_of(m_toasts.begin(), m_toasts.end(),
+        [point](const auto& t) { return t->isVisible() && t->geometry().contains(point); });
 }
 
 bool Toaster::mousePress(Point point, MouseButton button, KeyModifier)
@@ -243,6 +270,10 @@ bool Toaster::mouseRelease(Point point, MouseButton button, KeyModifier)
     if (part < 0 || pressed->actionAt(local) != part)
         return true;
     const std::uint64_t id = pressed->id();
+    if (part == pressed->moreButtonIndex()) {
+        showWhole(*pressed);
+        return true;
+    }
     // A copy: the callback may clear the toaster and with it this toast.
     const auto callback = std::size_t(part) < pressed->actions().size() ? pressed->actions()[std::size_t(part)].callback
                                                                         : std::function<void()> {};
@@ -250,6 +281,16 @@ bool Toaster::mouseRelease(Point point, MouseButton button, KeyModifier)
         callback();
     dismiss(id); // by id: nothing when the callback already removed it
     return true;
+}
+
+void Toaster::showWhole(const Toast& toast)
+{
+    // Copies: the toast may expire, and the window's toaster clear, while the box is up.
+    const std::uint64_t id = toast.id();
+    const std::string title = toast.title();
+    const std::string message = toast.message();
+    dismiss(id);
+    MessageBox::showModal(&m_window, title, message, MessageBox::Buttons::Ok);
 }
 
 bool Toaster::mouseMove(Point point)

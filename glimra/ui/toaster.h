@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glimra::gfx {
@@ -26,13 +27,17 @@ class Window;
  *
  *     window->toaster().show({ .title = "Pushed", .message = "main → origin", .durationMs = 4000 });
  *
- * The oldest toast sits in the corner, newer ones stack away from it. The
- * stack hides no control: when it would cover one of the window's Tab stops
- * no taller than itself (a button, a field, a toggle), it moves up (down from
- * a top corner) until it covers none, and stays in the corner when no such
- * place exists. Taller stops (lists, trees, tables) may lose a few rows
- * under it. The place is found again on every 33 ms tick, so the stack
- * follows the page below; toasts with a duration expire on that tick.
+ * The oldest toast sits in the corner, newer ones stack away from it. A
+ * toast shows a few lines of its message; a longer one ends in an ellipsis
+ * and a "More" button that shows it whole in a message box. The stack hides
+ * no control: when it would cover one of the window's Tab stops no taller
+ * than itself (a button, a field, a toggle), it moves up (down from a top
+ * corner) until it covers none. When no such place exists, the oldest toasts
+ * wait, hidden, until there is room, and the oldest shown one tells how many
+ * ("+2 more"); only when not even the newest has a place does it show in the
+ * corner. Taller stops (lists, trees, tables) may lose a few rows under it.
+ * The place is found again on every 33 ms tick, so the stack follows the page
+ * below; toasts with a duration expire on that tick, hidden ones too.
  *
  * The window asks the toaster first about every mouse press, release and
  * move (window coordinates); a press on a toast, with any button, never
@@ -70,7 +75,11 @@ private:
     /** The shown areas of the Tab stops no taller than the stack. */
     std::vector<Rect> controlAreas(int stackHeight) const;
     /** The stack's outer edge (its bottom, or its top at a top corner) nearest the corner that leaves every control clear. */
-    int clearEdge(int stackHeight, const ToastStyle& style) const;
+    std::optional<int> clearEdge(int stackHeight, const ToastStyle& style) const;
+    /** The height of the stack of the toasts from `firstShown` on. */
+    int stackHeight(std::size_t firstShown, const ToastStyle& style) const;
+    /** Dismisses the toast and shows its whole message in a message box on the window. */
+    void showWhole(const Toast& toast);
     void removeToast(std::uint64_t id);
     Toast* toastAt(Point point, Point& local) const;
     void startTimerIfNeeded();

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -76,13 +77,26 @@ private:
     std::size_t m_expected;
 };
 
+// Turns the event loop until `done` holds; false after 30 s.
+bool turnLoopUntil(Application& app, const std::function<bool()>& done)
+{
+    Timer poll(10ms);
+    poll.onExpired().connect([&] {
+        if (done())
+            app.exitModalLoop(1);
+    });
+    Timer guard(30s);
+    guard.onExpired().connect([&] { app.exitModalLoop(0); });
+    return done() || app.runModalLoop(nullptr) == 1;
+}
+
 } // namespace
 
 namespace {
 // The SDL platform of a test, taken down while its X server still runs.
 struct SdlOnXvfb {
-    SdlOnXvfb()
-        : x(sandbox.root())
+    explicit SdlOnXvfb(std::string screen = "1280x800x24")
+        : x(sandbox.root(), std::move(screen))
     {
         environment.set("DISPLAY", x.display());
         sdl::installPlatform();
@@ -154,6 +168,42 @@ TEST(SdlBackend, KeysTypedAfterADialogClosesReachItsOwner)
     guard.onExpired().connect([&] { app.quit(); });
     ASSERT_TRUE(app.exec().has_value());
     EXPECT_EQ(log, std::vector<std::string> { "32 0 'a'" });
+}
+
+TEST(SdlBackend, ADialogIsCentredOnItsMovedOwnerAndKeptOnTheDisplay)
+{
+    // No window manager: windows stay where the client puts them.
+    SdlOnXvfb display("1440x900x24");
+    auto& x = display.x;
+    SdlApplication app;
+    EXPECT_EQ(app.displayBoundsAt({ 700, 400 }), (Rect { 0, 0, 1440, 900 }));
+
+    struct Case {
+        Rect owner;
+        std::string dialogAt;
+    };
+    const Case cases[] = {
+        { { 180, 112, 1260, 787 }, "440,100" }, // the default window: the dialog's title stays on the screen
+        { { 800, 600, 1400, 900 }, "820,200" }, // low on the screen: moved up to end at its bottom
+    };
+    Window owner({ 0, 0, 300, 200 }, "owner");
+    owner.setVisible(true);
+    ASSERT_TRUE(x.waitForWindow("^owner$"));
+    for (const auto& c : cases) {
+        owner.setGeometry(c.owner);
+        EXPECT_EQ(owner.geometry().topLeft(), c.owner.topLeft()) << "the move is known to the window at once";
+        ASSERT_TRUE(turnLoopUntil(app, [&] { return owner.geometry() == c.owner; })); // the new size comes as an event
+
+        Dialog dialog(&owner, Dialog::centredOn(&owner, { 560, 700 }), "placed");
+        std::string shownAt;
+        app.post([&] {
+            if (auto id = x.waitForWindow("^placed$"))
+                shownAt = x.windowPosition(*id);
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_EQ(shownAt, c.dialogAt);
+    }
 }
 
 TEST(SdlBackend, ClipboardRoundTripsUtf8Text)

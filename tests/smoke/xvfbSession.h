@@ -111,6 +111,17 @@ public:
         return found.out.substr(0, found.out.find('\n'));
     }
 
+    /** The window's top-left corner on the screen, as the X server has it ("x,y"); empty when it cannot be read. */
+    std::string windowPosition(const std::string& window)
+    {
+        const auto shell = run({ "xdotool", "getwindowgeometry", "--shell", window });
+        const auto value = [&](const std::string& name) {
+            const auto at = shell.out.find(name + "=");
+            return at == std::string::npos ? std::string() : shell.out.substr(at + name.size() + 1, shell.out.find('\n', at) - at - name.size() - 1);
+        };
+        return shell.exitCode == 0 ? value("X") + "," + value("Y") : std::string();
+    }
+
     /** Focuses the window and types the keys through XTEST ("alt+F4"). */
     bool pressKeys(const std::string& window, const std::string& keys)
     {

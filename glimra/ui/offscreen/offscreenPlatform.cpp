@@ -2,6 +2,7 @@
 
 #include "glimra/ui/offscreen/memoryClipboard.h"
 #include "glimra/ui/offscreen/offscreenWindow.h"
+#include "glimra/ui/displayBounds.h"
 
 #include <cctype>
 #include <stdexcept>
@@ -25,6 +26,14 @@ std::unique_ptr<Window::Impl> OffscreenPlatform::makeWindow(Window& owner, const
     Window::Impl::Callbacks callbacks)
 {
     return std::make_unique<OffscreenWindow>(*this, owner, rect, title, std::move(callbacks));
+}
+
+Rect OffscreenPlatform::displayBoundsAt(Point screenPoint) { return displayNearest(m_displays, screenPoint); }
+
+void OffscreenPlatform::setDisplays(std::vector<Rect> displays)
+{
+    if (!displays.empty())
+        m_displays = std::move(displays);
 }
 
 bool OffscreenPlatform::showSimpleMessageBox(const std::string& title, const std::string& text)

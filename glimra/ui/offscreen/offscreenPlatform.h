@@ -17,6 +17,8 @@
 //   does not, so a test's new window starts without a focus widget.
 //   pressKey types on the keyboard; OffscreenWindow::pressKey reaches its own
 //   window whoever has the focus.
+// - Windows have screen positions, and the screen is made of displays: one,
+//   1920 x 1080 at the origin, unless a test lays out others (setDisplays).
 
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/dragSession.h"
@@ -40,7 +42,8 @@ public:
     ~OffscreenPlatform() override;
 
     ColorMode systemColorMode() override { return m_systemColorMode; }
-    Size primaryScreenSize() override { return m_screenSize; }
+    Size primaryScreenSize() override { return m_displays.front().size(); }
+    Rect displayBoundsAt(Point screenPoint) override;
     std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
         Window::Impl::Callbacks callbacks) override;
     TimerManager::TimePoint now() const override { return m_now; }
@@ -55,7 +58,16 @@ public:
     /** Every simple message box shown, oldest first; each counts as closed at once. */
     const std::vector<SimpleMessageBox>& shownMessageBoxes() const { return m_messageBoxes; }
     void setSystemColorMode(ColorMode mode) { m_systemColorMode = mode; }
-    void setPrimaryScreenSize(Size size) { m_screenSize = size; }
+    /** Resizes the primary display, the first one, keeping its corner. */
+    void setPrimaryScreenSize(Size size) { m_displays.front() = Rect::fromPointSize(m_displays.front().topLeft(), size); }
+    /** The displays in screen coordinates, the primary first; an empty list keeps the ones there are. */
+    void setDisplays(std::vector<Rect> displays);
+    /**
+     * Takes back the quit that closing an ownerless window asks for, which
+     * would end every later loop, modal ones too, at once: for a test that
+     * closes its main window and makes another.
+     */
+    void forgetQuit() { dropQuitRequest(); }
     /** Moves the virtual clock forward, firing each timer at each deadline it passes. */
     void advanceClock(std::chrono::milliseconds duration);
     /** Runs posted callables until none is left, then paints every dirty window. */
@@ -89,7 +101,7 @@ protected:
 private:
     TimerManager::TimePoint m_now;
     ColorMode m_systemColorMode = ColorMode::Light;
-    Size m_screenSize { 1920, 1080 };
+    std::vector<Rect> m_displays { Rect { 0, 0, 1920, 1080 } }; // never empty
     std::vector<SimpleMessageBox> m_messageBoxes;
     OffscreenWindow* m_inputFocus = nullptr;
     std::unique_ptr<DragSession> m_drag;

@@ -1,5 +1,7 @@
 #include "glimra/ui/sdl/sdlPlatform.h"
 
+#include "glimra/ui/displayBounds.h"
+
 #include "glimra/common/logging.h"
 #include "glimra/ui/dragSession.h"
 #include "glimra/ui/errorCode.h"
@@ -170,6 +172,18 @@ Size SdlPlatform::primaryScreenSize()
     if (SDL_GetDisplayBounds(0, &bounds) != 0)
         return {};
     return { bounds.w, bounds.h };
+}
+
+Rect SdlPlatform::displayBoundsAt(Point screenPoint)
+{
+    ensureVideo();
+    std::vector<Rect> displays;
+    for (int i = 0, count = SDL_GetNumVideoDisplays(); i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayUsableBounds(i, &bounds) == 0 || SDL_GetDisplayBounds(i, &bounds) == 0)
+            displays.push_back(Rect::fromXYWH(bounds.x, bounds.y, bounds.w, bounds.h));
+    }
+    return displayNearest(displays, screenPoint);
 }
 
 bool SdlPlatform::showSimpleMessageBox(const std::string& title, const std::string& text)

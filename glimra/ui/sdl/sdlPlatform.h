@@ -38,6 +38,7 @@ public:
     /** VANTOR_COLOR_MODE ("dark" or "light"), else the desktop's colour scheme when it can be read, else light. */
     ColorMode systemColorMode() override;
     Size primaryScreenSize() override;
+    Rect displayBoundsAt(Point screenPoint) override;
     void setApplicationName(const std::string& name) override;
     /** SDL's own box, which works before SDL is started; none without a display named in the environment. */
     bool showSimpleMessageBox(const std::string& title, const std::string& text) override;

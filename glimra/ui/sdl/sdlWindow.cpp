@@ -102,9 +102,18 @@ void SdlWindow::setGeometry(const Rect& rect)
 {
     if (!m_window)
         return;
-    // The window events that follow bring the framework window up to date.
+    // The window events that follow bring the framework window's size up to
+    // date, not its position: SDL records the new position before the X
+    // server confirms it and then drops the move event as no change.
     SDL_SetWindowPosition(m_window, rect.left, rect.top);
     SDL_SetWindowSize(m_window, std::max(rect.width(), 1), std::max(rect.height(), 1));
+    int x = rect.left;
+    int y = rect.top;
+    SDL_GetWindowPosition(m_window, &x, &y);
+    if (Point topLeft { x, y }; topLeft != this->rect().topLeft()) {
+        setRectPosition(topLeft);
+        callbacks().moved(topLeft);
+    }
 }
 
 void SdlWindow::setOwner(Window::Impl* owner)

@@ -9,6 +9,7 @@
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -83,6 +84,49 @@ TEST_F(ChangesPageToastTest, TheCommitToastLeavesTheCommitCardFreeForTheNextComm
     EXPECT_EQ(sandbox.git(repo, { "log", "--format=%s" }), "Add more notes\nChange the title\nnotes\nfirst\n");
 }
 
+TEST_F(ChangesPageToastTest, LongFailuresLeaveTheCommitCardUncovered)
+{
+    // The default window of a 1440 x 900 screen, and a remote at a long path that is not there.
+    window->setGeometry({ 180, 112, 1260, 787 });
+    const fs::path repo = makeProject("project");
+    fs::path remote = sandbox.path("remotes");
+    for (int i = 0; i < 6; ++i)
+        remote /= "a-rather-long-folder-name-" + std::to_string(i);
+    sandbox.git(repo, { "remote", "add", "origin", (remote / "origin.git").string() });
+    openOnChanges(repo);
+    ASSERT_EQ(cardControls().size(), 3u);
+
+    const auto failuresShown = [&](std::size_t count) {
+        return runUntil([&] {
+            const auto& tasks = window->taskRegistry().tasks();
+            return window->toaster().toasts().size() == count
+                   && std::ranges::none_of(tasks, [](const auto& t) { return t.status == vantor::desktop::TaskStatus::running; });
+        });
+    };
+    menuItem("Repository", "Fetch")->trigger();
+    ASSERT_TRUE(failuresShown(1));
+    menuItem("Repository", "Push")->trigger();
+    ASSERT_TRUE(failuresShown(2));
+    advance(40); // a tick of the toaster
+
+    std::size_t shown = 0;
+    for (const auto& toast : window->toaster().toasts()) {
+        EXPECT_TRUE(toast->isTruncated() || toast->lines().size() <= 4u) << toast->message();
+        if (!toast->isVisible())
+            continue;
+        ++shown;
+        for (glimra::ui::Widget* control : cardControls())
+            EXPECT_FALSE(toast->geometry().intersects(windowRect(*control))) << toast->title();
+    }
+    EXPECT_GE(shown, 1u);
+    for (glimra::ui::Widget* control : cardControls())
+        EXPECT_FALSE(window->toaster().contains(centreOf(*control)));
+
+    // The card still works under the failures.
+    commitThroughTheCard("Change the title");
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
+}
+
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
 {
     const fs::path directory = fs::current_path() / "pictures";
@@ -97,6 +141,22 @@ TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
         app.offscreen().processPending();
         const auto written = app.offscreen().writePictures(directory, std::string("changesPage-toast-") + (dark ? "dark" : "light"));
         EXPECT_FALSE(written.empty());
+
+        // Two failures in git's many words, on the default window.
+        makeWindowInTheme(dark);
+        window->setGeometry({ 180, 112, 1260, 787 });
+        const fs::path failing = makeProject(dark ? "dark-failing" : "light-failing");
+        sandbox.git(failing, { "remote", "add", "origin", (sandbox.path("remotes") / "a-rather-long-folder-name" / "at" / "a-long-path" / "origin.git").string() });
+        openOnChanges(failing);
+        menuItem("Repository", "Fetch")->trigger();
+        ASSERT_TRUE(runUntil([&] { return window->toaster().toasts().size() == 1; }));
+        waitForPage();
+        menuItem("Repository", "Push")->trigger();
+        ASSERT_TRUE(runUntil([&] { return window->toaster().toasts().size() == 2; }));
+        waitForPage();
+        advance(40);
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("changesPage-failures-") + (dark ? "dark" : "light")).empty());
     }
 }
 

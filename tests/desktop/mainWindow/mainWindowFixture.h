@@ -59,7 +59,10 @@ protected:
 
     void makeWindow()
     {
-        window.reset();
+        if (window) {
+            window.reset();
+            app.offscreen().forgetQuit(); // the next window's dialogs run their loops
+        }
         window = std::make_unique<vantor::desktop::MainWindow>(
             pool.poolExecutor(), [this] { return pool.nextExecutor(); },
             boost::asio::any_io_executor(uiContext.executor()), settings.get());

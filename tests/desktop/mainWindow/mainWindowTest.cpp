@@ -17,8 +17,13 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/startPages/openRepositoryPage.h"
 #include "foundation/sqliteConnection.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/menuBarWidget.h"
+#include "glimra/ui/messageText.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 
@@ -172,6 +177,54 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
     window->tryOpenRepository(sandbox.path("missing"));
     EXPECT_EQ(asked, "Could Not Open Repository");
     EXPECT_EQ(window->title(), "Vantor — project");
+}
+
+TEST_F(MainWindowTest, TheCouldNotOpenBoxShowsTheWholePathAndItsQuestionOnTheWindow)
+{
+    // The default window of a 1440 x 900 screen; light and dark pictures of the box.
+    app.offscreen().setPrimaryScreenSize({ 1440, 900 });
+    fs::path missing = sandbox.path("projects");
+    for (int i = 0; i < 6; ++i)
+        missing /= "a-folder-with-a-rather-long-name-" + std::to_string(i);
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        window->setGeometry({ 180, 112, 1260, 787 });
+        std::vector<std::string> lines;
+        std::vector<std::string> labels;
+        glimra::ui::Rect box;
+        int textBottom = 0;
+        int buttonsTop = 0;
+        app.post([&] {
+            auto* shown = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(shown, nullptr);
+            box = shown->geometry();
+            lines = shown->messageText()->lines();
+            const glimra::ui::Widget* text = shown->textScrollView() ? static_cast<glimra::ui::Widget*>(shown->textScrollView())
+                                                                      : shown->messageText();
+            textBottom = text->windowPosition().y + text->height();
+            buttonsTop = shown->buttons().front()->geometry().top;
+            for (const auto* button : shown->buttons())
+                labels.push_back(button->text());
+            app.offscreen().processPending();
+            app.offscreen().writePictures(fs::current_path() / "pictures", std::string("couldNotOpen-") + (dark ? "dark" : "light"));
+            shown->done(2); // No: the entry stays
+        });
+        window->tryOpenRepository(missing);
+
+        EXPECT_EQ(labels, (std::vector<std::string> { "Yes", "No" }));
+        EXPECT_EQ(box.left, 180 + (1080 - 400) / 2) << "centred on the window where it is on the screen";
+        EXPECT_EQ(box.top, 112 + (675 - box.height()) / 2);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Would you like to remove it from the list?");
+        EXPECT_LE(textBottom, buttonsTop) << "the question shows above its buttons";
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(glimra::ui::textAdvance(line, glimra::ui::Font("", 400, 0, 14)), 340.0f) << line;
+            joined += line;
+        }
+        EXPECT_NE(joined.find(missing.string()), std::string::npos) << "the path is shown whole, broken at folders";
+    }
 }
 
 TEST_F(MainWindowTest, ABrokenUserConfigurationIsShownInGitsOwnWordsNotAsABareRepository)

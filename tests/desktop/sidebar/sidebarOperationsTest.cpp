@@ -14,9 +14,13 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/toast.h"
+#include "glimra/ui/toastStyle.h"
+#include "glimra/ui/toaster.h"
 #include "tests/support/authHttpServer.h"
 #include "tests/support/logCapture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -589,5 +593,49 @@ TEST_F(SidebarOperationsTest, AFailedAuthenticationAsksOnceRetriesAndKeepsThePas
         text << in.rdbuf();
         EXPECT_EQ(text.str().find("s3cret"), std::string::npos) << file.path();
         EXPECT_EQ(text.str().find("wrong-pw"), std::string::npos) << file.path();
+    }
+}
+
+TEST_F(SidebarOperationsTest, ACheckoutThatWouldOverwriteChangesListsGitsIndentedFilesWithoutBoxes)
+{
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-project" : "light-project");
+        sandbox.commitFile(repo, "a.txt", "a\n", "first");
+        sandbox.commitFile(repo, "b.txt", "b\n", "second");
+        sandbox.git(repo, { "checkout", "-q", "-b", "other" });
+        sandbox.commitFile(repo, "a.txt", "other a\n", "a on other");
+        sandbox.commitFile(repo, "b.txt", "other b\n", "b on other");
+        sandbox.checkout(repo, "main");
+        sandbox.writeFile(repo, "a.txt", "local a\n");
+        sandbox.writeFile(repo, "b.txt", "local b\n");
+        open(repo);
+
+        select(item("refs/heads/other"));
+        checkoutKey();
+        EXPECT_EQ(waitForTasks(), TaskStatus::failed);
+        ASSERT_TRUE(runUntil([&] { return !window->toaster().toasts().empty(); }));
+        const glimra::ui::Toast& toast = *window->toaster().toasts().back();
+        ASSERT_NE(toast.message().find("would be overwritten by checkout:\n\ta.txt\n\tb.txt"), std::string::npos)
+            << "git's own words: " << toast.message();
+        const auto printable = [](const std::string& line) {
+            return std::ranges::none_of(line, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+        };
+        for (const std::string& line : toast.lines())
+            EXPECT_TRUE(printable(line)) << line;
+        // The whole message, as its "More" shows it: the files indented to the first tab stop.
+        std::vector<std::string> listed;
+        for (const std::string& line : toast.style()->wrapLines(toast.message(), toast.style()->textColumnWidth(true))) {
+            EXPECT_TRUE(printable(line)) << line;
+            if (line.ends_with(".txt"))
+                listed.push_back(line);
+        }
+        EXPECT_EQ(listed, (std::vector<std::string> { "    a.txt", "    b.txt" }));
+        EXPECT_EQ(sandbox.git(repo, { "symbolic-ref", "HEAD" }), "refs/heads/main\n");
+
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(fs::current_path() / "pictures",
+            std::string("checkoutOverwrite-toast-") + (dark ? "dark" : "light")).empty());
     }
 }

@@ -6,7 +6,10 @@
 
 #include "common/searchPath.h"
 #include "desktop/firstRun/firstRunDialog.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
 #include "tests/support/process.h"
+#include "tests/support/widgetSearch.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <fstream>
@@ -81,6 +84,46 @@ TEST_F(FirstRunTest, RunsTheTenProbesInOrderAndStoresWhatTheyFoundOnContinue)
     EXPECT_TRUE(settings->probeMetadata("global_config_entries_count").has_value());
     EXPECT_TRUE(settings->probeMetadata("ssh_agent_keys_count").has_value());
     EXPECT_TRUE(settings->probeMetadata("gpg_secret_keys_count").has_value());
+}
+
+TEST_F(FirstRunTest, TheDialogSitsOnTheWindowWhollyOnItsDisplayAndScrollsWhenCut)
+{
+    struct Case {
+        const char* what;
+        glimra::ui::Size display;
+        glimra::ui::Rect window;
+        glimra::ui::Rect dialog;
+    };
+    const Case cases[] = {
+        { "the default window of a 1440 x 900 screen", { 1440, 900 }, { 180, 112, 1260, 787 }, { 440, 100, 1000, 800 } },
+        { "a screen lower than the dialog", { 1280, 600 }, { 0, 0, 1280, 600 }, { 360, 0, 920, 600 } },
+    };
+    std::vector<int> probeScrollRanges;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.offscreen().setPrimaryScreenSize(c.display);
+        window->setGeometry(c.window);
+        glimra::ui::Rect placed;
+        int scrollRange = 0;
+        std::vector<glimra::ui::Rect> buttons;
+        runScan([&](FirstRunDialog& dialog) {
+            placed = dialog.geometry();
+            for (auto* view : vantor::testing::allWidgets<glimra::ui::ScrollView>(&dialog))
+                scrollRange = std::max(scrollRange, view->maxScrollY());
+            for (auto* button : vantor::testing::allWidgets<glimra::ui::PushButton>(&dialog)) {
+                if (button->isVisible())
+                    buttons.push_back(glimra::ui::Rect::fromPointSize(button->windowPosition(), button->size()));
+            }
+            dialog.cancel();
+            return true;
+        });
+        EXPECT_EQ(placed, c.dialog);
+        probeScrollRanges.push_back(scrollRange);
+        ASSERT_FALSE(buttons.empty());
+        for (const auto& button : buttons)
+            EXPECT_LE(button.bottom, placed.height()) << "the footer's buttons stay inside";
+    }
+    EXPECT_EQ(probeScrollRanges[1] - probeScrollRanges[0], 100) << "what the cut dialog lacks, its probe list scrolls";
 }
 
 TEST_F(FirstRunTest, CancelStoresWhatWasFoundSoFarAndCompletesTheFirstRun)

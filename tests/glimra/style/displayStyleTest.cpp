@@ -27,7 +27,43 @@ TEST(SplitLines, LineFeedsCarriageReturnsAndTheLastPiece)
         EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
 }
 
+TEST(PrintableLine, TabsReachTheNextStopAndControlCharactersAreDropped)
+{
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "\tREADME.md", "    README.md" }, // git's indented file lists
+        { "ab\tc", "ab  c" },
+        { "abcd\te", "abcd    e" },     // at a stop: a whole stop
+        { "é\tx", "é   x" },             // a code point is one column
+        { "bell\a and\x1b[1m", "bell and[1m" },
+        { "del\x7f|c1\xc2\x85|nbsp\xc2\xa0", "del|c1|nbsp\xc2\xa0" }, // C1 goes, a no-break space stays
+        { "mid\rdle\0", "middle" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printableLine(c.line), c.shown) << c.line;
+}
+
 using DisplayStyles = vantor::test::StyleFixture;
+
+TEST_F(DisplayStyles, LabelDrawsTabsAsSpaceAndNoControlCharacterAsABox)
+{
+    auto style = lightTheme()->labelStyle();
+    const auto picture = [&](const std::string& text) {
+        paintArea(200, 30);
+        style->paint(canvas.get(), { 0, 0, 200, 30 }, text);
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 200; ++x)
+                pixels.push_back(bitmap.pixel(x, y));
+        }
+        return pixels;
+    };
+    EXPECT_EQ(picture("\tfile.txt"), picture("    file.txt"));
+    EXPECT_EQ(picture("a\x01\x1f\x7f" "b"), picture("ab"));
+}
 
 TEST_F(DisplayStyles, LabelCentresItsBlockOfLines)
 {

@@ -4,7 +4,11 @@
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/messageText.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/scrollView.h"
+#include "glimra/ui/font.h"
+#include "glimra/ui/textPainter.h"
 
 #include <functional>
 #include <string>
@@ -129,6 +133,109 @@ TEST_F(DialogTest, MessageBoxesAreCentredOnTheirParent)
     EXPECT_EQ(orphan.geometry(), (Rect { 100, 100, 500, 280 }));
 }
 
+TEST_F(DialogTest, DialogsAreCentredOnTheirOwnerOnTheScreenAndStayOnItsDisplay)
+{
+    // A 1440 x 900 display with a second one, 1920 x 1080, to its right.
+    app.offscreen().setDisplays({ { 0, 0, 1440, 900 }, { 1440, 0, 3360, 1080 } });
+    struct Case {
+        const char* what;
+        Rect owner;
+        Size size;
+        Rect dialog;
+    };
+    const Case cases[] = {
+        { "centred on the owner's place on the screen", { 180, 112, 1260, 787 }, { 560, 500 }, { 440, 199, 1000, 699 } },
+        { "the first-run dialog on the default window", { 180, 112, 1260, 787 }, { 560, 700 }, { 440, 100, 1000, 800 } },
+        { "moved up from the display's bottom", { 200, 700, 600, 900 }, { 400, 300 }, { 200, 600, 600, 900 } },
+        { "moved right from a window partly off the left", { -900, 100, 180, 775 }, { 560, 300 }, { 0, 287, 560, 587 } },
+        { "cut to a display shorter than itself", { 180, 112, 1260, 787 }, { 560, 1000 }, { 440, 0, 1000, 900 } },
+        { "on the display that holds the owner's centre", { 1500, 60, 2580, 735 }, { 400, 200 }, { 1840, 297, 2240, 497 } },
+        { "kept off the neighbour display", { 1000, 100, 1440, 500 }, { 560, 300 }, { 880, 150, 1440, 450 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window owner({ 0, 0, 300, 200 }, "owner");
+        owner.setGeometry(c.owner); // the window manager's move, reported back
+        EXPECT_EQ(owner.geometry(), c.owner);
+        EXPECT_EQ(Dialog::centredOn(&owner, c.size), c.dialog);
+    }
+    Window owner({ 180, 112, 1260, 787 }, "owner");
+    MessageBox box(&owner, "t", "m", MessageBox::Buttons::Ok);
+    EXPECT_EQ(box.geometry(), (Rect { 520, 359, 920, 539 }));
+    EXPECT_EQ(Dialog::centredOn(nullptr, { 400, 200 }), (Rect { 520, 350, 920, 550 })) << "no owner: the primary display";
+}
+
+TEST_F(DialogTest, AMessageTallerThanTheBoxGrowsItToTheDisplayThenScrolls)
+{
+    app.offscreen().setPrimaryScreenSize({ 1440, 900 });
+    Window owner({ 180, 112, 1260, 787 }, "owner");
+    const auto linesOf = [](int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += "Line " + std::to_string(i) + "\n";
+        return text + "Would you like to go on?";
+    };
+    const auto buttonsAtTheBottom = [](const MessageBox& box) {
+        for (const PushButton* button : box.buttons())
+            EXPECT_EQ(button->geometry().bottom, box.height() - 20);
+    };
+
+    MessageBox fits(&owner, "t", linesOf(2), MessageBox::Buttons::YesNo);
+    EXPECT_EQ(fits.height(), MessageBox::boxHeight);
+    buttonsAtTheBottom(fits);
+
+    MessageBox grown(&owner, "t", linesOf(12), MessageBox::Buttons::YesNo);
+    EXPECT_GT(grown.height(), MessageBox::boxHeight);
+    EXPECT_EQ(grown.textScrollView(), nullptr);
+    const Rect text = Rect::fromPointSize(grown.messageText()->windowPosition(), grown.messageText()->size());
+    EXPECT_EQ(grown.messageText()->lines().back(), "Would you like to go on?");
+    EXPECT_LE(text.bottom + 20, grown.buttons().front()->geometry().top) << "the question shows above the buttons";
+    EXPECT_EQ(grown.geometry().top, 112 + (675 - grown.height()) / 2) << "still centred on its owner";
+    buttonsAtTheBottom(grown);
+
+    MessageBox scrolled(&owner, "t", linesOf(200), MessageBox::Buttons::YesNo);
+    EXPECT_EQ(scrolled.geometry().top, 0);
+    EXPECT_EQ(scrolled.geometry().bottom, 900) << "as tall as the display";
+    ASSERT_NE(scrolled.textScrollView(), nullptr);
+    EXPECT_GT(scrolled.textScrollView()->maxScrollY(), 0);
+    EXPECT_LE(scrolled.textScrollView()->geometry().bottom + 20, scrolled.buttons().front()->geometry().top);
+    buttonsAtTheBottom(scrolled);
+}
+
+TEST_F(DialogTest, LongWordsAndPathsBreakWhereTheyMust)
+{
+    const auto linesOf = [&](const std::string& text) {
+        MessageBox box(&window, "t", text, MessageBox::Buttons::Ok);
+        const auto lines = box.messageText()->lines();
+        for (const std::string& line : lines)
+            EXPECT_LE(textAdvance(line, Font("", 400, 0, 14)), 340.0f) << line;
+        return lines;
+    };
+    const auto joined = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line;
+        return all;
+    };
+
+    const std::string word(60, 'W');
+    const auto wordLines = linesOf(word);
+    EXPECT_GT(wordLines.size(), 1u);
+    EXPECT_EQ(joined(wordLines), word) << "a word wider than the box breaks between its characters";
+
+    const std::string path = "/home/someone/projects/with/a/rather/deep/tree/of/folders/that/goes/on/and/on/repository";
+    const auto pathLines = linesOf("The repository at \"" + path + "\" could not be opened.");
+    EXPECT_NE(joined(pathLines).find(path), std::string::npos) << "nothing of the path is lost";
+    for (std::size_t i = 0; i + 1 < pathLines.size(); ++i) {
+        if (pathLines[i].find('/') != std::string::npos && pathLines[i + 1].find('/') != std::string::npos)
+            EXPECT_TRUE(pathLines[i].ends_with("/")) << "a path breaks after a folder: " << pathLines[i];
+    }
+
+    EXPECT_EQ(linesOf("error: files would be overwritten:\n\ta.txt\n\tb\x01.txt\r\n"),
+        (std::vector<std::string> { "error: files would be overwritten:", "    a.txt", "    b.txt", "" }))
+        << "tabs expand, no control character is left to draw as a box";
+}
+
 TEST_F(DialogTest, MessagesWrapAtSpacesAndDropCarriageReturns)
 {
     // Black text on the light dialog style; count the text lines by their ink.
@@ -157,5 +264,5 @@ TEST_F(DialogTest, MessagesWrapAtSpacesAndDropCarriageReturns)
     EXPECT_EQ(inkRows("word").size(), 1u);
     const std::string longLine = "a sentence long enough to need a second line in a box that is four hundred wide";
     EXPECT_EQ(inkRows(longLine).size(), 2u);
-    EXPECT_EQ(inkRows(std::string(60, 'W')).size(), 1u); // one word overflows rather than breaks
+    EXPECT_GT(inkRows(std::string(60, 'W')).size(), 1u); // a word wider than the box breaks
 }

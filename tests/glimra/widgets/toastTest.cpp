@@ -3,6 +3,7 @@
 
 #include "glimra/ui/button.h"
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/messageBox.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toast.h"
@@ -262,6 +263,65 @@ TEST_F(ToastTest, TheStackHidesNoControlAndFollowsThePageBelow)
         page->addChild(std::make_unique<PushButton>(Rect { 600, y, 790, y + 30 }, "Row"));
     advance(40);
     EXPECT_EQ(stack().top, margin);
+}
+
+TEST_F(ToastTest, ALongMessageShowsAFewLinesAndMoreShowsItWhole)
+{
+    const auto style = currentTheme()->toastStyle();
+    std::string message = "error: failed to push some refs to '/srv/a/remote/at/a/long/path/that/takes/lines.git'";
+    for (int i = 0; i < 12; ++i)
+        message += "\nhint: line " + std::to_string(i) + " of what git had to say";
+    toaster().show({ .title = "Push failed", .message = message, .durationMs = 0 });
+    const Toast& shown = toast(0);
+    EXPECT_TRUE(shown.isTruncated());
+    ASSERT_EQ(shown.lines().size(), std::size_t(style->maxMessageLines));
+    EXPECT_TRUE(shown.lines().back().ends_with("…"));
+    EXPECT_LE(shown.height(), 200);
+
+    std::string asked;
+    app.post([&] {
+        auto* box = dynamic_cast<MessageBox*>(app.windows().back());
+        ASSERT_NE(box, nullptr);
+        asked = box->title() + ": " + box->text();
+        box->done(1);
+    });
+    click(actionButton(shown, shown.moreButtonIndex()));
+    EXPECT_EQ(asked, "Push failed: " + message);
+    EXPECT_TRUE(toaster().toasts().empty()) << "read whole, the toast is done";
+
+    toaster().show({ .title = "Pushed", .message = "main → origin", .durationMs = 0 });
+    EXPECT_FALSE(toast(0).isTruncated());
+    EXPECT_EQ(toast(0).moreButtonIndex(), -1);
+}
+
+TEST_F(ToastTest, WithoutRoomForTheWholeStackTheOldestWaitAndAreCounted)
+{
+    const int margin = int(currentTheme()->toastStyle()->margin);
+    // Controls down the toasts' column, with room for two short toasts between the last two.
+    PushButton* header = nullptr;
+    for (int y = 20; y < 330; y += 40)
+        header = page->addChild(std::make_unique<PushButton>(Rect { 400, y, 790, y + 30 }, "Row"));
+    auto* footer = page->addChild(std::make_unique<PushButton>(Rect { 400, 560, 790, 590 }, "Commit"));
+    for (int i = 1; i <= 3; ++i)
+        toaster().show({ .title = "Failed " + std::to_string(i), .message = "It did not work.", .durationMs = 0 });
+    const int room = footer->geometry().top - header->geometry().bottom - 2 * margin;
+    ASSERT_LT(2 * toast(0).height() + 10, room);
+    ASSERT_GT(3 * toast(0).height() + 20, room);
+
+    EXPECT_FALSE(toast(0).isVisible());
+    EXPECT_TRUE(toast(1).isVisible());
+    EXPECT_TRUE(toast(2).isVisible());
+    EXPECT_EQ(toast(1).hiddenCount(), 1) << "the oldest shown tells of the one waiting";
+    EXPECT_EQ(toast(2).hiddenCount(), 0);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_FALSE(toast(i).geometry().intersects(header->geometry()));
+        EXPECT_FALSE(toast(i).geometry().intersects(footer->geometry()));
+    }
+
+    click(closeButton(toast(2)));
+    ASSERT_EQ(toaster().toasts().size(), 2u);
+    EXPECT_TRUE(toast(0).isVisible()) << "room again: the waiting toast shows";
+    EXPECT_EQ(toast(0).hiddenCount(), 0);
 }
 
 TEST_F(ToastTest, ThePointerMovingOntoAToastLeavesTheWidgetBelow)

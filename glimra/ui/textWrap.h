@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glimra::ui {
+
+class TextMeasurer;
+
+/**
+ * Text broken into display lines no wider than `maxWidth` as `measure`
+ * measures them. The text is cut at line feeds (splitLines) and each line made
+ * printable (printableLine); a line too wide breaks at the last space after
+ * its first character that fits (the space is dropped), else after the last
+ * path separator that fits ('/' or '\\'), else at whole characters, one at
+ * least. Empty text gives no lines.
+ */
+std::vector<std::string> wrapText(std::string_view text, float maxWidth, const TextMeasurer& measure);
+
+} // namespace glimra::ui
