@@ -356,6 +356,7 @@ TEST_F(OwnHandlerTest, AWidgetHiddenWhileItsDragIsHeldDragsNothingWhenShownAgain
         std::function<Widget*(Widget& page)> build;
         Point press;
         Point step;                        // a first drag step, before the widget is hidden
+        Point after;                       // over the part that took the press, once shown again
         std::function<int(Widget&)> state; // what a drag would change
     };
     const Case cases[] = {
@@ -365,17 +366,17 @@ TEST_F(OwnHandlerTest, AWidgetHiddenWhileItsDragIsHeldDragsNothingWhenShownAgain
                 view->setContent(std::make_unique<Widget>(Rect { 0, 0, 200, 2000 }));
                 return view;
             },
-            { 196, 5 }, { 196, 6 }, [](Widget& w) { return static_cast<ScrollView&>(w).scrollY(); } },
+            { 196, 5 }, { 196, 6 }, { 196, 80 }, [](Widget& w) { return static_cast<ScrollView&>(w).scrollY(); } },
         { "panel edge",
             [](Widget& page) {
                 auto* panel = page.addChild(std::make_unique<ResizablePanel>(Rect { 0, 0, 300, 200 }));
                 panel->setResizableEdges(ResizablePanel::Right);
                 return panel;
             },
-            { 296, 100 }, { 290, 100 }, [](Widget& w) { return w.width(); } },
+            { 296, 100 }, { 290, 100 }, { 100, 100 }, [](Widget& w) { return w.width(); } },
         { "sidebar edge",
             [](Widget& page) { return page.addChild(std::make_unique<Sidebar>(0, 0, 240, 400)); },
-            { 239, 100 }, { 250, 100 }, [](Widget& w) { return w.width(); } },
+            { 239, 100 }, { 250, 100 }, { 245, 100 }, [](Widget& w) { return w.width(); } },
         { "table column divider",
             [](Widget& page) {
                 auto* table = page.addChild(std::make_unique<VirtualTableView>(nullptr,
@@ -383,7 +384,7 @@ TEST_F(OwnHandlerTest, AWidgetHiddenWhileItsDragIsHeldDragsNothingWhenShownAgain
                 table->setGeometry({ 0, 0, 400, 300 });
                 return table;
             },
-            { 100, 10 }, { 110, 10 }, [](Widget& w) { return static_cast<VirtualTableView&>(w).columns()[0].width; } },
+            { 100, 10 }, { 110, 10 }, { 60, 10 }, [](Widget& w) { return static_cast<VirtualTableView&>(w).columns()[0].width; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,8 +397,7 @@ TEST_F(OwnHandlerTest, AWidgetHiddenWhileItsDragIsHeldDragsNothingWhenShownAgain
         widget->setVisible(false);
         release(c.step);
         widget->setVisible(true);
-        move({ 700, 500 });
-        move({ 5, 550 });
+        move(c.after); // no button held
         EXPECT_EQ(c.state(*widget), before) << "the abandoned drag went on";
         window.clearChildren();
     }
