@@ -478,6 +478,12 @@ void ThreeWayConflictView::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     m_draggedThumbPane = -1;
 }
 
+void ThreeWayConflictView::pressAbandonedEvent()
+{
+    m_draggedDivider = 0;
+    m_draggedThumbPane = -1;
+}
+
 void ThreeWayConflictView::mouseMoveEvent(MouseMoveEvent& event)
 {
     const Point point = event.position();

@@ -92,6 +92,7 @@ protected:
     void mouseLeaveEvent(glimra::ui::MouseLeaveEvent& event) override;
     void mouseMoveEvent(glimra::ui::MouseMoveEvent& event) override;
     void mouseWheelEvent(glimra::ui::MouseWheelEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     struct Thumb {

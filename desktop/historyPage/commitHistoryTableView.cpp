@@ -210,12 +210,25 @@ void CommitHistoryTableView::onRowMouseMove(const Point& point)
 void CommitHistoryTableView::onRowMouseRelease(const Point& point, glimra::ui::MouseButton button)
 {
     if (button == glimra::ui::MouseButton::Left && m_panning) {
-        m_panning = false;
-        if (window())
-            window()->setCursor(glimra::ui::CursorShape::Arrow);
+        endPanning();
         return;
     }
     VirtualTableView::onRowMouseRelease(point, button);
+}
+
+void CommitHistoryTableView::onRowPressAbandoned()
+{
+    // Without this a later move with no button held would go on panning the graph.
+    if (m_panning)
+        endPanning();
+    VirtualTableView::onRowPressAbandoned();
+}
+
+void CommitHistoryTableView::endPanning()
+{
+    m_panning = false;
+    if (window())
+        window()->setCursor(glimra::ui::CursorShape::Arrow);
 }
 
 } // namespace vantor::desktop

@@ -61,11 +61,13 @@ public:
     void onRowMouseRelease(const glimra::ui::Point& point, glimra::ui::MouseButton button) override;
     void onRowMouseMove(const glimra::ui::Point& point) override;
     void onRowDragStart(const glimra::ui::Point& point, glimra::ui::DragStartEvent& event) override;
+    void onRowPressAbandoned() override;
 
 protected:
     void mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event) override;
 
 private:
+    void endPanning();
     int graphColumnWidth() const;
     bool isUserSized(std::size_t column) const;
     int minimumWidth(std::size_t column) const;

@@ -158,6 +158,8 @@ void SelectableMultilineText::mouseReleaseEvent(glimra::ui::MouseButtonReleaseEv
     event.accept();
 }
 
+void SelectableMultilineText::pressAbandonedEvent() { m_dragging = false; }
+
 void SelectableMultilineText::keyPressEvent(glimra::ui::KeyPressEvent& event)
 {
     using glimra::ui::KeyModifier;

@@ -44,6 +44,7 @@ protected:
     void mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event) override;
     void mouseMoveEvent(glimra::ui::MouseMoveEvent& event) override;
     void keyPressEvent(glimra::ui::KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     void attachContextMenu();

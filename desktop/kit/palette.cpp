@@ -1,5 +1,7 @@
 #include "desktop/kit/palette.h"
 
+#include "glimra/gfx/color.h"
+
 #include <algorithm>
 
 namespace vantor::desktop {
@@ -78,6 +80,21 @@ std::uint32_t mixColor(std::uint32_t a, std::uint32_t b, float t)
         result |= std::uint32_t(int(mixed)) << shift;
     }
     return result;
+}
+
+std::uint32_t focusRingColor(const Palette& palette)
+{
+    constexpr std::array<std::size_t, 12> backgrounds { 0, 1, 2, 3, 4, 5, 25, 26, 27, 28, 29, 30 };
+    const auto standsOut = [&](std::uint32_t ring) {
+        return std::ranges::all_of(backgrounds,
+            [&](std::size_t entry) { return glimra::gfx::contrastRatio(ring, palette[entry]) >= 3.0; });
+    };
+    for (int step = 0; step < 10; ++step) {
+        const std::uint32_t ring = mixColor(palette[15], palette[11], float(step) / 10.0f);
+        if (standsOut(ring))
+            return ring;
+    }
+    return palette[11];
 }
 
 std::uint32_t darkenedColor(std::uint32_t color)

@@ -70,6 +70,12 @@ std::uint32_t darkenedColor(std::uint32_t color);
 /** All 42 entries from the selected variant (an unknown id takes "tideMinimal"). */
 void buildPalette(Palette& out);
 
+/**
+ * The keyboard-focus ring: the accent, moved toward the primary text until it
+ * stands out at 3:1 from every background a widget sits on (0-5, 25-30).
+ */
+std::uint32_t focusRingColor(const Palette& palette);
+
 /** Sets entries 15, 31 and 34 to the accent; an accent of 0 changes nothing. */
 void applyAccentColor(Palette& palette, std::uint32_t accent);
 

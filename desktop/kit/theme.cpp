@@ -16,7 +16,9 @@ Theme::Theme(const Palette& palette)
 std::shared_ptr<WindowStyle> Theme::windowStyle() const
 {
     const Palette& p = m_palette;
-    return std::make_shared<WindowStyle>(p[1], p[3], p[11]);
+    auto style = std::make_shared<WindowStyle>(p[1], p[3], p[11]);
+    style->focusRing = focusRingColor(p);
+    return style;
 }
 
 std::shared_ptr<ProgressIndicatorStyle> Theme::progressIndicatorStyle() const

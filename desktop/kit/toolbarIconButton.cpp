@@ -134,6 +134,18 @@ void ToolbarIconButton::mouseReleaseEvent(MouseButtonReleaseEvent& event)
         clicked.emit(); // last: a slot may destroy the button
 }
 
+void ToolbarIconButton::pressAbandonedEvent()
+{
+    m_pressed = false;
+    update();
+}
+
+void ToolbarIconButton::hoverAbandonedEvent()
+{
+    m_hovered = false;
+    update();
+}
+
 void ToolbarIconButton::keyPressEvent(KeyPressEvent& event)
 {
     if (event.key() != Key::Return)

@@ -43,6 +43,8 @@ protected:
     void mousePressEvent(glimra::ui::MouseButtonPressEvent& event) override;
     void mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event) override;
     void keyPressEvent(glimra::ui::KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
+    void hoverAbandonedEvent() override;
 
 private:
     glimra::ui::Image m_icon;

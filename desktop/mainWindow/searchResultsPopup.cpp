@@ -254,6 +254,8 @@ void SearchResultsPopup::mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& 
     event.accept();
 }
 
+void SearchResultsPopup::pressAbandonedEvent() { m_draggingScrollbar = false; }
+
 void SearchResultsPopup::mouseMoveEvent(glimra::ui::MouseMoveEvent& event)
 {
     if (m_draggingScrollbar) {

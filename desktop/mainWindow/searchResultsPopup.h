@@ -70,6 +70,7 @@ protected:
     void mouseMoveEvent(glimra::ui::MouseMoveEvent& event) override;
     void mouseLeaveEvent(glimra::ui::MouseLeaveEvent& event) override;
     void mouseWheelEvent(glimra::ui::MouseWheelEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     void rebuildRows();

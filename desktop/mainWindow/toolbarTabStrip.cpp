@@ -156,11 +156,18 @@ void ToolbarTabStrip::mouseMoveEvent(glimra::ui::MouseMoveEvent& event)
 
 void ToolbarTabStrip::mouseLeaveEvent(glimra::ui::MouseLeaveEvent&)
 {
+    hoverAbandonedEvent();
+    m_pressedIndex = -1;
+}
+
+void ToolbarTabStrip::pressAbandonedEvent() { m_pressedIndex = -1; }
+
+void ToolbarTabStrip::hoverAbandonedEvent()
+{
     if (m_hoverIndex >= 0) {
         m_hoverIndex = -1;
         update();
     }
-    m_pressedIndex = -1;
 }
 
 } // namespace vantor::desktop

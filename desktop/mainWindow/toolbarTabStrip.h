@@ -53,6 +53,8 @@ protected:
     void mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& event) override;
     void mouseMoveEvent(glimra::ui::MouseMoveEvent& event) override;
     void mouseLeaveEvent(glimra::ui::MouseLeaveEvent& event) override;
+    void pressAbandonedEvent() override;
+    void hoverAbandonedEvent() override;
 
 private:
     void ensureLayout() const;

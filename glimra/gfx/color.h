@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace glimra::gfx {
@@ -19,5 +21,23 @@ constexpr Color makeArgb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::ui
 
 /** The colour with its alpha byte replaced. */
 constexpr Color withAlpha(Color c, std::uint8_t alpha) { return (c & 0x00ffffffu) | (Color(alpha) << 24); }
+
+/** Relative luminance as the WCAG defines it, of the opaque colour: 0 black, 1 white. */
+inline double relativeLuminance(Color c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(redOf(c)) + 0.7152 * channel(greenOf(c)) + 0.0722 * channel(blueOf(c));
+}
+
+/** Contrast between two opaque colours as the WCAG defines it: 1 for equal colours, 21 for black on white. */
+inline double contrastRatio(Color a, Color b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 } // namespace glimra::gfx

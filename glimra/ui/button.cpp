@@ -98,6 +98,12 @@ void Button::pressAbandonedEvent()
         setState(Normal);
 }
 
+void Button::hoverAbandonedEvent()
+{
+    if (m_state == Hovered)
+        setState(Normal);
+}
+
 void Button::keyPressEvent(KeyPressEvent& event)
 {
     if (m_state == Disabled || event.key() != Key::Character || event.text() != " ")

@@ -47,6 +47,7 @@ protected:
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
     void pressAbandonedEvent() override;
+    void hoverAbandonedEvent() override;
 
 private:
     void setState(int state);

@@ -12,7 +12,9 @@ Font uiFont(int weight, float size) { return Font("", weight, 0, size); }
 
 std::shared_ptr<WindowStyle> DarkTheme::windowStyle() const
 {
-    return std::make_shared<WindowStyle>(0xff1e1e1e, 0xffdcdcdc, 0xff323232);
+    auto style = std::make_shared<WindowStyle>(0xff1e1e1e, 0xffdcdcdc, 0xff323232);
+    style->focusRing = accentColorOnDark;
+    return style;
 }
 
 std::shared_ptr<ProgressIndicatorStyle> DarkTheme::progressIndicatorStyle() const

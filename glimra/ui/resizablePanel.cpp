@@ -92,7 +92,8 @@ void ResizablePanel::resizeTo(int w, int h)
     if (w == width() && h == height())
         return;
     // Only our size; where the panel ends up is the parent layout's decision.
-    Widget::resize({ w, h });
+    // The drag that asks for it goes on.
+    Widget::resizeDuringOwnPress({ w, h });
     layoutContent();
     if (Widget* parent = this->parent()) {
         parent->relayout();
@@ -158,6 +159,15 @@ void ResizablePanel::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     m_hoverEdge = edgeAt(event.position());
     updateCursor(m_hoverEdge);
     event.accept();
+}
+
+void ResizablePanel::pressAbandonedEvent()
+{
+    // Without this a later move with no button held would go on resizing the panel.
+    if (m_dragEdge == 0)
+        return;
+    m_dragEdge = 0;
+    clearHoverEdge();
 }
 
 void ResizablePanel::mouseLeaveEvent(MouseLeaveEvent&)

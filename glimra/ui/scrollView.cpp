@@ -420,7 +420,20 @@ void ScrollView::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     event.accept();
 }
 
-void ScrollView::mouseLeaveEvent(MouseLeaveEvent&)
+void ScrollView::pressAbandonedEvent()
+{
+    // Without this a later move with no button held would go on dragging the thumb.
+    if (m_dragAxis == DragAxis::None)
+        return;
+    m_dragAxis = DragAxis::None;
+    update();
+}
+
+void ScrollView::hoverAbandonedEvent() { clearThumbHover(); }
+
+void ScrollView::mouseLeaveEvent(MouseLeaveEvent&) { clearThumbHover(); }
+
+void ScrollView::clearThumbHover()
 {
     if (!m_verticalThumbHovered && !m_horizontalThumbHovered)
         return;

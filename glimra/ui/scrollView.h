@@ -111,8 +111,11 @@ protected:
     void mouseMoveEvent(MouseMoveEvent& event) override;
     void mouseWheelEvent(MouseWheelEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
+    void hoverAbandonedEvent() override;
 
 private:
+    void clearThumbHover();
     enum class DragAxis { None = 0, Vertical = 1, Horizontal = 2 };
 
     int barThickness() const;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace glimra::ui {
 
@@ -441,7 +442,7 @@ void Sidebar::mouseMoveEvent(MouseMoveEvent& event)
         next = maxWidth;
     if (next == width())
         return;
-    Widget::resize({ next, height() }); // lays the bands out through sizeChangedEvent
+    Widget::resizeDuringOwnPress({ next, height() }); // lays the bands out through sizeChangedEvent
     if (Widget* parent = this->parent()) {
         parent->relayout();
         parent->update();
@@ -459,6 +460,13 @@ void Sidebar::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     if (!isOnResizeEdge(event.position()))
         clearEdgeHover();
     event.accept();
+}
+
+void Sidebar::pressAbandonedEvent()
+{
+    if (!std::exchange(m_resizing, false))
+        return;
+    clearEdgeHover();
 }
 
 void Sidebar::mouseLeaveEvent(MouseLeaveEvent&)

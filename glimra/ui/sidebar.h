@@ -127,6 +127,7 @@ protected:
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     void buildList();

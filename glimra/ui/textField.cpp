@@ -609,6 +609,8 @@ void TextField::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     event.accept();
 }
 
+void TextField::pressAbandonedEvent() { m_dragging = false; }
+
 bool TextField::handleControlKey(char letter)
 {
     switch (letter) {

@@ -108,6 +108,7 @@ protected:
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     // Layout and geometry.

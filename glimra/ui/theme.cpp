@@ -30,7 +30,9 @@ std::shared_ptr<LabelStyle> makeLabelStyle(const gfx::Color& color, const Font& 
 
 std::shared_ptr<WindowStyle> Theme::windowStyle() const
 {
-    return std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
+    auto style = std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
+    style->focusRing = accentColor;
+    return style;
 }
 
 std::shared_ptr<ProgressIndicatorStyle> Theme::progressIndicatorStyle() const

@@ -71,6 +71,8 @@ void TreeViewContent::mouseReleaseEvent(MouseButtonReleaseEvent& event)
         m_tree->clickItem(item, m_pressModifiers);
 }
 
+void TreeViewContent::pressAbandonedEvent() { m_armed = false; }
+
 void TreeViewContent::mouseLeaveEvent(MouseLeaveEvent&) { m_tree->setHotRow(std::nullopt); }
 
 void TreeViewContent::mouseMoveEvent(MouseMoveEvent& event)

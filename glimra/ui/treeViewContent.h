@@ -26,6 +26,7 @@ protected:
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     TreeView* m_tree;

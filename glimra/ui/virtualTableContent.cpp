@@ -62,6 +62,8 @@ void VirtualTableContent::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     m_view->onRowMouseRelease(event.position(), event.button());
 }
 
+void VirtualTableContent::pressAbandonedEvent() { m_view->onRowPressAbandoned(); }
+
 void VirtualTableContent::mouseLeaveEvent(MouseLeaveEvent&) { m_view->clearHoverRow(); }
 
 void VirtualTableContent::mouseMoveEvent(MouseMoveEvent& event) { m_view->onRowMouseMove(event.position()); }

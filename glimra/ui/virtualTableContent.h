@@ -28,6 +28,7 @@ protected:
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     VirtualTableView* m_view;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace glimra::ui {
 
@@ -169,7 +170,12 @@ void VirtualTableView::mouseMoveEvent(MouseMoveEvent& event)
     m_cachedTotalColumnWidth.reset();
     updateContentGeometry();
     placeBoundRows();
-    columnsChanged.emit();
+    {
+        GuardScope guard(*this); // a slot may rebuild the page that holds the table
+        columnsChanged.emit();
+        if (guard.widgetDestroyed())
+            return;
+    }
     repaintRows();
     update();
 }
@@ -183,6 +189,13 @@ void VirtualTableView::mouseReleaseEvent(MouseButtonReleaseEvent& event)
     if (p.y >= m_headerHeight || !columnDividerAt(p.x + scrollX()))
         setDividerHovered(false);
     event.accept();
+}
+
+void VirtualTableView::pressAbandonedEvent()
+{
+    if (!std::exchange(m_resizingColumn, false))
+        return;
+    setDividerHovered(false);
 }
 
 void VirtualTableView::mouseLeaveEvent(MouseLeaveEvent&)

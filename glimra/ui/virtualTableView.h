@@ -203,6 +203,8 @@ public:
     virtual void onRowDragStart(const Point& point, DragStartEvent& event);
     void onRowContextPress(const Point& point, const Point& windowPoint);
     void clearHoverRow();
+    /** The press on a row ended without its release: no selection follows. */
+    virtual void onRowPressAbandoned() { m_pressedRow.reset(); }
     /** Row backgrounds and lines, with y relative to the top of the viewport (`scrollY` above it). */
     void paintRows(gfx::Canvas* canvas, int scrollY);
 
@@ -214,6 +216,7 @@ protected:
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
+    void pressAbandonedEvent() override;
 
 private:
     void applyRowMetrics();

@@ -248,14 +248,20 @@ void Widget::setPosition(Point topLeft)
     setGeometry({ topLeft.x, topLeft.y, topLeft.x + width(), topLeft.y + height() });
 }
 
-bool Widget::resize(Size size)
+bool Widget::resize(Size size) { return applySize(size, true); }
+
+bool Widget::resizeDuringOwnPress(Size size) { return applySize(size, false); }
+
+bool Widget::applySize(Size size, bool endOwnPress)
 {
     const Size oldSize = m_geometry.size();
     if (size == oldSize)
         return false;
     m_geometry.right = m_geometry.left + size.width;
     m_geometry.bottom = m_geometry.top + size.height;
-    abandonPress();
+    // A press held by this widget itself has no pressed child, so keeping it ends nothing below.
+    if (endOwnPress || !m_pressedSelf)
+        abandonPress();
     relayout();
     SizeChangedEvent event(this, oldSize, size);
     deliver(sizeChanged, event, &Widget::sizeChangedEvent);
@@ -287,6 +293,7 @@ void Widget::setVisible(bool visible)
             m_parent->abandonPress();
         if (m_parent)
             m_parent->clearPointerLinksTo(this);
+        abandonHover(); // no leave will come: the next move enters afresh
         // A hidden widget must not keep the keyboard: keys would go to something the
         // user can't see. A hidden window keeps its focus widget for when it shows again.
         if (m_window != this)
@@ -690,6 +697,15 @@ void Widget::abandonPress()
         Widget* next = std::exchange(w->m_pressedChild, nullptr);
         if (std::exchange(w->m_pressedSelf, false))
             w->pressAbandonedEvent();
+        w = next;
+    }
+}
+
+void Widget::abandonHover()
+{
+    for (Widget* w = this; w;) {
+        Widget* next = std::exchange(w->m_hoveredChild, nullptr);
+        w->hoverAbandonedEvent();
         w = next;
     }
 }

@@ -274,6 +274,14 @@ protected:
      * change the tree here.
      */
     virtual void pressAbandonedEvent() { }
+    /**
+     * The pointer no longer counts as over this widget, though no leave
+     * reached it: the widget or an ancestor was hidden. Drop the hover look;
+     * do not change the tree here.
+     */
+    virtual void hoverAbandonedEvent() { }
+    /** resize() for a widget whose own press drags its size (an edge): that press goes on. */
+    bool resizeDuringOwnPress(Size size);
 
     /** For widgets outside a child list (popups) that place themselves in window coordinates. */
     void setWindowPosition(Point position) { m_windowPosition = position; }
@@ -327,6 +335,9 @@ private:
     void endPressChainAbove();
     /** Ends the press routed through here; the widget that took it hears pressAbandonedEvent. */
     void abandonPress();
+    /** Clears the hover links from here down; each widget on the way hears hoverAbandonedEvent. */
+    void abandonHover();
+    bool applySize(Size size, bool endOwnPress);
     enum class DragOutcome { NotStarted, Started, WidgetDestroyed };
     DragOutcome startDrag(Point point);
 

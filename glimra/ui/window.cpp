@@ -8,6 +8,7 @@
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/menuShortcutTable.h"
 #include "glimra/ui/popup.h"
+#include "glimra/ui/styleSupport.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toaster.h"
 #include "glimra/ui/tooltipController.h"
@@ -173,6 +174,7 @@ void Window::render(gfx::Canvas* canvas, const Rect& dirty)
     canvas->clipRect(toRectF(dirty), false);
     dispatchPaint(canvas, dirty);
     paintChildren(canvas, dirty);
+    paintKeyboardFocusRing(canvas);
     for (std::size_t i = 0; i < m_openPopups.size(); ++i) {
         Popup* popup = m_openPopups[i];
         const Rect& area = popup->geometry();
@@ -206,6 +208,40 @@ void Window::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
     if (m_style)
         m_style->paint(canvas, dirty);
+}
+
+Rect Window::keyboardFocusRingArea() const
+{
+    if (!m_focusShownByKeys || !m_focusWidget)
+        return {};
+    // Round what is shown: a widget cut by a scrolled or narrow ancestor keeps a whole ring.
+    Rect shown = Rect::fromPointSize(m_focusWidget->windowPosition(), m_focusWidget->size());
+    for (const Widget* w = m_focusWidget->parent(); w; w = w->parent())
+        shown = shown.intersected(Rect::fromPointSize(w->windowPosition(), w->size()));
+    if (shown.isEmpty())
+        return {};
+    const auto band = static_cast<std::int32_t>(styleSupport::focusRingWidth);
+    return { shown.left - band, shown.top - band, shown.right + band, shown.bottom + band };
+}
+
+void Window::paintKeyboardFocusRing(gfx::Canvas* canvas)
+{
+    const Rect area = keyboardFocusRingArea();
+    if (m_style && !area.isEmpty())
+        styleSupport::drawFocusRing(*canvas, toRectF(area), 0, m_style->focusRing);
+}
+
+void Window::updateKeyboardFocusRing()
+{
+    if (const Rect area = keyboardFocusRingArea(); !area.isEmpty())
+        update(area);
+}
+
+void Window::setFocusWidget(Passkey<Widget>, Widget* widget)
+{
+    updateKeyboardFocusRing(); // where it was
+    m_focusWidget = widget;
+    updateKeyboardFocusRing();
 }
 
 void Window::focusFirstWidget()
@@ -430,6 +466,8 @@ void Window::onMousePress(Point point, MouseButton button, KeyModifier modifiers
 {
     if (!m_enabled)
         return;
+    updateKeyboardFocusRing();
+    m_focusShownByKeys = false;
     m_tooltips->reset();
     if (m_toaster->mousePress(point, button, modifiers)) {
         abandonPress(); // the widgets' press gets no release now: a toast takes it
@@ -513,10 +551,12 @@ bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
         return true; // the action may have replaced the menu bar, and with it the table
     if (key != Key::Tab)
         return dispatchKeyPress(key, modifiers, text);
+    m_focusShownByKeys = true;
     if (hasFlag(modifiers, KeyModifier::Shift))
         focusPrevious();
     else
         focusNext();
+    updateKeyboardFocusRing(); // also where the focus stayed
     return true;
 }
 

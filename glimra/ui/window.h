@@ -86,7 +86,7 @@ public:
 
     // Focus and Tab order.
     Widget* focusWidget() const { return m_focusWidget; }
-    void setFocusWidget(Passkey<Widget>, Widget* widget) { m_focusWidget = widget; }
+    void setFocusWidget(Passkey<Widget>, Widget* widget);
     /** The cached Tab chain, rebuilt after tree or visibility changes. */
     const std::vector<Widget*>& focusChain();
     void markFocusChainStale() { m_focusChainStale = true; }
@@ -94,7 +94,8 @@ public:
      * Tab and Shift+Tab. The focus widget's explicit links go first (see
      * Widget::setNextFocus); leaving the last focusable widget of an area that
      * has a link of its own follows the area's link; otherwise the chain's
-     * order, wrapping at its ends.
+     * order, wrapping at its ends. Tab and Shift+Tab also show the focus
+     * widget with the style's focus ring until the next mouse press.
      */
     void focusNext();
     void focusPrevious();
@@ -152,6 +153,14 @@ private:
     Popup* topmostPopupAt(Point point) const;
 
     bool openMnemonic(KeyModifier modifiers, const std::string& text);
+    /**
+     * The band just outside the part of the focus widget the window shows,
+     * where the ring goes: outside, so that it stands out from the window's
+     * backgrounds whatever the widget fills itself with. Empty without a ring.
+     */
+    Rect keyboardFocusRingArea() const;
+    void paintKeyboardFocusRing(gfx::Canvas* canvas);
+    void updateKeyboardFocusRing();
 
     std::unique_ptr<DragTracker> m_dragTracker;
     std::unique_ptr<TooltipController> m_tooltips; // made before the toaster, destroyed after it
@@ -171,6 +180,9 @@ private:
     Widget* m_focusBeforePopups = nullptr; // given back when the last popup closes and took it
     std::vector<Widget*> m_focusChainCache;
     bool m_focusChainStale = true;
+    // Tab moved the focus since the last press: the focus widget gets the ring,
+    // whatever it paints itself. A press hides it; the pointer leads then.
+    bool m_focusShownByKeys = false;
 };
 
 } // namespace glimra::ui

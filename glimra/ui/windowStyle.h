@@ -16,6 +16,7 @@ public:
     gfx::Color background;
     gfx::Color surfaceColor;            // not read by the framework: for applications deriving a look
     gfx::Color textColor;       // not read by the framework either
+    gfx::Color focusRing = 0;   // round the widget the keyboard focused (Tab), over everything else; alpha 0: none
 
     WindowStyle(gfx::Color background, gfx::Color surfaceColor, gfx::Color textColor)
         : background(background)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <unordered_map>
 
 using vantor::testing::XvfbSession;
@@ -35,34 +36,70 @@ double largestColourShare(const vantor::testing::Screenshot& shot)
     return shot.pixels.empty() ? 1 : static_cast<double>(largest) / static_cast<double>(shot.pixels.size());
 }
 
+/** A user who has run the client before: no first-run setup, one recent repository. Returns XDG_DATA_HOME. */
+std::filesystem::path settledUserData(vantor::testing::GitSandbox& sandbox)
+{
+    const auto repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    vantor::SettingsStore settings(sandbox.path("data") / "vantor" / "vantor.db");
+    settings.setFirstRunComplete(true);
+    settings.replaceRecentRepositories({ { std::nullopt, "project", "", repo.string(), "2026-01-01T00:00:00Z" } });
+    return sandbox.path("data");
+}
+
+/**
+ * The window can be found a moment before its first frame arrives: looks again
+ * (each look is a whole xwd run) until a painted frame shows, for a bounded number of looks.
+ */
+std::optional<vantor::testing::Screenshot> paintedFrame(XvfbSession& x, const std::string& window)
+{
+    std::optional<vantor::testing::Screenshot> shot;
+    for (int look = 0; look < 50; ++look) {
+        shot = x.screenshot(window);
+        if (!shot || largestColourShare(*shot) < 0.95)
+            break;
+    }
+    return shot;
+}
+
+/** A shown window of that name other than `known`, waiting up to 30 s for it. */
+std::optional<std::string> otherWindowNamed(XvfbSession& x, const std::string& pattern, const std::string& known)
+{
+    for (int look = 0; look < 300; ++look) {
+        const auto found = x.run({ "timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", pattern });
+        std::istringstream ids(found.out);
+        for (std::string id; std::getline(ids, id);) {
+            if (!id.empty() && id != known)
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
+/** Whether the X input focus comes to the window within a bounded number of looks. */
+bool waitForInputFocus(XvfbSession& x, const std::string& window)
+{
+    for (int look = 0; look < 300; ++look) {
+        const auto focus = x.run({ "xdotool", "getwindowfocus" });
+        if (focus.exitCode == 0 && focus.out.substr(0, focus.out.find('\n')) == window)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(ClientSmoke, OpensItsMainWindowAndQuitsWithControlQ)
 {
     vantor::testing::GitSandbox sandbox;
-    const auto repo = sandbox.makeRepo("project");
-    sandbox.commitFile(repo, "a.txt", "a\n", "first");
-    {
-        // A user who has run the client before: no first-run setup, one recent repository.
-        vantor::SettingsStore settings(sandbox.path("data") / "vantor" / "vantor.db");
-        settings.setFirstRunComplete(true);
-        settings.replaceRecentRepositories({ { std::nullopt, "project", "", repo.string(), "2026-01-01T00:00:00Z" } });
-    }
+    const auto data = settledUserData(sandbox);
     XvfbSession x(sandbox.root());
-    auto client = x.start({ vantorExecutable().string() },
-        { "XDG_DATA_HOME=" + sandbox.path("data").string(), "VANTOR_COLOR_MODE=dark" });
+    auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string(), "VANTOR_COLOR_MODE=dark" });
 
     auto window = x.waitForWindow("^Vantor$");
     ASSERT_TRUE(window) << client->err();
-    // The window can be found a moment before its first frame arrives: look again
-    // (each look is a whole xwd run) until a painted frame shows, for a bounded number of looks.
-    std::optional<vantor::testing::Screenshot> shot;
-    for (int look = 0; look < 50; ++look) {
-        shot = x.screenshot(*window);
-        ASSERT_TRUE(shot) << x.lastError << "\nclient: " << client->err() << " exit " << client->wait(std::chrono::seconds(5));
-        if (largestColourShare(*shot) < 0.95)
-            break;
-    }
+    const auto shot = paintedFrame(x, *window);
+    ASSERT_TRUE(shot) << x.lastError << "\nclient: " << client->err() << " exit " << client->wait(std::chrono::seconds(5));
     EXPECT_EQ(shot->width, 960); // three quarters of the 1280x800 screen
     EXPECT_EQ(shot->height, 600);
     // Menu bar, toolbar and page: more than one surface colour, and not the black of an unpainted window.
@@ -72,6 +109,36 @@ TEST(ClientSmoke, OpensItsMainWindowAndQuitsWithControlQ)
     ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
     EXPECT_EQ(client->wait(), 0) << client->err();
     EXPECT_EQ(client->err(), "");
+}
+
+TEST(ClientSmoke, AClickGivesTheKeyboardBackAfterAnotherInstanceHadIt)
+{
+    // Xvfb runs no window manager: once another program's window had the X input
+    // focus and closed, the keyboard belongs to no window until a client takes it.
+    vantor::testing::GitSandbox sandbox;
+    const auto data = settledUserData(sandbox);
+    XvfbSession x(sandbox.root());
+    auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+    auto window = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(window) << client->err();
+    ASSERT_TRUE(paintedFrame(x, *window)) << x.lastError;
+
+    // A second instance, run for the first time: its setup dialog takes the keyboard,
+    // is closed, and the instance quits from the keyboard.
+    auto second = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + sandbox.path("second").string() });
+    auto setup = x.waitForWindow("^First-Run Setup$");
+    ASSERT_TRUE(setup) << second->err();
+    ASSERT_TRUE(x.pressKeys(*setup, "alt+F4"));
+    const auto secondWindow = otherWindowNamed(x, "^Vantor$", *window);
+    ASSERT_TRUE(secondWindow);
+    ASSERT_TRUE(waitForInputFocus(x, *secondWindow)) << "the second instance took the keyboard back from its dialog";
+    ASSERT_EQ(x.run({ "xdotool", "key", "ctrl+q" }).exitCode, 0);
+    ASSERT_EQ(second->wait(), 0) << second->err();
+
+    // A click on the first window, then keys typed to whichever window has the input focus.
+    ASSERT_EQ(x.run({ "xdotool", "mousemove", "--sync", "--window", *window, "480", "590", "click", "1" }).exitCode, 0);
+    ASSERT_EQ(x.run({ "xdotool", "key", "ctrl+q" }).exitCode, 0);
+    EXPECT_EQ(client->wait(std::chrono::seconds(20)), 0) << "Ctrl+Q reached the clicked window\n" << client->err();
 }
 
 TEST(ClientSmoke, WithoutADisplayItSaysSoAndFails)

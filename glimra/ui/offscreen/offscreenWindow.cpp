@@ -110,6 +110,8 @@ void OffscreenWindow::pressMouse(Point point, MouseButton button, KeyModifier mo
         m_platform.endDragIfFinished();
         return;
     }
+    if (m_enabled)
+        activate(); // as on X without a window manager, where the client itself takes the keyboard
     callbacks().mousePressed(point, button, modifiers);
 }
 

@@ -240,6 +240,10 @@ void SdlWindow::handleButton(bool pressed, Point point, Uint8 sdlButton)
 {
     const MouseButton button = translateMouseButton(sdlButton);
     const KeyModifier modifiers = translateModifiers(static_cast<Uint16>(SDL_GetModState()));
+    // Without a window manager nobody hands the keyboard to the window clicked:
+    // once the X input focus went elsewhere, keys would reach no window of ours.
+    if (pressed && m_enabled && !(SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS))
+        activate();
     if (pressed)
         callbacks().mousePressed(point, button, modifiers);
     else

@@ -6,6 +6,7 @@
 
 #include "desktop/kit/palette.h"
 #include "desktop/kit/theme.h"
+#include "glimra/gfx/color.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 
 #include <fmt/format.h>
@@ -65,18 +66,6 @@ inline bool nearColour(std::uint32_t a, std::uint32_t b, int tolerance = 3)
 }
 
 /** The WCAG contrast ratio of two opaque colours (1 to 21). */
-inline double contrastRatio(std::uint32_t a, std::uint32_t b)
-{
-    auto luminance = [](std::uint32_t c) {
-        auto channel = [](std::uint32_t v) {
-            const double x = v / 255.0;
-            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) + 0.0722 * channel(c & 0xFF);
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using glimra::gfx::contrastRatio;
 
 } // namespace vantor::test

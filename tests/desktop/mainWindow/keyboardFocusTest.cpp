@@ -1,8 +1,9 @@
 // Where the keyboard goes in the real main window on the offscreen backend:
 // the Tab order through the toolbar's search field, the sidebar and the shown
-// page, and the keys after a dialog or a message box has closed. Keys typed
-// "on the keyboard" reach the window the platform gave the input focus, as on
-// an X display without a window manager.
+// page, every stop shown and marked, and the keys after a dialog or a message
+// box has closed or another program took the keyboard. Keys typed "on the
+// keyboard" reach the window the platform gave the input focus, as on an X
+// display without a window manager.
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 
@@ -17,8 +18,11 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/glimra/widgets/colorContrast.h"
 
 #include <filesystem>
+#include <iostream>
+#include <typeinfo>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +77,59 @@ protected:
         EXPECT_EQ(window->searchBox()->textField()->text(), "fix");
         app.offscreen().pressKey(Key::Character, KeyModifier::Control, "o");
         EXPECT_TRUE(window->pages().openRepositoryPage->isVisible()) << "Ctrl+O opened the open page";
+    }
+
+    /** The part of the widget the window shows: its rectangle cut by every ancestor's and the window's. */
+    static glimra::ui::Rect shownArea(const glimra::ui::Widget& widget)
+    {
+        glimra::ui::Rect area = glimra::ui::Rect::fromPointSize(widget.windowPosition(), widget.size());
+        for (const glimra::ui::Widget* w = &widget; w; w = w->parent()) {
+            if (!w->isVisible())
+                return {};
+            area = area.intersected(glimra::ui::Rect::fromPointSize(w->windowPosition(), w->size()));
+        }
+        return area;
+    }
+
+    glimra::gfx::Bitmap frame()
+    {
+        app.offscreen().processPending();
+        return frozen(native().picture());
+    }
+
+    /**
+     * Tabs once round the whole ring from the search field; each stop must be
+     * shown and look clearly different with the focus than without it.
+     */
+    void expectEveryTabStopShownAndMarked()
+    {
+        searchField()->setFocus(true);
+        key(Key::Tab, KeyModifier::Shift);
+        key(Key::Tab); // on the search field by the keys
+        ASSERT_EQ(window->focusWidget(), searchField());
+        std::size_t stops = 0;
+        do {
+            app.offscreen().processPending(); // a page that rebuilds from a load does it now, not between the pictures
+            glimra::ui::Widget* stop = window->focusWidget();
+            ASSERT_NE(stop, nullptr);
+            const std::string name = typeid(*stop).name();
+            const glimra::ui::Rect area = shownArea(*stop);
+            EXPECT_TRUE(area.width() >= 8 && area.height() >= 8) << "stop " << stops << ", a " << name << " at "
+                                                                  << area.left << "," << area.top << " "
+                                                                  << area.width() << "x" << area.height() << " is not shown";
+            const glimra::gfx::Bitmap focused = frozen(native().picture());
+            stop->setFocus(false);
+            const glimra::gfx::Bitmap unfocused = frame();
+            ASSERT_FALSE(findWidgets<glimra::ui::Widget>(*window, [&](glimra::ui::Widget& w) { return &w == stop; }).empty())
+                << "stop " << stops << " went while it was pictured";
+            stop->setFocus(true);
+            // A ring two pixels wide round even a small control changes more than this.
+            const glimra::ui::Rect withRing { area.left - 2, area.top - 2, area.right + 2, area.bottom + 2 };
+            EXPECT_GE(visiblyChanged(unfocused, focused, withRing.intersected(window->localRect())), 40)
+                << "stop " << stops << ", a " << name << ", shows no focus";
+            key(Key::Tab);
+            ASSERT_LT(++stops, 60u) << "Tab never came back to the search field";
+        } while (window->focusWidget() != searchField());
     }
 
     glimra::ui::Widget* searchField() { return window->searchBox()->textField(); }
@@ -131,6 +188,84 @@ TEST_F(KeyboardFocusTest, TabRunsFromTheSearchFieldThroughTheSidebarIntoTheShown
         backwards.insert(backwards.end(), { refTree(), selector(), searchField() });
         EXPECT_EQ(tabFrom(selector(), backwards.size(), KeyModifier::Shift), backwards);
     }
+}
+
+class TabStopsTest : public KeyboardFocusTest, public ::testing::WithParamInterface<bool> {
+};
+
+TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCollapsed)
+{
+    makeWindowInTheme(GetParam());
+    openAndWaitForHistory(makeProject());
+    auto* history = window->pages().historyPage;
+    {
+        SCOPED_TRACE("History");
+        expectEveryTabStopShownAndMarked();
+    }
+    {
+        SCOPED_TRACE("History with the details panel collapsed");
+        ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
+        app.offscreen().processPending();
+        ASSERT_TRUE(history->isDetailsPanelCollapsed());
+        expectEveryTabStopShownAndMarked();
+    }
+    {
+        SCOPED_TRACE("History with the details panel shown again");
+        ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
+        ASSERT_TRUE(runUntil([&] { return !history->isDetailsPanelCollapsed(); }));
+        expectEveryTabStopShownAndMarked();
+    }
+    {
+        SCOPED_TRACE("Changes");
+        clickTab(1);
+        auto* changes = dynamic_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
+        ASSERT_NE(changes, nullptr);
+        ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy(); }));
+        expectEveryTabStopShownAndMarked();
+    }
+}
+
+TEST_P(TabStopsTest, WritesPicturesOfTheFocusedRefTreeAndHistoryTable)
+{
+    makeWindowInTheme(GetParam());
+    openAndWaitForHistory(makeProject());
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    const std::string theme = GetParam() ? "dark" : "light";
+    struct Stop {
+        const char* name;
+        glimra::ui::Widget* widget;
+    };
+    const Stop stops[] = { { "ref-tree", refTree() }, { "history-table", window->pages().historyPage->historyTable() } };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        searchField()->setFocus(true);
+        while (window->focusWidget() != stop.widget && window->focusWidget() != nullptr) {
+            key(Key::Tab);
+            ASSERT_NE(window->focusWidget(), searchField()) << "Tab never reached it";
+        }
+        const fs::path file = folder / ("focused-" + std::string(stop.name) + "-" + theme + ".png");
+        EXPECT_TRUE(frame().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, TabStopsTest, ::testing::Bool(),
+    [](const auto& info) { return info.param ? "Dark" : "Light"; });
+
+TEST_F(KeyboardFocusTest, APressTakesTheKeyboardBackAfterAnotherProgramHadIt)
+{
+    openAndWaitForHistory(makeProject());
+    click(centreOf(*searchField()));
+    ASSERT_TRUE(searchField()->hasFocus());
+    // Another program's window took the keyboard and closed: without a window
+    // manager the keyboard then belongs to no window.
+    app.offscreen().setInputFocus(nullptr);
+    typeOnKeyboard("lost");
+    EXPECT_EQ(window->searchBox()->textField()->text(), "");
+
+    click(centreOf(*searchField()));
+    expectTheKeyboardBackOnTheSearchField();
 }
 
 TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)

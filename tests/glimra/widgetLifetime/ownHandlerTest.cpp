@@ -8,6 +8,7 @@
 #include "glimra/ui/menuBarWidget.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/sidebar.h"
@@ -278,6 +279,31 @@ TEST_F(OwnHandlerTest, ASlotMayDestroyTheWidgetThatEmittedFromAnInputHandler)
               sidebar->setFocus(true);
               key(Key::Down);
           } },
+        { "table columnsChanged during a column resize", [&] {
+              auto* table = add(std::make_unique<VirtualTableView>(nullptr,
+                  std::vector<VirtualTableView::Column> { { .title = "a", .width = 100, .resizable = true }, { "b", 100 } }));
+              table->setGeometry({ 0, 0, 400, 300 });
+              table->columnsChanged.connect([&, table] { window.removeChild(table); });
+              const int y = table->headerHeight() / 2;
+              press({ 100, y });
+              move({ 150, y });
+              release({ 150, y });
+          } },
+        { "panel resized during an edge drag", [&] {
+              auto* panel = add(std::make_unique<ResizablePanel>(Rect { 0, 0, 300, 300 }));
+              panel->setResizableEdges(ResizablePanel::Right);
+              panel->resized.connect([&, panel](Size) { window.removeChild(panel); });
+              press({ 296, 100 });
+              move({ 250, 100 });
+              release({ 250, 100 });
+          } },
+        { "sidebar widthChanged during an edge drag", [&] {
+              auto* sidebar = doomedSidebar();
+              sidebar->widthChanged.connect([&, sidebar](int) { window.removeChild(sidebar); });
+              press({ 239, 300 });
+              move({ 300, 300 });
+              release({ 300, 300 });
+          } },
         { "scroll view scrolled by the wheel", [&] {
               auto* view = add(std::make_unique<ScrollView>(Rect { 0, 0, 200, 100 }));
               view->setContent(std::make_unique<Widget>(Rect { 0, 0, 200, 1000 }));
@@ -317,6 +343,86 @@ TEST_F(OwnHandlerTest, AButtonHiddenOrMovedByItsOwnPressSlotIsNotLeftPressed)
         EXPECT_FALSE(button->isPressed());
         EXPECT_EQ(clicks, 0) << "the press was abandoned: no click";
         frame();
+        window.clearChildren();
+    }
+}
+
+TEST_F(OwnHandlerTest, AWidgetHiddenWhileItsDragIsHeldDragsNothingWhenShownAgain)
+{
+    // The release goes nowhere while the widget is hidden; once shown, a move with
+    // no button held must not go on with the drag.
+    struct Case {
+        const char* name;
+        std::function<Widget*(Widget& page)> build;
+        Point press;
+        Point step;                        // a first drag step, before the widget is hidden
+        Point after;                       // over the part that took the press, once shown again
+        std::function<int(Widget&)> state; // what a drag would change
+    };
+    const Case cases[] = {
+        { "scroll view thumb",
+            [](Widget& page) {
+                auto* view = page.addChild(std::make_unique<ScrollView>(Rect { 0, 0, 200, 100 }));
+                view->setContent(std::make_unique<Widget>(Rect { 0, 0, 200, 2000 }));
+                return view;
+            },
+            { 196, 5 }, { 196, 6 }, { 196, 80 }, [](Widget& w) { return static_cast<ScrollView&>(w).scrollY(); } },
+        { "panel edge",
+            [](Widget& page) {
+                auto* panel = page.addChild(std::make_unique<ResizablePanel>(Rect { 0, 0, 300, 200 }));
+                panel->setResizableEdges(ResizablePanel::Right);
+                return panel;
+            },
+            { 296, 100 }, { 290, 100 }, { 100, 100 }, [](Widget& w) { return w.width(); } },
+        { "sidebar edge",
+            [](Widget& page) { return page.addChild(std::make_unique<Sidebar>(0, 0, 240, 400)); },
+            { 239, 100 }, { 250, 100 }, { 245, 100 }, [](Widget& w) { return w.width(); } },
+        { "table column divider",
+            [](Widget& page) {
+                auto* table = page.addChild(std::make_unique<VirtualTableView>(nullptr,
+                    std::vector<VirtualTableView::Column> { { .title = "a", .width = 100, .resizable = true }, { "b", 100 } }));
+                table->setGeometry({ 0, 0, 400, 300 });
+                return table;
+            },
+            { 100, 10 }, { 110, 10 }, { 60, 10 }, [](Widget& w) { return static_cast<VirtualTableView&>(w).columns()[0].width; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* page = add(std::make_unique<Widget>(Rect { 0, 0, 800, 600 }));
+        Widget* widget = c.build(*page);
+        frame();
+        press(c.press);
+        move(c.step);
+        const int before = c.state(*widget);
+        widget->setVisible(false);
+        release(c.step);
+        widget->setVisible(true);
+        move(c.after); // no button held
+        EXPECT_EQ(c.state(*widget), before) << "the abandoned drag went on";
+        window.clearChildren();
+    }
+}
+
+TEST_F(OwnHandlerTest, AButtonHiddenWhileHoveredDropsItsHoverLook)
+{
+    struct Case {
+        const char* name;
+        bool hidePage; // an ancestor hidden rather than the button itself
+    };
+    for (const Case c : { Case { "button hidden", false }, Case { "its page hidden", true } }) {
+        SCOPED_TRACE(c.name);
+        auto* page = add(std::make_unique<Widget>(Rect { 0, 0, 400, 300 }));
+        auto* button = page->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "Fetch"));
+        Widget* hidden = c.hidePage ? page : static_cast<Widget*>(button);
+        move({ 20, 20 });
+        ASSERT_EQ(button->state(), Button::Hovered);
+        hidden->setVisible(false);
+        EXPECT_EQ(button->state(), Button::Normal);
+        hidden->setVisible(true);
+        move({ 300, 200 }); // shown again away from the pointer: nothing to leave
+        EXPECT_EQ(button->state(), Button::Normal);
+        move({ 20, 20 });
+        EXPECT_EQ(button->state(), Button::Hovered) << "the pointer enters it afresh";
         window.clearChildren();
     }
 }

@@ -1,9 +1,10 @@
 // Random input on a window that holds one of every widget, whose slots now and
-// then destroy, clear, hide, reparent or close what sent them, as pages do
-// when they rebuild their content from inside a signal. For each seed: a few
+// then destroy, clear, hide (and show again), reparent or close what sent
+// them, as pages do when they rebuild their content from inside a signal. For each seed: a few
 // thousand events (mouse, wheel, keys, text that is not UTF-8, drags, resizes
 // down to 0 × 0, theme switches, toasts), then every mouse button goes up and
-// the window must hold no pressed button and focus only a live widget. The
+// the window must hold no pressed button, no drag going on, no hover look on
+// a hidden button, and focus only a live widget. The
 // sanitizers catch the rest. New widgets join buildPage as they land.
 
 #include "tests/glimra/gfx/privateFonts.h"
@@ -126,11 +127,13 @@ protected:
         tree->itemExpanded.connect([this, tree](TreeView::Item*) { havoc(tree); });
         tree->setItemDragEnabled(true);
 
-        auto* table = page->addChild(std::make_unique<VirtualTableView>(&rows, std::vector<VirtualTableView::Column> { { "Subject", 200 } }));
+        auto* table = page->addChild(std::make_unique<VirtualTableView>(&rows, std::vector<VirtualTableView::Column> {
+            { .title = "Subject", .width = 120, .resizable = true }, { "Author", 100 } }));
         table->setGeometry({ 270, 90, 530, 300 });
         table->reloadData();
         table->currentRowChanged.connect([this, table](unsigned long long) { havoc(table); });
         table->rowDoubleClicked.connect([this, table](unsigned long long) { havoc(table); });
+        table->columnsChanged.connect([this, table] { havoc(table); });
 
         auto* scroll = page->addChild(std::make_unique<ScrollView>(Rect { 540, 90, 790, 300 }));
         auto content = std::make_unique<Widget>(Rect { 0, 0, 400, 1000 });
@@ -149,8 +152,10 @@ protected:
         sidebar->addItem("Settings");
         sidebar->itemSelected.connect([this, sidebar](std::size_t, std::optional<std::size_t>) { havoc(sidebar); });
         sidebar->sectionToggled.connect([this, sidebar](std::size_t, bool) { havoc(sidebar); });
+        sidebar->widthChanged.connect([this, sidebar](int) { havoc(sidebar); });
 
         auto* panel = page->addChild(std::make_unique<ResizablePanel>(Rect { 260, 310, 520, 560 }));
+        panel->setResizableEdges(ResizablePanel::Right | ResizablePanel::Bottom);
         panel->resized.connect([this, panel](Size) { havoc(panel); });
         panel->addChild(std::make_unique<Label>(Rect { 10, 10, 200, 30 }, "A label"));
         auto* badge = panel->addChild(std::make_unique<Badge>(Rect { 10, 40, 120, 64 }, "v1.0", 0, true));
@@ -196,6 +201,13 @@ protected:
             break;
         case 4:
             window->close();
+            break;
+        case 5:
+            // Hidden for a moment, as a page that reloads: the press it held ends there.
+            if (sender) {
+                sender->setVisible(false);
+                sender->setVisible(true);
+            }
             break;
         default:
             break;
@@ -326,6 +338,28 @@ protected:
         return all;
     }
 
+    static bool shown(const Widget& widget)
+    {
+        for (const Widget* w = &widget; w; w = w->parent()) {
+            if (!w->isVisible())
+                return false;
+        }
+        return true;
+    }
+
+    static void checkNoDragGoesOn(Widget* widget)
+    {
+        if (auto* scroll = dynamic_cast<ScrollView*>(widget)) {
+            EXPECT_FALSE(scroll->isDraggingThumb()) << "a thumb drag goes on with every mouse button up";
+        } else if (auto* panel = dynamic_cast<ResizablePanel*>(widget)) {
+            EXPECT_FALSE(panel->isDragging()) << "a panel edge drag goes on with every mouse button up";
+        } else if (auto* sidebar = dynamic_cast<Sidebar*>(widget)) {
+            EXPECT_FALSE(sidebar->isResizing()) << "a sidebar edge drag goes on with every mouse button up";
+        } else if (auto* table = dynamic_cast<VirtualTableView*>(widget)) {
+            EXPECT_FALSE(table->isResizingColumn()) << "a column resize goes on with every mouse button up";
+        }
+    }
+
     void checkSettled()
     {
         for (MouseButton button : { MouseButton::Left, MouseButton::Right, MouseButton::Middle })
@@ -335,7 +369,11 @@ protected:
         for (Widget* widget : all) {
             if (auto* button = dynamic_cast<Button*>(widget)) {
                 EXPECT_FALSE(button->isPressed()) << "\"" << button->text() << "\" stays pressed with every mouse button up";
+                if (!shown(*button)) {
+                    EXPECT_NE(button->state(), Button::Hovered) << "hidden \"" << button->text() << "\" looks hovered";
+                }
             }
+            checkNoDragGoesOn(widget);
         }
         if (Widget* focus = window->focusWidget()) {
             EXPECT_NE(std::find(all.begin(), all.end(), focus), all.end())

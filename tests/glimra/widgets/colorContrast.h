@@ -2,28 +2,37 @@
 
 // Contrast between two colours as the WCAG defines it: 1 for equal colours,
 // 21 for black on white. Text wants at least 4.5, large text and marks 3.
+// And what of a window's picture changed visibly between two frames.
 
+#include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/color.h"
+#include "glimra/common/geometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantor::test {
 
-inline double relativeLuminance(glimra::gfx::Color c)
+using glimra::gfx::contrastRatio;
+using glimra::gfx::relativeLuminance;
+
+/** A copy of the pixels: a window's picture is redrawn in place by the next frame. */
+inline glimra::gfx::Bitmap frozen(const glimra::gfx::Bitmap& picture)
 {
-    auto channel = [](int v) {
-        double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(glimra::gfx::redOf(c)) + 0.7152 * channel(glimra::gfx::greenOf(c))
-        + 0.0722 * channel(glimra::gfx::blueOf(c));
+    glimra::gfx::Bitmap copy = glimra::gfx::Bitmap::allocate(picture.width(), picture.height());
+    std::memcpy(copy.pixels(), picture.pixels(), std::size_t(picture.stride()) * std::size_t(picture.height()));
+    return copy;
 }
 
-inline double contrastRatio(glimra::gfx::Color a, glimra::gfx::Color b)
+/** Pixels of `area` that changed with at least 3:1 contrast between the two pictures. */
+inline int visiblyChanged(const glimra::gfx::Bitmap& before, const glimra::gfx::Bitmap& after, const glimra::ui::Rect& area)
 {
-    double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            count += contrastRatio(before.pixel(x, y), after.pixel(x, y)) >= 3.0;
+    return count;
 }
 
 } // namespace vantor::test

@@ -17,32 +17,13 @@
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/virtualTableView.h"
 
-#include <cstring>
-
 using namespace glimra;
 using namespace glimra::ui;
-using vantor::test::contrastRatio;
+using vantor::test::frozen;
+using vantor::test::visiblyChanged;
 using glimra::ui::offscreen::OffscreenApplication;
 
 namespace {
-
-/** A copy of the pixels: the window's picture is redrawn in place by the next frame. */
-gfx::Bitmap frozen(const gfx::Bitmap& picture)
-{
-    gfx::Bitmap copy = gfx::Bitmap::allocate(picture.width(), picture.height());
-    std::memcpy(copy.pixels(), picture.pixels(), std::size_t(picture.stride()) * std::size_t(picture.height()));
-    return copy;
-}
-
-/** Pixels of `area` that changed with at least 3:1 contrast between the two pictures. */
-int visiblyChanged(const gfx::Bitmap& before, const gfx::Bitmap& after, const Rect& area)
-{
-    int count = 0;
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            count += contrastRatio(before.pixel(x, y), after.pixel(x, y)) >= 3.0;
-    return count;
-}
 
 class Rows : public VirtualTableView::IDataSource {
 public:
@@ -107,6 +88,44 @@ TEST_P(FocusIndication, TabMovesAVisibleRingThroughADialogsControls)
             }
         }
     }
+}
+
+namespace {
+/** A Tab stop that paints nothing of its own, focused or not. */
+class PlainStop : public Widget {
+public:
+    using Widget::Widget;
+    bool acceptsFocus() const override { return true; }
+};
+} // namespace
+
+TEST_P(FocusIndication, TabRingsAStopThatShowsNoFocusItselfUntilTheNextPress)
+{
+    app.setColorMode(GetParam());
+    window.propagateThemeChanged();
+    auto* first = add(std::make_unique<PlainStop>(Rect { 20, 20, 120, 60 }));
+    auto* clipper = add(std::make_unique<Widget>(Rect { 200, 20, 260, 60 }));
+    auto* cut = clipper->addChild(std::make_unique<PlainStop>(Rect { 0, 0, 300, 40 })); // wider than what shows it
+    auto picture = [&] { return frozen(frame()); };
+    const gfx::Bitmap unfocused = picture();
+
+    // The ring runs in a band two pixels wide just outside the stop.
+    const auto withRing = [](const Rect& r) { return Rect { r.left - 2, r.top - 2, r.right + 2, r.bottom + 2 }; };
+    key(Key::Tab);
+    ASSERT_EQ(window.focusWidget(), first);
+    EXPECT_GE(visiblyChanged(unfocused, picture(), withRing(first->geometry())), 200);
+    key(Key::Tab);
+    ASSERT_EQ(window.focusWidget(), cut);
+    const gfx::Bitmap onCut = picture();
+    EXPECT_EQ(visiblyChanged(unfocused, onCut, withRing(first->geometry())), 0) << "the ring left the first stop";
+    // Round the part shown: its right edge runs beside the clipper's.
+    EXPECT_GE(visiblyChanged(unfocused, onCut, { 260, 20, 262, 60 }), 60);
+    EXPECT_EQ(visiblyChanged(unfocused, onCut, { 262, 0, 800, 600 }), 0);
+
+    click({ 5, 500 }); // a press on the window's background: the pointer leads now
+    EXPECT_EQ(visiblyChanged(unfocused, picture(), { 0, 0, 800, 600 }), 0);
+    first->setFocus(true);
+    EXPECT_EQ(visiblyChanged(unfocused, picture(), withRing(first->geometry())), 0) << "a focus from the program shows no ring";
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, FocusIndication, ::testing::Values(ColorMode::Light, ColorMode::Dark),
