@@ -34,4 +34,6 @@ std::string shortenDirectory(const std::string& directory)
     return keepPathTail(directory, shownDirectoryBytes);
 }
 
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
 } // namespace vantor::desktop

@@ -2,6 +2,7 @@
 // Paths shortened to fit a row.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ std::string keepPathTail(std::string_view path, std::size_t maxBytes);
 
 /** A directory as a changed-file row shows it: keepPathTail with 24 bytes. */
 std::string shortenDirectory(const std::string& directory);
+
+/** A path in double quotes, as messages name a folder or file. */
+std::string quotedPath(const std::filesystem::path& path);
 
 } // namespace vantor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/startPages/newRepositoryPage.h"
 
+#include "desktop/kit/pathText.h"
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
 #include "desktop/git/commandConcurrency.h"
@@ -175,14 +176,12 @@ std::unique_ptr<ui::Widget> makeCaption(std::string text)
     return makeLabel(std::move(text), std::make_shared<ui::LabelStyle>(currentPalette()[13], font), font);
 }
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
-
 /** The one sentence the name check and "Create repository" both give for a destination. */
 std::string destinationProblem(const std::filesystem::path& target, const DestinationState& state)
 {
     if (state.kind == DestinationState::Exists)
-        return "✗ " + quoted(target) + " already exists";
-    return "✗ cannot check " + quoted(target) + ": " + state.error.message();
+        return "✗ " + quotedPath(target) + " already exists";
+    return "✗ cannot check " + quotedPath(target) + ": " + state.error.message();
 }
 
 } // namespace

@@ -119,7 +119,9 @@ protected:
                                                                   << area.width() << "x" << area.height() << " is not shown";
             const glimra::gfx::Bitmap focused = frozen(native().picture());
             stop->setFocus(false);
-            const glimra::gfx::Bitmap unfocused = frame();
+            // Painted without running posted work: a load that ends now must not change the page between the pictures.
+            native().paintPending();
+            const glimra::gfx::Bitmap unfocused = frozen(native().picture());
             ASSERT_FALSE(findWidgets<glimra::ui::Widget>(*window, [&](glimra::ui::Widget& w) { return &w == stop; }).empty())
                 << "stop " << stops << " went while it was pictured";
             stop->setFocus(true);
