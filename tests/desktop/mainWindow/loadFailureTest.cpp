@@ -280,9 +280,10 @@ TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
         bool dark;
         const char* changesFile;
         const char* stashesFile;
+        const char* historyFile;
     };
-    const Case cases[] = { { false, "changes-failed-light.png", "stashes-failed-light.png" },
-        { true, "changes-failed-dark.png", "stashes-failed-dark.png" } };
+    const Case cases[] = { { false, "changes-failed-light.png", "stashes-failed-light.png", "history-failed-light.png" },
+        { true, "changes-failed-dark.png", "stashes-failed-dark.png", "history-failed-dark.png" } };
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changesFile);
@@ -297,6 +298,15 @@ TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
         ASSERT_TRUE(runUntil([&] { return !stashes().isLoadingStashes(); }));
         app.offscreen().processPending();
         EXPECT_TRUE(native().picture().writePng((folder / c.stashesFile).string()));
-        std::cout << "pictures: " << (folder / c.changesFile).string() << ", " << c.stashesFile << '\n';
+        const fs::path failingLog = sandbox.makeRepo("failing-log" + std::to_string(number));
+        sandbox.commitFile(failingLog, "a.txt", "a\n", "first");
+        sandbox.git(failingLog, { "config", "log.abbrevCommit", "garbage" });
+        ASSERT_TRUE(window->openRepository(failingLog).has_value());
+        showTab(history());
+        ASSERT_TRUE(runUntil([&] { return !history().historyFailure().empty(); }));
+        app.offscreen().processPending();
+        EXPECT_TRUE(native().picture().writePng((folder / c.historyFile).string()));
+        std::cout << "pictures: " << (folder / c.changesFile).string() << ", " << c.stashesFile << ", " << c.historyFile
+                  << '\n';
     }
 }
