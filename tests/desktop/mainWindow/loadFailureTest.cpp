@@ -46,6 +46,18 @@ protected:
         breakHead(repo);
         return repo;
     }
+    /** A repository in a merge that stopped on a conflict in a.txt. */
+    fs::path makeConflictedRepository(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.commitFile(repo, "a.txt", "base\n", "base");
+        sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
+        sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
+        sandbox.git(repo, { "checkout", "-q", "main" });
+        sandbox.commitFile(repo, "a.txt", "main\n", "main");
+        sandbox.tryGit(repo, { "merge", "topic" });
+        return repo;
+    }
     void breakHead(const fs::path& repo) { std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "garbage\n"; }
     void mendHead(const fs::path& repo) { std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "ref: refs/heads/main\n"; }
 
@@ -158,13 +170,7 @@ TEST_F(LoadFailureTest, ARefreshThatFailsReplacesTheListsShownAndTheNextOneResto
 
 TEST_F(LoadFailureTest, TheConflictPageEndsItsSpinnerInGitsWordsAndTheRefreshListsTheConflicts)
 {
-    const fs::path repo = sandbox.makeRepo("conflicted");
-    sandbox.commitFile(repo, "a.txt", "base\n", "base");
-    sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
-    sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
-    sandbox.git(repo, { "checkout", "-q", "main" });
-    sandbox.commitFile(repo, "a.txt", "main\n", "main");
-    sandbox.tryGit(repo, { "merge", "topic" });
+    const fs::path repo = makeConflictedRepository("conflicted");
     ASSERT_TRUE(window->openRepository(repo).has_value());
     ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
 
@@ -213,13 +219,7 @@ TEST_F(LoadFailureTest, AHistoryStreamThatFailsShowsGitsWordsInTheTableAndTheRef
 // file again.
 TEST_F(LoadFailureTest, AConflictFileThatCannotBeReadShowsTheWordsInTheThreeWayView)
 {
-    const fs::path repo = sandbox.makeRepo("conflicted");
-    sandbox.commitFile(repo, "a.txt", "base\n", "base");
-    sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
-    sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
-    sandbox.git(repo, { "checkout", "-q", "main" });
-    sandbox.commitFile(repo, "a.txt", "main\n", "main");
-    sandbox.tryGit(repo, { "merge", "topic" });
+    const fs::path repo = makeConflictedRepository("conflicted");
     const std::string merged = sandbox.readFile(repo, "a.txt");
     fs::remove(repo / "a.txt");
     fs::create_directories(repo / "a.txt" / "inside");
