@@ -9,6 +9,7 @@
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "diff/diffViewerWidget.h"
@@ -96,8 +97,8 @@ void ChangesPage::onDiffLoaded(std::exception_ptr error,
 {
     if (path != m_currentDiffPath || staged != m_currentDiffStaged || !m_diffBody)
         return; // the selection moved on while the load ran
-    if (error || !result) {
-        showDiffMessage("Could not load diff");
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        showDiffMessage("Could not load diff: " + failure);
         return;
     }
     showDiff(std::move(*result));

@@ -269,11 +269,13 @@ void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
                                                       std::weak_ptr<bool> alive, std::uint64_t generation,
                                                       std::string path)
 {
-    if (alive.expired() || error || generation != m_textLoadGeneration || !m_view)
+    if (alive.expired() || generation != m_textLoadGeneration || !m_view)
         return;
     m_textAwaitingSides.reset();
-    if (!result)
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        showFileFailure(failure);
         return;
+    }
     if (!isViewableText(result->text)) {
         loadConflictSides(path);
         return;
@@ -325,8 +327,13 @@ void ConflictResolutionPage::onConflictSidesLoaded(std::exception_ptr error,
                                                    std::weak_ptr<bool> alive, std::uint64_t generation,
                                                    std::string path)
 {
-    if (alive.expired() || error || generation != m_textLoadGeneration || !m_view || !result)
+    if (alive.expired() || generation != m_textLoadGeneration || !m_view)
         return;
+    if (std::string failure = loadFailureText(error, result); !failure.empty()) {
+        m_textAwaitingSides.reset();
+        showFileFailure(failure);
+        return;
+    }
     const bool oursText = !result->ours || isViewableText(*result->ours);
     const bool theirsText = !result->theirs || isViewableText(*result->theirs);
     if (oursText && theirsText) {
@@ -355,6 +362,20 @@ void ConflictResolutionPage::showWholeSides(const std::string& path, ConflictSid
     m_shownText = {};
     m_wholeSideDeletion = false;
     m_shownPath = path;
+    populateActionBar();
+    if (window())
+        window()->update();
+}
+
+void ConflictResolutionPage::showFileFailure(const std::string& failure)
+{
+    // Nothing of the file is shown, so nothing can be marked resolved; the refresh reads it again.
+    saveShownChoices();
+    m_wholeSides.reset();
+    m_wholeSideDeletion = false;
+    m_shownText = {};
+    m_shownPath.clear();
+    m_view->showFailure(failure);
     populateActionBar();
     if (window())
         window()->update();

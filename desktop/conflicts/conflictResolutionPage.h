@@ -125,6 +125,7 @@ private:
     void loadConflictSides(const std::string& path);
     void showText(const std::string& path, ConflictFileText text);
     void showWholeSides(const std::string& path, ConflictSides sides);
+    void showFileFailure(const std::string& failure);
     bool isModifyDelete() const { return m_selectedKind == 4 || m_selectedKind == 5; }
     /** True when the view holds the selected file's content: the only state in which it may be resolved. */
     bool viewShowsSelection() const;

@@ -1,5 +1,6 @@
 #include "desktop/conflicts/threeWayConflictView.h"
 
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/canvas.h"
@@ -7,11 +8,13 @@
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/cursorShape.h"
 #include "glimra/ui/event.h"
+#include "glimra/ui/label.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/window.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -58,6 +61,7 @@ ThreeWayConflictView::~ThreeWayConflictView() = default;
 
 void ThreeWayConflictView::setContent(ConflictFile file, DeletedSide deletedSide, ConflictContent content)
 {
+    dropFailure();
     m_file = std::move(file);
     m_hasContent = true;
     m_deletedSide = deletedSide;
@@ -86,6 +90,7 @@ void ThreeWayConflictView::restoreChoices(std::vector<int> choices)
 
 void ThreeWayConflictView::clear()
 {
+    dropFailure();
     m_file = {};
     m_hasContent = false;
     m_choices.clear();
@@ -330,12 +335,42 @@ void ThreeWayConflictView::scrollToCurrentConflict()
     clampOffsets();
 }
 
+void ThreeWayConflictView::showFailure(const std::string& failure)
+{
+    clear();
+    m_failure = failure;
+    m_failureLabel = addChild(makeLoadFailureLabel(failure, 12));
+    relayout();
+    if (window())
+        window()->update();
+}
+
+void ThreeWayConflictView::dropFailure()
+{
+    m_failure.clear();
+    if (m_failureLabel)
+        removeChild(std::exchange(m_failureLabel, nullptr));
+}
+
+void ThreeWayConflictView::relayout()
+{
+    Widget::relayout();
+    // Centred as the hint it replaces, as wide as the view allows.
+    constexpr int margin = 16;
+    constexpr int lineHeight = 24;
+    if (m_failureLabel)
+        m_failureLabel->setGeometry({ margin, height() / 2 - lineHeight / 2, std::max(margin, width() - margin),
+                                      height() / 2 + lineHeight / 2 });
+}
+
 // [SECTION] Painting
 
 void ThreeWayConflictView::paint(gfx::Canvas* canvas, const Rect&)
 {
     const Palette& palette = currentPalette();
     fillViewRect(canvas, 0, 0, static_cast<float>(width()), static_cast<float>(height()), palette[4]);
+    if (!m_hasContent && !m_failure.empty())
+        return; // the failure's label stands there
     if (!m_hasContent) {
         const Font font = monospaceFont(12);
         const std::string text = "Select a conflicted file";

@@ -56,6 +56,10 @@ public:
     /** Applies saved choices (cut or padded to the conflicts); the first undecided conflict becomes current. */
     void restoreChoices(std::vector<int> choices);
     void clear();
+    /** Empty, with the words of a failed load where the panes would be; the next content replaces them. */
+    void showFailure(const std::string& failure);
+    /** The words shown in place of the panes; empty while none are. */
+    const std::string& failure() const { return m_failure; }
 
     void previousConflict();
     void nextConflict();
@@ -85,6 +89,8 @@ public:
 
     glimra::ui::Signal<> changed;
 
+    void relayout() override;
+
 protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
     void mousePressEvent(glimra::ui::MouseButtonPressEvent& event) override;
@@ -104,6 +110,7 @@ private:
     const char* emptySideText(int side) const;
     /** The next line number of a pane, or none for side descriptions. */
     int nextLineNumber(int& counter) const;
+    void dropFailure();
     void buildSideRows();
     void buildResultRows();
     void scrollToCurrentConflict();
@@ -123,6 +130,8 @@ private:
 
     ConflictFile m_file;
     bool m_hasContent = false;
+    std::string m_failure;
+    glimra::ui::Widget* m_failureLabel = nullptr;
     std::vector<int> m_choices;
     std::vector<ConflictRow> m_oursRows;
     std::vector<ConflictRow> m_theirsRows;

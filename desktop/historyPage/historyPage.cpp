@@ -68,6 +68,7 @@ void HistoryPage::dropRepositoryView()
 {
     m_tableConnections.clear();
     m_historyTable = nullptr;
+    m_historyFailureLabel = nullptr;
     m_statusStrip = nullptr;
     m_detailPanel = nullptr;
     m_detailHost = nullptr;
@@ -168,6 +169,10 @@ void HistoryPage::refreshEssentials()
     }
     if (!m_loader || m_snapshot.repoPath.empty())
         return;
+    if (pagerStreamsSnapshot() && m_commitPager->streamFailure()) {
+        m_commitPager->resetAndRestream(m_commitPager->repoPath(), "--all");
+        m_commitPager->kickoffTotalCount();
+    }
     if (!m_detailFailure.empty() && m_historyTable) {
         if (const auto row = m_historyTable->currentRow())
             loadDetailForRow(*row);

@@ -45,6 +45,7 @@ class cancellation_signal;
 }
 
 namespace glimra::ui {
+class Label;
 class Menu;
 class MenuPopup;
 class ResizablePanel;
@@ -106,6 +107,8 @@ public:
     void refreshEssentials();
     /** The last repository load failed: the page shows its error instead of a view. */
     bool hasLoadFailed() const { return m_loadFailed; }
+    /** Why git stopped streaming the history, shown where its rows end; empty while none did. */
+    std::string historyFailure() const;
     const RepoSnapshot& snapshot() const { return m_snapshot; }
 
     // [SECTION] Navigation and search
@@ -204,6 +207,9 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildHistoryTab();
     /** A new pager streaming the history of `repoPath` (every ref), in place of the one there was. */
     void startHistory(const std::string& repoPath);
+    /** Shows why the pager's stream stopped, or hides that line when it did not. */
+    void showHistoryFailure();
+    void setHistoryFailure(const std::string& failure);
     /** A pager streams the snapshot's repository, not one still loading or left behind. */
     bool pagerStreamsSnapshot() const;
     void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,
@@ -262,6 +268,7 @@ private:
     std::filesystem::path m_repository; // the one setRepository was last given
     bool m_loadFailed = false;
     CommitHistoryTableView* m_historyTable = nullptr;
+    glimra::ui::Label* m_historyFailureLabel = nullptr; // in a band over the table's end while the stream failed
     glimra::ui::Widget* m_statusStrip = nullptr;
     glimra::ui::Widget* m_detailPanel = nullptr;
     ToolbarIconButton* m_detailToggleButton = nullptr;

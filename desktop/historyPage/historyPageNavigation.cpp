@@ -169,6 +169,7 @@ bool HistoryPage::canGoToChild() const
 void HistoryPage::onPagerReset()
 {
     m_pendingJump.reset();
+    setHistoryFailure({}); // the history is read again
     if (!m_historyTable || !m_commitPager)
         return;
     const auto row = m_historyTable->currentRow();
@@ -181,6 +182,7 @@ void HistoryPage::onPagerIndexSettled()
 {
     spawnWaitingDetailSections();
     updateGraphWidth();
+    showHistoryFailure();
     if (!m_pendingJump || !m_historyTable || !m_commitPager)
         return;
     const std::string id = std::move(*m_pendingJump);

@@ -10,7 +10,9 @@
 #include "desktop/historyPage/commitRowWidget.h"
 #include "desktop/historyPage/historyTabContainer.h"
 #include "desktop/historyPage/rowDragOverlay.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
@@ -114,7 +116,42 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
             dragOverlay->setRows(std::move(rows));
     };
     container->setDragOverlay(dragOverlay);
+    // Painted over the rows it may cover: a band of the page's own colour.
+    auto failureBand = std::make_unique<Panel>(palette[26], palette[9], Panel::Top);
+    auto failureRow = std::make_unique<glimra::ui::FlexLayout>();
+    failureRow->setDirection(glimra::ui::FlexDirection::Row);
+    failureRow->setAlignItems(glimra::ui::AlignItems::Center);
+    failureRow->setPadding(0, 16, 0, 16);
+    m_historyFailureLabel = failureRow->addWidget(makeLoadFailureLabel({}, 13), glimra::ui::FlexItem { .grow = 1, .shrink = 1 });
+    failureBand->setLayout(std::move(failureRow));
+    failureBand->setVisible(false);
+    container->setFailureBand(container->addChild(std::move(failureBand)));
+    showHistoryFailure(); // the stream may have failed before the repository's view was built
     return container;
+}
+
+void HistoryPage::showHistoryFailure()
+{
+    const std::error_code failure = m_commitPager ? m_commitPager->streamFailure() : std::error_code();
+    setHistoryFailure(failure ? failure.message() : std::string());
+}
+
+void HistoryPage::setHistoryFailure(const std::string& failure)
+{
+    if (!m_historyFailureLabel)
+        return;
+    m_historyFailureLabel->setText(failure);
+    m_historyFailureLabel->setTooltip(failure);
+    glimra::ui::Widget* band = m_historyFailureLabel->parent();
+    band->setVisible(!failure.empty());
+    if (auto* container = band->parent())
+        container->relayout();
+    repaintWindow();
+}
+
+std::string HistoryPage::historyFailure() const
+{
+    return m_historyFailureLabel ? m_historyFailureLabel->text() : std::string();
 }
 
 bool HistoryPage::pagerStreamsSnapshot() const

@@ -7,6 +7,8 @@
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/virtualTableView.h"
 
+#include <algorithm>
+
 namespace vantor::desktop {
 
 HistoryTabContainer::HistoryTabContainer(std::uint32_t background)
@@ -31,6 +33,17 @@ void HistoryTabContainer::relayout()
         m_loadingOverlay->setGeometry(m_table->geometry());
     if (m_dragOverlay)
         m_dragOverlay->setGeometry(m_table->geometry());
+    if (m_failure)
+        m_failure->setGeometry(failureBand());
+}
+
+glimra::ui::Rect HistoryTabContainer::failureBand() const
+{
+    constexpr int bandHeight = 40;
+    const glimra::ui::Rect table = m_table->geometry();
+    const int header = table.top + (m_table->style() ? int(m_table->style()->headerHeight) : 0);
+    const int top = m_table->rowCount() == 0 ? header : std::max(header, table.bottom - bandHeight);
+    return { table.left, top, table.right, top + bandHeight };
 }
 
 glimra::ui::Widget* HistoryTabContainer::childAt(glimra::ui::Point point)

@@ -24,6 +24,8 @@ public:
 
     void setOverlayTargets(glimra::ui::VirtualTableView* table, glimra::ui::Widget* loadingOverlay);
     void setDragOverlay(glimra::ui::Widget* dragOverlay) { m_dragOverlay = dragOverlay; }
+    /** The band that says why the history stopped: below the header of an empty table, else over its foot. */
+    void setFailureBand(glimra::ui::Widget* failure) { m_failure = failure; }
 
     void relayout() override;
     glimra::ui::Widget* childAt(glimra::ui::Point point) override;
@@ -32,10 +34,13 @@ protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
 
 private:
+    glimra::ui::Rect failureBand() const;
+
     std::uint32_t m_background;
     glimra::ui::VirtualTableView* m_table = nullptr;
     glimra::ui::Widget* m_loadingOverlay = nullptr;
     glimra::ui::Widget* m_dragOverlay = nullptr;
+    glimra::ui::Widget* m_failure = nullptr;
 };
 
 } // namespace vantor::desktop

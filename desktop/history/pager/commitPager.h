@@ -108,6 +108,8 @@ public:
     /** The repository whose history this is (empty before the first reset). */
     const std::filesystem::path& repoPath() const { return m_repoPath; }
     bool isStreamComplete() const { return m_streamComplete; }
+    /** Why git stopped streaming the history (the rows before stay); empty while it streams or when it ended well. */
+    std::error_code streamFailure() const { return m_streamFailure; }
     /** True while the history is being read again after HEAD or the refs moved. */
     bool isUpdating() const { return m_update != nullptr; }
     /** True while git queries of the pager are in flight (stream, refs, count, jumps, update). */
@@ -350,6 +352,7 @@ private:
     std::optional<std::size_t> m_pendingTotal; // arrived before the first batch
     bool m_firstBatchApplied = false;
     bool m_streamComplete = false;
+    std::error_code m_streamFailure;
     bool m_rowsChangedPosted = false;
     struct QueuedBatch {
         ParsedCommitBatch batch;

@@ -67,6 +67,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_deferredCompletion.reset();
     m_firstBatchApplied = false;
     m_streamComplete = false;
+    m_streamFailure.clear();
     m_pendingTotal.reset();
     m_totalCount = 0;
     m_refs.clear();
@@ -298,8 +299,10 @@ void CommitPager::onStreamFinished(std::exception_ptr error, std::expected<void,
 
 void CommitPager::onStreamComplete(std::error_code error)
 {
-    if (error && error != GitError::cancelled)
+    if (error && error != GitError::cancelled) {
         glimra::logWarning() << "commitPager: stream completed with error: " << error.message();
+        m_streamFailure = error;
+    }
     m_streamComplete = true;
     glimra::logInfo() << "commitPager: stream complete (indexed=" << m_store.size() << ", tip=" << m_tip << ")";
     disposeOnWorker(m_store.takeSpares()); // no more rows are coming
@@ -562,6 +565,7 @@ void CommitPager::replaceHistory(Update& update)
     m_pages.clear();
     m_firstBatchApplied = !m_store.empty();
     m_streamComplete = true;
+    m_streamFailure.clear();
     m_rowsChangedPosted = false;
     glimra::logInfo() << "commitPager: history replaced (" << update.reason << "; indexed=" << m_store.size()
                       << ", tip=" << m_tip << ")";

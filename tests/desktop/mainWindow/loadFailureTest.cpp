@@ -9,12 +9,15 @@
 #include "desktop/changes/changesPage.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
+#include "desktop/conflicts/threeWayConflictView.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/stashes/stashesPage.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/scopedEnvironment.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -41,6 +44,18 @@ protected:
         sandbox.git(repo, { "stash" });
         sandbox.writeFile(repo, "a.txt", "changed\n");
         breakHead(repo);
+        return repo;
+    }
+    /** A repository in a merge that stopped on a conflict in a.txt. */
+    fs::path makeConflictedRepository(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.commitFile(repo, "a.txt", "base\n", "base");
+        sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
+        sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
+        sandbox.git(repo, { "checkout", "-q", "main" });
+        sandbox.commitFile(repo, "a.txt", "main\n", "main");
+        sandbox.tryGit(repo, { "merge", "topic" });
         return repo;
     }
     void breakHead(const fs::path& repo) { std::ofstream(repo / ".git" / "HEAD", std::ios::trunc) << "garbage\n"; }
@@ -155,13 +170,7 @@ TEST_F(LoadFailureTest, ARefreshThatFailsReplacesTheListsShownAndTheNextOneResto
 
 TEST_F(LoadFailureTest, TheConflictPageEndsItsSpinnerInGitsWordsAndTheRefreshListsTheConflicts)
 {
-    const fs::path repo = sandbox.makeRepo("conflicted");
-    sandbox.commitFile(repo, "a.txt", "base\n", "base");
-    sandbox.git(repo, { "checkout", "-q", "-b", "topic" });
-    sandbox.commitFile(repo, "a.txt", "topic\n", "topic");
-    sandbox.git(repo, { "checkout", "-q", "main" });
-    sandbox.commitFile(repo, "a.txt", "main\n", "main");
-    sandbox.tryGit(repo, { "merge", "topic" });
+    const fs::path repo = makeConflictedRepository("conflicted");
     ASSERT_TRUE(window->openRepository(repo).has_value());
     ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
 
@@ -181,6 +190,88 @@ TEST_F(LoadFailureTest, TheConflictPageEndsItsSpinnerInGitsWordsAndTheRefreshLis
     EXPECT_TRUE(page->loadFailure().empty());
 }
 
+// git log refuses a value of the repository's configuration that the other
+// reads ignore: the repository opens, and the history page says why it has
+// no rows where they would be, until the refresh reads them.
+TEST_F(LoadFailureTest, AHistoryStreamThatFailsShowsGitsWordsInTheTableAndTheRefreshReadsItAgain)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "config", "log.abbrevCommit", "garbage" });
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return !history().historyFailure().empty(); })) << history().message();
+    const std::string words = history().historyFailure();
+    EXPECT_NE(words.find("bad boolean config value 'garbage' for 'log.abbrevcommit'"), std::string::npos) << words;
+    EXPECT_FALSE(history().hasLoadFailed()) << "the rest of the repository loaded";
+    EXPECT_EQ(labelsReading(history(), words), 1u);
+    ASSERT_NE(history().historyTable(), nullptr);
+    EXPECT_EQ(history().historyTable()->rowCount(), 0u);
+
+    sandbox.git(repo, { "config", "--unset", "log.abbrevCommit" });
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return history().historyTable() && history().historyTable()->rowCount() == 1u; }));
+    EXPECT_TRUE(history().historyFailure().empty());
+    EXPECT_EQ(labelsReading(history(), words), 0u) << ::testing::PrintToString(vantor::test::labelTexts(history()));
+}
+
+// The conflicted path is a folder now: its text cannot be read, and the
+// three-way view says so in place of the panes until the refresh reads the
+// file again.
+TEST_F(LoadFailureTest, AConflictFileThatCannotBeReadShowsTheWordsInTheThreeWayView)
+{
+    const fs::path repo = makeConflictedRepository("conflicted");
+    const std::string merged = sandbox.readFile(repo, "a.txt");
+    fs::remove(repo / "a.txt");
+    fs::create_directories(repo / "a.txt" / "inside");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
+
+    window->showConflictResolution();
+    auto* page = static_cast<vantor::desktop::ConflictResolutionPage*>(window->pages().conflictResolutionPage);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runUntil([&] { return page->view() && !page->view()->failure().empty(); }))
+        << ::testing::PrintToString(vantor::test::labelTexts(*page));
+    EXPECT_EQ(page->files().size(), 1u) << "the list still names the file";
+    EXPECT_FALSE(page->view()->hasContent());
+    EXPECT_EQ(labelsReading(*page, page->view()->failure()), 1u);
+
+    fs::remove_all(repo / "a.txt");
+    sandbox.writeFile(repo, "a.txt", merged);
+    refresh();
+    ASSERT_TRUE(runUntil([&] { return page->view() && page->view()->hasContent(); }));
+    EXPECT_TRUE(page->view()->failure().empty());
+    EXPECT_EQ(page->view()->conflictCount(), 1);
+}
+
+// git diff refuses a value of the configuration given after the list was read:
+// the diff pane says so in git's words.
+TEST_F(LoadFailureTest, AFailedDiffOnTheChangesPageSaysGitsWords)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
+    showTab(changes());
+    ASSERT_TRUE(runUntil([&] { return changes().hasLineCounts() && changes().unstagedList()
+        && changes().unstagedList()->roots().size() == 1u; }));
+
+    // Given to git's runs from now on, not written where a watcher would reload the lists.
+    vantor::testing::ScopedEnvironment badConfig("GIT_CONFIG_COUNT", "1");
+    badConfig.set("GIT_CONFIG_KEY_0", "diff.noprefix");
+    badConfig.set("GIT_CONFIG_VALUE_0", "garbage");
+    glimra::ui::TreeView& list = *changes().unstagedList();
+    list.setSelectedItems({ list.roots().front().get() });
+    const std::string opening = "Could not load diff: ";
+    const auto failureShown = [&] {
+        const auto texts = vantor::test::labelTexts(changes());
+        return std::ranges::find_if(texts, [&](const std::string& text) { return text.starts_with(opening); }) != texts.end();
+    };
+    ASSERT_TRUE(runUntil(failureShown)) << ::testing::PrintToString(vantor::test::labelTexts(changes()));
+    EXPECT_TRUE(vantor::test::showsLabel(changes(), opening + "bad boolean config value 'garbage' for 'diff.noprefix'"))
+        << ::testing::PrintToString(vantor::test::labelTexts(changes()));
+}
+
 TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
 {
     const auto folder = fs::current_path() / "pictures";
@@ -189,9 +280,10 @@ TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
         bool dark;
         const char* changesFile;
         const char* stashesFile;
+        const char* historyFile;
     };
-    const Case cases[] = { { false, "changes-failed-light.png", "stashes-failed-light.png" },
-        { true, "changes-failed-dark.png", "stashes-failed-dark.png" } };
+    const Case cases[] = { { false, "changes-failed-light.png", "stashes-failed-light.png", "history-failed-light.png" },
+        { true, "changes-failed-dark.png", "stashes-failed-dark.png", "history-failed-dark.png" } };
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.changesFile);
@@ -206,6 +298,15 @@ TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
         ASSERT_TRUE(runUntil([&] { return !stashes().isLoadingStashes(); }));
         app.offscreen().processPending();
         EXPECT_TRUE(native().picture().writePng((folder / c.stashesFile).string()));
-        std::cout << "pictures: " << (folder / c.changesFile).string() << ", " << c.stashesFile << '\n';
+        const fs::path failingLog = sandbox.makeRepo("failing-log" + std::to_string(number));
+        sandbox.commitFile(failingLog, "a.txt", "a\n", "first");
+        sandbox.git(failingLog, { "config", "log.abbrevCommit", "garbage" });
+        ASSERT_TRUE(window->openRepository(failingLog).has_value());
+        showTab(history());
+        ASSERT_TRUE(runUntil([&] { return !history().historyFailure().empty(); }));
+        app.offscreen().processPending();
+        EXPECT_TRUE(native().picture().writePng((folder / c.historyFile).string()));
+        std::cout << "pictures: " << (folder / c.changesFile).string() << ", " << c.stashesFile << ", " << c.historyFile
+                  << '\n';
     }
 }
