@@ -142,7 +142,7 @@ std::optional<std::string> configuredWorkTree(const fs::path& gitDir)
     return value;
 }
 
-std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+std::string quotedPath(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 /**
  * The working tree that "core.worktree" names for a git directory (a
@@ -162,7 +162,7 @@ std::expected<fs::path, std::string> configuredWorkingTree(const fs::path& given
     const bool leadsBack = !error && holdsRepository(tree) && fs::is_regular_file(dotGit, error)
                            && fs::equivalent(gitFileTarget(dotGit), gitDir, error) && !error;
     if (!leadsBack)
-        return std::unexpected(quoted(given) + " belongs to the working tree " + quoted(tree)
+        return std::unexpected(quotedPath(given) + " belongs to the working tree " + quotedPath(tree)
                                + ", which is gone or holds another repository.");
     return tree;
 }
@@ -179,14 +179,14 @@ std::expected<fs::path, std::string> workingTreeOfGitDirectory(const fs::path& g
     if (const auto named = configuredWorkTree(gitDir); named && !named->empty())
         return configuredWorkingTree(given, gitDir, *named);
     if (!isLinkedTreeGitDirectory(gitDir))
-        return std::unexpected(quoted(given) + " is a bare repository: it has no working tree to show.");
+        return std::unexpected(quotedPath(given) + " is a bare repository: it has no working tree to show.");
     fs::path treeGitFile(firstLine(gitDir / "gitdir"));
     if (treeGitFile.is_relative())
         treeGitFile = gitDir / treeGitFile;
     std::error_code error;
     const fs::path tree = fs::weakly_canonical(treeGitFile, error).parent_path();
     if (error || !holdsRepository(tree))
-        return std::unexpected(quoted(given) + " belongs to the working tree " + quoted(tree)
+        return std::unexpected(quotedPath(given) + " belongs to the working tree " + quotedPath(tree)
                                + ", which no longer exists.");
     return tree;
 }
@@ -200,12 +200,12 @@ std::expected<fs::path, std::string> findWorkingTreeTop(const fs::path& path)
     std::error_code error;
     fs::path folder = fs::weakly_canonical(fs::absolute(path, error), error);
     if (error || !fs::exists(folder, error))
-        return std::unexpected("The folder " + quoted(path) + " does not exist.");
+        return std::unexpected("The folder " + quotedPath(path) + " does not exist.");
     // The ".git" file of a linked working tree or a submodule stands for the folder holding it.
     if (folder.filename() == ".git" && fs::is_regular_file(folder, error) && isGitFile(folder))
         folder = folder.parent_path();
     if (!fs::is_directory(folder, error))
-        return std::unexpected(quoted(path) + " is not a folder.");
+        return std::unexpected(quotedPath(path) + " is not a folder.");
     if ((isGitDirectory(folder) || isLinkedTreeGitDirectory(folder)) && !holdsRepository(folder))
         return workingTreeOfGitDirectory(path, folder);
     for (fs::path candidate = folder;; candidate = candidate.parent_path()) {
@@ -213,12 +213,12 @@ std::expected<fs::path, std::string> findWorkingTreeTop(const fs::path& path)
         if (holding == Holding::repository)
             return candidate;
         if (holding == Holding::brokenGitFile)
-            return std::unexpected(quoted(candidate / ".git") + " names no git folder: " + quoted(gitFileTarget(candidate / ".git"))
+            return std::unexpected(quotedPath(candidate / ".git") + " names no git folder: " + quotedPath(gitFileTarget(candidate / ".git"))
                                    + " is not a repository.");
         if (candidate == candidate.parent_path())
             break;
     }
-    return std::unexpected(quoted(path) + " is not a git repository, and neither is any folder above it.");
+    return std::unexpected(quotedPath(path) + " is not a git repository, and neither is any folder above it.");
 }
 
 } // namespace vantor::desktop

@@ -16,6 +16,7 @@
 #include "glimra/ui/badge.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 
 #include <boost/asio/post.hpp>
