@@ -16,12 +16,12 @@ constexpr std::size_t maxParents = 255; // as many as the store keeps
  * Rows between checkpoints with `activeLanes` open. A row's step costs about
  * the same however many lanes are open, but a checkpoint takes about 8 bytes
  * per open lane, and restoring it a little time per lane: with many lanes,
- * checkpoints are spaced so they take at most about 32 bytes per row, which
- * keeps the farthest row of a history of 500 lanes under 130 steps away.
+ * checkpoints are spaced so they take at most about 40 bytes per row, which
+ * keeps the farthest row of a history of 500 lanes about 100 steps away.
  */
 std::uint64_t spacingFor(std::size_t activeLanes)
 {
-    return std::clamp<std::uint64_t>(activeLanes / 4, GraphLayout::minSpacing, GraphLayout::maxSpacing);
+    return std::clamp<std::uint64_t>(activeLanes / 5, GraphLayout::minSpacing, GraphLayout::maxSpacing);
 }
 
 /** Takes a checkpoint when one is due before the next row. */
