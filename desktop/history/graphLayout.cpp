@@ -16,12 +16,12 @@ constexpr std::size_t maxParents = 255; // as many as the store keeps
  * Rows between checkpoints with `activeLanes` open. A row's step costs about
  * the same however many lanes are open, but a checkpoint takes about 8 bytes
  * per open lane, and restoring it a little time per lane: with many lanes,
- * checkpoints are spaced so they take at most about 26 bytes per row, which
- * keeps the farthest row of a history of 500 lanes under 160 steps away.
+ * checkpoints are spaced so they take at most about 40 bytes per row, which
+ * keeps the farthest row of a history of 500 lanes about 100 steps away.
  */
 std::uint64_t spacingFor(std::size_t activeLanes)
 {
-    return std::clamp<std::uint64_t>(activeLanes * 5 / 16, GraphLayout::minSpacing, GraphLayout::maxSpacing);
+    return std::clamp<std::uint64_t>(activeLanes / 5, GraphLayout::minSpacing, GraphLayout::maxSpacing);
 }
 
 /** Takes a checkpoint when one is due before the next row. */
@@ -166,7 +166,7 @@ const GraphRow& GraphLayout::rowLanes(std::size_t row, const CommitStore& store)
     std::span<const std::uint8_t> indices; // the cursor takes no checkpoints: its lanes need no origin
     for (std::size_t r = start; r < row; ++r)
         m_cursor.advance(store.recordAt(r).id, laneParents(store, r, scratch, indices));
-    m_cachedRow = m_cursor.layoutRow(store.recordAt(row).id, laneParents(store, row, scratch, indices));
+    m_cursor.layoutRow(store.recordAt(row).id, laneParents(store, row, scratch, indices), m_cachedRow);
     m_cursorRow = row;
     return m_cachedRow;
 }

@@ -50,7 +50,7 @@ struct LaneCheckpoint {
  */
 class GraphLayout {
 public:
-    static constexpr std::size_t minSpacing = 128;
+    static constexpr std::size_t minSpacing = 96;
     static constexpr std::size_t maxSpacing = 1024;
 
     /**

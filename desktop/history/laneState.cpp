@@ -294,6 +294,12 @@ GraphRow LaneState::layoutRow(const PartialSHA1& id, std::span<const PartialSHA1
     return row;
 }
 
+void LaneState::layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow& row)
+{
+    row.edges.clear();
+    step(id, parents, nullptr, &row);
+}
+
 LaneSnapshot LaneState::snapshot() const
 {
     LaneSnapshot result;

@@ -106,6 +106,9 @@ public:
     /** advance, returning the commit's graph row. */
     GraphRow layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents);
 
+    /** layoutRow into `row`, reusing its edges' storage: a wide row has hundreds of edges. */
+    void layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents, GraphRow& row);
+
     /** The lanes in compact form. */
     LaneSnapshot snapshot() const;
 

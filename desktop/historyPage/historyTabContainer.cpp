@@ -14,6 +14,7 @@ namespace vantor::desktop {
 HistoryTabContainer::HistoryTabContainer(std::uint32_t background)
     : m_background(background)
 {
+    setOpaque(background >> 24 == 0xff); // paint fills the whole tab
 }
 
 HistoryTabContainer::~HistoryTabContainer() = default;

@@ -371,9 +371,46 @@ void Widget::render(gfx::Canvas* canvas, const Rect& dirty)
     CanvasRestore restore(*canvas);
     canvas->translate(static_cast<float>(m_geometry.left), static_cast<float>(m_geometry.top));
     canvas->clipRect(toRectF(dirty), false);
-    dispatchPaint(canvas, dirty);
+    if (!isCoveredOpaquely(dirty))
+        dispatchPaint(canvas, dirty);
     paintChildren(canvas, dirty);
     paintOverChildren(canvas, dirty);
+}
+
+bool Widget::isCoveredOpaquely(const Rect& rect) const
+{
+    for (const auto& child : m_children) {
+        const Rect& area = child->m_geometry;
+        const bool holdsRect = area.left <= rect.left && rect.right <= area.right && area.top <= rect.top
+            && rect.bottom <= area.bottom;
+        if (!child->m_visible || !holdsRect)
+            continue;
+        if (child->m_opaque)
+            return true;
+        // A child that moves its children (a scroll view) paints them elsewhere than their geometry says.
+        if (childOrigin(*child) == area.topLeft() && child->isCoveredOpaquely(rect.translated(Point {} - area.topLeft())))
+            return true;
+    }
+    return false;
+}
+
+Rect Widget::opaqueAreaIn(const Rect& rect) const
+{
+    auto size = [](const Rect& r) { return std::int64_t(r.width()) * r.height(); };
+    Rect largest;
+    for (const auto& child : m_children) {
+        const Rect& area = child->m_geometry;
+        if (!child->m_visible || !area.intersects(rect))
+            continue;
+        Rect found;
+        if (child->m_opaque)
+            found = area.intersected(rect);
+        else if (childOrigin(*child) == area.topLeft()) // as in isCoveredOpaquely
+            found = child->opaqueAreaIn(rect.intersected(area).translated(Point {} - area.topLeft())).translated(area.topLeft());
+        if (!found.isEmpty() && size(found) > size(largest))
+            largest = found;
+    }
+    return largest;
 }
 
 void Widget::paintChildren(gfx::Canvas* canvas, const Rect& dirty)

@@ -153,6 +153,25 @@ public:
     /** Only the paint step of render: no transform, clip or children (for recycled row widgets). */
     void dispatchPaint(gfx::Canvas* canvas, const Rect& rect);
 
+    /**
+     * Marks that paint() fills this widget's whole area with opaque pixels.
+     * Whatever lies beneath such a widget is then not painted where only it
+     * shows (see isCoveredOpaquely).
+     */
+    void setOpaque(bool opaque) { m_opaque = opaque; }
+    bool isOpaque() const { return m_opaque; }
+    /**
+     * True when `rect` (this widget's coordinates) lies wholly inside a visible
+     * opaque child, or inside a visible child whose own children cover it so:
+     * nothing this widget paints there would stay visible.
+     */
+    bool isCoveredOpaquely(const Rect& rect) const;
+    /**
+     * The largest part of `rect` (this widget's coordinates) that one visible
+     * opaque descendant paints over; empty when there is none.
+     */
+    Rect opaqueAreaIn(const Rect& rect) const;
+
     Layout* layout() const { return m_layout.get(); }
     /** Replaces (and destroys) the layout; the children stay where they are. Then relayouts. */
     void setLayout(std::unique_ptr<Layout> layout);
@@ -371,6 +390,7 @@ private:
     bool m_relayoutPending = false;
     bool m_dragEnabled = false;
     bool m_dropEnabled = false;
+    bool m_opaque = false;
     bool m_dragArmed = false;
     Point m_dragStartPoint;
     std::unique_ptr<Layout> m_layout;

@@ -206,8 +206,25 @@ void Window::themeChanged()
 
 void Window::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
-    if (m_style)
+    if (!m_style)
+        return;
+    // The background only where no opaque widget paints over it: the bands
+    // above, below, left and right of the largest such area.
+    const Rect covered = opaqueAreaIn(dirty);
+    if (covered.isEmpty()) {
         m_style->paint(canvas, dirty);
+        return;
+    }
+    const Rect bands[] = {
+        { dirty.left, dirty.top, dirty.right, covered.top },
+        { dirty.left, covered.bottom, dirty.right, dirty.bottom },
+        { dirty.left, covered.top, covered.left, covered.bottom },
+        { covered.right, covered.top, dirty.right, covered.bottom },
+    };
+    for (const Rect& band : bands) {
+        if (!band.isEmpty())
+            m_style->paint(canvas, band);
+    }
 }
 
 Rect Window::keyboardFocusRingArea() const

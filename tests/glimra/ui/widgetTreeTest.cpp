@@ -70,6 +70,20 @@ protected:
     }
 };
 
+// A Filled that counts its paints.
+class CountedFill : public Filled {
+public:
+    using Filled::Filled;
+    int paints = 0;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const Rect& dirty) override
+    {
+        ++paints;
+        Filled::paint(canvas, dirty);
+    }
+};
+
 } // namespace
 
 TEST(WidgetTree, GeometryNotifiesPositionThenSizeAfterTheLayoutRan)
@@ -304,4 +318,62 @@ TEST(WidgetTree, UpdatesOfHiddenWidgetsAreIgnoredButHiddenAncestorsAreNotConsult
     app.offscreen().processPending();
     child->update();
     EXPECT_FALSE(native.hasPendingPaint());
+}
+
+TEST(WidgetTree, WhatAnOpaqueChildCoversIsNotPaintedAndThePictureStaysTheSame)
+{
+    struct Case {
+        Rect dirty;            // in the window
+        bool parentPainted;    // with the inner child opaque
+    };
+    const Case cases[] = {
+        { { 30, 30, 50, 50 }, false }, // wholly inside the opaque grandchild
+        { { 20, 20, 70, 70 }, false }, // its whole area
+        { { 15, 30, 50, 50 }, true },  // past its left edge
+        { { 0, 0, 120, 100 }, true },  // the whole window
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.dirty.left) + "," + std::to_string(test.dirty.top));
+        std::vector<std::uint32_t> pictures[2];
+        for (bool opaque : { false, true }) {
+            OffscreenApplication app;
+            Window window({ 0, 0, 120, 100 }, "cover");
+            auto* parent = window.addChild(std::make_unique<CountedFill>(0xffff0000, Rect { 10, 10, 90, 90 }));
+            auto* inner = parent->addChild(std::make_unique<CountedFill>(0xff0000ff, Rect { 10, 10, 60, 60 }));
+            // Half transparent, over the inner child: painted on it in every case.
+            parent->addChild(std::make_unique<Filled>(0x8000ff00, Rect { 40, 40, 70, 70 }));
+            inner->setOpaque(opaque);
+            window.setVisible(true);
+            auto& native = OffscreenApplication::windowOf(window);
+            app.offscreen().processPending();
+            parent->color = 0xff000000; // shows wherever the parent paints again
+            parent->paints = inner->paints = 0;
+            window.update(test.dirty);
+            app.offscreen().processPending();
+            EXPECT_EQ(inner->paints, 1);
+            EXPECT_EQ(parent->paints, opaque && !test.parentPainted ? 0 : 1);
+            const auto picture = native.picture();
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 120; ++x)
+                    pictures[opaque].push_back(picture.pixel(x, y));
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "the picture changed with the opaque child";
+    }
+}
+
+TEST(WidgetTree, AnOpaqueChildThatIsHiddenCoversNothing)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 100, 80 }, "hidden cover");
+    auto* parent = window.addChild(std::make_unique<CountedFill>(0xffff0000, Rect { 0, 0, 100, 80 }));
+    auto* inner = parent->addChild(std::make_unique<CountedFill>(0xff0000ff, Rect { 10, 10, 60, 60 }));
+    inner->setOpaque(true);
+    inner->setVisible(false);
+    window.setVisible(true);
+    app.offscreen().processPending();
+    parent->paints = 0;
+    window.update(Rect { 20, 20, 30, 30 });
+    app.offscreen().processPending();
+    EXPECT_EQ(parent->paints, 1);
+    EXPECT_EQ(OffscreenApplication::windowOf(window).picture().pixel(25, 25), 0xffff0000u);
 }
