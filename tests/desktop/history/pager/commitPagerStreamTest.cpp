@@ -157,10 +157,17 @@ TEST_F(CommitPagerStream, ResetInTheMiddleOfAStreamGivesTheFreshHistory)
     auto repo = generatedRepo(8000);
     loader.gate.close();
     loader.gate.allow(2);
+    // The first rows wait for the ref labels: here they come after both
+    // batches, as on a machine slow to list the refs.
+    loader.refLabelsWait = true;
+    pager->setFirstRowsLabelWait(std::chrono::minutes(1));
     pager->setView(table.get());
     pager->resetAndRestream(repo, "--all");
     ASSERT_TRUE(runUntil([&] { return loader.gate.passed() == 2 && ui.size() == 0; }));
-    ASSERT_GT(pager->indexedCount(), 0u);
+    EXPECT_EQ(pager->indexedCount(), 0u) << "the rows wait for their labels";
+    loader.refLabelsWait = false;
+    // The labels release the rows from a worker: an idle UI queue alone does not say they are in.
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && ui.size() == 0; }));
     ASSERT_FALSE(pager->isStreamComplete());
 
     sandbox.git(repo, {"checkout", "-q", "-b", "late", "main~3"});

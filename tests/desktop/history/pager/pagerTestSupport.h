@@ -160,6 +160,7 @@ public:
     std::atomic<int> refMapsStarted = 0;
     std::atomic<int> refLabelsStarted = 0;
     std::atomic<bool> holdRefLabels = false;
+    std::atomic<bool> refLabelsWait = false; // the ref labels wait while this holds
     std::atomic<int> countsStarted = 0;
     std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
     std::atomic<bool> holdRefMaps = false;
@@ -243,6 +244,9 @@ public:
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
+        bool released = co_await waitWhile(refLabelsWait); // named: g++ 12 mishandles an await in a condition here
+        if (!released)
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         co_return co_await GitRepoLoader::loadRefLabels(std::move(repo));
     }
 
