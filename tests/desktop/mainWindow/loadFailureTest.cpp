@@ -211,7 +211,9 @@ TEST_F(LoadFailureTest, AHistoryStreamThatFailsShowsGitsWordsInTheTableAndTheRef
     refresh();
     ASSERT_TRUE(runUntil([&] { return history().historyTable() && history().historyTable()->rowCount() == 1u; }));
     EXPECT_TRUE(history().historyFailure().empty());
-    EXPECT_EQ(labelsReading(history(), words), 0u) << ::testing::PrintToString(vantor::test::labelTexts(history()));
+    // The details panel said the same words for the commit it could not read; its own reload follows the rows.
+    EXPECT_TRUE(runUntil([&] { return labelsReading(history(), words) == 0u; }))
+        << ::testing::PrintToString(vantor::test::labelTexts(history()));
 }
 
 // The conflicted path is a folder now: its text cannot be read, and the
