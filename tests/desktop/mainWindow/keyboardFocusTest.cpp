@@ -134,6 +134,22 @@ protected:
         } while (window->focusWidget() != searchField());
     }
 
+    /**
+     * Until the details panel shows HEAD with the status and git's version:
+     * each of those loads rebuilds the panel, and a stop rebuilt away while
+     * Tab is on it takes the focus with it.
+     */
+    void waitForTheHistoryDetails()
+    {
+        auto* history = window->pages().historyPage;
+        ASSERT_TRUE(runUntil([&] {
+            const auto& snapshot = history->snapshot();
+            return !snapshot.headHash.empty() && snapshot.detail.hash == snapshot.headHash && snapshot.statusKnown
+                && !snapshot.gitVersion.empty();
+        }));
+        app.offscreen().processPending();
+    }
+
     glimra::ui::Widget* searchField() { return window->searchBox()->textField(); }
     glimra::ui::Widget* selector() { return window->sidebarController()->repositorySelect(); }
     glimra::ui::Widget* refTree() { return window->sidebarController()->treeView(); }
@@ -199,6 +215,7 @@ TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCo
 {
     makeWindowInTheme(GetParam());
     openAndWaitForHistory(makeProject());
+    waitForTheHistoryDetails();
     auto* history = window->pages().historyPage;
     {
         SCOPED_TRACE("History");
@@ -215,6 +232,7 @@ TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCo
         SCOPED_TRACE("History with the details panel shown again");
         ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
         ASSERT_TRUE(runUntil([&] { return !history->isDetailsPanelCollapsed(); }));
+        waitForTheHistoryDetails();
         expectEveryTabStopShownAndMarked();
     }
     {
