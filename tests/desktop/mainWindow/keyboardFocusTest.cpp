@@ -108,10 +108,13 @@ protected:
         key(Key::Tab); // on the search field by the keys
         ASSERT_EQ(window->focusWidget(), searchField());
         std::size_t stops = 0;
+        std::string previous = "the search field";
         do {
-            app.offscreen().processPending(); // a page that rebuilds from a load does it now, not between the pictures
+            // Painted without running posted work, all round the ring: a load
+            // that ends meanwhile must not rebuild a stop while Tab is on it.
+            native().paintPending();
             glimra::ui::Widget* stop = window->focusWidget();
-            ASSERT_NE(stop, nullptr);
+            ASSERT_NE(stop, nullptr) << "stop " << stops << ", after " << previous;
             const std::string name = typeid(*stop).name();
             const glimra::ui::Rect area = shownArea(*stop);
             EXPECT_TRUE(area.width() >= 8 && area.height() >= 8) << "stop " << stops << ", a " << name << " at "
@@ -119,7 +122,6 @@ protected:
                                                                   << area.width() << "x" << area.height() << " is not shown";
             const glimra::gfx::Bitmap focused = frozen(native().picture());
             stop->setFocus(false);
-            // Painted without running posted work: a load that ends now must not change the page between the pictures.
             native().paintPending();
             const glimra::gfx::Bitmap unfocused = frozen(native().picture());
             ASSERT_FALSE(findWidgets<glimra::ui::Widget>(*window, [&](glimra::ui::Widget& w) { return &w == stop; }).empty())
@@ -129,6 +131,7 @@ protected:
             const glimra::ui::Rect withRing { area.left - 2, area.top - 2, area.right + 2, area.bottom + 2 };
             EXPECT_GE(visiblyChanged(unfocused, focused, withRing.intersected(window->localRect())), 40)
                 << "stop " << stops << ", a " << name << ", shows no focus";
+            previous = name;
             key(Key::Tab);
             ASSERT_LT(++stops, 60u) << "Tab never came back to the search field";
         } while (window->focusWidget() != searchField());
