@@ -69,7 +69,10 @@ TEST_F(GitInstallationSwitchTest, TheOpenHistoryPageRunsTheInstallationChosenInS
     window->closeSettings();
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] { return stripShows("git 9.2.0"); })) << "the strip names the installation in use";
-    EXPECT_NE(ran("second").find("for-each-ref"), std::string::npos) << "the refresh ran the new one: " << ran("second");
+    // The strip learns the version from its own run; the refs are listed by
+    // another, which a loaded machine may start later.
+    EXPECT_TRUE(runUntil([&] { return ran("second").find("for-each-ref") != std::string::npos; }))
+        << "the refresh ran the new one: " << ran("second");
 
     // The details of another commit come from the new installation too.
     const std::string before = ran("second");
