@@ -39,14 +39,19 @@ std::shared_ptr<const GlyphImage> GlyphCache::find(const GlyphKey& key)
 
 std::shared_ptr<const GlyphImage> GlyphCache::insert(const GlyphKey& key, GlyphImage image)
 {
+    return insert(key, std::make_shared<const GlyphImage>(std::move(image)));
+}
+
+std::shared_ptr<const GlyphImage> GlyphCache::insert(const GlyphKey& key, std::shared_ptr<const GlyphImage> image)
+{
     if (auto it = m_entries.find(key); it != m_entries.end()) {
         m_bytes -= it->second->bytes;
         m_lru.erase(it->second);
         m_entries.erase(it);
     }
-    std::size_t bytes = image.byteSize();
+    std::size_t bytes = image->byteSize();
     m_bytes += bytes;
-    m_lru.push_front({ key, std::make_shared<const GlyphImage>(std::move(image)), bytes });
+    m_lru.push_front({ key, std::move(image), bytes });
     m_entries.emplace(key, m_lru.begin());
     while (m_bytes > byteBudget && m_lru.size() > 1) {
         Entry& oldest = m_lru.back();

@@ -72,6 +72,8 @@ public:
     std::shared_ptr<const GlyphImage> find(const GlyphKey& key);
     /** Keeps the image (replacing one under the same key) and returns it; may evict older images. */
     std::shared_ptr<const GlyphImage> insert(const GlyphKey& key, GlyphImage image);
+    /** The same for an image made elsewhere (rendered ahead on another thread). */
+    std::shared_ptr<const GlyphImage> insert(const GlyphKey& key, std::shared_ptr<const GlyphImage> image);
 
     std::size_t size() const { return m_entries.size(); }
     std::size_t bytes() const { return m_bytes; }

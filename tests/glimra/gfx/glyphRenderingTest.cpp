@@ -4,6 +4,7 @@
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/glyphCache.h"
+#include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/textBlob.h"
 #include "tests/glimra/gfx/privateFonts.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 using namespace glimra::gfx;
 using vantor::test::assetPath;
@@ -246,6 +248,67 @@ TEST_F(GlyphRendering, ScaledCanvasRendersAtTheDeviceSize)
     }
     Bitmap direct = drawn("H", ScaledFont(inter, 26), 10, 40, 80, 60);
     EXPECT_EQ(scaled.readRgba(), direct.readRgba());
+}
+
+// Glyphs a worker rendered ahead and the painting thread adopted are the
+// images the painting thread would have rendered: the canvas finds every one
+// it draws (at each phase, size and edging) and renders nothing itself, and
+// the pixels are those of a thread that rendered its own.
+TEST_F(GlyphRendering, GlyphsRenderedAheadOnAWorkerAreTheOnesTheCanvasDraws)
+{
+    struct Case {
+        const char* name;
+        float size;
+        bool subpixel;
+        FontEdging edging;
+        float scale;
+    };
+    const Case cases[] = {
+        { "sub-pixel", 13, true, FontEdging::AntiAlias, 1 },
+        { "whole pixels", 12, false, FontEdging::AntiAlias, 1 },
+        { "aliased", 11, true, FontEdging::Alias, 1 },
+        { "scaled canvas", 10.5f, true, FontEdging::AntiAlias, 1.5f },
+    };
+    const std::string text = "Merge branch 'main' of 0123abc";
+    const float positions[] = { 2, 2.25f, 2.5f, 2.75f, 3.1f };
+    const auto paint = [&](const ScaledFont& font, float scale) {
+        std::vector<std::vector<std::uint8_t>> frames;
+        for (float x : positions) {
+            Bitmap bitmap = Bitmap::allocate(400, 40);
+            {
+                Canvas canvas(bitmap);
+                canvas.scale(scale, scale);
+                canvas.drawText(text, x, 20, font, Paint(0xff000000));
+            }
+            frames.push_back(bitmap.readRgba());
+        }
+        return frames;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScaledFont font(inter, c.size);
+        font.setSubpixel(c.subpixel);
+        font.setEdging(c.edging);
+
+        std::vector<std::vector<std::uint8_t>> reference;
+        std::thread([&] { reference = paint(font, c.scale); }).join(); // a thread whose cache starts empty
+
+        GlyphCache& cache = GlyphCache::forThisThread();
+        cache.clear();
+        PrerenderedGlyphs ahead;
+        ahead.request(font, text, c.scale);
+        ASSERT_GT(ahead.size(), 0u);
+        std::thread([&] {
+            while (ahead.render(5) > 0) {
+            }
+        }).join();
+        EXPECT_EQ(ahead.adoptIntoThisThread(3), ahead.size() - 3);
+        EXPECT_EQ(ahead.adoptIntoThisThread(), 0u);
+        EXPECT_EQ(cache.size(), ahead.size());
+
+        EXPECT_EQ(paint(font, c.scale), reference);
+        EXPECT_EQ(cache.size(), ahead.size()) << "every glyph drawn was one rendered ahead";
+    }
 }
 
 TEST_F(GlyphRendering, RotatedTextIsStillDrawnFromOutlines)
