@@ -191,6 +191,31 @@ struct MarkLook {
     friend auto operator<=>(const MarkLook&, const MarkLook&) = default;
 };
 
+using MarkPictures = std::map<MarkLook, glimra::gfx::Image>;
+
+/** The pictures this thread keeps: a theme or two of looks at most. */
+MarkPictures& markPictures()
+{
+    thread_local MarkPictures pictures;
+    return pictures;
+}
+
+/** The stroke and its anti-aliased rim reach past the radius. */
+int markHalfSize(const MarkLook& look) { return int(std::ceil(look.radius)) + 3; }
+
+/** A picture of the mark `draw(canvas, x, y)` draws, centred at the look's fraction of a pixel. */
+template<typename Draw>
+glimra::gfx::Image markPicture(const MarkLook& look, Draw draw)
+{
+    const int half = markHalfSize(look);
+    glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(2 * half, 2 * half);
+    {
+        Canvas picture(bitmap);
+        draw(picture, float(half) + float(look.quarterX) / 4, float(half) + float(look.quarterY) / 4);
+    }
+    return glimra::gfx::Image::fromBitmap(bitmap);
+}
+
 /**
  * Draws a small round mark (a commit node, an author's disc) centred at
  * (cx, cy) by `draw(canvas, x, y)`, through a picture of it kept per look: a
@@ -213,21 +238,35 @@ void drawMark(Canvas& canvas, float cx, float cy, MarkLook look, Draw draw)
     }
     look.quarterX = int(fractionX * 4);
     look.quarterY = int(fractionY * 4);
-    // The stroke and its anti-aliased rim reach past the radius.
-    const int half = int(std::ceil(look.radius)) + 3;
-    thread_local std::map<MarkLook, glimra::gfx::Image> pictures;
+    MarkPictures& pictures = markPictures();
     auto found = pictures.find(look);
     if (found == pictures.end()) {
         if (pictures.size() >= 256)
-            pictures.clear(); // a theme or two of looks at most; never grows without bound
-        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(2 * half, 2 * half);
-        {
-            Canvas picture(bitmap);
-            draw(picture, float(half) + fractionX, float(half) + fractionY);
-        }
-        found = pictures.emplace(look, glimra::gfx::Image::fromBitmap(bitmap)).first;
+            pictures.clear(); // never grows without bound
+        found = pictures.emplace(look, markPicture(look, draw)).first;
     }
-    canvas.drawImage(found->second, cx - fractionX - float(half), cy - fractionY - float(half));
+    const float half = float(markHalfSize(look));
+    canvas.drawImage(found->second, cx - fractionX - half, cy - fractionY - half);
+}
+
+/** How a commit node looks in a palette: its lane's colour, shaded, a ring for a merge. */
+MarkLook nodeLook(const Palette& palette, std::uint32_t colour, bool merge)
+{
+    return MarkLook { .kind = merge ? 1 : 0, .colour = colour, .background = palette[26], .radius = merge ? 6.2f : 5.5f };
+}
+
+void drawNode(Canvas& canvas, float x, float y, const MarkLook& look)
+{
+    paintCommitNode(canvas, x, y, look.radius, look.colour, look.kind == 1, look.background);
+}
+
+MarkLook discLook(std::uint32_t colour) { return MarkLook { .kind = 2, .colour = colour, .radius = 9 }; }
+
+void drawDisc(Canvas& canvas, float x, float y, const MarkLook& look)
+{
+    Paint disc(look.colour);
+    disc.setAntiAlias(true);
+    canvas.drawCircle(x, y, look.radius, disc);
 }
 
 bool isLightBackground(std::uint32_t background) { return ((background >> 16) & 0xFF) >= 0x80; }
@@ -298,12 +337,8 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
     }
     straight.flush(canvas);
 
-    const float radius = commit.isMerge ? 6.2f : 5.5f;
-    const std::uint32_t nodeColour = laneColor(palette, commit.colour);
-    const MarkLook look { .kind = commit.isMerge ? 1 : 0, .colour = nodeColour, .background = palette[26], .radius = radius };
-    drawMark(canvas, nodeX, centreY, look, [&](Canvas& target, float x, float y) {
-        paintCommitNode(target, x, y, radius, nodeColour, commit.isMerge, palette[26]);
-    });
+    const MarkLook look = nodeLook(palette, laneColor(palette, commit.colour), commit.isMerge);
+    drawMark(canvas, nodeX, centreY, look, [&look](Canvas& target, float x, float y) { drawNode(target, x, y, look); });
 
     const float graphRight = base + float(graphContentWidth(commit.laneCount)) - graphMargin;
     paintGraphClipFade(canvas, cell, palette, panOffset < 0, graphRight > cell.right - 1);
@@ -358,12 +393,8 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
 void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette)
 {
     const std::uint32_t discColour = authorColor(palette, commit.author);
-    drawMark(canvas, cell.left + 19, centreY, MarkLook { .kind = 2, .colour = discColour, .radius = 9 },
-        [discColour](Canvas& target, float x, float y) {
-            Paint disc(discColour);
-            disc.setAntiAlias(true);
-            target.drawCircle(x, y, 9, disc);
-        });
+    const MarkLook look = discLook(discColour);
+    drawMark(canvas, cell.left + 19, centreY, look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); });
     const ScaledFont& initialsFont = cachedFont(false, 700, 8);
     const float initialsWidth = measureTextCached(initialsFont, commit.initials);
     drawElidedText(canvas, cell.left + 19 - initialsWidth / 2, centeredBaseline(initialsFont, centreY), commit.initials,
@@ -485,5 +516,46 @@ void paintPlaceholderRow(Canvas& canvas, int height)
     const std::uint32_t colour = withAlpha(currentPalette()[13], std::uint32_t(0.35f * 255));
     drawElidedText(canvas, 12, centeredBaseline(font, float(height) / 2), ellipsis, font, colour, 0);
 }
+
+std::vector<ScaledFont> commitCellFonts()
+{
+    return { cachedFont(false, 400, 13), cachedFont(false, 700, 13), cachedFont(true, 400, 11),
+        cachedFont(false, 500, 10.5f), cachedFont(false, 700, 8), cachedFont(false, 400, 12) };
+}
+
+struct CommitMarkPictures {
+    MarkPictures pictures;
+};
+
+std::shared_ptr<CommitMarkPictures> renderCommitMarks(const Palette& palette)
+{
+    auto made = std::make_shared<CommitMarkPictures>();
+    // Rows lie on whole pixels: their marks are centred on them.
+    for (std::int32_t lane = 0; lane < 8; ++lane) {
+        const std::uint32_t colour = laneColor(palette, lane);
+        for (const bool merge : { false, true }) {
+            const MarkLook look = nodeLook(palette, colour, merge);
+            made->pictures.emplace(look,
+                markPicture(look, [&look](Canvas& target, float x, float y) { drawNode(target, x, y, look); }));
+        }
+        if (lane < 4) { // the author colours
+            const MarkLook look = discLook(colour);
+            made->pictures.emplace(look,
+                markPicture(look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); }));
+        }
+    }
+    return made;
+}
+
+void adoptCommitMarks(CommitMarkPictures& made)
+{
+    MarkPictures& pictures = markPictures();
+    if (pictures.size() + made.pictures.size() > 256)
+        return;
+    pictures.merge(made.pictures);
+    made.pictures.clear();
+}
+
+std::size_t keptCommitMarks() { return markPictures().size(); }
 
 } // namespace vantor::desktop

@@ -4,7 +4,7 @@
 // message (subject, short id and ref badges), the author (initials disc and
 // name) and the date. Painted straight onto the row widget's canvas; paints,
 // shaders and text widths are cached per thread, so scrolling reuses them.
-// UI thread only.
+// UI thread only, but for the marks drawn ahead (renderCommitMarks).
 
 #include "desktop/history/commitRow.h"
 #include "desktop/kit/palette.h"
@@ -12,7 +12,9 @@
 #include "glimra/gfx/color.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace glimra::gfx {
 class Canvas;
@@ -63,5 +65,21 @@ void paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, 
 
 /** The faint "…" of a row whose commit is not loaded yet. */
 void paintPlaceholderRow(glimra::gfx::Canvas& canvas, int height);
+
+// What a first screen of rows would otherwise render on the painting thread:
+// glyph images of the cells' fonts (see glimra::gfx::PrerenderedGlyphs) and
+// pictures of the nodes and author discs.
+
+/** The fonts the cells draw with, as the painting thread resolves them. */
+std::vector<glimra::gfx::ScaledFont> commitCellFonts();
+
+/** Pictures of commit nodes and author discs drawn ahead, for a painting thread to keep. */
+struct CommitMarkPictures;
+/** Any thread: the pictures of every commit node and author disc that rows painted with `palette` show. */
+std::shared_ptr<CommitMarkPictures> renderCommitMarks(const Palette& palette);
+/** The painting thread: keeps the pictures of `made` it lacks. */
+void adoptCommitMarks(CommitMarkPictures& made);
+/** How many pictures of marks the calling thread keeps. */
+std::size_t keptCommitMarks();
 
 } // namespace vantor::desktop

@@ -3,6 +3,7 @@
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/historyPage/commitCellWarmup.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/kit/flexItems.h"
@@ -21,7 +22,9 @@
 #include "glimra/ui/window.h"
 
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vantor::desktop {
@@ -56,6 +59,46 @@ boost::asio::any_io_executor HistoryPage::workerExecutor()
     if (!m_cachedWorkerExecutor)
         m_cachedWorkerExecutor = m_nextWorkerExecutor();
     return m_cachedWorkerExecutor;
+}
+
+namespace {
+
+/** Hands `warmup` to the UI thread's caches a slice a turn, so that no frame waits for it. */
+void adoptCommitCellWarmup(boost::asio::any_io_executor ui, std::shared_ptr<CommitCellWarmup> warmup)
+{
+    boost::asio::post(ui, [ui, warmup = std::move(warmup)]() mutable {
+        if (!warmup->adoptSome())
+            adoptCommitCellWarmup(std::move(ui), std::move(warmup));
+    });
+}
+
+/** Renders `warmup` on `worker` a slice a turn, so that loads sharing the thread interleave, then hands it over. */
+void renderCommitCellWarmup(boost::asio::any_io_executor worker, boost::asio::any_io_executor ui,
+    std::shared_ptr<CommitCellWarmup> warmup)
+{
+    boost::asio::post(worker, [worker, ui, warmup = std::move(warmup)]() mutable {
+        if (!warmup->renderSome()) {
+            renderCommitCellWarmup(std::move(worker), std::move(ui), std::move(warmup));
+            return;
+        }
+        adoptCommitCellWarmup(std::move(ui), std::move(warmup));
+    });
+}
+
+} // namespace
+
+void HistoryPage::warmCommitCells()
+{
+    // The caches are the UI thread's, so is this record of what they were
+    // given: a palette or two (the light and the dark theme) in a session.
+    thread_local std::vector<Palette> warmedFor;
+    const Palette& palette = currentPalette();
+    if (!m_nextWorkerExecutor || std::find(warmedFor.begin(), warmedFor.end(), palette) != warmedFor.end())
+        return;
+    if (warmedFor.size() >= 4)
+        warmedFor.erase(warmedFor.begin());
+    warmedFor.push_back(palette);
+    renderCommitCellWarmup(m_nextWorkerExecutor(), m_uiExecutor, std::make_shared<CommitCellWarmup>(palette));
 }
 
 void HistoryPage::repaintWindow()
@@ -110,6 +153,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
         return;
     }
     stopRepositoryLoads();
+    warmCommitCells();
     const std::uint64_t generation = ++m_loadGeneration;
     const std::string repoPath = path.string();
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),

@@ -179,6 +179,8 @@ private:
 
     // Loads and the snapshot (historyPage.cpp)
     boost::asio::any_io_executor workerExecutor();
+    /** Has a worker render what the first rows draw, once per palette, while git reads the history. */
+    void warmCommitCells();
     void showMessage(const std::string& text);
     void onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation);
     /** A new signal for one task of the current repository load; setRepository stops them all. */

@@ -15,7 +15,9 @@
 #include "tests/glimra/widgets/widgetFixture.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <thread>
 
 using namespace vantor::desktop;
 
@@ -404,3 +406,61 @@ TEST_F(CommitTable, NodesAndAuthorDiscsShowAsIfDrawnInPlace)
         }
     }
 }
+
+// The pictures of nodes and discs a worker draws ahead are those the painting
+// thread would draw: once adopted, rows of every lane colour, merge or not,
+// and authors of each disc colour take them all and draw none of their own,
+// and show what a thread that drew its own shows.
+TEST_F(CommitTable, MarksDrawnAheadOnAWorkerAreTheOnesTheRowsShow)
+{
+    selectAppearance("tideMinimal", 0xFF4D9DE0);
+    const Palette palette = currentPalette();
+    std::vector<CommitRow> rows;
+    for (const bool merge : { false, true }) {
+        for (std::int32_t lane = 0; lane < 8; ++lane) {
+            CommitRow row = graphRow(lane, 8, { endingInNode(lane), leavingNode(lane, lane) });
+            row.isMerge = merge;
+            row.colour = lane;
+            row.author = "author " + std::to_string(lane);
+            row.initials = "A" + std::to_string(lane);
+            rows.push_back(row);
+        }
+    }
+    const auto paintRows = [&] {
+        std::vector<std::vector<std::uint8_t>> painted;
+        for (const CommitRow& row : rows) {
+            glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(300, 52);
+            glimra::gfx::Canvas canvas(bitmap);
+            paintCommitCell(canvas, { 0, 0, 120, 52 }, 0, row, {});
+            paintCommitCell(canvas, { 120, 0, 300, 52 }, 2, row, {});
+            painted.push_back(bitmap.readRgba());
+        }
+        return painted;
+    };
+    std::set<std::uint32_t> discColours;
+    for (const CommitRow& row : rows)
+        discColours.insert(authorColor(palette, row.author));
+    ASSERT_EQ(discColours.size(), 4u) << "the names cover every disc colour";
+
+    std::vector<std::vector<std::uint8_t>> reference;
+    std::size_t drawnHere = 0;
+    std::thread([&] {
+        reference = paintRows();
+        drawnHere = keptCommitMarks();
+    }).join();
+
+    std::shared_ptr<CommitMarkPictures> ahead;
+    std::thread([&] { ahead = renderCommitMarks(palette); }).join();
+    std::vector<std::vector<std::uint8_t>> adopted;
+    std::size_t kept = 0, keptAfterPainting = 0;
+    std::thread([&] {
+        adoptCommitMarks(*ahead);
+        kept = keptCommitMarks();
+        adopted = paintRows();
+        keptAfterPainting = keptCommitMarks();
+    }).join();
+    EXPECT_EQ(kept, drawnHere);
+    EXPECT_EQ(keptAfterPainting, kept) << "no row drew a picture of its own";
+    EXPECT_TRUE(adopted == reference);
+}
+

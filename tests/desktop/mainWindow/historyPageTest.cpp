@@ -17,6 +17,7 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
@@ -240,6 +241,29 @@ TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
         EXPECT_GT(label->width(), 0) << "every piece of the strip has its room";
         EXPECT_GE(label->windowPosition().x, 0);
     }
+}
+
+// The first screen of rows draws glyphs and marks no thread had rendered: a
+// worker renders them while git reads the history, and the UI thread's
+// caches keep them. "~" is in no text of this history, so only that work
+// puts its glyphs there, at every sub-pixel phase of every font of the rows.
+TEST_F(HistoryPageTest, OpeningHasAWorkerRenderTheGlyphsTheRowsDrawAhead)
+{
+    makeHistory();
+    open();
+    const auto keptAhead = [] {
+        for (const glimra::gfx::ScaledFont& font : vantor::desktop::commitCellFonts()) {
+            for (std::uint8_t phase = 0; phase < glimra::gfx::subpixelPhases; ++phase) {
+                const glimra::gfx::GlyphKey key { .faceId = font.typeface().uniqueId(), .size = font.size(),
+                    .glyph = font.typeface().glyphForChar(U'~'), .phase = phase, .antiAlias = true };
+                if (!glimra::gfx::GlyphCache::forThisThread().find(key))
+                    return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(runUntil(keptAhead));
+    EXPECT_GE(vantor::desktop::keptCommitMarks(), 20u) << "the nodes of every lane colour and the author discs";
 }
 
 TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
