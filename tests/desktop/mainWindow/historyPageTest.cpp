@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 using vantor::desktop::CommitRowWidget;
 using vantor::desktop::HistoryPage;
@@ -103,8 +104,7 @@ protected:
         repo = sandbox.makeRepo(name);
         root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
         for (int i = 0; i < topics; ++i) {
-            sandbox.checkout(repo, root);
-            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i) });
+            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i), root });
             sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
         }
     }
@@ -577,13 +577,20 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
         { "forty lanes at 1600 px", 1600, 40, false, nullptr },
         { "one lane at 760 px", 760, 0, true, nullptr },
     };
-    int repoNumber = 0;
+    // Cases of the same shape share its repository: the forty topics are some
+    // two hundred git runs, which a loaded machine makes the bulk of this test.
+    std::map<int, fs::path> repoOfLanes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeWindow();
         window->setGeometry({ 0, 0, c.windowWidth, 675 });
         app.offscreen().processPending();
-        makeOpenTopics("columns" + std::to_string(repoNumber++), c.lanes);
+        if (auto made = repoOfLanes.find(c.lanes); made != repoOfLanes.end()) {
+            repo = made->second;
+        } else {
+            makeOpenTopics("columns" + std::to_string(c.lanes), c.lanes);
+            repoOfLanes.emplace(c.lanes, repo);
+        }
         ASSERT_TRUE(window->openRepository(repo).has_value());
         ASSERT_TRUE(runUntil([&] {
             return historyListed() && page()->snapshot().detail.hash == page()->snapshot().headHash
