@@ -161,7 +161,9 @@ TEST_F(CommitPagerJump, AJumpBeforeTheCountFloatsUntilTheCountPlacesIt)
 
     loader.countsWait = true;
     openGated(repo);
-    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && loader.countsStarted == 1; }));
+    // A batch is indexed in slices of a few milliseconds: the first rows are
+    // those of the whole batch the gate let through, once no slice is queued.
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && loader.countsStarted == 1 && ui.size() == 0; }));
     std::size_t firstRows = pager->indexedCount();
     ASSERT_LT(firstRows, countedRow);
 

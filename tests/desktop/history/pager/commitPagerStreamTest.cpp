@@ -363,7 +363,8 @@ TEST_F(CommitPagerStream, ASearchAskedAgainAsTheHistoryGrowsAnswersAsAWholeSearc
     loader.gate.close();
     loader.gate.allow(1);
     pager->resetAndRestream(repo, "--all");
-    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    // The whole first batch, not only its first slice: no rows come in while the first searches run.
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && ui.size() == 0; }));
     const std::size_t all = 1'000'000;
     auto search = [&](const std::string& query) {
         std::optional<std::vector<vantor::desktop::SearchResult>> found;
