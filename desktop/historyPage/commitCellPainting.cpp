@@ -527,31 +527,51 @@ struct CommitMarkPictures {
     MarkPictures pictures;
 };
 
+namespace {
+
+/** `each(look, isDisc)` for the marks a first screen of rows draws: nodes of the first lanes, discs of the author colours. */
+template<typename Each>
+void forEachFirstCommitMark(const Palette& palette, Each each)
+{
+    for (std::int32_t lane = 0; lane < 8; ++lane) {
+        const std::uint32_t colour = laneColor(palette, lane);
+        for (const bool merge : { false, true })
+            each(nodeLook(palette, colour, merge), false);
+        if (lane < 4) // the author colours
+            each(discLook(colour), true);
+    }
+}
+
+} // namespace
+
 std::shared_ptr<CommitMarkPictures> renderCommitMarks(const Palette& palette)
 {
     auto made = std::make_shared<CommitMarkPictures>();
     // Rows lie on whole pixels: their marks are centred on them.
-    for (std::int32_t lane = 0; lane < 8; ++lane) {
-        const std::uint32_t colour = laneColor(palette, lane);
-        for (const bool merge : { false, true }) {
-            const MarkLook look = nodeLook(palette, colour, merge);
-            made->pictures.emplace(look,
-                markPicture(look, [&look](Canvas& target, float x, float y) { drawNode(target, x, y, look); }));
-        }
-        if (lane < 4) { // the author colours
-            const MarkLook look = discLook(colour);
-            made->pictures.emplace(look,
-                markPicture(look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); }));
-        }
-    }
+    forEachFirstCommitMark(palette, [&made](const MarkLook& look, bool isDisc) {
+        made->pictures.emplace(look, markPicture(look, [&look, isDisc](Canvas& target, float x, float y) {
+            if (isDisc)
+                drawDisc(target, x, y, look);
+            else
+                drawNode(target, x, y, look);
+        }));
+    });
     return made;
+}
+
+bool keepsCommitMarks(const Palette& palette)
+{
+    const MarkPictures& pictures = markPictures();
+    bool all = true;
+    forEachFirstCommitMark(palette, [&](const MarkLook& look, bool) { all = all && pictures.contains(look); });
+    return all;
 }
 
 void adoptCommitMarks(CommitMarkPictures& made)
 {
     MarkPictures& pictures = markPictures();
     if (pictures.size() + made.pictures.size() > 256)
-        return;
+        pictures.clear(); // as drawing does: never grows without bound
     pictures.merge(made.pictures);
     made.pictures.clear();
 }

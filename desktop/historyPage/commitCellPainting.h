@@ -79,6 +79,8 @@ struct CommitMarkPictures;
 std::shared_ptr<CommitMarkPictures> renderCommitMarks(const Palette& palette);
 /** The painting thread: keeps the pictures of `made` it lacks. */
 void adoptCommitMarks(CommitMarkPictures& made);
+/** The painting thread: whether it still keeps every picture renderCommitMarks(palette) makes. */
+bool keepsCommitMarks(const Palette& palette);
 /** How many pictures of marks the calling thread keeps. */
 std::size_t keptCommitMarks();
 

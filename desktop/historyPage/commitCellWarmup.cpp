@@ -2,6 +2,7 @@
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
 
@@ -34,6 +35,22 @@ CommitCellWarmup::CommitCellWarmup(const Palette& palette)
 }
 
 CommitCellWarmup::~CommitCellWarmup() = default;
+
+bool CommitCellWarmup::isKeptOnThisThread(const Palette& palette)
+{
+    if (!keepsCommitMarks(palette))
+        return false;
+    // "~" stands for the glyphs: few texts draw it, so it is among the first to go.
+    for (const glimra::gfx::ScaledFont& font : commitCellFonts()) {
+        for (std::uint8_t phase = 0; phase < glimra::gfx::subpixelPhases; ++phase) {
+            const glimra::gfx::GlyphKey key { .faceId = font.typeface().uniqueId(), .size = font.size(),
+                .glyph = font.typeface().glyphForChar(U'~'), .phase = phase, .antiAlias = true };
+            if (!glimra::gfx::GlyphCache::forThisThread().find(key))
+                return false;
+        }
+    }
+    return true;
+}
 
 bool CommitCellWarmup::renderSome()
 {

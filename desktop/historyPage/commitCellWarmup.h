@@ -21,6 +21,12 @@ public:
     explicit CommitCellWarmup(const Palette& palette);
     ~CommitCellWarmup();
 
+    /**
+     * The UI thread: whether its caches still hold what a warm-up for
+     * `palette` gave them. They let go of it as other looks and text come.
+     */
+    static bool isKeptOnThisThread(const Palette& palette);
+
     /** A worker: renders the next slice of a few milliseconds; true once all is rendered. */
     bool renderSome();
     /** The UI thread, once all is rendered: its caches keep the next slice of what they lack; true once all is kept. */

@@ -89,15 +89,11 @@ void renderCommitCellWarmup(boost::asio::any_io_executor worker, boost::asio::an
 
 void HistoryPage::warmCommitCells()
 {
-    // The caches are the UI thread's, so is this record of what they were
-    // given: a palette or two (the light and the dark theme) in a session.
-    thread_local std::vector<Palette> warmedFor;
+    // Asked of the caches themselves: they let go of an earlier warm-up's
+    // glyphs and marks as other text and looks come (a theme switched back).
     const Palette& palette = currentPalette();
-    if (!m_nextWorkerExecutor || std::find(warmedFor.begin(), warmedFor.end(), palette) != warmedFor.end())
+    if (!m_nextWorkerExecutor || CommitCellWarmup::isKeptOnThisThread(palette))
         return;
-    if (warmedFor.size() >= 4)
-        warmedFor.erase(warmedFor.begin());
-    warmedFor.push_back(palette);
     renderCommitCellWarmup(m_nextWorkerExecutor(), m_uiExecutor, std::make_shared<CommitCellWarmup>(palette));
 }
 
