@@ -12,6 +12,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/kit/svgIcons.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/font.h"
@@ -97,6 +98,21 @@ void HistoryPage::warmCommitCells()
     renderCommitCellWarmup(m_nextWorkerExecutor(), m_uiExecutor, std::make_shared<CommitCellWarmup>(palette));
 }
 
+void HistoryPage::warmViewIcons()
+{
+    // Rasterising them from SVG would add a millisecond or more to the slice
+    // that first shows the repository's view.
+    if (!m_nextWorkerExecutor)
+        return;
+    const Palette& palette = currentPalette();
+    boost::asio::post(m_nextWorkerExecutor(), [dir = m_assetsDir, text = palette[12], muted = palette[13]] {
+        for (const char* file : { "gitBranch.svg", "terminal.svg" })
+            loadTintedSvgIcon(dir / file, text, statusIconSize);
+        for (int size : { 14, 16 }) // the details toggle, shown and collapsed
+            loadTintedSvgIcon(dir / "sidebar.svg", muted, size);
+    });
+}
+
 void HistoryPage::repaintWindow()
 {
     if (window())
@@ -150,6 +166,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
     }
     stopRepositoryLoads();
     warmCommitCells();
+    warmViewIcons();
     const std::uint64_t generation = ++m_loadGeneration;
     const std::string repoPath = path.string();
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadEssentials(std::move(path)), newLoadSignal(),

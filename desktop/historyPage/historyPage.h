@@ -181,6 +181,9 @@ private:
     boost::asio::any_io_executor workerExecutor();
     /** Has a worker render what the first rows draw, once per palette, while git reads the history. */
     void warmCommitCells();
+    /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */
+    void warmViewIcons();
+    static constexpr int statusIconSize = 11;
     void showMessage(const std::string& text);
     void onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation);
     /** A new signal for one task of the current repository load; setRepository stops them all. */

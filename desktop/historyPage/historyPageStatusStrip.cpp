@@ -38,7 +38,7 @@ void HistoryPage::populateStatusStrip(glimra::ui::Widget& strip)
     const glimra::ui::FlexItem fixed { .grow = 0, .shrink = 0 };
 
     const auto icon = [this](const char* file, std::uint32_t colour) {
-        return std::make_unique<IconWidget>(loadTintedSvgIcon(m_assetsDir / file, colour, 11), 11);
+        return std::make_unique<IconWidget>(loadTintedSvgIcon(m_assetsDir / file, colour, statusIconSize), statusIconSize);
     };
     const auto chip = [&](std::unique_ptr<glimra::ui::Widget> first, std::unique_ptr<glimra::ui::Widget> second) {
         glimra::ui::FlexLayout* chipLayout = nullptr;

@@ -245,6 +245,12 @@ public:
         return made;
     }
 
+    bool contains(Kind kind, const std::filesystem::path& file, std::uint32_t color, std::uint32_t secondColor, int size)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_icons.contains(Key { kind, file.native(), color, secondColor, size });
+    }
+
 private:
     using Key = std::tuple<Kind, std::string, std::uint32_t, std::uint32_t, int>;
     std::mutex m_mutex;
@@ -294,6 +300,11 @@ Image loadTintedSvgIcon(const std::filesystem::path& file, std::uint32_t color, 
         const std::string tinted = tintedSvgText(std::move(*svg), color);
         return Image::fromSvgData(tinted.data(), tinted.size(), 2 * size, 2 * size);
     });
+}
+
+bool isTintedSvgIconCached(const std::filesystem::path& file, std::uint32_t color, int size)
+{
+    return iconCache().contains(IconCache::Kind::Tinted, file, color, 0, size);
 }
 
 Image loadMirroredSvgIcon(const std::filesystem::path& file, std::uint32_t color, std::uint32_t mirroredColor,

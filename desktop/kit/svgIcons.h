@@ -21,6 +21,12 @@ namespace vantor::desktop {
  * Empty when the file cannot be read.
  */
 glimra::ui::Image loadTintedSvgIcon(const std::filesystem::path& file, std::uint32_t color, int size);
+/**
+ * Whether loadTintedSvgIcon holds that icon already. The icons are kept for
+ * the whole process, on any thread: a worker can rasterise what the UI thread
+ * is about to draw.
+ */
+bool isTintedSvgIconCached(const std::filesystem::path& file, std::uint32_t color, int size);
 
 /**
  * The icon drawn in `color` with its left-right mirror image on top in

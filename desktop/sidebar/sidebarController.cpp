@@ -61,6 +61,7 @@ SidebarController::SidebarController(ExecutorFactory nextWorkerExecutor, boost::
     , m_taskRegistry(&taskRegistry)
     , m_window(&window)
     , m_keyMapManager(keyMapManager)
+    , m_nextWorkerExecutor(nextWorkerExecutor)
     , m_commandRunner(std::move(nextWorkerExecutor), std::move(uiExecutor), settingsStore, &taskRegistry)
 {
     m_commandRunner.setCredentialProvider([this](const std::string& title) { return askCredentials(title); });

@@ -256,6 +256,8 @@ private:
     std::vector<std::string> trackedRefsForRemoteOperation(bool withRemoteBranches) const;
 
     // sidebarRefTree.cpp
+    /** Has a worker rasterise the tree's icons into the shared cache before the first tree needs them. */
+    void warmRefTreeIcons();
     void rebuildRefTree(const RepoSnapshot& snapshot);
     /** The names of the snapshot's remotes, which split remote-tracking names (splitRemoteRef). */
     static std::vector<std::string> remoteNames(const RepoSnapshot& snapshot);
@@ -324,6 +326,7 @@ private:
     bool m_hasSnapshot = false;
     bool m_rebasePageActive = false;
     std::filesystem::path m_assetsDir;
+    ExecutorFactory m_nextWorkerExecutor;
 
     // The ref tree's side tables, refilled with the tree.
     std::unordered_map<const Item*, RefName> m_refNames;

@@ -12,6 +12,7 @@
 #include "glimra/ui/sidebarStyle.h"
 #include "glimra/ui/theme.h"
 
+#include <boost/asio/post.hpp>
 #include <map>
 
 namespace vantor::desktop {
@@ -201,15 +202,49 @@ void SidebarController::enterRef(Item* item, RefName ref)
     m_refItems[fullName] = item;
 }
 
+namespace {
+
+struct RefTreeIcons {
+    Image branch;
+    Image diverged;
+    Image remote;
+    Image tag;
+};
+
+/** The tree's icons; any thread may ask, the icon cache is shared. */
+RefTreeIcons loadRefTreeIcons(const std::filesystem::path& assetsDir, std::uint32_t colour,
+    std::uint32_t divergedColour, int size)
+{
+    return { loadTintedSvgIcon(assetsDir / "gitBranch.svg", colour, size),
+        loadMirroredSvgIcon(assetsDir / "gitBranch.svg", colour, divergedColour, size),
+        loadTintedSvgIcon(assetsDir / "gitRemote.svg", colour, size),
+        loadTintedSvgIcon(assetsDir / "gitTag.svg", colour, size) };
+}
+
+} // namespace
+
+void SidebarController::warmRefTreeIcons()
+{
+    // Rasterising them from SVG takes milliseconds, which the first tree of a
+    // session would add to the slice that shows the repository.
+    if (!m_nextWorkerExecutor)
+        return;
+    const Palette& palette = currentPalette();
+    boost::asio::post(m_nextWorkerExecutor(),
+        [dir = m_assetsDir, colour = palette[12], diverged = palette[19], size = iconSize()] {
+            loadRefTreeIcons(dir, colour, diverged, size);
+        });
+}
+
 void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 {
     clearSideTables();
     const Palette& palette = currentPalette();
-    const int size = iconSize();
-    const Image branchIcon = loadTintedSvgIcon(m_assetsDir / "gitBranch.svg", palette[12], size);
-    const Image divergedIcon = loadMirroredSvgIcon(m_assetsDir / "gitBranch.svg", palette[12], palette[19], size);
-    const Image remoteIcon = loadTintedSvgIcon(m_assetsDir / "gitRemote.svg", palette[12], size);
-    const Image tagIcon = loadTintedSvgIcon(m_assetsDir / "gitTag.svg", palette[12], size);
+    const RefTreeIcons icons = loadRefTreeIcons(m_assetsDir, palette[12], palette[19], iconSize());
+    const Image& branchIcon = icons.branch;
+    const Image& divergedIcon = icons.diverged;
+    const Image& remoteIcon = icons.remote;
+    const Image& tagIcon = icons.tag;
     const bool bySlash = groupingSetting(m_settingsStore, "appearance.collapseRefs.slash");
     const bool byDash = groupingSetting(m_settingsStore, "appearance.collapseRefs.dash");
     const auto style = themeSidebarStyle();

@@ -22,8 +22,10 @@ void SidebarController::setRepository(std::filesystem::path path)
     // The tree and the snapshot behind it name the previous repository's
     // refs: nothing may act on them here. The new repository's snapshot fills
     // the tree again.
-    if (m_currentRepository != path)
+    if (m_currentRepository != path) {
         clearRefTree();
+        warmRefTreeIcons();
+    }
     m_currentRepository = std::move(path);
     recordRecentRepository(*m_currentRepository);
     rebuildRepositorySelector();

@@ -13,6 +13,7 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/svgIcons.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
@@ -20,6 +21,8 @@
 #include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
+#include "glimra/ui/sidebarStyle.h"
+#include "glimra/ui/theme.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/menu.h"
@@ -264,6 +267,39 @@ TEST_F(HistoryPageTest, OpeningHasAWorkerRenderTheGlyphsTheRowsDrawAhead)
     };
     EXPECT_TRUE(runUntil(keptAhead));
     EXPECT_GE(vantor::desktop::keptCommitMarks(), 20u) << "the nodes of every lane colour and the author discs";
+}
+
+// The repository view's icons and the ref tree's are rasterised from SVG the
+// first time they are drawn, milliseconds of the slice that first shows a
+// repository: a worker makes them as soon as the repository is asked for. The
+// UI thread runs nothing here, so only that work can have made them.
+TEST_F(HistoryPageTest, OpeningHasAWorkerRasteriseTheIconsOfTheViewAndTheRefTree)
+{
+    makeHistory();
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    const auto& palette = vantor::desktop::currentPalette();
+    const int refIconSize = int(glimra::ui::Application::instance()->theme()->sidebarStyle()->iconSize);
+    const fs::path assets = vantor::desktop::MainWindow::assetsDir();
+    const struct {
+        const char* file;
+        std::uint32_t colour;
+        int size;
+    } icons[] = {
+        { "gitBranch.svg", palette[12], refIconSize },
+        { "gitRemote.svg", palette[12], refIconSize },
+        { "gitTag.svg", palette[12], refIconSize },
+        { "terminal.svg", palette[12], 11 },
+        { "sidebar.svg", palette[13], 14 },
+    };
+    for (const auto& icon : icons) {
+        bool made = false;
+        for (int wait = 0; wait < 2000 && !made; ++wait) {
+            made = vantor::desktop::isTintedSvgIconCached(assets / icon.file, icon.colour, icon.size);
+            if (!made)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(made) << icon.file << " at " << icon.size;
+    }
 }
 
 TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
