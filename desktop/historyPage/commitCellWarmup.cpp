@@ -2,7 +2,6 @@
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/kit/styleMakers.h"
-#include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
 
@@ -42,12 +41,8 @@ bool CommitCellWarmup::isKeptOnThisThread(const Palette& palette)
         return false;
     // "~" stands for the glyphs: few texts draw it, so it is among the first to go.
     for (const glimra::gfx::ScaledFont& font : commitCellFonts()) {
-        for (std::uint8_t phase = 0; phase < glimra::gfx::subpixelPhases; ++phase) {
-            const glimra::gfx::GlyphKey key { .faceId = font.typeface().uniqueId(), .size = font.size(),
-                .glyph = font.typeface().glyphForChar(U'~'), .phase = phase, .antiAlias = true };
-            if (!glimra::gfx::GlyphCache::forThisThread().find(key))
-                return false;
-        }
+        if (!glimra::gfx::glyphsKeptOnThisThread(font, "~"))
+            return false;
     }
     return true;
 }

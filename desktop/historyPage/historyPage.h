@@ -179,7 +179,7 @@ private:
 
     // Loads and the snapshot (historyPage.cpp)
     boost::asio::any_io_executor workerExecutor();
-    /** Has a worker render what the first rows draw, once per palette, while git reads the history. */
+    /** Has a worker render what the first rows draw while git reads the history, unless the caches still hold it. */
     void warmCommitCells();
     /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */
     void warmViewIcons();

@@ -29,12 +29,15 @@ PrerenderedGlyphs::~PrerenderedGlyphs() = default;
 PrerenderedGlyphs::PrerenderedGlyphs(PrerenderedGlyphs&&) noexcept = default;
 PrerenderedGlyphs& PrerenderedGlyphs::operator=(PrerenderedGlyphs&&) noexcept = default;
 
-void PrerenderedGlyphs::request(const ScaledFont& font, std::string_view text, float deviceScale)
+namespace {
+
+/** `each(key)` for the key a glyph run draws each glyph of `text` with, at each phase (see the run painter's placement). */
+template<typename Each>
+void forEachGlyphKey(const ScaledFont& font, std::string_view text, float deviceScale, Each each)
 {
     const Typeface& typeface = font.typeface();
     if (!typeface || !(deviceScale > 0))
         return;
-    // The key a glyph run draws with (see the run painter's placement).
     GlyphKey key;
     key.faceId = typeface.impl()->id;
     key.size = font.size() * deviceScale;
@@ -46,10 +49,19 @@ void PrerenderedGlyphs::request(const ScaledFont& font, std::string_view text, f
         key.glyph = typeface.glyphForChar(decodeUtf8(pos, end));
         for (int phase = 0; phase < phases; ++phase) {
             key.phase = std::uint8_t(phase);
-            if (m_impl->asked.insert(key).second)
-                m_impl->glyphs.push_back({ typeface, key, nullptr });
+            each(key);
         }
     }
+}
+
+} // namespace
+
+void PrerenderedGlyphs::request(const ScaledFont& font, std::string_view text, float deviceScale)
+{
+    forEachGlyphKey(font, text, deviceScale, [&](const GlyphKey& key) {
+        if (m_impl->asked.insert(key).second)
+            m_impl->glyphs.push_back({ font.typeface(), key, nullptr });
+    });
 }
 
 std::size_t PrerenderedGlyphs::render(std::size_t most)
@@ -76,5 +88,13 @@ std::size_t PrerenderedGlyphs::adoptIntoThisThread(std::size_t most)
 }
 
 std::size_t PrerenderedGlyphs::size() const { return m_impl->glyphs.size(); }
+
+bool glyphsKeptOnThisThread(const ScaledFont& font, std::string_view text, float deviceScale)
+{
+    GlyphCache& cache = GlyphCache::forThisThread();
+    bool all = true;
+    forEachGlyphKey(font, text, deviceScale, [&](const GlyphKey& key) { all = all && cache.find(key); });
+    return all;
+}
 
 } // namespace glimra::gfx

@@ -46,4 +46,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+/**
+ * Whether this thread's glyph cache holds every glyph image that request()
+ * would ask for: the cache lets go of them as other text comes.
+ */
+bool glyphsKeptOnThisThread(const ScaledFont& font, std::string_view text, float deviceScale = 1);
+
 } // namespace glimra::gfx

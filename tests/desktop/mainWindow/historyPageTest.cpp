@@ -18,7 +18,7 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
-#include "glimra/gfx/glyphCache.h"
+#include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/sidebarStyle.h"
@@ -256,12 +256,8 @@ TEST_F(HistoryPageTest, OpeningHasAWorkerRenderTheGlyphsTheRowsDrawAhead)
     open();
     const auto keptAhead = [] {
         for (const glimra::gfx::ScaledFont& font : vantor::desktop::commitCellFonts()) {
-            for (std::uint8_t phase = 0; phase < glimra::gfx::subpixelPhases; ++phase) {
-                const glimra::gfx::GlyphKey key { .faceId = font.typeface().uniqueId(), .size = font.size(),
-                    .glyph = font.typeface().glyphForChar(U'~'), .phase = phase, .antiAlias = true };
-                if (!glimra::gfx::GlyphCache::forThisThread().find(key))
-                    return false;
-            }
+            if (!glimra::gfx::glyphsKeptOnThisThread(font, "~"))
+                return false;
         }
         return true;
     };

@@ -303,7 +303,9 @@ TEST_F(GlyphRendering, GlyphsRenderedAheadOnAWorkerAreTheOnesTheCanvasDraws)
             }
         }).join();
         EXPECT_EQ(ahead.adoptIntoThisThread(3), ahead.size() - 3);
+        EXPECT_FALSE(glyphsKeptOnThisThread(font, text, c.scale)) << "three of them are kept";
         EXPECT_EQ(ahead.adoptIntoThisThread(), 0u);
+        EXPECT_TRUE(glyphsKeptOnThisThread(font, text, c.scale));
         EXPECT_EQ(cache.size(), ahead.size());
 
         EXPECT_EQ(paint(font, c.scale), reference);
