@@ -203,7 +203,11 @@ TEST_F(LoadFailureTest, AHistoryStreamThatFailsShowsGitsWordsInTheTableAndTheRef
     const std::string words = history().historyFailure();
     EXPECT_NE(words.find("bad boolean config value 'garbage' for 'log.abbrevcommit'"), std::string::npos) << words;
     EXPECT_FALSE(history().hasLoadFailed()) << "the rest of the repository loaded";
-    EXPECT_EQ(labelsReading(history(), words), 1u);
+    // git show refuses the same value: the details of HEAD's commit say the same words in their own panel, once read.
+    ASSERT_TRUE(runUntil([&] { return history().detailFailure() == words; })) << history().detailFailure();
+    ASSERT_NE(history().detailPanel(), nullptr);
+    EXPECT_EQ(labelsReading(*history().detailPanel(), words), 1u);
+    EXPECT_EQ(labelsReading(history(), words), 2u) << "the table says them once, where its rows would be";
     ASSERT_NE(history().historyTable(), nullptr);
     EXPECT_EQ(history().historyTable()->rowCount(), 0u);
 
