@@ -27,6 +27,15 @@ std::string redactedCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
+/** Takes back what a failed clone left: the whole folder when the clone made it, its content when it was empty. */
+void clearDestination(const std::filesystem::path& destination, bool destinationIsNew, bool destinationWasEmpty)
+{
+    if (destinationIsNew)
+        removeUnfinishedFolder(destination, "GitRepoCloner");
+    else if (destinationWasEmpty)
+        emptyUnfinishedFolder(destination, "GitRepoCloner");
+}
+
 } // namespace
 
 std::string percentEncode(std::string_view text)
@@ -94,14 +103,17 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
     glimra::logInfo() << "GitRepoCloner: running: " << redactedCommandLine(arguments);
 
     const bool destinationIsNew = isAbsent(args.destination);
+    // git clones into an empty folder the user made and empties it again when it fails, from
+    // its own signal handler when cancelled: a git that is killed, or a child of it that writes
+    // on while that handler runs, leaves its junk behind, so what git leaves is removed here too.
+    const bool destinationWasEmpty = !destinationIsNew && isEmptyFolder(args.destination);
     // Named, not a braced temporary inside co_await: g++ 12 destroys such a temporary twice.
     GitCredentials credentials { args.url, args.username, args.password };
     int code = 0;
     try {
         code = co_await runner(std::move(arguments), std::move(credentials));
     } catch (...) {
-        if (destinationIsNew)
-            removeUnfinishedFolder(args.destination, "GitRepoCloner");
+        clearDestination(args.destination, destinationIsNew, destinationWasEmpty);
         throw;
     }
 
@@ -109,8 +121,8 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
         glimra::logWarning() << "GitRepoCloner: git clone failed (exit " << code << ")";
         if (keptAfterFailure && keptAfterFailure())
             glimra::logInfo() << "GitRepoCloner: the main repository is complete; kept at " << args.destination;
-        else if (destinationIsNew)
-            removeUnfinishedFolder(args.destination, "GitRepoCloner");
+        else
+            clearDestination(args.destination, destinationIsNew, destinationWasEmpty);
     } else {
         glimra::logInfo() << "GitRepoCloner: repository cloned to " << args.destination;
     }

@@ -48,9 +48,10 @@ using CloneKeptAfterFailure = std::function<bool()>;
  * Turns a clone request into "git clone" and runs it through a runner.
  *
  * When the clone fails or is cancelled and the destination folder did not
- * exist before, the folder is removed again, so a failed clone never leaves a
- * half-made repository behind; a finished main repository whose submodule
- * failed is kept (`keptAfterFailure`).
+ * exist before, the folder is removed again, and one that was there empty is
+ * emptied again, so a failed clone never leaves a half-made repository
+ * behind; a finished main repository whose submodule failed is kept
+ * (`keptAfterFailure`). A folder that held anything is never touched.
  */
 class GitRepoCloner {
 public:

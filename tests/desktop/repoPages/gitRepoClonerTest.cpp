@@ -4,6 +4,8 @@
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
 
+#include <fstream>
+
 using namespace vantor::desktop;
 using vantor::testing::runSync;
 namespace fs = std::filesystem;
@@ -21,12 +23,18 @@ struct FakeRunner {
     int exitCode = 0;
     bool makeFolder = true;
     bool fail = false;
+    bool leaveJunk = false; // as a git killed before its own clean-up, or whose child wrote on through it
 
     CloneCommandRunner runner()
     {
         return [this](std::vector<std::string> arguments, GitCredentials credentials) -> boost::asio::awaitable<int> {
             if (makeFolder)
                 fs::create_directories(fs::path(arguments.back()) / ".git");
+            if (leaveJunk) {
+                fs::create_directories(fs::path(arguments.back()) / ".git" / "objects" / "pack");
+                std::ofstream(fs::path(arguments.back()) / ".git" / "objects" / "pack" / "tmp_pack_1") << "PACK";
+                std::ofstream(fs::path(arguments.back()) / "README") << "half checked out";
+            }
             calls.push_back({ std::move(arguments), std::move(credentials) });
             if (fail)
                 throw std::system_error(std::make_error_code(std::errc::operation_canceled));
@@ -193,4 +201,36 @@ TEST_F(GitRepoClonerTest, AFolderThatExistedBeforeIsKept)
     fake.fail = true;
     EXPECT_THROW(runSync(GitRepoCloner::run(args, fake.runner())), std::system_error);
     EXPECT_TRUE(fs::exists(args.destination / "note.txt"));
+}
+
+TEST_F(GitRepoClonerTest, AnEmptyFolderThatExistedBeforeIsKeptAndEmptiedOfWhatAFailedCloneLeftInIt)
+{
+    struct Case {
+        const char* name;
+        int exitCode;
+        bool cancelled;
+        bool keptByGit;
+    };
+    const Case cases[] = {
+        { "failed", 128, false, false },
+        { "cancelled", 0, true, false },
+        { "killed", 137, false, false },
+        { "submodule failed", 1, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner fake;
+        fake.leaveJunk = true;
+        fake.exitCode = c.exitCode;
+        fake.fail = c.cancelled;
+        const auto args = argsFor(std::string("empty-") + std::to_string(&c - cases));
+        fs::create_directories(args.destination);
+        CloneKeptAfterFailure kept = [&] { return c.keptByGit; };
+        if (c.cancelled)
+            EXPECT_THROW(runSync(GitRepoCloner::run(args, fake.runner(), kept)), std::system_error);
+        else
+            EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), kept)), c.exitCode);
+        ASSERT_TRUE(fs::is_directory(args.destination)) << "the user's folder stays";
+        EXPECT_EQ(fs::is_empty(args.destination), !c.keptByGit) << "nothing of a failed clone is left in it";
+    }
 }

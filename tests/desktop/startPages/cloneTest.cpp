@@ -120,7 +120,10 @@ TEST_F(CloneTest, CancellingRemovesTheFolderTheCloneMadeAndKeepsOneThatWasThere)
         EXPECT_EQ(lastTask().messages.back().text, "Clone failed");
         EXPECT_EQ(fs::exists(parent / c.name), c.existedBefore);
         if (c.existedBefore) {
-            EXPECT_TRUE(fs::is_empty(parent / c.name)) << "nothing of the clone is left in it";
+            std::string left;
+            for (const auto& entry : fs::recursive_directory_iterator(parent / c.name))
+                left += entry.path().lexically_relative(parent / c.name).string() + ' ';
+            EXPECT_EQ(left, "") << "nothing of the clone is left in it";
         }
         EXPECT_EQ(window->title(), "Vantor");
     }
