@@ -41,7 +41,7 @@ void CloneTask::launch(CloneArgs args)
     };
     CloneKeptAfterFailure keptAfterFailure = [self = shared_from_this()] {
         std::lock_guard lock(self->m_linesMutex);
-        return self->m_submodules.submodulesReached();
+        return self->keepsRepository();
     };
     auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
     boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner), std::move(keptAfterFailure)),
@@ -51,6 +51,11 @@ void CloneTask::launch(CloneArgs args)
 void CloneTask::handleLine(std::string line)
 {
     std::lock_guard lock(m_linesMutex);
+    // git's own words as it leaves the repository in place (LC_ALL=C); a remote's lines come prefixed.
+    if (line == "warning: Clone succeeded, but checkout failed.") {
+        m_checkoutFailed = true;
+        return;
+    }
     m_submodules.onLine(line);
     if (const auto percent = m_tracker.onLine(line)) {
         // Posted under the lock, so the UI sees the percentages in the order they grew.
@@ -79,8 +84,13 @@ void CloneTask::finish(std::exception_ptr failure, int exitCode)
     {
         std::lock_guard lock(m_linesMutex);
         // The same rule by which the cloner kept the folder.
-        repositoryKept = !failure && exitCode != 0 && m_submodules.submodulesReached();
-        errorText = repositoryKept && m_submodules.any() ? m_submodules.message() : std::move(m_errorText);
+        repositoryKept = !failure && exitCode != 0 && keepsRepository();
+        if (repositoryKept && m_checkoutFailed)
+            errorText = "Clone succeeded, but checkout failed" + (m_errorText.empty() ? std::string() : ": " + m_errorText);
+        else if (repositoryKept && m_submodules.any())
+            errorText = m_submodules.message();
+        else
+            errorText = std::move(m_errorText);
     }
     boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = std::move(errorText),
                                      repositoryKept]() mutable {

@@ -46,8 +46,9 @@ public:
          * authentication or error line, without its "fatal: " prefix
          * (authentication lines whole); empty when there was none.
          * `repositoryKept`: git failed only after the main repository was
-         * complete (a submodule), which stays on disk; `errorText` then names
-         * each failed submodule and why (SubmoduleFailures).
+         * complete, which stays on disk as git keeps it: `errorText` then
+         * names each failed submodule and why (SubmoduleFailures), or says
+         * that the checkout of the files failed, and why.
          */
         std::function<void(std::exception_ptr failure, int exitCode, std::string errorText, bool repositoryKept)> finished;
     };
@@ -74,6 +75,8 @@ public:
 private:
     void launch(CloneArgs args);
     void finish(std::exception_ptr failure, int exitCode);
+    /** git has a complete repository to keep when it fails now; under m_linesMutex. */
+    bool keepsRepository() const { return m_submodules.submodulesReached() || m_checkoutFailed; }
 
     boost::asio::strand<boost::asio::any_io_executor> m_strand;
     boost::asio::any_io_executor m_uiExecutor;
@@ -86,6 +89,7 @@ private:
     std::mutex m_linesMutex;
     CloneProgressTracker m_tracker;
     SubmoduleFailures m_submodules;
+    bool m_checkoutFailed = false; // git kept the repository whose files it could not check out
     std::string m_errorText;
 };
 

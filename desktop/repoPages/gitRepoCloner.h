@@ -39,8 +39,8 @@ using CloneCommandRunner =
 
 /**
  * Asked after git has exited non-zero: true when git finished the main
- * repository and only something after it failed (a submodule), so the folder
- * is kept, as git keeps it.
+ * repository and only something after it failed (a submodule, or the
+ * checkout of its files), so the folder is kept, as git keeps it.
  */
 using CloneKeptAfterFailure = std::function<bool()>;
 
@@ -50,8 +50,8 @@ using CloneKeptAfterFailure = std::function<bool()>;
  * When the clone fails or is cancelled and the destination folder did not
  * exist before, the folder is removed again, and one that was there empty is
  * emptied again, so a failed clone never leaves a half-made repository
- * behind; a finished main repository whose submodule failed is kept
- * (`keptAfterFailure`). A folder that held anything is never touched.
+ * behind; a finished main repository whose submodule or checkout failed is
+ * kept (`keptAfterFailure`). A folder that held anything is never touched.
  */
 class GitRepoCloner {
 public:

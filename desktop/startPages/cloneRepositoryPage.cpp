@@ -344,7 +344,7 @@ void CloneRepositoryPage::onCloneFinished(bool success, std::filesystem::path de
         repositoryCloned.emit(destination, openWhenDone);
     } else if (repositoryKept) {
         // The failure is in the task; the main repository is whole and is opened as any clone.
-        glimra::logWarning() << "cloneRepositoryPage: cloned without every submodule → " << destination.string();
+        glimra::logWarning() << "cloneRepositoryPage: cloned, but not wholly checked out → " << destination.string();
         repositoryCloned.emit(destination, openWhenDone);
     } else {
         glimra::logWarning() << "cloneRepositoryPage: clone failed for destination " << destination.string();

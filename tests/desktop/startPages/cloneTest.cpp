@@ -156,6 +156,32 @@ TEST_F(CloneTest, ASubmoduleThatCannotBeClonedLeavesTheMainRepositoryOpenAndIsNa
     EXPECT_EQ(window->title(), "Vantor — app") << "opened like any clone";
 }
 
+// The user's git cannot check the files out (a required smudge filter fails,
+// as a missing LFS program's does): git keeps the cloned repository and says
+// to look at it with git status, so it is kept, opened and the task says why.
+TEST_F(CloneTest, ACheckoutThatFailsKeepsTheRepositoryGitKeptAndSaysWhy)
+{
+    const fs::path work = sandbox.makeRepo("filtered");
+    sandbox.commitFile(work, ".gitattributes", "*.txt filter=boom\n", "attributes");
+    sandbox.commitFile(work, "a.txt", "a\n", "text");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), (sandbox.root() / "served" / "filtered.git").string() });
+    sandbox.git(sandbox.root(), { "config", "--global", "filter.boom.smudge", "false" });
+    sandbox.git(sandbox.root(), { "config", "--global", "filter.boom.required", "true" });
+
+    fillForm(daemon->url("filtered.git"), sandbox.path("clones"));
+    clonePage().startClone();
+    ASSERT_TRUE(runUntil([&] { return lastTaskFinished(); }));
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    ASSERT_FALSE(lastTask().messages.empty());
+    const std::string error = lastTask().messages.back().text;
+    EXPECT_TRUE(error.starts_with("Clone succeeded, but checkout failed: ")) << error;
+    EXPECT_NE(error.find("smudge filter boom failed"), std::string::npos) << "why: " << error;
+
+    const fs::path clone = sandbox.path("clones") / "filtered";
+    EXPECT_EQ(sandbox.headId(clone), sandbox.headId(work)) << "kept, as git keeps it";
+    EXPECT_EQ(window->title(), "Vantor \u2014 filtered") << "opened, where git status shows what is missing";
+}
+
 TEST_F(CloneTest, TheFormRefusesWhatCannotBeClonedAndSaysWhere)
 {
     struct Case {
