@@ -185,7 +185,7 @@ void MainWindow::showSearchResults(const std::string& query, std::vector<SearchR
                 m_searchBox->textField()->dispatchKeyPress(key, modifiers, text);
         };
     }
-    m_searchPopup->setResults(std::move(results));
+    m_searchPopup->showResults(query, std::move(results));
     openPopup(m_searchPopup.get());
     m_searchPopup->placeBelowAnchor();
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vantor::desktop {
 
@@ -62,11 +63,43 @@ SearchResultsPopup::~SearchResultsPopup() = default;
 
 void SearchResultsPopup::setResults(std::vector<SearchResult> results)
 {
+    m_query.clear();
     m_results = std::move(results);
     m_highlightedRow = -1;
     m_hoveredRow = -1;
     m_scrollOffset = 0;
     rebuildRows();
+    update();
+}
+
+void SearchResultsPopup::showResults(const std::string& query, std::vector<SearchResult> results)
+{
+    if (query != m_query) {
+        setResults(std::move(results));
+        m_query = query;
+        return;
+    }
+    std::optional<Row> before;
+    std::optional<SearchResult> highlighted;
+    const bool anyHighlighted = m_highlightedRow >= 0 && m_highlightedRow < static_cast<int>(m_rows.size());
+    if (anyHighlighted && m_rows[static_cast<std::size_t>(m_highlightedRow)].resultIndex >= 0) {
+        before = m_rows[static_cast<std::size_t>(m_highlightedRow)];
+        highlighted = m_results[static_cast<std::size_t>(before->resultIndex)];
+    }
+    m_results = std::move(results);
+    m_highlightedRow = -1;
+    m_hoveredRow = -1; // the rows under the pointer moved; the next move finds its row
+    rebuildRows();      // keeps the scroll position, clamped
+    for (std::size_t i = 0; highlighted && i < m_rows.size(); ++i) {
+        const int index = m_rows[i].resultIndex;
+        if (index < 0 || m_results[static_cast<std::size_t>(index)].kind != highlighted->kind
+            || m_results[static_cast<std::size_t>(index)].target != highlighted->target)
+            continue;
+        m_highlightedRow = static_cast<int>(i);
+        m_scrollOffset += m_rows[i].y - before->y; // the row stays where it stood in the view
+        clampScroll();
+        break;
+    }
     update();
 }
 

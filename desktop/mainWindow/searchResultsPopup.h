@@ -39,6 +39,16 @@ public:
 
     /** Replaces the results; the highlight and the scroll position start afresh. */
     void setResults(std::vector<SearchResult> results);
+    /**
+     * Shows the results of `query`. Those of another query replace the list
+     * afresh (setResults); the same query answered anew, as the history
+     * grows, keeps the highlighted result highlighted and where it stood in
+     * the view, when it is still listed, so Return chooses what the user
+     * highlighted.
+     */
+    void showResults(const std::string& query, std::vector<SearchResult> results);
+    /** The query whose results showResults shows; empty after setResults. */
+    const std::string& query() const { return m_query; }
     /** Top edge at the anchor's bottom, right edges aligned, never left of the window. */
     void placeBelowAnchor();
 
@@ -83,6 +93,7 @@ private:
     bool overScrollbar(glimra::ui::Point point) const;
     void dragScrollbarTo(int y);
 
+    std::string m_query;
     std::vector<SearchResult> m_results;
     std::vector<Row> m_rows;
     int m_highlightedRow = -1;

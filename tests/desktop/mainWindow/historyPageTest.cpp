@@ -481,6 +481,27 @@ TEST_F(HistoryPageTest, TheSearchBoxShowsRefsThenCommitsOfTheLastTextTyped)
         << "the answer to \"main\" (the branch, then the commit) never shows after it";
 }
 
+// A commit made elsewhere arrives while the results are open: the search is
+// answered anew with it, and the result the user highlighted stays the one
+// Return chooses.
+TEST_F(HistoryPageTest, NewRowsWhileTheResultsShowKeepTheHighlightedResultForReturn)
+{
+    makeHistory();
+    open();
+    typeSearch("topic");
+    ASSERT_TRUE(runUntil([&] { return popupTitles() == std::vector<std::string> { "topic", "topic two", "topic one" }; }));
+    key(Key::Down);
+    key(Key::Down); // past "topic two" to "topic one"
+
+    sandbox.commitFile(repo, "later.txt", "later\n", "topic three");
+    page()->refreshEssentials();
+    ASSERT_TRUE(runUntil([&] {
+        return popupTitles() == std::vector<std::string> { "topic", "topic three", "topic two", "topic one" };
+    })) << ::testing::PrintToString(popupTitles());
+    key(Key::Return);
+    EXPECT_TRUE(waitForSelected(topicOne)) << "chose " << currentId();
+}
+
 TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
 {
     makeHistory();

@@ -45,7 +45,7 @@ protected:
     glimra::ui::Window window { glimra::ui::Rect { 0, 0, 800, 600 }, "toolbar" };
 };
 
-SearchResult commit(int i) { return { SearchResult::Kind::Commit, "subject " + std::to_string(i), "detail", "id", true }; }
+SearchResult commit(int i) { return { SearchResult::Kind::Commit, "subject " + std::to_string(i), "detail", "id-" + std::to_string(i), true }; }
 SearchResult ref(SearchResult::Kind kind, std::string name) { return { kind, name, {}, name, false }; }
 
 } // namespace
@@ -149,6 +149,46 @@ TEST_F(ToolbarWidgetsTest, TheKeyboardHighlightSkipsHeadingsWrapsAndClamps)
     }
     popup.activateHighlighted();
     EXPECT_EQ(chosen.back(), "subject 2");
+}
+
+// The history grows while the popup is open and the same search is answered
+// anew: the result the user highlighted stays highlighted where it stood, so
+// Return chooses it; another query, or a highlighted result no longer listed,
+// starts afresh.
+TEST_F(ToolbarWidgetsTest, TheSameSearchAnsweredAnewKeepsTheHighlightedResultWhereItStood)
+{
+    const auto commits = [](int first, int last) {
+        std::vector<SearchResult> results { ref(SearchResult::Kind::Branch, "main") };
+        for (int i = first; i <= last; ++i)
+            results.push_back(commit(i));
+        return results;
+    };
+    SearchResultsPopup popup(&window);
+    std::vector<std::string> chosen;
+    auto connection = popup.resultChosen.connect([&](const SearchResult& result) { chosen.push_back(result.title); });
+    popup.showResults("subject", commits(10, 29));
+    for (int i = 0; i < 9; ++i)
+        popup.selectNext(); // "subject 18", scrolled into view
+    const auto shownAt = [&] { return popup.rows()[std::size_t(popup.highlightedRow())].y - popup.scrollOffset(); };
+    ASSERT_GT(popup.scrollOffset(), 0);
+    const int before = shownAt();
+
+    popup.showResults("subject", commits(5, 40)); // five newer matches above it, more below
+    ASSERT_GE(popup.highlightedRow(), 0);
+    EXPECT_EQ(shownAt(), before) << "the highlighted row stays where it stood";
+    popup.activateHighlighted();
+    EXPECT_EQ(chosen.back(), "subject 18");
+
+    popup.showResults("subject", commits(20, 40)); // it is gone: nothing is highlighted, the view stays
+    EXPECT_EQ(popup.highlightedRow(), -1);
+    popup.activateHighlighted();
+    EXPECT_EQ(chosen.back(), "main") << "the first of the list, as with no highlight";
+
+    popup.selectNext();
+    popup.selectNext();
+    popup.showResults("subject 2", commits(20, 29));
+    EXPECT_EQ(popup.highlightedRow(), -1) << "another query starts afresh";
+    EXPECT_EQ(popup.scrollOffset(), 0);
 }
 
 TEST_F(ToolbarWidgetsTest, KeysThePopupDoesNotUseGoBackToTheSearchField)
