@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace vantor::desktop {
 
@@ -64,6 +63,7 @@ SearchResultsPopup::~SearchResultsPopup() = default;
 void SearchResultsPopup::setResults(std::vector<SearchResult> results)
 {
     m_query.clear();
+    m_keptHighlight.reset();
     m_results = std::move(results);
     m_highlightedRow = -1;
     m_hoveredRow = -1;
@@ -79,24 +79,25 @@ void SearchResultsPopup::showResults(const std::string& query, std::vector<Searc
         m_query = query;
         return;
     }
-    std::optional<Row> before;
-    std::optional<SearchResult> highlighted;
-    const bool anyHighlighted = m_highlightedRow >= 0 && m_highlightedRow < static_cast<int>(m_rows.size());
-    if (anyHighlighted && m_rows[static_cast<std::size_t>(m_highlightedRow)].resultIndex >= 0) {
-        before = m_rows[static_cast<std::size_t>(m_highlightedRow)];
-        highlighted = m_results[static_cast<std::size_t>(before->resultIndex)];
+    if (m_highlightedRow >= 0 && m_highlightedRow < static_cast<int>(m_rows.size())) {
+        const Row& row = m_rows[static_cast<std::size_t>(m_highlightedRow)];
+        if (row.resultIndex >= 0) {
+            const SearchResult& result = m_results[static_cast<std::size_t>(row.resultIndex)];
+            m_keptHighlight = KeptHighlight { result.kind, result.target, row.y - m_scrollOffset };
+        }
     }
     m_results = std::move(results);
     m_highlightedRow = -1;
     m_hoveredRow = -1; // the rows under the pointer moved; the next move finds its row
     rebuildRows();      // keeps the scroll position, clamped
-    for (std::size_t i = 0; highlighted && i < m_rows.size(); ++i) {
+    // A result missing from this answer (a history streamed anew) is highlighted again when it is back.
+    for (std::size_t i = 0; m_keptHighlight && i < m_rows.size(); ++i) {
         const int index = m_rows[i].resultIndex;
-        if (index < 0 || m_results[static_cast<std::size_t>(index)].kind != highlighted->kind
-            || m_results[static_cast<std::size_t>(index)].target != highlighted->target)
+        if (index < 0 || m_results[static_cast<std::size_t>(index)].kind != m_keptHighlight->kind
+            || m_results[static_cast<std::size_t>(index)].target != m_keptHighlight->target)
             continue;
         m_highlightedRow = static_cast<int>(i);
-        m_scrollOffset += m_rows[i].y - before->y; // the row stays where it stood in the view
+        m_scrollOffset = m_rows[i].y - m_keptHighlight->shownAt; // where it stood in the view
         clampScroll();
         break;
     }

@@ -6,6 +6,7 @@
 #include "glimra/common/signal.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ public:
     /**
      * Shows the results of `query`. Those of another query replace the list
      * afresh (setResults); the same query answered anew, as the history
-     * grows, keeps the highlighted result highlighted and where it stood in
-     * the view, when it is still listed, so Return chooses what the user
-     * highlighted.
+     * grows or is read again, keeps the highlighted result highlighted and
+     * where it stood in the view, so Return chooses what the user
+     * highlighted. An answer without it shows no highlight, and a later one
+     * that lists it again highlights it again.
      */
     void showResults(const std::string& query, std::vector<SearchResult> results);
     /** The query whose results showResults shows; empty after setResults. */
@@ -93,7 +95,14 @@ private:
     bool overScrollbar(glimra::ui::Point point) const;
     void dragScrollbarTo(int y);
 
+    struct KeptHighlight {
+        SearchResult::Kind kind;
+        std::string target;
+        int shownAt; // the row's top in the view
+    };
+
     std::string m_query;
+    std::optional<KeptHighlight> m_keptHighlight; // the result the user highlighted in the answers to m_query
     std::vector<SearchResult> m_results;
     std::vector<Row> m_rows;
     int m_highlightedRow = -1;

@@ -153,7 +153,7 @@ TEST_F(ToolbarWidgetsTest, TheKeyboardHighlightSkipsHeadingsWrapsAndClamps)
 
 // The history grows while the popup is open and the same search is answered
 // anew: the result the user highlighted stays highlighted where it stood, so
-// Return chooses it; another query, or a highlighted result no longer listed,
+// Return chooses it, and comes back when an answer missed it; another query
 // starts afresh.
 TEST_F(ToolbarWidgetsTest, TheSameSearchAnsweredAnewKeepsTheHighlightedResultWhereItStood)
 {
@@ -179,10 +179,15 @@ TEST_F(ToolbarWidgetsTest, TheSameSearchAnsweredAnewKeepsTheHighlightedResultWhe
     popup.activateHighlighted();
     EXPECT_EQ(chosen.back(), "subject 18");
 
-    popup.showResults("subject", commits(20, 40)); // it is gone: nothing is highlighted, the view stays
+    popup.showResults("subject", commits(20, 40)); // it is gone, as while a history is streamed anew
     EXPECT_EQ(popup.highlightedRow(), -1);
     popup.activateHighlighted();
     EXPECT_EQ(chosen.back(), "main") << "the first of the list, as with no highlight";
+    popup.showResults("subject", commits(1, 40)); // and back
+    ASSERT_GE(popup.highlightedRow(), 0);
+    EXPECT_EQ(shownAt(), before);
+    popup.activateHighlighted();
+    EXPECT_EQ(chosen.back(), "subject 18");
 
     popup.selectNext();
     popup.selectNext();
