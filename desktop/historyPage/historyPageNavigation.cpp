@@ -187,10 +187,20 @@ void HistoryPage::onPagerIndexSettled()
         return;
     const std::string id = std::move(*m_pendingJump);
     m_pendingJump.reset();
+    // Most often the commit is still listed: it is selected now, before the user can choose anything
+    // in the new rows, which an answer from git could come after and undo.
+    if (const auto row = m_commitPager->rowOf(id)) {
+        if (m_historyTable->currentRow() != *row)
+            selectAndCentre(*row);
+        return;
+    }
+    const auto rowWhenAsked = m_historyTable->currentRow();
     m_commitPager->rowIndexFor(id,
-        [this, alive = std::weak_ptr<bool>(m_aliveFlag)](std::expected<std::size_t, std::error_code> row) {
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), rowWhenAsked](std::expected<std::size_t, std::error_code> row) {
             if (!alive.lock() || !m_historyTable)
                 return;
+            if (m_historyTable->currentRow() != rowWhenAsked)
+                return; // the user chose a row meanwhile
             if (!row) {
                 // The commit is gone (the history was rewritten): its row now holds another one.
                 goToHead();

@@ -482,8 +482,8 @@ TEST_F(HistoryPageTest, TheSearchBoxShowsRefsThenCommitsOfTheLastTextTyped)
 }
 
 // A commit made elsewhere arrives while the results are open: the search is
-// answered anew with it, and the result the user highlighted stays the one
-// Return chooses.
+// answered anew with it, the result the user highlighted stays the one
+// Return chooses, and nothing the refresh does after undoes that choice.
 TEST_F(HistoryPageTest, NewRowsWhileTheResultsShowKeepTheHighlightedResultForReturn)
 {
     makeHistory();
@@ -493,11 +493,19 @@ TEST_F(HistoryPageTest, NewRowsWhileTheResultsShowKeepTheHighlightedResultForRet
     key(Key::Down);
     key(Key::Down); // past "topic two" to "topic one"
 
-    sandbox.commitFile(repo, "later.txt", "later\n", "topic three");
+    const std::string later = sandbox.commitFile(repo, "later.txt", "later\n", "topic three");
+    // The row selected before is selected again as the new rows come, not after an answer of git's
+    // that a choice of the user's could come before.
+    std::optional<std::string> selectedAsRowsCame;
+    glimra::ui::ScopedConnection rows = page()->rowsChanged.connect([&] {
+        if (!selectedAsRowsCame && page()->commitPager()->rowOf(later))
+            selectedAsRowsCame = currentId();
+    });
     page()->refreshEssentials();
     ASSERT_TRUE(runUntil([&] {
         return popupTitles() == std::vector<std::string> { "topic", "topic three", "topic two", "topic one" };
     })) << ::testing::PrintToString(popupTitles());
+    EXPECT_EQ(selectedAsRowsCame, std::optional<std::string>(merge));
     key(Key::Return);
     EXPECT_TRUE(waitForSelected(topicOne)) << "chose " << currentId();
 }
