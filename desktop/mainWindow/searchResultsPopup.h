@@ -49,8 +49,6 @@ public:
      * that lists it again highlights it again.
      */
     void showResults(const std::string& query, std::vector<SearchResult> results);
-    /** The query whose results showResults shows; empty after setResults. */
-    const std::string& query() const { return m_query; }
     /** Top edge at the anchor's bottom, right edges aligned, never left of the window. */
     void placeBelowAnchor();
 
@@ -101,7 +99,7 @@ private:
         int shownAt; // the row's top in the view
     };
 
-    std::string m_query;
+    std::string m_query; // whose results showResults shows; empty after setResults
     std::optional<KeptHighlight> m_keptHighlight; // the result the user highlighted in the answers to m_query
     std::vector<SearchResult> m_results;
     std::vector<Row> m_rows;

@@ -73,7 +73,8 @@ void CloneTask::cancel()
 {
     // The process layer stops git on the cancellation: SIGTERM to its group
     // first (git removes a half-made clone itself), SIGKILL when that is not
-    // enough; the cloner then removes the folder if it is still there.
+    // enough; the cloner then removes the folder it made, or empties the
+    // empty one the user made, of whatever git left.
     cancelGitProcess(m_cancelSignal, m_strand);
 }
 

@@ -59,7 +59,7 @@ public:
     /**
      * Cancels the clone: git's process group is asked to stop (git then
      * removes what it made) and killed when it does not; a destination folder
-     * that the clone created is removed. `finished` then reports the failure.
+     * that the clone created is removed, and one that was empty is emptied. `finished` then reports the failure.
      */
     void cancel();
 
