@@ -185,8 +185,9 @@ TEST_F(VantorExecutableTest, AReadOnlyDatabaseOrDataFolderIsReportedAndLeftAsItW
         EXPECT_EQ(modeOf(db), c.file);
         EXPECT_EQ(read(db), bytes);
         EXPECT_FALSE(fs::exists(db.string() + "-journal"));
-        if (c.folder == fs::perms(0500))
+        if (c.folder == fs::perms(0500)) {
             EXPECT_EQ(entries(), before) << "nothing was written into the read-only folder";
+        }
         fs::permissions(dataFolder, fs::perms(0700));
     }
 }

@@ -666,8 +666,9 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
         int right = 0;
         for (const auto& column : columns) {
             right += column.width;
-            if (!c.scrollsSideways)
+            if (!c.scrollsSideways) {
                 EXPECT_LE(right, table->width()) << column.title << " ends inside the table";
+            }
             EXPECT_GE(float(column.width), style.headerFont.toScaledFont().measureText(column.title) + 2 * style.cellPadding)
                 << column.title << " shows its whole header";
         }
@@ -684,11 +685,13 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
                 EXPECT_EQ(columns[2].width, 150) << "the author is at its full width before the message grows";
                 EXPECT_EQ(columns[3].width, 160) << "so is the date";
             }
-            if (columns[0].width > 84)
+            if (columns[0].width > 84) {
                 EXPECT_TRUE(columns[2].width >= 110 && columns[3].width >= widestDate) << "the graph grew beside them";
+            }
         }
-        if (c.picture)
+        if (c.picture) {
             EXPECT_TRUE(frame().writePng((folder / c.picture).string()));
+        }
     }
 }
 

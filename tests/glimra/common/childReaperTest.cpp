@@ -33,8 +33,9 @@ struct Adopted {
 Adopted adopt(const std::string& script, bool captureOutput = false)
 {
     int pipeFds[2] = { -1, -1 };
-    if (captureOutput)
+    if (captureOutput) {
         EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    }
     LaunchOptions options;
     options.searchPath = true;
     options.newSession = true;

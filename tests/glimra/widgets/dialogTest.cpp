@@ -227,8 +227,9 @@ TEST_F(DialogTest, LongWordsAndPathsBreakWhereTheyMust)
     const auto pathLines = linesOf("The repository at \"" + path + "\" could not be opened.");
     EXPECT_NE(joined(pathLines).find(path), std::string::npos) << "nothing of the path is lost";
     for (std::size_t i = 0; i + 1 < pathLines.size(); ++i) {
-        if (pathLines[i].find('/') != std::string::npos && pathLines[i + 1].find('/') != std::string::npos)
+        if (pathLines[i].find('/') != std::string::npos && pathLines[i + 1].find('/') != std::string::npos) {
             EXPECT_TRUE(pathLines[i].ends_with("/")) << "a path breaks after a folder: " << pathLines[i];
+        }
     }
 
     EXPECT_EQ(linesOf("error: files would be overwritten:\n\ta.txt\n\tb\x01.txt\r\n"),
