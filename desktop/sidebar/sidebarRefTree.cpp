@@ -240,11 +240,8 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 {
     clearSideTables();
     const Palette& palette = currentPalette();
-    const RefTreeIcons icons = loadRefTreeIcons(m_assetsDir, palette[12], palette[19], iconSize());
-    const Image& branchIcon = icons.branch;
-    const Image& divergedIcon = icons.diverged;
-    const Image& remoteIcon = icons.remote;
-    const Image& tagIcon = icons.tag;
+    const auto [branchIcon, divergedIcon, remoteIcon, tagIcon]
+        = loadRefTreeIcons(m_assetsDir, palette[12], palette[19], iconSize());
     const bool bySlash = groupingSetting(m_settingsStore, "appearance.collapseRefs.slash");
     const bool byDash = groupingSetting(m_settingsStore, "appearance.collapseRefs.dash");
     const auto style = themeSidebarStyle();

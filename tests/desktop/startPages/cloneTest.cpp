@@ -27,7 +27,7 @@ protected:
     {
         served = sandbox.makeRepo("source");
         sandbox.makeCommits(served, 12, "change");
-        sandbox.git(sandbox.root(), { "clone", "--bare", "-q", served.string(), (sandbox.root() / "served" / "tool.git").string() });
+        serve(served, "tool");
         daemon = std::make_unique<GitDaemon>(sandbox.root() / "served");
         fs::create_directories(sandbox.path("clones"));
         window->showCloneRepositoryPage();
@@ -41,6 +41,11 @@ protected:
         clonePage().recurseSubmodulesBox()->setChecked(false);
     }
     bool lastTaskFinished() { return lastTaskEnded() && !clonePage().isCloning(); }
+    /** Serves a bare copy of `work` from the daemon as `name`.git. */
+    void serve(const fs::path& work, const std::string& name)
+    {
+        sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), (sandbox.root() / "served" / (name + ".git")).string() });
+    }
 
     fs::path served;
     std::unique_ptr<GitDaemon> daemon;
@@ -137,7 +142,7 @@ TEST_F(CloneTest, ASubmoduleThatCannotBeClonedLeavesTheMainRepositoryOpenAndIsNa
     // Served by nobody: the submodule cannot come.
     sandbox.git(work, { "config", "-f", ".gitmodules", "submodule.lib.url", daemon->url("missing.git") });
     sandbox.commitAll(work, "add the library");
-    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), (sandbox.root() / "served" / "app.git").string() });
+    serve(work, "app");
 
     fillForm(daemon->url("app.git"), sandbox.path("clones"));
     clonePage().recurseSubmodulesBox()->setChecked(true);
@@ -164,7 +169,7 @@ TEST_F(CloneTest, ACheckoutThatFailsKeepsTheRepositoryGitKeptAndSaysWhy)
     const fs::path work = sandbox.makeRepo("filtered");
     sandbox.commitFile(work, ".gitattributes", "*.txt filter=boom\n", "attributes");
     sandbox.commitFile(work, "a.txt", "a\n", "text");
-    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), (sandbox.root() / "served" / "filtered.git").string() });
+    serve(work, "filtered");
     sandbox.git(sandbox.root(), { "config", "--global", "filter.boom.smudge", "false" });
     sandbox.git(sandbox.root(), { "config", "--global", "filter.boom.required", "true" });
 
