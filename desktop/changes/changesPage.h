@@ -30,6 +30,7 @@ class KeyPressEvent;
 class Label;
 class Menu;
 class MenuPopup;
+class PushButton;
 class ResizablePanel;
 class TextField;
 }
@@ -72,6 +73,8 @@ public:
 
     /** Shows that repository (the same one keeps selection, expanded folders and scroll) and reloads. */
     void setRepository(const std::filesystem::path& repo, const std::string& branch);
+    /** The branch the commit button names ("HEAD" when empty), relabelled in place: nothing is loaded again. */
+    void setBranchName(const std::string& branch);
     /** Reloads the working changes in the background; afterOperation ends the busy state when it lands. */
     void refresh(bool afterOperation);
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
@@ -106,7 +109,7 @@ public:
     glimra::ui::TextField* commitMessageField() const { return m_commitMessageField; }
     glimra::ui::CheckBox* amendToggle() const { return m_amendToggle; }
     glimra::ui::Widget* diffBody() const { return m_diffBody; }
-    glimra::ui::Widget* commitButton() const { return m_commitButton; }
+    glimra::ui::Widget* commitButton() const;
     const std::string& currentDiffPath() const { return m_currentDiffPath; }
     bool currentDiffStaged() const { return m_currentDiffStaged; }
     bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
@@ -166,6 +169,7 @@ private:
 
     // Commit card (changesPageCommitCard.cpp)
     std::unique_ptr<glimra::ui::Widget> buildCommitCard();
+    std::string commitButtonText() const;
     void updateCommitCardSums();
     void commitClicked();
 
@@ -265,7 +269,7 @@ private:
     glimra::ui::ResizablePanel* m_sidePanel = nullptr;
     glimra::ui::TextField* m_commitMessageField = nullptr;
     glimra::ui::CheckBox* m_amendToggle = nullptr;
-    glimra::ui::Widget* m_commitButton = nullptr;
+    glimra::ui::PushButton* m_commitButton = nullptr;
     glimra::ui::Label* m_commitAddedLabel = nullptr;
     glimra::ui::Label* m_commitRemovedLabel = nullptr;
 

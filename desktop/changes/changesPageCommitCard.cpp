@@ -69,7 +69,7 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 
     auto buttons = makeHeaderRowLayout();
     buttons->addWidget(std::make_unique<Widget>(), spacerItem());
-    auto commit = makeButton("Commit to " + (m_branchName.empty() ? std::string("HEAD") : m_branchName), PrimaryButton, 0);
+    auto commit = makeButton(commitButtonText(), PrimaryButton, 0);
     commit->clicked.connect([this](ButtonClickEvent&) { commitClicked(); });
     m_commitButton = commit.get();
     buttons->addWidget(std::move(commit), fixedItem());
@@ -77,6 +77,30 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 
     card->setLayout(std::move(layout));
     return card;
+}
+
+std::string ChangesPage::commitButtonText() const
+{
+    return "Commit to " + (m_branchName.empty() ? std::string("HEAD") : m_branchName);
+}
+
+Widget* ChangesPage::commitButton() const
+{
+    return m_commitButton;
+}
+
+void ChangesPage::setBranchName(const std::string& branch)
+{
+    if (branch == m_branchName)
+        return;
+    m_branchName = branch;
+    if (!m_commitButton)
+        return;
+    // In place, like the sums: rebuilding the card would take the focus from the message.
+    m_commitButton->setText(commitButtonText());
+    m_commitButton->setPreferredSize({ measuredButtonWidth(m_commitButton->text()), m_commitButton->preferredSize().height });
+    if (Widget* row = m_commitButton->parent())
+        row->relayout();
 }
 
 void ChangesPage::updateCommitCardSums()

@@ -332,10 +332,15 @@ std::shared_ptr<PushButtonStyle> makeButtonStyle(int kind)
     return style;
 }
 
+int measuredButtonWidth(const std::string& label)
+{
+    return int(textAdvance(label, uiFont(500, 11))) + 24;
+}
+
 std::unique_ptr<PushButton> makeButton(std::string label, int kind, int width)
 {
     if (width <= 0)
-        width = int(textAdvance(label, uiFont(500, 11))) + 24;
+        width = measuredButtonWidth(label);
     auto button = std::make_unique<PushButton>(label, makeButtonStyle(kind));
     button->setPreferredSize({ width, 26 });
     return button;

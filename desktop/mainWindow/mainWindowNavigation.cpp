@@ -206,10 +206,9 @@ void MainWindow::catchUpChangesPage()
 {
     if (!m_pages.changesPage || !m_openRepository)
         return;
-    const std::string branch = historyCurrentBranch();
-    if (!changesShowsRepository(*m_openRepository, branch))
-        pointChangesAt(*m_openRepository, branch);
-    else if (m_changesStale)
+    const bool showsIt = changesShowsRepository(*m_openRepository);
+    pointChangesAt(*m_openRepository, historyCurrentBranch());
+    if (showsIt && m_changesStale)
         reloadChanges(false);
     m_changesStale = false;
 }

@@ -130,11 +130,8 @@ void MainWindow::onHistorySnapshotChanged()
     applyHistorySnapshotToSidebar();
     if (m_rebasePageActive)
         refreshRebaseState();
-    if (m_pages.changesPage && m_pages.changesPage->isVisible() && m_openRepository) {
-        const std::string branch = historyCurrentBranch();
-        if (!changesShowsRepository(*m_openRepository, branch))
-            pointChangesAt(*m_openRepository, branch);
-    }
+    if (m_pages.changesPage && m_pages.changesPage->isVisible() && m_openRepository)
+        pointChangesAt(*m_openRepository, historyCurrentBranch());
 }
 
 void MainWindow::onHistoryCreateBranchRequested(const std::string& commitId)
@@ -169,7 +166,14 @@ void MainWindow::setChangesBusy(bool busy)
 
 void MainWindow::pointChangesAt(const std::filesystem::path& repository, const std::string& branch)
 {
-    if (ChangesPage* page = changesPageOf(m_pages))
+    ChangesPage* page = changesPageOf(m_pages);
+    if (!page)
+        return;
+    // The branch comes with the history, often after the page has loaded: naming it
+    // must not load the page again and rebuild what the user is working in.
+    if (page->repoPath() == repository)
+        page->setBranchName(branch);
+    else
         page->setRepository(repository, branch);
 }
 
@@ -179,10 +183,10 @@ void MainWindow::forgetCommitDraft(const std::filesystem::path& repository, cons
         page->forgetCommitDraft(repository, message);
 }
 
-bool MainWindow::changesShowsRepository(const std::filesystem::path& repository, const std::string& branch) const
+bool MainWindow::changesShowsRepository(const std::filesystem::path& repository) const
 {
     const ChangesPage* page = changesPageOf(m_pages);
-    return !page || (page->repoPath() == repository && page->branchName() == branch);
+    return !page || page->repoPath() == repository;
 }
 
 // [SECTION] Stashes page and the stash dialog

@@ -4,6 +4,7 @@
 
 #include "tests/desktop/changes/changesFixture.h"
 
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "diff/unifiedDiffParser.h"
@@ -409,6 +410,45 @@ TEST_F(ChangesPageTest, TheTreeTakesUntrackedFilesFromTheStatusInsteadOfWalkingA
     clickCheckBox(added);
     waitForOperation();
     EXPECT_EQ(gitLines(repo, {"diff", "--cached", "--name-only"}), "src/new.cpp\n");
+}
+
+// The branch comes with the history, which may land after the page has
+// loaded, or change with a checkout elsewhere: the commit button names it, and
+// the user goes on typing the message in the folders they opened.
+TEST_F(ChangesPageTest, ABranchNamedAfterThePageLoadedRelabelsTheCommitButtonAndKeepsThePageAsTheUserHasIt)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    sandbox.writeFile(repo, "scratch/a.txt", "untracked\n");
+    openOnChanges(repo);
+    ASSERT_TRUE(runUntil([this] { return page().branchName() == "main"; }));
+    waitForPage();
+    Item* untracked = treeItem("scratch/a.txt");
+    ASSERT_NE(untracked, nullptr);
+    glimra::ui::TextField* message = page().commitMessageField();
+    ASSERT_NE(message, nullptr);
+    click(centreOf(*message));
+    type("half");
+
+    sandbox.git(repo, { "switch", "-q", "-c", "topic" });
+    window->pages().historyPage->refreshEssentials();
+    ASSERT_TRUE(runUntil([this] { return page().branchName() == "topic"; }));
+    app.offscreen().processPending();
+
+    auto* commit = dynamic_cast<glimra::ui::Button*>(page().commitButton());
+    ASSERT_NE(commit, nullptr);
+    EXPECT_EQ(commit->text(), "Commit to topic");
+    EXPECT_GE(commit->width(), commit->preferredSize().width) << "the button grew to its new label";
+    EXPECT_FALSE(page().isLoading()) << "naming the branch loads nothing again";
+    EXPECT_EQ(page().treeItemOf("scratch/a.txt"), untracked) << "the opened folder is kept as it was";
+    ASSERT_EQ(page().commitMessageField(), message);
+    type(" typed");
+    EXPECT_EQ(message->text(), "half typed");
+
+    click(centreOf(*commit));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s", "topic" }), "half typed\n");
 }
 
 TEST_F(ChangesPageTest, TheSidePanelFoldsToAStripAndComesBackAsItWas)
