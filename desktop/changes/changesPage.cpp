@@ -84,8 +84,6 @@ void ChangesPage::rebuild()
     if (m_tree && !m_loading) {
         m_tree->setFocus(true);
         loadDirChildren({}, nullptr);
-    } else if (!m_loading) {
-        restoreStagedSelection();
     }
     update();
 }
@@ -198,19 +196,16 @@ void ChangesPage::saveTreeState()
 
 void ChangesPage::setRepository(const std::filesystem::path& repo, const std::string& branch)
 {
-    const bool samePath = !m_repoPath.empty() && m_repoPath == repo;
+    if (repo == m_repoPath) {
+        // The branch comes with the history, often after the page has loaded: naming it
+        // must not load the page again and rebuild what the user is working in.
+        setBranchName(branch);
+        return;
+    }
     m_repoPath = repo;
     m_branchName = branch;
-    if (!samePath) {
-        m_expandedFolders.clear();
-        m_savedTreeScroll.reset();
-        m_savedSelection.clear();
-    } else {
-        m_savedSelection = collectSelectedStagedPaths();
-        if (m_savedSelection.empty() && !m_currentDiffPath.empty())
-            m_savedSelection.push_back(m_currentDiffPath);
-        saveTreeState();
-    }
+    m_expandedFolders.clear();
+    m_savedTreeScroll.reset();
     m_workingChanges = {};
     ++m_changesGeneration;
     m_countsKnown = false;

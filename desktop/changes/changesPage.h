@@ -71,10 +71,12 @@ public:
         std::filesystem::path assetsDir, vantor::SettingsStore* settings);
     ~ChangesPage() override;
 
-    /** Shows that repository (the same one keeps selection, expanded folders and scroll) and reloads. */
+    /**
+     * Shows that repository and loads it. Of the one it shows already it only
+     * names the branch, on the commit button ("HEAD" when empty), and reloads
+     * nothing: refresh() does.
+     */
     void setRepository(const std::filesystem::path& repo, const std::string& branch);
-    /** The branch the commit button names ("HEAD" when empty), relabelled in place: nothing is loaded again. */
-    void setBranchName(const std::string& branch);
     /** Reloads the working changes in the background; afterOperation ends the busy state when it lands. */
     void refresh(bool afterOperation);
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
@@ -170,6 +172,7 @@ private:
     // Commit card (changesPageCommitCard.cpp)
     std::unique_ptr<glimra::ui::Widget> buildCommitCard();
     std::string commitButtonText() const;
+    void setBranchName(const std::string& branch);
     void updateCommitCardSums();
     void commitClicked();
 
@@ -207,7 +210,6 @@ private:
     void revealInTree(const std::string& path);
     void revealPendingPath();
     void scrollTreeToItem(Item* item);
-    void restoreStagedSelection();
 
     // Working-tree items (changesPageTree.cpp)
     void loadDirChildren(const std::string& dir, Item* parent);
@@ -284,7 +286,6 @@ private:
     std::uint64_t m_buildGeneration = 0;
     std::unordered_set<std::string> m_expandedFolders;
     std::optional<int> m_savedTreeScroll;
-    std::vector<std::string> m_savedSelection;
     std::string m_pendingRevealPath;
     std::string m_currentDiffPath;
     bool m_currentDiffStaged = true;

@@ -234,24 +234,4 @@ void ChangesPage::scrollTreeToItem(Item* item)
     m_tree->setScrollOffset(offset < 1 ? 0 : offset);
 }
 
-void ChangesPage::restoreStagedSelection()
-{
-    if (m_savedSelection.empty())
-        return;
-    std::vector<Item*> items;
-    if (m_stagedList) {
-        for (const auto& root : m_stagedList->roots()) {
-            auto found = m_stagedListPaths.find(root.get());
-            if (found != m_stagedListPaths.end() && std::ranges::find(m_savedSelection, found->second) != m_savedSelection.end())
-                items.push_back(root.get());
-        }
-    }
-    m_savedSelection.clear();
-    if (items.empty())
-        return;
-    Item* first = items.front();
-    m_stagedList->setSelectedItems(std::move(items));
-    onStagedSelectionChanged(first);
-}
-
 } // namespace vantor::desktop

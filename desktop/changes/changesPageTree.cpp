@@ -101,8 +101,6 @@ void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<st
         addTreeEntry(parent, entry);
     restoreTreeScroll();
     revealPendingPath();
-    if (!parent)
-        restoreStagedSelection();
     update();
 }
 

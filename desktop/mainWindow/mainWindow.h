@@ -264,7 +264,6 @@ private:
     void onHistoryCreateBranchRequested(const std::string& commitId);
     void reloadChanges(bool clearBusy);
     void setChangesBusy(bool busy);
-    /** Loads the changes page from that repository when it shows another; of the one it shows it names the branch. */
     void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
     void forgetCommitDraft(const std::filesystem::path& repository, const std::string& message);
     bool changesShowsRepository(const std::filesystem::path& repository) const;

@@ -166,14 +166,7 @@ void MainWindow::setChangesBusy(bool busy)
 
 void MainWindow::pointChangesAt(const std::filesystem::path& repository, const std::string& branch)
 {
-    ChangesPage* page = changesPageOf(m_pages);
-    if (!page)
-        return;
-    // The branch comes with the history, often after the page has loaded: naming it
-    // must not load the page again and rebuild what the user is working in.
-    if (page->repoPath() == repository)
-        page->setBranchName(branch);
-    else
+    if (ChangesPage* page = changesPageOf(m_pages))
         page->setRepository(repository, branch);
 }
 
