@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vantor::desktop {
@@ -25,6 +26,7 @@ struct TreeEntry {
     bool untracked = false;
     bool childrenLoaded = false;
     bool loadingChildren = false;
+    std::uint64_t listingSerial = 0; // folder: the listing of it that counts, the last one started
 };
 
 } // namespace vantor::desktop
