@@ -288,6 +288,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::op
     m_statusIndex.clear();
     m_folderStates.clear();
     m_untrackedPaths.reset();
+    m_untrackedFolders.clear();
     m_loading = true;
     m_loadFailure.clear();
     rebuild();
@@ -441,9 +442,12 @@ void ChangesPage::indexWorkingChanges()
             info.oldPath = change.oldPath;
     }
     auto untracked = std::make_shared<std::vector<std::string>>();
+    m_untrackedFolders.clear();
     for (const WorkingFileChange& change : m_workingChanges.unstaged) {
         if (change.untracked)
             untracked->push_back(change.path);
+        if (change.untracked && change.path.ends_with('/'))
+            m_untrackedFolders.insert(change.path);
         auto [found, created] = m_statusIndex.try_emplace(change.path);
         FileStatusInfo& info = found->second;
         if (created) {

@@ -250,6 +250,8 @@ private:
     void decorateFileItem(Item* item, TreeEntry& entry);
     std::optional<int> folderCheckState(const std::string& folder) const;
     bool isChanged(const std::string& path) const { return m_statusIndex.contains(path); }
+    /** The status lists a folder the path lies in as one untracked entry. */
+    bool isInUntrackedFolder(const std::string& path) const;
     void refreshTreeDecorations();
     void restoreTreeScroll();
 
@@ -279,6 +281,8 @@ private:
     // The untracked paths of the last status, handed to the folder listings so they need not walk
     // the working tree for untracked files again; null until a status has landed.
     std::shared_ptr<const std::vector<std::string>> m_untrackedPaths;
+    // The untracked folders ("a/") of the last status, whose files it does not name one by one.
+    std::unordered_set<std::string> m_untrackedFolders;
     bool m_loading = false;
     std::string m_loadFailure; // the lists' load failed: every card shows it
     bool m_busy = false;

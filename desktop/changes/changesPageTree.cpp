@@ -194,7 +194,7 @@ ChangesPage::Item* ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry
         return item;
     }
     TreeEntry& fileEntry = m_treeEntries[item];
-    fileEntry = { .path = entry.path, .kind = TreeEntry::File, .untracked = entry.untracked };
+    fileEntry = { .path = entry.path, .kind = TreeEntry::File };
     decorateFileItem(item, fileEntry);
     return item;
 }
@@ -228,16 +228,32 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
         m_tree->setItemCheckState(item, info.state);
         entry.status = info.status;
         entry.checkState = info.state;
+        entry.untracked = false;
         return;
     }
     item->text = name;
     item->textColor = p[11];
-    const bool untracked = found != m_statusIndex.end() || entry.untracked;
+    // Untracked as the status has it now, named or in a folder it names: a file listed as
+    // untracked once and committed since is a clean file, without a check box.
+    const bool untracked = found != m_statusIndex.end() || isInUntrackedFolder(entry.path);
     const int state = found != m_statusIndex.end() ? found->second.state : 0;
     m_tree->setItemCheckable(item, untracked);
     m_tree->setItemCheckState(item, untracked ? state : 0);
     entry.status = 0;
     entry.checkState = untracked ? state : 0;
+    entry.untracked = untracked;
+}
+
+bool ChangesPage::isInUntrackedFolder(const std::string& path) const
+{
+    if (m_untrackedFolders.empty())
+        return false;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < path.size();
+         slash = path.find('/', slash + 1)) {
+        if (m_untrackedFolders.contains(path.substr(0, slash + 1)))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> ChangesPage::folderCheckState(const std::string& folder) const

@@ -343,9 +343,10 @@ const OutsideChange outsideChanges[] = {
     { "a new folder with a file", [](auto& git, const fs::path& repo) { git.writeFile(repo, "fresh/inner.txt", "in\n"); } },
     { "a new file in an opened folder",
         [](auto& git, const fs::path& repo) { git.writeFile(repo, "src/util/added.cpp", "// added\n"); } },
+    // notes.txt had a box while untracked: committed, it is a clean file without one.
     { "a commit", [](auto& git, const fs::path& repo) {
          git.writeFile(repo, "b.txt", "b\n");
-         git.git(repo, { "add", "b.txt" });
+         git.git(repo, { "add", "b.txt", "notes.txt" });
          git.git(repo, { "commit", "-q", "-m", "outside" });
      } },
     { "a file deleted from disk", [](auto&, const fs::path& repo) { fs::remove(repo / "src/util/text.cpp"); } },
@@ -514,6 +515,45 @@ TEST_F(ChangesPageOutsideChangeTest, AReloadKeepsTheFoldersTheSelectionTheScroll
     ASSERT_NE(listRow(page().unstagedList(), "src/util/text.cpp"), nullptr);
     EXPECT_TRUE(page().unstagedList()->hasFocus());
     EXPECT_TRUE(page().unstagedList()->isSelected(listRow(page().unstagedList(), "README.md")));
+}
+
+// An untracked file has a check box; once committed it is a clean file like
+// any other: no box, and Delete offered, whether it lay at the top or in a
+// folder git status listed as one untracked entry.
+TEST_F(ChangesPageOutsideChangeTest, AFileCommittedThroughThePageLosesItsCheckBox)
+{
+    const fs::path repo = openCopy(makeTemplate(), "committed");
+    sandbox.writeFile(repo, "scratch/a.txt", "a\n");
+    key(Key::Character, Ctrl, "r");
+    waitForPage();
+    for (const char* path : { "notes.txt", "scratch/a.txt" }) {
+        Item* item = treeItem(path);
+        ASSERT_NE(item, nullptr) << path;
+        waitForPage();
+        EXPECT_TRUE(page().tree()->isItemCheckable(item)) << path << " is untracked";
+        clickCheckBox(item);
+        waitForOperation();
+    }
+    click(centreOf(*page().commitMessageField()));
+    type("Keep the notes");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    ASSERT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Keep the notes\n");
+
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+    for (const char* path : { "notes.txt", "scratch/a.txt" }) {
+        SCOPED_TRACE(path);
+        Item* item = page().treeItemOf(path);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(page().tree()->isItemCheckable(item));
+        const auto rect = page().tree()->itemRect(item);
+        ASSERT_TRUE(rect.has_value());
+        page().onTreeContextMenu({ rect->left + 80, (rect->top + rect->bottom) / 2 });
+        ASSERT_NE(page().contextMenu(), nullptr);
+        ASSERT_EQ(page().contextMenu()->items().size(), 1u);
+        EXPECT_EQ(page().contextMenu()->items().front()->text(), "Delete") << "a clean file can be deleted";
+        page().contextMenuPopup()->close();
+    }
 }
 
 // Work skipped for speed: when git status lists the same rows, the lists and
