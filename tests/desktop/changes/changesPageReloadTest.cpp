@@ -1,6 +1,6 @@
 // What a reload of the changes page shows and when: the lists as soon as git
-// status is read, the line counts when their own load lands, and files gone
-// from disk dropped from the tree once a worker has looked. The page runs here
+// status is read, the line counts when their own load lands, and the tree's
+// files gone or new once its folders are listed again. The page runs here
 // on a UI loop the test steps one completion at a time, so every moment in
 // between is seen, however fast git is.
 
