@@ -24,13 +24,64 @@
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <ranges>
+#include <utility>
 
 namespace vantor::desktop {
 
 using namespace glimra::ui;
 namespace asio = boost::asio;
+
+namespace {
+
+/**
+ * The lists and the commit card would show the same rows: the same paths and letters, counts
+ * aside (they are relabelled in place when they land). Untracked files show in the tree only.
+ */
+bool listSameRows(const WorkingChanges& a, const WorkingChanges& b)
+{
+    const auto sameRows = [](const std::vector<WorkingFileChange>& x, const std::vector<WorkingFileChange>& y) {
+        const auto listed = std::views::filter([](const WorkingFileChange& change) { return !change.untracked; });
+        return std::ranges::equal(x | listed, y | listed, [](const WorkingFileChange& l, const WorkingFileChange& r) {
+            return l.path == r.path && l.oldPath == r.oldPath && l.status == r.status && l.conflicted == r.conflicted;
+        });
+    };
+    return sameRows(a.staged, b.staged) && sameRows(a.unstaged, b.unstaged);
+}
+
+/** Whether the window's keyboard focus lies in `widget` or below it. */
+bool holdsFocus(const Widget* widget)
+{
+    const Window* window = widget ? widget->window() : nullptr;
+    for (const Widget* at = window ? window->focusWidget() : nullptr; at; at = at->parent()) {
+        if (at == widget)
+            return true;
+    }
+    return false;
+}
+
+struct ListPick {
+    std::vector<std::string> paths;
+    int scroll = 0;
+};
+
+ListPick pickOf(TreeView* list, const std::unordered_map<const TreeView::Item*, std::string>& paths)
+{
+    ListPick pick;
+    if (!list)
+        return pick;
+    for (const TreeView::Item* item : list->selectedItems()) {
+        if (auto found = paths.find(item); found != paths.end())
+            pick.paths.push_back(found->second);
+    }
+    pick.scroll = list->scrollOffset();
+    return pick;
+}
+
+} // namespace
 
 ChangesPage::ChangesPage(std::function<asio::any_io_executor()> executorSource, asio::any_io_executor uiExecutor,
     std::filesystem::path assetsDir, vantor::SettingsStore* settings)
@@ -61,8 +112,6 @@ void ChangesPage::paint(glimra::gfx::Canvas* canvas, const Rect&)
 void ChangesPage::rebuild()
 {
     ++m_buildGeneration;
-    m_forceFullRebuild = false;
-    m_treeHasRenamedEntries = false;
     m_tree = nullptr;
     m_sidePanel = nullptr;
     m_mainColumn = nullptr;
@@ -148,14 +197,42 @@ void ChangesPage::repopulateMainColumn()
 {
     if (!m_mainColumn)
         return;
-    // Someone typing a message goes on typing in the new card.
+    // The new lists and card carry on as the user left the old ones: the rows picked in each list
+    // that it still holds, where it was scrolled, and the keyboard focus (someone typing a message
+    // goes on typing in the new card).
     const bool typing = m_commitMessageField && m_commitMessageField->hasFocus();
+    const bool inStaged = holdsFocus(m_stagedList);
+    const bool inUnstaged = holdsFocus(m_unstagedList);
+    const ListPick staged = pickOf(m_stagedList, m_stagedListPaths);
+    const ListPick unstaged = pickOf(m_unstagedList, m_unstagedListPaths);
     m_diffBody = nullptr;
     m_mainColumn->clearChildren();
     populateMainColumn();
     relayout(); // the new cards' headers may need another width
-    if (typing && m_commitMessageField)
-        m_commitMessageField->setFocus(true);
+    const auto pickAgain = [this](TreeView* list, const std::unordered_map<const Item*, std::string>& paths,
+                               const ListPick& pick) {
+        if (!list)
+            return;
+        std::vector<Item*> items;
+        for (const auto& root : list->roots()) {
+            if (auto found = paths.find(root.get()); found != paths.end() && std::ranges::find(pick.paths, found->second) != pick.paths.end())
+                items.push_back(root.get());
+        }
+        m_syncingListSelection = true; // the diff shown is the caller's to choose
+        list->setSelectedItems(std::move(items));
+        m_syncingListSelection = false;
+        list->setScrollOffset(pick.scroll);
+    };
+    pickAgain(m_stagedList, m_stagedListPaths, staged);
+    pickAgain(m_unstagedList, m_unstagedListPaths, unstaged);
+    Widget* focus = typing ? static_cast<Widget*>(m_commitMessageField)
+        : inStaged         ? static_cast<Widget*>(m_stagedList)
+        : inUnstaged       ? static_cast<Widget*>(m_unstagedList)
+                           : nullptr;
+    if (!focus && (typing || inStaged || inUnstaged))
+        focus = m_tree; // its list or card went with the reload
+    if (focus)
+        focus->setFocus(true);
 }
 
 std::unique_ptr<Widget> ChangesPage::buildDiffCard()
@@ -199,29 +276,45 @@ void ChangesPage::saveTreeState()
 
 // [SECTION] Repository and reloads
 
-void ChangesPage::setRepository(const std::filesystem::path& repo, const std::string& branch)
+void ChangesPage::setRepository(const std::filesystem::path& repo, const std::optional<std::string>& branch)
 {
     if (repo == m_repoPath) {
-        // The branch comes with the history, often after the page has loaded: naming it
-        // must not load the page again and rebuild what the user is working in.
-        setBranchName(branch);
+        nameBranch(branch);
         return;
     }
     m_repoPath = repo;
-    m_branchName = branch;
+    m_branchName = branch.value_or(std::string());
+    m_branchKnown = branch.has_value();
     m_expandedFolders.clear();
     m_savedTreeScroll.reset();
     m_workingChanges = {};
     ++m_changesGeneration;
     m_countsKnown = false;
     m_statusIndex.clear();
-    m_stagedRenames.clear();
     m_folderStates.clear();
     m_untrackedPaths.reset();
+    m_untrackedFolders.clear();
     m_loading = true;
     m_loadFailure.clear();
     rebuild();
     refresh(false);
+}
+
+void ChangesPage::nameBranch(const std::optional<std::string>& branch)
+{
+    if (!branch)
+        return; // the history has not read this repository yet
+    // The history reads the branch beside the page's own first load: its first naming, after a load
+    // that knew none, only labels the button, and the folders opened and the message being typed
+    // stay as they are. Any other change of branch comes from a checkout elsewhere, which may have
+    // changed every file and folder: the working tree is read again.
+    const bool firstNaming = !m_branchKnown;
+    m_branchKnown = true;
+    if (*branch == m_branchName)
+        return;
+    setBranchName(*branch);
+    if (!firstNaming)
+        refresh(false);
 }
 
 void ChangesPage::refresh(bool afterOperation)
@@ -231,14 +324,29 @@ void ChangesPage::refresh(bool afterOperation)
             setBusy(false);
         return;
     }
+    // A tab shown again may ask for a reload and name a new branch in the same turn: one read
+    // answers both, and it starts after both asked.
+    m_refreshEndsOperation = m_refreshEndsOperation || afterOperation;
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    asio::post(m_uiExecutor, ifAlive(m_alive, [this] { startRefresh(); }));
+}
+
+void ChangesPage::startRefresh()
+{
+    m_refreshQueued = false;
+    const bool afterOperation = std::exchange(m_refreshEndsOperation, false);
     saveTreeState();
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
+    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, requested]() { return loader->loadWorkingChanges(requested); },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, requested, afterOperation](std::exception_ptr error,
                                  std::expected<WorkingChanges, std::error_code> result) {
+                --m_readsInFlight;
                 onWorkingChangesLoaded(error, std::move(result), requested, afterOperation);
             })));
 }
@@ -258,17 +366,20 @@ void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected
 
 void ChangesPage::showWorkingChanges(WorkingChanges changes)
 {
+    // Spinners or a failure stand where the lists and the tree go: those need building.
+    const bool showsLists = !m_loading && m_loadFailure.empty();
+    const bool listsChanged = !listSameRows(m_workingChanges, changes);
     // Until this load's own counts land, a path keeps the counts it showed, so a reload does not blank them.
     applyLineCounts(changes, lineCountsOf(m_workingChanges));
     m_workingChanges = std::move(changes);
     ++m_changesGeneration;
     indexWorkingChanges();
     m_loading = false;
-    m_loadFailure.clear(); // a failure built no tree: the rebuild below replaces every card
-    if (!m_tree || m_forceFullRebuild)
-        rebuild();
+    m_loadFailure.clear();
+    if (showsLists)
+        applyWorkingChanges(listsChanged);
     else
-        applyWorkingChanges();
+        rebuild();
     loadLineCounts();
 }
 
@@ -288,11 +399,13 @@ void ChangesPage::loadLineCounts()
 {
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
+    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, requested]() { return loader->loadWorkingLineCounts(requested); },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
                                  std::expected<WorkingLineCounts, std::error_code> result) {
+                --m_readsInFlight;
                 onLineCountsLoaded(error, std::move(result), requested, generation);
             })));
 }
@@ -322,7 +435,6 @@ void ChangesPage::showLineCounts()
 void ChangesPage::indexWorkingChanges()
 {
     m_statusIndex.clear();
-    m_stagedRenames.clear();
     for (const WorkingFileChange& change : m_workingChanges.staged) {
         FileStatusInfo& info = m_statusIndex[change.path];
         info.state = 2;
@@ -331,15 +443,16 @@ void ChangesPage::indexWorkingChanges()
         info.untracked = change.untracked;
         info.added = change.added;
         info.removed = change.removed;
-        if (!change.oldPath.empty()) {
+        if (!change.oldPath.empty())
             info.oldPath = change.oldPath;
-            m_stagedRenames[change.oldPath] = change.path;
-        }
     }
     auto untracked = std::make_shared<std::vector<std::string>>();
+    m_untrackedFolders.clear();
     for (const WorkingFileChange& change : m_workingChanges.unstaged) {
         if (change.untracked)
             untracked->push_back(change.path);
+        if (change.untracked && change.path.ends_with('/'))
+            m_untrackedFolders.insert(change.path);
         auto [found, created] = m_statusIndex.try_emplace(change.path);
         FileStatusInfo& info = found->second;
         if (created) {
@@ -368,26 +481,18 @@ void ChangesPage::indexWorkingChanges()
     }
 }
 
-void ChangesPage::applyWorkingChanges()
+void ChangesPage::applyWorkingChanges(bool listsChanged)
 {
-    applyRenamedPaths();
     refreshTreeDecorations();
-    pruneVanishedFiles();
-    repopulateMainColumn();
-    showTreeSelectionDiff();
+    relistTree();
+    const std::string diffPath = m_currentDiffPath;
+    const bool diffStaged = m_currentDiffStaged;
+    // The same rows: the lists, the card and the message being typed in it stay, their counts
+    // relabelled when they land.
+    if (listsChanged)
+        repopulateMainColumn();
+    showDiffAgain(diffPath, diffStaged);
     update();
-}
-
-void ChangesPage::applyRenamedPaths()
-{
-    if (m_stagedRenames.empty())
-        return;
-    for (auto& [item, entry] : m_treeEntries) {
-        if (auto renamed = m_stagedRenames.find(entry.path); renamed != m_stagedRenames.end()) {
-            entry.path = renamed->second;
-            m_treeHasRenamedEntries = true;
-        }
-    }
 }
 
 // [SECTION] Busy state

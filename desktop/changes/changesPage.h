@@ -58,11 +58,19 @@ struct WorkingLineCounts;
  * each row keeps the counts its path showed before (0 when it is new; none at
  * all in the tree and the commit card before a repository's first counts).
  *
+ * Every reload reads git status and lists again the top of the tree and every
+ * folder the user opened, and merges what it finds into the items shown: new
+ * files and folders appear, gone ones go, the rest stay as the user left them
+ * (expanded, selected, scrolled to). The lists and the commit card are built
+ * anew only when the status lists other paths than before; the diff shown is
+ * read again either way.
+ *
  * Every change leaves the page as a signal; the main window runs the git
  * command and then calls refresh(true), or setBusy(false) when the command
- * failed. Rebuilds delete and recreate every child widget:
- * what must survive (expanded folders, scroll offset, selection, panel width,
- * the commit message being written) lives in members.
+ * failed. Rebuilds (another repository, a failed load, folding the side panel)
+ * delete and recreate every child widget: what must survive (expanded
+ * folders, scroll offset, panel width, the commit message being written)
+ * lives in members.
  */
 class ChangesPage : public glimra::ui::Widget {
 public:
@@ -73,12 +81,18 @@ public:
     ~ChangesPage() override;
 
     /**
-     * Shows that repository and loads it. Of the one it shows already it only
-     * names the branch, on the commit button ("HEAD" when empty), and reloads
-     * nothing: refresh() does.
+     * Shows that repository and loads it, its branch named on the commit
+     * button ("HEAD" when empty or not known yet). Of the repository it shows
+     * already it only takes the branch: the first one named after a load that
+     * knew none labels the button and reads nothing; any other change of
+     * branch (a checkout elsewhere) reads the working tree again.
      */
-    void setRepository(const std::filesystem::path& repo, const std::string& branch);
-    /** Reloads the working changes in the background; afterOperation ends the busy state when it lands. */
+    void setRepository(const std::filesystem::path& repo, const std::optional<std::string>& branch);
+    /**
+     * Reloads the working changes and the folders shown in the background;
+     * afterOperation ends the busy state when the changes land. The requests
+     * of one turn of the UI loop make one read, started after them.
+     */
     void refresh(bool afterOperation);
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
     void setBusy(bool busy);
@@ -104,6 +118,8 @@ public:
     /** The counts of the lists shown have landed (false while loading). */
     bool hasLineCounts() const { return !m_loading && m_countedGeneration == m_changesGeneration; }
     bool isBusy() const { return m_busy; }
+    /** A reload is asked for, or git status, the line counts or a folder listing is being read. */
+    bool isReading() const { return m_refreshQueued || m_readsInFlight > 0; }
     const WorkingChanges& workingChanges() const { return m_workingChanges; }
     const std::unordered_map<std::string, FileStatusInfo>& statusIndex() const { return m_statusIndex; }
     StagingTreeView* tree() const { return m_tree; }
@@ -159,6 +175,8 @@ private:
     int mainColumnLeastWidth() const;
     /** The side panel at the width the user gave it, narrowed as far as its minimum for the main column. */
     void fitSidePanel();
+    void nameBranch(const std::optional<std::string>& branch);
+    void startRefresh();
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
         const std::filesystem::path& requested, bool afterOperation);
     void showWorkingChanges(WorkingChanges changes);
@@ -169,8 +187,7 @@ private:
     void onLineCountsLoaded(std::exception_ptr error, std::expected<WorkingLineCounts, std::error_code> result,
         const std::filesystem::path& requested, std::uint64_t generation);
     void showLineCounts();
-    void applyWorkingChanges();
-    void applyRenamedPaths();
+    void applyWorkingChanges(bool listsChanged);
     void clearBusyPaths();
     void updateBusyItems();
 
@@ -210,6 +227,12 @@ private:
     void showDiffMessage(const std::string& text);
     /** The viewer with the diff, or "No changes for this file" when it has no rows. */
     void showDiff(vantor::diff::PreparedDiff diff);
+    /**
+     * After a reload: the file whose diff was shown, still changed on that
+     * side, is read again (its text may have changed without its status);
+     * else the pane follows the tree's selection.
+     */
+    void showDiffAgain(const std::string& path, bool staged);
     /** git's diff of the file, parsed and its rows built on the worker (a long diff takes a while). */
     void loadDiff(const std::string& path, bool staged);
     void onDiffLoaded(std::exception_ptr error, std::expected<vantor::diff::PreparedDiff, std::error_code> result,
@@ -224,18 +247,24 @@ private:
     void scrollTreeToItem(Item* item);
 
     // Working-tree items (changesPageTree.cpp)
+    /** Lists the folder (the top when `parent` is null); a listing of it started earlier is dropped when it lands. */
     void loadDirChildren(const std::string& dir, Item* parent);
+    /** Lists again the top and every folder listed or being listed. */
+    void relistTree();
     void onTreeItemExpanded(Item* item);
     void onDirChildrenLoaded(std::exception_ptr error, std::expected<std::vector<DirEntry>, std::error_code> result,
-        std::uint64_t generation, Item* parent);
-    void addTreeEntry(Item* parent, const DirEntry& entry);
+        std::uint64_t generation, Item* parent, const std::string& dir, std::uint64_t serial);
+    void mergeDirChildren(Item* parent, const std::vector<DirEntry>& entries);
+    /** Drops the entries of the item and of everything below it, before the tree removes them. */
+    void forgetSubtree(const Item* item);
+    Item* addTreeEntry(Item* parent, const DirEntry& entry);
     void addFolderPlaceholder(Item* folder, const std::string& path);
     void decorateFileItem(Item* item, TreeEntry& entry);
     std::optional<int> folderCheckState(const std::string& folder) const;
     bool isChanged(const std::string& path) const { return m_statusIndex.contains(path); }
+    /** The status lists a folder the path lies in as one untracked entry. */
+    bool isInUntrackedFolder(const std::string& path) const;
     void refreshTreeDecorations();
-    void pruneVanishedFiles();
-    void removeVanishedFiles(std::uint64_t generation, const std::vector<std::string>& vanished);
     void restoreTreeScroll();
 
     std::function<boost::asio::any_io_executor()> m_executorSource;
@@ -246,6 +275,8 @@ private:
 
     std::filesystem::path m_repoPath;
     std::string m_branchName;
+    // The history has named the branch of this repository (or the page loaded it with its branch).
+    bool m_branchKnown = false;
     WorkingChanges m_workingChanges;
     std::uint64_t m_changesGeneration = 0; // bumped whenever the lists are replaced
     std::uint64_t m_countedGeneration = 0; // the lists whose own line counts have landed
@@ -253,7 +284,6 @@ private:
     // commit card show none rather than zeros (later reloads show the counts their paths had).
     bool m_countsKnown = false;
     std::unordered_map<std::string, FileStatusInfo> m_statusIndex;
-    std::unordered_map<std::string, std::string> m_stagedRenames; // old path -> new path
     struct FolderState {
         bool allUnstaged = true;
         bool allStaged = true;
@@ -263,11 +293,16 @@ private:
     // The untracked paths of the last status, handed to the folder listings so they need not walk
     // the working tree for untracked files again; null until a status has landed.
     std::shared_ptr<const std::vector<std::string>> m_untrackedPaths;
+    // The untracked folders ("a/") of the last status, whose files it does not name one by one.
+    std::unordered_set<std::string> m_untrackedFolders;
     bool m_loading = false;
     std::string m_loadFailure; // the lists' load failed: every card shows it
     bool m_busy = false;
-    bool m_forceFullRebuild = false;
-    bool m_treeHasRenamedEntries = false;
+    bool m_refreshQueued = false;        // a reload is posted and has not started
+    bool m_refreshEndsOperation = false; // one of the requests it answers came after an operation
+    int m_readsInFlight = 0;             // status, line counts and folder listings
+    std::uint64_t m_listingSerial = 0;   // numbers every folder listing started
+    std::uint64_t m_rootListingSerial = 0;
     std::vector<std::string> m_busyPaths;
     std::unordered_set<Item*> m_loadingFolders;
 

@@ -56,11 +56,8 @@ void ChangesPage::emitRequest(Signal<std::vector<std::string>>& signal, std::vec
 {
     if (paths.empty() || m_busy)
         return;
-    if (withSources) {
+    if (withSources)
         withRenameSources(paths);
-        if (m_treeHasRenamedEntries)
-            m_forceFullRebuild = true;
-    }
     saveTreeState();
     m_busyPaths = paths;
     signal.emit(std::move(paths));

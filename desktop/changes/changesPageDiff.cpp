@@ -32,6 +32,15 @@ namespace {
 
 constexpr std::string_view loadingText = "Loading\u2026";
 
+/** The viewer the pane's body shows, or null while it shows a message. */
+const vantor::diff::DiffViewerWidget* shownViewer(const Widget* body)
+{
+    if (!body || body->children().empty())
+        return nullptr;
+    const auto* scroll = dynamic_cast<const ScrollView*>(body->children().front().get());
+    return scroll ? dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content()) : nullptr;
+}
+
 } // namespace
 
 // [SECTION] Pane content
@@ -55,6 +64,8 @@ void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
 {
     if (!m_diffBody)
         return;
+    if (const auto* shown = shownViewer(m_diffBody); shown && shown->diff() == diff.file)
+        return; // read again unchanged: the viewer stays where the user scrolled it
     const Palette palette = currentPalette();
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(palette));
@@ -77,6 +88,24 @@ void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
     m_diffBody->setLayout(std::move(layout));
     m_diffBody->relayout();
     update();
+}
+
+void ChangesPage::showDiffAgain(const std::string& path, bool staged)
+{
+    if (!m_diffBody)
+        return;
+    auto found = path.empty() ? m_statusIndex.end() : m_statusIndex.find(path);
+    const bool stillChanged = found != m_statusIndex.end() && (staged ? found->second.state != 0 : found->second.state != 2);
+    if (!stillChanged) {
+        m_currentDiffPath.clear();
+        showTreeSelectionDiff();
+        return;
+    }
+    if (!shownViewer(m_diffBody) && m_currentDiffPath != path)
+        showDiffMessage(std::string(loadingText)); // the pane was built anew with the lists
+    m_currentDiffPath = path;
+    m_currentDiffStaged = staged;
+    loadDiff(path, staged);
 }
 
 void ChangesPage::loadDiff(const std::string& path, bool staged)

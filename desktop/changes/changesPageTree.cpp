@@ -1,6 +1,6 @@
 // The working tree of the changes page: items from folder listings, loaded
-// when a folder is first expanded, decorated from the status index, and the
-// two passes that follow a reload.
+// when a folder is first expanded and merged again after every reload,
+// decorated from the status index.
 
 #include "desktop/changes/changesPage.h"
 
@@ -15,8 +15,11 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -25,16 +28,9 @@ namespace asio = boost::asio;
 
 namespace {
 
-/** Those of `paths` (relative to `repo`) at which nothing exists any more, not even a broken link. */
-asio::awaitable<std::vector<std::string>> findVanishedFiles(std::filesystem::path repo, std::vector<std::string> paths)
+int kindOf(const DirEntry& entry)
 {
-    std::vector<std::string> vanished;
-    for (std::string& path : paths) {
-        std::error_code error;
-        if (std::filesystem::symlink_status(repo / path, error).type() == std::filesystem::file_type::not_found)
-            vanished.push_back(std::move(path));
-    }
-    co_return vanished;
+    return entry.ignored ? TreeEntry::Ignored : entry.isDir ? TreeEntry::Folder : TreeEntry::File;
 }
 
 std::uint32_t fileColour(const Palette& p, const FileStatusInfo& info)
@@ -50,16 +46,39 @@ void ChangesPage::loadDirChildren(const std::string& dir, Item* parent)
 {
     if (!m_loader || m_repoPath.empty())
         return;
+    const std::uint64_t serial = ++m_listingSerial;
+    if (parent)
+        m_treeEntries[parent].listingSerial = serial;
+    else
+        m_rootListingSerial = serial;
     std::shared_ptr<GitRepoLoader> loader = m_loader;
+    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, repo = m_repoPath, dir, untracked = m_untrackedPaths]() {
             return loader->listDirChildren(repo, dir, untracked);
         },
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, generation = m_buildGeneration, parent](std::exception_ptr error,
+            ifAlive(m_alive, [this, generation = m_buildGeneration, parent, dir, serial](std::exception_ptr error,
                                  std::expected<std::vector<DirEntry>, std::error_code> result) {
-                onDirChildrenLoaded(error, std::move(result), generation, parent);
+                --m_readsInFlight;
+                onDirChildrenLoaded(error, std::move(result), generation, parent, dir, serial);
             })));
+}
+
+void ChangesPage::relistTree()
+{
+    if (!m_tree)
+        return;
+    // A file created, committed, deleted or switched in elsewhere may change a listing without
+    // changing the status: every folder the tree shows children of reads them again.
+    std::vector<std::pair<std::string, Item*>> folders;
+    for (const auto& [item, entry] : m_treeEntries) {
+        if (entry.kind == TreeEntry::Folder && (entry.childrenLoaded || entry.loadingChildren))
+            folders.emplace_back(entry.path, const_cast<Item*>(item));
+    }
+    loadDirChildren({}, nullptr);
+    for (const auto& [path, item] : folders)
+        loadDirChildren(path, item);
 }
 
 void ChangesPage::onTreeItemExpanded(Item* item)
@@ -75,36 +94,85 @@ void ChangesPage::onTreeItemExpanded(Item* item)
 }
 
 void ChangesPage::onDirChildrenLoaded(std::exception_ptr error, std::expected<std::vector<DirEntry>, std::error_code> result,
-    std::uint64_t generation, Item* parent)
+    std::uint64_t generation, Item* parent, const std::string& dir, std::uint64_t serial)
 {
     if (generation != m_buildGeneration || !m_tree)
         return; // a rebuild since: the parent item is gone
     const bool failed = error || !result;
+    bool firstListing = false;
     if (parent) {
-        m_loadingFolders.erase(parent);
-        updateBusyItems();
+        // The folder may have gone with a listing of its parent (an item made since may have its
+        // address: its path and serial tell), and a later listing of it may be on its way.
         auto found = m_treeEntries.find(parent);
-        if (found == m_treeEntries.end())
+        if (found == m_treeEntries.end() || found->second.kind != TreeEntry::Folder || found->second.path != dir
+            || found->second.listingSerial != serial)
             return;
-        found->second.loadingChildren = false;
+        TreeEntry& folder = found->second;
+        folder.loadingChildren = false;
+        if (m_loadingFolders.erase(parent))
+            updateBusyItems();
         if (failed)
-            return; // the placeholder stays; collapsing and expanding lists it again
-        found->second.childrenLoaded = true;
-        std::vector<Item*> placeholders;
-        for (const auto& child : parent->children)
-            placeholders.push_back(child.get());
-        m_tree->removeItems(placeholders);
-    } else if (failed) {
-        return;
+            return; // a folder never listed keeps its placeholder (collapsing and expanding lists it again), a listed one its items
+        firstListing = !folder.childrenLoaded;
+        folder.childrenLoaded = true;
+    } else {
+        if (serial != m_rootListingSerial || failed)
+            return;
+        firstListing = m_tree->roots().empty();
     }
-    for (const DirEntry& entry : *result)
-        addTreeEntry(parent, entry);
-    restoreTreeScroll();
+    mergeDirChildren(parent, *result);
+    if (firstListing)
+        restoreTreeScroll(); // after a rebuild; listed again in place, the tree kept its scroll
     revealPendingPath();
     update();
 }
 
-void ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
+void ChangesPage::mergeDirChildren(Item* parent, const std::vector<DirEntry>& entries)
+{
+    // The items the listing names again stay as they are (selected, expanded, with their
+    // children); new ones come in their places, and those it no longer names go, with the
+    // placeholder of a folder listed for the first time.
+    const std::vector<std::unique_ptr<Item>>& children = parent ? parent->children : m_tree->roots();
+    std::unordered_map<std::string_view, Item*> shown;
+    for (const auto& child : children) {
+        if (auto found = m_treeEntries.find(child.get()); found != m_treeEntries.end())
+            shown.emplace(found->second.path, child.get());
+    }
+    std::vector<Item*> order;
+    order.reserve(entries.size());
+    for (const DirEntry& entry : entries) {
+        auto match = shown.find(entry.path);
+        if (match != shown.end() && m_treeEntries.at(match->second).kind == kindOf(entry))
+            order.push_back(match->second);
+        else
+            order.push_back(addTreeEntry(parent, entry)); // a path that changed kind comes anew
+    }
+    const std::unordered_set<const Item*> listed(order.begin(), order.end());
+    std::vector<Item*> gone;
+    for (const auto& child : children) {
+        if (!listed.contains(child.get()))
+            gone.push_back(child.get());
+    }
+    if (!gone.empty()) {
+        for (const Item* item : gone)
+            forgetSubtree(item);
+        updateBusyItems();
+        m_tree->removeItems(gone); // a selection among them goes too: the diff pane follows
+    }
+    const bool inOrder = std::ranges::equal(children, order, {}, [](const std::unique_ptr<Item>& child) { return child.get(); });
+    if (!inOrder)
+        m_tree->reorderChildren(parent, order);
+}
+
+void ChangesPage::forgetSubtree(const Item* item)
+{
+    m_treeEntries.erase(item);
+    m_loadingFolders.erase(const_cast<Item*>(item));
+    for (const auto& child : item->children)
+        forgetSubtree(child.get());
+}
+
+ChangesPage::Item* ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
 {
     const Palette& p = currentPalette();
     Item* item = parent ? parent->addChild(entry.name) : m_tree->addItem(entry.name);
@@ -112,7 +180,7 @@ void ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
         item->textColor = glimra::gfx::withAlpha(p[11], 110);
         item->selectable = false;
         m_treeEntries[item] = { .path = entry.path, .kind = TreeEntry::Ignored };
-        return;
+        return item;
     }
     if (entry.isDir) {
         item->textColor = p[12];
@@ -123,11 +191,12 @@ void ChangesPage::addTreeEntry(Item* parent, const DirEntry& entry)
         m_treeEntries[item].checkState = state.value_or(0);
         if (m_expandedFolders.contains(entry.path))
             item->setExpanded(true); // emits itemExpanded, which starts its listing
-        return;
+        return item;
     }
     TreeEntry& fileEntry = m_treeEntries[item];
-    fileEntry = { .path = entry.path, .kind = TreeEntry::File, .untracked = entry.untracked };
+    fileEntry = { .path = entry.path, .kind = TreeEntry::File };
     decorateFileItem(item, fileEntry);
+    return item;
 }
 
 void ChangesPage::addFolderPlaceholder(Item* folder, const std::string& path)
@@ -159,16 +228,32 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
         m_tree->setItemCheckState(item, info.state);
         entry.status = info.status;
         entry.checkState = info.state;
+        entry.untracked = false;
         return;
     }
     item->text = name;
     item->textColor = p[11];
-    const bool untracked = found != m_statusIndex.end() || entry.untracked;
+    // Untracked as the status has it now, named or in a folder it names: a file listed as
+    // untracked once and committed since is a clean file, without a check box.
+    const bool untracked = found != m_statusIndex.end() || isInUntrackedFolder(entry.path);
     const int state = found != m_statusIndex.end() ? found->second.state : 0;
     m_tree->setItemCheckable(item, untracked);
     m_tree->setItemCheckState(item, untracked ? state : 0);
     entry.status = 0;
     entry.checkState = untracked ? state : 0;
+    entry.untracked = untracked;
+}
+
+bool ChangesPage::isInUntrackedFolder(const std::string& path) const
+{
+    if (m_untrackedFolders.empty())
+        return false;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < path.size();
+         slash = path.find('/', slash + 1)) {
+        if (m_untrackedFolders.contains(path.substr(0, slash + 1)))
+            return true;
+    }
+    return false;
 }
 
 std::optional<int> ChangesPage::folderCheckState(const std::string& folder) const
@@ -195,44 +280,6 @@ void ChangesPage::refreshTreeDecorations()
         }
     }
     m_tree->update();
-}
-
-void ChangesPage::pruneVanishedFiles()
-{
-    if (!m_tree)
-        return;
-    // Only a file git no longer reports can be gone. Whether it is takes a look at the disk for
-    // each of them, thousands in an expanded folder: a worker's job, not the UI thread's.
-    std::vector<std::string> unreported;
-    for (const auto& [item, entry] : m_treeEntries) {
-        if (entry.kind == TreeEntry::File && !isChanged(entry.path))
-            unreported.push_back(entry.path);
-    }
-    if (unreported.empty())
-        return;
-    asio::co_spawn(m_executorSource(), findVanishedFiles(m_repoPath, std::move(unreported)),
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, generation = m_buildGeneration](std::exception_ptr error,
-                                 std::vector<std::string> vanished) {
-                if (!error)
-                    removeVanishedFiles(generation, vanished);
-            })));
-}
-
-void ChangesPage::removeVanishedFiles(std::uint64_t generation, const std::vector<std::string>& vanished)
-{
-    if (generation != m_buildGeneration || !m_tree)
-        return; // a rebuild since: the items are gone
-    const std::unordered_set<std::string_view> gone(vanished.begin(), vanished.end());
-    std::vector<Item*> items;
-    for (const auto& [item, entry] : m_treeEntries) {
-        // A path git reports again (created anew meanwhile) stays.
-        if (entry.kind == TreeEntry::File && gone.contains(entry.path) && !isChanged(entry.path))
-            items.push_back(const_cast<Item*>(item));
-    }
-    for (Item* item : items)
-        m_treeEntries.erase(item);
-    m_tree->removeItems(items);
 }
 
 void ChangesPage::restoreTreeScroll()

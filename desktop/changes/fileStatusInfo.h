@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vantor::desktop {
@@ -22,9 +23,10 @@ struct TreeEntry {
     int kind = File;
     char status = 0;      // letter of a changed tracked file, else 0
     int checkState = 0;   // 0 unchecked, 1 mixed, 2 checked
-    bool untracked = false;
+    bool untracked = false; // as the last status has it (also inside a folder it lists as untracked)
     bool childrenLoaded = false;
     bool loadingChildren = false;
+    std::uint64_t listingSerial = 0; // folder: the listing of it that counts, the last one started
 };
 
 } // namespace vantor::desktop

@@ -242,7 +242,8 @@ private:
     void refreshHistory();
     /** The history page could not load the repository (nor the sidebar show its refs). */
     bool historyLoadFailed() const;
-    std::string historyCurrentBranch() const;
+    /** The branch the history's snapshot of the open repository names; none before that snapshot has landed. */
+    std::optional<std::string> historyCurrentBranch() const;
     int historyConflictCount() const;
     void applyHistorySnapshotToSidebar();
     struct HistoryNavigation {
@@ -264,7 +265,7 @@ private:
     void onHistoryCreateBranchRequested(const std::string& commitId);
     void reloadChanges(bool clearBusy);
     void setChangesBusy(bool busy);
-    void pointChangesAt(const std::filesystem::path& repository, const std::string& branch);
+    void pointChangesAt(const std::filesystem::path& repository, const std::optional<std::string>& branch);
     void forgetCommitDraft(const std::filesystem::path& repository, const std::string& message);
     bool changesShowsRepository(const std::filesystem::path& repository) const;
     void reloadStashes();
@@ -309,7 +310,8 @@ private:
     bool m_rebasePageActive = false;
     bool m_rebaseAbortRequested = false;
     bool m_rebaseCommandRunning = false; // a snapshot taken meanwhile may predate it
-    // An operation ended while the page was hidden: it reloads when next shown.
+    // An operation ended, or the changes page's repository was opened again, while the page was
+    // hidden: it reloads when next shown.
     bool m_changesStale = false;
     bool m_stashesStale = false;
     std::string m_notifiedConflictStop;

@@ -206,11 +206,11 @@ void MainWindow::catchUpChangesPage()
 {
     if (!m_pages.changesPage || !m_openRepository)
         return;
-    const bool showsIt = changesShowsRepository(*m_openRepository);
-    pointChangesAt(*m_openRepository, historyCurrentBranch());
-    if (showsIt && m_changesStale)
+    // The reload first: the page reads once for it and for a branch named differently below.
+    if (m_changesStale && changesShowsRepository(*m_openRepository))
         reloadChanges(false);
     m_changesStale = false;
+    pointChangesAt(*m_openRepository, historyCurrentBranch());
 }
 
 void MainWindow::onTabChanged(int index)
@@ -255,6 +255,8 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     if (!top)
         return std::unexpected(std::move(top.error()));
     m_openRepository = *top;
+    // Opened again, it is read again: the changes page too, once it shows (a new repository loads anyway).
+    m_changesStale = true;
     sidebarSetRepository(*top);
     loadHistory(*top);
     setTitleForRepository();

@@ -39,9 +39,12 @@ bool MainWindow::historyLoadFailed() const
     return m_pages.historyPage && m_pages.historyPage->hasLoadFailed();
 }
 
-std::string MainWindow::historyCurrentBranch() const
+std::optional<std::string> MainWindow::historyCurrentBranch() const
 {
-    return m_pages.historyPage ? m_pages.historyPage->snapshot().currentBranch : std::string {};
+    // A snapshot still loading, or one of another repository, names no branch of this one.
+    if (!m_pages.historyPage || !m_openRepository || m_pages.historyPage->snapshot().repoPath != m_openRepository->string())
+        return std::nullopt;
+    return m_pages.historyPage->snapshot().currentBranch;
 }
 
 int MainWindow::historyConflictCount() const
@@ -164,7 +167,7 @@ void MainWindow::setChangesBusy(bool busy)
         page->setBusy(busy);
 }
 
-void MainWindow::pointChangesAt(const std::filesystem::path& repository, const std::string& branch)
+void MainWindow::pointChangesAt(const std::filesystem::path& repository, const std::optional<std::string>& branch)
 {
     if (ChangesPage* page = changesPageOf(m_pages))
         page->setRepository(repository, branch);

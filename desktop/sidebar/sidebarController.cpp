@@ -148,6 +148,8 @@ std::unique_ptr<Widget> SidebarController::buildHeader()
     m_repositorySelect = select.get();
     m_connections[0] = m_repositorySelect->selectionChanged.connect(
         [this](std::optional<std::size_t> index) { onRepositoryChoice(index); });
+    // The open repository chosen again: the user asks to see it read anew.
+    m_connections[7] = m_repositorySelect->reselected.connect([this](std::size_t index) { onRepositoryChoice(index); });
     static_cast<FlexLayout*>(selectorRow->layout())->addWidget(std::move(select), { .grow = 1, .shrink = 1 });
     column->addWidget(std::move(selectorRow), fixedBasisItem(52));
 

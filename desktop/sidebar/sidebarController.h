@@ -354,7 +354,7 @@ private:
     Item* m_selectionBeforeCreate = nullptr;
     std::string m_newBranchStartPoint;
 
-    std::array<glimra::ui::ScopedConnection, 7> m_connections;
+    std::array<glimra::ui::ScopedConnection, 8> m_connections;
     glimra::ui::ScopedConnection m_renameKeys;
     glimra::ui::ScopedConnection m_remoteUrlKeys;
     glimra::ui::ScopedConnection m_newBranchKeys;

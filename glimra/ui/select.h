@@ -21,8 +21,9 @@ class SelectDropdown;
  * the window's popup layer, in whole rows.
  *
  * `selectionChanged` fires only from setSelectedIndex (which a pick reaches);
- * removing or clearing items never fires it. After a pick, by mouse or keys,
- * the keyboard focus is on the select.
+ * removing or clearing items never fires it. A pick of the item already
+ * chosen changes nothing and fires `reselected` instead: the user chose it
+ * again. After a pick, by mouse or keys, the keyboard focus is on the select.
  */
 class Select : public Control {
 public:
@@ -75,6 +76,8 @@ public:
     SelectLook look(std::vector<SelectItemLook>& storage) const;
 
     Signal<std::optional<std::size_t>> selectionChanged;
+    /** A pick from the list of the item already chosen, with its index. */
+    Signal<std::size_t> reselected;
 
     Size preferredSize() const override;
     bool acceptsFocus() const override { return true; }

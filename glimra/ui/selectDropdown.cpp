@@ -67,7 +67,10 @@ void SelectDropdown::pick(std::optional<std::size_t> row)
         return;
     Widget::GuardScope guard(*select);
     if (row && *row < select->itemCount()) {
-        select->setSelectedIndex(row);
+        if (row == select->selectedIndex())
+            select->reselected.emit(*row);
+        else
+            select->setSelectedIndex(row);
         if (guard.widgetDestroyed())
             return; // a slot destroyed the select, and this dropdown with it
     }

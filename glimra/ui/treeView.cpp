@@ -9,6 +9,8 @@
 #include "glimra/ui/treeViewStyle.h"
 
 #include <algorithm>
+#include <cassert>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace glimra::ui {
@@ -180,6 +182,18 @@ void TreeView::removeItems(const std::vector<Item*>& items)
     // Announced last: a slot may remove more items, rebuild the tree or destroy it.
     if (m_selectedItems.size() != before)
         currentChanged.emit(selectedItem());
+}
+
+void TreeView::reorderChildren(Item* parent, const std::vector<Item*>& order)
+{
+    std::vector<std::unique_ptr<Item>>& siblings = parent ? parent->children : m_roots;
+    assert(order.size() == siblings.size());
+    std::unordered_map<const Item*, std::size_t> rank;
+    rank.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank.emplace(order[i], i);
+    std::ranges::sort(siblings, {}, [&rank](const std::unique_ptr<Item>& item) { return rank.at(item.get()); });
+    invalidateRows();
 }
 
 void TreeView::clear()

@@ -97,6 +97,12 @@ public:
     /** Destroys every item, empties the selection and scrolls to the top; emits nothing. */
     void clear();
     const std::vector<std::unique_ptr<Item>>& roots() const { return m_roots; }
+    /**
+     * Puts the children of `parent` (the roots when null) in the order of
+     * `order`, which names each of them exactly once. The items stay what
+     * they were: selection, expansion and subtrees go with them.
+     */
+    void reorderChildren(Item* parent, const std::vector<Item*>& order);
 
     // [SECTION] Rows and expansion
 

@@ -48,11 +48,12 @@ protected:
         waitForPage();
     }
 
-    /** Until nothing is loading (line counts included), no operation runs and the tree's top level is listed. */
+    /** Until nothing is read any more (line counts and folder listings included), no operation runs and the tree's top level is listed. */
     void waitForPage()
     {
         ASSERT_TRUE(runUntil([this] {
-            return page().hasLineCounts() && !page().isBusy() && (!page().tree() || !page().tree()->roots().empty());
+            return page().hasLineCounts() && !page().isReading() && !page().isBusy()
+                && (!page().tree() || !page().tree()->roots().empty());
         }));
     }
 

@@ -1,6 +1,6 @@
 // What a reload of the changes page shows and when: the lists as soon as git
-// status is read, the line counts when their own load lands, and files gone
-// from disk dropped from the tree once a worker has looked. The page runs here
+// status is read, the line counts when their own load lands, and the tree's
+// files gone or new once its folders are listed again. The page runs here
 // on a UI loop the test steps one completion at a time, so every moment in
 // between is seen, however fast git is.
 
@@ -149,14 +149,15 @@ TEST_F(ChangesPageReloadTest, AReloadDropsTheTreesFilesThatAreGoneFromDiskAndKee
     ASSERT_NE(page->treeItemOf("gone.txt"), nullptr);
 
     // Deleted and committed behind the page's back: git status no longer names it.
+    const Item* kept = page->treeItemOf("kept.txt");
     sandbox.git(repo, { "rm", "-q", "gone.txt" });
     sandbox.git(repo, { "commit", "-q", "-m", "gone" });
     sandbox.writeFile(repo, "later.txt", "l\n");
     page->refresh(false);
     ASSERT_TRUE(stepUntil([&] { return page->treeItemOf("gone.txt") == nullptr; }));
-    EXPECT_NE(page->treeItemOf("kept.txt"), nullptr);
+    EXPECT_EQ(page->treeItemOf("kept.txt"), kept) << "an item listed again stays the same item";
     EXPECT_NE(page->treeItemOf("scratch.txt"), nullptr);
-    EXPECT_EQ(page->treeItemOf("later.txt"), nullptr) << "a reload adds no items; the next rebuild lists it";
+    EXPECT_NE(page->treeItemOf("later.txt"), nullptr) << "the listing that dropped the gone file found the new one";
 }
 
 } // namespace

@@ -215,8 +215,9 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
     EXPECT_TRUE(page().amendToggle()->isChecked());
 
-    // Back from another application, the page reloads.
+    // Back from another application, the page reloads; a file changed meanwhile makes it build new lists and a new card.
     glimra::ui::TextField* field = page().commitMessageField();
+    sandbox.writeFile(repo, "src/util/text.cpp", "// changed elsewhere\n");
     native().gainFocus();
     waitForNewCard(field);
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
@@ -225,6 +226,7 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     // A reload while typing: the keys go on into the new card.
     click(centreOf(*page().commitMessageField()));
     field = page().commitMessageField();
+    sandbox.writeFile(repo, "README.md", "# changed again\n");
     refreshFromTheMenu();
     waitForNewCard(field);
     type("!");
@@ -251,6 +253,7 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     waitForOperation();
     EXPECT_EQ(window->taskRegistry().tasks().back().status, vantor::desktop::TaskStatus::failed);
     field = page().commitMessageField();
+    fs::remove(repo / "src/util/text.cpp");
     refreshFromTheMenu();
     waitForNewCard(field);
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");

@@ -87,6 +87,29 @@ TEST_F(SelectTest, APickChoosesClosesAndLeavesTheFocusOnTheSelect)
     EXPECT_EQ(select->selectedText(), "item 2");
 }
 
+TEST_F(SelectTest, PickingTheChosenItemAgainSaysSoWithoutChangingTheChoice)
+{
+    addItems(3);
+    std::vector<std::size_t> again;
+    select->reselected.connect([&again](std::size_t index) { again.push_back(index); });
+    select->setSelectedIndex(1);
+    changes.clear();
+
+    click({ 50, 120 });
+    click(rowPoint(1)); // by mouse
+    select->setFocus(true);
+    key(Key::Enter);
+    key(Key::Enter); // by keys: the list opens on the chosen row
+    EXPECT_EQ(again, (std::vector<std::size_t> { 1, 1 }));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(select->isOpen());
+
+    click({ 50, 120 });
+    click(rowPoint(2));
+    EXPECT_EQ(changes, std::vector<std::optional<std::size_t>> { 2 });
+    EXPECT_EQ(again.size(), 2u) << "another item is a change, not a choice made again";
+}
+
 TEST_F(SelectTest, NearTheBottomTheListOpensAboveInWholeRows)
 {
     addItems(20);

@@ -114,6 +114,33 @@ TEST_F(TreeViewTest, RemovingManyItemsAtOnceDropsTheirSubtreesAndAnnouncesTheSel
     EXPECT_EQ(tree->roots().size(), 1u);
 }
 
+TEST_F(TreeViewTest, ReorderingChildrenMovesTheRowsAndKeepsTheItemsAsTheyWere)
+{
+    fill();
+    Item* c = tree->addItem("c");
+    tree->toggleExpanded(a);
+    tree->setSelectionMode(TreeView::SelectionMode::Multi);
+    tree->setSelectedItems({ b, a });
+    changes.clear();
+    const auto rows = [this] {
+        std::vector<std::string> texts;
+        for (const auto& row : tree->visibleRows())
+            texts.push_back(row.item->text);
+        return texts;
+    };
+
+    tree->reorderChildren(nullptr, { c, b, a });
+    EXPECT_EQ(rows(), (std::vector<std::string> { "c", "b", "a" }));
+    EXPECT_EQ(selectedTexts(), (std::vector<std::string> { "b", "a" }));
+    EXPECT_TRUE(changes.empty()) << "the selection did not change";
+    EXPECT_FALSE(a->expanded);
+    tree->toggleExpanded(a);
+    tree->reorderChildren(a, { a2, a1 });
+    EXPECT_EQ(rows(), (std::vector<std::string> { "c", "b", "a", "a2", "a1" }));
+    EXPECT_EQ(a->children.front().get(), a2);
+    EXPECT_EQ(tree->itemAt(rowPoint(3)), a2);
+}
+
 TEST_F(TreeViewTest, ClickSelectionFollowsTheModeAndModifiers)
 {
     // Rows: 0 a, 1 a1, 2 a2, 3 b.
