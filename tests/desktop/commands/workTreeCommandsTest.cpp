@@ -165,13 +165,13 @@ TEST_F(WorkTreeTest, AStashThatGitTookInsteadOfTheChosenOneIsStoredBack)
         std::string pushed;
         vantor::desktop::GitProcessRunner real = vantor::testing::realGitRunner();
         vantor::desktop::GitProcessRunner racing = [&](std::vector<std::string> args, std::function<void(std::string)> onLine,
-                                                       std::vector<std::string> extraEnv) {
+                                                       vantor::desktop::GitRunInput input) {
             if (args.size() > 3 && args[2] == "stash" && args[3] != "store" && pushed.empty()) {
                 sandbox.writeFile(repo, "tracked.txt", "pushed elsewhere\n");
                 sandbox.git(repo, {"stash", "push", "-q", "-m", "pushed elsewhere"});
                 pushed = sandbox.revParse(repo, "stash@{0}");
             }
-            return real(std::move(args), std::move(onLine), std::move(extraEnv));
+            return real(std::move(args), std::move(onLine), std::move(input));
         };
         const auto command = makeGitRepoStashActionCommand(c.action, c.ref, chosen);
         const GitCommandResult result = runCommand(*command, repo, racing);
