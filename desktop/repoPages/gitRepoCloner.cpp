@@ -46,11 +46,17 @@ boost::asio::awaitable<std::vector<std::string>> checkedOutNames(std::filesystem
     // The clone's own repository, named: one git cannot read must not send git looking in the folders above.
     std::vector<std::string> arguments{"-c", "core.quotePath=false", "--git-dir=" + (destination / ".git").string(),
                                        "ls-tree", "--name-only", "HEAD"};
-    const int exitCode = co_await query(std::move(arguments), [&names](std::string line) {
-        // A quoted name (control characters in it) is left out: its entry stays. So is any message of git's.
-        if (!line.starts_with('"') && !isGitErrorLine(line) && !line.starts_with("warning: ") && !line.starts_with("hint: "))
-            names.push_back(std::move(line));
-    }, {});
+    int exitCode = -1;
+    try {
+        exitCode = co_await query(std::move(arguments), [&names](std::string line) {
+            // A quoted name (control characters in it) is left out: its entry stays. So is any message of git's.
+            if (!line.starts_with('"') && !isGitErrorLine(line) && !line.starts_with("warning: ") && !line.starts_with("hint: "))
+                names.push_back(std::move(line));
+        }, {});
+    } catch (const std::exception& error) {
+        // The clean-up goes on without the names; the clone's own failure is the one reported.
+        glimra::logWarning() << "GitRepoCloner: cannot list what the checkout wrote: " << error.what();
+    }
     if (exitCode != 0)
         names.clear();
     co_return names;

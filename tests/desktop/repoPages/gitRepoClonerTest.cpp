@@ -361,3 +361,43 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWro
         EXPECT_EQ(listing(outside), outsideBefore) << "nothing a link points at is touched";
     }
 }
+
+// Without git's word on what the checkout wrote, only the clone's repository
+// is taken out, and the caller gets the clone's own failure.
+TEST_F(GitRepoClonerTest, WithoutTheNamesOfTheCheckoutOnlyTheRepositoryIsTakenOut)
+{
+    const fs::path source = sourceRepository();
+    struct Case {
+        const char* what;
+        GitProcessRunner query;
+    };
+    const Case cases[] = {
+        { "no query", {} },
+        { "git cannot start",
+          [](std::vector<std::string>, std::function<void(std::string)>, GitRunInput) -> boost::asio::awaitable<int> {
+              throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+              co_return 0;
+          } },
+        { "git fails",
+          [](std::vector<std::string>, std::function<void(std::string)> onLine, GitRunInput) -> boost::asio::awaitable<int> {
+              onLine("README");
+              co_return 128;
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRunner fake;
+        fake.leaveJunk = true;
+        fake.source = source;
+        fake.fail = true;
+        const auto args = argsFor(std::string("unnamed-") + std::to_string(&c - cases));
+        fs::create_directories(args.destination);
+        try {
+            runSync(GitRepoCloner::run(args, fake.runner(), {}, c.query));
+            ADD_FAILURE() << "the clone's failure went unreported";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::operation_canceled);
+        }
+        EXPECT_EQ(listing(args.destination), (std::vector<std::string> { "README", "src", "src/main.c" }));
+    }
+}
