@@ -150,22 +150,26 @@ asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::
  * as its standard input. A file, not a pipe: all of it is written before git
  * starts, so nothing waits on git to read it.
  */
+[[noreturn]] void throwInputFileError(int error, const char* what)
+{
+    throw boost::system::system_error(boost::system::error_code(error, boost::system::system_category()), what);
+}
+
 int fileHolding(std::string_view bytes)
 {
     UniqueFd file(::memfd_create("git-standard-input", MFD_CLOEXEC));
     if (file.get() < 0)
-        throw boost::system::system_error(boost::system::error_code(errno, boost::system::system_category()), "memfd_create");
+        throwInputFileError(errno, "memfd_create");
     while (!bytes.empty()) {
         const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            throw boost::system::system_error(boost::system::error_code(written < 0 ? errno : EIO, boost::system::system_category()),
-                                              "write");
+            throwInputFileError(written < 0 ? errno : EIO, "write");
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     if (::lseek(file.get(), 0, SEEK_SET) != 0)
-        throw boost::system::system_error(boost::system::error_code(errno, boost::system::system_category()), "lseek");
+        throwInputFileError(errno, "lseek");
     return file.release();
 }
 

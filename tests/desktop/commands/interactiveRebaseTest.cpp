@@ -432,8 +432,8 @@ TEST(RebaseCheck, APlanGitDidNotCheckWholeIsRefused)
         SCOPED_TRACE(c.what);
         ScriptedGit git;
         git.runs = {{{"/repo"}, 0, {}}, {{"sha1"}, 0, {}}, c.check};
-        GitRepoInteractiveRebaseCommand command(
-            RebasePlan{std::string(40, 'c'), {{first, "one", RebaseAction::pick, {}, 0}, {second, "two", RebaseAction::pick, {}, 1}}});
+        GitRepoInteractiveRebaseCommand command(RebasePlan{
+            std::string(40, 'c'), {{first, "one", RebaseAction::pick, {}, 0}, {second, "two", RebaseAction::pick, {}, 1}}});
         const GitCommandResult result = runCommand(command, "/repo", git.runner());
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.errorMessage, "Cannot check the commits of the plan: " + c.message + "; nothing was changed");

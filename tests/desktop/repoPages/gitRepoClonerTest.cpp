@@ -38,7 +38,8 @@ struct FakeRunner {
         return [this](std::vector<std::string> arguments, GitCredentials credentials) -> boost::asio::awaitable<int> {
             const fs::path destination = arguments.back();
             if (leaveJunk) {
-                const auto cloned = vantor::testing::runProcess({ "git", "clone", "-q", "--no-checkout", source.string(), destination.string() });
+                const auto cloned = vantor::testing::runProcess(
+                    { "git", "clone", "-q", "--no-checkout", source.string(), destination.string() });
                 EXPECT_EQ(cloned.exitCode, 0) << cloned.err;
                 fs::create_directories(destination / ".git" / "objects" / "pack");
                 std::ofstream(destination / ".git" / "objects" / "pack" / "tmp_pack_1") << "PACK";
