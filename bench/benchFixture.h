@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -27,6 +28,17 @@ namespace vantor::bench {
 
 /** How long any one wait of a benchmark may take before the benchmark is skipped. */
 inline constexpr std::chrono::minutes waitLimit { 5 };
+
+/**
+ * The folder for temporary files: $TMPDIR, else /tmp. Not checked here, unlike
+ * std::filesystem::temp_directory_path, whose refusal does not say which
+ * folder it refused: writing there fails naming the file instead.
+ */
+inline std::filesystem::path temporaryFolder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp");
+}
 
 /** Writes `text` to `file`, making its folders; throws std::runtime_error naming the file when it cannot be written whole. */
 inline void writeFixtureFile(const std::filesystem::path& file, std::string_view text)

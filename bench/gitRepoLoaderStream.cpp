@@ -81,33 +81,51 @@ StreamRun streamOnce(GitRepoLoader& loader, const std::filesystem::path& repo, b
     return result;
 }
 
-Fixture& fixture()
+std::unique_ptr<Fixture> makeFixture()
 {
-    static std::unique_ptr<Fixture> instance = [] {
-        auto made = std::make_unique<Fixture>();
-        made->repo = made->sandbox.makeRepo("history");
-        // glibc's heap trimming makes fast-import crawl on some machines.
-        ::setenv("GLIBC_TUNABLES", "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=134217728", 1);
-        vantor::testing::HistoryShape shape;
-        shape.commits = historySize;
+    auto made = std::make_unique<Fixture>();
+    made->repo = made->sandbox.makeRepo("history");
+    // glibc's heap trimming makes fast-import crawl on some machines.
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=134217728", 1);
+    vantor::testing::HistoryShape shape;
+    shape.commits = historySize;
+    try {
         vantor::testing::generateHistory(made->repo, shape);
+    } catch (...) {
         ::unsetenv("GLIBC_TUNABLES");
-        made->git = gitOnPath();
+        throw;
+    }
+    ::unsetenv("GLIBC_TUNABLES");
+    made->git = gitOnPath();
 
-        std::string logCommand = "git -C '" + made->repo.string()
-                                 + "' log --all '--pretty=format:%H%x00%an%x00%at%x00%s%x00%P' > /dev/null";
-        auto start = Clock::now();
-        if (std::system(logCommand.c_str()) != 0)
-            std::fprintf(stderr, "git log failed\n");
-        made->gitLogSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        return made;
-    }();
-    return *instance;
+    std::string logCommand = "git -C '" + made->repo.string()
+                             + "' log --all '--pretty=format:%H%x00%an%x00%at%x00%s%x00%P' > /dev/null";
+    auto start = Clock::now();
+    if (std::system(logCommand.c_str()) != 0)
+        std::fprintf(stderr, "git log failed\n");
+    made->gitLogSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return made;
+}
+
+/**
+ * The shared history, made on first use; null, with the benchmark skipped
+ * saying why, when it cannot be made (a temporary folder that cannot be
+ * written, a full disk).
+ */
+Fixture* fixture(benchmark::State& state)
+{
+    static std::unique_ptr<Fixture> instance;
+    if (!instance && !vantor::bench::fixtureMade(state, [] { instance = makeFixture(); }))
+        return nullptr;
+    return instance.get();
 }
 
 void streamMatchesGitLog(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* made = fixture(state);
+    if (!made)
+        return;
+    Fixture& f = *made;
     GitRepoLoader loader(f.git, {});
     for (auto _ : state) {
         StreamRun run = streamOnce(loader, f.repo, true);
@@ -128,7 +146,10 @@ BENCHMARK(streamMatchesGitLog)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void streamWholeHistory(benchmark::State& state)
 {
-    Fixture& f = fixture();
+    Fixture* made = fixture(state);
+    if (!made)
+        return;
+    Fixture& f = *made;
     GitRepoLoader loader(f.git, {});
     double firstBatch = 0;
     double total = 0;

@@ -300,6 +300,18 @@ bool showsText(glimra::ui::Widget* root, const std::string& text)
     return false;
 }
 
+/**
+ * A sandbox of the benchmark's own (a temporary folder, a home for git); none,
+ * with the benchmark skipped saying why, when it cannot be made (a temporary
+ * folder that cannot be written).
+ */
+std::unique_ptr<vantor::testing::GitSandbox> sandboxFor(benchmark::State& state)
+{
+    std::unique_ptr<vantor::testing::GitSandbox> sandbox;
+    vantor::bench::fixtureMade(state, [&sandbox] { sandbox = std::make_unique<vantor::testing::GitSandbox>(); });
+    return sandbox;
+}
+
 /** One figure over the iterations: the first (cold heap and caches), the best, the median and the worst. */
 class Figures {
 public:
@@ -377,7 +389,10 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
     const fs::path repo = state.range(0) ? wideHistoryRepo() : millionCommitRepo();
     if (!historyMade(state, repo))
         return;
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures firstRows;
     Figures withBadges;
     Figures badgesAfterRows;
@@ -434,7 +449,10 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
     if (!historyMade(state, repo))
         return;
     const double gitLogMs = vantor::bench::timeGitLogSeconds(repo, true) * 1000;
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures cpuSlices, typingSlices, followingSlices, wallSlices, indexed, popupAfterPause;
     int iteration = 0;
     for (auto _ : state) {
@@ -507,7 +525,10 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
     const fs::path repo = repos[state.range(0)];
     if (!historyMade(state, repo))
         return;
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures cpuSlices, wallSlices;
     int iteration = 0;
     for (auto _ : state) {
@@ -609,7 +630,10 @@ double patchParseMilliseconds(vantor::testing::GitSandbox& sandbox, const fs::pa
 
 void BM_SelectACommitOf1000Files(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     std::optional<ManyFilesRepo> made;
     if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
         return;
@@ -713,7 +737,10 @@ std::size_t comparedRows(const std::vector<vantor::diff::DiffViewerWidget*>& vie
 
 void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     std::optional<BigDiffRepo> made;
     if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
         return;
@@ -777,7 +804,10 @@ vantor::desktop::ChangesPage& clickChangesTab(Client& client)
 
 void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     std::optional<BigDiffRepo> made;
     if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
         return;
@@ -838,7 +868,10 @@ BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)-
 
 void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     std::optional<BigDiffRepo> made;
     const bool stashed = vantor::bench::fixtureMade(state, [&] {
         made.emplace(sandbox);
@@ -909,7 +942,10 @@ BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)-
 // 20,000-line file: from the click until the lists, their line counts and the tree's first level show.
 void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     std::optional<BigDiffRepo> made;
     if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
         return;

@@ -172,6 +172,17 @@ const std::filesystem::path& benchRepo(Shape kind = Shape::Long)
 }
 
 /**
+ * Makes the bench history of `shape` unless it is there; false, with the
+ * benchmark skipped saying why, when it cannot be made (a bench folder that
+ * cannot be written, a full disk). Every benchmark asks first: the history is
+ * made on first use, and a throw from there would end the program.
+ */
+bool benchRepoMade(benchmark::State& state, Shape shape = Shape::Long)
+{
+    return vantor::bench::fixtureMade(state, [shape] { benchRepo(shape); });
+}
+
+/**
  * While alive, git ignores the repository's commit-graph file (through the
  * environment, which the loader's git runs inherit).
  */
@@ -411,6 +422,8 @@ struct UiSide {
 void streamFullHistory(benchmark::State& state)
 {
     auto shape = static_cast<Shape>(state.range(0));
+    if (!benchRepoMade(state, shape))
+        return;
     bool commitGraph = state.range(1) != 0;
     std::optional<WithoutCommitGraph> noGraph;
     if (!commitGraph)
@@ -526,6 +539,8 @@ IndexedHistory& indexedHistory(Shape shape)
 void storeMemory(benchmark::State& state)
 {
     auto shape = static_cast<Shape>(state.range(0));
+    if (!benchRepoMade(state, shape))
+        return;
     for (auto _ : state) {
         IndexedHistory& history = indexedHistory(shape);
         std::printf("\nmodel of the %s history, %zu commits (%zu checkpoints)\n", shapeName(shape), history.store.size(),
@@ -562,6 +577,8 @@ BENCHMARK(storeMemory)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(
 void modelMemory(benchmark::State& state)
 {
     auto shape = static_cast<Shape>(state.range(0));
+    if (!benchRepoMade(state, shape))
+        return;
     const std::filesystem::path& repo = benchRepo(shape);
     for (auto _ : state) {
         UiSide side;
@@ -589,6 +606,8 @@ BENCHMARK(modelMemory)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(
 void randomRowLanes(benchmark::State& state)
 {
     auto shape = static_cast<Shape>(state.range(0));
+    if (!benchRepoMade(state, shape))
+        return;
     IndexedHistory& history = indexedHistory(shape);
     for (auto _ : state) {
         std::mt19937_64 random(42);
@@ -622,6 +641,8 @@ BENCHMARK(randomRowLanes)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iteratio
 
 void searchPass(benchmark::State& state)
 {
+    if (!benchRepoMade(state))
+        return;
     IndexedHistory& history = indexedHistory(Shape::Long);
     CommitStore::Snapshot rows = history.store.snapshot();
     for (auto _ : state) {
@@ -649,6 +670,8 @@ BENCHMARK(searchPass)->Iterations(1);
 
 void updateAfterNewCommit(benchmark::State& state)
 {
+    if (!benchRepoMade(state))
+        return;
     for (auto _ : state) {
         UiSide side;
         side.pager->resetAndRestream(benchRepo(), "--all");
@@ -724,6 +747,8 @@ BENCHMARK(updateAfterNewCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
 /** A jump to the oldest tag right after the first rows: how soon its commit shows, selected. */
 void jumpToOldestTag(benchmark::State& state)
 {
+    if (!benchRepoMade(state))
+        return;
     const bool counted = state.range(0) != 0;
     for (auto _ : state) {
         auto oldest = vantor::testing::runProcess({"git", "-C", benchRepo().string(), "for-each-ref", "--sort=creatordate",

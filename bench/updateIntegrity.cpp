@@ -1,6 +1,7 @@
 // Hashing a downloaded installer and parsing a large appcast, the two pieces
 // of update work whose cost grows with their input.
 
+#include "bench/benchFixture.h"
 #include "update/appcast.h"
 #include "update/integrity.h"
 
@@ -8,28 +9,37 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
+/** Writes an installer of `megabytes` into the temporary folder; throws naming the file when it cannot. */
+std::filesystem::path writeInstaller(std::int64_t megabytes)
+{
+    const auto path = vantor::bench::temporaryFolder() / ("vantor-bench-installer-" + std::to_string(::getpid()));
+    std::ofstream file(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 131 + 17);
+    for (int64_t megabyte = 0; megabyte < megabytes; ++megabyte)
+        file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    file.close();
+    if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw std::runtime_error("cannot write the installer to hash at " + path.string());
+    }
+    return path;
+}
+
 void hashInstaller(benchmark::State& state)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("vantor-bench-installer-" + std::to_string(::getpid()));
-    {
-        std::ofstream file(path, std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (std::size_t i = 0; i < block.size(); ++i)
-            block[i] = static_cast<char>(i * 131 + 17);
-        for (int64_t megabyte = 0; megabyte < state.range(0); ++megabyte)
-            file.write(block.data(), static_cast<std::streamsize>(block.size()));
-        file.close();
-        if (!file) {
-            std::filesystem::remove(path);
-            state.SkipWithError("cannot write the installer to hash");
-            return;
-        }
-    }
+    std::filesystem::path path;
+    if (!vantor::bench::fixtureMade(state, [&] { path = writeInstaller(state.range(0)); }))
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(vantor::update::sha256File(path));
     state.SetBytesProcessed(state.iterations() * state.range(0) * (1 << 20));

@@ -5,6 +5,7 @@
 #include "update/downloadUpdate.h"
 #include "update/fetchAppcast.h"
 #include "update/installerLauncher.h"
+#include "update/integrity.h"
 #include "update/signatureVerifier.h"
 #include "update/updateFetcher.h"
 #include "update/updatePresenter.h"
@@ -126,6 +127,15 @@ void UpdateController::onCheckFinished(CheckResult result, bool interactive)
 
 void UpdateController::afterUpdateFound()
 {
+    if (isOfferStaged()) {
+        // Kept after its start failed, or put off: the same verified installer, not downloaded again.
+        glimra::logInfo() << "UpdateController: the installer of " << versionToString(m_available->entry.version)
+                          << " is staged already";
+        m_choice.reset();
+        setState(UpdateState::ReadyToInstall);
+        promptAvailability();
+        return;
+    }
     if (m_store->autoDownload()) {
         m_choice.reset();
         beginDownload(true); // the user is asked once the installer is staged
@@ -252,6 +262,14 @@ void UpdateController::failDownload(const std::string& reason)
 }
 
 // [SECTION] Installing
+
+bool UpdateController::isOfferStaged() const
+{
+    const auto record = m_store->pendingUpdate();
+    return m_available && record && record->verified && compareVersions(record->version, m_available->entry.version) == 0
+        && record->kind == m_available->artifact.kind && digestMatches(record->sha256, m_available->artifact.sha256)
+        && installerPresent(record->installerPath);
+}
 
 bool UpdateController::isNewerThanRunning(const PendingUpdate& record) const
 {

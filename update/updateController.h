@@ -7,6 +7,7 @@
 //  Idle ─checkForUpdates→ Checking ─→ UpToDate | Failed | Idle (skipped version)
 //                             └─→ UpdateAvailable (asked) ─InstallNow/OnExit→ Downloading
 //                             └─→ Downloading (autoDownload, asked afterwards)
+//                             └─→ ReadyToInstall (the offer's verified installer is staged already; asked)
 //  Downloading ─→ ReadyToInstall (verified, staged) | Failed
 //  ReadyToInstall ─InstallNow→ Installing (installer started; checks refused from then on)
 //
@@ -87,6 +88,8 @@ private:
     LaunchRequest makeLaunchRequest(const PendingUpdate& record) const;
     std::optional<std::filesystem::path> downloadDestination(const AppcastEntry& entry, const Artifact& artifact) const;
     bool isNewerThanRunning(const PendingUpdate& record) const;
+    /** The verified installer staged is the one offered (version, kind, digest) and its file is there. */
+    bool isOfferStaged() const;
 
     // Destroyed in reverse order: the signals first, then the liveness token,
     // after which every posted handler and held prompt callback does nothing.

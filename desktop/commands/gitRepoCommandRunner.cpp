@@ -178,14 +178,15 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
     GitProcessRunner runner = [git = findGitExecutableDespiteStoreErrors(m_settings), processId = operation.processId,
                                credentials = std::move(credentials), refusingServer = operation.refusingServer](
                                   std::vector<std::string> args, std::function<void(std::string)> onLine,
-                                  std::vector<std::string> extraEnv) {
+                                  GitRunInput input) {
         auto watch = [refusingServer, onLine = std::move(onLine)](std::string line) {
             if (auto url = authenticationFailureUrl(line))
                 *refusingServer = std::move(*url); // the retry's credentials are for this server only
             if (onLine)
                 onLine(std::move(line));
         };
-        return spawnGitProcess(git, std::move(args), processId, std::move(watch), credentials, std::move(extraEnv));
+        return spawnGitProcess(git, std::move(args), processId, std::move(watch), credentials,
+                               std::move(input.environment), std::move(input.standardInput));
     };
 
     Completion completion { id,         operation.command,  operation.repository, operation.onSuccess,

@@ -89,14 +89,20 @@ std::string guardRewordExecs(std::string_view todo, const fs::path& messageDir)
     return guarded;
 }
 
-/** The plan's step whose id git named in "fatal: bad revision '<id>^{commit}'", if any. */
-std::optional<std::size_t> stepGitRefused(const RebasePlan& plan, std::string_view line)
+/** The id of git's batch answer `line` that names no commit ("<id>^{commit} missing", or "ambiguous"), if it is one. */
+std::optional<std::string_view> idOfNoCommit(std::string_view line)
 {
-    constexpr std::string_view opening = "fatal: bad revision '";
-    constexpr std::string_view closing = "^{commit}'";
-    if (!line.starts_with(opening) || !line.ends_with(closing))
-        return std::nullopt;
-    const std::string_view id = line.substr(opening.size(), line.size() - opening.size() - closing.size());
+    constexpr std::string_view peeled = "^{commit} ";
+    for (std::string_view answer : {"missing", "ambiguous"}) {
+        if (line.ends_with(answer) && line.substr(0, line.size() - answer.size()).ends_with(peeled))
+            return line.substr(0, line.size() - answer.size() - peeled.size());
+    }
+    return std::nullopt;
+}
+
+/** The first step of the plan that names `id`, if any. */
+std::optional<std::size_t> stepNaming(const RebasePlan& plan, std::string_view id)
+{
     for (std::size_t n = 0; n < plan.steps.size(); ++n)
         if (plan.steps[n].commitId == id)
             return n;
@@ -106,36 +112,49 @@ std::optional<std::size_t> stepGitRefused(const RebasePlan& plan, std::string_vi
 /**
  * A well-formed id may still name no commit here (none at all, a tree, a
  * commit of another repository): git would stop on it with the rebase begun.
- * One git run asks for every id of the plan as a commit; gives the failed
- * result to report, or nothing when they all are commits.
+ * One git run reads every id of the plan on its standard input, so a plan of
+ * any length fits, and answers for each whether it names a commit; gives the
+ * failed result to report, or nothing when git answered "commit" for them all.
  */
 boost::asio::awaitable<std::optional<GitCommandResult>> refuseIdsOfNoCommit(const fs::path& repository,
                                                                           GitProcessRunner runner, const RebasePlan& plan)
 {
-    // The ids are hexadecimal (buildRebaseTodo checked them): none can pass for an option.
-    std::vector<std::string> arguments{"-C", repository.string(), "rev-parse"};
+    GitRunInput input;
     for (const RebasePlanStep& step : plan.steps)
-        arguments.push_back(step.commitId + "^{commit}");
-    arguments.push_back("--");
+        input.standardInput += step.commitId + "^{commit}\n"; // hexadecimal (buildRebaseTodo checked them)
+    std::vector<std::string> arguments{"-C", repository.string(), "cat-file", "--batch-check=%(objecttype)"};
+    std::size_t commits = 0;
     std::optional<std::size_t> refused;
     std::string errorText;
     auto sink = makeGitErrorSink(errorText);
     const int exitCode = co_await runner(std::move(arguments),
                                          [&](std::string line) {
-                                             if (!refused)
-                                                 refused = stepGitRefused(plan, line);
-                                             sink(std::move(line));
+                                             if (line == "commit") {
+                                                 ++commits;
+                                                 return;
+                                             }
+                                             const auto id = idOfNoCommit(line);
+                                             if (!id)
+                                                 sink(std::move(line)); // git's error lines
+                                             else if (!refused)
+                                                 refused = stepNaming(plan, *id); // git answers in the plan's order
                                          },
-                                         {});
-    if (exitCode == 0)
+                                         std::move(input));
+    if (exitCode == 0 && !refused && commits == plan.steps.size())
         co_return std::nullopt;
-    glimra::logWarning() << "GitRepoInteractiveRebaseCommand: refusing the plan: " << errorText;
-    if (refused)
+    if (exitCode == 0 && refused) {
+        glimra::logWarning() << "GitRepoInteractiveRebaseCommand: refusing the plan: " << plan.steps[*refused].commitId
+                             << " names no commit";
         co_return refusedResult("Step " + std::to_string(*refused + 1) + " of the plan names no commit of this repository ("
                                 + plan.steps[*refused].commitId.substr(0, 7) + "); nothing was changed");
-    co_return refusedResult("Cannot check the commits of the plan: "
-                            + (errorText.empty() ? "git exited with " + std::to_string(exitCode) : errorText)
-                            + "; nothing was changed");
+    }
+    glimra::logWarning() << "GitRepoInteractiveRebaseCommand: cannot check the plan (exit " << exitCode << ", "
+                         << commits << " of " << plan.steps.size() << " answered): " << errorText;
+    if (errorText.empty())
+        errorText = exitCode != 0 ? "git exited with " + std::to_string(exitCode)
+                                  : "git checked " + std::to_string(commits) + " of " + std::to_string(plan.steps.size())
+                                        + " steps";
+    co_return refusedResult("Cannot check the commits of the plan: " + errorText + "; nothing was changed");
 }
 
 } // namespace

@@ -92,7 +92,10 @@ boost::asio::awaitable<GitCommandResult> GitRepoStashActionCommand::execute(std:
     std::string errorText;
     std::string droppedId;
     auto sink = makeGitErrorSink(errorText);
-    std::vector<std::string> arguments{"-C", repository.string(), "stash", name, m_stashRef};
+    // Apply takes the stash by its id, which no other stash can take the place of;
+    // pop and drop name it by its place, the only name git drops a stash by.
+    const std::string& stash = m_action == StashAction::apply ? m_stashId : m_stashRef;
+    std::vector<std::string> arguments{"-C", repository.string(), "stash", name, stash}; // an id is hexadecimal
     const int exitCode = co_await runner(std::move(arguments),
                                          [&](std::string line) {
                                              if (auto id = droppedStashId(line))

@@ -13,10 +13,12 @@ namespace vantor::desktop {
  * git names a stash by its place in the list, and that place moves whenever a
  * stash is pushed, popped or dropped, here or anywhere else. Right before it
  * acts, the command asks git which commit the reference names now and refuses,
- * changing nothing, unless it is `stashId`, the stash the user chose. A stash
- * pushed between that check and the action still moves it: when git then
- * drops another stash (pop, drop), the command stores that one back
- * (`git stash store`) and reports what happened, so no stash is lost.
+ * changing nothing, unless it is `stashId`, the stash the user chose. Apply
+ * then gives git that id, so it applies the chosen stash whatever the list
+ * holds by then. A stash pushed between the check and a pop or drop still
+ * moves the chosen one: when git then drops another stash, the command stores
+ * that one back (`git stash store`) and reports what happened, so no stash
+ * is lost.
  */
 class GitRepoStashActionCommand final : public IGitRepoCommand {
 public:

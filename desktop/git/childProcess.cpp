@@ -184,7 +184,8 @@ struct ChildProcess::Impl {
 ChildProcess ChildProcess::start(const asio::any_io_executor& executor,
                                  const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>* environment)
+                                 const std::vector<std::string>* environment,
+                                 int standardInput)
 {
     Pipe out = makePipe();
     Pipe err = makePipe();
@@ -195,6 +196,7 @@ ChildProcess ChildProcess::start(const asio::any_io_executor& executor,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     glimra::LaunchOptions options;
     options.newSession = true;
+    options.standardInput = standardInput;
     options.standardOutput = out.write.get();
     options.standardError = err.write.get();
     options.environment = environment;

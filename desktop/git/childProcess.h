@@ -16,7 +16,7 @@ namespace vantor::desktop {
 /**
  * One child process, started with posix_spawn (never fork: we are threaded).
  *
- * The child gets: standard input from /dev/null, standard output and error
+ * The child gets: standard input from /dev/null or a descriptor given, standard output and error
  * through pipes that this object reads on the given executor, no other open
  * descriptor of ours, default signal dispositions, and a session of its own,
  * so nothing it starts (ssh, a credential helper, gpg) can reach the user's
@@ -35,7 +35,9 @@ public:
     /**
      * Starts `executable` (a path, not searched on PATH) with `arguments`
      * after it. With a null `environment` the child inherits ours; otherwise
-     * it gets exactly those "NAME=value" entries. The child starts in our
+     * it gets exactly those "NAME=value" entries. `standardInput`, when not
+     * -1, is what the child reads as its standard input (a copy: the caller
+     * keeps its own and closes it). The child starts in our
      * current directory. Throws boost::system::system_error when a pipe
      * cannot be made or the program cannot be started (a missing file, no
      * permission).
@@ -43,7 +45,8 @@ public:
     static ChildProcess start(const boost::asio::any_io_executor& executor,
                               const std::filesystem::path& executable,
                               const std::vector<std::string>& arguments,
-                              const std::vector<std::string>* environment);
+                              const std::vector<std::string>* environment,
+                              int standardInput = -1);
 
     ChildProcess(ChildProcess&&) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,13 +28,35 @@ class SettingsStore;
 namespace vantor::desktop {
 
 /**
+ * What one git run gets beside its arguments: extra "NAME=value" environment
+ * entries, and the bytes git reads on its standard input (empty: git reads
+ * nothing, as from /dev/null). Made from the entries alone where that is all
+ * a run needs.
+ */
+struct GitRunInput {
+    GitRunInput() = default;
+    GitRunInput(std::vector<std::string> environment)
+        : environment(std::move(environment))
+    {
+    }
+    GitRunInput(std::initializer_list<std::string> environment)
+        : environment(environment)
+    {
+    }
+
+    std::vector<std::string> environment;
+    std::string standardInput;
+};
+
+/**
  * How a command runs git: called with the arguments after the executable
  * (beginning with "-C" and the repository), a handler for each output line
- * and extra "NAME=value" environment entries, it yields git's exit code. The
- * command runner makes one per spawn around spawnGitProcess.
+ * and the run's input (extra environment entries, standard input), it yields
+ * git's exit code. The command runner makes one per spawn around
+ * spawnGitProcess.
  */
 using GitProcessRunner = std::function<boost::asio::awaitable<int>(
-    std::vector<std::string> args, std::function<void(std::string)> onLine, std::vector<std::string> extraEnv)>;
+    std::vector<std::string> args, std::function<void(std::string)> onLine, GitRunInput input)>;
 
 /** Holds the running child's process id, 0 while none runs. Readable from any thread. */
 using GitProcessIdHolder = std::shared_ptr<std::atomic<pid_t>>;
@@ -75,10 +98,15 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
  * `onLine` also ends git, then propagates. A git that cannot be started
  * throws boost::system::system_error.
  * `pidHolder` (may be null) holds git's process id while it runs, 0 after.
+ * git reads `standardInput` on its standard input, from an anonymous file
+ * written whole before git starts, so a git that reads nothing or exits
+ * early never blocks us on a full pipe; empty, it reads /dev/null. A file
+ * that cannot be made or written throws boost::system::system_error.
  */
 boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                             GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
-                                            GitCredentials credentials, std::vector<std::string> extraEnv);
+                                            GitCredentials credentials, std::vector<std::string> extraEnv,
+                                            std::string standardInput = {});
 
 /**
  * Cancels the spawn bound to `signal` with a terminal cancellation, emitted on

@@ -123,23 +123,17 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path
 GitRepoLoader::Result<std::string> GitRepoLoader::resolveRef(std::filesystem::path repo, std::string ref)
 {
     return step(repo, {}, [this, repo, ref = std::move(ref)]() -> Result<std::string> {
-        try {
-            auto output = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", ref + "^{commit}"));
-            if (!output)
-                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
-            std::string id(trimView(*output));
-            if (id.empty()) {
-                glimra::logWarning() << "resolveRef: empty output for ref '" << ref << "' (-> " << ref << "^{commit})";
-                co_return failure(GitError::refNotFound);
-            }
-            glimra::logDebug() << "resolveRef: '" << ref << "' -> " << id;
-            co_return id;
-        } catch (const std::exception& error) {
-            if (isCancellation(error))
-                co_return failure(GitError::cancelled);
-            glimra::logWarning() << "resolveRef: exception for ref '" << ref << "': " << error.what();
+        // A name git does not know comes back as empty output; any other failure is git's.
+        auto output = co_await m_runner(repo, argv("rev-parse", "--verify", "--end-of-options", ref + "^{commit}"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::string id(trimView(*output));
+        if (id.empty()) {
+            glimra::logWarning() << "resolveRef: empty output for ref '" << ref << "' (-> " << ref << "^{commit})";
             co_return failure(GitError::refNotFound);
         }
+        glimra::logDebug() << "resolveRef: '" << ref << "' -> " << id;
+        co_return id;
     });
 }
 
@@ -147,17 +141,14 @@ GitRepoLoader::Result<std::string> GitRepoLoader::mergeBase(std::filesystem::pat
                                                             std::string second)
 {
     return step(repo, {}, [this, repo, first = std::move(first), second = std::move(second)]() -> Result<std::string> {
-        try {
-            auto output = co_await m_runner(repo, argv("merge-base", "--end-of-options", first, second));
-            if (!output)
-                co_return failure(output.error() == GitError::cancelled ? GitError::cancelled : GitError::refNotFound);
-            std::string id(trimView(*output));
-            if (id.empty())
-                co_return failure(GitError::refNotFound);
-            co_return id;
-        } catch (const std::exception& error) {
-            co_return failure(isCancellation(error) ? GitError::cancelled : GitError::refNotFound);
-        }
+        // No common ancestor, like a name git does not know, comes back as empty output.
+        auto output = co_await m_runner(repo, argv("merge-base", "--end-of-options", first, second));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::string id(trimView(*output));
+        if (id.empty())
+            co_return failure(GitError::refNotFound);
+        co_return id;
     });
 }
 

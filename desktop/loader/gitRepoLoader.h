@@ -90,10 +90,10 @@ public:
      */
     virtual Result<RefMap> loadRefLabels(std::filesystem::path repo);
 
-    /** The commit id `ref` stands for; GitError::refNotFound when it names no commit. */
+    /** The commit id `ref` stands for; GitError::refNotFound when it names no commit, git's words when git fails. */
     virtual Result<std::string> resolveRef(std::filesystem::path repo, std::string ref);
 
-    /** The best common ancestor; GitError::refNotFound when there is none. */
+    /** The best common ancestor; GitError::refNotFound when there is none, git's words when git fails. */
     virtual Result<std::string> mergeBase(std::filesystem::path repo, std::string first, std::string second);
 
     /** Commits reachable from `ref` (HEAD when absent). */

@@ -88,6 +88,8 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
     co_return std::unexpected(failure);
 }
 
+bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
+
 } // namespace
 
 ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::filesystem::path& git,
@@ -123,6 +125,8 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
                                   + std::string(words.substr(0, words.find('\n'))));
     if (namesUnbornHead(standardError))
         return; // a branch without commits: its history is empty
+    if (findsNoCommonAncestor(args, exitCode, standardError))
+        return; // the query reads "none" from the empty output
     const std::error_code failure = failureErrorCode(args, exitCode, standardError);
     throw GitFailureError(failure, failure.message() + ": " + repo.string());
 }
@@ -176,6 +180,13 @@ std::string_view subcommandOf(const std::vector<std::string>& args)
             return args[i];
     }
     return {};
+}
+
+/** git merge-base says nothing and exits with 1 when the commits have no common ancestor. */
+bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
+{
+    return exitCode == 1 && subcommandOf(args) == "merge-base"
+        && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
 }
 
 /**

@@ -77,7 +77,8 @@ enum class UnknownRevision { isAnswer, isError };
  * After git exited: logs its standard error when it failed, and throws
  * GitRefusalError when it refused the folder as a repository, or (with
  * UnknownRevision::isError) a revision it does not know, and GitFailureError
- * for any other failure except an unborn HEAD's empty history. `args` are
+ * for any other failure except an unborn HEAD's empty history and a merge
+ * base git does not find. `args` are
  * the arguments of the run after "-C <folder>".
  */
 void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,

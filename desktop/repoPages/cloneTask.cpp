@@ -43,8 +43,15 @@ void CloneTask::launch(CloneArgs args)
         std::lock_guard lock(self->m_linesMutex);
         return self->keepsRepository();
     };
+    // The query after a failed clone reads its own output, which is no part of the clone's.
+    GitProcessRunner query = [git = args.gitExecutable](std::vector<std::string> arguments,
+                                                        std::function<void(std::string)> onLine, GitRunInput input) {
+        return spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {}, std::move(input.environment),
+                               std::move(input.standardInput));
+    };
     auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
-    boost::asio::co_spawn(m_strand, GitRepoCloner::run(std::move(args), std::move(runner), std::move(keptAfterFailure)),
+    boost::asio::co_spawn(m_strand,
+                          GitRepoCloner::run(std::move(args), std::move(runner), std::move(keptAfterFailure), std::move(query)),
                           boost::asio::bind_cancellation_slot(m_cancelSignal->slot(), std::move(completion)));
 }
 
@@ -73,8 +80,8 @@ void CloneTask::cancel()
 {
     // The process layer stops git on the cancellation: SIGTERM to its group
     // first (git removes a half-made clone itself), SIGKILL when that is not
-    // enough; the cloner then removes the folder it made, or empties the
-    // empty one the user made, of whatever git left.
+    // enough; the cloner then removes the folder it made, or takes what the
+    // clone wrote out of the empty one the user made.
     cancelGitProcess(m_cancelSignal, m_strand);
 }
 

@@ -59,7 +59,8 @@ public:
     /**
      * Cancels the clone: git's process group is asked to stop (git then
      * removes what it made) and killed when it does not; a destination folder
-     * that the clone created is removed, and one that was empty is emptied. `finished` then reports the failure.
+     * that the clone created is removed, and what the clone wrote into one that
+     * was empty is taken out of it (GitRepoCloner). `finished` then reports the failure.
      */
     void cancel();
 

@@ -1,12 +1,18 @@
 #include "desktop/repoPages/gitRepoCloner.h"
 
 #include "desktop/commands/gitCommandSupport.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
+#include "desktop/repoPages/claimedEmptyFolder.h"
 #include "desktop/repoPages/unfinishedFolder.h"
 
 #include "glimra/common/logging.h"
 
+#include <boost/asio/this_coro.hpp>
+
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 namespace vantor::desktop {
@@ -27,13 +33,83 @@ std::string redactedCommandLine(const std::vector<std::string>& arguments)
     return line;
 }
 
-/** Takes back what a failed clone left: the whole folder when the clone made it, its content when it was empty. */
-void clearDestination(const std::filesystem::path& destination, bool destinationIsNew, bool destinationWasEmpty)
+/**
+ * The top-level entries of the checkout of the clone in `destination`: those
+ * of its HEAD's tree, as `query` has git list them. None when git cannot tell
+ * (no commit fetched yet, a repository git cannot read) or there is no query.
+ */
+boost::asio::awaitable<std::vector<std::string>> checkedOutNames(std::filesystem::path destination, GitProcessRunner query)
+{
+    std::vector<std::string> names;
+    if (!query)
+        co_return names;
+    // The clone's own repository, named: one git cannot read must not send git looking in the folders above.
+    std::vector<std::string> arguments{"-c", "core.quotePath=false", "--git-dir=" + (destination / ".git").string(),
+                                       "ls-tree", "--name-only", "HEAD"};
+    int exitCode = -1;
+    try {
+        exitCode = co_await query(std::move(arguments), [&names](std::string line) {
+            // A quoted name (control characters in it) is left out: its entry stays. So is any message of git's.
+            if (!line.starts_with('"') && !isGitErrorLine(line) && !line.starts_with("warning: ") && !line.starts_with("hint: "))
+                names.push_back(std::move(line));
+        }, {});
+    } catch (const std::exception& error) {
+        // The clean-up goes on without the names; the clone's own failure is the one reported.
+        glimra::logWarning() << "GitRepoCloner: cannot list what the checkout wrote: " << error.what();
+    }
+    if (exitCode != 0)
+        names.clear();
+    co_return names;
+}
+
+/**
+ * Takes out of the empty folder the user gave the clone what the failed
+ * clone wrote there: the repository (".git") and the entries of its
+ * checkout. What the user put there meanwhile stays; and when the path no
+ * longer names that very folder (it was moved away, or another folder or a
+ * link stands in its place), nothing at all is touched.
+ */
+boost::asio::awaitable<void> takeBackClone(const ClaimedEmptyFolder& folder, std::filesystem::path destination,
+                                           GitProcessRunner query)
+{
+    if (!folder.isAt(destination)) {
+        glimra::logWarning() << "GitRepoCloner: " << destination << " is no longer the folder the clone began in; left as it is";
+        co_return;
+    }
+    const std::vector<std::string> entries = folder.entries();
+    if (!folder.holdsFolder(".git")) {
+        if (!entries.empty())
+            glimra::logWarning() << "GitRepoCloner: no repository of the clone in " << destination << "; left as it is";
+        co_return;
+    }
+    std::vector<std::string> taken;
+    if (entries.size() > 1) { // more than the repository: only what its checkout wrote goes
+        std::vector<std::string> checkedOut = co_await checkedOutNames(destination, query);
+        for (std::string& name : checkedOut) {
+            if (name != ".git" && std::ranges::find(entries, name) != entries.end())
+                taken.push_back(std::move(name));
+        }
+    }
+    taken.push_back(".git"); // last: the checkout's names were read from it
+    for (const std::string& name : taken) {
+        if (auto failed = folder.remove(name))
+            glimra::logWarning() << "GitRepoCloner: cannot remove all of " << destination << ": " << *failed;
+    }
+    glimra::logInfo() << "GitRepoCloner: took what the clone wrote out of " << destination << " (" << taken.size() << " of "
+                      << entries.size() << " entries)";
+}
+
+/**
+ * Takes back what a failed clone left: the whole folder when the clone made
+ * it, what it wrote into the empty folder the user gave it.
+ */
+boost::asio::awaitable<void> clearDestination(std::filesystem::path destination, bool destinationIsNew,
+                                              const std::optional<ClaimedEmptyFolder>& claimed, GitProcessRunner query)
 {
     if (destinationIsNew)
         removeUnfinishedFolder(destination, "GitRepoCloner");
-    else if (destinationWasEmpty)
-        emptyUnfinishedFolder(destination, "GitRepoCloner");
+    else if (claimed)
+        co_await takeBackClone(*claimed, std::move(destination), std::move(query));
 }
 
 } // namespace
@@ -96,7 +172,8 @@ std::vector<std::string> GitRepoCloner::cloneArguments(const CloneArgs& args)
     return arguments;
 }
 
-boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner, CloneKeptAfterFailure keptAfterFailure)
+boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunner runner, CloneKeptAfterFailure keptAfterFailure,
+                                               GitProcessRunner query)
 {
     glimra::logInfo() << "GitRepoCloner: git clone → " << args.destination;
     auto arguments = cloneArguments(args);
@@ -106,15 +183,24 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
     // git clones into an empty folder the user made and empties it again when it fails, from
     // its own signal handler when cancelled: a git that is killed, or a child of it that writes
     // on while that handler runs, leaves its junk behind, so what git leaves is removed here too.
-    const bool destinationWasEmpty = !destinationIsNew && isEmptyFolder(args.destination);
+    // The folder is held from now on: the path may name another one by the time the clone ends.
+    const std::optional<ClaimedEmptyFolder> claimed =
+        destinationIsNew ? std::nullopt : ClaimedEmptyFolder::claim(args.destination);
     // Named, not a braced temporary inside co_await: g++ 12 destroys such a temporary twice.
     GitCredentials credentials { args.url, args.username, args.password };
     int code = 0;
+    std::exception_ptr failure;
     try {
         code = co_await runner(std::move(arguments), std::move(credentials));
     } catch (...) {
-        clearDestination(args.destination, destinationIsNew, destinationWasEmpty);
-        throw;
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Cancelled, or git did not start: what the clone wrote goes all the same, and finding it
+        // may ask git once more, which the cancellation already delivered must not stop.
+        co_await boost::asio::this_coro::reset_cancellation_state();
+        co_await clearDestination(args.destination, destinationIsNew, claimed, query);
+        std::rethrow_exception(failure);
     }
 
     if (code != 0) {
@@ -122,7 +208,7 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
         if (keptAfterFailure && keptAfterFailure())
             glimra::logInfo() << "GitRepoCloner: the main repository is complete; kept at " << args.destination;
         else
-            clearDestination(args.destination, destinationIsNew, destinationWasEmpty);
+            co_await clearDestination(args.destination, destinationIsNew, claimed, query);
     } else {
         glimra::logInfo() << "GitRepoCloner: repository cloned to " << args.destination;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/git/gitCredentials.h"
+#include "desktop/git/gitProcessRunner.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -48,20 +49,26 @@ using CloneKeptAfterFailure = std::function<bool()>;
  * Turns a clone request into "git clone" and runs it through a runner.
  *
  * When the clone fails or is cancelled and the destination folder did not
- * exist before, the folder is removed again, and one that was there empty is
- * emptied again, so a failed clone never leaves a half-made repository
- * behind; a finished main repository whose submodule or checkout failed is
- * kept (`keptAfterFailure`). A folder that held anything is never touched.
+ * exist before, the folder is removed again, so a failed clone never leaves a
+ * half-made repository behind; a finished main repository whose submodule or
+ * checkout failed is kept (`keptAfterFailure`). A folder that held anything
+ * is never touched. A folder that was there empty is held from the start
+ * (ClaimedEmptyFolder), and what the clone wrote into it is taken out again:
+ * its repository and the entries of its checkout, nothing the user put there
+ * meanwhile, and nothing at all once the path names another folder or a link.
  */
 class GitRepoCloner {
 public:
     /**
      * Yields git's exit code unchanged (logged when not 0). An exception of the
      * runner's task (git could not start, cancellation) passes through.
-     * `keptAfterFailure` may be empty: nothing is kept then.
+     * `keptAfterFailure` may be empty: nothing is kept then. `query` runs the
+     * local git command (its output lines to the handler given) that names the
+     * entries a failed clone's checkout wrote into an empty folder the user
+     * made; without one, only the clone's repository is taken out of it.
      */
     static boost::asio::awaitable<int> run(CloneArgs args, CloneCommandRunner runner,
-                                           CloneKeptAfterFailure keptAfterFailure = {});
+                                           CloneKeptAfterFailure keptAfterFailure = {}, GitProcessRunner query = {});
 
     /** The argument list of "git clone" for `args`, without the program name. */
     static std::vector<std::string> cloneArguments(const CloneArgs& args);

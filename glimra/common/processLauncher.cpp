@@ -77,7 +77,10 @@ std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::strin
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
 
     SpawnSetup setup;
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options.standardInput >= 0)
+        posix_spawn_file_actions_adddup2(&setup.actions, options.standardInput, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     connectOutput(&setup.actions, options.standardOutput, STDOUT_FILENO);
     connectOutput(&setup.actions, options.standardError, STDERR_FILENO);
     // Descriptors opened elsewhere without O_CLOEXEC must not leak into the child either.

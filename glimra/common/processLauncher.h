@@ -1,9 +1,9 @@
 #pragma once
 
 // The one place a child process is started. Always posix_spawn, never fork:
-// every caller is threaded. Each child gets standard input from /dev/null,
-// default dispositions for every signal, an empty signal mask, and none of
-// our descriptors beyond the three standard ones.
+// every caller is threaded. Each child gets standard input from /dev/null
+// unless given another, default dispositions for every signal, an empty
+// signal mask, and none of our descriptors beyond the three standard ones.
 
 #include <sys/types.h>
 
@@ -25,6 +25,7 @@ struct LaunchOptions {
     Mode mode = Mode::Owned;
     bool searchPath = false;  // find argv[0] on PATH unless it holds a slash
     bool newSession = false;  // setsid: no controlling terminal, a process group of its own
+    int standardInput = -1;   // a descriptor for the child's stdin; -1: /dev/null
     int standardOutput = -1;  // a descriptor for the child's stdout; -1: /dev/null
     int standardError = -1;   // the same for stderr
     const std::vector<std::string>* environment = nullptr; // exactly these "NAME=value" entries; null: ours

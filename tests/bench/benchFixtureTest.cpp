@@ -1,11 +1,15 @@
 // A benchmark whose fixture cannot be written, or whose wait runs out, is
-// skipped with the reason instead of waiting for what never comes.
+// skipped with the reason instead of waiting for what never comes, or ending
+// the program.
 
 #include "bench/benchFixture.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/process.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 
 #include <gtest/gtest.h>
 
@@ -88,4 +92,44 @@ TEST(BenchmarkFixture, AFixtureThatCannotBeWrittenSkipsTheBenchmark)
     EXPECT_TRUE(runs.kept[0].error_occurred);
     EXPECT_NE(runs.kept[0].error_message.find("/dev/full"), std::string::npos) << runs.kept[0].error_message;
     EXPECT_EQ(iterations, 0);
+}
+
+// The benchmark programs make their fixtures in the temporary folder and in
+// $VANTOR_BENCH_DIR. When those cannot be written, each benchmark is skipped
+// naming the folder, and the program ends well instead of aborting.
+TEST(BenchmarkPrograms, SkipWhatTheyCannotWriteAndEndWell)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto file = sandbox.path("a file");
+    vantor::bench::writeFixtureFile(file, "not a folder\n");
+    const auto unwritable = file / "folder"; // beneath a file: nobody can write there, root included
+    struct Case {
+        const char* program;
+        const char* filter; // the benchmarks that write
+    };
+    const Case cases[] = {
+        { "bench_historyPager", "." },
+        { "bench_historyPageFigures", "." },
+        { "bench_gitRepoLoaderStream", "." },
+        { "bench_settingsStore", "." },
+        { "bench_updateIntegrity", "hashInstaller" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const auto run = vantor::testing::runProcess(
+            { (std::filesystem::path(VANTOR_BENCH_PROGRAMS_DIR) / c.program).string(),
+              std::string("--benchmark_filter=") + c.filter, "--benchmark_format=json" },
+            {}, { "TMPDIR=" + unwritable.string(), "VANTOR_BENCH_DIR=" + unwritable.string() });
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const boost::json::value report = boost::json::parse(run.out);
+        const boost::json::array& benchmarks = report.at("benchmarks").as_array();
+        EXPECT_FALSE(benchmarks.empty());
+        for (const boost::json::value& benchmark : benchmarks) {
+            const std::string name(benchmark.at("name").as_string());
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(benchmark.at("error_occurred").as_bool());
+            const std::string message(benchmark.at("error_message").as_string());
+            EXPECT_NE(message.find(unwritable.string()), std::string::npos) << message;
+        }
+    }
 }

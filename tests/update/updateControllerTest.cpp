@@ -423,12 +423,13 @@ TEST_F(UpdateControllerTest, RefusesChecksWhileBusyAndRepeatsNoState)
     EXPECT_EQ(m_fetcher->fetched().size(), 2u);
     EXPECT_TRUE(m_launcher->launched.empty()); // the InstallNow came too late to count
 
-    // From ReadyToInstall a check starts again.
+    // From ReadyToInstall a check starts again, and finds the offer's installer staged.
     m_controller->checkForUpdates(false);
     settle();
     EXPECT_EQ(m_states,
         (std::vector<State> { State::Checking, State::UpdateAvailable, State::Downloading, State::ReadyToInstall,
-            State::Checking, State::UpdateAvailable }));
+            State::Checking, State::ReadyToInstall }));
+    EXPECT_EQ(m_fetcher->downloads().size(), 1u);
 }
 
 TEST_F(UpdateControllerTest, ChecksWhenDue)
@@ -589,6 +590,80 @@ TEST_F(UpdateControllerTest, AVerifiedInstallerWithoutRoomForItsSealedCopyIsKept
     m_controller->installPendingUpdate();
     EXPECT_EQ(m_launcher->launched.size(), 1u);
     EXPECT_FALSE(m_store->pending);
+}
+
+// The installer kept after its sealed copy could not be made is the one a
+// later check offers again: that check uses it, verified as it is, and
+// downloads nothing.
+TEST_F(UpdateControllerTest, ALaterCheckStartsTheKeptInstallerWithoutDownloadingItAgain)
+{
+    struct Case {
+        const char* name;
+        bool downloadFirst;
+        bool interactive;
+    };
+    const Case cases[] = {
+        { "a quiet check that downloads before asking", true, false },
+        { "a check from the menu that asks first", false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_store->downloadFirst = true;
+        controller().checkForUpdates(false);
+        settle();
+        {
+            const OneDescriptorLeft limit;
+            answer(UpdateChoice::InstallNow);
+        }
+        ASSERT_EQ(m_states.back(), State::Failed);
+        ASSERT_TRUE(m_store->pending);
+        const std::size_t downloads = m_fetcher->downloads().size();
+        const std::size_t launches = m_launcher->launched.size();
+        const std::size_t prompts = m_presenter.prompts.size();
+
+        m_store->downloadFirst = c.downloadFirst;
+        m_controller->checkForUpdates(c.interactive);
+        settle();
+        EXPECT_EQ(m_fetcher->downloads().size(), downloads) << "the kept installer is not downloaded again";
+        EXPECT_EQ(m_states.back(), State::ReadyToInstall);
+        EXPECT_EQ(m_presenter.prompts.size(), prompts + 1);
+        answer(UpdateChoice::InstallNow);
+        ASSERT_EQ(m_launcher->launched.size(), launches + 1);
+        EXPECT_EQ(m_launcher->launched.back().installerPath, stagedPath());
+        EXPECT_EQ(m_fetcher->downloads().size(), downloads);
+        EXPECT_FALSE(m_store->pending);
+    }
+}
+
+TEST_F(UpdateControllerTest, AnotherInstallerOfferedIsDownloadedThoughOneIsKept)
+{
+    struct Case {
+        const char* name;
+        FeedEntry offer;
+    };
+    const Case cases[] = {
+        { "a newer version", { .version = "1.5.0", .url = "https://updates.example.org/dl/vantor_1.5.0_amd64.deb" } },
+        { "the same version rebuilt", { .sha256 = sha256Hex("rebuilt installer bytes") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveFeed({});
+        m_store->downloadFirst = true;
+        controller().checkForUpdates(false);
+        settle();
+        {
+            const OneDescriptorLeft limit;
+            answer(UpdateChoice::InstallNow);
+        }
+        ASSERT_TRUE(m_store->pending);
+        const std::size_t downloads = m_fetcher->downloads().size();
+
+        serveFeed(c.offer);
+        m_controller->checkForUpdates(false);
+        settle();
+        ASSERT_EQ(m_fetcher->downloads().size(), downloads + 1);
+        EXPECT_EQ(m_fetcher->downloads().back().url, c.offer.url);
+    }
 }
 
 TEST_F(UpdateControllerTest, LaunchFailureKeepsTheRecordForOneMoreTryAtExit)

@@ -129,8 +129,10 @@ public:
      * (the history has grown) lets it finish and be answered first, and then
      * reads only the rows indexed since. A reset or a replaced history stops
      * the running search, which is then not answered either: its rows are
-     * those of the history thrown away. Nothing is answered once the pager
-     * is gone.
+     * those of the history thrown away. A reset also drops the request
+     * waiting, which would read the new history before it has any rows; a
+     * replaced history answers it from the new rows. Nothing is answered
+     * once the pager is gone.
      */
     void searchCommitsAsync(std::string query, std::size_t maximum, SearchCallback done);
     /** True while a search of searchCommitsAsync runs on a worker. */

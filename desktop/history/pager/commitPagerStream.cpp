@@ -57,6 +57,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
         m_resetHandler();
     cancelOperations();
     stopRunningSearch();
+    m_waitingSearch.reset(); // asked of the history thrown away: the new one is still empty
     ++m_generation;
     ++m_resets;
     m_repoPath = std::move(repo);

@@ -15,10 +15,9 @@ using desktop::GitProcessRunner;
 GitProcessRunner realGitRunner()
 {
     const std::filesystem::path git = desktop::findGitExecutable(nullptr);
-    return [git](std::vector<std::string> arguments, std::function<void(std::string)> onLine,
-                 std::vector<std::string> extraEnvironment) {
+    return [git](std::vector<std::string> arguments, std::function<void(std::string)> onLine, desktop::GitRunInput input) {
         return desktop::spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {},
-                                        std::move(extraEnvironment));
+                                        std::move(input.environment), std::move(input.standardInput));
     };
 }
 
@@ -33,10 +32,11 @@ GitCommandResult runCommand(desktop::IGitRepoCommand& command, const std::filesy
 GitProcessRunner ScriptedGit::runner()
 {
     return [this](std::vector<std::string> arguments, std::function<void(std::string)> onLine,
-                  std::vector<std::string> extraEnvironment) -> asio::awaitable<int> {
+                  desktop::GitRunInput input) -> asio::awaitable<int> {
         const std::size_t index = calls.size();
         calls.push_back(std::move(arguments));
-        environments.push_back(std::move(extraEnvironment));
+        environments.push_back(std::move(input.environment));
+        standardInputs.push_back(std::move(input.standardInput));
         if (index >= runs.size())
             co_return 0;
         if (runs[index].whileRunning)

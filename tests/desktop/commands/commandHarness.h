@@ -18,8 +18,8 @@ desktop::GitCommandResult runCommand(desktop::IGitRepoCommand& command, const st
 
 /**
  * A stand-in for git where real git cannot produce the case: each call
- * records its arguments and extra environment, hands the scripted lines to
- * the line handler and ends with the scripted exit code.
+ * records its arguments, extra environment and standard input, hands the
+ * scripted lines to the line handler and ends with the scripted exit code.
  */
 struct ScriptedGit {
     struct Run {
@@ -30,6 +30,7 @@ struct ScriptedGit {
     std::vector<Run> runs; // one per expected call, in order; further calls exit 0 silently
     std::vector<std::vector<std::string>> calls;
     std::vector<std::vector<std::string>> environments;
+    std::vector<std::string> standardInputs;
 
     desktop::GitProcessRunner runner();
 };

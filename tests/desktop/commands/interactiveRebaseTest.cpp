@@ -6,12 +6,14 @@
 #include "desktop/commands/rebaseState.h"
 #include "tests/desktop/commands/commandHarness.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedWorkingFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 using namespace vantor::desktop;
 using vantor::testing::runCommand;
@@ -232,7 +234,7 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     std::vector<std::string> files;
     git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
                 {{"sha1"}, 0, {}},        // rev-parse --show-object-format
-                {{}, 0, {}},              // rev-parse <id>^{commit}…: every id a commit
+                {{"commit", "commit"}, 0, {}}, // cat-file --batch-check of every id: each a commit
                 {{}, 0, [&] {
                      const fs::path dir = rebaseMessageDir(repo);
                      for (const auto& entry : fs::directory_iterator(dir))
@@ -252,8 +254,8 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     const std::string quotedDir = "'" + dir.substr(0, dir.find('\'')) + "'\\''" + dir.substr(dir.find('\'') + 1);
     EXPECT_EQ(git.calls.at(0), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-toplevel"}));
     EXPECT_EQ(git.calls.at(1), (std::vector<std::string>{"-C", repo.string(), "rev-parse", "--show-object-format"}));
-    EXPECT_EQ(git.calls.at(2), (std::vector<std::string>{"-C", repo.string(), "rev-parse", ids[0] + "^{commit}",
-                                                         ids[1] + "^{commit}", "--"}));
+    EXPECT_EQ(git.calls.at(2), (std::vector<std::string>{"-C", repo.string(), "cat-file", "--batch-check=%(objecttype)"}));
+    EXPECT_EQ(git.standardInputs.at(2), ids[0] + "^{commit}\n" + ids[1] + "^{commit}\n");
     EXPECT_EQ(git.calls.at(3), (std::vector<std::string>{"-C", repo.string(), "rebase", "-i", "--end-of-options", "main~2"}));
     EXPECT_EQ(git.environments.at(3), (std::vector<std::string>{"GIT_SEQUENCE_EDITOR=cp " + quotedDir + "/git-rebase-todo'"}));
     std::sort(files.begin(), files.end());
@@ -337,6 +339,105 @@ TEST_F(RebaseTest, APlanWithAnIdOfNoCommitIsRefusedBeforeAnythingIsWritten)
             EXPECT_EQ(sandbox.git(repo, {"symbolic-ref", "--short", "HEAD"}), "main\n");
             EXPECT_EQ(sandbox.headId(repo), tip);
         }
+    }
+}
+
+// git reads the plan's ids on its standard input: a plan longer than a
+// command line can hold is checked whole, and reaches git as a file.
+TEST_F(RebaseTest, APlanOfFortyThousandStepsIsCheckedWholeBeforeGitRebases)
+{
+    constexpr std::size_t planned = 40000;
+    const fs::path history = sandbox.makeRepo("forty thousand");
+    std::string stream;
+    for (std::size_t n = 0; n <= planned; ++n) {
+        const std::string message = "c" + std::to_string(n) + "\n";
+        stream += "commit refs/heads/main\ncommitter Ann <ann@example.org> " + std::to_string(1700000000 + n)
+            + " +0000\ndata " + std::to_string(message.size()) + "\n" + message + "\n";
+    }
+    // glibc hands fast-import its heap a page at a time otherwise: minutes instead of a second.
+    const auto imported = vantor::testing::runProcess({"git", "-C", history.string(), "fast-import", "--quiet"}, {},
+                                                      {"MALLOC_TOP_PAD_=268435456"}, stream);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    std::istringstream listed(sandbox.git(history, {"rev-list", "--reverse", "main"}));
+    std::vector<std::string> commits;
+    for (std::string id; std::getline(listed, id);)
+        commits.push_back(id);
+    ASSERT_EQ(commits.size(), planned + 1);
+    const std::string tree = sandbox.git(history, {"rev-parse", "main^{tree}"}).substr(0, 40);
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> lastStep; // in place of the last commit
+    };
+    const Case cases[] = {
+        {"every step a commit", std::nullopt},
+        {"the last step a tree", tree},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RebasePlan plan{commits.front(), {}};
+        for (std::size_t n = 1; n <= planned; ++n)
+            plan.steps.push_back({commits[n], "c" + std::to_string(n), RebaseAction::pick, std::nullopt, n - 1});
+        if (c.lastStep)
+            plan.steps.back().commitId = *c.lastStep;
+
+        // git rebase itself is not run: it takes minutes over a plan this long.
+        std::vector<std::string> rebaseCall;
+        std::string todo;
+        GitProcessRunner real = vantor::testing::realGitRunner();
+        GitProcessRunner runner = [&](std::vector<std::string> args, std::function<void(std::string)> onLine,
+                                      GitRunInput input) -> boost::asio::awaitable<int> {
+            if (args.size() < 3 || args[2] != "rebase")
+                co_return co_await real(std::move(args), std::move(onLine), std::move(input));
+            rebaseCall = std::move(args);
+            std::ifstream in(rebaseMessageDir(history) / "git-rebase-todo", std::ios::binary);
+            todo.assign(std::istreambuf_iterator<char>(in), {});
+            co_return 1;
+        };
+        GitRepoInteractiveRebaseCommand command(std::move(plan));
+        const GitCommandResult result = runCommand(command, history, runner);
+
+        if (c.lastStep) {
+            EXPECT_EQ(result.errorMessage, "Step 40000 of the plan names no commit of this repository (" + tree.substr(0, 7)
+                                               + "); nothing was changed");
+            EXPECT_TRUE(rebaseCall.empty());
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.errorMessage; // what the stand-in for git rebase said
+        EXPECT_EQ(rebaseCall, (std::vector<std::string>{"-C", history.string(), "rebase", "-i", "--end-of-options",
+                                                        commits.front()}));
+        EXPECT_EQ(std::count(todo.begin(), todo.end(), '\n'), static_cast<std::ptrdiff_t>(planned));
+        EXPECT_TRUE(todo.starts_with("pick " + commits[1] + "\n"));
+        EXPECT_TRUE(todo.ends_with("pick " + commits.back() + "\n"));
+    }
+}
+
+// The plan goes ahead only when git answered "commit" for every one of its steps.
+TEST(RebaseCheck, APlanGitDidNotCheckWholeIsRefused)
+{
+    const std::string first(40, 'a');
+    const std::string second(40, 'b');
+    struct Case {
+        const char* what;
+        ScriptedGit::Run check;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no answer at all", {{}, 0, {}}, "git checked 0 of 2 steps"},
+        {"one answer of two", {{"commit"}, 0, {}}, "git checked 1 of 2 steps"},
+        {"git failed", {{"commit", "fatal: unable to read the object database"}, 128, {}},
+         "unable to read the object database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedGit git;
+        git.runs = {{{"/repo"}, 0, {}}, {{"sha1"}, 0, {}}, c.check};
+        GitRepoInteractiveRebaseCommand command(RebasePlan{
+            std::string(40, 'c'), {{first, "one", RebaseAction::pick, {}, 0}, {second, "two", RebaseAction::pick, {}, 1}}});
+        const GitCommandResult result = runCommand(command, "/repo", git.runner());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.errorMessage, "Cannot check the commits of the plan: " + c.message + "; nothing was changed");
+        EXPECT_EQ(git.calls.size(), 3u) << "git rebase never ran";
     }
 }
 

@@ -43,6 +43,23 @@ protected:
         return entries;
     }
 
+    /**
+     * The real git, except that another program pushes a stash right before
+     * git first acts on a stash; `pushed` gets that stash's id.
+     */
+    vantor::desktop::GitProcessRunner pushingAStashBeforeGitActs(std::string& pushed)
+    {
+        return [this, &pushed, real = vantor::testing::realGitRunner()](
+                   std::vector<std::string> args, std::function<void(std::string)> onLine, vantor::desktop::GitRunInput input) {
+            if (args.size() > 3 && args[2] == "stash" && args[3] != "store" && pushed.empty()) {
+                sandbox.writeFile(repo, "tracked.txt", "pushed elsewhere\n");
+                sandbox.git(repo, {"stash", "push", "-q", "-m", "pushed elsewhere"});
+                pushed = sandbox.revParse(repo, "stash@{0}");
+            }
+            return real(std::move(args), std::move(onLine), std::move(input));
+        };
+    }
+
     fs::path repo;
 };
 
@@ -161,20 +178,9 @@ TEST_F(WorkTreeTest, AStashThatGitTookInsteadOfTheChosenOneIsStoredBack)
         const std::string chosen = sandbox.revParse(repo, c.ref);
         const std::string newer = sandbox.revParse(repo, "stash@{0}");
 
-        // Another program pushes a stash right before git acts.
         std::string pushed;
-        vantor::desktop::GitProcessRunner real = vantor::testing::realGitRunner();
-        vantor::desktop::GitProcessRunner racing = [&](std::vector<std::string> args, std::function<void(std::string)> onLine,
-                                                       std::vector<std::string> extraEnv) {
-            if (args.size() > 3 && args[2] == "stash" && args[3] != "store" && pushed.empty()) {
-                sandbox.writeFile(repo, "tracked.txt", "pushed elsewhere\n");
-                sandbox.git(repo, {"stash", "push", "-q", "-m", "pushed elsewhere"});
-                pushed = sandbox.revParse(repo, "stash@{0}");
-            }
-            return real(std::move(args), std::move(onLine), std::move(extraEnv));
-        };
         const auto command = makeGitRepoStashActionCommand(c.action, c.ref, chosen);
-        const GitCommandResult result = runCommand(*command, repo, racing);
+        const GitCommandResult result = runCommand(*command, repo, pushingAStashBeforeGitActs(pushed));
 
         ASSERT_FALSE(pushed.empty());
         const std::string taken = c.ref == "stash@{0}" ? pushed : newer; // what stood at the place after the push
@@ -194,6 +200,33 @@ TEST_F(WorkTreeTest, AStashThatGitTookInsteadOfTheChosenOneIsStoredBack)
         EXPECT_EQ(messages, (std::vector<std::string>{"On main: newer", "On main: older", "On main: pushed elsewhere"}))
             << "every stash is still listed, under its own message";
         EXPECT_EQ(sandbox.revParse(repo, "stash@{0}"), taken) << "the one git took is back on top";
+    }
+}
+
+// Applying takes nothing from the list, so nothing could be stored back: a
+// stash pushed between the check and git must not make git apply it instead.
+TEST_F(WorkTreeTest, ApplyAppliesTheStashTheUserChoseWhenOneIsPushedBeforeGitActs)
+{
+    for (const std::string ref : {"stash@{0}", "stash@{1}"}) {
+        SCOPED_TRACE(ref);
+        sandbox.git(repo, {"stash", "clear"});
+        sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
+        sandbox.writeFile(repo, "tracked.txt", "older\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
+        sandbox.writeFile(repo, "tracked.txt", "newer\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+        const std::string chosen = sandbox.revParse(repo, ref);
+        const std::string chosenText = ref == "stash@{0}" ? "newer\n" : "older\n";
+        const std::string listed = sandbox.git(repo, {"stash", "list", "--format=%H"});
+
+        std::string pushed;
+        const auto command = makeGitRepoStashActionCommand(StashAction::apply, ref, chosen);
+        const GitCommandResult result = runCommand(*command, repo, pushingAStashBeforeGitActs(pushed));
+
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+        EXPECT_EQ(sandbox.readFile(repo, "tracked.txt"), chosenText) << "the changes of the stash the user chose";
+        EXPECT_EQ(sandbox.git(repo, {"stash", "list", "--format=%H"}), pushed + "\n" + listed) << "no stash taken or lost";
     }
 }
 

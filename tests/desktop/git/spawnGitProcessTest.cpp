@@ -164,6 +164,34 @@ TEST_F(SpawnGitProcess, DeliversLinesOfBothStreamsAndTheExitCode)
     EXPECT_EQ(pid->load(), 0);
 }
 
+// git reads the standard input it is given, all of it, from a file written
+// before it starts: a git that reads none of it neither waits nor makes us wait.
+TEST_F(SpawnGitProcess, GitReadsTheStandardInputGiven)
+{
+    const std::string large(4 << 20, 'x'); // far more than a pipe holds
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string input;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "read whole", "wc -c\n", large, std::to_string(large.size()) },
+        { "not read at all", "echo done\n", large, "done" },
+        { "none given: /dev/null", "wc -c\n", "", "0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines.clear();
+        auto git = writeScript(sandbox.path("fake"), "git", c.script);
+        auto result = runToEnd(io, spawnGitProcess(git, {}, pid, [this](std::string line) { lines.push_back(std::move(line)); },
+                                                   {}, {}, c.input));
+        ASSERT_TRUE(result.value);
+        EXPECT_EQ(*result.value, 0);
+        EXPECT_EQ(lines, std::vector<std::string> { c.line });
+    }
+}
+
 TEST_F(SpawnGitProcess, ASignalledGitReportsOneHundredTwentyEightPlusTheSignal)
 {
     auto git = writeScript(sandbox.path("fake"), "git", "kill -KILL $$\n");

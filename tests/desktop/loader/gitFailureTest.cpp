@@ -2,6 +2,7 @@
 // so in git's words, never hand back what it printed as a complete answer.
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include <fstream>
 #include <functional>
 
 using namespace vantor::desktop;
@@ -81,6 +82,19 @@ TEST_F(GitFailureTest, AFailedReadIsAnErrorInGitsWords)
           {"loadCommitPage", [&] { return errorOf(loader.loadCommitPage(repo, "HEAD", 100)); }},
           {"streamCommits", [&] { return errorOf(loader.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {})); }},
           {"totalCommitCount", [&] { return errorOf(loader.totalCommitCount(repo, std::nullopt)); }}}},
+        {"a commit unreadable",
+         [&] {
+             commits("corrupt");
+             sandbox.git(repo, {"branch", "side", "HEAD~1"});
+             const std::string id = sandbox.revParse(repo, "HEAD~1");
+             const fs::path object = repo / ".git" / "objects" / id.substr(0, 2) / id.substr(2);
+             fs::permissions(object, fs::perms::owner_write, fs::perm_options::add);
+             std::ofstream(object, std::ios::binary | std::ios::trunc) << "no zlib stream";
+             return repo;
+         },
+         "failed: loose object ",
+         {{"resolveRef", [&] { return errorOf(loader.resolveRef(repo, "side")); }},
+          {"mergeBase", [&] { return errorOf(loader.mergeBase(repo, "main", "side")); }}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

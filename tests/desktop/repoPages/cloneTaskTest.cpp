@@ -289,6 +289,30 @@ TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)
     task->cancel(); // after the end: nothing happens
 }
 
+// The empty folder the user gave the clone is theirs: a cancel keeps it, empty.
+TEST_F(CloneTaskTest, CancelKeepsTheEmptyFolderTheUserMadeEmpty)
+{
+    asio::io_context network;
+    asio::ip::tcp::acceptor silent(network, { asio::ip::make_address("127.0.0.1"), 0 });
+    const auto url = "http://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/repo.git";
+    auto args = argsFor(url, "mine");
+    fs::create_directories(args.destination);
+    auto task = start(args);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((task->gitProcessId() == 0 || !fs::exists(args.destination / ".git")) && std::chrono::steady_clock::now() < deadline) {
+        ui.restart();
+        ui.run_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(args.destination / ".git"));
+
+    task->cancel();
+    const auto result = waitForFinish();
+    EXPECT_TRUE(result.failure || result.exitCode != 0);
+    ASSERT_TRUE(fs::is_directory(args.destination)) << "the user's folder stays";
+    EXPECT_TRUE(fs::is_empty(args.destination));
+}
+
 TEST_F(CloneTaskTest, CancelBeforeGitStartsLeavesNothing)
 {
     auto args = argsFor(fileUrl(makeRemote("early")), "early");

@@ -3,8 +3,11 @@
 #include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
+#include "tests/support/process.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 using namespace vantor::desktop;
 using vantor::testing::runSync;
@@ -23,18 +26,31 @@ struct FakeRunner {
     int exitCode = 0;
     bool makeFolder = true;
     bool fail = false;
-    bool leaveJunk = false; // as a git killed before its own clean-up, or whose child wrote on through it
+    // As a git killed half way through its checkout, or whose child wrote on through its own
+    // clean-up, leaves the folder: the repository cloned from `source`, a pack being written,
+    // and the first entries of the checkout (README, src).
+    bool leaveJunk = false;
+    fs::path source;
+    std::function<void(const fs::path&)> whileCloning; // what happens to the folder before git ends
 
     CloneCommandRunner runner()
     {
         return [this](std::vector<std::string> arguments, GitCredentials credentials) -> boost::asio::awaitable<int> {
-            if (makeFolder)
-                fs::create_directories(fs::path(arguments.back()) / ".git");
+            const fs::path destination = arguments.back();
             if (leaveJunk) {
-                fs::create_directories(fs::path(arguments.back()) / ".git" / "objects" / "pack");
-                std::ofstream(fs::path(arguments.back()) / ".git" / "objects" / "pack" / "tmp_pack_1") << "PACK";
-                std::ofstream(fs::path(arguments.back()) / "README") << "half checked out";
+                const auto cloned = vantor::testing::runProcess(
+                    { "git", "clone", "-q", "--no-checkout", source.string(), destination.string() });
+                EXPECT_EQ(cloned.exitCode, 0) << cloned.err;
+                fs::create_directories(destination / ".git" / "objects" / "pack");
+                std::ofstream(destination / ".git" / "objects" / "pack" / "tmp_pack_1") << "PACK";
+                std::ofstream(destination / "README") << "half checked out";
+                fs::create_directories(destination / "src");
+                std::ofstream(destination / "src" / "main.c") << "int main";
+            } else if (makeFolder) {
+                fs::create_directories(destination / ".git");
             }
+            if (whileCloning)
+                whileCloning(destination);
             calls.push_back({ std::move(arguments), std::move(credentials) });
             if (fail)
                 throw std::system_error(std::make_error_code(std::errc::operation_canceled));
@@ -143,7 +159,38 @@ protected:
         args.password = "s3cr3t";
         return args;
     }
+
+    /** A repository holding README, src/main.c and a link, for a clone to leave behind half checked out. */
+    fs::path sourceRepository()
+    {
+        const fs::path source = sandbox.makeRepo("source");
+        sandbox.writeFile(source, "README", "read me\n");
+        sandbox.writeFile(source, "src/main.c", "int main() {}\n");
+        fs::create_symlink("README", source / "link");
+        sandbox.commitAll(source, "first");
+        return source;
+    }
+
+    /** The git the client runs, for the cloner's own query. */
+    static GitProcessRunner gitQuery()
+    {
+        return [git = findGitExecutable(nullptr)](std::vector<std::string> arguments, std::function<void(std::string)> onLine,
+                                                  GitRunInput input) {
+            return spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {}, std::move(input.environment),
+                                   std::move(input.standardInput));
+        };
+    }
 };
+
+/** Every path below `folder`, relative and sorted, links listed and never followed. */
+static std::vector<std::string> listing(const fs::path& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(entry.path().lexically_relative(folder).string() + (entry.is_symlink() ? " (link)" : ""));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 TEST_F(GitRepoClonerTest, CredentialsGoToTheRunnerNeverIntoArgumentsOrLog)
 {
@@ -217,20 +264,141 @@ TEST_F(GitRepoClonerTest, AnEmptyFolderThatExistedBeforeIsKeptAndEmptiedOfWhatAF
         { "killed", 137, false, false },
         { "submodule failed", 1, false, true },
     };
+    const fs::path source = sourceRepository();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRunner fake;
         fake.leaveJunk = true;
+        fake.source = source;
         fake.exitCode = c.exitCode;
         fake.fail = c.cancelled;
         const auto args = argsFor(std::string("empty-") + std::to_string(&c - cases));
         fs::create_directories(args.destination);
         CloneKeptAfterFailure kept = [&] { return c.keptByGit; };
         if (c.cancelled)
-            EXPECT_THROW(runSync(GitRepoCloner::run(args, fake.runner(), kept)), std::system_error);
+            EXPECT_THROW(runSync(GitRepoCloner::run(args, fake.runner(), kept, gitQuery())), std::system_error);
         else
-            EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), kept)), c.exitCode);
+            EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), kept, gitQuery())), c.exitCode);
         ASSERT_TRUE(fs::is_directory(args.destination)) << "the user's folder stays";
         EXPECT_EQ(fs::is_empty(args.destination), !c.keptByGit) << "nothing of a failed clone is left in it";
+    }
+}
+
+// A failed clone into an empty folder of the user's takes out what it wrote
+// there, and only while the path still names that very folder: never what
+// stands in its place, never what the user put into it meanwhile, never what
+// a link inside points at.
+TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWrote)
+{
+    const fs::path source = sourceRepository();
+    const fs::path outside = sandbox.path("outside");
+    auto makeOutside = [&] {
+        fs::remove_all(outside);
+        fs::create_directories(outside / "inner");
+        std::ofstream(outside / "kept.txt") << "the user's";
+        std::ofstream(outside / "inner" / "deep.txt") << "the user's";
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> meanwhile;
+        std::vector<std::string> left; // in the folder the path names afterwards
+    };
+    const Case cases[] = {
+        { "nothing else happened", [](const fs::path&) {}, {} },
+        { "the user put files in",
+          [](const fs::path& folder) {
+              std::ofstream(folder / "notes.txt") << "mine";
+              fs::create_directories(folder / "drafts");
+              std::ofstream(folder / "drafts" / "plan.txt") << "mine";
+          },
+          { "drafts", "drafts/plan.txt", "notes.txt" } },
+        { "the user put in a link to a folder of theirs",
+          [&](const fs::path& folder) { fs::create_directory_symlink(outside, folder / "shortcut"); },
+          { "shortcut (link)" } },
+        { "a folder of the checkout became a link to another folder",
+          [&](const fs::path& folder) {
+              fs::remove_all(folder / "src");
+              fs::create_directory_symlink(outside, folder / "src");
+          },
+          {} },
+        { "the folder was replaced by a link to a folder with files",
+          [&](const fs::path& folder) {
+              fs::rename(folder, folder.string() + ".moved");
+              fs::create_directory_symlink(outside, folder);
+          },
+          { "inner", "inner/deep.txt", "kept.txt" } },
+        { "the folder was replaced by another holding the same names",
+          [&](const fs::path& folder) {
+              fs::rename(folder, folder.string() + ".moved");
+              fs::create_directories(folder / ".git");
+              std::ofstream(folder / ".git" / "HEAD") << "the user's";
+              std::ofstream(folder / "README") << "the user's";
+          },
+          { ".git", ".git/HEAD", "README" } },
+        { "the clone's repository became a link",
+          [&](const fs::path& folder) {
+              fs::rename(folder / ".git", folder.string() + ".git");
+              fs::create_directory_symlink(outside, folder / ".git");
+          },
+          { ".git (link)", "README", "link (link)", "src", "src/main.c" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeOutside();
+        const std::vector<std::string> outsideBefore = listing(outside);
+        FakeRunner fake;
+        fake.leaveJunk = true;
+        fake.source = source;
+        fake.exitCode = 128;
+        fake.whileCloning = [&](const fs::path& folder) {
+            fs::create_symlink("README", folder / "link"); // the checkout got this far
+            c.meanwhile(folder);
+        };
+        const auto args = argsFor(std::string("mine-") + std::to_string(&c - cases));
+        fs::create_directories(args.destination);
+
+        EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), {}, gitQuery())), 128);
+        EXPECT_EQ(listing(args.destination), c.left);
+        EXPECT_EQ(listing(outside), outsideBefore) << "nothing a link points at is touched";
+    }
+}
+
+// Without git's word on what the checkout wrote, only the clone's repository
+// is taken out, and the caller gets the clone's own failure.
+TEST_F(GitRepoClonerTest, WithoutTheNamesOfTheCheckoutOnlyTheRepositoryIsTakenOut)
+{
+    const fs::path source = sourceRepository();
+    struct Case {
+        const char* what;
+        GitProcessRunner query;
+    };
+    const Case cases[] = {
+        { "no query", {} },
+        { "git cannot start",
+          [](std::vector<std::string>, std::function<void(std::string)>, GitRunInput) -> boost::asio::awaitable<int> {
+              throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+              co_return 0;
+          } },
+        { "git fails",
+          [](std::vector<std::string>, std::function<void(std::string)> onLine, GitRunInput) -> boost::asio::awaitable<int> {
+              onLine("README");
+              co_return 128;
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeRunner fake;
+        fake.leaveJunk = true;
+        fake.source = source;
+        fake.fail = true;
+        const auto args = argsFor(std::string("unnamed-") + std::to_string(&c - cases));
+        fs::create_directories(args.destination);
+        try {
+            runSync(GitRepoCloner::run(args, fake.runner(), {}, c.query));
+            ADD_FAILURE() << "the clone's failure went unreported";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::operation_canceled);
+        }
+        EXPECT_EQ(listing(args.destination), (std::vector<std::string> { "README", "src", "src/main.c" }));
     }
 }

@@ -239,3 +239,44 @@ TEST_F(CommitPagerHeldWork, ASearchOfAHistoryThrownAwayIsNeverAnswered)
         EXPECT_EQ(*again, pager->searchCommits("alpha", 10)) << "the search after it reads the new rows";
     }
 }
+
+// A request waiting behind a running scan when the history is reset was
+// asked of the history thrown away: the reset drops it with the scan, so it
+// is never answered from the new history before that has its rows.
+TEST_F(CommitPagerHeldWork, ASearchWaitingBehindAScanIsDroppedByAReset)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.makeCommits(repo, 3, "alpha");
+    auto other = sandbox.makeRepo("other");
+    sandbox.makeCommits(other, 40, "alpha");
+    sandbox.makeCommits(other, 5, "beta");
+    struct Case {
+        const char* name;
+        std::filesystem::path streamed;
+        std::size_t matches;
+    };
+    const Case cases[] = {
+        { "another repository streamed", other, 40 },
+        { "the same one streamed again", repo, 3 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(repo);
+        std::vector<std::string> answered;
+        holdNext = true;
+        pager->searchCommitsAsync("alpha", 100, [&](std::vector<SearchResult>) { answered.push_back("running"); });
+        ASSERT_FALSE(holdNext) << "the search went to the held worker";
+        pager->searchCommitsAsync("alpha", 100, [&](std::vector<SearchResult>) { answered.push_back("waiting"); });
+        pager->resetAndRestream(c.streamed, "--all");
+        held.drain(); // the scan of the old rows ends before the new rows come
+        ASSERT_TRUE(runUntil([&] { return !pager->isSearching() && ui.size() == 0; }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(answered, std::vector<std::string>()) << "neither the scan nor the request behind it";
+
+        std::optional<std::vector<SearchResult>> again;
+        pager->searchCommitsAsync("alpha", 100, [&](std::vector<SearchResult> found) { again = std::move(found); });
+        ASSERT_TRUE(runUntil([&] { return again.has_value(); }));
+        EXPECT_EQ(again->size(), c.matches);
+        EXPECT_EQ(*again, pager->searchCommits("alpha", 100)) << "the search after it reads the new rows";
+    }
+}
