@@ -103,6 +103,7 @@ std::unique_ptr<Widget> ChangesPage::buildSidePanel()
         panel->setContent(buildTreeContent());
     }
     m_sidePanel = panel.get();
+    m_sidePanelGivenWidth = panel->width();
     return panel;
 }
 
@@ -125,19 +126,22 @@ void ChangesPage::populateMainColumn()
     m_commitButton = nullptr;
     m_commitAddedLabel = nullptr;
     m_commitRemovedLabel = nullptr;
+    m_wholeRows.clear();
 
-    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 12);
     std::vector<WorkingFileChange> unstaged;
     for (const WorkingFileChange& change : m_workingChanges.unstaged) {
         if (!change.untracked) // untracked files show only in the working tree
             unstaged.push_back(change);
     }
-    layout->addWidget(buildSimpleList(true, "Staged", m_workingChanges.staged), fillStretchItem());
-    layout->addWidget(buildSimpleList(false, "Unstaged", unstaged), fillStretchItem());
-    layout->addWidget(buildDiffCard(), { .grow = 2, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    std::vector<std::unique_ptr<Widget>> cards;
+    cards.push_back(buildSimpleList(true, "Staged", m_workingChanges.staged));
+    cards.push_back(buildSimpleList(false, "Unstaged", unstaged));
+    cards.push_back(buildDiffCard());
     if (!m_workingChanges.staged.empty())
-        layout->addWidget(buildCommitCard(), { .grow = 0, .shrink = 0, .basis = 168, .alignSelf = AlignSelf::Stretch });
-    m_mainColumn->setLayout(std::move(layout));
+        cards.push_back(buildCommitCard());
+    m_mainColumn->setLayout(
+        std::make_unique<ChangesColumnLayout>(m_stagedListHeights, m_unstagedListHeights, m_diffCardLeast, 168, 12));
+    m_mainColumn->addChildren(std::move(cards));
 }
 
 void ChangesPage::repopulateMainColumn()
@@ -149,7 +153,7 @@ void ChangesPage::repopulateMainColumn()
     m_diffBody = nullptr;
     m_mainColumn->clearChildren();
     populateMainColumn();
-    m_mainColumn->relayout();
+    relayout(); // the new cards' headers may need another width
     if (typing && m_commitMessageField)
         m_commitMessageField->setFocus(true);
 }
@@ -161,7 +165,10 @@ std::unique_ptr<Widget> ChangesPage::buildDiffCard()
     auto layout = makeChangesCardLayout();
     auto header = makeHeaderRowLayout();
     header->addWidget(makeTextLabel("Diff", p[11], 12.5f, true), fixedItem());
-    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
+    constexpr int headerHeight = 22;
+    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(headerHeight));
+    // Less than its header and a line of its body, the card shows nothing worth its room.
+    m_diffCardLeast = layout->padding().top + headerHeight + layout->gap() + 24 + layout->padding().bottom;
     auto body = std::make_unique<Widget>();
     m_diffBody = body.get();
     m_currentDiffPath.clear();
@@ -174,9 +181,7 @@ std::unique_ptr<Widget> ChangesPage::buildDiffCard()
 void ChangesPage::toggleSidebar()
 {
     saveTreeState();
-    if (!m_sidebarCollapsed && m_sidePanel)
-        m_sidePanelWidth = m_sidePanel->width();
-    m_sidebarCollapsed = !m_sidebarCollapsed;
+    m_sidebarCollapsed = !m_sidebarCollapsed; // the panel's width, as the user left it, is kept by fitSidePanel
     rebuild();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/changes/changesColumnLayout.h"
 #include "desktop/changes/fileStatusInfo.h"
 #include "desktop/loader/workingChanges.h"
 #include "desktop/loader/dirEntry.h"
@@ -135,6 +136,9 @@ public:
     void onUnstagedListContextMenu(glimra::ui::Point point);
     void onTreeContextMenu(glimra::ui::Point point);
 
+    /** Fits the side panel to what the main column needs, then lays out as every widget does. */
+    void relayout() override;
+
 protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
 
@@ -147,6 +151,14 @@ private:
     void repopulateMainColumn();
     std::unique_ptr<glimra::ui::Widget> buildDiffCard();
     void saveTreeState();
+
+    // Room for the cards (changesPageLayout.cpp)
+    /** Remembers the widths of a row of the main column: its items must all show whole. */
+    void keepWhole(const glimra::ui::Widget* row);
+    /** The narrowest main column that shows every kept row whole. */
+    int mainColumnLeastWidth() const;
+    /** The side panel at the width the user gave it, narrowed as far as its minimum for the main column. */
+    void fitSidePanel();
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
         const std::filesystem::path& requested, bool afterOperation);
     void showWorkingChanges(WorkingChanges changes);
@@ -267,6 +279,10 @@ private:
     std::unordered_map<const Item*, std::string> m_unstagedListPaths;
     std::unordered_map<const Item*, TreeEntry> m_treeEntries;
     glimra::ui::Widget* m_mainColumn = nullptr;
+    std::vector<const glimra::ui::Widget*> m_wholeRows; // the cards' headers and the commit button's row
+    ChangesColumnLayout::ListHeights m_stagedListHeights;
+    ChangesColumnLayout::ListHeights m_unstagedListHeights;
+    int m_diffCardLeast = 0;
     glimra::ui::Widget* m_diffBody = nullptr;
     glimra::ui::ResizablePanel* m_sidePanel = nullptr;
     glimra::ui::TextField* m_commitMessageField = nullptr;
@@ -291,7 +307,8 @@ private:
     bool m_currentDiffStaged = true;
     bool m_syncingListSelection = false;
     bool m_sidebarCollapsed = false;
-    int m_sidePanelWidth = 320;
+    int m_sidePanelWidth = 320;   // as the user left it; the panel is narrower while the main column needs room
+    int m_sidePanelGivenWidth = 0; // what the page last gave the panel: any other width is the user's drag
 
     std::unique_ptr<glimra::ui::Menu> m_contextMenu;
     std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;

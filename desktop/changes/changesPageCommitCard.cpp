@@ -52,7 +52,7 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
         fixedItem());
     m_commitRemovedLabel = header->addWidget(
         makeSmallMonoLabel(m_countsKnown ? "\u2212" + std::to_string(removed) : "", p[17]), fixedItem());
-    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
+    keepWhole(layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22)));
 
     const std::string draftKey = m_repoPath.string();
     const CommitDraft draft = m_commitDrafts.contains(draftKey) ? m_commitDrafts.at(draftKey) : CommitDraft {};
@@ -73,7 +73,7 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     commit->clicked.connect([this](ButtonClickEvent&) { commitClicked(); });
     m_commitButton = commit.get();
     buttons->addWidget(std::move(commit), fixedItem());
-    layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30));
+    keepWhole(layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30)));
 
     card->setLayout(std::move(layout));
     return card;
@@ -101,6 +101,7 @@ void ChangesPage::setBranchName(const std::string& branch)
     m_commitButton->setPreferredSize({ measuredButtonWidth(m_commitButton->text()), m_commitButton->preferredSize().height });
     if (Widget* row = m_commitButton->parent())
         row->relayout();
+    relayout(); // a longer name may need a wider main column
 }
 
 void ChangesPage::updateCommitCardSums()

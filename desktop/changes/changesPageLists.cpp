@@ -116,15 +116,21 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
     auto all = makeButton(staged ? "Unstage all" : "Stage all", GhostButton, 0);
     all->clicked.connect([this, staged, allPaths](ButtonClickEvent&) { requestStage(allPaths, staged); });
     header->addWidget(std::move(all), fixedItem());
-    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(30));
+    constexpr int headerHeight = 30;
+    keepWhole(layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(headerHeight)));
 
+    // The card's heights for the column: padding, header, and below it the list's first rows or a line of text.
+    const int bare = layout->padding().top + headerHeight + layout->padding().bottom;
+    const int lineHeight = 20;
+    ChangesColumnLayout::ListHeights& heights = staged ? m_stagedListHeights : m_unstagedListHeights;
+    heights = { bare + layout->gap() + lineHeight, bare + layout->gap() + lineHeight, bare };
     if (m_loading) {
-        layout->addWidget(makeSpinnerBody(), fixedBasisItem(20));
+        layout->addWidget(makeSpinnerBody(), fixedBasisItem(lineHeight));
     } else if (!m_loadFailure.empty()) {
-        layout->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(20));
+        layout->addWidget(makeLoadFailureLabel(m_loadFailure, 11.5f), fixedBasisItem(lineHeight));
     } else if (files.empty()) {
         layout->addWidget(makeTextLabel(staged ? "No staged changes" : "No unstaged changes", p[13], 11.5f, false),
-            fixedBasisItem(20));
+            fixedBasisItem(lineHeight));
     } else {
         auto list = std::make_unique<TreeView>(makeFileStatusTreeStyle(p));
         list->setSelectionMode(TreeView::SelectionMode::Multi);
@@ -143,6 +149,9 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
             list->contextMenuRequested.connect([this](Point point) { onUnstagedListContextMenu(point); });
             m_unstagedList = list.get();
         }
+        const int rows = int(files.size());
+        heights.wanted = bare + layout->gap() + std::min(rows, 3) * list->rowHeight();
+        heights.least = bare + layout->gap() + std::min(rows, 1) * list->rowHeight();
         layout->addWidget(std::move(list), fillStretchItem());
     }
     card->setLayout(std::move(layout));
@@ -178,17 +187,18 @@ std::unique_ptr<Widget> ChangesPage::buildTreeContent()
     auto header = makeHeaderRowLayout();
     header->addWidget(makeTextLabel("Working tree", p[11], 12.5f, true), fixedItem());
     header->addWidget(std::make_unique<Widget>(), spacerItem());
-    auto refreshButton = makeIconButton(m_assetsDir / "refresh.svg", 14, 26);
+    constexpr int iconButtonSide = 26; // the header is as tall, so the buttons show whole
+    auto refreshButton = makeIconButton(m_assetsDir / "refresh.svg", 14, iconButtonSide);
     refreshButton->clicked.connect([this] { refresh(false); });
     header->addWidget(std::move(refreshButton), fixedItem());
-    auto sidebarButton = makeIconButton(m_assetsDir / "sidebar.svg", 14, 26);
+    auto sidebarButton = makeIconButton(m_assetsDir / "sidebar.svg", 14, iconButtonSide);
     sidebarButton->clicked.connect([this] {
         // The rebuild deletes this button: run it after the click has returned.
         if (auto* app = Application::instance())
             app->post(ifAlive(m_alive, [this] { toggleSidebar(); }));
     });
     header->addWidget(std::move(sidebarButton), fixedItem());
-    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22));
+    layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(iconButtonSide));
 
     if (m_loading) {
         layout->addWidget(makeSpinnerBody(), fixedBasisItem(20));

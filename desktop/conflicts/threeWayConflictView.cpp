@@ -9,6 +9,7 @@
 #include "glimra/ui/cursorShape.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/label.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/window.h"
@@ -30,6 +31,7 @@ constexpr const char* unresolvedText = "↕ unresolved — choose left or right"
 constexpr int conflictLeadPixels = 40;  // a conflict scrolled to sits this far below the header
 constexpr double wheelStepPixels = 54;  // three rows of the default font per notch
 constexpr double minimumPanePixels = 80;
+constexpr double readableSidePixels = 120; // what a side pane keeps when the middle one widens
 
 std::uint32_t tintOf(std::uint32_t color, std::uint32_t alpha) { return (color & 0x00FFFFFFu) | (alpha << 24); }
 
@@ -54,6 +56,7 @@ ThreeWayConflictView::ThreeWayConflictView()
     const gfx::FontMetrics metrics = fontMetrics(m_rowFont);
     m_rowHeight = static_cast<int>(std::ceil(metrics.descent - metrics.ascent)) + 4;
     m_digitWidth = textAdvance("0", m_rowFont);
+    m_unresolvedTextWidth = textAdvance(unresolvedText, m_rowFont);
 }
 
 ThreeWayConflictView::~ThreeWayConflictView() = default;
@@ -251,9 +254,21 @@ int ThreeWayConflictView::viewportHeight() const { return std::max(0, height() -
 
 int ThreeWayConflictView::paneBottom() const { return height() >= headerHeight + 1 ? height() : headerHeight; }
 
+std::array<double, 2> ThreeWayConflictView::dividerFractions() const
+{
+    if (m_dividersDragged || width() <= 0)
+        return m_dividers;
+    const double w = width();
+    // The placeholder's row as paintPane lays it out: gutter, gap, text, and the scroll bar's strip.
+    const double placeholderPane = gutterWidth(1) + 8 + std::ceil(m_unresolvedTextWidth) + scrollBarWidth + 2;
+    const double middle = std::max(w / 3, std::min(placeholderPane, w - 2 * readableSidePixels));
+    const double side = (w - middle) / 2;
+    return { side / w, (side + middle) / w };
+}
+
 int ThreeWayConflictView::dividerX(int divider) const
 {
-    return static_cast<int>(std::lround(width() * m_dividers[static_cast<std::size_t>(divider - 1)]));
+    return static_cast<int>(std::lround(width() * dividerFractions()[static_cast<std::size_t>(divider - 1)]));
 }
 
 Rect ThreeWayConflictView::paneRect(int pane) const
@@ -437,7 +452,13 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
                 color = row.text == fileDeletedText ? palette[17] : palette[13];
             else if (row.conflictIndex >= 0)
                 color = palette[11];
-            drawText(canvas, row.text, m_rowFont, left + gutter + 8, baseline, color);
+            const float textLeft = left + gutter + 8;
+            // A placeholder is words, not the file's text: cut short, it says so with an ellipsis.
+            if (row.placeholder)
+                drawText(canvas, elideText(row.text, m_rowFont, right - scrollBarWidth - textLeft), m_rowFont, textLeft,
+                         baseline, color);
+            else
+                drawText(canvas, row.text, m_rowFont, textLeft, baseline, color);
         }
         if (m_currentConflict >= 0) {
             const auto isCurrent = [this](const ConflictRow& row) { return row.conflictIndex == m_currentConflict; };
@@ -474,6 +495,8 @@ void ThreeWayConflictView::mousePressEvent(MouseButtonPressEvent& event)
         return;
     const Point point = event.position();
     if (const int divider = dividerAt(point.x)) {
+        m_dividers = dividerFractions(); // from here on the user's
+        m_dividersDragged = true;
         m_draggedDivider = divider;
         return;
     }

@@ -82,7 +82,12 @@ public:
     /** The rows of pane 0 (left), 1 (middle) or 2 (right). */
     const std::vector<ConflictRow>& rows(int pane) const;
     double scrollOffset(int pane) const { return m_scrollOffsets[static_cast<std::size_t>(pane)]; }
-    double dividerFraction(int divider) const { return m_dividers[static_cast<std::size_t>(divider)]; }
+    /**
+     * Where divider 0 or 1 stands, as a fraction of the width. Until the user
+     * drags one, the panes take a third each, but the middle one is widened to
+     * show its "unresolved" placeholder whole while each side keeps room to read.
+     */
+    double dividerFraction(int divider) const { return dividerFractions()[static_cast<std::size_t>(divider)]; }
     int rowHeight() const { return m_rowHeight; }
     /** The pane's rectangle below its header, in view coordinates. */
     glimra::ui::Rect paneRect(int pane) const;
@@ -117,6 +122,7 @@ private:
     void clampOffsets();
     void notify();
     void choose(int choice);
+    std::array<double, 2> dividerFractions() const;
     int viewportHeight() const;
     int paneBottom() const;
     int dividerX(int divider) const;
@@ -139,7 +145,8 @@ private:
     int m_currentConflict = -1;
     DeletedSide m_deletedSide = DeletedSide::none;
     ConflictContent m_content = ConflictContent::fileLines;
-    std::array<double, 2> m_dividers { 1.0 / 3.0, 2.0 / 3.0 };
+    std::array<double, 2> m_dividers { 1.0 / 3.0, 2.0 / 3.0 }; // the user's, once m_dividersDragged
+    bool m_dividersDragged = false;
     std::array<double, 3> m_scrollOffsets {};
     int m_draggedDivider = 0;
     int m_hoveredDivider = 0;
@@ -149,6 +156,7 @@ private:
     glimra::ui::Font m_rowFont;
     int m_rowHeight = 18;
     float m_digitWidth = 7.0f;
+    float m_unresolvedTextWidth = 0;
 };
 
 } // namespace vantor::desktop

@@ -78,7 +78,9 @@ void SelectStyle::paintDropdownItems(const SelectLook& select, gfx::Canvas* canv
             item.icon->draw(canvas, { left, top, left + int(iconSize), top + int(iconSize) });
             x += iconSize + iconSpacing;
         }
-        drawText(canvas, item.text, font, x, centredBaseline(metrics, y, itemHeight), text);
+        // A row too narrow for its text ends in an ellipsis inside its padding, as the closed box does.
+        const std::string shown = elideText(std::string(item.text), font, std::max(0.0f, width - paddingX - x));
+        drawText(canvas, shown, font, x, centredBaseline(metrics, y, itemHeight), text);
         if (isChosen) {
             float m = y + itemHeight / 2;
             gfx::Path mark;

@@ -82,7 +82,7 @@ public:
     /** The closed box: chosen item (or placeholder) elided to fit beside the chevron. */
     void paint(const SelectLook& select, gfx::Canvas* canvas) const;
     void paintDropdown(gfx::Canvas* canvas, float width, float height) const;
-    /** Every item as a row of the width; the chosen one carries a check mark. */
+    /** Every item as a row of the width, its text elided to fit; the chosen one carries a check mark. */
     void paintDropdownItems(const SelectLook& select, gfx::Canvas* canvas, float width,
         std::optional<std::size_t> hoveredIndex) const;
     /** Panel and rows together; nothing without items. */

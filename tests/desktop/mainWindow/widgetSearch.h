@@ -48,6 +48,39 @@ inline std::vector<std::string> labelTexts(glimra::ui::Widget& root)
     return texts;
 }
 
+/** The part of `widget` that shows in its window: every ancestor clips it; empty when it or one of them is hidden. */
+inline glimra::ui::Rect shownRect(const glimra::ui::Widget& widget)
+{
+    glimra::ui::Rect shown = glimra::ui::Rect::fromPointSize(widget.windowPosition(), widget.size());
+    for (const glimra::ui::Widget* up = &widget; up; up = up->parent()) {
+        if (!up->isVisible())
+            return {};
+        shown = shown.intersected(glimra::ui::Rect::fromPointSize(up->windowPosition(), up->size()));
+    }
+    return shown;
+}
+
+/**
+ * The visible widgets under `root` that `accept` takes and that do not show
+ * whole: an ancestor or the window cuts them, or they are narrower or lower
+ * than they ask to be. Contents of scroll views count as cut where scrolled out.
+ */
+inline std::vector<glimra::ui::Widget*> cutWidgets(glimra::ui::Widget& root,
+    const std::function<bool(glimra::ui::Widget&)>& accept)
+{
+    return findWidgets<glimra::ui::Widget>(root, [&](glimra::ui::Widget& widget) {
+        if (!accept(widget))
+            return false;
+        for (const glimra::ui::Widget* up = &widget; up; up = up->parent()) {
+            if (!up->isVisible())
+                return false; // not shown at all, so not cut
+        }
+        const glimra::ui::Size wanted = widget.preferredSize();
+        return shownRect(widget).size() != widget.size() || widget.width() < wanted.width
+            || widget.height() < wanted.height;
+    });
+}
+
 /** Whether some label under `root` reads exactly `text`. */
 inline bool showsLabel(glimra::ui::Widget& root, const std::string& text)
 {

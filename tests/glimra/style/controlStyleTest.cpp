@@ -4,6 +4,7 @@
 #include "glimra/ui/textElision.h"
 #include "glimra/ui/theme.h"
 #include "tests/glimra/style/styleFixture.h"
+#include "tests/support/paintedInk.h"
 
 using namespace glimra;
 using namespace glimra::ui;
@@ -285,6 +286,37 @@ TEST_F(ControlStyles, SelectTextIsElidedBesideTheChevron)
             if (at(x, y) != style->background && gfx::alphaOf(at(x, y)) && y > 2 && y < 37 && x < 120)
                 ink = ink.join({ float(x), float(y), float(x + 1), float(y + 1) });
     EXPECT_LE(ink.right, style->paddingX + available + 1);
+}
+
+// A list row narrower than its item (a repository's name and path, say) ends
+// the text in an ellipsis inside the row's padding, as the closed box does,
+// instead of running it into the panel's edge.
+TEST_F(ControlStyles, SelectDropdownRowsEndLongTextInAnEllipsis)
+{
+    auto style = lightTheme()->selectStyle();
+    SelectItemLook items[] = { { "project  ~/work/project" },
+        { "a-repository-with-a-long-name  ~/work/clients/a-repository-with-a-long-name" } };
+    const float width = 240;
+    SelectLook select { width, false, true, 0, items, "" };
+    const int rowHeight = int(style->itemHeight);
+    paintArea(int(width) + 40, 2 * rowHeight); // room past the row: a text run on would show there
+    style->paintDropdownItems(select, canvas.get(), width, std::nullopt);
+
+    struct Case {
+        const char* name;
+        int row;
+        bool elided;
+    };
+    for (const Case& c : { Case { "a short item, whole", 0, false }, Case { "a long item, elided", 1, true } }) {
+        SCOPED_TRACE(c.name);
+        const Rect band { 0, c.row * rowHeight, int(width) + 40, (c.row + 1) * rowHeight };
+        // The chosen row is filled; the other is painted on nothing. The check mark lies left of the text.
+        const auto ink = vantor::testing::inkRuns(bitmap, { int(style->paddingX) + 20, band.top, band.right, band.bottom },
+            { vantor::testing::commonestColour(bitmap, { 0, band.top, int(width), band.bottom }), 0 });
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LE(ink.back().right, int(width - style->paddingX)) << "the text ends inside the row's padding";
+        EXPECT_EQ(vantor::testing::endsInDots(ink), c.elided);
+    }
 }
 
 TEST_F(ControlStyles, ComboPlaceholderOnlyWithoutFocusAndText)
