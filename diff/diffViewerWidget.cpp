@@ -5,6 +5,7 @@
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/textLines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,36 @@ public:
 private:
     Canvas& m_canvas;
 };
+
+std::optional<std::string> shownIfChanged(std::string_view text)
+{
+    if (glimra::ui::isPrintableLine(text))
+        return std::nullopt;
+    return glimra::ui::printableLine(text);
+}
+
+std::size_t codePoints(std::string_view text)
+{
+    return std::size_t(std::ranges::count_if(text, [](char byte) { return !vantor::isUtf8ContinuationByte(byte); }));
+}
+
+// The spans of a line are drawn one after another: each goes on from the
+// columns of those before it, so a tab in a later span reaches the line's stops.
+void showSpans(std::vector<WordDiffSpan>& spans, std::string_view line)
+{
+    if (glimra::ui::isPrintableLine(line))
+        return;
+    std::size_t column = 0;
+    for (WordDiffSpan& span : spans) {
+        span.text = glimra::ui::printableLine(span.text, int(column % glimra::ui::tabStopColumns));
+        column += codePoints(span.text);
+    }
+}
+
+std::string_view shownOr(const std::optional<std::string>& shown, std::string_view own)
+{
+    return shown ? std::string_view(*shown) : own;
+}
 
 } // namespace
 
@@ -148,6 +179,8 @@ void DiffViewerWidget::updateMetrics()
 void DiffViewerWidget::takeRows()
 {
     m_wordDiffs.clear();
+    m_shownTexts.clear();
+    m_shownChecked.assign(m_rows.size(), false);
     m_blocks.clear();
     for (std::size_t i = 0; i < m_rows.size();) {
         if (m_rows[i].kind != DiffRow::Change) {
@@ -168,8 +201,32 @@ void DiffViewerWidget::fillWordDiffs(std::size_t first, std::size_t last)
 {
     for (std::size_t i = first; i <= last; ++i) {
         const DiffRow& row = m_rows[i];
-        if (row.kind == DiffRow::Change && row.hasOld && row.hasNew && !m_wordDiffs.contains(i))
-            m_wordDiffs.emplace(i, computeWordDiff(row.oldText, row.newText));
+        if (row.kind != DiffRow::Change || !row.hasOld || !row.hasNew || m_wordDiffs.contains(i))
+            continue;
+        // Compared as git gives the lines: a tab that became spaces is a change.
+        WordDiff words = computeWordDiff(row.oldText, row.newText);
+        showSpans(words.oldSpans, row.oldText);
+        showSpans(words.newSpans, row.newText);
+        m_wordDiffs.emplace(i, std::move(words));
+    }
+}
+
+void DiffViewerWidget::fillShownTexts(std::size_t first, std::size_t last)
+{
+    for (std::size_t i = first; i <= last; ++i) {
+        if (m_shownChecked[i])
+            continue;
+        m_shownChecked[i] = true;
+        const DiffRow& row = m_rows[i];
+        ShownTexts shown;
+        if (row.kind == DiffRow::HunkHeader) {
+            shown.oldText = shownIfChanged(row.headerText);
+        } else {
+            shown.oldText = shownIfChanged(row.oldText);
+            shown.newText = shownIfChanged(row.newText);
+        }
+        if (shown.oldText || shown.newText)
+            m_shownTexts.emplace(i, std::move(shown));
     }
 }
 
@@ -209,6 +266,7 @@ void DiffViewerWidget::paint(Canvas* canvas, const glimra::ui::Rect& dirty)
     const std::int64_t last
         = std::min<std::int64_t>((std::int64_t(dirty.bottom) + m_rowHeight - 1) / m_rowHeight, rowCount - 1);
     if (first <= last) {
+        fillShownTexts(std::size_t(first), std::size_t(last));
         if (m_viewMode == WordHighlights)
             fillWordDiffs(std::size_t(first), std::size_t(last));
         for (std::int64_t row = first; row <= last; ++row)
@@ -228,6 +286,9 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
     const float top = float(index) * float(m_rowHeight);
     const float bottom = top + float(m_rowHeight);
     const float base = baseline(index);
+    static const ShownTexts ownTexts;
+    const auto replaced = m_shownTexts.find(index);
+    const ShownTexts& shown = replaced == m_shownTexts.end() ? ownTexts : replaced->second;
 
     if (row.kind == DiffRow::HunkHeader) {
         const RectF band { 0, top, float(c.width), bottom };
@@ -236,8 +297,8 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
         canvas.clipRect(band);
         Paint paint(m_colors.hunkText);
         paint.setAntiAlias(true);
-        const auto shown = visiblePrefix(row.headerText, m_font, float(c.width));
-        canvas.drawText(shown.text, float(m_colors.textPadding), base, m_font, paint);
+        const auto visible = visiblePrefix(shownOr(shown.oldText, row.headerText), m_font, float(c.width));
+        canvas.drawText(visible.text, float(m_colors.textPadding), base, m_font, paint);
         canvas.restore();
         return;
     }
@@ -262,10 +323,12 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
             m_colors.addedWordHighlight, m_colors.addedText);
         return;
     }
-    if (row.hasOld && !row.oldText.empty())
-        paintText(canvas, c.oldText, c.textWidth, base, row.oldText, change ? m_colors.removedText : m_colors.contextText);
-    if (row.hasNew && !row.newText.empty())
-        paintText(canvas, c.newTextX, c.newTextWidth, base, row.newText, change ? m_colors.addedText : m_colors.contextText);
+    const std::string_view oldText = shownOr(shown.oldText, row.oldText);
+    const std::string_view newText = shownOr(shown.newText, row.newText);
+    if (row.hasOld && !oldText.empty())
+        paintText(canvas, c.oldText, c.textWidth, base, oldText, change ? m_colors.removedText : m_colors.contextText);
+    if (row.hasNew && !newText.empty())
+        paintText(canvas, c.newTextX, c.newTextWidth, base, newText, change ? m_colors.addedText : m_colors.contextText);
 }
 
 void DiffViewerWidget::paintLineNumber(Canvas& canvas, std::int32_t gutterX, float base, std::int32_t number)

@@ -10,6 +10,8 @@
 #include "glimra/ui/widget.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,8 +28,10 @@ namespace vantor::diff {
  * is painted at y = i × rowHeight() from the widget's top; the host sizes the
  * widget to contentHeight() inside a scroll area, which moves and clips it,
  * and only the rows inside the painted rectangle are drawn. Texts are drawn in
- * the monospace family as the bytes stand (no wrapping, no tab expansion),
- * cut off at their column's edge. UI thread only.
+ * the monospace family without wrapping, cut off at their column's edge; a
+ * tab reaches the next stop of four columns from the line's start and no
+ * other control character is drawn (see printableLine): fonts draw them as
+ * boxes. The rows keep git's bytes. UI thread only.
  */
 class DiffViewerWidget : public glimra::ui::Widget {
 public:
@@ -73,9 +77,10 @@ private:
     struct Columns;
 
     void updateMetrics();
-    /** After m_rows changed: finds the change blocks, forgets the word comparisons. */
+    /** After m_rows changed: finds the change blocks, forgets the word comparisons and shown texts. */
     void takeRows();
     void fillWordDiffs(std::size_t first, std::size_t last);
+    void fillShownTexts(std::size_t first, std::size_t last);
 
     Columns columns() const;
     float baseline(std::size_t row) const;
@@ -94,7 +99,16 @@ private:
     std::vector<DiffRow> m_rows;
     // By row, filled lazily in word mode for the rows painted: no per-row
     // storage for the rows never compared (all of them in band mode).
+    // Their span texts are shown as drawn: tabs expanded at the line's columns.
     std::unordered_map<std::size_t, WordDiff> m_wordDiffs;
+    // What a row draws in place of a text of its own that holds a tab or a
+    // control character; filled for the rows painted, kept for the next frames.
+    struct ShownTexts {
+        std::optional<std::string> oldText; // a hunk header row's header
+        std::optional<std::string> newText;
+    };
+    std::unordered_map<std::size_t, ShownTexts> m_shownTexts;
+    std::vector<bool> m_shownChecked; // by row: whether m_shownTexts was filled for it
     std::vector<ChangeBlock> m_blocks;                // in row order
     glimra::gfx::ScaledFont m_font;
     glimra::gfx::FontMetrics m_metrics;

@@ -10,6 +10,7 @@
 #include "glimra/ui/event.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/textElision.h"
+#include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/window.h"
 
@@ -205,8 +206,8 @@ void ThreeWayConflictView::buildSideRows()
     for (const ConflictBlock& block : m_file.blocks) {
         if (block.kind != ConflictBlock::conflict) {
             for (const std::string& line : block.lines) {
-                m_oursRows.push_back({ line, -1, false, ++oursLine });
-                m_theirsRows.push_back({ line, -1, false, ++theirsLine });
+                m_oursRows.push_back({ printableLine(line), -1, false, ++oursLine });
+                m_theirsRows.push_back({ printableLine(line), -1, false, ++theirsLine });
             }
             continue;
         }
@@ -214,7 +215,7 @@ void ThreeWayConflictView::buildSideRows()
             if (side.empty())
                 rows.push_back({ emptySideText(which), conflict, true, 0 });
             for (const std::string& line : side)
-                rows.push_back({ line, conflict, false, nextLineNumber(counter) });
+                rows.push_back({ printableLine(line), conflict, false, nextLineNumber(counter) });
         };
         addSide(oursChoice, block.ours, m_oursRows, oursLine);
         addSide(theirsChoice, block.theirs, m_theirsRows, theirsLine);
@@ -230,7 +231,7 @@ void ThreeWayConflictView::buildResultRows()
     for (const ConflictBlock& block : m_file.blocks) {
         if (block.kind != ConflictBlock::conflict) {
             for (const std::string& line : block.lines)
-                m_resultRows.push_back({ line, -1, false, ++resultLine });
+                m_resultRows.push_back({ printableLine(line), -1, false, ++resultLine });
             continue;
         }
         const int choice = static_cast<std::size_t>(conflict) < m_choices.size() ? m_choices[conflict] : 0;
@@ -239,7 +240,7 @@ void ThreeWayConflictView::buildResultRows()
             if (side.empty())
                 m_resultRows.push_back({ emptySideText(choice), conflict, true, 0 });
             for (const std::string& line : side)
-                m_resultRows.push_back({ line, conflict, false, nextLineNumber(resultLine) });
+                m_resultRows.push_back({ printableLine(line), conflict, false, nextLineNumber(resultLine) });
         } else {
             m_resultRows.push_back({ unresolvedText, conflict, true, 0 });
         }

@@ -26,7 +26,7 @@ namespace vantor::desktop {
 
 /** One displayed line of a pane. */
 struct ConflictRow {
-    std::string text;
+    std::string text;         // as drawn: tabs to the next stop of four columns, no control character (printableLine)
     int conflictIndex = -1;   // -1: common text
     bool placeholder = false; // stands for an empty or undecided side; no line number
     int lineNumber = 0;       // 1-based; 0 none

@@ -17,9 +17,16 @@ std::string cherryPickQuestion(const std::vector<std::string>& commits, const st
     return "Cherry-pick commit " + commits.front().substr(0, 7) + " onto branch '" + targetBranch + "'?";
 }
 
+namespace {
+
+constexpr int cherryPickHeight = 160;
+
+} // namespace
+
 CherryPickDialog::CherryPickDialog(Window* parent, const std::vector<std::string>& commits,
     const std::string& targetBranch)
-    : Dialog(parent, centredDialogRect(parent, 420, 160), "Cherry-pick", 0)
+    : Dialog(parent, centredDialogRect(parent, 420, cherryPickHeight, { cherryPickQuestion(commits, targetBranch) }),
+          "Cherry-pick", 0)
 {
     prepareDialogFrame(*this);
     buildContent(commits, targetBranch);
@@ -30,7 +37,8 @@ CherryPickDialog::~CherryPickDialog() = default;
 void CherryPickDialog::buildContent(const std::vector<std::string>& commits, const std::string& targetBranch)
 {
     auto column = makeDialogColumn(0);
-    column->addWidget(makeDialogText(cherryPickQuestion(commits, targetBranch), 400, 13, currentPalette()[11]),
+    column->addWidget(makeDialogSentence({ cherryPickQuestion(commits, targetBranch) }, currentPalette()[11], *this,
+                          cherryPickHeight),
         fixedItem());
     addDialogButtons(*column,
         { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },

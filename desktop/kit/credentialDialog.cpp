@@ -42,10 +42,18 @@ TextField* addField(FlexLayout& column, const char* label)
     return field;
 }
 
+constexpr int credentialHeight = 252;
+
+DialogSentence credentialPrompt(const std::string& credentialsFor)
+{
+    return { "Enter credentials for: " + credentialsFor, 400, 12 };
+}
+
 } // namespace
 
 CredentialDialog::CredentialDialog(Window* parent, const std::string& credentialsFor)
-    : Dialog(parent, centredDialogRect(parent, 400, 252), "Authentication Required", 0)
+    : Dialog(parent, centredDialogRect(parent, 400, credentialHeight, credentialPrompt(credentialsFor)),
+          "Authentication Required", 0)
     , m_credentialsFor(credentialsFor)
 {
     prepareDialogFrame(*this);
@@ -62,7 +70,8 @@ void CredentialDialog::buildContent()
 {
     const Palette& p = currentPalette();
     auto column = makeDialogColumn(12);
-    column->addWidget(makeDialogText("Enter credentials for: " + m_credentialsFor, 400, 12, p[12]), fixedItem());
+    column->addWidget(
+        makeDialogSentence(credentialPrompt(m_credentialsFor), p[12], *this, credentialHeight), fixedItem());
     m_usernameField = addField(*column, "Username");
     m_passwordField = addField(*column, "Password");
     m_passwordField->setPasswordMode(true);

@@ -13,9 +13,21 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 
+namespace {
+
+DialogSentence deleteBranchQuestion(const std::string& branch)
+{
+    return { "Are you sure you want to delete branch '" + branch + "'?" };
+}
+
+int deleteBranchHeight(bool notFullyMerged) { return notFullyMerged ? 216 : 160; }
+
+} // namespace
+
 DeleteBranchDialog::DeleteBranchDialog(Window* parent, std::string branch, bool notFullyMerged,
     std::filesystem::path assetsDir)
-    : Dialog(parent, centredDialogRect(parent, 400, notFullyMerged ? 216 : 160), "Delete Branch", 0)
+    : Dialog(parent, centredDialogRect(parent, 400, deleteBranchHeight(notFullyMerged), deleteBranchQuestion(branch)),
+          "Delete Branch", 0)
     , m_branch(std::move(branch))
     , m_notFullyMerged(notFullyMerged)
     , m_assetsDir(std::move(assetsDir))
@@ -29,8 +41,8 @@ DeleteBranchDialog::~DeleteBranchDialog() = default;
 void DeleteBranchDialog::buildContent()
 {
     auto column = makeDialogColumn(0);
-    column->addWidget(makeDialogText("Are you sure you want to delete branch '" + m_branch + "'?", 400, 13,
-                          currentPalette()[11]),
+    column->addWidget(makeDialogSentence(deleteBranchQuestion(m_branch), currentPalette()[11], *this,
+                          deleteBranchHeight(m_notFullyMerged)),
         fixedItem());
     if (m_notFullyMerged) {
         column->addWidget(makeVerticalSpace(16), fixedItem());

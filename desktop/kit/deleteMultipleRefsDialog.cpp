@@ -10,8 +10,14 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 
+namespace {
+
+constexpr int deleteRefsHeight = 160;
+
+} // namespace
+
 DeleteMultipleRefsDialog::DeleteMultipleRefsDialog(Window* parent, std::string message)
-    : Dialog(parent, centredDialogRect(parent, 400, 160), "Delete", 0)
+    : Dialog(parent, centredDialogRect(parent, 400, deleteRefsHeight, { message }), "Delete", 0)
     , m_message(std::move(message))
 {
     prepareDialogFrame(*this);
@@ -23,7 +29,7 @@ DeleteMultipleRefsDialog::~DeleteMultipleRefsDialog() = default;
 void DeleteMultipleRefsDialog::buildContent()
 {
     auto column = makeDialogColumn(0);
-    column->addWidget(makeDialogText(m_message, 400, 13, currentPalette()[11]), fixedItem());
+    column->addWidget(makeDialogSentence({ m_message }, currentPalette()[11], *this, deleteRefsHeight), fixedItem());
     addDialogButtons(*column,
         { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
             { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });

@@ -10,8 +10,19 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 
+namespace {
+
+constexpr int deleteTagHeight = 160;
+
+DialogSentence deleteTagQuestion(const std::string& tag)
+{
+    return { "Are you sure you want to delete tag '" + tag + "'?" };
+}
+
+} // namespace
+
 DeleteTagDialog::DeleteTagDialog(Window* parent, std::string tag)
-    : Dialog(parent, centredDialogRect(parent, 400, 160), "Delete Tag", 0)
+    : Dialog(parent, centredDialogRect(parent, 400, deleteTagHeight, deleteTagQuestion(tag)), "Delete Tag", 0)
     , m_tag(std::move(tag))
 {
     prepareDialogFrame(*this);
@@ -24,8 +35,7 @@ void DeleteTagDialog::buildContent()
 {
     auto column = makeDialogColumn(0);
     column->addWidget(
-        makeDialogText("Are you sure you want to delete tag '" + m_tag + "'?", 400, 13, currentPalette()[11]),
-        fixedItem());
+        makeDialogSentence(deleteTagQuestion(m_tag), currentPalette()[11], *this, deleteTagHeight), fixedItem());
     addDialogButtons(*column,
         { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
             { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });

@@ -55,4 +55,33 @@ glimra::ui::Widget* addDialogButtons(glimra::ui::FlexLayout& column, std::vector
 /** The label of a dialog text in the UI family: a weight, a size and a palette colour. */
 std::unique_ptr<glimra::ui::Widget> makeDialogText(std::string text, int weight, float size, std::uint32_t color);
 
+/**
+ * A dialog's sentence that names what the user chose (a branch, tag, remote,
+ * stash, path or file), in the UI family. However long the name, nothing of
+ * it is cut: the sentence wraps to the dialog's column at spaces, else after a
+ * path separator, else inside the name (wrapText), and the dialog grows.
+ */
+struct DialogSentence {
+    std::string text;
+    int weight = 400;
+    float size = 13;
+};
+
+/**
+ * centredDialogRect for a dialog that is `height` high while its sentence takes
+ * one line, grown by the height of the sentence's further lines (and cut, like
+ * any dialog, to its display).
+ */
+glimra::ui::Rect centredDialogRect(const glimra::ui::Window* parent, int width, int height,
+    const DialogSentence& sentence);
+
+/**
+ * The sentence's label for a dialog placed by centredDialogRect with that
+ * `height`: its lines, wrapped to the dialog's column, are its text, and it is
+ * as tall as they are. When the display cut the dialog shorter than it asked,
+ * the lines scroll in the room left to them, so the buttons stay in the dialog.
+ */
+std::unique_ptr<glimra::ui::Widget> makeDialogSentence(const DialogSentence& sentence, std::uint32_t color,
+    const glimra::ui::Dialog& dialog, int height);
+
 } // namespace vantor::desktop

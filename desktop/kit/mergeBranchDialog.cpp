@@ -13,6 +13,13 @@ using namespace glimra::ui;
 
 namespace {
 
+constexpr int mergeHeight = 310;
+
+DialogSentence mergeQuestion(const std::string& branch, const std::string& target)
+{
+    return { "Merge branch '" + branch + "' into '" + target + "'?" };
+}
+
 bool isTicked(const CheckBox* box) { return box && box->isChecked(); }
 
 void enable(CheckBox* box, bool enabled)
@@ -24,7 +31,7 @@ void enable(CheckBox* box, bool enabled)
 } // namespace
 
 MergeBranchDialog::MergeBranchDialog(Window* parent, const std::string& branch, const std::string& target)
-    : Dialog(parent, centredDialogRect(parent, 420, 310), "Merge Branch", 0)
+    : Dialog(parent, centredDialogRect(parent, 420, mergeHeight, mergeQuestion(branch, target)), "Merge Branch", 0)
 {
     prepareDialogFrame(*this);
     buildContent(branch, target);
@@ -42,8 +49,7 @@ void MergeBranchDialog::buildContent(const std::string& branch, const std::strin
 {
     const Palette& p = currentPalette();
     auto column = makeDialogColumn(0);
-    column->addWidget(
-        makeDialogText("Merge branch '" + branch + "' into '" + target + "'?", 400, 13, p[11]), fixedItem());
+    column->addWidget(makeDialogSentence(mergeQuestion(branch, target), p[11], *this, mergeHeight), fixedItem());
     column->addWidget(makeVerticalSpace(20), fixedItem());
     column->addWidget(makeDialogText("Options", 700, 11, p[13]), fixedItem());
     column->addWidget(makeVerticalSpace(6), fixedItem());

@@ -12,8 +12,19 @@ namespace vantor::desktop {
 
 using namespace glimra::ui;
 
+namespace {
+
+constexpr int passphraseHeight = 196;
+
+DialogSentence passphrasePrompt(const std::string& keyPath)
+{
+    return { "Enter the passphrase of " + keyPath + " to add it to ssh-agent.", 400, 12 };
+}
+
+} // namespace
+
 PassphraseDialog::PassphraseDialog(Window* parent, const std::string& keyPath)
-    : Dialog(parent, centredDialogRect(parent, 420, 196), "Unlock SSH Key", 0)
+    : Dialog(parent, centredDialogRect(parent, 420, passphraseHeight, passphrasePrompt(keyPath)), "Unlock SSH Key", 0)
 {
     prepareDialogFrame(*this);
     buildContent(keyPath);
@@ -27,8 +38,7 @@ void PassphraseDialog::buildContent(const std::string& keyPath)
 {
     const Palette& p = currentPalette();
     auto column = makeDialogColumn(12);
-    column->addWidget(makeDialogText("Enter the passphrase of " + keyPath + " to add it to ssh-agent.", 400, 12, p[12]),
-        fixedItem());
+    column->addWidget(makeDialogSentence(passphrasePrompt(keyPath), p[12], *this, passphraseHeight), fixedItem());
     auto input = std::make_unique<TextField>("", makeTextFieldStyle(), 1024);
     input->setPasswordMode(true);
     m_field = input.get();

@@ -1,5 +1,7 @@
 #include "glimra/ui/textLines.h"
 
+#include <algorithm>
+
 namespace glimra::ui {
 
 std::vector<std::string> splitLines(std::string_view text)
@@ -19,11 +21,35 @@ std::vector<std::string> splitLines(std::string_view text)
     return lines;
 }
 
-std::string printableLine(std::string_view line)
+namespace {
+
+// C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
+bool isC1Control(std::string_view line, std::size_t i)
 {
+    return static_cast<unsigned char>(line[i]) == 0xc2 && i + 1 < line.size()
+        && static_cast<unsigned char>(line[i + 1]) >= 0x80 && static_cast<unsigned char>(line[i + 1]) <= 0x9f;
+}
+
+bool isC0OrDelete(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+
+} // namespace
+
+bool isPrintableLine(std::string_view line)
+{
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (isC0OrDelete(static_cast<unsigned char>(line[i])) || isC1Control(line, i))
+            return false;
+    }
+    return true;
+}
+
+std::string printableLine(std::string_view line, int firstColumn)
+{
+    if (isPrintableLine(line))
+        return std::string(line);
     std::string shown;
     shown.reserve(line.size());
-    int column = 0;
+    int column = std::max(0, firstColumn);
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         if (byte == '\t') {
@@ -32,11 +58,9 @@ std::string printableLine(std::string_view line)
             column += spaces;
             continue;
         }
-        if (byte < 0x20 || byte == 0x7f)
+        if (isC0OrDelete(byte))
             continue;
-        // C1 controls, U+0080 to U+009F, are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
-        if (byte == 0xc2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9f
-            && static_cast<unsigned char>(line[i + 1]) >= 0x80) {
+        if (isC1Control(line, i)) {
             ++i;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "glimra/ui/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <cstdlib>
@@ -271,4 +272,139 @@ TEST_F(ViewerFixture, HostileTextPaintsWithinItsColumn)
     EXPECT_FALSE(hasText(picture, { 358, h, 422, 2 * h }, colors.removedText, colors.bandChanged));
     EXPECT_FALSE(hasText(picture, { 358, h, 422, 2 * h }, colors.removedText, colors.removedBackground));
     EXPECT_TRUE(hasInk(picture, { 466, h, 780, 2 * h }, colors.addedBackground));
+}
+
+namespace {
+
+// A hunk holding each line as context, then each line removed and added again
+// (paired change rows), under a header that names `function`.
+std::string diffOfLines(const std::vector<std::string>& lines, const std::string& function)
+{
+    const std::string count = std::to_string(2 * lines.size());
+    std::string diff = "--- a/f.c\n+++ b/f.c\n@@ -1," + count + " +1," + count + " @@ " + function + "\n";
+    for (const char kind : { ' ', '-', '+' })
+        for (const std::string& line : lines)
+            diff += kind + line + "\n";
+    return diff;
+}
+
+// The first band of `rowHeight` pixels in which two copies of the window's
+// picture (readRgba: the picture itself is painted over in place) differ; -1
+// when none does.
+int firstDifferentRow(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int rowHeight)
+{
+    constexpr std::size_t windowWidth = 800;
+    if (a.size() != b.size())
+        return 0;
+    const auto differs = std::ranges::mismatch(a, b).in1;
+    return differs == a.end() ? -1 : int(std::size_t(differs - a.begin()) / (4 * windowWidth)) / rowHeight;
+}
+
+} // namespace
+
+// Each line must paint exactly as its twin: tabs as the spaces up to the next
+// stop of four columns from the line's start, other control characters not at
+// all (a font draws them as boxes). In both modes, on both sides, and in the
+// hunk header.
+TEST_F(ViewerFixture, TabsReachStopsOfFourColumnsAndNoControlCharacterIsDrawn)
+{
+    struct Twin {
+        const char* line;
+        const char* shown;
+    };
+    const Twin twins[] = {
+        { "\tint x;", "    int x;" },
+        { "a\tb", "a   b" },
+        { "ab\tc", "ab  c" },
+        { "abc\td", "abc d" },
+        { "abcd\te", "abcd    e" }, // at a stop: a whole stop
+        { "\t\tdeep;", "        deep;" },
+        { "\xc3\xa9\tx", "\xc3\xa9   x" }, // a code point is one column
+        { "bell\a\tx", "bell    x" },    // a dropped character takes no column
+        { "esc\x1b[1mbold", "esc[1mbold" },
+        { "del\x7f!", "del!" },
+        { "\x01start", "start" },
+        { "mid\rdle", "middle" },
+        { "c1\xc2\x85x", "c1x" },
+        { "page\f", "page" },
+    };
+    std::vector<std::string> lines;
+    std::vector<std::string> shown;
+    for (const Twin& twin : twins) {
+        lines.emplace_back(twin.line);
+        shown.emplace_back(twin.shown);
+    }
+    scroll->setGeometry({ 0, 0, 800, 600 });
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const DiffViewerWidget* viewer = show(diffOfLines(lines, "int\tmain(void)"), distinctColors(), 780, mode);
+        ASSERT_LE(viewer->contentHeight(), 600) << "every row in view";
+        const int rowHeight = viewer->rowHeight();
+        const auto drawn = frame().readRgba();
+        // The header's columns count from "@@", 21 of them before the tab.
+        show(diffOfLines(shown, "int   main(void)"), distinctColors(), 780, mode); // the viewer goes
+        const int row = firstDifferentRow(drawn, frame().readRgba(), rowHeight);
+        EXPECT_EQ(row, -1) << (row == 0 ? "the hunk header" : twins[std::size_t(row - 1) % std::size(twins)].shown);
+    }
+}
+
+// Word highlights are ranges of git's bytes: drawn on the columns the tabs
+// before them reached, and a tab that became spaces is highlighted as wide as
+// it is shown.
+TEST_F(ViewerFixture, WordHighlightsLieOnTheColumnsTheTabsReach)
+{
+    const std::string tabbed = "--- a/f.c\n+++ b/f.c\n@@ -1,3 +1,3 @@\n"
+                               "-\treturn a + b;\t/* sum */\n"
+                               "-\tif (x)\tgoto out;\n"
+                               "-a\x01" "b = 1;\n"
+                               "+\treturn a - b;\t/* sum */\n"
+                               "+\tif (y)\tgoto out;\n"
+                               "+a\x01" "b = 2;\n";
+    const std::string spaced = "--- a/f.c\n+++ b/f.c\n@@ -1,3 +1,3 @@\n"
+                               "-    return a + b;   /* sum */\n"
+                               "-    if (x)  goto out;\n"
+                               "-ab = 1;\n"
+                               "+    return a - b;   /* sum */\n"
+                               "+    if (y)  goto out;\n"
+                               "+ab = 2;\n";
+    const int rowHeight = show(tabbed, distinctColors(), 780, DiffViewerWidget::WordHighlights)->rowHeight();
+    const auto drawn = frame().readRgba();
+    show(spaced, distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const int row = firstDifferentRow(drawn, frame().readRgba(), rowHeight);
+    EXPECT_EQ(row, -1) << "row " << row;
+
+    const DiffViewerWidget* viewer = show("--- a/f.c\n+++ b/f.c\n@@ -1 +1 @@\n-\tx = 1;\n+    x = 1;\n",
+        distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const auto picture = frame();
+    const DiffViewerColors colors = distinctColors();
+    const float column = glimra::ui::Font("JetBrainsMono", 400, 0, 11).toScaledFont().measureText("x");
+    const int y = viewer->rowHeight() + 1; // above the glyphs of row 1
+    // Mode 1: the old text starts at 44, the new at 434, each 6 px in.
+    for (const int textX : { 44 + 6, 434 + 6 }) {
+        SCOPED_TRACE(textX);
+        const auto highlight = textX < 434 ? colors.removedWordHighlight : colors.addedWordHighlight;
+        const auto background = textX < 434 ? colors.removedBackground : colors.addedBackground;
+        EXPECT_EQ(picture.pixel(textX + int(0.5f * column), y), highlight);
+        EXPECT_EQ(picture.pixel(textX + int(3.5f * column), y), highlight) << "the tab's four columns";
+        EXPECT_EQ(picture.pixel(textX + int(4.5f * column), y), background) << "x = 1; is unchanged";
+    }
+}
+
+// What a row draws in place of its tabs is kept from frame to frame: a new
+// diff on the same viewer (a page's reload) must draw its own texts.
+TEST_F(ViewerFixture, ANewDiffDrawsItsOwnTextsNotThoseKeptForTheLast)
+{
+    const std::string first = "--- a/f.c\n+++ b/f.c\n@@ -1 +1 @@ one\tthing\n-\told = 1;\n+\tnew = 1;\n";
+    const std::string second = "--- a/f.c\n+++ b/f.c\n@@ -1 +1 @@ other\tthing\n-\tfirst = 2;\n+\tsecond = 2;\n";
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        DiffViewerWidget* viewer = show(first, distinctColors(), 780, mode);
+        const int rowHeight = viewer->rowHeight();
+        frame();
+        viewer->setDiff(parseFileDiff(second));
+        const auto reused = frame().readRgba();
+        show(second, distinctColors(), 780, mode);
+        const int row = firstDifferentRow(reused, frame().readRgba(), rowHeight);
+        EXPECT_EQ(row, -1) << "row " << row;
+    }
 }

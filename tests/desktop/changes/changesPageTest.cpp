@@ -17,6 +17,8 @@
 #include "glimra/ui/event.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/tabbedSource.h"
+#include "tests/support/widgetSearch.h"
 
 #include <fstream>
 #include <memory>
@@ -305,6 +307,60 @@ TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
     EXPECT_EQ(shownDiff()->diff(), unstaged);
     EXPECT_FALSE(page().currentDiffStaged());
     EXPECT_TRUE(page().stagedList()->selectedItems().empty()) << "one list's pick clears the other";
+}
+
+// git's own C code is indented with tabs: the diff of a changed file draws a
+// tab as the spaces to its next stop of four columns and no control character
+// as a box, in the hunk header and on both sides, in either view mode. The
+// diff of tabs.c must paint as the diff of its twin of spaces.
+TEST_F(ChangesPageTest, ADiffDrawsTabsAsSpaceToTheNextStopAndNoControlCharacterAsABox)
+{
+    using vantor::diff::DiffViewerWidget;
+    const fs::path repo = sandbox.makeRepo("tabbed");
+    sandbox.writeFile(repo, "spaces.c", spacedSource.before);
+    sandbox.writeFile(repo, "tabs.c", tabbedSource.before);
+    sandbox.commitAll(repo, "add both");
+    sandbox.writeFile(repo, "spaces.c", spacedSource.after);
+    sandbox.writeFile(repo, "tabs.c", tabbedSource.after);
+    openOnChanges(repo);
+
+    const auto paint = [&](const std::string& path, std::int32_t mode) {
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        const auto viewers = vantor::testing::allWidgets<DiffViewerWidget>(&page());
+        EXPECT_EQ(viewers.size(), 1u);
+        if (viewers.empty())
+            return AreaPixels {};
+        viewers.front()->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
+        return copyArea(native().picture(), shownArea(*viewers.front()));
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const AreaPixels spaced = paint("spaces.c", mode);
+        const AreaPixels tabbed = paint("tabs.c", mode);
+        EXPECT_EQ(firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
+    }
+}
+
+TEST_F(ChangesPageTest, WritesLightAndDarkPicturesOfADiffOfTabIndentedCode)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-tabbed" : "light-tabbed");
+        sandbox.commitFile(repo, "add.c", tabbedSource.before, "add");
+        sandbox.writeFile(repo, "add.c", tabbedSource.after);
+        openOnChanges(repo);
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), "add.c"));
+        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "add.c"; }));
+        app.offscreen().processPending();
+        const auto written
+            = app.offscreen().writePictures(directory, std::string("changesPage-tabs-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
 }
 
 TEST_F(ChangesPageTest, UnusualNamesReachGitExactly)

@@ -6,6 +6,7 @@
 
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
+#include "tests/support/tabbedSource.h"
 
 using namespace vantor::test;
 using vantor::desktop::MergeFile;
@@ -73,6 +74,39 @@ TEST_F(ConflictResolutionPageTest, ResolvesHunkByHunkAndStagesTheComposedBytes)
     ASSERT_TRUE(waitResolved(repo, "crlf.txt"));
     EXPECT_EQ(staged(repo, "crlf.txt"), "first\r\nsecond theirs\r\nthird\r\n");
     EXPECT_EQ(sandbox.readFile(repo, "crlf.txt"), "first\r\nsecond theirs\r\nthird\r\n");
+}
+
+// git's own C code is indented with tabs: every pane of the three-way view
+// draws a tab as the spaces to its next stop of four columns and no control
+// character as a box, so tabs.c paints as its twin of spaces; what is staged
+// keeps the tabs.
+TEST_F(ConflictResolutionPageTest, TheThreeWayViewDrawsTabsAsSpaceAndStagesThemAsTheyWere)
+{
+    const std::string tabbedTheirs = "static int\tadd(int a,\tint b)\n{\n\tint sum;\t/* the result */\x1b[0m\n\n"
+                                     "\tsum = b + a;\t\t/* swapped */\n\tif (sum < 0)\n\t\treturn 0;\f\n"
+                                     "\treturn sum;\n}\n";
+    const std::string spacedTheirs = "static int  add(int a,  int b)\n{\n    int sum;    /* the result */[0m\n\n"
+                                     "    sum = b + a;        /* swapped */\n    if (sum < 0)\n        return 0;\n"
+                                     "    return sum;\n}\n";
+    const auto repo = makeDivergedRepo({ { "spaces.c", spacedSource.before }, { "tabs.c", tabbedSource.before } },
+                                       { { "spaces.c", spacedSource.after }, { "tabs.c", tabbedSource.after } },
+                                       { { "spaces.c", spacedTheirs }, { "tabs.c", tabbedTheirs } });
+    EXPECT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0) << "the merge stops with conflicts";
+    openPage(repo);
+
+    const auto paint = [&](const std::string& path) {
+        pick(path);
+        clickBar("Use right"); // the middle pane shows the chosen lines
+        app.offscreen().processPending();
+        return copyArea(native().picture(), shownArea(*page()->view()));
+    };
+    const AreaPixels spaced = paint("spaces.c");
+    const AreaPixels tabbed = paint("tabs.c");
+    EXPECT_EQ(firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
+
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "tabs.c"));
+    EXPECT_EQ(staged(repo, "tabs.c"), tabbedTheirs);
 }
 
 TEST_F(ConflictResolutionPageTest, ChoicesSurviveMovingBetweenFiles)

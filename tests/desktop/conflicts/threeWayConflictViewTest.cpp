@@ -5,6 +5,7 @@
 
 #include "tests/desktop/kit/kitFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,4 +164,33 @@ TEST_F(ThreeWayConflictViewTest, ScrollsEachPaneToTheCurrentConflictAndKeepsDivi
     move({ 0, 300 });
     release({ 0, 300 });
     EXPECT_NEAR((view->dividerFraction(1) - view->dividerFraction(0)) * 780, 80, 1);
+}
+
+// Every pane paints a line as its twin of spaces: a tab reaches the next stop
+// of four columns from the line's start, no control character is drawn (a
+// font draws them as boxes). What is staged keeps the file's own bytes.
+TEST_F(ThreeWayConflictViewTest, TabsPaintAsSpacesToTheNextStopAndTheStagedTextKeepsThem)
+{
+    const auto picture = [this](std::string_view text, std::string* merged) {
+        ThreeWayConflictView* view = makeView(text);
+        view->useRight(); // the middle pane shows lines too
+        auto drawn = frame().readRgba(); // a copy: the window's picture is painted over in place
+        if (merged)
+            *merged = view->mergedText();
+        window.removeChild(view);
+        return drawn;
+    };
+    std::string merged;
+    const auto drawn = picture("static int\tadd(int a,\tint b)\n{\n"
+                               "<<<<<<< HEAD\n\treturn a + b;\x1b\n=======\n\treturn b\t+ a;\x7f\n>>>>>>> topic\n"
+                               "\x01}\n",
+        &merged);
+    const auto expected = picture("static int  add(int a,  int b)\n{\n"
+                                  "<<<<<<< HEAD\n    return a + b;\n=======\n    return b    + a;\n>>>>>>> topic\n"
+                                  "}\n",
+        nullptr);
+    ASSERT_EQ(drawn.size(), expected.size());
+    const auto differs = std::ranges::mismatch(drawn, expected).in1;
+    EXPECT_TRUE(differs == drawn.end()) << "the pictures differ from y = " << (differs - drawn.begin()) / (4 * 800);
+    EXPECT_EQ(merged, "static int\tadd(int a,\tint b)\n{\n\treturn b\t+ a;\x7f\n\x01}\n");
 }

@@ -12,6 +12,8 @@
 #include "desktop/kit/mergeBranchDialog.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/stashDialog.h"
+#include "desktop/kit/styleMakers.h"
+#include "desktop/settings/passphraseDialog.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/clipboard.h"
@@ -19,12 +21,17 @@
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/scrollView.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/textLines.h"
+#include "glimra/ui/textPainter.h"
 #include "tests/support/widgetSearch.h"
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <sstream>
 
@@ -270,6 +277,142 @@ TEST_F(DialogsTest, CherryPickConfirms)
     EXPECT_NE(labelOf(dialog, "Cherry-pick commit abc onto branch 'main'?"), nullptr);
     whileRunning([&] { clickButton(dialog, "Cherry-pick"); });
     EXPECT_EQ(dialog.exec(), 1);
+}
+
+namespace {
+
+const std::string longBranch = "journey/new-branch-with-a-really-long-name-that-goes-on";
+
+// Every dialog whose sentence names what the user chose, with a name too long
+// for one line: the dialog, its sentence, and its size while the sentence takes one line.
+struct NamingDialog {
+    const char* what;
+    std::function<std::unique_ptr<Dialog>(Window*)> make;
+    std::string sentence;
+    int width;
+    int heightWithOneLine;
+    float size;
+};
+
+std::vector<NamingDialog> namingDialogs(const std::string& name)
+{
+    return {
+        { "branch", [=](Window* p) { return std::make_unique<DeleteBranchDialog>(p, name, false, ""); },
+            "Are you sure you want to delete branch '" + name + "'?", 400, 160, 13 },
+        { "unmerged branch",
+            [=](Window* p) { return std::make_unique<DeleteBranchDialog>(p, name, true, vantor::test::assetsDir()); },
+            "Are you sure you want to delete branch '" + name + "'?", 400, 216, 13 },
+        { "remote branch",
+            [=](Window* p) { return std::make_unique<DeleteBranchDialog>(p, "origin/" + name, false, ""); },
+            "Are you sure you want to delete branch 'origin/" + name + "'?", 400, 160, 13 },
+        { "tag", [=](Window* p) { return std::make_unique<DeleteTagDialog>(p, name); },
+            "Are you sure you want to delete tag '" + name + "'?", 400, 160, 13 },
+        { "several refs",
+            [](Window* p) {
+                return std::make_unique<DeleteMultipleRefsDialog>(
+                    p, "Are you sure you want to delete 12 local branches, 3 remote branches, 7 tags?");
+            },
+            "Are you sure you want to delete 12 local branches, 3 remote branches, 7 tags?", 400, 160, 13 },
+        { "merge", [=](Window* p) { return std::make_unique<MergeBranchDialog>(p, name, "main"); },
+            "Merge branch '" + name + "' into 'main'?", 420, 310, 13 },
+        { "cherry-pick",
+            [=](Window* p) { return std::make_unique<CherryPickDialog>(p, std::vector<std::string> { "abc" }, name); },
+            "Cherry-pick commit abc onto branch '" + name + "'?", 420, 160, 13 },
+        { "credentials",
+            [=](Window* p) { return std::make_unique<CredentialDialog>(p, "https://git.example.org/" + name); },
+            "Enter credentials for: https://git.example.org/" + name, 400, 252, 12 },
+        { "passphrase", [=](Window* p) { return std::make_unique<PassphraseDialog>(p, "/home/someone/.ssh/" + name); },
+            "Enter the passphrase of /home/someone/.ssh/" + name + " to add it to ssh-agent.", 420, 196, 12 },
+    };
+}
+
+} // namespace
+
+// However long the name a dialog's sentence holds, all of it shows: the
+// sentence wraps inside the dialog's column, a name without spaces breaking
+// where it must, and the dialog grows by its further lines, centred on its
+// parent, its buttons below the sentence.
+TEST_F(DialogsTest, ASentenceNamingALongNameWrapsAndTheDialogGrows)
+{
+    Window parent({ 100, 50, 1100, 750 }, "parent");
+    for (const std::string& name : { longBranch, "release/" + std::string(90, 'x') }) {
+        for (const NamingDialog& c : namingDialogs(name)) {
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            auto dialog = c.make(&parent);
+            Label* sentence = vantor::testing::wrappedLabel(*dialog, c.sentence);
+            ASSERT_NE(sentence, nullptr) << "the whole sentence is laid out";
+            const std::vector<std::string> lines = splitLines(sentence->text());
+            EXPECT_GT(lines.size(), 1u);
+            const Font font = uiFont(400, c.size);
+            for (const std::string& line : lines)
+                EXPECT_LE(textAdvance(line, font), float(sentence->width())) << line;
+            const Rect inDialog = Rect::fromPointSize(sentence->windowPosition(), sentence->size());
+            EXPECT_GE(inDialog.left, 20);
+            EXPECT_LE(inDialog.right, dialog->width() - 20);
+            const glimra::gfx::FontMetrics metrics = fontMetrics(font);
+            EXPECT_GE(float(sentence->height()), float(lines.size()) * (metrics.descent - metrics.ascent))
+                << "as tall as its lines";
+
+            const int oneLine = int(metrics.descent - metrics.ascent + 0.5f);
+            EXPECT_EQ(dialog->height(), c.heightWithOneLine + sentence->height() - oneLine)
+                << "grown by the further lines, the rest laid out as before";
+            EXPECT_EQ(dialog->width(), c.width);
+            EXPECT_NEAR(dialog->geometry().top + dialog->height() / 2, 400, 1) << "centred on the parent";
+            for (PushButton* button : vantor::testing::allWidgets<PushButton>(dialog.get())) {
+                const Rect rect = Rect::fromPointSize(button->windowPosition(), button->size());
+                EXPECT_GE(rect.top, inDialog.bottom) << button->text();
+                EXPECT_LE(rect.bottom, dialog->height()) << button->text();
+            }
+        }
+    }
+}
+
+// A name so long that the grown dialog would not fit on its display: the
+// dialog is cut to the display, the sentence scrolls, and the buttons stay
+// inside the dialog where they can be clicked.
+TEST_F(DialogsTest, ANameTallerThanItsDisplayScrollsAndTheButtonsStayInTheDialog)
+{
+    app.offscreen().setPrimaryScreenSize({ 1440, 900 });
+    Window parent({ 180, 112, 1260, 787 }, "parent");
+    const std::string name = "refs/" + std::string(6000, 'n');
+    for (const NamingDialog& c : namingDialogs(name)) {
+        if (c.sentence.find(name) == std::string::npos)
+            continue; // a count of refs is never that long
+        SCOPED_TRACE(c.what);
+        auto dialog = c.make(&parent);
+        EXPECT_EQ(dialog->geometry().top, 0);
+        EXPECT_EQ(dialog->geometry().bottom, 900) << "as tall as the display";
+        Label* sentence = vantor::testing::wrappedLabel(*dialog, c.sentence);
+        ASSERT_NE(sentence, nullptr) << "the whole sentence is laid out";
+        auto* scroll = dynamic_cast<ScrollView*>(sentence->parent());
+        ASSERT_NE(scroll, nullptr) << "it scrolls";
+        EXPECT_GT(scroll->maxScrollY(), 0);
+        const Rect view = Rect::fromPointSize(scroll->windowPosition(), scroll->size());
+        for (PushButton* button : vantor::testing::allWidgets<PushButton>(dialog.get())) {
+            const Rect rect = Rect::fromPointSize(button->windowPosition(), button->size());
+            EXPECT_GE(rect.top, view.bottom) << button->text();
+            EXPECT_LE(rect.bottom, dialog->height()) << button->text();
+        }
+    }
+}
+
+TEST_F(DialogsTest, WritesTheDeleteBranchQuestionOfALongNameInALightAndADarkPalette)
+{
+    const auto folder = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, const char*> cases[] = { { "tideMinimal", "delete-branch-long-name-light.png" },
+        { "consoleDeep", "delete-branch-long-name-dark.png" } };
+    for (const auto& [variant, file] : cases) {
+        SCOPED_TRACE(variant);
+        usePalette(variant, 0xFF4D9DE0);
+        DeleteBranchDialog dialog(&window, longBranch, true, vantor::test::assetsDir());
+        dialog.setVisible(true);
+        app.offscreen().processPending();
+        const auto picture = OffscreenApplication::windowOf(dialog).picture();
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_TRUE(picture.writePng((folder / file).string()));
+        std::cout << "picture: " << (folder / file).string() << '\n';
+    }
 }
 
 TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)

@@ -35,6 +35,7 @@
 #include "glimra/ui/textField.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
+#include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
 #include <cmath>
@@ -386,6 +387,58 @@ TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoVi
     EXPECT_EQ(viewer->rows().size(), 4u);
     EXPECT_EQ(viewer->geometry().top, 16 + (files - 1) * block + 18);
     EXPECT_EQ(viewer->height(), viewer->contentHeight());
+}
+
+// git's own C code is indented with tabs: the details' patches draw a tab as
+// the spaces to its next stop of four columns and no control character as a
+// box, in the hunk header and on both sides, in either view mode. The patch
+// of tabs.c must paint as the patch of its twin of spaces.
+TEST_F(HistoryPageTest, PatchesDrawTabsAsSpaceToTheNextStopAndNoControlCharacterAsABox)
+{
+    using vantor::diff::DiffViewerWidget;
+    repo = sandbox.makeRepo("tabbed");
+    sandbox.writeFile(repo, "spaces.c", vantor::test::spacedSource.before);
+    sandbox.writeFile(repo, "tabs.c", vantor::test::tabbedSource.before);
+    root = sandbox.commitAll(repo, "add both");
+    sandbox.writeFile(repo, "spaces.c", vantor::test::spacedSource.after);
+    sandbox.writeFile(repo, "tabs.c", vantor::test::tabbedSource.after);
+    merge = sandbox.commitAll(repo, "change both"); // HEAD, whose details open() waits for
+    open();
+
+    // Widened by its edge as far as it goes, as a user makes room for the patches' text.
+    auto* host = dynamic_cast<glimra::ui::ResizablePanel*>(page()->detailPanel()->parent());
+    ASSERT_NE(host, nullptr);
+    const Point edge = host->windowPosition() + Point { 1, host->height() / 2 };
+    native().pressMouse(edge);
+    native().moveMouse(edge - Point { 600, 0 });
+    native().releaseMouse(edge - Point { 600, 0 });
+    ASSERT_TRUE(runUntil([&] { return host->width() == 700; }));
+
+    std::vector<DiffViewerWidget*> viewers;
+    ASSERT_TRUE(runUntil([&] {
+        viewers = allWidgets<DiffViewerWidget>(page()->detailPanel());
+        return viewers.size() == 2;
+    }));
+    // In path order: spaces.c, then tabs.c, whose rows keep git's bytes.
+    ASSERT_EQ(viewers[0]->rows().front().headerText, "@@ -2,7 +2,7 @@ static int  add(int a,  int b)");
+    ASSERT_EQ(viewers[1]->rows().front().headerText, "@@ -2,7 +2,7 @@ static int\tadd(int a,\tint b)");
+    auto* patches = dynamic_cast<glimra::ui::ScrollView*>(viewers[0]->parent()->parent());
+    ASSERT_NE(patches, nullptr);
+    const auto paint = [&](DiffViewerWidget& viewer, std::int32_t mode) {
+        viewer.setViewMode(mode);
+        patches->ensureVisible(viewer.geometry());
+        app.offscreen().processPending();
+        const glimra::ui::Rect area = vantor::test::shownArea(viewer);
+        EXPECT_GE(area.height(), viewer.contentHeight()) << "every row in view";
+        return vantor::test::copyArea(native().picture(), area);
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const auto spaced = paint(*viewers[0], mode);
+        const auto tabbed = paint(*viewers[1], mode);
+        const int line = vantor::test::firstDifferentLine(tabbed, spaced);
+        EXPECT_EQ(line, -1) << "row " << line / viewers[1]->rowHeight() << " differs";
+    }
 }
 
 TEST_F(HistoryPageTest, NavigateCommandsMoveBetweenHeadParentAndChild)

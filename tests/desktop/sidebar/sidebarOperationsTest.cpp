@@ -13,7 +13,9 @@
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
+#include "glimra/ui/labelStyle.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toastStyle.h"
 #include "glimra/ui/toaster.h"
@@ -238,6 +240,61 @@ TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
     key(Key::Delete);
     ASSERT_TRUE(runUntil([&] { return !hasRef(repo, "refs/heads/x"); }));
     EXPECT_TRUE(hasRef(repo, "refs/tags/x"));
+}
+
+// The question before a deletion names the ref whole, however long: it wraps
+// in the dialog, which grows to show it and stays on its display, and Delete
+// still deletes the ref.
+TEST_F(SidebarOperationsTest, ADeletionQuestionShowsALongNameWholeInADialogGrownToFitIt)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path repo = sandbox.cloneRepo(served, "work");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const std::string branch = "journey/new-branch-with-a-really-long-name-that-goes-on";
+    sandbox.branch(repo, branch);
+    sandbox.git(repo, { "push", "-q", "origin", "main", branch });
+    const std::string tag = "releases/candidate-" + std::string(60, 'x'); // no space to break at
+    sandbox.git(repo, { "tag", tag });
+    open(repo);
+
+    struct Case {
+        std::string ref;
+        std::string question;
+    };
+    const Case cases[] = {
+        { "refs/heads/" + branch, "Are you sure you want to delete branch '" + branch + "'?" },
+        { "refs/remotes/origin/" + branch, "Are you sure you want to delete branch 'origin/" + branch + "'?" },
+        { "refs/tags/" + tag, "Are you sure you want to delete tag '" + tag + "'?" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref);
+        refreshSidebar(repo);
+        select(item(c.ref));
+        bool asked = false;
+        answerDialogs([&](glimra::ui::Dialog& dialog) {
+            asked = true;
+            glimra::ui::Label* question = vantor::testing::wrappedLabel(dialog, c.question);
+            ASSERT_NE(question, nullptr) << "the whole question is laid out";
+            const auto lines = glimra::ui::splitLines(question->text());
+            EXPECT_GT(lines.size(), 1u);
+            for (const std::string& line : lines)
+                EXPECT_LE(glimra::ui::textAdvance(line, question->style()->font), float(question->width())) << line;
+            EXPECT_GT(dialog.height(), 160) << "grown by the question's further lines";
+            const glimra::ui::Rect display = app.displayBoundsAt(dialog.geometry().topLeft());
+            EXPECT_EQ(display.intersected(dialog.geometry()), dialog.geometry()) << "on its display";
+            const int questionBottom = question->windowPosition().y + question->height();
+            glimra::ui::PushButton* remove = buttonIn(dialog, "Delete");
+            ASSERT_NE(remove, nullptr);
+            EXPECT_GE(remove->windowPosition().y, questionBottom) << "below the question";
+            EXPECT_LE(remove->windowPosition().y + remove->height(), dialog.height()) << "inside the dialog";
+            clickIn(dialog, *remove);
+        });
+        key(Key::Delete);
+        ASSERT_TRUE(runUntil([&] { return !hasRef(repo, c.ref); }));
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    }
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete Branch", "Delete Branch", "Delete Tag" }));
 }
 
 TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgainstABareRemote)

@@ -3,6 +3,7 @@
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/tabbedSource.h"
 
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/stashes/stashesPage.h"
@@ -342,5 +343,40 @@ TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
         ASSERT_FALSE(written.empty());
         for (const auto& file : written)
             std::cout << "picture: " << file.string() << '\n';
+    }
+}
+
+// git's own C code is indented with tabs: a stashed file's diff draws a tab as
+// the spaces to its next stop of four columns and no control character as a
+// box, in the hunk header and on both sides, in either view mode. The diff of
+// tabs.c must paint as the diff of its twin of spaces.
+TEST_F(StashesPageTest, AStashedDiffDrawsTabsAsSpaceToTheNextStopAndNoControlCharacterAsABox)
+{
+    using vantor::diff::DiffViewerWidget;
+    const fs::path repo = sandbox.makeRepo("tabbed");
+    sandbox.writeFile(repo, "spaces.c", vantor::test::spacedSource.before);
+    sandbox.writeFile(repo, "tabs.c", vantor::test::tabbedSource.before);
+    sandbox.commitAll(repo, "add both");
+    sandbox.writeFile(repo, "spaces.c", vantor::test::spacedSource.after);
+    sandbox.writeFile(repo, "tabs.c", vantor::test::tabbedSource.after);
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "tabs" });
+    openOnStashes(repo, 1);
+
+    const auto paint = [&](const std::string& path, std::int32_t mode) {
+        clickRow(*page().filesTree(), page().fileItem(path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        DiffViewerWidget* viewer = shownDiff();
+        if (!viewer)
+            return vantor::test::AreaPixels {};
+        viewer->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(vantor::test::shownArea(*viewer).height(), viewer->contentHeight()) << "every row in view";
+        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const vantor::test::AreaPixels spaced = paint("spaces.c", mode);
+        const vantor::test::AreaPixels tabbed = paint("tabs.c", mode);
+        EXPECT_EQ(vantor::test::firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
     }
 }

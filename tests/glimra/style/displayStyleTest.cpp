@@ -46,6 +46,46 @@ TEST(PrintableLine, TabsReachTheNextStopAndControlCharactersAreDropped)
         EXPECT_EQ(printableLine(c.line), c.shown) << c.line;
 }
 
+// A piece of a line drawn on its own (a word-highlight span) goes on from the
+// column where the line's earlier pieces ended.
+TEST(PrintableLine, APieceOfALineReachesTheStopsOfItsLine)
+{
+    struct Case {
+        const char* piece;
+        int firstColumn;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "\tx", 1, "   x" },
+        { "\tx", 3, " x" },
+        { "\tx", 4, "    x" }, // at a stop: a whole stop
+        { " b;\t/*", 14, " b;   /*" },
+        { "\x1b\t", 2, "  " },  // a dropped character takes no column
+        { "plain", 7, "plain" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printableLine(c.piece, c.firstColumn), c.shown) << c.piece << " at " << c.firstColumn;
+
+    using namespace std::string_view_literals;
+    struct Check {
+        std::string_view line;
+        bool printable;
+    };
+    const Check checks[] = {
+        { "", true },
+        { "caf\xc3\xa9 \xc2\xa0", true }, // a no-break space is printable
+        { "lone lead \xc2", true },
+        { "tab\t", false },
+        { "del\x7f", false },
+        { "c1\xc2\x9f", false },
+        { "nul\0"sv, false },
+    };
+    for (const auto& c : checks) {
+        EXPECT_EQ(isPrintableLine(c.line), c.printable) << c.line;
+        EXPECT_EQ(printableLine(c.line) == c.line, c.printable) << c.line;
+    }
+}
+
 using DisplayStyles = vantor::test::StyleFixture;
 
 TEST_F(DisplayStyles, LabelDrawsTabsAsSpaceAndNoControlCharacterAsABox)
