@@ -12,9 +12,10 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -49,16 +50,52 @@ public:
         return run([&](std::optional<SqliteConnection>& db) { return work(*db); });
     }
 
+    void setUiThread() { m_uiThread = std::this_thread::get_id(); }
+
+    std::chrono::milliseconds lockWaitLimit() const
+    {
+        if (!isUiThread())
+            return lockWait;
+        return isUiPaused(std::chrono::steady_clock::now()) ? std::chrono::milliseconds(0) : uiLockWait;
+    }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool isUiThread() const { return m_uiThread.load() == std::this_thread::get_id(); }
+    bool isUiPaused(Clock::time_point now) const { return now.time_since_epoch().count() < m_uiPausedUntil.load(); }
+
+    static bool isLockFailure(std::exception_ptr failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::system_error& error) {
+            return error.code().category() == sqliteCategory() && (error.code().value() & 0xff) == SQLITE_BUSY;
+        } catch (...) {
+            return false;
+        }
+    }
+
     template<typename Work>
     auto run(Work&& work) -> std::invoke_result_t<Work&, std::optional<SqliteConnection>&>
     {
         using Result = std::invoke_result_t<Work&, std::optional<SqliteConnection>&>;
         if (std::this_thread::get_id() == m_thread.get_id())
             throw std::logic_error("SettingsStore: called from its own database thread");
+        // The wait for a lock starts now: the time a call spends queued counts.
+        const bool fromUi = isUiThread();
+        const auto deadline = Clock::now() + lockWaitLimit();
+        if (fromUi)
+            ++m_uiCallsQueued;
         std::promise<Result> promise;
         auto result = promise.get_future();
         asio::post(m_context, [&] {
+            if (fromUi)
+                --m_uiCallsQueued;
+            if (m_db) {
+                // Another thread's call gives way to the UI thread's rather than keep it queued.
+                m_db->setLockWait(deadline, fromUi ? std::function<bool()>() : [this] { return m_uiCallsQueued.load() > 0; });
+            }
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work(m_db);
@@ -67,6 +104,8 @@ private:
                     promise.set_value(work(m_db));
                 }
             } catch (...) {
+                if (fromUi && isLockFailure(std::current_exception()))
+                    m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
                 promise.set_exception(std::current_exception());
             }
         });
@@ -85,6 +124,9 @@ private:
     asio::io_context m_context {1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::optional<SqliteConnection> m_db; // touched on the database thread only
+    std::atomic<std::thread::id> m_uiThread;
+    std::atomic<int> m_uiCallsQueued = 0;
+    std::atomic<Clock::rep> m_uiPausedUntil = 0; // a time_since_epoch count of Clock
     std::thread m_thread;
 };
 
@@ -130,6 +172,16 @@ SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
 }
 
 SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::setUiThread()
+{
+    m_impl->setUiThread();
+}
+
+std::chrono::milliseconds SettingsStore::lockWaitLimit() const
+{
+    return m_impl->lockWaitLimit();
+}
 
 std::optional<std::string> SettingsStore::getSetting(const std::string& key)
 {

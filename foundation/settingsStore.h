@@ -3,6 +3,7 @@
 #include "foundation/settingsRecords.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,10 @@ namespace vantor {
  * Failures are exceptions, thrown on the database thread and rethrown in the
  * caller: SQLite's as std::system_error (category "sqlite", SQLite's text). A
  * write that fails changes nothing. A missing key or row is never an error.
+ *
+ * Another program (a second instance, an sqlite3 shell) may hold the file
+ * locked. A call waits for its lock up to lockWait, then fails with SQLite's
+ * "database is locked"; calls from the UI thread (setUiThread) wait far less.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
@@ -53,6 +58,28 @@ public:
 
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
+
+    /** How long a call waits for a lock another program holds (opening the database included). */
+    static constexpr std::chrono::milliseconds lockWait {5000};
+    /** How long a call from the UI thread waits for one: no longer than a frame. */
+    static constexpr std::chrono::milliseconds uiLockWait {50};
+    /**
+     * How long the UI thread's calls wait for no lock at all after one of them
+     * gave up on one: they try it once. A page that reads ten values from a
+     * locked database then stops for one wait, not for ten.
+     */
+    static constexpr std::chrono::milliseconds uiLockPause {1000};
+
+    /**
+     * Makes the calling thread the UI thread, whose calls must not hold a frame:
+     * each waits at most uiLockWait for a lock, its time in the queue included.
+     * A call of another thread that is waiting for a lock fails as soon as one
+     * of the UI thread's is queued behind it, rather than keep it waiting.
+     * The calls keep their order: a write that fails is never made later.
+     */
+    void setUiThread();
+    /** The longest the calling thread's next call may wait for a lock another program holds. */
+    std::chrono::milliseconds lockWaitLimit() const;
 
     // [settings] generic access by key
     std::optional<std::string> getSetting(const std::string& key);

@@ -9,12 +9,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 using vantor::SettingsStore;
 using vantor::SqliteConnection;
@@ -502,4 +504,85 @@ TEST_F(SettingsStoreTest, ASecondInstanceWaitsForTheLockInsteadOfFailing)
     other.execute("COMMIT");
     EXPECT_NO_THROW(write.get());
     EXPECT_EQ(first.theme(), "from the second instance");
+}
+
+// Another program holds the database longer than a frame. The UI thread's
+// calls give up within one (and then do not wait again for a while: a page
+// reading ten values stops once); another thread's call waits for the lock.
+TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
+{
+    using namespace std::chrono_literals;
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.setUiThread();
+    EXPECT_LE(store.lockWaitLimit(), 50ms);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return store.lockWaitLimit(); }).get(), SettingsStore::lockWait);
+
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    // Released long after a frame and long before the other threads' wait: a call that
+    // waited for the lock would get it, and succeed.
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    auto isLocked = [](const std::system_error& error) {
+        return error.code() == vantor::makeSqliteErrorCode(SQLITE_BUSY);
+    };
+    try {
+        store.setTheme("from the UI thread");
+        ADD_FAILURE() << "waited for the lock";
+    } catch (const std::system_error& error) {
+        EXPECT_TRUE(isLocked(error)) << error.what();
+    }
+    EXPECT_EQ(store.lockWaitLimit(), 0ms) << "having given up, the UI thread tries the lock once";
+    int failed = 0;
+    for (int read = 0; read < 100; ++read) {
+        try {
+            store.theme();
+        } catch (const std::system_error& error) {
+            failed += isLocked(error) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(failed, 100) << "a hundred reads, each waiting a frame, would have outlasted the lock";
+    auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+    EXPECT_NO_THROW(worker.get()) << "another thread waits for the lock";
+    holder.get();
+
+    EXPECT_EQ(store.theme(), "from a worker") << "the next call reads; the UI thread's write was never made";
+}
+
+// A worker waiting for another program's lock would keep the UI thread's
+// call queued behind it: it gives up instead, and the calls keep their order.
+TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToTheUiThread)
+{
+    using namespace std::chrono_literals;
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.setUiThread();
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+    // The UI thread asks until the worker has an answer: without giving way, the worker
+    // would have it only once the lock is free.
+    auto ready = [](auto& future) { return future.wait_for(0s) == std::future_status::ready; };
+    while (!ready(worker) && !ready(holder)) {
+        try {
+            store.theme();
+        } catch (const std::system_error&) {
+            // held: what this test expects
+        }
+    }
+    try {
+        worker.get();
+        ADD_FAILURE() << "the worker kept the UI thread waiting until the lock was free";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << error.what();
+    }
+    holder.get();
+    EXPECT_EQ(store.theme(), "before");
 }
