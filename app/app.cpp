@@ -27,10 +27,20 @@ std::size_t workerCount()
 
 } // namespace
 
-App::App(int argc, char** argv, crash::CrashReporter* crashReporter)
+std::unique_ptr<SettingsStore> App::openSettings()
+{
+    const std::filesystem::path folder = applicationDataDirectory();
+    requireUsableDataDirectory(folder);
+    auto settings = std::make_unique<SettingsStore>(folder / "vantor.db");
+    // Only now that the start goes on: a refused one leaves the folder's mode as it was.
+    makeDataDirectoryPrivate(folder);
+    return settings;
+}
+
+App::App(int argc, char** argv, std::unique_ptr<SettingsStore> settings, crash::CrashReporter* crashReporter)
     : glimra::ui::Application(argc, argv)
     , m_crashReporter(crashReporter)
-    , m_settings(std::make_unique<SettingsStore>(applicationDataDirectory() / "vantor.db"))
+    , m_settings(std::move(settings))
     , m_uiContext([this](std::function<void()> work) { post(std::move(work)); })
     , m_pool(workerCount())
 {

@@ -27,8 +27,16 @@ namespace vantor::desktop {
  */
 class App : public glimra::ui::Application {
 public:
-    /** Opens "vantor.db" in the data folder and starts the workers; throws when that fails. */
-    App(int argc, char** argv, crash::CrashReporter* crashReporter);
+    /**
+     * Opens "vantor.db" in the data folder, which is made when missing and
+     * kept private. Throws when the folder or the database cannot be used;
+     * nothing in the folder has changed then (SettingsStore). Makes nothing
+     * else in the folder: whatever else the start writes there comes after.
+     */
+    static std::unique_ptr<SettingsStore> openSettings();
+
+    /** Takes the store openSettings gave and starts the workers. The calling thread is the UI thread. */
+    App(int argc, char** argv, std::unique_ptr<SettingsStore> settings, crash::CrashReporter* crashReporter);
     ~App() override;
 
     App(const App&) = delete;

@@ -45,12 +45,15 @@ public:
     };
 
     /**
-     * Creates the folder of `dbFile` when missing, opens the database on the
-     * database thread and brings its schema up to date, keeping its data.
-     * Throws std::filesystem::filesystem_error when the folder cannot be made,
-     * std::system_error when the file cannot be opened as a database, or
-     * when the user made it or its folder read-only (it is then left as it
-     * was). Takes the group's and others' permissions from the file; adds none.
+     * Creates the folder of `dbFile` when missing (private: 0700), opens the
+     * database on the database thread and brings its schema up to date,
+     * keeping its data. Throws std::filesystem::filesystem_error when the
+     * folder cannot be made (or would be made in a folder the user made
+     * read-only), std::system_error when the file cannot be opened as a
+     * database, or when the user made it or its folder read-only. Takes the
+     * group's and others' permissions from the file; adds none. A constructor
+     * that throws leaves the disk as it was: what it made (folders, the file,
+     * its journal) is removed again and a mode it took away given back.
      */
     explicit SettingsStore(const std::filesystem::path& dbFile);
     /** Finishes the calls in flight, closes the database and joins the thread. */

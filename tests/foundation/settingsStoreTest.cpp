@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <future>
 #include <optional>
 #include <set>
@@ -32,6 +34,27 @@ std::string readBytes(const std::filesystem::path& file)
 void writeBytes(const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/** Every entry under `root`, itself included: its path, kind and mode, and a file's size. */
+std::vector<std::string> listing(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    auto describe = [&](const fs::path& path) {
+        const auto status = fs::symlink_status(path);
+        std::ostringstream line;
+        line << fs::relative(path, root.parent_path()).string() << ' ' << int(status.type()) << ' ' << std::oct
+             << int(status.permissions() & fs::perms::all) << std::dec;
+        if (status.type() == fs::file_type::regular)
+            line << ' ' << fs::file_size(path);
+        entries.push_back(line.str());
+    };
+    describe(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        describe(entry.path());
+    std::ranges::sort(entries);
+    return entries;
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -235,6 +258,52 @@ TEST_F(SettingsStoreTest, PermissionsAreOnlyTakenAwayAndAReadOnlyDatabaseIsRefus
         }
         EXPECT_EQ(modeOf(folder), c.folder) << "the store never changes its folder's mode";
         fs::permissions(folder, fs::perms(0700));
+    }
+}
+
+// A refused opening takes back what it made or changed: the user's folders
+// are as they were, mode by mode and entry by entry.
+TEST_F(SettingsStoreTest, ARefusedOpeningLeavesTheFoldersAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    const fs::path dataHome = dbFile.parent_path().parent_path();
+    const fs::path locked = sandbox.root() / "locked";
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        { "a damaged database others may read, in a folder they may enter", dbFile,
+          [&] {
+              fs::create_directories(dbFile.parent_path());
+              fs::permissions(dbFile.parent_path(), fs::perms(0755));
+              writeBytes(dbFile, "my notes, saved over the settings\n" + std::string(2000, '#'));
+              fs::permissions(dbFile, fs::perms(0644));
+          } },
+        // Even where the system would let this process write (as root): the mode is the user's word.
+        { "no folder yet, and its parent read-only", dbFile,
+          [&] {
+              fs::create_directories(dataHome);
+              fs::permissions(dataHome, fs::perms(0555));
+          } },
+        { "neither the folder nor its parent, under a read-only folder", locked / "data" / "vantor.db",
+          [&] {
+              fs::create_directories(locked);
+              fs::permissions(locked, fs::perms(0555));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = listing(sandbox.root());
+        EXPECT_ANY_THROW(SettingsStore store(c.file));
+        EXPECT_EQ(listing(sandbox.root()), before);
+        for (const fs::path& folder : { dataHome, locked }) {
+            if (fs::exists(folder))
+                fs::permissions(folder, fs::perms(0700));
+            fs::remove_all(folder);
+        }
     }
 }
 
