@@ -58,6 +58,8 @@ public:
 
 private:
     void startUp();
+    /** Reads the stored appearance and applies it; the defaults when it cannot be read (noted in m_notRead). */
+    void applyAppearance();
     void setupCrashReporting();
     void promptCrashUploadConsent();
     std::expected<int, std::error_code> runEventLoop();
@@ -70,6 +72,7 @@ private:
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
     std::unique_ptr<MainWindow> m_mainWindow; // destroyed first: its pages and runners use the pool and the UI context
+    std::optional<std::string> m_notRead; // why start-up could not read the settings, told once the window shows
 };
 
 } // namespace vantor::desktop
