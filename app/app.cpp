@@ -27,13 +27,25 @@ std::size_t workerCount()
 
 } // namespace
 
-App::App(int argc, char** argv, crash::CrashReporter* crashReporter)
+std::unique_ptr<SettingsStore> App::openSettings()
+{
+    const std::filesystem::path folder = applicationDataDirectory();
+    requireUsableDataDirectory(folder);
+    auto settings = std::make_unique<SettingsStore>(folder / "vantor.db");
+    // Only now that the start goes on: a refused one leaves the folder's mode as it was.
+    makeDataDirectoryPrivate(folder);
+    return settings;
+}
+
+App::App(int argc, char** argv, std::unique_ptr<SettingsStore> settings, crash::CrashReporter* crashReporter)
     : glimra::ui::Application(argc, argv)
     , m_crashReporter(crashReporter)
-    , m_settings(std::make_unique<SettingsStore>(applicationDataDirectory() / "vantor.db"))
+    , m_settings(std::move(settings))
     , m_uiContext([this](std::function<void()> work) { post(std::move(work)); })
     , m_pool(workerCount())
 {
+    // Another program holding the database must not freeze the window: this thread's calls wait a frame at most.
+    m_settings->setUiThread();
     // Every child process inherits it: git must fail rather than prompt on a terminal nobody sees.
     setenv("GIT_TERMINAL_PROMPT", "0", 1);
 }
@@ -75,18 +87,35 @@ std::optional<int> App::answerCommandLine(int argc, char** argv)
 void App::startUp()
 {
     // The palette, theme and date format are fixed before anything is drawn.
-    loadAppearanceSettings(*m_settings);
+    applyAppearance();
     setApplicationName("vantor");
     openMainWindow();
-    if (!m_settings->firstRunComplete())
+    // Not known whether it ran: it waits for a start that can tell, rather than run twice.
+    const auto firstRunComplete = readSettings("Whether the first run is done", [this] { return m_settings->firstRunComplete(); });
+    if (!firstRunComplete)
+        m_notRead = firstRunComplete.error();
+    else if (!*firstRunComplete)
         post([this] { m_mainWindow->runFirstRun(); });
     setupCrashReporting();
+    if (m_notRead)
+        showSettingsNotRead(*m_mainWindow, m_mainWindow->assetsDir(), "Some of the stored settings", *m_notRead);
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
+}
+
+void App::applyAppearance()
+{
+    if (auto applied = readSettings("The appearance", [this] { loadAppearanceSettings(*m_settings); }); !applied)
+        m_notRead = applied.error();
 }
 
 void App::setupCrashReporting()
 {
-    if (m_crashReporter && reviewCrashReports(*m_settings, *m_crashReporter))
+    if (!m_crashReporter)
+        return;
+    const auto prompt = readSettings("The crash reports seen", [this] { return reviewCrashReports(*m_settings, *m_crashReporter); });
+    if (!prompt)
+        m_notRead = prompt.error(); // the next start asks
+    else if (*prompt)
         post([this] { promptCrashUploadConsent(); });
 }
 
@@ -98,9 +127,18 @@ void App::promptCrashUploadConsent()
 
 void App::openMainWindow()
 {
-    const SettingsStore::WindowGeometry stored = m_settings->windowGeometry();
-    const bool sizeStored = m_settings->getSetting("window.width") && m_settings->getSetting("window.height")
-                            && stored.width >= 1 && stored.height >= 1;
+    SettingsStore::WindowGeometry stored;
+    bool sizeStored = false;
+    const auto read = readSettings("The window's place and size", [&] {
+        stored = m_settings->windowGeometry();
+        sizeStored = m_settings->getSetting("window.width") && m_settings->getSetting("window.height");
+    });
+    if (!read) {
+        m_notRead = read.error();
+        stored = {}; // placed as at a first start
+        sizeStored = false;
+    }
+    sizeStored = sizeStored && stored.width >= 1 && stored.height >= 1;
     const glimra::ui::Size screen = primaryScreenSize();
     const bool screenKnown = screen.width > 0 && screen.height > 0;
     m_mainWindow = std::make_unique<MainWindow>(m_pool.poolExecutor(), [this] { return m_pool.nextExecutor(); },

@@ -27,8 +27,16 @@ namespace vantor::desktop {
  */
 class App : public glimra::ui::Application {
 public:
-    /** Opens "vantor.db" in the data folder and starts the workers; throws when that fails. */
-    App(int argc, char** argv, crash::CrashReporter* crashReporter);
+    /**
+     * Opens "vantor.db" in the data folder, which is made when missing and
+     * kept private. Throws when the folder or the database cannot be used;
+     * nothing in the folder has changed then (SettingsStore). Makes nothing
+     * else in the folder: whatever else the start writes there comes after.
+     */
+    static std::unique_ptr<SettingsStore> openSettings();
+
+    /** Takes the store openSettings gave and starts the workers. The calling thread is the UI thread. */
+    App(int argc, char** argv, std::unique_ptr<SettingsStore> settings, crash::CrashReporter* crashReporter);
     ~App() override;
 
     App(const App&) = delete;
@@ -50,6 +58,8 @@ public:
 
 private:
     void startUp();
+    /** Reads the stored appearance and applies it; the defaults when it cannot be read (noted in m_notRead). */
+    void applyAppearance();
     void setupCrashReporting();
     void promptCrashUploadConsent();
     std::expected<int, std::error_code> runEventLoop();
@@ -62,6 +72,7 @@ private:
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
     std::unique_ptr<MainWindow> m_mainWindow; // destroyed first: its pages and runners use the pool and the UI context
+    std::optional<std::string> m_notRead; // why start-up could not read the settings, told once the window shows
 };
 
 } // namespace vantor::desktop

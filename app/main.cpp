@@ -1,5 +1,4 @@
 #include "app/app.h"
-#include "foundation/applicationPaths.h"
 #include "foundation/crashReporter.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
@@ -33,14 +32,15 @@ int main(int argc, char** argv)
     // The UI thread's platform comes before anything of the framework, and before anything
     // that can fail: its message box tells of the failure. Installing it opens nothing.
     glimra::ui::sdl::installPlatform();
-    // Crash reporting comes next so that a crash anywhere after this line leaves a report;
-    // the reporter outlives the application.
-    std::unique_ptr<vantor::crash::CrashReporter> crashReporter;
+    std::unique_ptr<vantor::crash::CrashReporter> crashReporter; // outlives the application
     std::string failure;
     try {
-        vantor::createPrivateDataDirectory(); // before anything writes into it
+        // Nothing is made in the data folder before its settings database is known to open:
+        // a refused start leaves the folder as it was.
+        auto settings = vantor::desktop::App::openSettings();
+        // Crash reporting comes next so that a crash anywhere after this line leaves a report.
         crashReporter = vantor::crash::createCrashReporter();
-        vantor::desktop::App app(argc, argv, crashReporter.get());
+        vantor::desktop::App app(argc, argv, std::move(settings), crashReporter.get());
         auto result = app.exec();
         if (result)
             return *result;

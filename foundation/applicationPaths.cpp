@@ -51,26 +51,25 @@ std::filesystem::path applicationDataDirectory()
     return std::filesystem::temp_directory_path() / "vantor";
 }
 
-std::filesystem::path createPrivateDataDirectory()
+void requireUsableDataDirectory(const std::filesystem::path& folder)
 {
-    auto folder = applicationDataDirectory();
-    if (auto parent = folder.parent_path(); !parent.empty())
-        std::filesystem::create_directories(parent);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::filesystem::filesystem_error("cannot create the data folder", folder,
-                                                std::error_code(errno, std::generic_category()));
     std::error_code error;
+    if (!std::filesystem::exists(folder, error))
+        return; // the settings store makes it
     if (!std::filesystem::is_directory(folder, error))
         throw std::filesystem::filesystem_error("the data folder is not a folder", folder,
                                                 std::make_error_code(std::errc::not_a_directory));
-    // Older versions made it 0755. Only the others' rights go: a folder the user made
-    // read-only stays so, and nothing is written into it.
-    std::filesystem::permissions(folder, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
-                                 std::filesystem::perm_options::remove, error);
     if (isReadOnly(folder))
         throw std::filesystem::filesystem_error("the data folder is read-only", folder,
                                                 std::make_error_code(std::errc::permission_denied));
-    return folder;
+}
+
+void makeDataDirectoryPrivate(const std::filesystem::path& folder)
+{
+    // Older versions made it 0755. Only the others' rights go.
+    std::error_code error;
+    std::filesystem::permissions(folder, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                                 std::filesystem::perm_options::remove, error);
 }
 
 bool isReadOnly(const std::filesystem::path& path)

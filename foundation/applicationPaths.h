@@ -3,8 +3,8 @@
 #include <filesystem>
 
 // Where things are. These read only /proc, the environment and (isReadOnly) a
-// file's mode, create nothing (but createPrivateDataDirectory), keep no state
-// and may be called from any thread.
+// file's mode, create nothing (makeDataDirectoryPrivate changes a mode), keep
+// no state and may be called from any thread.
 
 namespace vantor {
 
@@ -20,14 +20,19 @@ std::filesystem::path executablePath();
 std::filesystem::path applicationDataDirectory();
 
 /**
- * Creates the data folder (and missing parents) so that only the user can
- * enter it: the settings database may hold account tokens. An existing data
- * folder is made private too: its group's and others' rights are taken away,
- * and none are added. Returns its path; throws
- * std::filesystem::filesystem_error when it cannot be created, or when it is
- * read-only (isReadOnly).
+ * Throws std::filesystem::filesystem_error when the data folder `folder`
+ * exists but cannot be used: it is no folder, or the user made it read-only
+ * (isReadOnly). Changes nothing; a missing folder is no error.
  */
-std::filesystem::path createPrivateDataDirectory();
+void requireUsableDataDirectory(const std::filesystem::path& folder);
+
+/**
+ * Lets only the user enter the data folder (the settings database may hold
+ * account tokens): its group's and others' rights are taken away, none are
+ * added. For a start that goes on: a refused one leaves the folder's mode
+ * as it was. Failures are ignored.
+ */
+void makeDataDirectoryPrivate(const std::filesystem::path& folder);
 
 /**
  * A file or folder this process may not write, or whose owner may not by its

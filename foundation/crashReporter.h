@@ -23,9 +23,11 @@ struct CrashReportCounts {
  * a backtrace. Reports move to <database>/completed once uploaded; with no
  * upload address, which is this build's configuration, they stay pending.
  *
- * One reporter at a time (signal handlers are process-wide). Create it first
- * thing in main and destroy it last. The alternate signal stack that lets a
- * stack overflow be reported belongs to the thread that created the reporter.
+ * One reporter at a time (signal handlers are process-wide). Create it in
+ * main as soon as the start is known to go on (its folders are made in the
+ * data folder, which a refused start leaves as it was) and destroy it last.
+ * The alternate signal stack that lets a stack overflow be reported belongs
+ * to the thread that created the reporter.
  */
 class CrashReporter {
 public:

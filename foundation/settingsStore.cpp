@@ -12,12 +12,16 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace vantor {
 
@@ -49,16 +53,52 @@ public:
         return run([&](std::optional<SqliteConnection>& db) { return work(*db); });
     }
 
+    void setUiThread() { m_uiThread = std::this_thread::get_id(); }
+
+    std::chrono::milliseconds lockWaitLimit() const
+    {
+        if (!isUiThread())
+            return lockWait;
+        return isUiPaused(std::chrono::steady_clock::now()) ? std::chrono::milliseconds(0) : uiLockWait;
+    }
+
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool isUiThread() const { return m_uiThread.load() == std::this_thread::get_id(); }
+    bool isUiPaused(Clock::time_point now) const { return now.time_since_epoch().count() < m_uiPausedUntil.load(); }
+
+    static bool isLockFailure(std::exception_ptr failure)
+    {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::system_error& error) {
+            return error.code().category() == sqliteCategory() && (error.code().value() & 0xff) == SQLITE_BUSY;
+        } catch (...) {
+            return false;
+        }
+    }
+
     template<typename Work>
     auto run(Work&& work) -> std::invoke_result_t<Work&, std::optional<SqliteConnection>&>
     {
         using Result = std::invoke_result_t<Work&, std::optional<SqliteConnection>&>;
         if (std::this_thread::get_id() == m_thread.get_id())
             throw std::logic_error("SettingsStore: called from its own database thread");
+        // The wait for a lock starts now: the time a call spends queued counts.
+        const bool fromUi = isUiThread();
+        const auto deadline = Clock::now() + lockWaitLimit();
+        if (fromUi)
+            ++m_uiCallsQueued;
         std::promise<Result> promise;
         auto result = promise.get_future();
         asio::post(m_context, [&] {
+            if (fromUi)
+                --m_uiCallsQueued;
+            if (m_db) {
+                // Another thread's call gives way to the UI thread's rather than keep it queued.
+                m_db->setLockWait(deadline, fromUi ? std::function<bool()>() : [this] { return m_uiCallsQueued.load() > 0; });
+            }
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work(m_db);
@@ -67,6 +107,8 @@ private:
                     promise.set_value(work(m_db));
                 }
             } catch (...) {
+                if (fromUi && isLockFailure(std::current_exception()))
+                    m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
                 promise.set_exception(std::current_exception());
             }
         });
@@ -85,29 +127,111 @@ private:
     asio::io_context m_context {1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::optional<SqliteConnection> m_db; // touched on the database thread only
+    std::atomic<std::thread::id> m_uiThread;
+    std::atomic<int> m_uiCallsQueued = 0;
+    std::atomic<Clock::rep> m_uiPausedUntil = 0; // a time_since_epoch count of Clock
     std::thread m_thread;
 };
 
 namespace {
 
 /**
- * The database may hold account tokens: only its owner reads it, an existing
- * file included. Permissions are only ever taken away, never added: a file
- * the user made read-only stays so. SQLite gives its journal the database
- * file's mode.
+ * What opening the database made or changed on disk. Unless kept, the
+ * destructor takes it back, newest first, so that a refused opening leaves
+ * the user's folders as they were: a folder it made goes while it is empty,
+ * the database file with its journal when it made the file, and a mode it
+ * changed comes back.
  */
-void createPrivateFile(const std::filesystem::path& file)
-{
-    int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return; // opening the database reports what is wrong
-    struct stat status {};
-    const mode_t othersBits = S_IRWXG | S_IRWXO;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
-        && (status.st_mode & othersBits) != 0)
-        ::fchmod(fd, status.st_mode & 07777 & ~othersBits);
-    ::close(fd);
-}
+class OpeningTrail {
+public:
+    OpeningTrail() = default;
+    OpeningTrail(const OpeningTrail&) = delete;
+    OpeningTrail& operator=(const OpeningTrail&) = delete;
+    ~OpeningTrail()
+    {
+        if (!m_kept)
+            takeBack();
+    }
+
+    /**
+     * Makes the missing folders down to `folder`, the last one private (0700).
+     * Writes nothing into a folder the user made read-only (isReadOnly):
+     * throws std::filesystem::filesystem_error then, as when a folder cannot
+     * be made.
+     */
+    void createFolders(const std::filesystem::path& folder)
+    {
+        std::vector<std::filesystem::path> missing;
+        std::error_code error;
+        for (std::filesystem::path up = folder; !up.empty() && !std::filesystem::exists(up, error);
+             up = up.parent_path()) {
+            missing.push_back(up);
+            if (up == up.parent_path())
+                break;
+        }
+        if (missing.empty())
+            return;
+        if (const std::filesystem::path existing = missing.back().parent_path(); !existing.empty() && isReadOnly(existing))
+            throw std::filesystem::filesystem_error("create_directories", existing,
+                                                    std::make_error_code(std::errc::permission_denied));
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            if (::mkdir(made->c_str(), *made == folder ? 0700 : 0777) != 0)
+                throw std::filesystem::filesystem_error("create_directories", *made,
+                                                        std::error_code(errno, std::generic_category()));
+            m_madeFolders.push_back(*made);
+        }
+    }
+
+    /**
+     * The database may hold account tokens: only its owner reads it, an
+     * existing file included. Permissions are only ever taken away, never
+     * added: a file the user made read-only stays so. SQLite gives its
+     * journal the database file's mode, so this comes before it writes.
+     */
+    void claimPrivateFile(const std::filesystem::path& file)
+    {
+        m_journal = file.string() + "-journal";
+        m_journalExisted = ::access(m_journal.c_str(), F_OK) == 0;
+        int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd >= 0) {
+            m_madeFile = file;
+            ::close(fd);
+            return;
+        }
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return; // opening the database reports what is wrong
+        struct stat status {};
+        const mode_t othersBits = S_IRWXG | S_IRWXO;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
+            && (status.st_mode & othersBits) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~othersBits) == 0)
+            m_changedMode = {file, status.st_mode & 07777};
+        ::close(fd);
+    }
+
+    void keep() { m_kept = true; }
+
+private:
+    void takeBack() noexcept
+    {
+        if (m_changedMode)
+            ::chmod(m_changedMode->first.c_str(), m_changedMode->second);
+        if (m_madeFile) {
+            if (!m_journalExisted)
+                ::unlink(m_journal.c_str());
+            ::unlink(m_madeFile->c_str());
+        }
+        for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made)
+            ::rmdir(made->c_str()); // fails, and keeps it, when something else was put there
+    }
+
+    std::vector<std::filesystem::path> m_madeFolders; // outermost first
+    std::optional<std::filesystem::path> m_madeFile;
+    std::string m_journal;
+    bool m_journalExisted = false;
+    std::optional<std::pair<std::filesystem::path, mode_t>> m_changedMode;
+    bool m_kept = false;
+};
 
 /** Refuses a database the user made read-only, or whose folder is (SQLite writes its journal there), untouched. */
 void requireWritable(const std::filesystem::path& dbFile)
@@ -121,15 +245,27 @@ void requireWritable(const std::filesystem::path& dbFile)
 
 SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
 {
+    OpeningTrail trail;
     if (auto folder = dbFile.parent_path(); !folder.empty())
-        std::filesystem::create_directories(folder);
+        trail.createFolders(folder);
     requireWritable(dbFile);
-    createPrivateFile(dbFile);
+    trail.claimPrivateFile(dbFile);
     glimra::logInfo() << "SettingsStore: opening " << dbFile;
     m_impl = std::make_unique<Impl>(dbFile.native());
+    trail.keep();
 }
 
 SettingsStore::~SettingsStore() = default;
+
+void SettingsStore::setUiThread()
+{
+    m_impl->setUiThread();
+}
+
+std::chrono::milliseconds SettingsStore::lockWaitLimit() const
+{
+    return m_impl->lockWaitLimit();
+}
 
 std::optional<std::string> SettingsStore::getSetting(const std::string& key)
 {

@@ -3,6 +3,7 @@
 #include "foundation/settingsRecords.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,10 @@ namespace vantor {
  * caller: SQLite's as std::system_error (category "sqlite", SQLite's text). A
  * write that fails changes nothing. A missing key or row is never an error.
  *
+ * Another program (a second instance, an sqlite3 shell) may hold the file
+ * locked. A call waits for its lock up to lockWait, then fails with SQLite's
+ * "database is locked"; calls from the UI thread (setUiThread) wait far less.
+ *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
  */
@@ -40,12 +45,15 @@ public:
     };
 
     /**
-     * Creates the folder of `dbFile` when missing, opens the database on the
-     * database thread and brings its schema up to date, keeping its data.
-     * Throws std::filesystem::filesystem_error when the folder cannot be made,
-     * std::system_error when the file cannot be opened as a database, or
-     * when the user made it or its folder read-only (it is then left as it
-     * was). Takes the group's and others' permissions from the file; adds none.
+     * Creates the folder of `dbFile` when missing (private: 0700), opens the
+     * database on the database thread and brings its schema up to date,
+     * keeping its data. Throws std::filesystem::filesystem_error when the
+     * folder cannot be made (or would be made in a folder the user made
+     * read-only), std::system_error when the file cannot be opened as a
+     * database, or when the user made it or its folder read-only. Takes the
+     * group's and others' permissions from the file; adds none. A constructor
+     * that throws leaves the disk as it was: what it made (folders, the file,
+     * its journal) is removed again and a mode it took away given back.
      */
     explicit SettingsStore(const std::filesystem::path& dbFile);
     /** Finishes the calls in flight, closes the database and joins the thread. */
@@ -53,6 +61,28 @@ public:
 
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
+
+    /** How long a call waits for a lock another program holds (opening the database included). */
+    static constexpr std::chrono::milliseconds lockWait {5000};
+    /** How long a call from the UI thread waits for one: no longer than a frame. */
+    static constexpr std::chrono::milliseconds uiLockWait {50};
+    /**
+     * How long the UI thread's calls wait for no lock at all after one of them
+     * gave up on one: they try it once. A page that reads ten values from a
+     * locked database then stops for one wait, not for ten.
+     */
+    static constexpr std::chrono::milliseconds uiLockPause {1000};
+
+    /**
+     * Makes the calling thread the UI thread, whose calls must not hold a frame:
+     * each waits at most uiLockWait for a lock, its time in the queue included.
+     * A call of another thread that is waiting for a lock fails as soon as one
+     * of the UI thread's is queued behind it, rather than keep it waiting.
+     * The calls keep their order: a write that fails is never made later.
+     */
+    void setUiThread();
+    /** The longest the calling thread's next call may wait for a lock another program holds. */
+    std::chrono::milliseconds lockWaitLimit() const;
 
     // [settings] generic access by key
     std::optional<std::string> getSetting(const std::string& key);

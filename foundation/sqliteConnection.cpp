@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace vantor {
@@ -12,7 +14,30 @@ namespace {
 
 constexpr int busyTimeoutMilliseconds = 5000;
 
+/** SQLite's own busy timeout sleeps 1, 2, 5, 10 … ms; a short wait stays short, so the sleeps are capped lower. */
+std::chrono::milliseconds busySleep(int count)
+{
+    constexpr std::chrono::milliseconds sleeps[] = {std::chrono::milliseconds(1), std::chrono::milliseconds(2),
+                                                    std::chrono::milliseconds(5)};
+    return sleeps[std::min<std::size_t>(std::size_t(count), std::size(sleeps) - 1)];
+}
+
 } // namespace
+
+struct SqliteConnection::LockWait {
+    std::chrono::steady_clock::time_point deadline;
+    std::function<bool()> giveUp;
+
+    static int onBusy(void* self, int count)
+    {
+        const auto& wait = *static_cast<const LockWait*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= wait.deadline || (wait.giveUp && wait.giveUp()))
+            return 0; // SQLITE_BUSY
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(busySleep(count), wait.deadline - now));
+        return 1; // try the lock again
+    }
+};
 
 SqliteConnection::SqliteConnection(const std::string& file)
     : m_file(file)
@@ -34,7 +59,18 @@ SqliteConnection::~SqliteConnection()
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
     : m_file(std::move(other.m_file))
     , m_database(std::exchange(other.m_database, nullptr))
+    , m_lockWait(std::move(other.m_lockWait))
 {
+}
+
+void SqliteConnection::setLockWait(std::chrono::steady_clock::time_point deadline, std::function<bool()> giveUp)
+{
+    if (!m_lockWait) {
+        m_lockWait = std::make_unique<LockWait>();
+        sqlite3_busy_handler(m_database, &LockWait::onBusy, m_lockWait.get());
+    }
+    m_lockWait->deadline = deadline;
+    m_lockWait->giveUp = std::move(giveUp);
 }
 
 void SqliteConnection::execute(const std::string& sql)

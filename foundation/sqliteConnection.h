@@ -2,6 +2,9 @@
 
 #include "foundation/sqliteStatement.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,7 +15,8 @@ namespace vantor {
 /**
  * One open SQLite database, closed by the destructor. Use it from one thread
  * at a time. A connection waits up to five seconds for a lock another process
- * holds (a second running instance) before a statement fails with SQLITE_BUSY.
+ * holds (a second running instance) before a statement fails with SQLITE_BUSY,
+ * until setLockWait says otherwise.
  * Failures throw std::system_error (category "sqlite", SQLite's text).
  */
 class SqliteConnection {
@@ -46,13 +50,25 @@ public:
         }
     }
 
+    /**
+     * From now on a statement that meets a lock another connection holds
+     * waits for it, in short sleeps, until `deadline` at the latest, and no
+     * longer once `giveUp` (asked before each sleep; may be empty) says so;
+     * then it fails with SQLITE_BUSY. A past deadline still tries the lock
+     * once: a lock that is free is taken.
+     */
+    void setLockWait(std::chrono::steady_clock::time_point deadline, std::function<bool()> giveUp = {});
+
     const std::string& file() const { return m_file; }
 
 private:
+    struct LockWait;
+
     void rollback() noexcept;
 
     std::string m_file;
     sqlite3* m_database = nullptr;
+    std::unique_ptr<LockWait> m_lockWait; // on the heap: SQLite keeps its address across moves
 };
 
 } // namespace vantor

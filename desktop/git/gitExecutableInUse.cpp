@@ -13,17 +13,33 @@ GitExecutableInUse::GitExecutableInUse(vantor::SettingsStore* store)
 
 std::filesystem::path GitExecutableInUse::path()
 {
-    std::lock_guard lock(m_mutex);
     const std::uint64_t revision = m_store ? m_store->gitInstallationsRevision() : 0;
-    if (m_revision == revision)
-        return m_path;
-    m_path = findGitExecutableDespiteStoreErrors(m_store);
-    m_revision = revision;
-    if (m_path.empty())
-        glimra::logWarning() << "git executable not found";
-    else
-        glimra::logInfo() << "using git at " << m_path;
-    return m_path;
+    std::filesystem::path before;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_revision == revision)
+            return m_path;
+        before = m_path;
+    }
+    // Chosen outside the lock: a worker waiting here for the database must not hold up the UI thread.
+    std::filesystem::path chosen;
+    try {
+        chosen = findGitExecutable(m_store);
+    } catch (const std::exception& error) {
+        // Not kept: the next run reads the list again, once the database can be read.
+        glimra::logWarning() << "cannot read the git installations: " << error.what();
+        return before.empty() ? findGitExecutable(nullptr) : before;
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_revision != revision) {
+        m_path = chosen;
+        m_revision = revision;
+        if (m_path.empty())
+            glimra::logWarning() << "git executable not found";
+        else
+            glimra::logInfo() << "using git at " << m_path;
+    }
+    return chosen;
 }
 
 } // namespace vantor::desktop

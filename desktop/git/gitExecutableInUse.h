@@ -16,7 +16,8 @@ namespace vantor::desktop {
  * chosen again whenever the stored installations have changed since (the
  * store's revision tells, without a query), so switching the installation in
  * use reaches every open page's next git run. A settings database that cannot
- * be read leaves the search path's git. Any thread.
+ * be read leaves the git chosen before, or the search path's, for this run
+ * only: the next one reads the list again. Any thread.
  */
 class GitExecutableInUse {
 public:

@@ -6,6 +6,9 @@
 #include "desktop/kit/theme.h"
 #include "glimra/ui/application.h"
 
+#include <exception>
+#include <optional>
+
 namespace vantor::desktop {
 
 void loadAppearanceSettings(SettingsStore& store)
@@ -14,19 +17,30 @@ void loadAppearanceSettings(SettingsStore& store)
     if (!app)
         return;
 
-    std::string variant = store.getSetting("appearance.themeVariant")
-                              .value_or(app->colorMode() == glimra::ui::ColorMode::Dark ? "consoleDeep"
-                                                                                         : "tideMinimal");
-    const std::uint32_t accent = accentColorFor(store.getSetting("appearance.accent").value_or("sky"));
-    const bool dark = isDarkVariant(variant);
-    selectAppearance(std::move(variant), accent);
+    std::optional<std::string> variant;
+    std::optional<std::string> accent;
+    std::optional<std::string> dateFormat;
+    std::exception_ptr failure;
+    try {
+        variant = store.getSetting("appearance.themeVariant");
+        accent = store.getSetting("appearance.accent");
+        dateFormat = store.getSetting("appearance.dateFormat");
+    } catch (...) {
+        failure = std::current_exception(); // the run still needs a look: the defaults
+    }
+    std::string themeVariant =
+        variant.value_or(app->colorMode() == glimra::ui::ColorMode::Dark ? "consoleDeep" : "tideMinimal");
+    const bool dark = isDarkVariant(themeVariant);
+    selectAppearance(std::move(themeVariant), accentColorFor(accent.value_or("sky")));
 
     app->setColorMode(dark ? glimra::ui::ColorMode::Dark : glimra::ui::ColorMode::Light);
     Palette palette;
     computePalette(palette);
     app->setTheme(std::make_shared<Theme>(palette));
 
-    setDateFormat(parseDateFormat(store.getSetting("appearance.dateFormat").value_or("relative")));
+    setDateFormat(parseDateFormat(dateFormat.value_or("relative")));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void loadUiFontFamily(SettingsStore& store)
@@ -34,8 +48,16 @@ void loadUiFontFamily(SettingsStore& store)
     auto* app = glimra::ui::Application::instance();
     if (!app)
         return;
-    const std::string family = store.getSetting("appearance.uiFontFamily").value_or("Inter");
-    app->fonts().setUiFamily(resolveUiFontFamily(app->fonts(), family));
+    std::optional<std::string> family;
+    std::exception_ptr failure;
+    try {
+        family = store.getSetting("appearance.uiFontFamily");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    app->fonts().setUiFamily(resolveUiFontFamily(app->fonts(), family.value_or("Inter")));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::string resolveUiFontFamily(glimra::ui::FontCollection& fonts, const std::string& family)

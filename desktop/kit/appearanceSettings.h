@@ -21,11 +21,16 @@ namespace vantor::desktop {
  * "tideMinimal"), "appearance.accent" (absent: "sky") and
  * "appearance.dateFormat" (absent: "relative"); selects the palette, switches
  * the colour mode, installs the application Theme and the date format.
- * Does nothing without a framework application. Store errors propagate.
+ * Does nothing without a framework application. When the store cannot be
+ * read, the defaults are applied and the store's error propagates.
  */
 void loadAppearanceSettings(SettingsStore& store);
 
-/** Installs the UI family of "appearance.uiFontFamily" (absent: "Inter"); call after the fonts are registered. */
+/**
+ * Installs the UI family of "appearance.uiFontFamily" (absent: "Inter"); call
+ * after the fonts are registered. When the store cannot be read, "Inter" is
+ * installed and the store's error propagates.
+ */
 void loadUiFontFamily(SettingsStore& store);
 
 /**

@@ -1,13 +1,16 @@
 #pragma once
 
-// Writes to the settings database made from the UI. A write can fail (another
-// program holds the database locked past the wait, the disk is full); it then
-// changes nothing, and the program carries on once the user has been told.
+// Reads and writes of the settings database made from the UI. Either can
+// fail (another program holds the database locked past the wait, the disk is
+// full, the file is damaged); a failed write changes nothing, a failed read
+// gives nothing, and the program carries on once the user has been told.
 
 #include <exception>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 namespace glimra::ui {
 class Window;
@@ -30,5 +33,38 @@ void showSettingsNotSaved(glimra::ui::Window& window, const std::filesystem::pat
 
 /** Why a settings call failed: SQLite's text ("database is locked") for its errors, else the exception's. */
 std::string settingsFailureReason(const std::exception& error);
+
+/** Logs that `what` could not be read and returns why (settingsFailureReason). */
+std::string noteSettingsNotRead(const std::string& what, const std::exception& error);
+
+/**
+ * Runs `read`, which reads the settings database, and gives its value. When
+ * it throws, the failure is logged and the reason comes back instead, for the
+ * caller to show what it read and say what it could not (settingsNotReadText).
+ */
+template<typename Read>
+auto readSettings(const std::string& what, Read&& read) -> std::expected<std::invoke_result_t<Read&>, std::string>
+{
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Read&>>) {
+            read();
+            return {};
+        } else {
+            return read();
+        }
+    } catch (const std::exception& error) {
+        return std::unexpected(noteSettingsNotRead(what, error));
+    }
+}
+
+/** "<what> could not be read: <reason>." — `what` capitalised, as for saveSettings. */
+std::string settingsNotReadText(const std::string& what, const std::string& reason);
+
+/**
+ * A toast "Not read" on `window` with settingsNotReadText, for what has no
+ * page of its own to say it on. One that shows already is not repeated.
+ */
+void showSettingsNotRead(glimra::ui::Window& window, const std::filesystem::path& assetsDir, const std::string& what,
+                         const std::string& reason);
 
 } // namespace vantor::desktop

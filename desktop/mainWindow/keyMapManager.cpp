@@ -6,6 +6,8 @@
 #include "desktop/kit/settingsWrite.h"
 #include "glimra/common/logging.h"
 
+#include <utility>
+
 namespace vantor::desktop {
 
 KeyMapManager::KeyMapManager(const CommandRegistry* registry, vantor::SettingsStore* store)
@@ -19,15 +21,24 @@ KeyMapManager::KeyMapManager(const CommandRegistry* registry, vantor::SettingsSt
 void KeyMapManager::load()
 {
     if (m_store) {
-        m_presetName = m_store->keymapPreset();
-        for (const KeyBindingRecord& record : m_store->keyBindingOverrides()) {
-            if (record.shortcut.empty()) {
-                m_overrides[record.command_id] = {};
-                continue;
+        const auto stored = readSettings("The key bindings", [this] {
+            return std::pair { m_store->keymapPreset(), m_store->keyBindingOverrides() };
+        });
+        if (stored) {
+            m_loadFailure.reset();
+            m_presetName = stored->first;
+            m_overrides.clear();
+            for (const KeyBindingRecord& record : stored->second) {
+                if (record.shortcut.empty()) {
+                    m_overrides[record.command_id] = {};
+                    continue;
+                }
+                // A row we cannot read keeps the default chord; the next save drops it.
+                if (auto chord = parseShortcutText(record.shortcut))
+                    m_overrides[record.command_id] = { std::move(*chord) };
             }
-            // A row we cannot read keeps the default chord; the next save drops it.
-            if (auto chord = parseShortcutText(record.shortcut))
-                m_overrides[record.command_id] = { std::move(*chord) };
+        } else {
+            m_loadFailure = stored.error();
         }
     }
     rebuildEffectiveBindings();
@@ -82,31 +93,78 @@ void KeyMapManager::setMenuHandledCommands(std::unordered_set<std::string> ids)
 
 void KeyMapManager::setBinding(const std::string& id, const glimra::ui::Shortcut& chord)
 {
-    m_overrides[id] = { chord };
-    commitEdit();
+    edit({ std::nullopt, id, { chord } });
 }
 
 void KeyMapManager::clearBinding(const std::string& id)
 {
-    m_overrides[id] = {};
-    commitEdit();
+    edit({ std::nullopt, id, {} });
 }
 
 void KeyMapManager::resetToPreset(const std::string& name)
 {
-    m_presetName = name;
-    m_overrides.clear();
+    edit({ name, {}, {} });
+}
+
+void KeyMapManager::edit(Edit edit)
+{
+    if (m_loadFailure)
+        loadUnderEditsWhileUnread();
+    if (m_loadFailure)
+        m_editsWhileUnread.push_back(edit);
+    apply(edit);
     commitEdit();
+}
+
+void KeyMapManager::loadAgainIfUnread()
+{
+    if (!m_loadFailure)
+        return;
+    const bool edited = !m_editsWhileUnread.empty();
+    loadUnderEditsWhileUnread();
+    if (m_loadFailure)
+        return;
+    if (edited) {
+        commitEdit(); // saves them, rebuilds and tells
+        return;
+    }
+    changed.emit();
+}
+
+void KeyMapManager::loadUnderEditsWhileUnread()
+{
+    load();
+    if (m_loadFailure)
+        return;
+    for (const Edit& earlier : std::exchange(m_editsWhileUnread, {}))
+        apply(earlier);
+}
+
+void KeyMapManager::apply(const Edit& edit)
+{
+    if (edit.preset) {
+        m_presetName = *edit.preset;
+        m_overrides.clear();
+    } else {
+        m_overrides[edit.id] = edit.chords;
+    }
 }
 
 void KeyMapManager::commitEdit()
 {
-    try {
-        save();
-    } catch (const std::exception& error) {
-        glimra::logWarning() << "key bindings not saved: " << error.what();
+    if (m_loadFailure) {
+        // Saving would replace the stored overrides with this one edit.
+        glimra::logWarning() << "key bindings not saved: the stored ones could not be read";
         if (onSaveFailed)
-            onSaveFailed(settingsFailureReason(error));
+            onSaveFailed(*m_loadFailure);
+    } else {
+        try {
+            save();
+        } catch (const std::exception& error) {
+            glimra::logWarning() << "key bindings not saved: " << error.what();
+            if (onSaveFailed)
+                onSaveFailed(settingsFailureReason(error));
+        }
     }
     rebuildEffectiveBindings();
     changed.emit();

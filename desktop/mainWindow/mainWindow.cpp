@@ -1,6 +1,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "foundation/applicationPaths.h"
+#include "foundation/settingsStore.h"
 #include "desktop/changes/changesPage.h"
 #include "desktop/commands/gitRepoCommandRunner.h"
 #include "desktop/conflicts/conflictResolutionPage.h"
@@ -94,6 +95,9 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     , m_uiExecutor(std::move(uiExecutor))
     , m_settingsStore(settingsStore)
 {
+    // Another program holding the database must not freeze the window: this thread's calls wait a frame at most.
+    if (m_settingsStore)
+        m_settingsStore->setUiThread();
     loadFonts();
     m_commandRegistry = std::make_unique<CommandRegistry>();
     registerCommands();
@@ -102,6 +106,8 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     m_keyMapManager->onSaveFailed = [this](const std::string& reason) {
         showSettingsNotSaved(*this, assetsDir(), "The change to the key bindings", reason);
     };
+    if (const auto& failure = m_keyMapManager->loadFailure())
+        showSettingsNotRead(*this, assetsDir(), "The key bindings", *failure);
     auto root = makeFlexLayout(FlexDirection::Column);
     buildContent(*root);
     setLayout(std::move(root));
@@ -148,8 +154,10 @@ void MainWindow::loadFonts()
                                 fonts.loadTypeface((assets / "Inter-Variable.ttf").string(), "Inter", fontStyleOfWeight(400), 0));
     for (const auto& [file, weight] : monospaceFiles)
         fonts.loadTypeface((assets / file).string(), "JetBrainsMono", fontStyleOfWeight(weight), 0);
-    if (m_settingsStore)
-        loadUiFontFamily(*m_settingsStore);
+    if (!m_settingsStore)
+        return;
+    if (auto loaded = readSettings("The UI font", [this] { loadUiFontFamily(*m_settingsStore); }); !loaded)
+        showSettingsNotRead(*this, assets, "The UI font", loaded.error());
 }
 
 void MainWindow::buildContent(FlexLayout& root)

@@ -122,7 +122,7 @@ std::unique_ptr<Select> makeCompactSelect(const Palette& palette, const std::vec
 
 SettingsItem AppearanceSettingsSection::buildAppearanceCard(const Palette& p)
 {
-    const std::string current = m_store->getSetting("appearance.accent").value_or("sky");
+    const std::string& current = m_shown.accent;
     std::vector<std::pair<std::unique_ptr<Widget>, int>> accents;
     for (const AccentOption& option : accentOptions()) {
         auto swatch = std::make_unique<SwatchWidget>(option.color, option.id == current);
@@ -132,8 +132,8 @@ SettingsItem AppearanceSettingsSection::buildAppearanceCard(const Palette& p)
     }
     accents.emplace_back(makeStyledLabel(current, p[12], uiFont(500, 12)), 0);
 
-    const std::string family = m_store->getSetting("appearance.uiFontFamily").value_or("Inter");
-    const std::optional<int> size = m_store->getInt("appearance.uiFontSize");
+    const std::string& family = m_shown.uiFontFamily;
+    const std::optional<int> size = m_shown.uiFontSize;
     // Selections are set before the handlers connect, so building writes nothing.
     auto familySelect = makeCompactSelect(p, { "Inter", "System", "JetBrainsMono" },
         optionIndex(uiFontFamilyOptions, family), 150);
@@ -166,8 +166,7 @@ SettingsItem AppearanceSettingsSection::buildAppearanceCard(const Palette& p)
 
 SettingsItem AppearanceSettingsSection::buildSidebarHistoryCard(const Palette& p)
 {
-    const std::string current = m_store->getSetting("appearance.dateFormat").value_or("relative");
-    const std::size_t index = optionIndex(dateFormatOptions, current);
+    const std::size_t index = optionIndex(dateFormatOptions, m_shown.dateFormat);
     int widest = 0;
     for (const std::string& example : dateFormatExamples())
         widest = std::max(widest, makeBadgeLabel(example)->preferredSize().width);
@@ -189,10 +188,10 @@ SettingsItem AppearanceSettingsSection::buildSidebarHistoryCard(const Palette& p
         };
     };
     std::vector<std::pair<std::unique_ptr<Widget>, int>> switches;
-    switches.emplace_back(makeCheckRow(m_store->getBool("appearance.collapseRefs.slash").value_or(true), "<x>/<y>",
+    switches.emplace_back(makeCheckRow(m_shown.groupBySlash, "<x>/<y>",
                               grouping("appearance.collapseRefs.slash")),
         0);
-    switches.emplace_back(makeCheckRow(m_store->getBool("appearance.collapseRefs.dash").value_or(true), "<x>-<y>",
+    switches.emplace_back(makeCheckRow(m_shown.groupByDash, "<x>-<y>",
                               grouping("appearance.collapseRefs.dash")),
         0);
 

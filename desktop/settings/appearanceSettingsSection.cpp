@@ -192,9 +192,29 @@ void AppearanceSettingsSection::build(const AddSettingsItem& addItem, const AddS
         addSpacing(16);
     };
     add(buildHeader(palette));
+    const std::string what = "The appearance settings";
+    if (auto read = readSettings(what, [this] { return readShownValues(); })) {
+        m_shown = std::move(*read);
+    } else {
+        m_shown = {};
+        add(buildNotReadRow(what, read.error()));
+    }
     add(buildThemeCard(palette));
     add(buildAppearanceCard(palette));
     add(buildSidebarHistoryCard(palette));
+}
+
+AppearanceSettingsSection::ShownValues AppearanceSettingsSection::readShownValues()
+{
+    ShownValues values;
+    values.themeVariant = m_store->getSetting("appearance.themeVariant").value_or(values.themeVariant);
+    values.accent = m_store->getSetting("appearance.accent").value_or(values.accent);
+    values.uiFontFamily = m_store->getSetting("appearance.uiFontFamily").value_or(values.uiFontFamily);
+    values.uiFontSize = m_store->getInt("appearance.uiFontSize");
+    values.dateFormat = m_store->getSetting("appearance.dateFormat").value_or(values.dateFormat);
+    values.groupBySlash = m_store->getBool("appearance.collapseRefs.slash").value_or(values.groupBySlash);
+    values.groupByDash = m_store->getBool("appearance.collapseRefs.dash").value_or(values.groupByDash);
+    return values;
 }
 
 SettingsItem AppearanceSettingsSection::buildHeader(const Palette& palette)
@@ -218,8 +238,7 @@ void AppearanceSettingsSection::selectAccent(const std::string& id)
 
 SettingsItem AppearanceSettingsSection::buildThemeCard(const Palette& palette)
 {
-    // The default does not follow the system's colour mode: the light variant until the user picks.
-    const std::string current = m_store->getSetting("appearance.themeVariant").value_or("tideMinimal");
+    const std::string& current = m_shown.themeVariant;
     auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Stretch, 12);
     for (const ThemeVariant& variant : themeTiles()) {
         const std::string id = variant.colors.id;

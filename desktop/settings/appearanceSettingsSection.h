@@ -5,7 +5,8 @@
 // writes its setting the moment the user changes it. Theme, accent, font and
 // date format take effect at the next start; the grouping switches take
 // effect at once, through onAppearanceChanged. The section keeps no widgets:
-// every build reads the store again.
+// every build reads the store again; what it cannot read shows its default,
+// and the section says so under its header.
 //
 // UI thread only.
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantor {
@@ -51,6 +53,18 @@ public:
     glimra::ui::Widget* host = nullptr;
 
 private:
+    /** What the controls show: the stored values, the defaults for those not stored. */
+    struct ShownValues {
+        std::string themeVariant = "tideMinimal"; // not the system's colour mode: the light variant until the user picks
+        std::string accent = "sky";
+        std::string uiFontFamily = "Inter";
+        std::optional<int> uiFontSize;
+        std::string dateFormat = "relative";
+        bool groupBySlash = true;
+        bool groupByDash = true;
+    };
+
+    ShownValues readShownValues();
     SettingsItem buildHeader(const Palette& palette);
     SettingsItem buildThemeCard(const Palette& palette);
     SettingsItem buildAppearanceCard(const Palette& palette);
@@ -68,6 +82,7 @@ private:
     std::function<void()> m_onChanged;
     std::function<void()> m_onAppearanceChanged;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ShownValues m_shown; // read by each build
 };
 
 /** The index of the first option equal to `value` (bytes, no folding); 0 when none is. */

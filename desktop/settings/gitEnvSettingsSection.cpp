@@ -75,14 +75,21 @@ SettingsItem GitEnvSettingsSection::buildSummary(const Palette& p)
 
 SettingsItem GitEnvSettingsSection::buildIdentityCard(const Palette& palette)
 {
-    const auto config = m_store->gitConfig();
-    auto valueOf = [&config](const std::string& key) {
-        auto found = config.find(key);
-        return found == config.end() ? std::string() : found->second;
-    };
-    std::string count = m_store->probeMetadata("identity_overrides_count").value_or("0");
+    const std::string identity = "Your git identity";
+    const auto read = readSettings(identity, [this] {
+        return std::pair { m_store->gitConfig(), m_store->probeMetadata("identity_overrides_count").value_or("0") };
+    });
     std::vector<SettingsItem> rows;
-    rows.emplace_back(makeGitIdentityCard(valueOf("user.name"), valueOf("user.email"), std::move(count), palette), 78);
+    if (read) {
+        const auto& [config, count] = *read;
+        auto valueOf = [&config](const std::string& key) {
+            auto found = config.find(key);
+            return found == config.end() ? std::string() : found->second;
+        };
+        rows.emplace_back(makeGitIdentityCard(valueOf("user.name"), valueOf("user.email"), count, palette), 78);
+    } else {
+        rows.push_back(buildNotReadRow(identity, read.error()));
+    }
     return buildCard("AUTHOR IDENTITY", "used on every commit you make", "$ git config --global user.*",
         std::move(rows), palette);
 }

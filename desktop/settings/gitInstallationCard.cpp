@@ -13,6 +13,7 @@
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "glimra/ui/button.h"
@@ -31,6 +32,7 @@ using namespace glimra::ui;
 namespace {
 
 const std::string installationChoice = "The git installation to use";
+const std::string installationsName = "The git installations";
 
 struct InstallationState {
     const char* text;
@@ -51,8 +53,11 @@ InstallationState installationState(const vantor::GitInstallation& installation,
 
 SettingsItem GitEnvSettingsSection::buildGitInstallationCard(const Palette& p)
 {
-    const auto installations = m_store->gitInstallations();
+    const auto read = readSettings(installationsName, [this] { return m_store->gitInstallations(); });
+    const std::vector<vantor::GitInstallation> installations = read.value_or(std::vector<vantor::GitInstallation> {});
     std::vector<SettingsItem> rows;
+    if (!read)
+        rows.push_back(buildNotReadRow(installationsName, read.error()));
     for (const vantor::GitInstallation& installation : installations) {
         const InstallationState state = installationState(installation, m_fileChecks.exists(installation.path));
         ItemRowSpec spec;
@@ -77,9 +82,8 @@ SettingsItem GitEnvSettingsSection::buildGitInstallationCard(const Palette& p)
         rows.emplace_back(makeItemRow(std::move(spec), p), 64);
     }
     rows.push_back(buildGitPickerRow(p));
-    return buildCard("GIT INSTALLATION",
-        std::to_string(installations.size()) + " found \u2014 pick the binary Vantor calls", "$ which -a git",
-        std::move(rows), p);
+    const std::string found = read ? std::to_string(installations.size()) + " found \u2014 " : std::string();
+    return buildCard("GIT INSTALLATION", found + "pick the binary Vantor calls", "$ which -a git", std::move(rows), p);
 }
 
 SettingsItem GitEnvSettingsSection::buildGitPickerRow(const Palette& p)

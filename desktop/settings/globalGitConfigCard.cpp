@@ -13,6 +13,7 @@
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/settings/gitEnvironmentTasks.h"
@@ -47,7 +48,9 @@ void addSizedButton(FlexLayout& row, std::unique_ptr<PushButton> button)
 
 SettingsItem GitEnvSettingsSection::buildGlobalGitConfigCard(const Palette& p)
 {
-    const auto config = m_store->gitConfig();
+    const std::string configName = "The global git config";
+    const auto read = readSettings(configName, [this] { return m_store->gitConfig(); });
+    const std::unordered_map<std::string, std::string> config = read.value_or(std::unordered_map<std::string, std::string> {});
     std::vector<SettingsItem> rows;
 
     auto actions = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 6);
@@ -80,6 +83,11 @@ SettingsItem GitEnvSettingsSection::buildGlobalGitConfigCard(const Palette& p)
         rows.push_back(buildConfigEditorRow(p));
     if (!m_configError.empty())
         rows.emplace_back(makeStyledLabel(m_configError, p[17], uiFont(500, 11.5f)), 16);
+    if (!read) {
+        rows.push_back(buildNotReadRow(configName, read.error()));
+        return buildCard("GLOBAL GIT CONFIG", "conventions Vantor respects when running commands", "~/.gitconfig",
+            std::move(rows), p);
+    }
 
     auto list = std::make_unique<RoundPanel>(p[0], p[9], 8.0f, 1.0f);
     auto lines = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
@@ -152,7 +160,7 @@ void GitEnvSettingsSection::setGlobalConfigEntry(std::string key, std::string va
     }
     // "User.Name" is git's user.name: stored as typed it would be a second row beside it.
     key = canonicalGitConfigKey(key);
-    const std::filesystem::path git = findGitExecutable(m_store);
+    const std::filesystem::path git = findGitExecutableDespiteStoreErrors(m_store); // the same ~/.gitconfig either way
     if (git.empty()) {
         m_configError = "git executable not found: choose one in the git installation card";
         notifyChanged();

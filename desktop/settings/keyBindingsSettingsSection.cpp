@@ -91,6 +91,14 @@ void KeyBindingsSettingsSection::build(const AddSettingsItem& addItem, const Add
     auto header = buildHeader(palette);
     addItem(std::move(header.first), header.second);
     addSpacing(16);
+    if (m_keyMap) {
+        m_keyMap->loadAgainIfUnread();
+        if (const auto& failure = m_keyMap->loadFailure()) {
+            auto notRead = buildNotReadRow("The stored key bindings", *failure);
+            addItem(std::move(notRead.first), notRead.second);
+            addSpacing(16);
+        }
+    }
     if (!m_registry)
         return;
     for (const auto& [category, commands] : m_registry->commandsByCategory()) {

@@ -3,7 +3,9 @@
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/ui/card.h"
@@ -53,6 +55,11 @@ SettingsItem buildCard(const std::string& title, const std::string& description,
     std::vector<SettingsItem> rows, const Palette& palette)
 {
     return cardAround(makeCardHeader(title, description, command), std::move(rows), palette);
+}
+
+SettingsItem buildNotReadRow(const std::string& what, const std::string& reason)
+{
+    return { makeLoadFailureLabel(settingsNotReadText(what, reason), 12), 18 };
 }
 
 SettingsItem buildBadgeCard(const std::string& title, const std::string& description, std::unique_ptr<Widget> badge,

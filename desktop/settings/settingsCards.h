@@ -43,6 +43,9 @@ std::shared_ptr<glimra::ui::CardStyle> makeSectionCardStyle(const Palette& palet
 SettingsItem buildCard(const std::string& title, const std::string& description, const std::string& command,
     std::vector<SettingsItem> rows, const Palette& palette);
 
+/** A row that says what a card or section could not read from the settings database (settingsNotReadText). */
+SettingsItem buildNotReadRow(const std::string& what, const std::string& reason);
+
 /** buildCard with a badge at the header's right end in place of the command hint. */
 SettingsItem buildBadgeCard(const std::string& title, const std::string& description,
     std::unique_ptr<glimra::ui::Widget> badge, std::vector<SettingsItem> rows, const Palette& palette);

@@ -8,6 +8,7 @@
 #include "common/ifAlive.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "desktop/settings/passphraseDialog.h"
 #include "glimra/common/logging.h"
@@ -48,8 +49,12 @@ std::string keyFileName(const std::string& path)
 
 SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
 {
-    const auto keys = m_store->sshKeys();
+    const std::string keysName = "The SSH keys";
+    const auto read = readSettings(keysName, [this] { return m_store->sshKeys(); });
+    const std::vector<vantor::SshKey> keys = read.value_or(std::vector<vantor::SshKey> {});
     std::vector<SettingsItem> rows;
+    if (!read)
+        rows.push_back(buildNotReadRow(keysName, read.error()));
     int loaded = 0;
     for (const vantor::SshKey& key : keys) {
         loaded += key.loaded_in_agent ? 1 : 0;
@@ -97,7 +102,8 @@ SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
         rows.emplace_back(makeItemRow(std::move(spec), p), 64);
     }
     return buildCard("SSH KEYS", "discovered in ~/.ssh",
-        std::to_string(keys.size()) + " keys \u00B7 " + std::to_string(loaded) + " in agent", std::move(rows), p);
+        read ? std::to_string(keys.size()) + " keys \u00B7 " + std::to_string(loaded) + " in agent" : std::string(),
+        std::move(rows), p);
 }
 
 void GitEnvSettingsSection::addKeyToAgent(const std::filesystem::path& keyPath)

@@ -259,6 +259,8 @@ private:
     /** Has a worker rasterise the tree's icons into the shared cache before the first tree needs them. */
     void warmRefTreeIcons();
     void rebuildRefTree(const RepoSnapshot& snapshot);
+    /** Reads the two grouping switches; when they cannot be read, the last ones read stay and a toast says so. */
+    void readRefGrouping();
     /** The names of the snapshot's remotes, which split remote-tracking names (splitRemoteRef). */
     static std::vector<std::string> remoteNames(const RepoSnapshot& snapshot);
     void addSettingsSection();
@@ -325,6 +327,8 @@ private:
     RepoSnapshot m_snapshot;
     bool m_hasSnapshot = false;
     bool m_rebasePageActive = false;
+    bool m_groupRefsBySlash = false; // as last read
+    bool m_groupRefsByDash = false;
     std::filesystem::path m_assetsDir;
     ExecutorFactory m_nextWorkerExecutor;
 

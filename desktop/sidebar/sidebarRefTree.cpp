@@ -6,6 +6,7 @@
 #include "foundation/settingsStore.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/svgIcons.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/menuPopup.h"
@@ -14,17 +15,13 @@
 
 #include <boost/asio/post.hpp>
 #include <map>
+#include <tuple>
 
 namespace vantor::desktop {
 
 using namespace glimra::ui;
 
 namespace {
-
-bool groupingSetting(vantor::SettingsStore* store, const std::string& key)
-{
-    return store && store->getBool(key).value_or(false);
-}
 
 /** Folders of one parent by prefix; they appear in the order of their first member. */
 class RefGroups {
@@ -236,14 +233,30 @@ void SidebarController::warmRefTreeIcons()
         });
 }
 
+void SidebarController::readRefGrouping()
+{
+    if (!m_settingsStore)
+        return;
+    const std::string what = "The branch grouping";
+    const auto read = readSettings(what, [this] {
+        return std::pair { m_settingsStore->getBool("appearance.collapseRefs.slash").value_or(false),
+                           m_settingsStore->getBool("appearance.collapseRefs.dash").value_or(false) };
+    });
+    if (read)
+        std::tie(m_groupRefsBySlash, m_groupRefsByDash) = *read;
+    else if (m_window)
+        showSettingsNotRead(*m_window, m_assetsDir, what, read.error());
+}
+
 void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 {
     clearSideTables();
     const Palette& palette = currentPalette();
     const auto [branchIcon, divergedIcon, remoteIcon, tagIcon]
         = loadRefTreeIcons(m_assetsDir, palette[12], palette[19], iconSize());
-    const bool bySlash = groupingSetting(m_settingsStore, "appearance.collapseRefs.slash");
-    const bool byDash = groupingSetting(m_settingsStore, "appearance.collapseRefs.dash");
+    readRefGrouping();
+    const bool bySlash = m_groupRefsBySlash;
+    const bool byDash = m_groupRefsByDash;
     const auto style = themeSidebarStyle();
     const std::vector<std::string> configuredRemotes = remoteNames(snapshot);
 

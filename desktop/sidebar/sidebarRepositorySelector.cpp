@@ -6,7 +6,6 @@
 #include "foundation/settingsStore.h"
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/sidebar/recentRepositories.h"
-#include "glimra/common/logging.h"
 #include "glimra/ui/select.h"
 
 namespace vantor::desktop {
@@ -61,14 +60,14 @@ void SidebarController::rebuildRepositorySelector()
 {
     if (!m_repositorySelect || !m_settingsStore)
         return;
-    std::vector<vantor::RecentRepository> rows;
-    try {
-        rows = m_settingsStore->recentRepositories();
-    } catch (const std::exception& error) {
-        // Locked by another program past the wait: the selector keeps what it showed.
-        glimra::logWarning() << "sidebar: cannot read the recent repositories: " << error.what();
+    const auto read = readSettings(recentListName, [this] { return m_settingsStore->recentRepositories(); });
+    if (!read) {
+        // The selector keeps what it showed.
+        if (m_window)
+            showSettingsNotRead(*m_window, m_assetsDir, recentListName, read.error());
         return;
     }
+    const std::vector<vantor::RecentRepository>& rows = *read;
     m_updatingSelector = true;
     m_repositoryEntries.clear();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {

@@ -11,7 +11,9 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
 #include "desktop/repoPages/cloneUrl.h"
@@ -35,6 +37,9 @@ namespace vantor::desktop {
 namespace ui = glimra::ui;
 
 namespace {
+
+const std::string identityName = "Your git identity";
+const std::string settingsForGit = "The git to use and your identity";
 
 std::string configValue(const std::unordered_map<std::string, std::string>& config, const std::string& key)
 {
@@ -121,11 +126,19 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
     column->addWidget(makeSectionHeader("GIT IDENTITY", "Identity used to author commits", ""), fixedBasisItem(18));
     space(10);
     std::unordered_map<std::string, std::string> config;
-    if (m_settingsStore)
-        config = m_settingsStore->gitConfig();
-    column->addWidget(makeGitIdentityCard(configValue(config, "user.name"), configValue(config, "user.email"), "",
-                                          currentPalette()),
-                      fixedBasisItem(80));
+    std::optional<std::string> identityUnread;
+    if (m_settingsStore) {
+        if (auto read = readSettings(identityName, [this] { return m_settingsStore->gitConfig(); }))
+            config = std::move(*read);
+        else
+            identityUnread = read.error();
+    }
+    if (identityUnread)
+        column->addWidget(makeLoadFailureLabel(settingsNotReadText(identityName, *identityUnread), 12), fixedBasisItem(80));
+    else
+        column->addWidget(makeGitIdentityCard(configValue(config, "user.name"), configValue(config, "user.email"), "",
+                                              currentPalette()),
+                          fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("AUTHENTICATE AS", "HTTPS credentials — leave blank for SSH or stored credentials", ""),
@@ -262,7 +275,17 @@ void CloneRepositoryPage::startClone()
         m_destinationSection.showError("✗ set a destination folder");
         return;
     }
-    const std::filesystem::path git = findGitExecutable(m_settingsStore);
+    std::filesystem::path git;
+    std::unordered_map<std::string, std::string> config;
+    const auto read = readSettings(settingsForGit, [&] {
+        git = findGitExecutable(m_settingsStore);
+        if (m_settingsStore)
+            config = m_settingsStore->gitConfig();
+    });
+    if (!read) {
+        m_status.set(StatusLine::Error, "✗ " + settingsNotReadText(settingsForGit, read.error()));
+        return;
+    }
     if (git.empty()) {
         m_status.set(StatusLine::Error, "✗ git executable not found");
         return;
@@ -278,11 +301,8 @@ void CloneRepositoryPage::startClone()
     args.url = fromUrl.url;
     args.branch = m_branchField->text();
     args.destination = destination;
-    if (m_settingsStore) {
-        const auto config = m_settingsStore->gitConfig();
-        args.userName = configValue(config, "user.name");
-        args.userEmail = configValue(config, "user.email");
-    }
+    args.userName = configValue(config, "user.name");
+    args.userEmail = configValue(config, "user.email");
     const bool fieldsGiven = !m_usernameField->text().empty() || !m_passwordField->text().empty();
     args.username = fieldsGiven ? m_usernameField->text() : fromUrl.username;
     args.password = fieldsGiven ? m_passwordField->text() : fromUrl.password;

@@ -5,11 +5,12 @@
 #include "foundation/settingsStore.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/svgIcons.h"
-#include "glimra/common/logging.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/ui/event.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int columnWidth = 700;
 constexpr int recentRowHeight = 64;
+const std::string recentListName = "The list of recent repositories";
 
 /** One of the three cards: an icon on a tinted tile, a bold title and a description. */
 class RepoActionCard : public ui::Widget {
@@ -201,19 +203,18 @@ void MainPage::visibilityChangedEvent(ui::VisibilityChangedEvent& event)
 
 void MainPage::loadRecentRepositories()
 {
-    m_entries.clear();
     if (!m_settings)
         return;
-    std::vector<RecentRepository> rows;
-    try {
-        rows = m_settings->recentRepositories();
-    } catch (const std::exception& error) {
-        // Locked by another program past the wait: the page shows no list rather than ending the program.
-        glimra::logWarning() << "main page: cannot read the recent repositories: " << error.what();
+    const auto rows = readSettings(recentListName, [this] { return m_settings->recentRepositories(); });
+    if (!rows) {
+        m_recentListUnread = rows.error(); // the list read before stays, with a word that it may be old
+        return;
     }
-    m_entries.reserve(rows.size());
+    m_recentListUnread.reset();
+    m_entries.clear();
+    m_entries.reserve(rows->size());
     // Stored oldest first; shown newest first.
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    for (auto row = rows->rbegin(); row != rows->rend(); ++row)
         m_entries.push_back({ row->name, row->remote, row->local_path, row->last_opened });
 }
 
@@ -238,6 +239,11 @@ void MainPage::buildColumn(ui::Widget& column)
     layout->addWidget(buildSubtitle(), fixedHeight(20));
     layout->addWidget(std::make_unique<ui::Widget>(), fixedHeight(20));
     layout->addWidget(buildActionCards(), fixedHeight(160, ui::AlignSelf::Stretch));
+    if (m_recentListUnread) {
+        layout->addWidget(std::make_unique<ui::Widget>(), fixedHeight(20));
+        layout->addWidget(makeLoadFailureLabel(settingsNotReadText(recentListName, *m_recentListUnread), 12),
+                          fixedHeight(18, ui::AlignSelf::Stretch));
+    }
     if (!m_entries.empty()) {
         layout->addWidget(std::make_unique<ui::Widget>(), fixedHeight(28));
         layout->addWidget(buildRecentHeader(), fixedHeight(24, ui::AlignSelf::Stretch));

@@ -11,6 +11,7 @@
 #include "glimra/ui/widget.h"
 
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     void refresh();
 
     const std::vector<RecentRepoEntry>& entries() const { return m_entries; }
+    /** Why the last read of the list failed ("database is locked"); the page then keeps the list it read before. */
+    const std::optional<std::string>& recentListUnread() const { return m_recentListUnread; }
 
     glimra::ui::Signal<> openRequested;
     glimra::ui::Signal<> cloneRequested;
@@ -62,6 +65,7 @@ private:
     std::filesystem::path m_assetsDir;
     vantor::SettingsStore* m_settings;
     std::vector<RecentRepoEntry> m_entries;
+    std::optional<std::string> m_recentListUnread;
     glimra::ui::ScopedConnection m_openConnection;
     glimra::ui::ScopedConnection m_cloneConnection;
     glimra::ui::ScopedConnection m_newConnection;

@@ -12,7 +12,9 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/common/logging.h"
@@ -184,6 +186,11 @@ std::string destinationProblem(const std::filesystem::path& target, const Destin
     return "✗ cannot check " + quotedPath(target) + ": " + state.error.message();
 }
 
+using GitConfigValues = std::unordered_map<std::string, std::string>;
+
+const std::string identityName = "Your git identity";
+const std::string settingsForGit = "The git to use and your identity";
+
 } // namespace
 
 DestinationState queryDestination(const std::filesystem::path& path)
@@ -199,7 +206,7 @@ DestinationState queryDestination(const std::filesystem::path& path)
     return { DestinationState::Unknown, std::error_code(error, std::generic_category()) };
 }
 
-std::string gitConfigValue(const std::unordered_map<std::string, std::string>& config, const std::string& key)
+std::string gitConfigValue(const GitConfigValues& config, const std::string& key)
 {
     const auto found = config.find(key);
     return found == config.end() ? std::string() : found->second;
@@ -236,10 +243,13 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
     const Palette palette = currentPalette();
     std::string userName;
     std::string userEmail;
+    std::optional<std::string> identityUnread;
     if (m_settings) {
-        const auto config = m_settings->gitConfig();
-        userName = gitConfigValue(config, "user.name");
-        userEmail = gitConfigValue(config, "user.email");
+        const auto config = readSettings(identityName, [this] { return m_settings->gitConfig(); });
+        userName = gitConfigValue(config.value_or(GitConfigValues {}), "user.name");
+        userEmail = gitConfigValue(config.value_or(GitConfigValues {}), "user.email");
+        if (!config)
+            identityUnread = config.error();
     }
 
     auto content = std::make_unique<ui::Widget>();
@@ -318,7 +328,10 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
 
     column->addWidget(makeSectionHeader("COMMIT AS", "Identity used for the first commit", ""), fixedBasisItem(18));
     space(10);
-    column->addWidget(makeGitIdentityCard(userName, userEmail, "", palette), fixedBasisItem(80));
+    if (identityUnread)
+        column->addWidget(makeLoadFailureLabel(settingsNotReadText(identityName, *identityUnread), 12), fixedBasisItem(80));
+    else
+        column->addWidget(makeGitIdentityCard(userName, userEmail, "", palette), fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("OPTIONS", "After initialization completes", ""), fixedBasisItem(18));
@@ -413,7 +426,17 @@ void NewRepositoryPage::startCreate()
         m_destinationSection.showError(destinationProblem(destination, state));
         return;
     }
-    const std::filesystem::path git = findGitExecutable(m_settings);
+    std::filesystem::path git;
+    std::unordered_map<std::string, std::string> config;
+    const auto read = readSettings(settingsForGit, [&] {
+        git = findGitExecutable(m_settings);
+        if (m_settings)
+            config = m_settings->gitConfig();
+    });
+    if (!read) {
+        setStatus(StatusLine::Error, "✗ " + settingsNotReadText(settingsForGit, read.error()));
+        return;
+    }
     if (git.empty()) {
         setStatus(StatusLine::Error, "✗ git executable not found");
         return;
@@ -426,11 +449,8 @@ void NewRepositoryPage::startCreate()
     args.description = m_descriptionField ? m_descriptionField->text() : std::string();
     args.initialBranch = m_branchField ? m_branchField->text() : std::string();
     args.commitMessage = m_messageField ? m_messageField->text() : std::string();
-    if (m_settings) {
-        const auto config = m_settings->gitConfig();
-        args.userName = gitConfigValue(config, "user.name");
-        args.userEmail = gitConfigValue(config, "user.email");
-    }
+    args.userName = gitConfigValue(config, "user.name");
+    args.userEmail = gitConfigValue(config, "user.email");
     args.gitignoreTemplate = selectedGitignore();
     args.licenseTemplate = selectedLicense();
     args.generateReadme = m_readmeCheck && m_readmeCheck->isChecked();

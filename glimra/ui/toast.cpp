@@ -24,7 +24,6 @@ Toast::Toast(Window& window, std::uint64_t id, ToastOptions&& options, std::shar
     , m_actions(std::move(options.actions))
     , m_durationMs(options.durationMs)
     , m_style(style ? std::move(style) : currentTheme()->toastStyle())
-    , m_shownAt(uiClockNow())
 {
     setWindowPointer(&window);
     attachToWindow({ &window, true });
@@ -52,9 +51,26 @@ void Toast::updateSize()
 
 void Toast::moveTo(Point topLeft) { move(topLeft); }
 
+void Toast::visibilityChangedEvent(VisibilityChangedEvent& event)
+{
+    // A toast waiting for room is not read: its time waits with it.
+    if (event.isVisible() && !m_shownSince) {
+        m_shownSince = uiClockNow();
+    } else if (!event.isVisible() && m_shownSince) {
+        m_shownBefore += uiClockNow() - *m_shownSince;
+        m_shownSince.reset();
+    }
+    Widget::visibilityChangedEvent(event);
+}
+
+std::chrono::steady_clock::duration Toast::shownFor() const
+{
+    return m_shownBefore + (m_shownSince ? uiClockNow() - *m_shownSince : std::chrono::steady_clock::duration {});
+}
+
 std::int64_t Toast::elapsedMs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(uiClockNow() - m_shownAt).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(shownFor()).count();
 }
 
 float Toast::remainingFraction() const
@@ -66,7 +82,7 @@ float Toast::remainingFraction() const
 
 bool Toast::isExpired() const
 {
-    return m_durationMs > 0 && uiClockNow() - m_shownAt >= std::chrono::milliseconds(m_durationMs);
+    return m_durationMs > 0 && shownFor() >= std::chrono::milliseconds(m_durationMs);
 }
 
 bool Toast::hitsCloseButton(Point local) const

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ public:
     /** Wraps the message and sizes the toast, keeping its top-left corner. */
     void updateSize();
     void moveTo(Point topLeft);
-    /** The share of its time left, in [0, 1]; −1 without a duration. */
+    /** The share of its time left, in [0, 1]; −1 without a duration. Its time runs only while it shows. */
     float remainingFraction() const;
     bool isExpired() const;
     bool hitsCloseButton(Point local) const;
@@ -60,8 +61,11 @@ public:
 
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
+    void visibilityChangedEvent(VisibilityChangedEvent& event) override;
 
 private:
+    /** How long it has shown, over every time it did. */
+    std::chrono::steady_clock::duration shownFor() const;
     std::int64_t elapsedMs() const;
     void paintHiddenCount(gfx::Canvas* canvas) const;
 
@@ -74,7 +78,8 @@ private:
     std::shared_ptr<ToastStyle> m_style;
     std::vector<std::string> m_lines;
     std::vector<std::string> m_actionLabels;
-    std::chrono::steady_clock::time_point m_shownAt;
+    std::chrono::steady_clock::duration m_shownBefore {}; // the times it showed and was hidden again
+    std::optional<std::chrono::steady_clock::time_point> m_shownSince; // set while it shows
     bool m_truncated = false;
     int m_hiddenCount = 0;
     bool m_closeHovered = false;

@@ -37,7 +37,8 @@ class Window;
  * ("+2 more"); only when not even the newest has a place does it show in the
  * corner. Taller stops (lists, trees, tables) may lose a few rows under it.
  * The place is found again on every 33 ms tick, so the stack follows the page
- * below; toasts with a duration expire on that tick, hidden ones too.
+ * below; toasts with a duration expire on that tick. A toast's time runs only
+ * while it shows: one waiting for room waits with all its time.
  *
  * The window asks the toaster first about every mouse press, release and
  * move (window coordinates); a press on a toast, with any button, never

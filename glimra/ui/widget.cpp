@@ -122,7 +122,10 @@ std::unique_ptr<Widget> Widget::takeChild(Widget* child)
         return {};
     if (m_pressedChild == child)
         abandonPress(); // the release will not find the child: whatever it pressed lets go now
+    const bool hovered = m_hoveredChild == child;
     clearPointerLinksTo(child);
+    if (hovered)
+        child->abandonHover(); // no leave will come, wherever it goes: the next move there enters afresh
     if (m_window) {
         if (Widget* focus = m_window->focusWidget(); focus && child->containsInSubtree(focus))
             focus->setFocus(false);

@@ -9,12 +9,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <future>
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 using vantor::SettingsStore;
 using vantor::SqliteConnection;
@@ -30,6 +34,27 @@ std::string readBytes(const std::filesystem::path& file)
 void writeBytes(const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+/** Every entry under `root`, itself included: its path, kind and mode, and a file's size. */
+std::vector<std::string> listing(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    auto describe = [&](const fs::path& path) {
+        const auto status = fs::symlink_status(path);
+        std::ostringstream line;
+        line << fs::relative(path, root.parent_path()).string() << ' ' << int(status.type()) << ' ' << std::oct
+             << int(status.permissions() & fs::perms::all) << std::dec;
+        if (status.type() == fs::file_type::regular)
+            line << ' ' << fs::file_size(path);
+        entries.push_back(line.str());
+    };
+    describe(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        describe(entry.path());
+    std::ranges::sort(entries);
+    return entries;
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -233,6 +258,52 @@ TEST_F(SettingsStoreTest, PermissionsAreOnlyTakenAwayAndAReadOnlyDatabaseIsRefus
         }
         EXPECT_EQ(modeOf(folder), c.folder) << "the store never changes its folder's mode";
         fs::permissions(folder, fs::perms(0700));
+    }
+}
+
+// A refused opening takes back what it made or changed: the user's folders
+// are as they were, mode by mode and entry by entry.
+TEST_F(SettingsStoreTest, ARefusedOpeningLeavesTheFoldersAsTheyWere)
+{
+    namespace fs = std::filesystem;
+    const fs::path dataHome = dbFile.parent_path().parent_path();
+    const fs::path locked = sandbox.root() / "locked";
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        { "a damaged database others may read, in a folder they may enter", dbFile,
+          [&] {
+              fs::create_directories(dbFile.parent_path());
+              fs::permissions(dbFile.parent_path(), fs::perms(0755));
+              writeBytes(dbFile, "my notes, saved over the settings\n" + std::string(2000, '#'));
+              fs::permissions(dbFile, fs::perms(0644));
+          } },
+        // Even where the system would let this process write (as root): the mode is the user's word.
+        { "no folder yet, and its parent read-only", dbFile,
+          [&] {
+              fs::create_directories(dataHome);
+              fs::permissions(dataHome, fs::perms(0555));
+          } },
+        { "neither the folder nor its parent, under a read-only folder", locked / "data" / "vantor.db",
+          [&] {
+              fs::create_directories(locked);
+              fs::permissions(locked, fs::perms(0555));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = listing(sandbox.root());
+        EXPECT_ANY_THROW(SettingsStore store(c.file));
+        EXPECT_EQ(listing(sandbox.root()), before);
+        for (const fs::path& folder : { dataHome, locked }) {
+            if (fs::exists(folder))
+                fs::permissions(folder, fs::perms(0700));
+            fs::remove_all(folder);
+        }
     }
 }
 
@@ -502,4 +573,85 @@ TEST_F(SettingsStoreTest, ASecondInstanceWaitsForTheLockInsteadOfFailing)
     other.execute("COMMIT");
     EXPECT_NO_THROW(write.get());
     EXPECT_EQ(first.theme(), "from the second instance");
+}
+
+// Another program holds the database longer than a frame. The UI thread's
+// calls give up within one (and then do not wait again for a while: a page
+// reading ten values stops once); another thread's call waits for the lock.
+TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
+{
+    using namespace std::chrono_literals;
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.setUiThread();
+    EXPECT_LE(store.lockWaitLimit(), 50ms);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return store.lockWaitLimit(); }).get(), SettingsStore::lockWait);
+
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    // Released long after a frame and long before the other threads' wait: a call that
+    // waited for the lock would get it, and succeed.
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    auto isLocked = [](const std::system_error& error) {
+        return error.code() == vantor::makeSqliteErrorCode(SQLITE_BUSY);
+    };
+    try {
+        store.setTheme("from the UI thread");
+        ADD_FAILURE() << "waited for the lock";
+    } catch (const std::system_error& error) {
+        EXPECT_TRUE(isLocked(error)) << error.what();
+    }
+    EXPECT_EQ(store.lockWaitLimit(), 0ms) << "having given up, the UI thread tries the lock once";
+    int failed = 0;
+    for (int read = 0; read < 100; ++read) {
+        try {
+            store.theme();
+        } catch (const std::system_error& error) {
+            failed += isLocked(error) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(failed, 100) << "a hundred reads, each waiting a frame, would have outlasted the lock";
+    auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+    EXPECT_NO_THROW(worker.get()) << "another thread waits for the lock";
+    holder.get();
+
+    EXPECT_EQ(store.theme(), "from a worker") << "the next call reads; the UI thread's write was never made";
+}
+
+// A worker waiting for another program's lock would keep the UI thread's
+// call queued behind it: it gives up instead, and the calls keep their order.
+TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToTheUiThread)
+{
+    using namespace std::chrono_literals;
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.setUiThread();
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+    // The UI thread asks until the worker has an answer: without giving way, the worker
+    // would have it only once the lock is free.
+    auto ready = [](auto& future) { return future.wait_for(0s) == std::future_status::ready; };
+    while (!ready(worker) && !ready(holder)) {
+        try {
+            store.theme();
+        } catch (const std::system_error&) {
+            // held: what this test expects
+        }
+    }
+    try {
+        worker.get();
+        ADD_FAILURE() << "the worker kept the UI thread waiting until the lock was free";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << error.what();
+    }
+    holder.get();
+    EXPECT_EQ(store.theme(), "before");
 }

@@ -12,12 +12,37 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 using vantor::testing::ProcessResult;
 
 namespace {
+
+/** Every entry under `root`, itself included: its path, kind and mode, and a file's size. */
+std::vector<std::string> listing(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    std::error_code error;
+    if (!fs::exists(root, error))
+        return entries;
+    auto describe = [&](const fs::path& path) {
+        const auto status = fs::symlink_status(path);
+        std::ostringstream line;
+        line << fs::relative(path, root.parent_path()).string() << ' ' << int(status.type()) << ' ' << std::oct
+             << int(status.permissions() & fs::perms::all) << std::dec;
+        if (status.type() == fs::file_type::regular)
+            line << ' ' << fs::file_size(path);
+        entries.push_back(line.str());
+    };
+    describe(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        describe(entry.path());
+    std::ranges::sort(entries);
+    return entries;
+}
 
 class VantorExecutableTest : public ::testing::Test {
 protected:
@@ -68,6 +93,9 @@ TEST_F(VantorExecutableTest, AnUndeclaredOptionEndsWithMinusOneAndNoOutput)
 
 TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 {
+    // As older versions made it: a start that goes on keeps others out.
+    std::filesystem::create_directories(dataFolder);
+    std::filesystem::permissions(dataFolder, std::filesystem::perms(0755));
     // The client runs until its window is closed: run it on a private display and close it from the keyboard.
     vantor::testing::XvfbSession x(sandbox.root());
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
@@ -87,6 +115,8 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
         EXPECT_EQ(client->err(), "");
     }
     EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "crashes" / "pending"));
+    EXPECT_EQ(std::filesystem::status(dataFolder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0700));
 
     vantor::SqliteConnection db((dataFolder / "vantor.db").string());
     auto tables = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'");
@@ -128,16 +158,100 @@ TEST_F(VantorExecutableTest, HelpIsAnsweredBeforeAnythingIsOpened)
     EXPECT_FALSE(std::filesystem::exists(dataFolder / "crashes")) << "help opens nothing";
 }
 
-TEST_F(VantorExecutableTest, TheDataFolderIsPrivateEvenWhenStartUpFails)
+// A start that is refused changes nothing in the data folder or around it:
+// no mode is loosened or tightened, nothing is made (no crash-report folders,
+// no empty database, no log), and the user hears why.
+TEST_F(VantorExecutableTest, ARefusedStartLeavesTheDataFolderExactlyAsItWas)
 {
-    std::filesystem::create_directories(dataFolder);
-    std::filesystem::permissions(dataFolder, std::filesystem::perms(0755)); // as older versions made it
-    std::ofstream(dataFolder / "vantor.db", std::ios::binary) << "not a database\n" << std::string(2000, '#');
+    namespace fs = std::filesystem;
+    const fs::path db = dataFolder / "vantor.db";
+    auto makeDatabase = [&] {
+        fs::create_directories(dataFolder);
+        vantor::SqliteConnection(db.string()).execute("CREATE TABLE notes (text)");
+    };
+    // The disk is full: no file may grow (the shell passes the limit on, and the signal it would raise is ignored).
+    const std::vector<std::string> fullDisk = { "/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"" };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string says;
+        std::vector<std::string> launcher; // runs vantor under a condition; empty: as it is
+    };
+    const Case cases[] = {
+        { "a read-only data folder",
+          [&] {
+              makeDatabase();
+              fs::permissions(dataFolder, fs::perms(0555));
+          },
+          "the data folder is read-only" },
+        { "no data folder, and its parent read-only",
+          [&] {
+              fs::create_directories(dataHome);
+              fs::permissions(dataHome, fs::perms(0555));
+          },
+          "Permission denied" },
+        { "a damaged database in a folder others may enter (as older versions made it)",
+          [&] {
+              fs::create_directories(dataFolder);
+              fs::permissions(dataFolder, fs::perms(0755));
+              std::ofstream(db, std::ios::binary) << "my notes\n" << std::string(2000, '#');
+              fs::permissions(db, fs::perms(0644));
+          },
+          "file is not a database" },
+        { "a read-only database in a folder others may enter",
+          [&] {
+              makeDatabase();
+              fs::permissions(dataFolder, fs::perms(0755));
+              fs::permissions(db, fs::perms(0444));
+          },
+          "attempt to write a readonly database" },
+        { "a full disk and no data folder yet", [&] { fs::create_directories(dataHome); },
+          "Error: cannot open settings database", fullDisk },
+        { "a full disk and an empty data folder others may enter",
+          [&] {
+              fs::create_directories(dataFolder);
+              fs::permissions(dataFolder, fs::perms(0755));
+          },
+          "Error: cannot open settings database", fullDisk },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = listing(dataHome);
+
+        auto arguments = c.launcher;
+        arguments.push_back((vantor::executablePath().parent_path() / "vantor").string());
+        auto result = vantor::testing::runProcess(arguments, sandbox.root(), { "XDG_DATA_HOME=" + dataHome.string() });
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(listing(dataHome), before);
+
+        for (const fs::path& folder : { dataHome, dataFolder }) {
+            if (fs::exists(folder))
+                fs::permissions(folder, fs::perms(0700));
+        }
+        fs::remove_all(dataHome);
+    }
+}
+
+// Another program holds the database: the start waits for it a while, then
+// is refused with the reason, the folder as it was.
+TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseIsRefusedClearly)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dataFolder);
+    vantor::SqliteConnection other((dataFolder / "vantor.db").string());
+    other.execute("CREATE TABLE notes (text)");
+    other.execute("BEGIN EXCLUSIVE");
+    const auto before = listing(dataHome);
 
     auto result = run({});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(std::filesystem::status(dataFolder).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms(0700));
+    EXPECT_TRUE(result.err.starts_with("Error: cannot open settings database ")) << result.err;
+    EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
+    EXPECT_EQ(listing(dataHome), before);
+    other.execute("ROLLBACK");
 }
 
 // What the user made read-only stays so: nothing is loosened or written, and

@@ -1,6 +1,7 @@
 #include "tests/desktop/kit/kitFixture.h"
 
 #include "foundation/settingsStore.h"
+#include "foundation/sqliteConnection.h"
 #include "common/dateFormat.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/palette.h"
@@ -181,4 +182,35 @@ TEST_F(AppearanceTest, UiFontFamilyFallsBackToTheShippedFamily)
         loadUiFontFamily(store);
         EXPECT_EQ(app.fonts().uiFamily(), c.family);
     }
+}
+
+// Another program holds the settings database at start: the run still gets a
+// whole look, the defaults', and the caller hears why it is not the stored one.
+TEST_F(AppearanceTest, AnUnreadableStoreGivesTheDefaultLookAndSaysWhy)
+{
+    vantor::SettingsStore store(sandbox.path("vantor.db"));
+    store.setSetting("appearance.themeVariant", "editorialObsidian");
+    store.setSetting("appearance.dateFormat", "iso8601");
+    store.setSetting("appearance.uiFontFamily", "JetBrainsMono");
+    store.setUiThread();
+    // What an earlier load in this process left behind must not stay.
+    selectAppearance("editorialObsidian", 0xFF6FA86E);
+    vantor::setDateFormat(vantor::DateFormat::Iso8601);
+    app.fonts().setUiFamily("JetBrainsMono");
+    app.setColorMode(ColorMode::Light);
+
+    vantor::SqliteConnection other(sandbox.path("vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    EXPECT_THROW(loadAppearanceSettings(store), std::system_error);
+    EXPECT_THROW(loadUiFontFamily(store), std::system_error);
+    other.execute("ROLLBACK");
+
+    EXPECT_EQ(selectedThemeVariant(), "tideMinimal");
+    EXPECT_EQ(app.colorMode(), ColorMode::Light);
+    EXPECT_EQ(hex(currentPalette()[15]), "FF4D9DE0") << "the default accent";
+    auto* theme = dynamic_cast<vantor::desktop::Theme*>(app.theme().get());
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->palette(), currentPalette());
+    EXPECT_EQ(vantor::dateFormat(), vantor::DateFormat::Relative);
+    EXPECT_EQ(app.fonts().uiFamily(), "Inter");
 }

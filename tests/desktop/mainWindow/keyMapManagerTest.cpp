@@ -193,3 +193,45 @@ TEST_F(KeyMapManagerTest, AnEditThatCannotBeSavedStaysInForceAndIsReported)
     EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(store->keyBindingOverrides().size(), 1u) << "saved once the database is free";
 }
+
+// Another program holds the database when the key map is read: the default
+// chords are in force and the caller hears why. Edits work but are not saved
+// over the stored overrides they have not read; once the database is free,
+// the next edit saves the stored ones with every edit on top, in order.
+TEST_F(KeyMapManagerTest, OverridesThatCannotBeReadAreNeverSavedOver)
+{
+    auto store = openStore();
+    store->replaceKeyBindingOverrides({ { "edit.find", "Ctrl+K" }, { "ref.rename", "F3" } });
+    store->setUiThread(); // a frame's wait: this test need not sit out the long one
+
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    KeyMapManager keys(&registry, store.get());
+    std::vector<std::string> failures;
+    keys.onSaveFailed = [&](const std::string& reason) { failures.push_back(reason); };
+    EXPECT_EQ(keys.loadFailure(), "database is locked");
+    EXPECT_EQ(keys.shortcutFor("edit.find"), (Shortcut { Key::Character, Ctrl, "f" })) << "the default, for now";
+    keys.clearBinding("ref.rename");
+    keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
+    EXPECT_EQ(failures, (std::vector<std::string> { "database is locked", "database is locked" }));
+    EXPECT_FALSE(keys.shortcutFor("ref.rename").isSet()) << "an edit is in force at once";
+    other.execute("ROLLBACK");
+    EXPECT_EQ(store->keyBindingOverrides().size(), 2u) << "nothing was written";
+
+    keys.setBinding("repository.refresh", { Key::F5, KeyModifier::None, {} });
+    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_FALSE(keys.loadFailure());
+    const std::vector<KeyBindingRecord> expected {
+        { "edit.find", "Ctrl+k" },            // stored, read at last
+        { "ref.rename", "" },                 // cleared while unread
+        { "repository.pull", "Ctrl+p" },      // set while unread
+        { "repository.refresh", "F5" },
+    };
+    const auto rows = store->keyBindingOverrides();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].command_id, expected[i].command_id);
+        EXPECT_EQ(rows[i].shortcut, expected[i].shortcut) << rows[i].command_id;
+    }
+    EXPECT_EQ(keys.shortcutFor("edit.find"), (Shortcut { Key::Character, Ctrl, "k" }));
+}

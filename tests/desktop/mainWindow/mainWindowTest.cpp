@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfTheRepositoryView)
 }
 
 // Another program holds the settings database past the wait: what could not
-// be saved is told, and the program goes on with the repository open.
+// be saved or read is told, and the program goes on with the repository open.
 TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDatabase)
 {
     const fs::path repo = sandbox.makeRepo("project");
@@ -442,6 +442,10 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
               toasts.end())
         << ::testing::PrintToString(toasts);
+    EXPECT_NE(std::ranges::find(toasts, "Not read: The list of recent repositories could not be read: database is locked."),
+              toasts.end())
+        << "the sidebar's selector keeps what it showed, and says so: " << ::testing::PrintToString(toasts);
+    EXPECT_LE(settings->lockWaitLimit(), std::chrono::milliseconds(50)) << "the window's thread waits a frame at most";
     const auto after = settings->recentRepositories();
     ASSERT_EQ(after.size(), 1u) << "the list is as it was";
     EXPECT_EQ(after[0].local_path, "/src/old");

@@ -460,6 +460,57 @@ TEST_F(SettingsPageTest, AChoiceThatCannotBeSavedIsToldAndTheStoredOneStays)
     EXPECT_EQ(settings->getSetting("appearance.accent"), "moss") << "saved once the database is free";
 }
 
+// Another program holds the settings database while a repository opens and
+// the settings are shown (Ctrl+,): the program goes on, no call of the
+// window's thread waits past a frame, every card shows what it could read and
+// says what it could not, and once the database is free the next look reads
+// it all and the next open is recorded.
+TEST_F(SettingsPageTest, WhileAnotherProgramHoldsTheDatabaseEachCardSaysWhatItCouldNotRead)
+{
+    using namespace std::chrono_literals;
+    const std::filesystem::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    settings->replaceGitInstallations({ { std::nullopt, "/opt/git/bin/git", "2.39.2", true } });
+    settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "core.editor", "vim" } });
+    settings->replaceSshKeys({ { std::nullopt, sandbox.path("keys/id_ed25519.pub").string(), false, "ED25519", "SHA256:abc", "" } });
+    EXPECT_LE(settings->lockWaitLimit(), 50ms) << "the window's thread waits a frame at most";
+
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    settle();
+    key(Key::Character, KeyModifier::Control, ",");
+    settle();
+    EXPECT_LE(settings->lockWaitLimit(), 50ms);
+    EXPECT_TRUE(window->currentRepository().has_value()) << "the repository is open behind the settings";
+    ASSERT_TRUE(page()->isVisible());
+    const std::string locked = " could not be read: database is locked.";
+    for (const std::string what :
+         { "The git installations", "Your git identity", "The SSH keys", "The global git config", "The appearance settings" }) {
+        EXPECT_TRUE(shows(what + locked)) << what;
+    }
+    EXPECT_TRUE(shows("Custom git path")) << "what needs no reading shows";
+    EXPECT_FALSE(shows("Ann Lee"));
+    const auto toasts = toastLines();
+    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+              toasts.end())
+        << ::testing::PrintToString(toasts);
+    other.execute("ROLLBACK");
+
+    page()->closeRequested.emit(); // the breadcrumb's way back
+    settle();
+    ASSERT_FALSE(page()->isVisible());
+    key(Key::Character, KeyModifier::Control, ",");
+    settleFileChecks();
+    EXPECT_FALSE(shows(locked));
+    EXPECT_TRUE(shows("/opt/git/bin/git"));
+    EXPECT_TRUE(shows("Ann Lee"));
+    EXPECT_TRUE(shows("core.editor"));
+    EXPECT_TRUE(shows("id_ed25519.pub"));
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_EQ(settings->recentRepositories().size(), 1u) << "the next open is recorded";
+}
+
 TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
 {
     openSettings(2);

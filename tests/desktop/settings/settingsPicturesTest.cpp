@@ -6,6 +6,7 @@
 
 #include "common/searchPath.h"
 #include "desktop/kit/palette.h"
+#include "foundation/sqliteConnection.h"
 #include "tests/desktop/settings/sshTestSupport.h"
 
 #include <iostream>
@@ -82,4 +83,30 @@ TEST_F(SettingsPicturesTest, WritesEachSectionLightAndDark)
     loadAppearanceSettings(*settings);
     makeWindow(); // the theme applies at the next start
     writePictures("dark");
+}
+
+// Another program holds the settings database: each card says what it could
+// not read where its rows would be.
+TEST_F(SettingsPicturesTest, WritesTheCardsThatCouldNotBeReadLightAndDark)
+{
+    storeAScannedMachine();
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    for (bool dark : { false, true }) {
+        makeWindowInTheme(dark);
+        native().resizeTo({ 1200, 900 });
+        vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+        other.execute("BEGIN EXCLUSIVE");
+        openSettings(0);
+        const char* names[] = { "git", "appearance" };
+        for (int section = 0; section < 2; ++section) {
+            page()->scrollToSection(section);
+            settle();
+            const fs::path file
+                = folder / ("settings-notRead-" + std::string(names[section]) + "-" + (dark ? "dark" : "light") + ".png");
+            EXPECT_TRUE(native().picture().writePng(file.string()));
+            std::cout << "picture: " << file.string() << '\n';
+        }
+        other.execute("ROLLBACK");
+    }
 }

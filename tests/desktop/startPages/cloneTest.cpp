@@ -6,6 +6,7 @@
 
 #include "desktop/git/taskRegistry.h"
 #include "desktop/kit/credentialDialog.h"
+#include "foundation/sqliteConnection.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/clipboard.h"
@@ -83,6 +84,22 @@ TEST_F(CloneTest, ClonesIntoTheDestinationWithProgressAndOpensTheNewWorkingTree)
     EXPECT_EQ(sandbox.headId(clone), sandbox.headId(served));
     EXPECT_EQ(sandbox.git(clone, { "config", "user.name" }), "Stored Person\n") << "the stored identity is the clone's";
     EXPECT_EQ(window->title(), "Vantor — tool") << "opened when done";
+}
+
+// Another program holds the settings database: "Clone" is refused with the
+// reason rather than ending the program or cloning with another git or author.
+TEST_F(CloneTest, ACloneWhoseSettingsCannotBeReadIsRefusedWithTheReason)
+{
+    fillForm(daemon->url("tool.git"), sandbox.path("clones"));
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    clonePage().startClone();
+    other.execute("ROLLBACK");
+    EXPECT_EQ(clonePage().status().text(), "✗ The git to use and your identity could not be read: database is locked.");
+    EXPECT_TRUE(clonePage().isVisible()) << "nothing started";
+    EXPECT_FALSE(clonePage().isCloning());
+    EXPECT_TRUE(window->taskRegistry().tasks().empty());
+    EXPECT_FALSE(fs::exists(sandbox.path("clones") / "tool"));
 }
 
 TEST_F(CloneTest, CredentialsTypedIntoTheUrlNeverReachTheNewRepository)

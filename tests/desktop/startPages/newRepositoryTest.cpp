@@ -5,6 +5,7 @@
 #include "tests/desktop/startPages/startPagesFixture.h"
 
 #include "desktop/git/taskRegistry.h"
+#include "foundation/sqliteConnection.h"
 #include "glimra/ui/pushButton.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
@@ -140,6 +141,34 @@ TEST_F(NewRepositoryTest, TheNameCheckAndCreateGiveTheSameAnswerAndAFailedCheckN
     enter(newPage().nameField(), "");
     newPage().startCreate();
     EXPECT_EQ(newPage().status().text(), "✗ enter a repository name");
+}
+
+// Another program holds the settings database: the form says it could not
+// read the identity, and "Create repository" is refused with the reason
+// rather than ending the program or creating with another git or author.
+TEST_F(NewRepositoryTest, ACreationWhoseSettingsCannotBeReadIsRefusedWithTheReason)
+{
+    settings->replaceGitConfig({ { "user.name", "Stored Person" }, { "user.email", "stored@example.org" } });
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    makeWindow();
+    window->showNewRepositoryPage();
+    app.offscreen().processPending();
+    EXPECT_NE(findLabel(newPage(), "Your git identity could not be read: database is locked."), nullptr);
+    EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()), "✓ available at " + (sandbox.path("projects") / "fresh").string());
+
+    newPage().startCreate();
+    EXPECT_EQ(newPage().status().text(), "✗ The git to use and your identity could not be read: database is locked.");
+    EXPECT_EQ(newPage().status().kind(), StatusLine::Error);
+    EXPECT_TRUE(newPage().isVisible()) << "nothing started";
+    EXPECT_FALSE(newPage().isCreating());
+    EXPECT_TRUE(window->taskRegistry().tasks().empty());
+    EXPECT_FALSE(fs::exists(sandbox.path("projects") / "fresh"));
+    other.execute("ROLLBACK");
+
+    newPage().startCreate();
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; })) << newPage().status().text();
+    EXPECT_EQ(sandbox.git(sandbox.path("projects") / "fresh", { "log", "-1", "--format=%an" }), "Stored Person\n");
 }
 
 TEST_F(NewRepositoryTest, AChangedParentAsksAgainSoAStaleAnswerIsNotLeftStanding)

@@ -427,6 +427,38 @@ TEST_F(OwnHandlerTest, AButtonHiddenWhileHoveredDropsItsHoverLook)
     }
 }
 
+// A button its own handler moves into another parent has left the pointer
+// where it was: it drops its hover and press look as a hidden one does.
+TEST_F(OwnHandlerTest, AButtonMovedElsewhereByItsOwnHandlerDropsItsHoverLook)
+{
+    struct Case {
+        const char* name;
+        bool onPress; // the press handler moves it rather than the click handler
+    };
+    for (const Case c : { Case { "moved on click", false }, Case { "moved on press", true } }) {
+        SCOPED_TRACE(c.name);
+        auto* from = add(std::make_unique<Widget>(Rect { 0, 0, 400, 300 }));
+        auto* to = add(std::make_unique<Widget>(Rect { 400, 0, 800, 300 }));
+        auto* button = from->addChild(std::make_unique<PushButton>(Rect { 10, 10, 110, 40 }, "Move"));
+        auto moveAway = [from, to, button] { to->addChild(from->takeChild(button)); };
+        if (c.onPress)
+            button->mousePressed.connect([moveAway](MouseButtonPressEvent&) { moveAway(); });
+        else
+            button->clicked.connect([moveAway](ButtonClickEvent&) { moveAway(); });
+        move({ 20, 20 });
+        ASSERT_EQ(button->state(), Button::Hovered);
+        click({ 20, 20 });
+        ASSERT_EQ(button->parent(), to);
+        EXPECT_EQ(button->state(), Button::Normal);
+        EXPECT_FALSE(button->isPressed());
+        move({ 300, 200 }); // nothing to leave where it was
+        EXPECT_EQ(button->state(), Button::Normal);
+        move({ 420, 20 });
+        EXPECT_EQ(button->state(), Button::Hovered) << "the pointer enters it afresh at its new place";
+        window.clearChildren();
+    }
+}
+
 TEST_F(OwnHandlerTest, AWidgetDestroyedUnderItsOpenContextMenuClosesTheMenu)
 {
     auto* owner = add(std::make_unique<glimra::ui::Widget>(Rect { 20, 20, 220, 120 }));

@@ -324,6 +324,32 @@ TEST_F(ToastTest, WithoutRoomForTheWholeStackTheOldestWaitAndAreCounted)
     EXPECT_EQ(toast(0).hiddenCount(), 0);
 }
 
+// A toast held back for want of room has not been read: it gets its whole
+// time once it shows, however long it waited.
+TEST_F(ToastTest, AToastWaitingForRoomKeepsItsTimeUntilItShows)
+{
+    // Controls down the toasts' column leave room for two short toasts, as above.
+    for (int y = 20; y < 330; y += 40)
+        page->addChild(std::make_unique<PushButton>(Rect { 400, y, 790, y + 30 }, "Row"));
+    page->addChild(std::make_unique<PushButton>(Rect { 400, 560, 790, 590 }, "Commit"));
+    toaster().show({ .title = "waits", .message = "It did not work.", .durationMs = 1000 });
+    toaster().show({ .title = "second", .message = "It did not work.", .durationMs = 0 });
+    toaster().show({ .title = "third", .message = "It did not work.", .durationMs = 900 });
+    ASSERT_FALSE(toast(0).isVisible());
+
+    advance(950); // "third" expires; "waits" has room now
+    ASSERT_EQ(toaster().toasts().size(), 2u);
+    EXPECT_EQ(toast(0).title(), "waits");
+    EXPECT_TRUE(toast(0).isVisible());
+    EXPECT_GT(toast(0).remainingFraction(), 0.9f) << "the time it waited did not count";
+
+    advance(500);
+    EXPECT_EQ(toaster().toasts().size(), 2u) << "half its time shown";
+    advance(600);
+    ASSERT_EQ(toaster().toasts().size(), 1u) << "its whole time shown";
+    EXPECT_EQ(toast(0).title(), "second");
+}
+
 TEST_F(ToastTest, ThePointerMovingOntoAToastLeavesTheWidgetBelow)
 {
     // Taller than the stack, so the toast may lie over it.
