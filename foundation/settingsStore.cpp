@@ -59,6 +59,7 @@ private:
         std::promise<Result> promise;
         auto result = promise.get_future();
         asio::post(m_context, [&] {
+            std::exception_ptr failure;
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work(m_db);
@@ -66,9 +67,13 @@ private:
                 } else {
                     promise.set_value(work(m_db));
                 }
+                return;
             } catch (...) {
-                promise.set_exception(std::current_exception());
+                failure = std::current_exception();
             }
+            // Handed over only once this thread has let go of the exception: the caller then holds
+            // its last reference, and the exception dies on the caller's thread, not under its reader.
+            promise.set_exception(std::move(failure));
         });
         return result.get();
     }
