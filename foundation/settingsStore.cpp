@@ -99,6 +99,7 @@ private:
                 // Another thread's call gives way to the UI thread's rather than keep it queued.
                 m_db->setLockWait(deadline, fromUi ? std::function<bool()>() : [this] { return m_uiCallsQueued.load() > 0; });
             }
+            std::exception_ptr failure;
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work(m_db);
@@ -106,11 +107,15 @@ private:
                 } else {
                     promise.set_value(work(m_db));
                 }
+                return;
             } catch (...) {
-                if (fromUi && isLockFailure(std::current_exception()))
+                failure = std::current_exception();
+                if (fromUi && isLockFailure(failure))
                     m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
-                promise.set_exception(std::current_exception());
             }
+            // Handed over only once this thread has let go of the exception: the caller then holds
+            // its last reference, and the exception dies on the caller's thread, not under its reader.
+            promise.set_exception(std::move(failure));
         });
         return result.get();
     }

@@ -132,11 +132,13 @@ ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra
         owner->setEnabled(true);
         owner->activate(); // the chooser had the keyboard; nobody else may hand it back
     }
+    {
+        // Also after an answer: the reaper's thread may still be inside post(), waking the loop,
+        // when the answer runs here; the application must outlive that.
+        std::lock_guard lock(run->mutex);
+        run->abandoned = true;
+    }
     if (!run->answer) {
-        {
-            std::lock_guard lock(run->mutex);
-            run->abandoned = true;
-        }
         killProcessGroup(*chooser);
         return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     }

@@ -17,7 +17,6 @@
 #include "desktop/stashes/stashesPage.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
-#include "tests/support/scopedEnvironment.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -262,10 +261,9 @@ TEST_F(LoadFailureTest, AFailedDiffOnTheChangesPageSaysGitsWords)
     ASSERT_TRUE(runUntil([&] { return changes().hasLineCounts() && changes().unstagedList()
         && changes().unstagedList()->roots().size() == 1u; }));
 
-    // Given to git's runs from now on, not written where a watcher would reload the lists.
-    vantor::testing::ScopedEnvironment badConfig("GIT_CONFIG_COUNT", "1");
-    badConfig.set("GIT_CONFIG_KEY_0", "diff.noprefix");
-    badConfig.set("GIT_CONFIG_VALUE_0", "garbage");
+    // Read by git's runs from now on, from the sandbox's own HOME: outside the repository, where a
+    // watcher would reload the lists, and not through the environment, which workers read meanwhile.
+    sandbox.git(repo, { "config", "--global", "diff.noprefix", "garbage" });
     glimra::ui::TreeView& list = *changes().unstagedList();
     list.setSelectedItems({ list.roots().front().get() });
     const std::string opening = "Could not load diff: ";
