@@ -279,9 +279,13 @@ void MainWindow::tryOpenRepository(std::filesystem::path path)
         "The repository at \"" + path.string()
             + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
         glimra::ui::MessageBox::Buttons::YesNo);
-    if (answer != 1)
+    if (answer != 1) {
+        // The selector was left naming the entry chosen: it names the repository shown
+        // again, and choosing the entry again asks again.
+        sidebarRebuildRepositorySelector();
         return;
-    sidebarRemoveRecentRepository(path);
+    }
+    sidebarRemoveRecentRepository(path); // rebuilds the selector
     refreshMainPage();
 }
 
