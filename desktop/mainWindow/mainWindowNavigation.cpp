@@ -254,6 +254,12 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     auto top = findWorkingTreeTop(path);
     if (!top)
         return std::unexpected(std::move(top.error()));
+    if (m_openRepository != *top) {
+        // The query and its results named the previous repository's refs and commits.
+        clearSearch();
+        if (m_searchBox)
+            m_searchBox->clear();
+    }
     m_openRepository = *top;
     sidebarSetRepository(*top);
     loadHistory(*top);
