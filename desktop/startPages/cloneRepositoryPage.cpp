@@ -15,6 +15,7 @@
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
 #include "desktop/repoPages/cloneUrl.h"
+#include "desktop/startPages/currentIdentityCard.h"
 #include "desktop/git/taskRegistry.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
@@ -123,9 +124,9 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
     std::unordered_map<std::string, std::string> config;
     if (m_settingsStore)
         config = m_settingsStore->gitConfig();
-    column->addWidget(makeGitIdentityCard(configValue(config, "user.name"), configValue(config, "user.email"), "",
-                                          currentPalette()),
-                      fixedBasisItem(80));
+    auto identity = std::make_unique<CurrentIdentityCard>(
+        GitIdentity { configValue(config, "user.name"), configValue(config, "user.email") }, m_workerExecutor, m_uiExecutor);
+    m_identityCard = column->addWidget(std::move(identity), fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("AUTHENTICATE AS", "HTTPS credentials — leave blank for SSH or stored credentials", ""),
@@ -199,7 +200,10 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildPasteRow()
 
 void CloneRepositoryPage::setVisible(bool visible)
 {
+    const bool shown = visible && !isVisible();
     Page::setVisible(visible);
+    if (shown && m_identityCard)
+        m_identityCard->refresh(findGitExecutableDespiteStoreErrors(m_settingsStore));
     if (visible && m_urlField)
         m_urlField->setFocus(true);
 }
