@@ -236,8 +236,10 @@ void MainWindow::linkFocusOrder()
     if (!selector || !refTree || !searchField || !m_contentStack)
         return;
     // The content stack stands for the page that shows: Tab enters its first
-    // control and leaves its last one back to the search field, whichever
-    // page, tab or view is up, so no view change has to link again.
+    // control and leaves its last one for the tabs, then the search field,
+    // whichever page, tab or view is up, so no view change has to link again.
+    // The strip's tabs are stops only while it is interactive; a strip hidden
+    // or inert is passed over along its own link.
     const auto link = [](glimra::ui::Widget* from, glimra::ui::Widget* to) {
         from->setNextFocus(to);
         to->setPreviousFocus(from);
@@ -245,7 +247,12 @@ void MainWindow::linkFocusOrder()
     link(searchField, selector);
     link(selector, refTree);
     link(refTree, m_contentStack);
-    link(m_contentStack, searchField);
+    if (m_tabStrip) {
+        link(m_contentStack, m_tabStrip);
+        link(m_tabStrip, searchField);
+    } else {
+        link(m_contentStack, searchField);
+    }
     invalidateFocusChain();
 }
 
