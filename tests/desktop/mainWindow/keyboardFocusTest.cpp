@@ -354,20 +354,29 @@ TEST_F(KeyboardFocusTest, SpaceOrReturnOnAFocusedTabShowsItsPage)
         EXPECT_FALSE(window->tabStrip()->tabStop(tab)->isVisible()) << tab;
 }
 
-TEST_P(TabStopsTest, WritesPicturesOfTheFocusedRefTreeAndHistoryTable)
+TEST_P(TabStopsTest, WritesPicturesOfTheFocusedRefTreeHistoryTableTabAndBrowse)
 {
     makeWindowInTheme(GetParam());
     openAndWaitForHistory(makeProject());
     const auto folder = fs::current_path() / "pictures";
     fs::create_directories(folder);
     const std::string theme = GetParam() ? "dark" : "light";
+    auto* openPage = static_cast<vantor::desktop::OpenRepositoryPage*>(window->pages().openRepositoryPage);
     struct Stop {
         const char* name;
         glimra::ui::Widget* widget;
+        bool onOpenPage = false;
     };
-    const Stop stops[] = { { "ref-tree", refTree() }, { "history-table", window->pages().historyPage->historyTable() } };
+    const Stop stops[] = {
+        { "ref-tree", refTree() },
+        { "history-table", window->pages().historyPage->historyTable() },
+        { "changes-tab", window->tabStrip()->tabStop(1) },
+        { "browse", dynamic_cast<vantor::desktop::InputAdornment&>(*openPage->pathField()->parent()).suffix(), true },
+    };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
+        if (stop.onOpenPage)
+            window->showOpenRepositoryPage();
         searchField()->setFocus(true);
         while (window->focusWidget() != stop.widget && window->focusWidget() != nullptr) {
             key(Key::Tab);
