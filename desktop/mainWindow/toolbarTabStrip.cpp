@@ -16,8 +16,9 @@ namespace {
 
 constexpr int stripHeight = 48;
 constexpr float tabGap = 24;
-/** The height of a tab's focus stop, centred on the strip: the label's line with some air. */
+/** A tab's focus stop, centred on the strip: the label's line with some air (the gaps leave room for it). */
 constexpr int tabStopHeight = 24;
+constexpr int tabStopInset = 4;
 
 /** The keyboard's way to one tab: Space or Return picks it. */
 class TabStop : public glimra::ui::Widget {
@@ -69,8 +70,8 @@ void ToolbarTabStrip::placeTabStops()
     const int top = (height() - tabStopHeight) / 2;
     for (std::size_t i = 0; i < m_tabStops.size() && i < m_tabs.size(); ++i) {
         const ToolbarTab& tab = m_tabs[i];
-        m_tabStops[i]->setGeometry({ static_cast<int>(std::floor(tab.x)), top,
-            static_cast<int>(std::ceil(tab.x + tab.width)), top + tabStopHeight });
+        m_tabStops[i]->setGeometry({ static_cast<int>(std::floor(tab.x)) - tabStopInset, top,
+            static_cast<int>(std::ceil(tab.x + tab.width)) + tabStopInset, top + tabStopHeight });
     }
 }
 
