@@ -18,6 +18,9 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace vantor::desktop {
@@ -33,6 +36,24 @@ asio::awaitable<std::expected<T, std::error_code>> holdingLoader(std::shared_ptr
                                                                  asio::awaitable<std::expected<T, std::error_code>> query)
 {
     co_return co_await std::move(query);
+}
+
+/** What one load of the list reads: status's entries and the paths whose conflict the index records as resolved. */
+struct MergeState {
+    std::vector<MergeFile> files;
+    std::vector<std::string> resolvedConflicts;
+};
+
+asio::awaitable<std::expected<MergeState, std::error_code>> loadMergeState(std::shared_ptr<GitRepoLoader> loader,
+                                                                           std::filesystem::path repository)
+{
+    auto files = co_await loader->loadMergeFiles(repository);
+    if (!files)
+        co_return std::unexpected(files.error());
+    auto resolved = co_await loader->loadResolvedConflictPaths(repository);
+    if (!resolved)
+        co_return std::unexpected(resolved.error());
+    co_return MergeState { std::move(*files), std::move(*resolved) };
 }
 
 /** The file's text and the length of its markers; a length git cannot tell is the default one. */
@@ -103,6 +124,7 @@ void ConflictResolutionPage::setRepository(std::filesystem::path repository)
     m_repositoryPath = std::move(repository);
     m_selectedPath.clear();
     m_files.clear();
+    m_sessionConflicts.clear();
     m_loading = true;
     m_loadFailure.clear();
     rebuild();
@@ -114,26 +136,57 @@ void ConflictResolutionPage::reload()
     if (!m_loader || m_repositoryPath.empty())
         return;
     auto completion = [this, alive = std::weak_ptr<bool>(m_alive), requested = m_repositoryPath](
-                          std::exception_ptr error, std::expected<std::vector<MergeFile>, std::error_code> result) {
-        onMergeFilesLoaded(error, std::move(result), alive, requested);
+                          std::exception_ptr error, std::expected<MergeState, std::error_code> result) {
+        if (alive.expired() || requested != m_repositoryPath)
+            return;
+        if (result)
+            onMergeFilesLoaded(error, std::move(result->files), result->resolvedConflicts);
+        else
+            onMergeFilesLoaded(error, std::unexpected(result.error()), {});
     };
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadMergeFiles(m_repositoryPath)),
+    asio::co_spawn(m_nextWorkerExecutor(), loadMergeState(m_loader, m_repositoryPath),
                    asio::bind_executor(m_uiExecutor, std::move(completion)));
 }
 
 void ConflictResolutionPage::onMergeFilesLoaded(std::exception_ptr error,
                                                 std::expected<std::vector<MergeFile>, std::error_code> result,
-                                                std::weak_ptr<bool> alive, std::filesystem::path requested)
+                                                const std::vector<std::string>& resolvedConflicts)
 {
-    if (alive.expired() || requested != m_repositoryPath)
-        return;
     m_loading = false;
     m_loadFailure = loadFailureText(error, result);
-    if (m_loadFailure.empty())
+    if (m_loadFailure.empty()) {
         m_files = std::move(*result);
-    else
+        keepResolvedConflictsListed(resolvedConflicts);
+    } else {
         m_files.clear(); // paths read before may be resolved by now
+    }
     rebuild();
+}
+
+void ConflictResolutionPage::keepResolvedConflictsListed(const std::vector<std::string>& resolvedConflicts)
+{
+    // A file resolved to HEAD's content is no change for status: it would drop
+    // out of the list, and the count with it. The page lists every file it has
+    // seen in conflict as long as git still records the file as resolved; an
+    // abort or a reset outside the page drops that record, and the file with it.
+    for (const MergeFile& file : m_files) {
+        if (file.state == 0)
+            m_sessionConflicts.insert(file.path);
+    }
+    std::unordered_set<std::string_view> listed;
+    for (const MergeFile& file : m_files)
+        listed.insert(file.path);
+    const std::unordered_set<std::string_view> resolved(resolvedConflicts.begin(), resolvedConflicts.end());
+    std::vector<MergeFile> unchanged;
+    for (const std::string& path : m_sessionConflicts) {
+        if (!listed.contains(path) && resolved.contains(path))
+            unchanged.push_back({ path, 1, 0 });
+    }
+    if (unchanged.empty())
+        return;
+    m_files.insert(m_files.end(), std::make_move_iterator(unchanged.begin()), std::make_move_iterator(unchanged.end()));
+    // In git's order: by path, byte by byte.
+    std::ranges::stable_sort(m_files, {}, &MergeFile::path);
 }
 
 void ConflictResolutionPage::rebuild()

@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -69,7 +70,11 @@ public:
                            vantor::SettingsStore* settingsStore);
     ~ConflictResolutionPage() override;
 
-    /** Shows `repository`'s merge state: the list is loaded anew and the first conflicted entry picked. */
+    /**
+     * Shows `repository`'s merge state: the list is loaded anew and the first
+     * conflicted entry picked. The files in conflict then stay listed, as
+     * resolved, once resolved, also when resolved to what HEAD has.
+     */
     void setRepository(std::filesystem::path repository);
     /** Loads the list again; the page keeps showing the old one until it arrives. */
     void reload();
@@ -117,7 +122,8 @@ private:
     void selectAutomatically();
 
     void onMergeFilesLoaded(std::exception_ptr error, std::expected<std::vector<MergeFile>, std::error_code> result,
-                            std::weak_ptr<bool> alive, std::filesystem::path requested);
+                            const std::vector<std::string>& resolvedConflicts);
+    void keepResolvedConflictsListed(const std::vector<std::string>& resolvedConflicts);
     void onConflictFileTextLoaded(std::exception_ptr error, std::expected<ConflictFileText, std::error_code> result,
                                   std::weak_ptr<bool> alive, std::uint64_t generation, std::string path);
     void onConflictSidesLoaded(std::exception_ptr error, std::expected<ConflictSides, std::error_code> result,
@@ -156,6 +162,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::filesystem::path m_repositoryPath;
     std::vector<MergeFile> m_files;
+    // Every path listed in conflict since the page was pointed at the repository.
+    std::set<std::string> m_sessionConflicts;
     bool m_loading = false;
     std::string m_loadFailure;
     std::string m_selectedPath;

@@ -4,6 +4,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/canvas.h"
+#include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textFieldStyle.h"
@@ -96,13 +97,17 @@ private:
     std::function<void(bool)> m_onHover;
 };
 
+/** A text suffix ("Browse…") acts as a button: a Tab stop that Space and Return press. */
 class SuffixWidget : public SuffixPart {
 public:
     SuffixWidget(std::string text, Signal<>* clicked, std::function<void(bool)> onHover)
         : SuffixPart(adornmentWidth(text), clicked, std::move(onHover))
         , m_text(std::move(text))
+        , m_pressed(clicked)
     {
     }
+
+    bool acceptsFocus() const override { return true; }
 
 protected:
     void paint(gfx::Canvas* canvas, const Rect&) override
@@ -110,9 +115,18 @@ protected:
         drawCentredText(canvas, m_text, float(width()), float(height()), currentPalette()[12]);
         drawVerticalDivider(canvas, 0.5f, float(height()));
     }
+    void keyPressEvent(KeyPressEvent& event) override
+    {
+        const bool space = event.key() == Key::Character && event.text() == " ";
+        if (event.key() != Key::Return && !space)
+            return;
+        event.accept();
+        m_pressed->emit();
+    }
 
 private:
     std::string m_text;
+    Signal<>* m_pressed;
 };
 
 class SuffixContainerWidget : public SuffixPart {
@@ -159,10 +173,10 @@ InputAdornment::InputAdornment(std::optional<std::string> prefix, std::optional<
 
     auto onHover = [this](bool hovered) { setSuffixHovered(hovered); };
     if (textSuffix)
-        layout->addWidget(std::make_unique<SuffixWidget>(std::move(*textSuffix), &suffixClicked, onHover),
+        m_suffix = layout->addWidget(std::make_unique<SuffixWidget>(std::move(*textSuffix), &suffixClicked, onHover),
             fixedItem());
     else if (widgetSuffix)
-        layout->addWidget(
+        m_suffix = layout->addWidget(
             std::make_unique<SuffixContainerWidget>(std::move(widgetSuffix), &suffixClicked, onHover), fixedItem());
     setLayout(std::move(layout));
 }

@@ -2,9 +2,9 @@
 
 // InputAdornment: a one-line text field in a rounded frame, with an optional
 // fixed text before it ("git clone") and an optional suffix after it: a text
-// ("Browse…") or a widget of the caller's. The adornment paints the frame, the
-// shaded prefix, the hovered suffix and the focus border; the field inside is
-// drawn without background or border.
+// ("Browse…", which Tab reaches like a button) or a widget of the caller's.
+// The adornment paints the frame, the shaded prefix, the hovered suffix and
+// the focus border; the field inside is drawn without background or border.
 
 #include "glimra/ui/widget.h"
 
@@ -27,10 +27,12 @@ public:
 
     /** The text field; never null. */
     glimra::ui::TextField* field = nullptr;
-    /** A mouse button was released over the suffix. */
+    /** A mouse button was released over the suffix, or a text suffix was pressed with Space or Return. */
     glimra::ui::Signal<> suffixClicked;
 
     bool isSuffixHovered() const { return m_suffixHovered; }
+    /** The part after the field; null without a suffix. A text suffix is a Tab stop of its own. */
+    glimra::ui::Widget* suffix() const { return m_suffix; }
 
     glimra::ui::Size preferredSize() const override { return { 0, 36 }; }
     glimra::ui::Size minimumSize() const override { return { 0, 36 }; }
@@ -44,6 +46,7 @@ private:
     void setSuffixHovered(bool hovered);
 
     bool m_suffixHovered = false;
+    glimra::ui::Widget* m_suffix = nullptr;
 };
 
 } // namespace vantor::desktop

@@ -45,6 +45,12 @@ SearchBox::~SearchBox() { m_debounceTimer.stop(); }
 
 const std::string& SearchBox::text() const { return m_textField->text(); }
 
+void SearchBox::clear()
+{
+    m_textField->setText("");
+    m_debounceTimer.stop();
+}
+
 void SearchBox::setBusy(bool busy)
 {
     if (m_spinner->isVisible() == busy)

@@ -35,6 +35,8 @@ public:
     glimra::ui::Signal<> escapePressed;
 
     const std::string& text() const;
+    /** Empties the field without reporting a query; a report of the text before is dropped. */
+    void clear();
     glimra::ui::TextField* textField() const { return m_textField; }
     /** Shows or hides the spinner at the right end. */
     void setBusy(bool busy);

@@ -212,6 +212,16 @@ public:
     Result<std::vector<MergeFile>> loadMergeFiles(std::filesystem::path repo);
 
     /**
+     * The paths whose conflict the index records as resolved (git's
+     * resolve-undo record: staged by add or rm after a merge stopped on
+     * them), also those staged as HEAD has them, which status no longer
+     * lists. The record goes when the index is written afresh (an abort, a
+     * reset, a checkout), but a commit keeps it: it tells a resolution, not
+     * that a merge is under way. Each path once, in git's order.
+     */
+    Result<std::vector<std::string>> loadResolvedConflictPaths(std::filesystem::path repo);
+
+    /**
      * The bytes of a working-tree file, read without git. GitError::commandFailed
      * when the file cannot be read whole, or when `file` would lead outside the
      * working tree (an absolute path, "..", a link pointing out).

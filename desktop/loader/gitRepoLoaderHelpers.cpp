@@ -264,6 +264,29 @@ bool isUnmerged(char x, char y)
     return x == 'U' || y == 'U' || (x == 'A' && y == 'A') || (x == 'D' && y == 'D');
 }
 
+std::vector<StagedEntry> parseStagedEntries(std::string_view output)
+{
+    std::vector<StagedEntry> entries;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\0');
+        const std::string_view record = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        // "<mode> <id> <stage>\t<path>"; the path may hold blanks and tabs of its own.
+        const std::size_t tab = record.find('\t');
+        const std::string_view meta = record.substr(0, tab);
+        const std::size_t firstSpace = meta.find(' ');
+        const std::size_t lastSpace = meta.rfind(' ');
+        if (tab == std::string_view::npos || firstSpace == std::string_view::npos || lastSpace <= firstSpace)
+            continue;
+        const std::string_view stage = meta.substr(lastSpace + 1);
+        if (stage.size() != 1 || stage[0] < '0' || stage[0] > '3')
+            continue;
+        entries.push_back({ std::string(meta.substr(firstSpace + 1, lastSpace - firstSpace - 1)), stage[0] - '0',
+            std::string(record.substr(tab + 1)) });
+    }
+    return entries;
+}
+
 std::vector<StatusEntry> parseStatusEntries(std::string_view output)
 {
     std::vector<StatusEntry> entries;

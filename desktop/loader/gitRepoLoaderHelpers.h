@@ -115,6 +115,16 @@ int parseConflictMarkerSize(std::string_view checkAttrOutput);
 /** True for the XY pairs git uses for an unmerged path. */
 bool isUnmerged(char x, char y);
 
+/** One record of `git ls-files -s -z` (also -u, --resolve-undo): an entry of the index at one stage. */
+struct StagedEntry {
+    std::string id;   // the blob
+    int stage = 0;    // 0 merged; 1 base, 2 ours, 3 theirs
+    std::string path; // as git stores it
+};
+
+/** Reads "<mode> <id> <stage>\t<path>\0" records; a record of another shape is skipped. */
+std::vector<StagedEntry> parseStagedEntries(std::string_view output);
+
 /** One entry of `git status --porcelain -z`. */
 struct StatusEntry {
     char x = ' ';         // index side

@@ -242,6 +242,22 @@ GitRepoLoader::Result<std::vector<MergeFile>> GitRepoLoader::loadMergeFiles(std:
     });
 }
 
+GitRepoLoader::Result<std::vector<std::string>> GitRepoLoader::loadResolvedConflictPaths(std::filesystem::path repo)
+{
+    return step(repo, "conflicts.resolved", [this, repo]() -> Result<std::vector<std::string>> {
+        auto output = co_await m_runner(repo, argv("ls-files", "--resolve-undo", "-z"));
+        if (!output)
+            co_return std::unexpected(output.error());
+        std::vector<std::string> paths;
+        for (StagedEntry& entry : parseStagedEntries(*output)) {
+            // A path's stages come together.
+            if (paths.empty() || paths.back() != entry.path)
+                paths.push_back(std::move(entry.path));
+        }
+        co_return paths;
+    });
+}
+
 GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::filesystem::path repo, std::string file)
 {
     StepTimer timer(repo, "conflicts.fileText");
@@ -275,23 +291,11 @@ namespace {
 std::pair<std::string, std::string> sideBlobIds(std::string_view output)
 {
     std::pair<std::string, std::string> ids;
-    while (!output.empty()) {
-        const std::size_t end = output.find('\0');
-        std::string_view record = output.substr(0, end);
-        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
-        // "<mode> <id> <stage>\t<path>"
-        const std::size_t tab = record.find('\t');
-        std::string_view meta = record.substr(0, tab);
-        const std::size_t firstSpace = meta.find(' ');
-        const std::size_t lastSpace = meta.rfind(' ');
-        if (tab == std::string_view::npos || firstSpace == std::string_view::npos || lastSpace <= firstSpace)
-            continue;
-        const std::string_view id = meta.substr(firstSpace + 1, lastSpace - firstSpace - 1);
-        const std::string_view stage = meta.substr(lastSpace + 1);
-        if (stage == "2")
-            ids.first = id;
-        else if (stage == "3")
-            ids.second = id;
+    for (StagedEntry& entry : parseStagedEntries(output)) {
+        if (entry.stage == 2)
+            ids.first = std::move(entry.id);
+        else if (entry.stage == 3)
+            ids.second = std::move(entry.id);
     }
     return ids;
 }

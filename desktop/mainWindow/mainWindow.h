@@ -209,7 +209,7 @@ private:
     std::string enterFormsView();
     bool isFormPageShown() const;
     void showFormPage(glimra::ui::Widget* target);
-    /** Tab runs search field, repository selector, ref tree, the shown page, and round again. */
+    /** Tab runs search field, repository selector, ref tree, the shown page, the toolbar's tabs, and round again. */
     void linkFocusOrder();
     void hideFullPagesAndHome();
     void setTitleForRepository();

@@ -236,8 +236,10 @@ void MainWindow::linkFocusOrder()
     if (!selector || !refTree || !searchField || !m_contentStack)
         return;
     // The content stack stands for the page that shows: Tab enters its first
-    // control and leaves its last one back to the search field, whichever
-    // page, tab or view is up, so no view change has to link again.
+    // control and leaves its last one for the tabs, then the search field,
+    // whichever page, tab or view is up, so no view change has to link again.
+    // The strip's tabs are stops only while it is interactive; a strip hidden
+    // or inert is passed over along its own link.
     const auto link = [](glimra::ui::Widget* from, glimra::ui::Widget* to) {
         from->setNextFocus(to);
         to->setPreviousFocus(from);
@@ -245,7 +247,12 @@ void MainWindow::linkFocusOrder()
     link(searchField, selector);
     link(selector, refTree);
     link(refTree, m_contentStack);
-    link(m_contentStack, searchField);
+    if (m_tabStrip) {
+        link(m_contentStack, m_tabStrip);
+        link(m_tabStrip, searchField);
+    } else {
+        link(m_contentStack, searchField);
+    }
     invalidateFocusChain();
 }
 
@@ -254,6 +261,12 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     auto top = findWorkingTreeTop(path);
     if (!top)
         return std::unexpected(std::move(top.error()));
+    if (m_openRepository != *top) {
+        // The query and its results named the previous repository's refs and commits.
+        clearSearch();
+        if (m_searchBox)
+            m_searchBox->clear();
+    }
     m_openRepository = *top;
     // Opened again, it is read again: the changes page too, once it shows (a new repository loads anyway).
     m_changesStale = true;
@@ -281,9 +294,13 @@ void MainWindow::tryOpenRepository(std::filesystem::path path)
         "The repository at \"" + path.string()
             + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
         glimra::ui::MessageBox::Buttons::YesNo);
-    if (answer != 1)
+    if (answer != 1) {
+        // The selector was left naming the entry chosen: it names the repository shown
+        // again, and choosing the entry again asks again.
+        sidebarRebuildRepositorySelector();
         return;
-    sidebarRemoveRecentRepository(path);
+    }
+    sidebarRemoveRecentRepository(path); // rebuilds the selector
     refreshMainPage();
 }
 

@@ -72,8 +72,12 @@ void MainWindow::addSearchAndTasks(glimra::ui::FlexLayout& toolbar)
 
 void MainWindow::focusSearch()
 {
-    if (m_searchBox && m_searchBox->textField())
-        m_searchBox->textField()->setFocus(true);
+    if (!m_searchBox || !m_searchBox->textField())
+        return;
+    glimra::ui::TextField* field = m_searchBox->textField();
+    field->setFocus(true);
+    // What is typed next is a new query, not more of the last one.
+    field->setSelection(0, field->text().size());
 }
 
 void MainWindow::showAbout()
@@ -181,8 +185,11 @@ void MainWindow::showSearchResults(const std::string& query, std::vector<SearchR
         // Escape in the popup: let its key handler return before the popup goes.
         m_searchDismissedConnection = m_searchPopup->dismissed.connect([this] { clearSearch(); });
         m_searchPopup->forwardKey = [this](glimra::ui::Key key, glimra::ui::KeyModifier modifiers, const std::string& text) {
-            if (m_searchBox && m_searchBox->textField())
-                m_searchBox->textField()->dispatchKeyPress(key, modifiers, text);
+            if (!m_searchBox || !m_searchBox->textField())
+                return;
+            // A chord the field leaves runs its menu command, as it does while no results show (Ctrl+F).
+            if (!m_searchBox->textField()->dispatchKeyPress(key, modifiers, text))
+                triggerMenuShortcut(key, modifiers, text);
         };
     }
     m_searchPopup->showResults(query, std::move(results));

@@ -7,6 +7,8 @@
 #include "glimra/ui/textPainter.h"
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace vantor::desktop {
 
@@ -14,6 +16,32 @@ namespace {
 
 constexpr int stripHeight = 48;
 constexpr float tabGap = 24;
+/** A tab's focus stop, centred on the strip: the label's line with some air (the gaps leave room for it). */
+constexpr int tabStopHeight = 24;
+constexpr int tabStopInset = 4;
+
+/** The keyboard's way to one tab: Space or Return picks it. */
+class TabStop : public glimra::ui::Widget {
+public:
+    explicit TabStop(std::function<void()> pick)
+        : m_pick(std::move(pick))
+    {
+    }
+    bool acceptsFocus() const override { return true; }
+
+protected:
+    void keyPressEvent(glimra::ui::KeyPressEvent& event) override
+    {
+        const bool space = event.key() == glimra::ui::Key::Character && event.text() == " ";
+        if (event.key() != glimra::ui::Key::Return && !space)
+            return;
+        event.accept();
+        m_pick();
+    }
+
+private:
+    std::function<void()> m_pick;
+};
 
 } // namespace
 
@@ -22,8 +50,45 @@ ToolbarTabStrip::~ToolbarTabStrip() = default;
 
 void ToolbarTabStrip::addTab(std::string label)
 {
+    const int index = static_cast<int>(m_tabs.size());
     m_tabs.push_back({ std::move(label), 0, 0 });
     m_layoutDirty = true;
+    glimra::ui::Widget* stop = addChild(std::make_unique<TabStop>([this, index] { pick(index); }));
+    stop->setVisible(m_interactive); // no stop while there is nothing to switch
+    m_tabStops.push_back(stop);
+    placeTabStops();
+}
+
+glimra::ui::Widget* ToolbarTabStrip::tabStop(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_tabStops.size()) ? m_tabStops[index] : nullptr;
+}
+
+void ToolbarTabStrip::placeTabStops()
+{
+    ensureLayout();
+    const int top = (height() - tabStopHeight) / 2;
+    for (std::size_t i = 0; i < m_tabStops.size() && i < m_tabs.size(); ++i) {
+        const ToolbarTab& tab = m_tabs[i];
+        m_tabStops[i]->setGeometry({ static_cast<int>(std::floor(tab.x)) - tabStopInset, top,
+            static_cast<int>(std::ceil(tab.x + tab.width)) + tabStopInset, top + tabStopHeight });
+    }
+}
+
+void ToolbarTabStrip::sizeChangedEvent(glimra::ui::SizeChangedEvent& event)
+{
+    Widget::sizeChangedEvent(event);
+    placeTabStops();
+}
+
+void ToolbarTabStrip::pick(int index)
+{
+    if (!m_interactive || index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    m_layoutDirty = true;
+    update();
+    tabSelected.emit(index);
 }
 
 void ToolbarTabStrip::setCurrentIndex(int index)
@@ -43,6 +108,9 @@ void ToolbarTabStrip::setInteractive(bool on)
     m_interactive = on;
     m_hoverIndex = -1;
     m_pressedIndex = -1;
+    for (glimra::ui::Widget* stop : m_tabStops)
+        stop->setVisible(on);
+    invalidateFocusChain();
     update();
 }
 
@@ -89,7 +157,7 @@ glimra::ui::Size ToolbarTabStrip::preferredSize() const
 
 void ToolbarTabStrip::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
 {
-    ensureLayout();
+    placeTabStops(); // measures the labels again when they changed: the stops follow them
     const Palette& palette = currentPalette();
     const glimra::gfx::FontMetrics metrics = glimra::ui::fontMetrics(m_normalFont);
     const float h = static_cast<float>(height());
@@ -133,12 +201,8 @@ void ToolbarTabStrip::mouseReleaseEvent(glimra::ui::MouseButtonReleaseEvent& eve
     if (m_pressedIndex >= 0) {
         const int released = tabAt(static_cast<float>(event.position().x));
         const int pressed = std::exchange(m_pressedIndex, -1);
-        if (released == pressed && released != m_currentIndex) {
-            m_currentIndex = released;
-            m_layoutDirty = true;
-            update();
-            tabSelected.emit(released);
-        }
+        if (released == pressed && released >= 0)
+            pick(released);
     }
     event.accept();
 }

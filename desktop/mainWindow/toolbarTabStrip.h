@@ -22,6 +22,11 @@ struct ToolbarTab {
  * label is measured in the bold font, so the labels do not move when the
  * selection changes. While not interactive (no repository shown) it draws
  * every label greyed, draws no selection and ignores the mouse.
+ *
+ * Each label is a Tab stop while the strip is interactive: a child widget over
+ * the label takes the keyboard focus (the window draws its ring), and Space or
+ * Return on it picks the tab as a click does. The mouse never reaches those
+ * children: the strip handles it itself.
  */
 class ToolbarTabStrip : public glimra::ui::Widget {
 public:
@@ -41,9 +46,12 @@ public:
     const std::vector<ToolbarTab>& tabs() const;
     /** The tab whose label spans x; the gaps between labels belong to none (-1). */
     int tabAt(float x) const;
+    /** The Tab stop over tab `index`; null for an index out of range. */
+    glimra::ui::Widget* tabStop(int index) const;
 
     glimra::ui::Size preferredSize() const override;
     glimra::ui::Size minimumSize() const override { return preferredSize(); }
+    glimra::ui::Widget* childAt(glimra::ui::Point) override { return nullptr; }
 
     glimra::ui::Signal<int> tabSelected;
 
@@ -55,11 +63,15 @@ protected:
     void mouseLeaveEvent(glimra::ui::MouseLeaveEvent& event) override;
     void pressAbandonedEvent() override;
     void hoverAbandonedEvent() override;
+    void sizeChangedEvent(glimra::ui::SizeChangedEvent& event) override;
 
 private:
     void ensureLayout() const;
+    void placeTabStops();
+    void pick(int index);
 
     mutable std::vector<ToolbarTab> m_tabs;
+    std::vector<glimra::ui::Widget*> m_tabStops; // children, one per tab
     int m_currentIndex = -1;
     int m_hoverIndex = -1;
     int m_pressedIndex = -1;

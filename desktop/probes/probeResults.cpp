@@ -40,7 +40,10 @@ std::vector<GitInstallation> gitInstallations(const ProbeTask::Result& paths, co
 
 std::unordered_map<std::string, std::string> gitConfig(const std::vector<ProbeTask::Result>& results)
 {
-    std::unordered_map<std::string, std::string> config;
+    // Every entry the configuration probe listed; the probes that read one value
+    // each give it as they read it (trimmed, "none" for no helper).
+    std::unordered_map<std::string, std::string> config(results[globalConfigProbe].configEntries.begin(),
+                                                        results[globalConfigProbe].configEntries.end());
     auto addWhenSet = [&config](const char* key, const std::string& value) {
         if (!value.empty())
             config[key] = value;

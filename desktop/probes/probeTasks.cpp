@@ -67,7 +67,7 @@ Result unknownResult()
 // The command lines the probes run. Built outside the coroutines: g++ 12
 // miscompiles braced lists inside co_await expressions.
 awaitable<std::string> gitVersionOutput(const std::filesystem::path& git) { return runGitCommand(git, { "--version" }); }
-awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runGitCommand(git, { "config", "--global", "--list" }); }
+awaitable<std::string> globalConfigListing(const std::filesystem::path& git) { return runGitCommand(git, { "config", "--global", "--list", "-z" }); }
 awaitable<std::string> globalConfigOutput(const std::filesystem::path& git, const std::string& key) { return runGitCommand(git, { "config", "--global", key }); }
 awaitable<std::string> agentKeyListing(const std::filesystem::path& sshAdd) { return runCommand(sshAdd, { "-l" }); }
 // The trust model "always" keeps gpg away from the trust database, which it would
@@ -197,11 +197,21 @@ awaitable<Result> countGlobalConfigEntries(std::shared_ptr<ProbeContext> context
     if (git.empty())
         co_return noneResult();
     try {
-        const auto entries = countLines(co_await globalConfigListing(git));
+        // Every entry is kept, so that the stored copy lists what the count counts.
+        auto listed = parseConfigListing(co_await globalConfigListing(git));
+        if (listed.size() > probeConfigEntryCap) {
+            glimra::logWarning() << "GlobalGitConfigProbe: " << listed.size() << " entries; only the first "
+                                 << probeConfigEntryCap << " are kept";
+            listed.resize(probeConfigEntryCap);
+        }
+        for (auto& [key, value] : listed)
+            value = cappedValue(value, key, "GlobalGitConfigProbe");
+        const auto entries = listed.size();
         glimra::logInfo() << "GlobalGitConfigProbe: " << entries << " entries";
         Result result;
         result.summary = entries > 0 ? std::to_string(entries) + " entries" : std::string("none");
         result.count = entries;
+        result.configEntries = std::move(listed);
         co_return result;
     } catch (const std::exception& error) {
         glimra::logError() << "GlobalGitConfigProbe: " << error.what();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The ten read-only checks of the first-run scan. The scan creates one
@@ -42,6 +43,9 @@ std::optional<std::size_t> primaryGitIndex(const std::vector<std::string>& versi
  */
 inline constexpr std::size_t probeValueCap = 4096;
 
+/** Entries of the global configuration kept by the scan; a configuration with more keeps its first ones. */
+inline constexpr std::size_t probeConfigEntryCap = 1000;
+
 class ProbeTask {
 public:
     /** What one probe found. Default-constructed: everything empty, count 0 (also a failed probe's result). */
@@ -54,6 +58,8 @@ public:
         std::string credentialHelper;
         std::string gpgFormat;
         std::string signingKey;
+        /** The global configuration, key and value, one entry per key (GlobalGitConfigProbe). */
+        std::vector<std::pair<std::string, std::string>> configEntries;
         std::uint64_t count = 0;
     };
 

@@ -1,6 +1,7 @@
 #include "desktop/probes/probeTextParsers.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vantor::desktop {
 
@@ -43,6 +44,29 @@ std::string stripGitVersionPrefix(std::string_view output)
         return {};
     const std::string_view rest = output.substr(at + prefix.size());
     return std::string(rest.substr(0, rest.find_first_of(" \r\n")));
+}
+
+std::vector<std::pair<std::string, std::string>> parseConfigListing(std::string_view output)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::unordered_map<std::string_view, std::size_t> indexOfKey;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\0');
+        const std::string_view record = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        if (record.empty())
+            continue;
+        // A key holds no line feed; the value after the first one may.
+        const std::size_t newline = record.find('\n');
+        const std::string_view key = record.substr(0, newline);
+        const std::string_view value = newline == std::string_view::npos ? std::string_view() : record.substr(newline + 1);
+        const auto [known, added] = indexOfKey.try_emplace(key, entries.size());
+        if (added)
+            entries.emplace_back(std::string(key), std::string(value));
+        else
+            entries[known->second].second = value;
+    }
+    return entries;
 }
 
 std::string formatIdentity(std::string_view name, std::string_view email)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // How the environment probes read what git, ssh-add and gpg print. Pure
 // functions over the program's standard output.
@@ -23,6 +25,15 @@ std::size_t countLines(std::string_view text);
  * probes and the settings page's check of a picked git alike.
  */
 std::string stripGitVersionPrefix(std::string_view output);
+
+/**
+ * The entries of `git config --list -z` (or `--get-regexp -z`): records
+ * "key\nvalue\0", or "key\0" for a key written without a value, which gets
+ * the empty value. One entry per key, where the key first stands, holding the
+ * value of its last record: git reads a key set more than once by its last
+ * value. A value may hold line feeds of its own.
+ */
+std::vector<std::pair<std::string, std::string>> parseConfigListing(std::string_view output);
 
 /** "Name <email>", "Name", "<email>" or "none", after trimming both. */
 std::string formatIdentity(std::string_view name, std::string_view email);

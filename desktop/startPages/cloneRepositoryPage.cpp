@@ -17,6 +17,7 @@
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
 #include "desktop/repoPages/cloneUrl.h"
+#include "desktop/startPages/currentIdentityCard.h"
 #include "desktop/git/taskRegistry.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
@@ -126,19 +127,14 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
     column->addWidget(makeSectionHeader("GIT IDENTITY", "Identity used to author commits", ""), fixedBasisItem(18));
     space(10);
     std::unordered_map<std::string, std::string> config;
-    std::optional<std::string> identityUnread;
+    // The card asks git itself when shown; what the settings hold only fills it until then.
     if (m_settingsStore) {
         if (auto read = readSettings(identityName, [this] { return m_settingsStore->gitConfig(); }))
             config = std::move(*read);
-        else
-            identityUnread = read.error();
     }
-    if (identityUnread)
-        column->addWidget(makeLoadFailureLabel(settingsNotReadText(identityName, *identityUnread), 12), fixedBasisItem(80));
-    else
-        column->addWidget(makeGitIdentityCard(configValue(config, "user.name"), configValue(config, "user.email"), "",
-                                              currentPalette()),
-                          fixedBasisItem(80));
+    auto identity = std::make_unique<CurrentIdentityCard>(
+        GitIdentity { configValue(config, "user.name"), configValue(config, "user.email") }, m_workerExecutor, m_uiExecutor);
+    m_identityCard = column->addWidget(std::move(identity), fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("AUTHENTICATE AS", "HTTPS credentials — leave blank for SSH or stored credentials", ""),
@@ -212,7 +208,10 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildPasteRow()
 
 void CloneRepositoryPage::setVisible(bool visible)
 {
+    const bool shown = visible && !isVisible();
     Page::setVisible(visible);
+    if (shown && m_identityCard)
+        m_identityCard->refresh(findGitExecutableDespiteStoreErrors(m_settingsStore));
     if (visible && m_urlField)
         m_urlField->setFocus(true);
 }

@@ -2,7 +2,7 @@
 
 // CloneRepositoryPage: the form that clones a remote repository: a URL
 // checked while typed, a destination (DestinationSection), the identity the
-// clone writes into the new repository, optional HTTPS credentials, a branch
+// clone writes into the new repository (as git tells it when the page shows), optional HTTPS credentials, a branch
 // and three options. "Clone repository" checks the form, registers the task
 // "Clone <name>" in the task registry (percent progress, cancel) and starts
 // the clone on a worker; the main window leaves the form on cloneStarted and
@@ -36,6 +36,7 @@ class SettingsStore;
 namespace vantor::desktop {
 
 class CloneTask;
+class CurrentIdentityCard;
 class TaskRegistry;
 
 class CloneRepositoryPage : public Page {
@@ -69,6 +70,8 @@ public:
     glimra::ui::CheckBox* openWhenDoneBox() const { return m_openWhenDoneBox; }
     const StatusLine& status() const { return m_status; }
     DestinationSection& destination() { return m_destinationSection; }
+    /** The identity card; read anew from git each time the page is shown. */
+    CurrentIdentityCard* identityCard() const { return m_identityCard; }
 
 private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
@@ -100,6 +103,7 @@ private:
     glimra::ui::Kbd* m_pasteKeycap = nullptr;
     glimra::ui::Label* m_pasteDoneLabel = nullptr;
     glimra::ui::Widget* m_pasteRow = nullptr;
+    CurrentIdentityCard* m_identityCard = nullptr;
     glimra::ui::Timer m_pasteFeedbackTimer;
     glimra::ui::Timer m_validationTimer;
     bool m_pasteFeedbackShown = false;

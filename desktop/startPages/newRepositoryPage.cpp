@@ -7,6 +7,7 @@
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/git/taskRegistry.h"
 #include "desktop/repoPages/repositoryCreationTask.h"
+#include "desktop/startPages/currentIdentityCard.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"
@@ -243,13 +244,11 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
     const Palette palette = currentPalette();
     std::string userName;
     std::string userEmail;
-    std::optional<std::string> identityUnread;
+    // The identity card asks git itself when shown; what the settings hold only fills it until then.
     if (m_settings) {
         const auto config = readSettings(identityName, [this] { return m_settings->gitConfig(); });
         userName = gitConfigValue(config.value_or(GitConfigValues {}), "user.name");
         userEmail = gitConfigValue(config.value_or(GitConfigValues {}), "user.email");
-        if (!config)
-            identityUnread = config.error();
     }
 
     auto content = std::make_unique<ui::Widget>();
@@ -328,10 +327,9 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
 
     column->addWidget(makeSectionHeader("COMMIT AS", "Identity used for the first commit", ""), fixedBasisItem(18));
     space(10);
-    if (identityUnread)
-        column->addWidget(makeLoadFailureLabel(settingsNotReadText(identityName, *identityUnread), 12), fixedBasisItem(80));
-    else
-        column->addWidget(makeGitIdentityCard(userName, userEmail, "", palette), fixedBasisItem(80));
+    m_identityCard = column->addWidget(
+        std::make_unique<CurrentIdentityCard>(GitIdentity { userName, userEmail }, m_workerExecutor, m_uiExecutor),
+        fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("OPTIONS", "After initialization completes", ""), fixedBasisItem(18));
@@ -354,7 +352,10 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
 
 void NewRepositoryPage::setVisible(bool visible)
 {
+    const bool shown = visible && !isVisible();
     Page::setVisible(visible);
+    if (shown && m_identityCard)
+        m_identityCard->refresh(findGitExecutableDespiteStoreErrors(m_settings));
     if (visible && m_nameField)
         m_nameField->setFocus(true);
 }

@@ -42,6 +42,7 @@ class SettingsStore;
 
 namespace vantor::desktop {
 
+class CurrentIdentityCard;
 class RepositoryCreationTask;
 class TaskRegistry;
 
@@ -96,6 +97,8 @@ public:
     void selectChip(int row, std::size_t index);
     const StatusLine& status() const { return m_status; }
     DestinationSection& destination() { return m_destinationSection; }
+    /** The identity card; read anew from git each time the page is shown. */
+    CurrentIdentityCard* identityCard() const { return m_identityCard; }
 
 private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
@@ -113,6 +116,7 @@ private:
     glimra::ui::TextField* m_descriptionField = nullptr;
     glimra::ui::CheckBox* m_readmeCheck = nullptr;
     glimra::ui::CheckBox* m_openWhenDoneCheck = nullptr;
+    CurrentIdentityCard* m_identityCard = nullptr;
     std::function<std::size_t()> m_selectedGitignore;
     std::function<std::size_t()> m_selectedLicense;
     std::function<void(int, std::size_t)> m_selectChip;

@@ -577,6 +577,11 @@ bool Window::onKeyPress(Key key, KeyModifier modifiers, const std::string& text)
     return true;
 }
 
+bool Window::triggerMenuShortcut(Key key, KeyModifier modifiers, const std::string& text)
+{
+    return m_shortcuts && m_shortcuts->triggerMatchingShortcut(key, modifiers, text);
+}
+
 // Alt (Shift may be held) with one byte of text opens the menu whose title starts with it.
 bool Window::openMnemonic(KeyModifier modifiers, const std::string& text)
 {

@@ -81,6 +81,12 @@ public:
      * window. The previous bar and its widget are destroyed.
      */
     void setMenuBar(std::unique_ptr<MenuBar> bar);
+    /**
+     * Triggers the enabled menu bar item whose shortcut the key is, as a key
+     * press does while no popup is open; false when there is none. For a popup
+     * that hands on the keys it does not use.
+     */
+    bool triggerMenuShortcut(Key key, KeyModifier modifiers, const std::string& text);
     MenuBar* menuBar() const { return m_menuBar.get(); }
     MenuBarWidget* menuBarWidget() const { return m_menuBarWidget; }
 

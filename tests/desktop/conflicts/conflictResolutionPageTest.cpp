@@ -109,6 +109,44 @@ TEST_F(ConflictResolutionPageTest, TheThreeWayViewDrawsTabsAsSpaceAndStagesThemA
     EXPECT_EQ(staged(repo, "tabs.c"), tabbedTheirs);
 }
 
+// Resolved to what HEAD has, a file is no change for git status; it stays in
+// the list as resolved and the count keeps it. Once git no longer records the
+// resolution (the merge aborted elsewhere), the page lists no such file.
+TEST_F(ConflictResolutionPageTest, AFileResolvedToHeadsContentStaysListedAsResolved)
+{
+    const auto repo = makeDivergedRepo(
+        { { "a.txt", "a\n" }, { "b.txt", "b\n" }, { "c.txt", "c\n" } },
+        { { "a.txt", "a ours\n" }, { "b.txt", "b ours\n" }, { "c.txt", "c ours\n" } },
+        { { "a.txt", "a theirs\n" }, { "b.txt", "b theirs\n" }, { "c.txt", "c theirs\n" } });
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    openPage(repo);
+    ASSERT_EQ(listed(page()->files()),
+              (std::vector<std::string> { "a.txt conflict 1", "b.txt conflict 1", "c.txt conflict 1" }));
+
+    clickBar("Use left"); // ours, the one conflict of the file
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "a.txt"));
+    EXPECT_EQ(sandbox.git(repo, { "status", "--porcelain", "--", "a.txt" }), "") << "a.txt is as HEAD has it";
+    waitUntilShown("b.txt");
+    EXPECT_EQ(listed(page()->files()), (std::vector<std::string> { "a.txt staged", "b.txt conflict 1", "c.txt conflict 1" }));
+    ASSERT_NE(page()->fileList(), nullptr);
+    EXPECT_EQ(page()->fileList()->rows().size(), 3u);
+
+    // The next one the same way, from the list's end: the order stays git's.
+    pick("c.txt");
+    clickBar("Use left"); // ours, the one conflict of the file
+    clickBar("Mark resolved");
+    ASSERT_TRUE(waitResolved(repo, "c.txt"));
+    waitUntilShown("b.txt");
+    EXPECT_EQ(listed(page()->files()), (std::vector<std::string> { "a.txt staged", "b.txt conflict 1", "c.txt staged" }));
+
+    // Aborted outside the page: nothing was resolved any more, nothing is listed.
+    sandbox.git(repo, { "merge", "--abort" });
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+    ASSERT_TRUE(runUntil([&] { return page()->files().empty() && !page()->isLoading(); }))
+        << ::testing::PrintToString(listed(page()->files()));
+}
+
 TEST_F(ConflictResolutionPageTest, ChoicesSurviveMovingBetweenFiles)
 {
     const auto repo = makeConflictedRepo();

@@ -58,6 +58,29 @@ TEST_F(InputAdornmentTest, TextSuffixShadesOnHoverAndReportsReleases)
     EXPECT_EQ(clicks, 1) << "the field is not the suffix";
 }
 
+// "Browse…" is a button for the keyboard too: Tab reaches it after the field,
+// Space and Return press it, other keys do nothing.
+TEST_F(InputAdornmentTest, TheTextSuffixIsATabStopThatSpaceAndReturnPress)
+{
+    auto* adornment = place(std::make_unique<InputAdornment>(std::nullopt, std::optional<std::string>("Browse\u2026")),
+        { 50, 50, 450, 86 });
+    int clicks = 0;
+    adornment->suffixClicked.connect([&] { ++clicks; });
+    ASSERT_NE(adornment->suffix(), nullptr);
+    adornment->field->setFocus(true);
+    key(Key::Tab);
+    ASSERT_TRUE(adornment->suffix()->hasFocus());
+    key(Key::Character, KeyModifier::None, "x");
+    EXPECT_EQ(clicks, 0);
+    key(Key::Character, KeyModifier::None, " ");
+    EXPECT_EQ(clicks, 1);
+    key(Key::Return);
+    EXPECT_EQ(clicks, 2);
+    key(Key::Tab, KeyModifier::Shift);
+    EXPECT_TRUE(adornment->field->hasFocus());
+    EXPECT_EQ(adornment->field->text(), "") << "the keys pressed on the suffix never reached the field";
+}
+
 TEST_F(InputAdornmentTest, FocusThickensTheBorderInTheAccent)
 {
     usePalette("consoleDeep", accentColorFor("sky"));

@@ -534,6 +534,49 @@ TEST_F(HistoryPageTest, TheSearchBoxShowsRefsThenCommitsOfTheLastTextTyped)
         << "the answer to \"main\" (the branch, then the commit) never shows after it";
 }
 
+// The query belongs to the repository it searched: another repository opened
+// empties the field and drops its results, also an answer still on its way.
+// Find selects the whole query, so what is typed next replaces it.
+TEST_F(HistoryPageTest, AnotherRepositoryStartsWithAnEmptySearchAndFindSelectsTheQuery)
+{
+    makeHistory();
+    open();
+    typeSearch("topic");
+    ASSERT_TRUE(runUntil([&] { return !popupTitles().empty(); }));
+    type(" two"); // typed on: a query still waiting for its pause, then its answer, when the repository changes
+    advance(500);
+
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "widget.txt", "w\n", "widget");
+    ASSERT_TRUE(window->openRepository(other).has_value());
+    EXPECT_EQ(window->searchBox()->text(), "");
+    EXPECT_TRUE(popupTitles().empty());
+    ASSERT_TRUE(runUntil([&] { return historyListed(); }));
+    for (int i = 0; i < 20; ++i)
+        advance(50);
+    EXPECT_EQ(window->searchBox()->text(), "");
+    EXPECT_TRUE(popupTitles().empty()) << ::testing::PrintToString(popupTitles());
+    EXPECT_EQ(window->searchPopup(), nullptr);
+
+    // Typed, searched, then Find and a new word: the word replaces the query, popup open or not.
+    for (bool popupOpen : { false, true }) {
+        SCOPED_TRACE(popupOpen ? "with the results open" : "before the pause");
+        window->searchBox()->clear();
+        window->searchBox()->textField()->setFocus(true);
+        type("refs");
+        if (popupOpen) {
+            advance(500);
+            ASSERT_TRUE(runUntil([&] { return window->searchPopup() && window->searchPopup()->isOpen(); }));
+        }
+        key(Key::Character, KeyModifier::Control, "f");
+        type("widget");
+        EXPECT_EQ(window->searchBox()->text(), "widget");
+        advance(500);
+        ASSERT_TRUE(runUntil([&] { return popupTitles() == std::vector<std::string> { "widget" }; }))
+            << ::testing::PrintToString(popupTitles());
+    }
+}
+
 // A commit made elsewhere arrives while the results are open: the search is
 // answered anew with it, the result the user highlighted stays the one
 // Return chooses, and nothing the refresh does after undoes that choice.

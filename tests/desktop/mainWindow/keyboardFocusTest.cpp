@@ -10,16 +10,20 @@
 #include "desktop/changes/changesPage.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/sidebar/sidebarController.h"
+#include "desktop/startPages/cloneRepositoryPage.h"
+#include "desktop/startPages/openRepositoryPage.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/glimra/widgets/colorContrast.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <typeinfo>
@@ -98,15 +102,21 @@ protected:
     }
 
     /**
-     * Tabs once round the whole ring from the search field; each stop must be
-     * shown and look clearly different with the focus than without it.
+     * Tabs once round the whole ring from the search field, Shift+Tab when
+     * `modifiers` says so; each stop must be shown and look clearly different
+     * with the focus than without it. `reached` (when given) gets the stops in
+     * the order Tab reached them, the search field first.
      */
-    void expectEveryTabStopShownAndMarked()
+    void expectEveryTabStopShownAndMarked(std::vector<glimra::ui::Widget*>* reached = nullptr,
+                                          KeyModifier modifiers = KeyModifier::None)
     {
+        const KeyModifier back = modifiers == KeyModifier::Shift ? KeyModifier::None : KeyModifier::Shift;
         searchField()->setFocus(true);
-        key(Key::Tab, KeyModifier::Shift);
-        key(Key::Tab); // on the search field by the keys
+        key(Key::Tab, back);
+        key(Key::Tab, modifiers); // on the search field by the keys
         ASSERT_EQ(window->focusWidget(), searchField());
+        if (reached)
+            reached->clear();
         std::size_t stops = 0;
         std::string previous = "the search field";
         do {
@@ -131,8 +141,10 @@ protected:
             const glimra::ui::Rect withRing { area.left - 2, area.top - 2, area.right + 2, area.bottom + 2 };
             EXPECT_GE(visiblyChanged(unfocused, focused, withRing.intersected(window->localRect())), 40)
                 << "stop " << stops << ", a " << name << ", shows no focus";
+            if (reached)
+                reached->push_back(stop);
             previous = name;
-            key(Key::Tab);
+            key(Key::Tab, modifiers);
             ASSERT_LT(++stops, 60u) << "Tab never came back to the search field";
         } while (window->focusWidget() != searchField());
     }
@@ -151,6 +163,44 @@ protected:
                 && !snapshot.gitVersion.empty();
         }));
         app.offscreen().processPending();
+    }
+
+    /**
+     * Tab and Shift+Tab both reach the toolbar's three tabs, each shown and
+     * marked, between the shown page and the search field.
+     */
+    void expectEveryTabStopAndTheToolbarTabs()
+    {
+        const std::vector<glimra::ui::Widget*> tabs = { window->tabStrip()->tabStop(0), window->tabStrip()->tabStop(1),
+                                                        window->tabStrip()->tabStop(2) };
+        std::vector<glimra::ui::Widget*> forwards;
+        std::vector<glimra::ui::Widget*> backwards;
+        expectEveryTabStopShownAndMarked(&forwards);
+        expectEveryTabStopShownAndMarked(&backwards, KeyModifier::Shift);
+        ASSERT_GE(forwards.size(), 4u);
+        ASSERT_GE(backwards.size(), 4u);
+        EXPECT_EQ(std::vector<glimra::ui::Widget*>(forwards.end() - 3, forwards.end()), tabs) << "the last stops before the search field";
+        EXPECT_EQ(std::vector<glimra::ui::Widget*>(backwards.begin() + 1, backwards.begin() + 4),
+                  std::vector<glimra::ui::Widget*>(tabs.rbegin(), tabs.rend()));
+        EXPECT_EQ(forwards.size(), backwards.size()) << "one ring, walked both ways";
+    }
+
+    /** Tab and Shift+Tab both reach "Browse…" on the page, shown and marked. */
+    void expectEveryTabStopAndBrowse(glimra::ui::TextField* pathField)
+    {
+        auto* adornment = dynamic_cast<vantor::desktop::InputAdornment*>(pathField->parent());
+        ASSERT_NE(adornment, nullptr);
+        glimra::ui::Widget* browse = adornment->suffix();
+        ASSERT_NE(browse, nullptr);
+        for (KeyModifier modifiers : { KeyModifier::None, KeyModifier::Shift }) {
+            std::vector<glimra::ui::Widget*> reached;
+            expectEveryTabStopShownAndMarked(&reached, modifiers);
+            EXPECT_EQ(std::ranges::count(reached, browse), 1) << (modifiers == KeyModifier::Shift ? "Shift+Tab" : "Tab");
+            // Next to its field: after it going forwards, before it going back.
+            const auto at = std::ranges::find(reached, browse);
+            ASSERT_NE(at, reached.end());
+            EXPECT_EQ(modifiers == KeyModifier::Shift ? *std::next(at) : *std::prev(at), pathField);
+        }
     }
 
     glimra::ui::Widget* searchField() { return window->searchBox()->textField(); }
@@ -197,15 +247,19 @@ TEST_F(KeyboardFocusTest, TabRunsFromTheSearchFieldThroughTheSidebarIntoTheShown
         const auto controls = controlsOf(*tab.page);
         ASSERT_FALSE(controls.empty());
 
-        // Forwards: search field, selector, ref tree, the page's controls, and round to the search field.
+        // Forwards: search field, selector, ref tree, the page's controls, the
+        // toolbar's tabs, and round to the search field.
+        glimra::ui::Widget* tabs[] = { window->tabStrip()->tabStop(0), window->tabStrip()->tabStop(1),
+                                       window->tabStrip()->tabStop(2) };
         std::vector<glimra::ui::Widget*> forwards = { selector(), refTree() };
         forwards.insert(forwards.end(), controls.begin(), controls.end());
+        forwards.insert(forwards.end(), std::begin(tabs), std::end(tabs));
         forwards.push_back(searchField());
         EXPECT_EQ(tabFrom(searchField(), forwards.size(), KeyModifier::None), forwards);
 
         // Shift+Tab walks the same ring the other way.
-        std::vector<glimra::ui::Widget*> backwards(controls.rbegin(), controls.rend());
-        backwards.insert(backwards.begin(), searchField());
+        std::vector<glimra::ui::Widget*> backwards = { searchField(), tabs[2], tabs[1], tabs[0] };
+        backwards.insert(backwards.end(), controls.rbegin(), controls.rend());
         backwards.insert(backwards.end(), { refTree(), selector(), searchField() });
         EXPECT_EQ(tabFrom(selector(), backwards.size(), KeyModifier::Shift), backwards);
     }
@@ -222,21 +276,21 @@ TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCo
     auto* history = window->pages().historyPage;
     {
         SCOPED_TRACE("History");
-        expectEveryTabStopShownAndMarked();
+        expectEveryTabStopAndTheToolbarTabs();
     }
     {
         SCOPED_TRACE("History with the details panel collapsed");
         ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
         app.offscreen().processPending();
         ASSERT_TRUE(history->isDetailsPanelCollapsed());
-        expectEveryTabStopShownAndMarked();
+        expectEveryTabStopAndTheToolbarTabs();
     }
     {
         SCOPED_TRACE("History with the details panel shown again");
         ASSERT_TRUE(window->commandRegistry().invoke("navigate.toggleDetailsPanel"));
         ASSERT_TRUE(runUntil([&] { return !history->isDetailsPanelCollapsed(); }));
         waitForTheHistoryDetails();
-        expectEveryTabStopShownAndMarked();
+        expectEveryTabStopAndTheToolbarTabs();
     }
     {
         SCOPED_TRACE("Changes");
@@ -244,24 +298,85 @@ TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCo
         auto* changes = dynamic_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
         ASSERT_NE(changes, nullptr);
         ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy(); }));
-        expectEveryTabStopShownAndMarked();
+        expectEveryTabStopAndTheToolbarTabs();
+    }
+    // Tall enough for the whole clone form: Tab does not scroll a page to a control below its fold.
+    window->setGeometry({ 0, 0, 1200, 1300 });
+    {
+        SCOPED_TRACE("Open page");
+        window->showOpenRepositoryPage();
+        app.offscreen().processPending();
+        expectEveryTabStopAndBrowse(static_cast<vantor::desktop::OpenRepositoryPage*>(window->pages().openRepositoryPage)->pathField());
+    }
+    {
+        SCOPED_TRACE("Clone page");
+        window->showCloneRepositoryPage();
+        app.offscreen().processPending();
+        auto* clone = static_cast<vantor::desktop::CloneRepositoryPage*>(window->pages().cloneRepositoryPage);
+        expectEveryTabStopAndBrowse(clone->destination().parentField());
     }
 }
 
-TEST_P(TabStopsTest, WritesPicturesOfTheFocusedRefTreeAndHistoryTable)
+// Space or Return on a focused tab switches to it as a click does; the tab's
+// page catches up with the open repository.
+TEST_F(KeyboardFocusTest, SpaceOrReturnOnAFocusedTabShowsItsPage)
+{
+    openAndWaitForHistory(makeProject());
+    struct Press {
+        std::size_t tab;
+        Key key;
+        const char* text;
+        glimra::ui::Widget* page;
+    };
+    const Press presses[] = {
+        { 1, Key::Character, " ", window->pages().changesPage },
+        { 2, Key::Return, "", window->pages().stashesPage },
+        { 0, Key::Character, " ", window->pages().historyPage },
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.tab);
+        glimra::ui::Widget* stop = window->tabStrip()->tabStop(static_cast<int>(press.tab));
+        ASSERT_NE(stop, nullptr);
+        stop->setFocus(true);
+        key(press.key, KeyModifier::None, press.text);
+        EXPECT_EQ(window->tabView()->currentPage(), press.page);
+        EXPECT_EQ(window->tabStrip()->currentIndex(), static_cast<int>(press.tab));
+        EXPECT_TRUE(stop->hasFocus()) << "the focus stays on the tab";
+    }
+    auto* changes = dynamic_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
+    ASSERT_NE(changes, nullptr);
+    EXPECT_FALSE(changes->repoPath().empty()) << "the Changes tab was loaded as by a click";
+
+    // Without a repository shown the tabs are no stops.
+    window->closeRepository();
+    app.offscreen().processPending();
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_FALSE(window->tabStrip()->tabStop(tab)->isVisible()) << tab;
+}
+
+TEST_P(TabStopsTest, WritesPicturesOfTheFocusedRefTreeHistoryTableTabAndBrowse)
 {
     makeWindowInTheme(GetParam());
     openAndWaitForHistory(makeProject());
     const auto folder = fs::current_path() / "pictures";
     fs::create_directories(folder);
     const std::string theme = GetParam() ? "dark" : "light";
+    auto* openPage = static_cast<vantor::desktop::OpenRepositoryPage*>(window->pages().openRepositoryPage);
     struct Stop {
         const char* name;
         glimra::ui::Widget* widget;
+        bool onOpenPage = false;
     };
-    const Stop stops[] = { { "ref-tree", refTree() }, { "history-table", window->pages().historyPage->historyTable() } };
+    const Stop stops[] = {
+        { "ref-tree", refTree() },
+        { "history-table", window->pages().historyPage->historyTable() },
+        { "changes-tab", window->tabStrip()->tabStop(1) },
+        { "browse", dynamic_cast<vantor::desktop::InputAdornment&>(*openPage->pathField()->parent()).suffix(), true },
+    };
     for (const Stop& stop : stops) {
         SCOPED_TRACE(stop.name);
+        if (stop.onOpenPage)
+            window->showOpenRepositoryPage();
         searchField()->setFocus(true);
         while (window->focusWidget() != stop.widget && window->focusWidget() != nullptr) {
             key(Key::Tab);

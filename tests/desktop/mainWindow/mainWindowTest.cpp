@@ -15,6 +15,7 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/openRepositoryPage.h"
 #include "foundation/sqliteConnection.h"
 #include "glimra/ui/font.h"
@@ -22,6 +23,7 @@
 #include "glimra/ui/messageText.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
+#include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/toast.h"
@@ -177,6 +179,38 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
     window->tryOpenRepository(sandbox.path("missing"));
     EXPECT_EQ(asked, "Could Not Open Repository");
     EXPECT_EQ(window->title(), "Vantor — project");
+}
+
+// A listed repository moved away and kept in the list ("No"): the selector
+// names the repository still shown, not the one that failed, and choosing
+// the moved one again asks again instead of passing for a choice already made.
+TEST_F(MainWindowTest, ARepositoryKeptInTheListAfterItFailedLeavesTheSelectorOnTheOneShown)
+{
+    const fs::path moved = sandbox.makeRepo("moved");
+    const fs::path shown = sandbox.makeRepo("shown");
+    ASSERT_TRUE(window->openRepository(moved).has_value());
+    ASSERT_TRUE(window->openRepository(shown).has_value());
+    fs::rename(moved, sandbox.path("elsewhere"));
+    glimra::ui::Select& select = *window->sidebarController()->repositorySelect();
+    ASSERT_EQ(select.itemCount(), 2u);
+    ASSERT_TRUE(select.itemText(1).starts_with("moved  ")) << select.itemText(1);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE("choice " + std::to_string(attempt));
+        std::string asked;
+        answerNextMessageBox(2, asked); // No: the entry stays
+        // The user's way: open the list, go down to the moved repository, press Return.
+        click(centreOf(select));
+        key(Key::Down);
+        key(Key::Return);
+        app.offscreen().processPending();
+        EXPECT_TRUE(asked.starts_with("Could Not Open Repository: ")) << "asked: " << asked;
+        ASSERT_TRUE(select.selectedIndex().has_value());
+        EXPECT_TRUE(select.selectedText().starts_with("shown  ")) << select.selectedText();
+        EXPECT_EQ(window->title(), "Vantor — shown");
+        EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(shown));
+    }
+    EXPECT_EQ(settings->recentRepositories().size(), 2u) << "No keeps the entry";
 }
 
 TEST_F(MainWindowTest, TheCouldNotOpenBoxShowsTheWholePathAndItsQuestionOnTheWindow)

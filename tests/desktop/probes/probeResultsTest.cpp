@@ -23,7 +23,8 @@ std::vector<Result> fullScan()
     results[0].summary = "3 paths";
     results[0].paths = { "/usr/bin/git", "/usr/local/bin/git", "/opt/git/bin/git" };
     results[1].lines = { "2.39.5", "2.45.1" }; // one version short: the third gets none
-    results[2].count = 7;
+    results[2].count = 3;
+    results[2].configEntries = { { "init.defaultbranch", "main" }, { "user.name", "Ann Lee\n" }, { "core.bare", "" } };
     results[3].userName = "Ann Lee";
     results[3].userEmail = "ann@example.org";
     results[4].paths = { "/home/ann/.ssh/id_ed25519.pub", "/home/ann/.ssh/id_rsa.pub" };
@@ -55,7 +56,10 @@ TEST_F(StoreProbeResultsTest, WritesEveryTableAndMarksTheFirstRun)
                                          { "/usr/local/bin/git", "2.45.1", false },
                                          { "/opt/git/bin/git", "", false },
                                      }));
+    // Every listed entry; a value one of the other probes read is stored as that probe read it.
     EXPECT_EQ(store->gitConfig(), (std::unordered_map<std::string, std::string> {
+                                      { "init.defaultbranch", "main" },
+                                      { "core.bare", "" },
                                       { "user.name", "Ann Lee" },
                                       { "user.email", "ann@example.org" },
                                       { "credential.helper", "store" },
@@ -70,7 +74,7 @@ TEST_F(StoreProbeResultsTest, WritesEveryTableAndMarksTheFirstRun)
     EXPECT_EQ(keys[1].path, "/home/ann/.ssh/id_rsa.pub");
     EXPECT_EQ(store->probeMetadata("ssh_agent_keys_count"), "1");
     EXPECT_EQ(store->probeMetadata("gpg_secret_keys_count"), "2");
-    EXPECT_EQ(store->probeMetadata("global_config_entries_count"), "7");
+    EXPECT_EQ(store->probeMetadata("global_config_entries_count"), "3");
     EXPECT_EQ(store->probeMetadata("hosting_keychain"), "n/a");
     EXPECT_TRUE(store->firstRunComplete());
 }

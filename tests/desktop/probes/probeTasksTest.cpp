@@ -295,13 +295,21 @@ TEST_F(ProbeTest, FullScanIsStoredInTheSettingsDatabase)
     EXPECT_EQ(installations[0].path, git.string());
     EXPECT_EQ(installations[0].version, results[1].lines[0]);
     EXPECT_TRUE(installations[0].is_primary);
+    // Every entry of the global configuration, as the count counts them.
     EXPECT_EQ(store.gitConfig(), (std::unordered_map<std::string, std::string> {
                                      { "user.name", "Vantor Test" },
                                      { "user.email", "test@vantor.invalid" },
+                                     { "init.defaultbranch", "main" },
+                                     { "advice.detachedhead", "false" },
+                                     { "commit.gpgsign", "false" },
+                                     { "tag.gpgsign", "false" },
+                                     { "core.autocrlf", "false" },
+                                     { "gc.auto", "0" },
                                      { "credential.helper", "cache --timeout=60" },
                                      { "gpg.format", "ssh" },
                                      { "user.signingkey", key.string() + ".pub" },
                                  }));
+    EXPECT_EQ(store.gitConfig().size(), results[2].count);
     ASSERT_EQ(store.sshKeys().size(), 1u);
     EXPECT_EQ(store.sshKeys()[0].path, key.string() + ".pub");
     EXPECT_EQ(store.probeMetadata("ssh_agent_keys_count"), "1");
@@ -423,6 +431,7 @@ TEST_F(ProbeTest, GlobalConfigAndIdentityFromRealGit)
     const auto one = exec(GlobalGitConfigProbe(context));
     EXPECT_EQ(one.summary, "1 entries");
     EXPECT_EQ(one.count, 1u);
+    EXPECT_EQ(one.configEntries, (std::vector<std::pair<std::string, std::string>> { { "user.name", "Ann" } }));
 
     gitConfig({ "--unset", "user.name" });
     gitConfig({ "user.email", "ann@example.org" });
@@ -688,6 +697,24 @@ TEST_F(ProbeTest, AGitThatNeverAnswersIsNotThePrimaryInstallation)
     EXPECT_FALSE(rows[0].is_primary);
     EXPECT_TRUE(rows[1].is_primary);
     EXPECT_EQ(findGitExecutable(&store), git) << "every later git run uses it";
+}
+
+TEST_F(ProbeTest, AConfigurationOfManyEntriesKeepsItsFirstOnesAndSaysSo)
+{
+    const auto context = contextWithGit();
+    std::ofstream config(sandbox.home() / ".gitconfig");
+    config << "[alias]\n";
+    for (std::size_t i = 0; i < probeConfigEntryCap + 5; ++i)
+        config << "\ta" << i << " = log -" << i << "\n";
+    config.close();
+    vantor::testing::LogCapture log(sandbox.path("log.txt"));
+
+    const auto result = exec(GlobalGitConfigProbe(context));
+    EXPECT_EQ(result.count, probeConfigEntryCap);
+    ASSERT_EQ(result.configEntries.size(), probeConfigEntryCap);
+    EXPECT_EQ(result.configEntries.front(), (std::pair<std::string, std::string> { "alias.a0", "log -0" }));
+    EXPECT_EQ(result.configEntries.back().first, "alias.a" + std::to_string(probeConfigEntryCap - 1));
+    EXPECT_NE(log.text().find(std::to_string(probeConfigEntryCap + 5) + " entries; only the first "), std::string::npos);
 }
 
 TEST_F(ProbeTest, OverlongValuesAreStoredCutAndSaySo)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace vantor::desktop;
+using namespace std::string_view_literals;
 
 TEST(ProbeTextParsers, TrimTrailingWhitespace)
 {
@@ -37,6 +38,29 @@ TEST(ProbeTextParsers, CountLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(countLines(c.text), c.lines);
+    }
+}
+
+// `git config --list -z`: the first-run scan stores what it lists, and the
+// pages' identity comes from it.
+TEST(ProbeTextParsers, ParseConfigListing)
+{
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    struct Case { std::string_view what, output; Entries entries; };
+    const Case cases[] = {
+        { "entries in order", "user.name\nAnn Lee\0init.defaultbranch\nmain\0"sv,
+          { { "user.name", "Ann Lee" }, { "init.defaultbranch", "main" } } },
+        { "a key without a value", "core.bare\0core.eol\nlf\0"sv, { { "core.bare", "" }, { "core.eol", "lf" } } },
+        { "a value of several lines", "alias.two\nfirst\nsecond\0"sv, { { "alias.two", "first\nsecond" } } },
+        { "set twice: the last value, the first place", "user.name\nOld\0user.email\ne\0user.name\nNew\0"sv,
+          { { "user.name", "New" }, { "user.email", "e" } } },
+        { "an empty value", "user.name\n\0"sv, { { "user.name", "" } } },
+        { "no final NUL", "gc.auto\n0"sv, { { "gc.auto", "0" } } },
+        { "nothing", ""sv, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parseConfigListing(c.output), c.entries);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/kit/palette.h"
 #include "desktop/mainWindow/shortcutText.h"
+#include "desktop/firstRun/firstRunDialog.h"
 #include "desktop/settings/gitEnvironmentTasks.h"
 #include "desktop/settings/passphraseDialog.h"
 #include "desktop/settings/shortcutCaptureControl.h"
@@ -168,6 +169,39 @@ TEST_F(SettingsPageTest, IdentityAndConfigEntriesGoThroughGitFirst)
     ASSERT_TRUE(runUntil([&] { return settings->gitConfig().at("user.name") == "-Ada Lovelace"; }));
     EXPECT_EQ(globalConfig("user.name"), "-Ada Lovelace");
     EXPECT_EQ(settings->gitConfig().size(), 1u);
+}
+
+// What the first-run scan counts is what the card lists: every entry of the
+// global configuration, not only the few the other probes read.
+TEST_F(SettingsPageTest, TheConfigCardListsEveryEntryTheFirstRunScanCounted)
+{
+    const fs::path home = sandbox.path("fresh-home");
+    fs::create_directories(home);
+    std::ofstream(home / ".gitconfig") << "[user]\n\tname = Ann Lee\n\temail = ann@example.org\n"
+                                          "[init]\n\tdefaultBranch = trunk\n";
+    vantor::testing::ScopedEnvironment environment("HOME", home.string());
+
+    // The scan as a first start runs it, Continue pressed once every probe is done.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, poll] {
+        auto* dialog = dynamic_cast<FirstRunDialog*>(app.windows().back());
+        if (dialog && dialog->probeState(dialog->probeCount() - 1) == FirstRunDialog::ProbeState::done) {
+            dialog->proceed();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        app.post(*poll);
+    };
+    app.post(*poll);
+    window->runFirstRun();
+    *poll = nullptr; // breaks the cycle
+    ASSERT_TRUE(settings->firstRunComplete());
+    EXPECT_EQ(settings->probeMetadata("global_config_entries_count"), "3");
+
+    openSettings(0);
+    EXPECT_TRUE(shows("~/.gitconfig \u00B7 3 entries"));
+    for (const char* shown : { "user.name", "Ann Lee", "user.email", "ann@example.org", "init.defaultbranch", "trunk" })
+        EXPECT_TRUE(shows(shown)) << shown;
 }
 
 TEST_F(SettingsPageTest, AFailedOrRefusedConfigWriteSaysSoOnTheCard)

@@ -7,6 +7,7 @@
 #include "desktop/firstRun/firstRunDialog.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/theme.h"
+#include "desktop/startPages/currentIdentityCard.h"
 
 #include <iostream>
 #include <thread>
@@ -68,6 +69,9 @@ TEST_F(PicturesTest, WritesEachPageLightAndDark)
     for (const Variant& variant : variants) {
         SCOPED_TRACE(variant.palette);
         settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "user.email", "ann@example.org" } });
+        // The clone and new-repository pages show the identity git answers with.
+        sandbox.git(sandbox.root(), { "config", "--global", "user.name", "Ann Lee" });
+        sandbox.git(sandbox.root(), { "config", "--global", "user.email", "ann@example.org" });
         usePalette(variant.palette);
         window->showMainPage();
         write(shot(), std::string("welcome-") + variant.suffix + ".png");
@@ -80,14 +84,14 @@ TEST_F(PicturesTest, WritesEachPageLightAndDark)
         window->showCloneRepositoryPage();
         enter(clonePage().urlField(), "https://example.org/team/tool.git");
         enter(clonePage().destination().parentField(), sandbox.root().string());
-        settle([&] { return !clonePage().destination().status().text().empty(); });
+        settle([&] { return !clonePage().destination().status().text().empty() && !clonePage().identityCard()->isReading(); });
         write(shot(), std::string("clone-") + variant.suffix + ".png");
 
         window->showNewRepositoryPage();
         enter(newPage().destination().parentField(), sandbox.root().string());
         enter(newPage().nameField(), "fresh-project");
         enter(newPage().descriptionField(), "A small command-line tool");
-        settle([&] { return !newPage().status().text().empty(); });
+        settle([&] { return !newPage().status().text().empty() && !newPage().identityCard()->isReading(); });
         write(shot(), std::string("new-") + variant.suffix + ".png");
 
     }
