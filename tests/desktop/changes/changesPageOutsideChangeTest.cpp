@@ -251,8 +251,9 @@ protected:
             }
             EXPECT_EQ(item->text, name);
             EXPECT_EQ(tree.isItemCheckable(item), !states.empty()) << "a folder has a box when a change lies in it";
-            if (!states.empty())
+            if (!states.empty()) {
                 EXPECT_EQ(tree.itemCheckState(item), states.size() > 1 ? 1 : *states.begin());
+            }
             return;
         }
         const auto line = std::ranges::find(status, path, &StatusLine::path);
@@ -268,8 +269,9 @@ protected:
             const bool untracked = line != status.end() || inUntrackedFolder;
             EXPECT_EQ(item->text, name);
             EXPECT_EQ(tree.isItemCheckable(item), untracked) << "only a changed or untracked file has a box";
-            if (untracked)
+            if (untracked) {
                 EXPECT_EQ(tree.itemCheckState(item), 0);
+            }
         }
     }
 
@@ -457,8 +459,9 @@ TEST_F(ChangesPageOutsideChangeTest, OpeningReadsGitStatusOnceWhenTheHistoryName
         const fs::path repo = sandbox.path(historyFirst ? "early" : "late");
         fs::copy(shape, repo, fs::copy_options::recursive);
         ASSERT_TRUE(window->openRepository(repo).has_value());
-        if (historyFirst)
+        if (historyFirst) {
             ASSERT_TRUE(runUntil([&] { return window->pages().historyPage->snapshot().repoPath == repo.string(); }));
+        }
         clickTab(changesTab);
         ASSERT_TRUE(runUntil([this] { return page().branchName() == "main"; }));
         ASSERT_TRUE(runUntil([&] { return window->pages().historyPage->snapshot().statusKnown; }));
