@@ -376,6 +376,12 @@ void ChangesPage::showWorkingChanges(WorkingChanges changes)
     indexWorkingChanges();
     m_loading = false;
     m_loadFailure.clear();
+    // The read that listed these files names the branch they sit on: a checkout elsewhere that the
+    // history has not seen yet relabels the commit button with what git would commit to.
+    if (m_workingChanges.branch) {
+        m_branchKnown = true;
+        setBranchName(*m_workingChanges.branch);
+    }
     if (showsLists)
         applyWorkingChanges(listsChanged);
     else

@@ -303,6 +303,22 @@ std::vector<StatusEntry> parseStatusEntries(std::string_view output)
     return entries;
 }
 
+std::optional<std::string> parseStatusBranchHeader(std::string_view header)
+{
+    if (!header.starts_with("## "))
+        return std::nullopt;
+    header.remove_prefix(3);
+    for (std::string_view unborn : { "No commits yet on ", "Initial commit on " }) {
+        if (header.starts_with(unborn))
+            return std::string(header.substr(unborn.size()));
+    }
+    if (header.starts_with("HEAD (no branch)"))
+        return std::string();
+    // A branch name holds neither ".." nor a space: what follows is the upstream and the counts.
+    header = header.substr(0, std::min(header.find("..."), header.find(' ')));
+    return std::string(header);
+}
+
 std::vector<NameStatusEntry> parseNameStatus(std::string_view output)
 {
     std::vector<NameStatusEntry> entries;

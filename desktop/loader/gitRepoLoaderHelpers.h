@@ -139,6 +139,13 @@ struct StatusEntry {
  */
 std::vector<StatusEntry> parseStatusEntries(std::string_view output);
 
+/**
+ * The branch a "## " header of `git status --porcelain --branch` names:
+ * "## main...origin/main [ahead 1]" and "## No commits yet on main" name
+ * main, "## HEAD (no branch)" names none (""); nullopt for no header.
+ */
+std::optional<std::string> parseStatusBranchHeader(std::string_view header);
+
 /** One entry of a "--name-status -z" listing. */
 struct NameStatusEntry {
     std::string status;  // git's code, such as "M" or "R100"

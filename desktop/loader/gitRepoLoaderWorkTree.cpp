@@ -93,12 +93,20 @@ GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::pat
 GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::filesystem::path repo)
 {
     return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
-        auto status = co_await m_runner(
-            repo, argv("status", "--porcelain", "-z", "--untracked-files=normal", "--ignore-submodules=all"));
+        // The branch comes from the same read, so the commit button names what git would commit to
+        // even when a checkout elsewhere came after the history last looked.
+        auto status = co_await m_runner(repo,
+            argv("status", "--porcelain", "-z", "--branch", "--untracked-files=normal", "--ignore-submodules=all"));
         if (!status)
             co_return std::unexpected(status.error());
         WorkingChanges changes;
-        for (const StatusEntry& entry : parseStatusEntries(*status)) {
+        std::string_view entries = *status;
+        if (entries.starts_with("## ")) {
+            const std::size_t end = std::min(entries.find('\0'), entries.size());
+            changes.branch = parseStatusBranchHeader(entries.substr(0, end));
+            entries.remove_prefix(std::min(end + 1, entries.size()));
+        }
+        for (const StatusEntry& entry : parseStatusEntries(entries)) {
             if (entry.x == '?' && entry.y == '?') {
                 WorkingFileChange change = makeChange(entry.path, 'A');
                 change.untracked = true;

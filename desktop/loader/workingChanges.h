@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct WorkingFileChange {
 struct WorkingChanges {
     std::vector<WorkingFileChange> staged;   // from the index column
     std::vector<WorkingFileChange> unstaged; // work-tree column, untracked and conflicted paths
+    std::optional<std::string> branch;       // the branch HEAD names as the same status read saw it; "" when detached
 };
 
 } // namespace vantor::desktop

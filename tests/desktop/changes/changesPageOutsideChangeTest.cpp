@@ -11,6 +11,7 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/unifiedDiffParser.h"
+#include "glimra/ui/button.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
@@ -35,7 +36,7 @@ namespace {
 using chords::Ctrl;
 
 // The changes page's git status, as GIT_TRACE shows it: the history's and the tests' own differ.
-constexpr std::string_view pageStatusRead = "status --porcelain -z --untracked-files=normal --ignore-submodules=all";
+constexpr std::string_view pageStatusRead = "status --porcelain -z --branch --untracked-files=normal --ignore-submodules=all";
 
 /** One path of `git status --porcelain -z`: its two letters; a rename's source is left out. */
 struct StatusLine {
@@ -323,6 +324,11 @@ protected:
         EXPECT_EQ(listRows(page().unstagedList()), statusColumn(status, false)) << "the Unstaged list";
         EXPECT_EQ(page().commitMessageField() != nullptr, !statusColumn(status, true).empty())
             << "the commit card shows while something is staged";
+        if (auto* button = dynamic_cast<glimra::ui::Button*>(page().commitButton())) {
+            const std::string branch = sandbox.git(repo, { "branch", "--show-current" });
+            EXPECT_EQ(button->text(), "Commit to " + (branch.empty() ? "HEAD" : branch.substr(0, branch.size() - 1)))
+                << "the button names the branch git commits to";
+        }
     }
 
     template<typename T>

@@ -160,6 +160,26 @@ TEST(StashList, NumbersComeFromGitsOwnSelectors)
     EXPECT_EQ(parseStashSelector("refs/stash@{7}"), 7);
 }
 
+
+TEST(LoaderHelpers, ParseStatusBranchHeaderNamesTheBranchHeadIsOn)
+{
+    const struct {
+        std::string_view header;
+        std::optional<std::string> branch;
+    } cases[] = {
+        { "## main", "main" },
+        { "## main...origin/main", "main" },
+        { "## feature/x...origin/feature/x [ahead 1, behind 2]", "feature/x" },
+        { "## No commits yet on trunk", "trunk" },
+        { "## Initial commit on trunk", "trunk" },
+        { "## HEAD (no branch)", "" },
+        { " M README.md", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseStatusBranchHeader(c.header), c.branch) << c.header;
+}
+
 TEST(StatusEntries, ReadPorcelainZ)
 {
     auto entries = parseStatusEntries("R  new name\0old name\0?? dir/\0UU both\0 M\0 D gone\0"s);

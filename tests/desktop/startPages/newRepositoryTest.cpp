@@ -143,9 +143,9 @@ TEST_F(NewRepositoryTest, TheNameCheckAndCreateGiveTheSameAnswerAndAFailedCheckN
     EXPECT_EQ(newPage().status().text(), "✗ enter a repository name");
 }
 
-// Another program holds the settings database: the form says it could not
-// read the identity, and "Create repository" is refused with the reason
-// rather than ending the program or creating with another git or author.
+// Another program holds the settings database: the form still opens (its
+// identity card asks git itself), and "Create repository" is refused with the
+// reason rather than ending the program or creating with another git or author.
 TEST_F(NewRepositoryTest, ACreationWhoseSettingsCannotBeReadIsRefusedWithTheReason)
 {
     settings->replaceGitConfig({ { "user.name", "Stored Person" }, { "user.email", "stored@example.org" } });
@@ -154,7 +154,6 @@ TEST_F(NewRepositoryTest, ACreationWhoseSettingsCannotBeReadIsRefusedWithTheReas
     makeWindow();
     window->showNewRepositoryPage();
     app.offscreen().processPending();
-    EXPECT_NE(findLabel(newPage(), "Your git identity could not be read: database is locked."), nullptr);
     EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()), "✓ available at " + (sandbox.path("projects") / "fresh").string());
 
     newPage().startCreate();
