@@ -27,6 +27,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -236,6 +237,14 @@ private:
     void runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded = {});
     void reloadAfterConflictChange();
     void showRebaseOrConflictPage(glimra::ui::Widget* page);
+    /**
+     * Reads git's rebase state on a worker (a file that never ends or a slow
+     * disk must not hold the window) and hands it to `then` on the UI thread,
+     * unless the window is gone by then.
+     */
+    void readRebaseStateThen(std::filesystem::path repository, std::function<void(RebaseState)> then);
+    /** The rebase page and its toasts after a read of git's state. */
+    void showRebaseState(RebaseState state);
 
     // The calls into pages (mainWindowPages.cpp); each does nothing while its page is not built.
     void loadHistory(const std::filesystem::path& repository);
@@ -309,6 +318,7 @@ private:
     bool m_rebasePageActive = false;
     bool m_rebaseAbortRequested = false;
     bool m_rebaseCommandRunning = false; // a snapshot taken meanwhile may predate it
+    std::uint64_t m_rebaseStateRead = 0;  // raised by every refresh: an older read's answer is dropped
     // An operation ended while the page was hidden: it reloads when next shown.
     bool m_changesStale = false;
     bool m_stashesStale = false;
@@ -359,6 +369,7 @@ private:
     // Made while the window is built; dropped first, before anything they point at.
     std::vector<glimra::ui::ScopedConnection> m_connections;
     glimra::ui::ScopedConnection m_keyMapChangedConnection;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // answers from workers find the window gone
 };
 
 } // namespace vantor::desktop

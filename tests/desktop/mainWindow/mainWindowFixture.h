@@ -21,6 +21,8 @@
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/gitSandbox.h"
 
+#include <boost/asio/post.hpp>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -162,6 +164,17 @@ protected:
             asked = box->title() + ": " + box->text();
             box->done(answer);
         });
+    }
+
+    /** Turns the UI loop until everything the pool's workers were given before has come back to it. */
+    bool drainWorkers()
+    {
+        std::size_t answered = 0;
+        for (std::size_t i = 0; i < pool.size(); ++i)
+            boost::asio::post(pool.nextExecutor(), [ui = boost::asio::any_io_executor(uiContext.executor()), &answered] {
+                boost::asio::post(ui, [&answered] { ++answered; });
+            });
+        return runUntil([&] { return answered == pool.size(); });
     }
 
     /** Moves the virtual clock on, firing the timers it passes (debounced checks), then runs what is posted. */
