@@ -254,13 +254,31 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     auto top = findWorkingTreeTop(path);
     if (!top)
         return std::unexpected(std::move(top.error()));
-    m_openRepository = *top;
-    sidebarSetRepository(*top);
-    loadHistory(*top);
+    showOpenedRepository(*top);
+    return {};
+}
+
+void MainWindow::requestOpenRepository(std::filesystem::path path, std::function<void(const std::string&)> refused)
+{
+    setOpenPageWaiting(false); // an "Open" of the open page still waiting loses its answer to this request
+    m_openCheck.ask([path = std::move(path)] { return findWorkingTreeTop(path); },
+                    [this, refused = std::move(refused)](std::expected<std::filesystem::path, std::string> top) {
+                        setOpenPageWaiting(false);
+                        if (top)
+                            showOpenedRepository(*top);
+                        else if (refused)
+                            refused(top.error());
+                    });
+}
+
+void MainWindow::showOpenedRepository(const std::filesystem::path& top)
+{
+    m_openRepository = top;
+    sidebarSetRepository(top);
+    loadHistory(top);
     setTitleForRepository();
     showRepositoryView();
     sidebarFocusRefTree();
-    return {};
 }
 
 void MainWindow::setTitleForRepository()
@@ -272,38 +290,39 @@ void MainWindow::setTitleForRepository()
 
 void MainWindow::tryOpenRepository(std::filesystem::path path)
 {
-    if (openRepository(path))
-        return;
-    const int answer = glimra::ui::MessageBox::showModal(
-        this, couldNotOpenTitle,
-        "The repository at \"" + path.string()
-            + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
-        glimra::ui::MessageBox::Buttons::YesNo);
-    if (answer != 1)
-        return;
-    sidebarRemoveRecentRepository(path);
-    refreshMainPage();
+    requestOpenRepository(path, [this, path](const std::string&) {
+        const int answer = glimra::ui::MessageBox::showModal(
+            this, couldNotOpenTitle,
+            "The repository at \"" + path.string()
+                + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
+            glimra::ui::MessageBox::Buttons::YesNo);
+        if (answer != 1)
+            return;
+        sidebarRemoveRecentRepository(path);
+        refreshMainPage();
+    });
 }
 
 void MainWindow::openSelectedRepository()
 {
     if (!m_pages.openRepositoryPage)
         return;
-    auto opened = openRepository(openPageSelectedPath());
-    if (!opened)
-        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, opened.error(), glimra::ui::MessageBox::Buttons::Ok);
+    requestOpenRepository(openPageSelectedPath(), [this](const std::string& reason) {
+        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, reason, glimra::ui::MessageBox::Buttons::Ok);
+    });
+    setOpenPageWaiting(true);
 }
 
 void MainWindow::onCloneFinished(std::filesystem::path destination, bool openWhenDone)
 {
     if (openWhenDone)
-        (void)openRepository(std::move(destination));
+        requestOpenRepository(std::move(destination), {});
 }
 
 void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool openWhenDone)
 {
     if (openWhenDone)
-        (void)openRepository(std::move(destination));
+        requestOpenRepository(std::move(destination), {});
 }
 
 void MainWindow::closeRepository()
