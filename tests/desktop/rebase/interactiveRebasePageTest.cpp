@@ -466,7 +466,12 @@ TEST_F(InteractiveRebasePageTest, ARebaseStateFileThatIsAFifoNeitherFreezesTheWi
     std::ofstream(state / "git-rebase-todo") << "pick " << ids[2] << "\nexec true\npick " << ids[2] << "\n";
     sandbox.writeFile(repo, "new.txt", "new\n");
     window->onChangesStageRequested({ "new.txt" }, false);
-    ASSERT_TRUE(runUntil([&] { return page().rebaseState().steps.size() == 2; })) << page().statusText();
+    // A refresh the changed files start may show the new todo before the command ends: wait for the end too.
+    ASSERT_TRUE(runUntil([&] {
+        return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()) && page().rebaseState().steps.size() == 2;
+    })) << page().statusText();
+    ASSERT_TRUE(drainWorkers()); // the read the command's end started
+    EXPECT_EQ(page().rebaseState().steps.size(), 2u);
     EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "new.txt\n");
     EXPECT_EQ(page().statusText(), said);
     EXPECT_FALSE(watchdog.fired()) << "something waited in opening the FIFO";
