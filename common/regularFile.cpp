@@ -1,5 +1,7 @@
 #include "common/regularFile.h"
 
+#include "common/uniqueFd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,36 +9,113 @@
 
 namespace vantor {
 
-std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes)
+namespace {
+
+std::filesystem::file_type fileTypeOfMode(mode_t mode)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::unexpected(RegularFileError { RegularFileError::system, errno });
-    const auto fail = [fd](RegularFileError error) {
-        ::close(fd);
-        return std::unexpected(error);
-    };
+    using std::filesystem::file_type;
+    if (S_ISDIR(mode))
+        return file_type::directory;
+    if (S_ISFIFO(mode))
+        return file_type::fifo;
+    if (S_ISCHR(mode))
+        return file_type::character;
+    if (S_ISBLK(mode))
+        return file_type::block;
+    if (S_ISSOCK(mode))
+        return file_type::socket;
+    if (S_ISLNK(mode))
+        return file_type::symlink;
+    return S_ISREG(mode) ? file_type::regular : file_type::unknown;
+}
+
+std::unexpected<RegularFileError> regularFileSystemError(int number)
+{
+    return std::unexpected(RegularFileError { RegularFileError::system, number });
+}
+
+/** Fails unless `fd` is a regular file. */
+std::expected<void, RegularFileError> requireRegularFile(int fd)
+{
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return fail({ RegularFileError::system, errno });
+        return regularFileSystemError(errno);
     if (!S_ISREG(info.st_mode))
-        return fail({ RegularFileError::notRegular, 0 });
+        return std::unexpected(RegularFileError { RegularFileError::notRegular, 0, fileTypeOfMode(info.st_mode) });
+    return {};
+}
+
+} // namespace
+
+std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes)
+{
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return regularFileSystemError(errno);
+    if (auto regular = requireRegularFile(fd.get()); !regular)
+        return std::unexpected(regular.error());
     std::string text;
     char buffer[8192];
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return fail({ RegularFileError::system, errno });
+            return regularFileSystemError(errno);
         if (count == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(count));
         if (text.size() > maxBytes)
-            return fail({ RegularFileError::tooLarge, 0 });
+            return std::unexpected(RegularFileError { RegularFileError::tooLarge });
     }
-    ::close(fd);
     return text;
+}
+
+std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    // Without O_TRUNC: a device opened by mistake must not be truncated before fstat can refuse it.
+    const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
+    if (fd.get() < 0) {
+        if (errno == ELOOP) // O_NOFOLLOW met a symbolic link
+            return std::unexpected(RegularFileError { RegularFileError::notRegular, 0, std::filesystem::file_type::symlink });
+        const int number = errno;
+        if (number == ENXIO) { // a FIFO without a reader, or a socket
+            std::error_code ignored;
+            const auto type = std::filesystem::symlink_status(file, ignored).type();
+            return std::unexpected(RegularFileError { RegularFileError::notRegular, 0, type });
+        }
+        return regularFileSystemError(number);
+    }
+    if (auto regular = requireRegularFile(fd.get()); !regular)
+        return std::unexpected(regular.error());
+    if (::ftruncate(fd.get(), 0) != 0)
+        return regularFileSystemError(errno);
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd.get(), bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return regularFileSystemError(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return {};
+}
+
+std::string fileTypeText(std::filesystem::file_type type)
+{
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::directory: return "a folder";
+    case file_type::fifo: return "a FIFO";
+    case file_type::character: return "a character device";
+    case file_type::block: return "a block device";
+    case file_type::socket: return "a socket";
+    case file_type::symlink: return "a symbolic link";
+    case file_type::regular: return "a regular file";
+    case file_type::not_found: return "nothing";
+    default: break;
+    }
+    return "no regular file";
 }
 
 } // namespace vantor

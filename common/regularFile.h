@@ -4,14 +4,16 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
-/** Why readRegularFile read nothing. */
+/** Why readRegularFile read nothing, or writeRegularFile wrote nothing. */
 struct RegularFileError {
     enum Kind { system, notRegular, tooLarge };
     Kind kind = system;
     int number = 0; // errno, for system
+    std::filesystem::file_type type = std::filesystem::file_type::none; // what stands there, for notRegular
 };
 
 /**
@@ -21,5 +23,16 @@ struct RegularFileError {
  * it is a regular file.
  */
 std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+/**
+ * Replaces the contents of `file` with `bytes`, creating it (mode 0666 less
+ * the umask) when missing. Writes only into a regular file that is not a
+ * symbolic link: a FIFO would hold the writer until someone reads, and a
+ * link could lead the write out of the folder it was meant for.
+ */
+std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::path& file, std::string_view bytes);
+
+/** "a FIFO", "a folder" …: what a path that is no regular file holds, in words. */
+std::string fileTypeText(std::filesystem::file_type type);
 
 } // namespace vantor

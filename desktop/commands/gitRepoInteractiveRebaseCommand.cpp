@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoInteractiveRebaseCommand.h"
 
+#include "common/regularFile.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/commands/rebaseFolders.h"
 #include "desktop/commands/rebaseTodo.h"
@@ -7,7 +8,7 @@
 #include "glimra/common/logging.h"
 
 #include <charconv>
-#include <fstream>
+#include <cstring>
 
 namespace vantor::desktop {
 
@@ -15,14 +16,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/** Writes into a regular file only: a FIFO or a link put in the git folder in its place is refused, never waited on. */
 bool writeBinaryFile(const fs::path& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    const auto written = writeRegularFile(path, bytes);
+    if (!written)
+        glimra::logWarning() << "GitRepoInteractiveRebaseCommand: cannot write " << path << ": "
+                             << (written.error().kind == RegularFileError::system ? std::strerror(written.error().number)
+                                                                                   : fileTypeText(written.error().type));
+    return written.has_value();
 }
 
 std::string quotedPath(const fs::path& path)

@@ -1,12 +1,12 @@
 #include "desktop/commands/gitRepoMergeCommand.h"
 
 #include "desktop/commands/gitCommandSupport.h"
+#include "common/regularFile.h"
 #include "desktop/commands/rebaseFolders.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/common/logging.h"
 
-#include <fstream>
 #include <string_view>
 
 namespace vantor::desktop {
@@ -51,7 +51,11 @@ boost::asio::awaitable<std::vector<std::string>> shortNameMergeMessage(std::file
         co_return std::vector<std::string> {};
     // fmt-merge-msg reads what a merge would write into FETCH_HEAD: the object, two tabs, its description.
     const std::filesystem::path source = resolveGitDir(repository) / "vantor-merge-source";
-    std::ofstream(source, std::ios::binary | std::ios::trunc) << object << "\t\t" << description << " of .\n";
+    // Only into a regular file: a FIFO in its place would hold the worker, a link lead the write elsewhere.
+    if (!writeRegularFile(source, object + "\t\t" + description + " of .\n")) {
+        glimra::logWarning() << "GitRepoMergeCommand: cannot write " << source << "; git writes its own message";
+        co_return std::vector<std::string> {};
+    }
     std::vector<std::string> lines;
     const auto collect = [&lines](std::string line) { lines.push_back(std::move(line)); };
     std::vector<std::string> compose { "-C", repository.string(), "fmt-merge-msg", "-F", source.string() };

@@ -1,16 +1,32 @@
 #include "desktop/commands/rebaseFileText.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 namespace vantor::desktop {
 
-std::string readRebaseFile(const std::filesystem::path& path)
+namespace {
+
+// git's own state files are small; a todo list of a million steps stays well below this.
+constexpr std::size_t rebaseFileLimit = 256 * 1024 * 1024;
+
+} // namespace
+
+std::expected<std::string, RegularFileError> readRebaseFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readRegularFile(path, rebaseFileLimit);
+}
+
+std::string rebaseFileErrorText(const std::string& name, const RegularFileError& error)
+{
+    switch (error.kind) {
+    case RegularFileError::notRegular:
+        return name + " is " + fileTypeText(error.type) + ", not a regular file";
+    case RegularFileError::tooLarge:
+        return name + " is larger than " + std::to_string(rebaseFileLimit / (1024 * 1024)) + " MiB";
+    case RegularFileError::system:
+        break;
+    }
+    return name + ": " + std::strerror(error.number);
 }
 
 } // namespace vantor::desktop

@@ -36,7 +36,7 @@ std::filesystem::path resolveGitDir(const std::filesystem::path& repository)
         return candidate;
 
     constexpr std::string_view prefix = "gitdir:";
-    const std::string text = readRebaseFile(candidate);
+    const std::string text = readRebaseFile(candidate).value_or(std::string());
     const std::string_view trimmed = trimView(text);
     if (!trimmed.starts_with(prefix))
         return candidate;

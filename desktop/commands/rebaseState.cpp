@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <unordered_map>
 #include <utility>
 
@@ -26,6 +27,18 @@ std::string_view takeWord(std::string_view& text)
     std::string_view word(begin, end);
     text = std::string_view(end, text.end());
     return word;
+}
+
+/** The text of `name` in `stateDir`; empty when it is missing. Why it could not be read goes to `unreadable`. */
+std::string readRebaseStateFile(const std::filesystem::path& stateDir, const std::string& name, std::string& unreadable)
+{
+    auto text = readRebaseFile(stateDir / name);
+    if (text)
+        return std::move(*text);
+    if (text.error().kind == RegularFileError::system && text.error().number == ENOENT)
+        return {}; // git writes them as it goes: "done" only once a step is done
+    unreadable += (unreadable.empty() ? "" : "; ") + rebaseFileErrorText(name, text.error());
+    return {};
 }
 
 } // namespace
@@ -83,9 +96,10 @@ RebaseState readRebaseState(const std::filesystem::path& repository)
 
     RebaseState state;
     state.inProgress = true;
-    state.stoppedSha = std::string(trimView(readRebaseFile(stateDir / "stopped-sha")));
-    parseRebaseTodoText(readRebaseFile(stateDir / "done"), RebaseStepStatus::done, state.steps);
-    parseRebaseTodoText(readRebaseFile(stateDir / "git-rebase-todo"), RebaseStepStatus::pending, state.steps);
+    state.stoppedSha = std::string(trimView(readRebaseStateFile(stateDir, "stopped-sha", state.unreadable)));
+    parseRebaseTodoText(readRebaseStateFile(stateDir, "done", state.unreadable), RebaseStepStatus::done, state.steps);
+    parseRebaseTodoText(readRebaseStateFile(stateDir, "git-rebase-todo", state.unreadable), RebaseStepStatus::pending,
+                        state.steps);
 
     if (!state.stoppedSha.empty()) {
         // git abbreviates ids in "done" but writes the full id to "stopped-sha".

@@ -30,13 +30,17 @@ struct RebaseState {
     bool inProgress = false;              // "rebase-merge" exists in the git directory
     std::vector<RebaseStateStep> steps;   // done steps in file order, then pending ones
     std::string stoppedSha;               // trimmed "stopped-sha"; empty when git has not stopped
+    std::string unreadable;               // the files that are there but could not be read, and why; "; " between
 };
 
 /**
  * Reads "rebase-merge" of the repository's git directory: "done", then
  * "git-rebase-todo", then marks as stopped every done step whose id begins
- * "stopped-sha". Reads files only, never runs git and never fails: missing or
- * unreadable files read as empty, lines without a step are skipped.
+ * "stopped-sha". Reads files only, never runs git and never fails: missing
+ * files read as empty, lines without a step are skipped. A file that is there
+ * but cannot be read (no regular file, no access) reads as empty too, and is
+ * named in `unreadable`. Never waits for a writer, but asks the file system:
+ * not for the UI thread.
  */
 RebaseState readRebaseState(const std::filesystem::path& repository);
 

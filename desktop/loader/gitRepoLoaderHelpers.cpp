@@ -1,12 +1,13 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "common/regularFile.h"
 #include "glimra/common/logging.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 #include <tuple>
 
 namespace vantor::desktop {
@@ -565,7 +566,9 @@ std::optional<SequencerState> detectSequencerState(const std::filesystem::path& 
 
     // A cherry-pick or revert of several commits that stopped between two of them
     // leaves no *_HEAD file; the first command of its to-do list tells which it is.
-    std::ifstream todo(gitDir / "sequencer" / "todo");
+    // Read only as a regular file: a FIFO in its place would hold the worker for ever.
+    constexpr std::size_t todoLimit = 64 * 1024 * 1024;
+    std::istringstream todo(readRegularFile(gitDir / "sequencer" / "todo", todoLimit).value_or(std::string()));
     std::string line;
     while (std::getline(todo, line)) {
         if (line.empty() || line.front() == '#')

@@ -1,5 +1,6 @@
 #include "desktop/loader/gitRepoLoader.h"
 
+#include "common/regularFile.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
@@ -7,11 +8,7 @@
 #include "glimra/common/logging.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
 
@@ -43,36 +40,24 @@ std::vector<std::string> inFolder(std::vector<std::string> args, const std::stri
     return args;
 }
 
-/** Reads a whole regular file; an error number when it cannot be read whole. */
-std::expected<std::string, int> readWholeFile(const std::filesystem::path& file)
+// A conflicted text larger than this cannot be resolved on the page anyway.
+constexpr std::size_t conflictTextLimit = 256 * 1024 * 1024;
+
+/**
+ * Why a conflicted path could not be read, for the page that shows it. A
+ * FIFO or a device stands where git left a file: say so, rather than that git
+ * failed. A missing file or a folder is what git leaves for some conflicts.
+ */
+std::error_code conflictTextError(const RegularFileError& error)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::unexpected(errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : (errno ? errno : EINVAL);
-        ::close(fd);
-        return std::unexpected(error);
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            int error = errno;
-            ::close(fd);
-            return std::unexpected(error);
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return content;
+    if (error.kind == RegularFileError::tooLarge)
+        return makeGitWordsErrorCode("the file is larger than " + std::to_string(conflictTextLimit / (1024 * 1024))
+                                         + " MiB: too large to resolve here",
+                                     GitError::commandFailed);
+    if (error.kind == RegularFileError::notRegular && error.type != std::filesystem::file_type::directory)
+        return makeGitWordsErrorCode("cannot read the file: it is " + fileTypeText(error.type) + ", not a regular file",
+                                     GitError::commandFailed);
+    return makeGitErrorCode(GitError::commandFailed);
 }
 
 } // namespace
@@ -275,10 +260,14 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
                              << ": not inside the working tree " << repo;
         co_return failure(GitError::commandFailed);
     }
-    auto content = readWholeFile(*full);
+    auto content = readRegularFile(*full, conflictTextLimit);
     if (!content) {
-        glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": " << std::strerror(content.error());
-        co_return failure(GitError::commandFailed);
+        const RegularFileError& error = content.error();
+        glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": "
+                             << (error.kind == RegularFileError::system     ? std::string(std::strerror(error.number))
+                                 : error.kind == RegularFileError::tooLarge ? std::string("too large")
+                                                                            : fileTypeText(error.type));
+        co_return std::unexpected(conflictTextError(error));
     }
     co_return std::move(*content);
 }

@@ -180,15 +180,15 @@ void MainWindow::buildContent(FlexLayout& root)
     // go into the home stack here; every one but the welcome page starts hidden.
     m_pages.mainPage = m_homeStack->addPage(std::make_unique<MainPage>(assets, m_settingsStore));
     m_pages.openRepositoryPage
-        = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets, m_nextWorkerExecutor, m_uiExecutor));
+        = m_homeStack->addPage(std::make_unique<OpenRepositoryPage>(assets, m_pathChecks, m_uiExecutor));
     m_pages.openRepositoryPage->setVisible(false);
     auto* clonePage = m_homeStack->addPage(
-        std::make_unique<CloneRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
+        std::make_unique<CloneRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_pathChecks, m_uiExecutor, assets));
     clonePage->taskRegistry = &m_taskRegistry;
     clonePage->setVisible(false);
     m_pages.cloneRepositoryPage = clonePage;
     auto* newPage = m_homeStack->addPage(
-        std::make_unique<NewRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_uiExecutor, assets));
+        std::make_unique<NewRepositoryPage>(m_settingsStore, m_nextWorkerExecutor(), m_pathChecks, m_uiExecutor, assets));
     newPage->taskRegistry = &m_taskRegistry;
     newPage->setVisible(false);
     m_pages.newRepositoryPage = newPage;

@@ -22,11 +22,14 @@
 #include "desktop/commands/sequencerAction.h"
 #include "desktop/commands/stashAction.h"
 #include "desktop/git/taskRegistry.h"
+#include "common/pathCheckChannel.h"
+#include "common/pathCheckExecutor.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/window.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -91,8 +94,20 @@ public:
     /**
      * Opens the working tree that holds `path` (a subfolder opens its top
      * folder). On failure nothing changes and the reason is returned in words.
+     * The search asks the file system on the calling thread, where a path on
+     * a hung share holds it: what the user asks to open goes through
+     * requestOpenRepository instead.
      */
     std::expected<void, std::string> openRepository(std::filesystem::path path);
+    /**
+     * Opens the working tree that holds `path` once a thread of pathChecks()
+     * has found it; the window goes on meanwhile. Only the newest request
+     * counts: one made since drops this one's answer. When nothing can be
+     * opened, nothing changes and `refused` (may be empty) gets the reason.
+     */
+    void requestOpenRepository(std::filesystem::path path, std::function<void(const std::string&)> refused);
+    /** Whether a requested repository is still being looked for. */
+    bool isCheckingRepositoryToOpen() const { return m_openCheck.isWaiting(); }
     /** Opens, or asks whether to remove the entry from the recent repositories. */
     void tryOpenRepository(std::filesystem::path path);
     /** Opens the open page's path; a failure is told in a message box. */
@@ -166,6 +181,8 @@ public:
     SearchResultsPopup* searchPopup() const { return m_searchPopup.get(); }
     bool isRebasePageActive() const { return m_rebasePageActive; }
     SidebarController* sidebarController() const { return m_sidebarController.get(); }
+    /** The threads that ask the file system about the paths the user types or picks, and the top of a working tree. */
+    vantor::PathCheckExecutor& pathChecks() { return m_pathChecks; }
 
     /** A page that is not built yet leaves its slot empty (null). */
     struct Pages {
@@ -236,6 +253,16 @@ private:
     void runChangesOperation(std::unique_ptr<IGitRepoCommand> command, std::function<void()> onSucceeded = {});
     void reloadAfterConflictChange();
     void showRebaseOrConflictPage(glimra::ui::Widget* page);
+    /**
+     * Reads git's rebase state on a worker (a file that never ends or a slow
+     * disk must not hold the window) and hands it to `then` on the UI thread,
+     * unless the window is gone by then.
+     */
+    void readRebaseStateThen(std::filesystem::path repository, std::function<void(RebaseState)> then);
+    /** The rebase page and its toasts after a read of git's state. */
+    void showRebaseState(RebaseState state);
+    /** Shows the working tree whose top folder is `top`: the sidebar, the history, the title. */
+    void showOpenedRepository(const std::filesystem::path& top);
 
     // The calls into pages (mainWindowPages.cpp); each does nothing while its page is not built.
     void loadHistory(const std::filesystem::path& repository);
@@ -276,6 +303,8 @@ private:
     void setSettingsBreadcrumbRoot(const std::string& root);
     void scrollSettingsToSection(int section);
     std::filesystem::path openPageSelectedPath() const;
+    /** The open page says it is still checking while its "Open" waits for an answer. */
+    void setOpenPageWaiting(bool waiting);
     void refreshMainPage();
     void pointConflictPageAt(const std::filesystem::path& repository, const std::string& breadcrumbRoot);
     void reloadConflictPage();
@@ -301,6 +330,8 @@ private:
     boost::asio::any_io_executor m_poolExecutor;
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
     boost::asio::any_io_executor m_uiExecutor;
+    vantor::PathCheckExecutor m_pathChecks;
+    vantor::PathCheckChannel m_openCheck { m_pathChecks, m_uiExecutor };
     vantor::SettingsStore* m_settingsStore;
     std::unique_ptr<CommandRegistry> m_commandRegistry;
     std::unique_ptr<KeyMapManager> m_keyMapManager;
@@ -310,6 +341,7 @@ private:
     bool m_rebasePageActive = false;
     bool m_rebaseAbortRequested = false;
     bool m_rebaseCommandRunning = false; // a snapshot taken meanwhile may predate it
+    std::uint64_t m_rebaseStateRead = 0;  // raised by every refresh: an older read's answer is dropped
     // An operation ended, or the changes page's repository was opened again, while the page was
     // hidden: it reloads when next shown.
     bool m_changesStale = false;
@@ -361,6 +393,7 @@ private:
     // Made while the window is built; dropped first, before anything they point at.
     std::vector<glimra::ui::ScopedConnection> m_connections;
     glimra::ui::ScopedConnection m_keyMapChangedConnection;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // answers from workers find the window gone
 };
 
 } // namespace vantor::desktop

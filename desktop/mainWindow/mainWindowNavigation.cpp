@@ -261,21 +261,39 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     auto top = findWorkingTreeTop(path);
     if (!top)
         return std::unexpected(std::move(top.error()));
-    if (m_openRepository != *top) {
+    showOpenedRepository(*top);
+    return {};
+}
+
+void MainWindow::requestOpenRepository(std::filesystem::path path, std::function<void(const std::string&)> refused)
+{
+    setOpenPageWaiting(false); // an "Open" of the open page still waiting loses its answer to this request
+    m_openCheck.ask([path = std::move(path)] { return findWorkingTreeTop(path); },
+                    [this, refused = std::move(refused)](std::expected<std::filesystem::path, std::string> top) {
+                        setOpenPageWaiting(false);
+                        if (top)
+                            showOpenedRepository(*top);
+                        else if (refused)
+                            refused(top.error());
+                    });
+}
+
+void MainWindow::showOpenedRepository(const std::filesystem::path& top)
+{
+    if (m_openRepository != top) {
         // The query and its results named the previous repository's refs and commits.
         clearSearch();
         if (m_searchBox)
             m_searchBox->clear();
     }
-    m_openRepository = *top;
+    m_openRepository = top;
     // Opened again, it is read again: the changes page too, once it shows (a new repository loads anyway).
     m_changesStale = true;
-    sidebarSetRepository(*top);
-    loadHistory(*top);
+    sidebarSetRepository(top);
+    loadHistory(top);
     setTitleForRepository();
     showRepositoryView();
     sidebarFocusRefTree();
-    return {};
 }
 
 void MainWindow::setTitleForRepository()
@@ -287,42 +305,43 @@ void MainWindow::setTitleForRepository()
 
 void MainWindow::tryOpenRepository(std::filesystem::path path)
 {
-    if (openRepository(path))
-        return;
-    const int answer = glimra::ui::MessageBox::showModal(
-        this, couldNotOpenTitle,
-        "The repository at \"" + path.string()
-            + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
-        glimra::ui::MessageBox::Buttons::YesNo);
-    if (answer != 1) {
-        // The selector was left naming the entry chosen: it names the repository shown
-        // again, and choosing the entry again asks again.
-        sidebarRebuildRepositorySelector();
-        return;
-    }
-    sidebarRemoveRecentRepository(path); // rebuilds the selector
-    refreshMainPage();
+    requestOpenRepository(path, [this, path](const std::string&) {
+        const int answer = glimra::ui::MessageBox::showModal(
+            this, couldNotOpenTitle,
+            "The repository at \"" + path.string()
+                + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
+            glimra::ui::MessageBox::Buttons::YesNo);
+        if (answer != 1) {
+            // The selector was left naming the entry chosen: it names the repository shown
+            // again, and choosing the entry again asks again.
+            sidebarRebuildRepositorySelector();
+            return;
+        }
+        sidebarRemoveRecentRepository(path); // rebuilds the selector
+        refreshMainPage();
+    });
 }
 
 void MainWindow::openSelectedRepository()
 {
     if (!m_pages.openRepositoryPage)
         return;
-    auto opened = openRepository(openPageSelectedPath());
-    if (!opened)
-        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, opened.error(), glimra::ui::MessageBox::Buttons::Ok);
+    requestOpenRepository(openPageSelectedPath(), [this](const std::string& reason) {
+        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, reason, glimra::ui::MessageBox::Buttons::Ok);
+    });
+    setOpenPageWaiting(true);
 }
 
 void MainWindow::onCloneFinished(std::filesystem::path destination, bool openWhenDone)
 {
     if (openWhenDone)
-        (void)openRepository(std::move(destination));
+        requestOpenRepository(std::move(destination), {});
 }
 
 void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool openWhenDone)
 {
     if (openWhenDone)
-        (void)openRepository(std::move(destination));
+        requestOpenRepository(std::move(destination), {});
 }
 
 void MainWindow::closeRepository()

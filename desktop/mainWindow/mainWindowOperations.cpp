@@ -24,6 +24,8 @@
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/toaster.h"
 
+#include <boost/asio/post.hpp>
+
 namespace vantor::desktop {
 
 namespace {
@@ -213,16 +215,24 @@ void MainWindow::onStartRebase(RebasePlan plan)
     m_conflictRunner->run(
         makeGitRepoInteractiveRebaseCommand(std::move(plan)), repository, nullptr,
         [this, repository](TaskStatus status) {
-            m_rebaseCommandRunning = false;
+            if (status == TaskStatus::succeeded) {
+                m_rebaseCommandRunning = false;
+                refreshAfterOperation();
+                return;
+            }
             // git stops with a non-zero exit at a conflict, leaving the rebase in progress: that
             // is a pause the refresh reports. Without a rebase in progress git refused to start,
-            // which must not read as a rebase that completed.
-            if (status != TaskStatus::succeeded && !readRebaseState(repository).inProgress) {
-                deactivateRebasePage();
-                showOperationResult(OperationResultKind::failed,
-                                    "The rebase could not start; nothing was changed. See the log for git's reason.");
-            }
-            refreshAfterOperation();
+            // which must not read as a rebase that completed: until the state is read, refreshes
+            // still treat the command as running.
+            readRebaseStateThen(repository, [this](RebaseState state) {
+                m_rebaseCommandRunning = false;
+                if (!state.inProgress) {
+                    deactivateRebasePage();
+                    showOperationResult(OperationResultKind::failed,
+                                        "The rebase could not start; nothing was changed. See the log for git's reason.");
+                }
+                refreshAfterOperation();
+            });
         },
         true);
 }
@@ -248,7 +258,29 @@ void MainWindow::refreshRebaseState()
     // command's end refreshes again.
     if (!m_rebasePageActive || !m_pages.interactiveRebasePage || !m_openRepository || m_rebaseCommandRunning)
         return;
-    RebaseState state = readRebaseState(*m_openRepository);
+    const std::uint64_t read = ++m_rebaseStateRead;
+    readRebaseStateThen(*m_openRepository, [this, read, repository = *m_openRepository](RebaseState state) {
+        // A newer refresh is on its way, or what this one asked about has changed meanwhile.
+        if (read != m_rebaseStateRead || !m_rebasePageActive || m_rebaseCommandRunning || m_openRepository != repository)
+            return;
+        showRebaseState(std::move(state));
+    });
+}
+
+void MainWindow::readRebaseStateThen(std::filesystem::path repository, std::function<void(RebaseState)> then)
+{
+    boost::asio::post(m_nextWorkerExecutor(), [repository = std::move(repository), then = std::move(then),
+                                               alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor]() mutable {
+        RebaseState state = readRebaseState(repository);
+        boost::asio::post(ui, [state = std::move(state), then = std::move(then), alive]() mutable {
+            if (!alive.expired())
+                then(std::move(state));
+        });
+    });
+}
+
+void MainWindow::showRebaseState(RebaseState state)
+{
     if (state.inProgress) {
         const int conflicts = historyConflictCount();
         if (conflicts <= 0) {

@@ -239,6 +239,11 @@ std::filesystem::path MainWindow::openPageSelectedPath() const
         return {};
     return static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage)->selectedPath();
 }
+void MainWindow::setOpenPageWaiting(bool waiting)
+{
+    if (m_pages.openRepositoryPage)
+        static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage)->setOpenPending(waiting);
+}
 void MainWindow::refreshMainPage()
 {
     if (m_pages.mainPage)

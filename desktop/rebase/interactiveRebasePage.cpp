@@ -354,7 +354,10 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRunningFooter()
     std::unique_ptr<FlexLayout> layout;
     auto footer = makeRebaseFooterPanel(layout);
     const bool conflicts = m_conflictCount > 0;
-    layout->addWidget(makeRowLabel(runningStatusText(), conflicts ? p[17] : p[13], 11.5f, false), { .grow = 0, .shrink = 1 });
+    const bool alarming = conflicts || !m_rebaseState.unreadable.empty();
+    auto status = makeRowLabel(runningStatusText(), alarming ? p[17] : p[13], 11.5f, false);
+    status->setTooltip(status->text()); // a narrow window cuts a long reason
+    layout->addWidget(std::move(status), { .grow = 0, .shrink = 1 });
     layout->addWidget(makeRebaseSpacer(), spacerItem());
     if (conflicts) {
         auto resolve = makeButton("Resolve", PrimaryButton, 100);
@@ -389,6 +392,9 @@ std::string InteractiveRebasePage::planSummaryText() const { return rebasePlanSu
 
 std::string InteractiveRebasePage::runningStatusText() const
 {
+    // The steps shown lack what could not be read: say so before anything that counts them.
+    if (!m_rebaseState.unreadable.empty())
+        return "Could not read git's rebase state: " + m_rebaseState.unreadable;
     if (m_conflictCount > 0)
         return std::to_string(m_conflictCount) + " conflict(s) \u2014 resolve, then Continue";
     std::string text = "Applied " + std::to_string(countKeptRebaseSteps(m_rebaseState)) + " of "

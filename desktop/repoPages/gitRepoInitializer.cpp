@@ -1,13 +1,14 @@
 #include "desktop/repoPages/gitRepoInitializer.h"
 
+#include "common/regularFile.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
 #include "desktop/repoPages/unfinishedFolder.h"
 #include "glimra/common/logging.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 
 namespace vantor::desktop {
 
@@ -42,14 +43,15 @@ std::string readmeText(const InitArgs& args)
     return text;
 }
 
+// The folder may be one the user had: a FIFO there would hold the worker until someone
+// reads it, and a link would lead the write out of the folder. Neither is written.
 void writeTextFile(const std::filesystem::path& file, std::string_view contents)
 {
-    std::ofstream stream(file, std::ios::out | std::ios::trunc);
-    if (stream)
-        stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    stream.close();
-    if (!stream)
-        glimra::logWarning() << "GitRepoInitializer: cannot write " << file;
+    const auto written = writeRegularFile(file, contents);
+    if (!written)
+        glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": "
+                             << (written.error().kind == RegularFileError::system ? std::strerror(written.error().number)
+                                                                                   : fileTypeText(written.error().type));
 }
 
 std::vector<std::string> addArguments(const InitArgs& args)

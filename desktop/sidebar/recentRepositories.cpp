@@ -19,7 +19,12 @@ std::string repositoryPathKey(const std::filesystem::path& path)
     std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
     if (error)
         canonical = path;
-    std::string key = canonical.lexically_normal().string();
+    return recordedPathKey(canonical);
+}
+
+std::string recordedPathKey(const std::filesystem::path& path)
+{
+    std::string key = path.lexically_normal().string();
     while (key.size() > 1 && key.back() == '/')
         key.pop_back();
     return key;
@@ -30,7 +35,7 @@ std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor
 {
     const std::string key = repositoryPathKey(path);
     std::erase_if(rows, [&](const vantor::RecentRepository& row) {
-        return repositoryPathKey(std::filesystem::path(row.local_path)) == key;
+        return recordedPathKey(std::filesystem::path(row.local_path)) == key;
     });
     return rows;
 }

@@ -25,7 +25,15 @@ inline constexpr std::size_t maxRecentRepositories = 20;
  */
 std::string repositoryPathKey(const std::filesystem::path& path);
 
-/** The rows without any row of the same repository as `path`, in their order. */
+/**
+ * The key of a path that is a key already (a row's local_path, a working
+ * tree's top as the search found it), compared as written: lexically normal,
+ * without a trailing '/'. It never asks the file system, which for a recent
+ * repository on a hung share would hold the UI thread until the share answers.
+ */
+std::string recordedPathKey(const std::filesystem::path& path);
+
+/** The rows without any row of the same repository as `path`, in their order; the rows' paths are taken as keys. */
 std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
                                                               const std::filesystem::path& path);
 

@@ -80,9 +80,10 @@ void SidebarController::rebuildRepositorySelector()
         m_repositorySelect->addItem(entry.text);
     m_repositorySelect->setSelectedIndex(std::nullopt);
     if (m_currentRepository) {
-        const std::string key = repositoryPathKey(*m_currentRepository);
+        // Both are keys already: the working tree's top as its search found it, and the rows as recorded.
+        const std::string key = recordedPathKey(*m_currentRepository);
         for (std::size_t i = 0; i < m_repositoryEntries.size(); ++i) {
-            if (repositoryPathKey(m_repositoryEntries[i].path) == key) {
+            if (recordedPathKey(m_repositoryEntries[i].path) == key) {
                 m_repositorySelect->setSelectedIndex(i);
                 break;
             }

@@ -59,12 +59,13 @@ std::unique_ptr<ui::Widget> formField(std::string label, std::string badge, std:
 } // namespace
 
 CloneRepositoryPage::CloneRepositoryPage(vantor::SettingsStore* settingsStore, boost::asio::any_io_executor workerExecutor,
-                                         boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir)
+                                         vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
+                                         const std::filesystem::path& assetsDir)
     : m_settingsStore(settingsStore)
     , m_workerExecutor(workerExecutor)
     , m_uiExecutor(uiExecutor)
     , m_assetsDir(assetsDir)
-    , m_destinationSection(workerExecutor, uiExecutor)
+    , m_destinationSection(pathChecks, uiExecutor)
 {
     setContent(buildContent(), 956);
     m_validationTimerConnection = m_validationTimer.onExpired().connect([this] {

@@ -42,8 +42,10 @@ class TaskRegistry;
 class CloneRepositoryPage : public Page {
 public:
     /** `settingsStore` is not owned and may be null. */
+    /** The clone runs on `workerExecutor`; the destination's check on a thread of `pathChecks`. */
     CloneRepositoryPage(vantor::SettingsStore* settingsStore, boost::asio::any_io_executor workerExecutor,
-                        boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir);
+                        vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
+                        const std::filesystem::path& assetsDir);
     /** Removes a task entry still held; a running clone is cancelled and reports nowhere. */
     ~CloneRepositoryPage() override;
 

@@ -13,8 +13,6 @@
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/textField.h"
 
-#include <boost/asio/post.hpp>
-
 #include <cstdlib>
 
 namespace vantor::desktop {
@@ -47,9 +45,8 @@ std::string folderNameFromUrl(const std::string& url)
     return name;
 }
 
-DestinationSection::DestinationSection(boost::asio::any_io_executor workerExecutor, boost::asio::any_io_executor uiExecutor)
-    : m_workerExecutor(std::move(workerExecutor))
-    , m_uiExecutor(std::move(uiExecutor))
+DestinationSection::DestinationSection(vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor)
+    : m_check(pathChecks, std::move(uiExecutor))
 {
     m_timerConnection = m_checkTimer.onExpired().connect([this] {
         m_checkTimer.stop();
@@ -57,10 +54,7 @@ DestinationSection::DestinationSection(boost::asio::any_io_executor workerExecut
     });
 }
 
-DestinationSection::~DestinationSection()
-{
-    m_alive.reset(); // checks still in flight find the section gone
-}
+DestinationSection::~DestinationSection() { m_checkTimer.stop(); }
 
 std::unique_ptr<ui::Widget> DestinationSection::build()
 {
@@ -121,7 +115,12 @@ void DestinationSection::setFolderNameReadOnly(bool readOnly)
         m_nameField->setReadOnly(readOnly);
 }
 
-void DestinationSection::showError(const std::string& text) { m_status.set(StatusLine::Error, text); }
+void DestinationSection::showError(const std::string& text)
+{
+    m_check.cancel(); // the page's word stands until the next edit
+    m_stillChecking.finish();
+    m_status.set(StatusLine::Error, text);
+}
 
 std::string DestinationSection::parentText() const { return m_parentField ? m_parentField->text() : std::string(); }
 
@@ -139,6 +138,8 @@ void DestinationSection::updatePreview()
 
 void DestinationSection::onParentChanged()
 {
+    m_check.cancel();
+    m_stillChecking.finish();
     m_status.set(StatusLine::Neutral, "");
     updatePreview();
     m_checkTimer.stop();
@@ -156,20 +157,20 @@ void DestinationSection::checkParentExists()
         m_status.set(StatusLine::Neutral, "");
         return;
     }
-    const std::uint64_t generation = ++m_checkGeneration;
-    boost::asio::post(m_workerExecutor, [this, text, generation, alive = std::weak_ptr<bool>(m_alive), uiExecutor = m_uiExecutor] {
-        const std::filesystem::path path = expandHomePath(text);
-        std::error_code error;
-        const bool exists = !path.empty() && std::filesystem::is_directory(std::filesystem::status(path, error)) && !error;
-        boost::asio::post(uiExecutor, [this, alive, exists, path, generation] {
-            if (alive.expired() || generation != m_checkGeneration.load())
-                return;
+    const std::filesystem::path path = expandHomePath(text);
+    m_check.ask(
+        [path] {
+            std::error_code error;
+            return std::filesystem::is_directory(std::filesystem::status(path, error)) && !error;
+        },
+        [this, path](bool exists) {
+            m_stillChecking.finish();
             if (exists)
                 m_status.set(StatusLine::Success, "✓ exists");
             else
                 m_status.set(StatusLine::Error, "✗ \"" + path.string() + "\" does not exist");
         });
-    });
+    m_stillChecking.start();
 }
 
 void DestinationSection::browse()

@@ -2,19 +2,20 @@
 
 // DestinationSection: the "Parent directory" and "Folder name" fields that the
 // clone and new-repository pages share. Half a second after the last edit of
-// the parent it tells, from a worker, whether that folder exists; under the
-// folder name it previews the path that will be created. Not a widget: the
-// page asks it to build its widgets and keeps the tree; the section keeps
+// the parent it tells whether that folder exists, asked on a thread of the
+// window's path checks (a hung share holds that thread, never a worker); under
+// the folder name it previews the path that will be created. Not a widget:
+// the page asks it to build its widgets and keeps the tree; the section keeps
 // plain pointers into it. UI thread only.
 
+#include "common/pathCheckChannel.h"
 #include "desktop/startPages/formFields.h"
+#include "desktop/startPages/stillCheckingNotice.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/timer.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ namespace vantor::desktop {
 
 class DestinationSection {
 public:
-    DestinationSection(boost::asio::any_io_executor workerExecutor, boost::asio::any_io_executor uiExecutor);
+    DestinationSection(vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor);
     ~DestinationSection();
     DestinationSection(const DestinationSection&) = delete;
     DestinationSection& operator=(const DestinationSection&) = delete;
@@ -64,8 +65,6 @@ private:
     void browse();
     std::unique_ptr<glimra::ui::Widget> buildPreviewRow();
 
-    boost::asio::any_io_executor m_workerExecutor;
-    boost::asio::any_io_executor m_uiExecutor;
     glimra::ui::TextField* m_parentField = nullptr;
     glimra::ui::TextField* m_nameField = nullptr;
     StatusLine m_status;
@@ -77,8 +76,8 @@ private:
     glimra::ui::ScopedConnection m_parentConnection;
     glimra::ui::ScopedConnection m_nameConnection;
     std::string m_defaultName;
-    std::atomic<std::uint64_t> m_checkGeneration { 0 };
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    StillCheckingNotice m_stillChecking { m_status };
+    vantor::PathCheckChannel m_check; // an edit of the parent cancels it
 };
 
 /** A leading "~" (alone, "~/x" or "~x") becomes $HOME; absolute and other relative text stay as typed. */

@@ -214,13 +214,16 @@ std::string gitConfigValue(const GitConfigValues& config, const std::string& key
 }
 
 NewRepositoryPage::NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
-                                     boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir)
+                                     vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
+                                     const std::filesystem::path& assetsDir)
     : m_settings(settings)
     , m_workerExecutor(workerExecutor)
     , m_uiExecutor(uiExecutor)
     , m_assetsDir(assetsDir)
+    , m_nameCheck(pathChecks, uiExecutor)
+    , m_createCheck(pathChecks, uiExecutor)
     , m_creationTimeLimit(defaultCreationTimeLimit)
-    , m_destinationSection(workerExecutor, uiExecutor)
+    , m_destinationSection(pathChecks, uiExecutor)
 {
     m_timerConnection = m_nameCheckTimer.onExpired().connect([this] {
         m_nameCheckTimer.stop();
@@ -370,6 +373,8 @@ void NewRepositoryPage::selectChip(int row, std::size_t index)
 
 void NewRepositoryPage::onNameChanged()
 {
+    m_nameCheck.cancel();
+    m_stillChecking.finish();
     setStatus(StatusLine::Neutral, "");
     m_nameCheckTimer.stop();
     const std::string name = m_nameField ? m_nameField->text() : std::string();
@@ -392,18 +397,14 @@ void NewRepositoryPage::checkNameAvailability()
         setStatus(StatusLine::Error, "✗ set a destination folder");
         return;
     }
-    const std::uint64_t generation = ++m_nameCheckGeneration;
-    boost::asio::post(m_workerExecutor, [this, target, generation, alive = std::weak_ptr<bool>(m_alive), uiExecutor = m_uiExecutor] {
-        const DestinationState state = queryDestination(target);
-        boost::asio::post(uiExecutor, [this, alive, target, state, generation] {
-            if (alive.expired() || generation != m_nameCheckGeneration.load())
-                return;
-            if (state.kind == DestinationState::Free)
-                setStatus(StatusLine::Success, "✓ available at " + target.string());
-            else
-                setStatus(StatusLine::Error, destinationProblem(target, state));
-        });
+    m_nameCheck.ask([target] { return queryDestination(target); }, [this, target](const DestinationState& state) {
+        m_stillChecking.finish();
+        if (state.kind == DestinationState::Free)
+            setStatus(StatusLine::Success, "✓ available at " + target.string());
+        else
+            setStatus(StatusLine::Error, destinationProblem(target, state));
     });
+    m_stillChecking.start();
 }
 
 void NewRepositoryPage::startCreate()
@@ -423,10 +424,6 @@ void NewRepositoryPage::startCreate()
         m_destinationSection.showError("✗ set a destination folder");
         return;
     }
-    if (const DestinationState state = queryDestination(destination); state.kind != DestinationState::Free) {
-        m_destinationSection.showError(destinationProblem(destination, state));
-        return;
-    }
     std::filesystem::path git;
     std::unordered_map<std::string, std::string> config;
     const auto read = readSettings(settingsForGit, [&] {
@@ -444,18 +441,36 @@ void NewRepositoryPage::startCreate()
     }
 
     InitArgs args;
-    args.gitExecutable = git;
     args.destination = destination;
     args.name = name;
     args.description = m_descriptionField ? m_descriptionField->text() : std::string();
     args.initialBranch = m_branchField ? m_branchField->text() : std::string();
     args.commitMessage = m_messageField ? m_messageField->text() : std::string();
+    args.gitExecutable = std::move(git);
     args.userName = gitConfigValue(config, "user.name");
     args.userEmail = gitConfigValue(config, "user.email");
     args.gitignoreTemplate = selectedGitignore();
     args.licenseTemplate = selectedLicense();
     args.generateReadme = m_readmeCheck && m_readmeCheck->isChecked();
     const bool openWhenDone = m_openWhenDoneCheck && m_openWhenDoneCheck->isChecked();
+    m_createCheck.ask([destination] { return queryDestination(destination); },
+                      [this, args = std::move(args), openWhenDone](const DestinationState& state) {
+                          m_stillChecking.finish();
+                          if (state.kind != DestinationState::Free) {
+                              m_destinationSection.showError(destinationProblem(args.destination, state));
+                              return;
+                          }
+                          create(args, openWhenDone);
+                      });
+    m_stillChecking.start();
+}
+
+void NewRepositoryPage::create(InitArgs args, bool openWhenDone)
+{
+    if (m_creating)
+        return;
+    const std::filesystem::path destination = args.destination;
+    const std::string name = args.name;
 
     m_creating = true;
     setStatus(StatusLine::Neutral, "");

@@ -4,22 +4,25 @@
 // description, destination, starter files (.gitignore template, licence,
 // README), default branch and first commit message, the stored identity the
 // commit is made with, and whether to open the result. Half a second after
-// the last edit of the name (or the parent folder) a worker tells whether the
-// folder is free, by the same rule "Create repository" applies. The creation
+// the last edit of the name (or the parent folder) a thread of the window's
+// path checks tells whether the folder is free, by the same rule "Create
+// repository" applies, and asks on the same threads. The creation
 // runs on a worker as the task "Create <name>" of the task registry, where it
 // can be cancelled and where a failure is told; it is stopped after a time
 // limit. The main window leaves the form on creationStarted and opens the new
 // repository on repositoryCreated. UI thread only.
 
+#include "common/pathCheckChannel.h"
 #include "desktop/kit/page.h"
+#include "desktop/repoPages/gitRepoInitializer.h"
 #include "desktop/startPages/destinationSection.h"
 #include "desktop/startPages/formFields.h"
+#include "desktop/startPages/stillCheckingNotice.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/timer.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +67,13 @@ std::string gitConfigValue(const std::unordered_map<std::string, std::string>& c
 
 class NewRepositoryPage : public Page {
 public:
-    /** `settings` is not owned and may be null. */
+    /**
+     * `settings` is not owned and may be null. The creation runs on
+     * `workerExecutor`; the checks of the destination on threads of `pathChecks`.
+     */
     NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
-                      boost::asio::any_io_executor uiExecutor, const std::filesystem::path& assetsDir);
+                      vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
+                      const std::filesystem::path& assetsDir);
     /** Removes a task entry still held; a running creation goes on and reports nowhere. */
     ~NewRepositoryPage() override;
 
@@ -78,7 +85,12 @@ public:
     void setCreationTimeLimit(std::chrono::milliseconds limit) { m_creationTimeLimit = limit; }
     void setStatus(StatusLine::Kind kind, const std::string& text);
 
-    /** The "Create repository" button. */
+    /**
+     * The "Create repository" button: checks the form, then asks whether the
+     * destination is free on a path-check thread and starts the creation with
+     * the form as it was when asked. A second press while the answer is on its
+     * way replaces the first.
+     */
     void startCreate();
 
     glimra::ui::Signal<> creationStarted;
@@ -104,6 +116,7 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
     void onNameChanged();
     void checkNameAvailability();
+    void create(InitArgs args, bool openWhenDone);
     void onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone, std::string reason);
 
     vantor::SettingsStore* m_settings;
@@ -125,7 +138,9 @@ private:
     glimra::ui::ScopedConnection m_timerConnection;
     glimra::ui::ScopedConnection m_nameChangedConnection;
     glimra::ui::ScopedConnection m_parentChangedConnection;
-    std::atomic<std::uint64_t> m_nameCheckGeneration { 0 };
+    StillCheckingNotice m_stillChecking { m_status };
+    vantor::PathCheckChannel m_nameCheck;   // an edit of the name or the parent cancels it
+    vantor::PathCheckChannel m_createCheck; // "Create repository" asks here
     bool m_creating = false;
     std::chrono::milliseconds m_creationTimeLimit;
     std::optional<std::uint64_t> m_taskId;

@@ -9,8 +9,6 @@
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
 
-#include <boost/asio/post.hpp>
-
 namespace vantor::desktop {
 
 namespace ui = glimra::ui;
@@ -38,12 +36,10 @@ Validation validate(const std::filesystem::path& path)
 
 } // namespace
 
-OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir,
-                                       std::function<boost::asio::any_io_executor()> nextWorker,
+OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir, vantor::PathCheckExecutor& pathChecks,
                                        boost::asio::any_io_executor uiExecutor)
     : m_assetsDir(assetsDir)
-    , m_nextWorker(std::move(nextWorker))
-    , m_uiExecutor(std::move(uiExecutor))
+    , m_check(pathChecks, std::move(uiExecutor))
 {
     setContent(buildContent(), 360);
     m_timerConnection = m_validationTimer.onExpired().connect([this] {
@@ -55,7 +51,6 @@ OpenRepositoryPage::OpenRepositoryPage(const std::filesystem::path& assetsDir,
 OpenRepositoryPage::~OpenRepositoryPage()
 {
     m_validationTimer.stop();
-    m_alive.reset(); // checks still running find the page gone
 }
 
 std::unique_ptr<ui::Widget> OpenRepositoryPage::buildContent()
@@ -114,10 +109,27 @@ void OpenRepositoryPage::browse()
         m_pathField->setText(folders.front().string());
 }
 
+void OpenRepositoryPage::setOpenPending(bool pending)
+{
+    m_openPending = pending;
+    if (pending) {
+        m_stillChecking.start();
+        return;
+    }
+    if (m_check.isWaiting())
+        return; // the check's own answer ends the wait
+    const bool said = m_stillChecking.isShowing();
+    m_stillChecking.finish();
+    if (said)
+        m_status.set(m_checkedKind, m_checkedText);
+}
+
 void OpenRepositoryPage::onPathChanged()
 {
-    ++m_pathGeneration;
-    m_status.set(StatusLine::Neutral, "");
+    m_check.cancel();
+    if (!m_openPending)
+        m_stillChecking.finish();
+    showValidation(StatusLine::Neutral, "");
     m_validationTimer.stop();
     if (m_pathField && !m_pathField->text().empty())
         m_validationTimer.setExpirationInterval(std::chrono::milliseconds(500));
@@ -125,25 +137,27 @@ void OpenRepositoryPage::onPathChanged()
 
 void OpenRepositoryPage::validatePath()
 {
-    const std::uint64_t generation = ++m_pathGeneration;
     const std::string text = m_pathField ? m_pathField->text() : std::string();
     if (text.empty()) {
-        m_status.set(StatusLine::Neutral, "");
+        m_check.cancel();
+        showValidation(StatusLine::Neutral, "");
         return;
     }
-    boost::asio::post(m_nextWorker(), [this, text, generation, alive = std::weak_ptr<bool>(m_alive), ui = m_uiExecutor] {
-        Validation answer = validate(std::filesystem::path(text));
-        boost::asio::post(ui, [this, alive, generation, answer = std::move(answer)] {
-            if (!alive.expired())
-                showValidation(generation, answer.kind, answer.text);
-        });
-    });
+    m_check.ask([path = std::filesystem::path(text)] { return validate(path); },
+                [this](const Validation& answer) { showValidation(answer.kind, answer.text); });
+    m_stillChecking.start();
 }
 
-void OpenRepositoryPage::showValidation(std::uint64_t generation, StatusLine::Kind kind, const std::string& text)
+void OpenRepositoryPage::showValidation(StatusLine::Kind kind, const std::string& text)
 {
-    if (generation == m_pathGeneration)
-        m_status.set(kind, text);
+    m_checkedKind = kind;
+    m_checkedText = text;
+    // An open still waiting goes on saying so, once it has; its end shows the answer.
+    if (m_openPending && m_stillChecking.isShowing())
+        return;
+    if (!m_openPending)
+        m_stillChecking.finish();
+    m_status.set(kind, text);
 }
 
 } // namespace vantor::desktop

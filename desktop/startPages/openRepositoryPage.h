@@ -2,23 +2,23 @@
 
 // OpenRepositoryPage: the form that points the application at an existing
 // working tree: a typed or picked folder, checked half a second after the
-// last edit. The check reads the file system on a worker: a path on a hung
-// mount, or a repository file that never ends, cannot hold the window; an
-// answer for a text edited since is dropped. It opens nothing itself: "Open
-// repository" emits openRequested and the main window opens selectedPath().
-// UI thread only.
+// last edit. The check asks the file system on a thread of the window's path
+// checks: a path on a hung mount holds only that thread, never the window or
+// the workers that load repositories; an answer for a text edited since is
+// dropped, and a check that takes long says so. It opens nothing itself:
+// "Open repository" emits openRequested and the main window opens
+// selectedPath(). UI thread only.
 
+#include "common/pathCheckChannel.h"
 #include "desktop/kit/page.h"
 #include "desktop/startPages/formFields.h"
+#include "desktop/startPages/stillCheckingNotice.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/timer.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 
 namespace glimra::ui {
@@ -29,8 +29,8 @@ namespace vantor::desktop {
 
 class OpenRepositoryPage : public Page {
 public:
-    /** Each check goes to the worker `nextWorker` hands out; its answer comes back on `uiExecutor`. */
-    OpenRepositoryPage(const std::filesystem::path& assetsDir, std::function<boost::asio::any_io_executor()> nextWorker,
+    /** Each check runs on a thread of `pathChecks`; its answer comes back on `uiExecutor`. */
+    OpenRepositoryPage(const std::filesystem::path& assetsDir, vantor::PathCheckExecutor& pathChecks,
                        boost::asio::any_io_executor uiExecutor);
     ~OpenRepositoryPage() override;
 
@@ -43,6 +43,14 @@ public:
     /** The folder picker; its choice replaces the path text. */
     void browse();
 
+    /**
+     * Whether "Open repository" waits for the window's search of the working
+     * tree. While it or the page's own check takes longer than a second, the
+     * status line says "Still checking…"; after it, the line shows the check's
+     * answer again.
+     */
+    void setOpenPending(bool pending);
+
     glimra::ui::TextField* pathField() const { return m_pathField; }
     const StatusLine& status() const { return m_status; }
 
@@ -52,19 +60,21 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
     void onPathChanged();
     void validatePath();
-    void showValidation(std::uint64_t generation, StatusLine::Kind kind, const std::string& text);
+    void showValidation(StatusLine::Kind kind, const std::string& text);
 
     std::filesystem::path m_assetsDir;
-    std::function<boost::asio::any_io_executor()> m_nextWorker;
-    boost::asio::any_io_executor m_uiExecutor;
     glimra::ui::ScopedConnection m_browseConnection;
     glimra::ui::ScopedConnection m_pathConnection;
     glimra::ui::ScopedConnection m_timerConnection;
     glimra::ui::TextField* m_pathField = nullptr;
     StatusLine m_status;
     glimra::ui::Timer m_validationTimer;
-    std::uint64_t m_pathGeneration = 0; // raised by every edit and every check
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    StillCheckingNotice m_stillChecking { m_status }; // for the check and for an open
+    vantor::PathCheckChannel m_check; // edits cancel it: an answer for an older text never shows
+    bool m_openPending = false;
+    // The check's last answer, shown again once an open that waited longer is over.
+    StatusLine::Kind m_checkedKind = StatusLine::Neutral;
+    std::string m_checkedText;
 };
 
 } // namespace vantor::desktop

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace fs = std::filesystem;
 using vantor::RegularFileError;
@@ -33,11 +37,12 @@ TEST(RegularFile, ReadsOnlyARegularFileWithinTheLimit)
     struct Case {
         const char* name;
         RegularFileError::Kind kind;
+        fs::file_type type = fs::file_type::none; // what a reader that refused says stands there
     };
     const Case cases[] = {
         { "big", RegularFileError::tooLarge },
-        { "fifo", RegularFileError::notRegular },
-        { "folder", RegularFileError::notRegular },
+        { "fifo", RegularFileError::notRegular, fs::file_type::fifo },
+        { "folder", RegularFileError::notRegular, fs::file_type::directory },
         { "missing", RegularFileError::system },
     };
     for (const Case& c : cases) {
@@ -45,6 +50,63 @@ TEST(RegularFile, ReadsOnlyARegularFileWithinTheLimit)
         auto read = vantor::readRegularFile(folder / c.name, 12);
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error().kind, c.kind);
+        EXPECT_EQ(read.error().type, c.type);
     }
     EXPECT_EQ(vantor::readRegularFile(folder / "missing", 12).error().number, ENOENT);
+}
+
+// A write goes into a regular file only: a FIFO would hold the writer until
+// someone reads, and a link would carry the bytes out of the folder.
+TEST(RegularFile, WritesOnlyIntoARegularFileThatIsNoLink)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path folder = sandbox.root();
+    std::ofstream(folder / "longer") << "a longer text than the new one";
+    std::ofstream(folder / "target") << "kept";
+    fs::create_symlink(folder / "target", folder / "link");
+    fs::create_directories(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+
+    for (const char* name : { "longer", "new" }) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(vantor::writeRegularFile(folder / name, "written").has_value());
+        EXPECT_EQ(vantor::readRegularFile(folder / name, 100).value_or("?"), "written") << "replaced whole";
+    }
+
+    struct Case {
+        const char* name;
+        RegularFileError::Kind kind;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        { "fifo", RegularFileError::notRegular, fs::file_type::fifo },
+        { "link", RegularFileError::notRegular, fs::file_type::symlink },
+        { "folder", RegularFileError::system, fs::file_type::none }, // EISDIR from open itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto attempt = std::async(std::launch::async, [&] { return vantor::writeRegularFile(folder / c.name, "written"); });
+        if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the writer waited for a reader";
+            const int reader = ::open((folder / c.name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // lets it go
+            attempt.wait();
+            ::close(reader);
+        }
+        auto written = attempt.get();
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, c.kind);
+        EXPECT_EQ(written.error().type, c.type);
+    }
+    EXPECT_EQ(vantor::readRegularFile(folder / "target", 100).value_or("?"), "kept") << "nothing went through the link";
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
+
+    // A FIFO that has a reader is refused as well, and the reader gets nothing.
+    const int reader = ::open((folder / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto written = vantor::writeRegularFile(folder / "fifo", "written");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().type, fs::file_type::fifo);
 }

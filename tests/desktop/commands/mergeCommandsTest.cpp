@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace vantor::desktop;
 using vantor::testing::runCommand;
@@ -353,4 +360,30 @@ TEST_F(MergeTest, AStopWithConflictsIsSaidInWordsAndOtherFailuresKeepGitsText)
         else
             EXPECT_EQ(result.errorMessage, c.message);
     }
+}
+
+// The file the message is composed from is written into the git folder only as
+// a regular file of its own: a FIFO there would hold the writer until someone
+// reads. The merge goes on with git's own message and leaves the FIFO alone.
+TEST_F(MergeTest, AFifoWhereTheMessageIsComposedIsLeftAloneAndTheMergeGoesOn)
+{
+    const fs::path source = repo / ".git" / "vantor-merge-source";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+    sandbox.git(repo, {"checkout", "-q", "-b", "side", base});
+    sandbox.commitFile(repo, "s.txt", "side\n", "side work");
+    sandbox.checkout(repo, "main");
+
+    auto merging = std::async(std::launch::async, [&] { return run(makeGitRepoMergeCommand("refs/heads/side", "main", {})); });
+    if (merging.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the merge waited on the FIFO";
+        while (merging.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int both = ::open(source.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); // lets a reader or a writer go
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(both);
+        }
+    }
+    const GitCommandResult result = merging.get();
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_EQ(sandbox.git(repo, {"log", "-1", "--format=%s"}), "Merge branch 'refs/heads/side'\n") << "git's message for the name given";
+    EXPECT_TRUE(fs::is_fifo(source));
 }

@@ -1,11 +1,15 @@
 #include "desktop/commands/rebaseFolders.h"
 #include "desktop/commands/rebaseState.h"
 
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTest.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 
 using namespace vantor::desktop;
 namespace fs = std::filesystem;
@@ -189,4 +193,49 @@ TEST_F(RebaseStateTest, RebaseInProgressCountsBothKindsOfRebase)
     fs::remove(repo / ".git" / "rebase-apply");
     fs::create_directories(repo / ".git" / "rebase-merge");
     EXPECT_TRUE(isRebaseInProgress(repo));
+}
+
+// A state file that is no regular file is never waited on: it reads as empty and
+// is named, so the page can say what it could not read.
+TEST_F(RebaseStateTest, AStateFileThatIsNoRegularFileReadsAsEmptyAndIsNamed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string unreadable;
+        std::size_t steps; // the pick the other list holds is still read
+    };
+    const auto fifo = [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
+    const Case cases[] = {
+        { "done", fifo, "done is a FIFO, not a regular file", 1 },
+        { "git-rebase-todo", fifo, "git-rebase-todo is a FIFO, not a regular file", 1 },
+        { "stopped-sha", fifo, "stopped-sha is a FIFO, not a regular file", 2 },
+        { "git-rebase-todo", [](const fs::path& file) { fs::create_directory(file); },
+          "git-rebase-todo is a folder, not a regular file", 1 },
+        { "done", [](const fs::path& file) { fs::create_symlink("/dev/null", file); }, // a device, link followed
+          "done is a character device, not a regular file", 1 },
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path repo = sandbox.makeRepo("repo" + std::to_string(round++));
+        const fs::path state = repo / ".git" / "rebase-merge";
+        writeBytes(state / "done", "pick 1111 one\n");
+        writeBytes(state / "git-rebase-todo", "pick 2222 two\n");
+        fs::remove(state / c.name);
+        c.make(state / c.name);
+        vantor::testing::FifoWatchdog watchdog(state / c.name); // lets a reader that waits go, so the test ends
+
+        const RebaseState read = readRebaseState(repo);
+        EXPECT_FALSE(watchdog.fired()) << "the reader waited for a writer";
+        EXPECT_TRUE(read.inProgress);
+        EXPECT_EQ(read.unreadable, c.unreadable);
+        EXPECT_EQ(read.steps.size(), c.steps);
+        EXPECT_EQ(read.stoppedSha, "");
+    }
+
+    // Files git has not written yet are no failure: "done" comes with the first step.
+    const fs::path repo = sandbox.makeRepo("fresh");
+    writeBytes(repo / ".git" / "rebase-merge" / "git-rebase-todo", "pick 2222 two\n");
+    EXPECT_EQ(readRebaseState(repo).unreadable, "");
 }

@@ -6,7 +6,10 @@
 
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/tabbedSource.h"
+
+#include <sys/stat.h>
 
 using namespace vantor::test;
 using vantor::desktop::MergeFile;
@@ -343,4 +346,27 @@ TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMark
     clickBarAnswering("Mark resolved", 1, asked);
     ASSERT_TRUE(waitResolved(repo, "notes.md"));
     EXPECT_EQ(staged(repo, "notes.md"), "top\n" + example + "bottom\n");
+}
+
+// A FIFO where git left a conflicted file: reading it would hold a worker for
+// ever, and every job queued behind it with it. The page says why the file
+// cannot be shown, and the workers go on.
+TEST_F(ConflictResolutionPageTest, AConflictedPathThatIsAFifoIsToldAndHoldsNoWorker)
+{
+    const auto repo = makeConflictedRepo();
+    std::filesystem::remove(repo / "a.txt");
+    ASSERT_EQ(::mkfifo((repo / "a.txt").c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(repo / "a.txt"); // a reader that waits is let go after 10 s
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    window->showConflictResolution();
+    ASSERT_TRUE(runUntil([&] { return page()->view() && !page()->view()->failure().empty(); }));
+    EXPECT_EQ(page()->selectedPath(), "a.txt") << "the first conflicted file";
+    EXPECT_EQ(page()->view()->failure(), "cannot read the file: it is a FIFO, not a regular file");
+    EXPECT_EQ(page()->shownPath(), "") << "nothing of it can be marked resolved";
+
+    ASSERT_TRUE(drainWorkers()) << "a worker is held";
+    pick("crlf.txt"); // the next file still loads
+    EXPECT_EQ(page()->view()->conflictCount(), 1);
+    EXPECT_FALSE(watchdog.fired()) << "something waited in opening the FIFO";
 }

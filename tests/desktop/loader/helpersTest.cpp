@@ -1,8 +1,11 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -312,6 +315,19 @@ TEST(SequencerMarkers, FirstMarkerDecides)
     EXPECT_EQ(detectSequencerState(gitDir), SequencerState::merge);
     std::filesystem::create_directories(gitDir / "rebase-merge");
     EXPECT_EQ(detectSequencerState(gitDir), SequencerState::rebase);
+}
+
+// The to-do list of a stopped cherry-pick or revert is read only as a regular
+// file: a FIFO in its place would hold the loading worker for ever.
+TEST(SequencerMarkers, ATodoListThatIsAFifoIsNeverWaitedOn)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto gitDir = sandbox.path("git");
+    std::filesystem::create_directories(gitDir / "sequencer");
+    ASSERT_EQ(::mkfifo((gitDir / "sequencer" / "todo").c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(gitDir / "sequencer" / "todo"); // lets a waiting reader go after 10 s
+    EXPECT_FALSE(detectSequencerState(gitDir).has_value());
+    EXPECT_FALSE(watchdog.fired()) << "the reader waited for a writer";
 }
 
 TEST(WorkTreeConfinement, OnlyPathsInsideTheTree)

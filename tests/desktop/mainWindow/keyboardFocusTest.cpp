@@ -430,11 +430,11 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheCouldNotOpenRepositoryB
     click(centreOf(*searchField()));
     ASSERT_TRUE(searchField()->hasFocus());
     std::string asked;
-    app.post([&] {
-        asked = app.windows().back()->title();
-        clickInDialog("No");
-    });
     window->tryOpenRepository(sandbox.path("moved away"));
+    ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& box) {
+        asked = box.title();
+        clickInDialog("No");
+    }));
     EXPECT_EQ(asked, "Could Not Open Repository");
     expectTheKeyboardBackOnTheSearchField();
 }

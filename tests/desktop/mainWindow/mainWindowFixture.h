@@ -6,6 +6,7 @@
 
 #include "foundation/settingsStore.h"
 #include "common/threadPool.h"
+#include "common/pathCheckChannel.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
@@ -16,14 +17,20 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/timer.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/gitSandbox.h"
 
+#include <boost/asio/post.hpp>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <latch>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +169,108 @@ protected:
             asked = box->title() + ": " + box->text();
             box->done(answer);
         });
+    }
+
+    /** Holds every worker of the pool (handed out in turn) until destroyed. */
+    struct HeldWorkers {
+        explicit HeldWorkers(vantor::ThreadPool& pool)
+        {
+            for (std::size_t i = 0; i < pool.size(); ++i)
+                boost::asio::post(pool.nextExecutor(), [held = held] { held.wait(); });
+        }
+        ~HeldWorkers() { released.set_value(); }
+        std::promise<void> released;
+        std::shared_future<void> held = released.get_future().share();
+    };
+
+    /** Turns the UI loop until everything the pool's workers were given before has come back to it. */
+    bool drainWorkers()
+    {
+        std::size_t answered = 0;
+        for (std::size_t i = 0; i < pool.size(); ++i)
+            boost::asio::post(pool.nextExecutor(), [ui = boost::asio::any_io_executor(uiContext.executor()), &answered] {
+                boost::asio::post(ui, [&answered] { ++answered; });
+            });
+        return runUntil([&] { return answered == pool.size(); });
+    }
+
+    /** Turns the UI loop until every check the window's path checks were asked before has ended and answered. */
+    bool drainPathChecks()
+    {
+        // One probe per thread, each waiting for all the others: every thread takes one once it is
+        // done with what it ran before, and has posted those answers before the probe's.
+        vantor::PathCheckExecutor& checks = window->pathChecks();
+        auto together = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(checks.threadCount()));
+        std::vector<std::unique_ptr<vantor::PathCheckChannel>> probes;
+        std::size_t answered = 0;
+        for (std::size_t i = 0; i < checks.threadCount(); ++i) {
+            probes.push_back(std::make_unique<vantor::PathCheckChannel>(checks, boost::asio::any_io_executor(uiContext.executor())));
+            probes.back()->ask([together] { together->arrive_and_wait(); return 0; }, [&answered](int) { ++answered; });
+        }
+        return runUntil([&] { return answered == checks.threadCount(); });
+    }
+
+    /**
+     * Holds every thread of the window's path checks, as checks of paths on a
+     * hung share do, until destroyed; nothing else they are asked runs meanwhile.
+     */
+    class HeldPathChecks {
+    public:
+        explicit HeldPathChecks(MainWindowFixture& fixture)
+        {
+            auto started = std::make_shared<std::atomic<std::size_t>>(0);
+            vantor::PathCheckExecutor& checks = fixture.window->pathChecks();
+            for (std::size_t i = 0; i < checks.threadCount(); ++i) {
+                m_channels.push_back(std::make_unique<vantor::PathCheckChannel>(
+                    checks, boost::asio::any_io_executor(fixture.uiContext.executor())));
+                m_channels.back()->ask([started, held = m_held] { ++*started; held.wait(); return 0; }, [](int) {});
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (*started < checks.threadCount() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(*started, checks.threadCount()) << "the path checks were not all held";
+        }
+        ~HeldPathChecks() { m_release.set_value(); }
+        HeldPathChecks(const HeldPathChecks&) = delete;
+        HeldPathChecks& operator=(const HeldPathChecks&) = delete;
+
+    private:
+        std::promise<void> m_release;
+        std::shared_future<void> m_held = m_release.get_future().share();
+        std::vector<std::unique_ptr<vantor::PathCheckChannel>> m_channels;
+    };
+
+    /**
+     * Turns the UI loop until the window's search for a repository to open
+     * has answered. A message box its answer opens goes to `onBox`, which
+     * must close it; without one, it is answered No.
+     */
+    bool waitForOpenCheck(std::function<void(glimra::ui::MessageBox&)> onBox = {})
+    {
+        if (!onBox)
+            onBox = [](glimra::ui::MessageBox& box) { box.done(2); };
+        // The box comes in the answer's own modal loop, which runs inside a drain of posted work: a
+        // post queued behind the answer would wait for the loop to end. A timer fires in it.
+        glimra::ui::Timer watch;
+        glimra::ui::ScopedConnection answering = watch.onExpired().connect([&] {
+            if (auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back())) {
+                watch.stop();
+                onBox(*box);
+            }
+        });
+        watch.setExpirationInterval(std::chrono::milliseconds(10));
+        const bool answered = runUntil([&] { return !window->isCheckingRepositoryToOpen(); });
+        watch.stop();
+        return answered;
+    }
+
+    /** For waitForOpenCheck: keeps "title: text" of the box in `asked` and answers it with `answer` (1 OK or Yes, 2 No). */
+    static std::function<void(glimra::ui::MessageBox&)> answering(int answer, std::string& asked)
+    {
+        return [answer, &asked](glimra::ui::MessageBox& box) {
+            asked = box.title() + ": " + box.text();
+            box.done(answer);
+        };
     }
 
     /** Moves the virtual clock on, firing the timers it passes (debounced checks), then runs what is posted. */

@@ -139,14 +139,8 @@ TEST_F(MainWindowTest, AGitFolderChosenOnTheOpenPageOpensTheWorkingTreeItBelongs
         window->showOpenRepositoryPage();
         openPage->pathField()->setText(c.chosen.string());
         std::string refused; // a message box would say why; answered so the test goes on
-        app.post([&] {
-            if (app.windows().back() == window.get())
-                return;
-            refused = app.windows().back()->title();
-            glimra::ui::offscreen::OffscreenApplication::windowOf(*app.windows().back()).requestClose();
-        });
         openPage->openRequested.emit();
-        app.offscreen().processPending();
+        ASSERT_TRUE(waitForOpenCheck(answering(2, refused)));
         EXPECT_EQ(refused, "");
         ASSERT_TRUE(window->currentRepository().has_value());
         EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(c.opened));
@@ -171,12 +165,11 @@ TEST_F(MainWindowTest, AFolderThatCannotBeOpenedChangesNothingAndSaysWhy)
 
     // From the recent list the user is asked whether to forget the entry.
     std::string asked;
-    app.post([&] {
-        glimra::ui::Window* box = app.windows().back();
-        asked = box->title();
-        glimra::ui::offscreen::OffscreenApplication::windowOf(*box).requestClose(); // counts as No
-    });
     window->tryOpenRepository(sandbox.path("missing"));
+    ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& box) {
+        asked = box.title();
+        glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); // counts as No
+    }));
     EXPECT_EQ(asked, "Could Not Open Repository");
     EXPECT_EQ(window->title(), "Vantor — project");
 }
@@ -229,9 +222,9 @@ TEST_F(MainWindowTest, TheCouldNotOpenBoxShowsTheWholePathAndItsQuestionOnTheWin
         glimra::ui::Rect box;
         int textBottom = 0;
         int buttonsTop = 0;
-        app.post([&] {
-            auto* shown = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
-            ASSERT_NE(shown, nullptr);
+        window->tryOpenRepository(missing);
+        ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& answered) {
+            auto* shown = &answered;
             box = shown->geometry();
             lines = shown->messageText()->lines();
             const glimra::ui::Widget* text = shown->textScrollView() ? static_cast<glimra::ui::Widget*>(shown->textScrollView())
@@ -243,8 +236,7 @@ TEST_F(MainWindowTest, TheCouldNotOpenBoxShowsTheWholePathAndItsQuestionOnTheWin
             app.offscreen().processPending();
             app.offscreen().writePictures(fs::current_path() / "pictures", std::string("couldNotOpen-") + (dark ? "dark" : "light"));
             shown->done(2); // No: the entry stays
-        });
-        window->tryOpenRepository(missing);
+        }));
 
         EXPECT_EQ(labels, (std::vector<std::string> { "Yes", "No" }));
         EXPECT_EQ(box.left, 180 + (1080 - 400) / 2) << "centred on the window where it is on the screen";
@@ -466,7 +458,7 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
     other.execute("BEGIN EXCLUSIVE");
     openPage->openRequested.emit(); // "Open repository"
-    app.offscreen().processPending();
+    ASSERT_TRUE(waitForOpenCheck());
     other.execute("ROLLBACK");
 
     EXPECT_EQ(window->title(), "Vantor — project");

@@ -9,6 +9,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/rebase/interactiveRebasePage.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
@@ -19,7 +20,12 @@
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 
+#include "tests/support/fifoWatchdog.h"
+
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace fs = std::filesystem;
@@ -106,8 +112,10 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()) && snapshots > 0;
         }));
+        // A rebase that git left stopped reads git's state on a worker before the window takes it as over.
+        ASSERT_TRUE(drainWorkers());
         window->refreshRebaseState();
-        app.offscreen().processPending();
+        ASSERT_TRUE(drainWorkers()); // the state is read on a worker
     }
 
     /** "subject|body" of every commit after `base`, newest first. */
@@ -419,4 +427,52 @@ TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinu
     clickButton(nthButton("Resolve", 0));
     EXPECT_EQ(resolves, 1);
     EXPECT_EQ(actions, (std::vector<SequencerAction> { SequencerAction::skip, SequencerAction::abort }));
+}
+
+// A FIFO where git keeps the steps a stopped rebase has done: a reader that
+// opens it waits for a writer for ever. The window reads git's state off the UI
+// thread and without waiting; the page says what it could not read, when the
+// sidebar's link is clicked and again when a command has ended.
+TEST_F(InteractiveRebasePageTest, ARebaseStateFileThatIsAFifoNeitherFreezesTheWindowNorGoesUnsaid)
+{
+    const std::vector<std::string> subjects = { "one", "two", "three" };
+    const fs::path repo = makeHistory(subjects);
+    const fs::path plan = sandbox.path("plan");
+    std::ofstream(plan) << "pick " << ids[0] << "\nedit " << ids[1] << "\npick " << ids[2] << "\n";
+    sandbox.git(repo, { "rebase", "-i", base }, { "GIT_SEQUENCE_EDITOR=cp '" + plan.string() + "'" });
+    const fs::path state = repo / ".git" / "rebase-merge";
+    ASSERT_TRUE(fs::is_regular_file(state / "done")) << "git stopped at the edit";
+    fs::remove(state / "done");
+    ASSERT_EQ(::mkfifo((state / "done").c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(state / "done"); // a reader that waits is let go after 10 s
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    glimra::ui::Button* link = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        link = findButton(*window->sidebarController()->bannerContent(), "Rebase in progress");
+        return link != nullptr;
+    }));
+    click(centreOf(*link));
+    bool ran = false;
+    app.post([&ran] { ran = true; });
+    app.offscreen().processPending();
+    EXPECT_TRUE(ran) << "the window stopped at the click";
+    const std::string said = "Could not read git's rebase state: done is a FIFO, not a regular file";
+    ASSERT_TRUE(runUntil([&] { return page().isVisible() && page().statusText() == said; })) << page().statusText();
+    EXPECT_EQ(footerColorOf(said), "danger");
+    ASSERT_EQ(page().rebaseState().steps.size(), 1u) << "the step still to do is read";
+
+    // A command that ends reads git's state again: a todo changed meanwhile shows, the FIFO is told again.
+    std::ofstream(state / "git-rebase-todo") << "pick " << ids[2] << "\nexec true\npick " << ids[2] << "\n";
+    sandbox.writeFile(repo, "new.txt", "new\n");
+    window->onChangesStageRequested({ "new.txt" }, false);
+    // A refresh the changed files start may show the new todo before the command ends: wait for the end too.
+    ASSERT_TRUE(runUntil([&] {
+        return !window->taskRegistry().hasRunningTaskFor(*window->currentRepository()) && page().rebaseState().steps.size() == 2;
+    })) << page().statusText();
+    ASSERT_TRUE(drainWorkers()); // the read the command's end started
+    EXPECT_EQ(page().rebaseState().steps.size(), 2u);
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "new.txt\n");
+    EXPECT_EQ(page().statusText(), said);
+    EXPECT_FALSE(watchdog.fired()) << "something waited in opening the FIFO";
 }

@@ -6,9 +6,15 @@
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <future>
+#include <thread>
 
 using namespace vantor::desktop;
 using vantor::testing::runSync;
@@ -363,4 +369,33 @@ TEST_F(GitRepoInitializerTest, AFailedOrCancelledCreationRemovesOnlyAFolderItMad
             EXPECT_EQ(sandbox.readFile(args.destination, "mine.txt"), "the user's own\n");
         }
     }
+}
+
+// A folder the user already had may hold a FIFO where a starter file goes:
+// opening it to write waits until someone reads, which held the worker for
+// good. It is left alone, said in the log, and nothing waits on it.
+TEST_F(GitRepoInitializerTest, AFifoWhereAStarterFileGoesIsLeftAloneAndNeverWaitedOn)
+{
+    auto args = argsFor("had");
+    std::filesystem::create_directories(args.destination);
+    const std::filesystem::path fifo = args.destination / "README.md";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    args.generateReadme = true;
+    args.gitignoreTemplate = 1;
+    vantor::testing::LogCapture log(sandbox.path("log.txt"));
+
+    auto creating = std::async(std::launch::async, [&] { return create(args); });
+    if (creating.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the creation waited on the FIFO";
+        while (creating.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+            const int both = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); // lets a reader or a writer go
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(both);
+        }
+    }
+    EXPECT_TRUE(creating.get()) << "git adds what is there and passes the FIFO over";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the FIFO was replaced";
+    EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), ".gitignore\n") << "the other starter files are written";
+    EXPECT_NE(log.text().find("GitRepoInitializer: cannot write"), std::string::npos);
+    EXPECT_NE(log.text().find("a FIFO"), std::string::npos) << log.text();
 }

@@ -120,6 +120,27 @@ TEST(RecentRepositories, OneRepositoryKeepsOneRowWhateverFormItsPathTakes)
     EXPECT_EQ(withoutRecentRepository(rows, sandbox.path("PROJECT")).size(), 2u);
 }
 
+// The recorded rows are keys already and are compared as written: resolving
+// each one asks the file system, which for a recent repository on a hung share
+// held the UI thread whenever any repository opened. A row that names a link is
+// therefore a row of its own, which only a hand-edited list can hold.
+TEST(RecentRepositories, RecordedRowsAreComparedAsWrittenWithoutAskingTheFileSystem)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path repo = sandbox.makeRepo("Project");
+    fs::create_directory_symlink(repo, sandbox.path("link"));
+    const std::vector<vantor::RecentRepository> rows {
+        { std::nullopt, "link", "", sandbox.path("link").string(), "t" },
+        { std::nullopt, "Project", "", repositoryPathKey(repo) + "/./", "t" },
+    };
+
+    const auto without = withoutRecentRepository(rows, repo);
+    ASSERT_EQ(without.size(), 1u) << "the key written with a trailing part still matches";
+    EXPECT_EQ(without.front().local_path, sandbox.path("link").string()) << "the link was followed";
+    EXPECT_EQ(recordedPathKey(sandbox.path("link")), sandbox.path("link").string());
+    EXPECT_EQ(recordedPathKey(fs::path("/w/a/../b/")), "/w/b");
+}
+
 TEST(RecentRepositories, TheListKeepsTheNewestTwentyAndTheRootIsNamedByItsPath)
 {
     std::vector<vantor::RecentRepository> rows;

@@ -134,6 +134,7 @@ TEST_F(SidebarTreeTest, TheSelectorListsRecentRepositoriesNewestFirstAndOpensThe
     EXPECT_EQ(settings->recentRepositories().size(), 2u);
 
     select.setSelectedIndex(1);
+    ASSERT_TRUE(waitForOpenCheck());
     EXPECT_EQ(window->currentRepository(), first) << "the main window opened it";
     EXPECT_TRUE(sidebar().repositorySelect()->itemText(0).starts_with("first  "));
 

@@ -83,6 +83,7 @@ TEST_F(CloneTest, ClonesIntoTheDestinationWithProgressAndOpensTheNewWorkingTree)
     const fs::path clone = sandbox.path("clones") / "tool";
     EXPECT_EQ(sandbox.headId(clone), sandbox.headId(served));
     EXPECT_EQ(sandbox.git(clone, { "config", "user.name" }), "Stored Person\n") << "the stored identity is the clone's";
+    ASSERT_TRUE(waitForOpenCheck());
     EXPECT_EQ(window->title(), "Vantor — tool") << "opened when done";
 }
 
@@ -175,6 +176,7 @@ TEST_F(CloneTest, ASubmoduleThatCannotBeClonedLeavesTheMainRepositoryOpenAndIsNa
     const fs::path clone = sandbox.path("clones") / "app";
     EXPECT_EQ(sandbox.headId(clone), sandbox.headId(work)) << "kept, as git keeps it";
     EXPECT_EQ(sandbox.git(clone, { "status", "--porcelain", "--ignore-submodules=all" }), "");
+    ASSERT_TRUE(waitForOpenCheck());
     EXPECT_EQ(window->title(), "Vantor — app") << "opened like any clone";
 }
 
@@ -201,6 +203,7 @@ TEST_F(CloneTest, ACheckoutThatFailsKeepsTheRepositoryGitKeptAndSaysWhy)
 
     const fs::path clone = sandbox.path("clones") / "filtered";
     EXPECT_EQ(sandbox.headId(clone), sandbox.headId(work)) << "kept, as git keeps it";
+    ASSERT_TRUE(waitForOpenCheck());
     EXPECT_EQ(window->title(), "Vantor \u2014 filtered") << "opened, where git status shows what is missing";
 }
 

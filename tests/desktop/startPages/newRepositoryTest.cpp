@@ -40,7 +40,14 @@ protected:
         return newPage().status().text();
     }
 
-    /** Scrolls the form to its foot and clicks "Create repository", as the user does. */
+    /** Starts the creation as "Create repository" does and lets its check of the destination answer. */
+    void create()
+    {
+        newPage().startCreate();
+        ASSERT_TRUE(drainPathChecks());
+    }
+
+    /** Scrolls the form to its foot and clicks "Create repository", as the user does; its check of the destination answers. */
     void pressCreate()
     {
         for (auto* scroll : vantor::testing::allWidgets<glimra::ui::ScrollView>(&newPage()))
@@ -49,6 +56,7 @@ protected:
         for (auto* button : vantor::testing::allWidgets<glimra::ui::PushButton>(&newPage())) {
             if (button->text() == "Create repository") {
                 click(centreOf(*button));
+                ASSERT_TRUE(drainPathChecks());
                 return;
             }
         }
@@ -96,8 +104,8 @@ TEST_F(NewRepositoryTest, CreatesTheRepositoryWithItsStarterFilesAndTheStoredIde
     enter(newPage().descriptionField(), "A small tool");
     enter(newPage().messageField(), "Start the tool");
 
-    newPage().startCreate();
-    EXPECT_FALSE(newPage().isVisible()) << "the form is left at once";
+    create();
+    EXPECT_FALSE(newPage().isVisible()) << "the form is left once the destination is known to be free";
     ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
     EXPECT_FALSE(newPage().isCreating());
 
@@ -131,7 +139,7 @@ TEST_F(NewRepositoryTest, TheNameCheckAndCreateGiveTheSameAnswerAndAFailedCheckN
         EXPECT_EQ(checked.find("available"), std::string::npos);
         EXPECT_EQ(newPage().status().kind(), StatusLine::Error);
 
-        newPage().startCreate();
+        create();
         EXPECT_TRUE(newPage().isVisible()) << "nothing started";
         EXPECT_FALSE(newPage().isCreating());
         EXPECT_TRUE(newPage().destination().status().text().starts_with(c.answerStart)) << newPage().destination().status().text();
@@ -139,7 +147,7 @@ TEST_F(NewRepositoryTest, TheNameCheckAndCreateGiveTheSameAnswerAndAFailedCheckN
     EXPECT_FALSE(fs::exists(sandbox.path("aFile") / "name"));
 
     enter(newPage().nameField(), "");
-    newPage().startCreate();
+    create();
     EXPECT_EQ(newPage().status().text(), "✗ enter a repository name");
 }
 
@@ -234,7 +242,7 @@ TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceed
     const fs::path hookStarted = vantor::testing::installHangingPreCommitHook(sandbox);
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();
-    EXPECT_FALSE(newPage().isVisible()) << "the form is left at once";
+    EXPECT_FALSE(newPage().isVisible()) << "the form is left once the destination is known to be free";
     ASSERT_EQ(window->taskRegistry().tasks().size(), 1u);
     EXPECT_EQ(lastTask().title, "Create fresh");
     ASSERT_TRUE(runUntil([&] { return fs::exists(hookStarted); })) << "the commit reached the hook";
@@ -281,4 +289,34 @@ TEST_F(NewRepositoryTest, AHungCreationEndsAtItsTimeLimit)
     ASSERT_FALSE(lastTask().messages.empty());
     EXPECT_TRUE(lastTask().messages.back().text.ends_with(": git did not finish within 300 ms")) << lastTask().messages.back().text;
     EXPECT_FALSE(fs::exists(sandbox.path("projects") / "fresh"));
+}
+
+// The checks of the destination ask the file system on the path-check threads:
+// with every worker of the pool busy they still answer, and while a hung share
+// holds those threads "Create repository" waits for its answer without holding
+// the window, and says it is still checking.
+TEST_F(NewRepositoryTest, TheDestinationChecksNeedNoWorkerAndCreateWaitsForThemWithoutHoldingTheWindow)
+{
+    const fs::path target = sandbox.path("projects") / "fresh";
+    {
+        HeldWorkers held(pool);
+        EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()), "✓ available at " + target.string());
+        EXPECT_TRUE(runUntil([&] { return !newPage().destination().status().text().empty(); }));
+        EXPECT_EQ(newPage().destination().status().text(), "✓ exists");
+    }
+    {
+        HeldPathChecks held(*this);
+        newPage().startCreate();
+        app.offscreen().processPending();
+        EXPECT_TRUE(newPage().isVisible()) << "Create asked the file system on the UI thread";
+        EXPECT_FALSE(newPage().isCreating());
+        EXPECT_EQ(newPage().status().text(), "✓ available at " + target.string()) << "the name check's answer stands a while";
+        advance(1500); // past a second
+        EXPECT_EQ(newPage().status().text(), "Still checking…");
+        bool ran = false;
+        app.post([&ran] { ran = true; });
+        EXPECT_TRUE(runUntil([&] { return ran; })) << "posted work waits";
+    }
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+    EXPECT_EQ(sandbox.git(target, { "log", "--format=%s" }), "Initial commit\n");
 }
