@@ -138,6 +138,7 @@ protected:
             select->setFocus(true);
             key(Key::Enter); // opens on the open repository's row
             key(Key::Enter); // and picks it again
+            ASSERT_TRUE(runUntil([this] { return !window->isCheckingRepositoryToOpen(); }));
             ASSERT_FALSE(page().isVisible()) << "the repository opened again on its history";
             const auto& pages = window->tabView()->pages();
             clickTab(std::size_t(std::ranges::find(pages, window->pages().changesPage) - pages.begin()));

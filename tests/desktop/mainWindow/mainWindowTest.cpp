@@ -191,12 +191,11 @@ TEST_F(MainWindowTest, ARepositoryKeptInTheListAfterItFailedLeavesTheSelectorOnT
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE("choice " + std::to_string(attempt));
         std::string asked;
-        answerNextMessageBox(2, asked); // No: the entry stays
         // The user's way: open the list, go down to the moved repository, press Return.
         click(centreOf(select));
         key(Key::Down);
         key(Key::Return);
-        app.offscreen().processPending();
+        ASSERT_TRUE(waitForOpenCheck(answering(2, asked))); // No: the entry stays
         EXPECT_TRUE(asked.starts_with("Could Not Open Repository: ")) << "asked: " << asked;
         ASSERT_TRUE(select.selectedIndex().has_value());
         EXPECT_TRUE(select.selectedText().starts_with("shown  ")) << select.selectedText();
