@@ -96,7 +96,7 @@ std::unique_ptr<Widget> SettingsPage::buildContent()
     };
 
     m_sectionOffsets[0] = 0;
-    addItem(makeBreadcrumb(breadcrumbRoot(), "Settings", [this] { closeRequested.emit(); }), 18);
+    addItem(makeBreadcrumb(breadcrumbRoot(), "Settings", [this] { closeRequested.emit(); }), breadcrumbHeight());
     addSpacing(8);
     m_gitEnvSection.build(addItem, addSpacing, palette);
     addSpacing(sectionGap);
