@@ -111,7 +111,7 @@ std::unique_ptr<Widget> SettingsPage::buildContent()
     auto content = std::make_unique<Widget>();
     auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Stretch, 0);
     row->addWidget(std::move(column),
-        { .grow = 0, .shrink = 0, .basis = columnWidth, .alignSelf = AlignSelf::Stretch });
+        { .grow = 0, .shrink = 1, .basis = columnWidth, .alignSelf = AlignSelf::Stretch });
     row->addWidget(std::make_unique<Widget>(), spacerItem());
     content->setLayout(std::move(row));
     content->setPreferredSize({ columnWidth, total });
