@@ -9,6 +9,7 @@
 #include "desktop/kit/page.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
+#include "desktop/kit/wrappedBarColumnLayout.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/resizablePanel.h"
@@ -263,20 +264,17 @@ std::unique_ptr<Widget> ConflictResolutionPage::buildBody()
     row->setDirection(FlexDirection::Row);
     row->addWidget(buildFileListPanel(), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });
 
+    // The bar wraps onto further lines where its buttons do not fit one, and grows for them.
     auto right = std::make_unique<Widget>();
-    auto column = std::make_unique<FlexLayout>();
-    column->setDirection(FlexDirection::Column);
-    m_actionBar = column->addWidget(buildActionBarPanel(),
-                                    { .grow = 0, .shrink = 0, .basis = 44, .alignSelf = AlignSelf::Stretch });
-    m_view = column->addWidget(std::make_unique<ThreeWayConflictView>(),
-                               { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
+    m_actionBar = right->addChild(buildActionBarPanel());
+    m_view = right->addChild(std::make_unique<ThreeWayConflictView>());
     m_viewConnections.emplace_back(m_view->changed.connect([this] {
         // A pane click after "Delete file" chooses a side again.
         if (m_wholeSides && m_view && m_view->allResolved())
             m_wholeSideDeletion = false;
         populateActionBar();
     }));
-    right->setLayout(std::move(column));
+    right->setLayout(std::make_unique<WrappedBarColumnLayout>());
     row->addWidget(std::move(right), { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
     body->setLayout(std::move(row));
     return body;
@@ -285,7 +283,9 @@ std::unique_ptr<Widget> ConflictResolutionPage::buildBody()
 std::unique_ptr<Panel> ConflictResolutionPage::buildActionBarPanel()
 {
     const Palette& palette = currentPalette();
-    return std::make_unique<Panel>(palette[5], palette[9], Panel::Bottom);
+    auto bar = std::make_unique<Panel>(palette[5], palette[9], Panel::Bottom);
+    bar->setPreferredSize({ 0, actionBarLineHeight });
+    return bar;
 }
 
 // [SECTION] Selection and file text

@@ -115,6 +115,9 @@ public:
     void chooseWholeSide(int choice);
 
 private:
+    /** The action bar's height on one line; each further line adds a button's height and the gap. */
+    static constexpr int actionBarLineHeight = 44;
+
     void rebuild();
     std::unique_ptr<glimra::ui::Widget> buildBreadcrumb();
     std::unique_ptr<glimra::ui::Widget> buildBody();

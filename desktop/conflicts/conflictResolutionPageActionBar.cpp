@@ -11,6 +11,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/kit/wrappingRowLayout.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
@@ -49,8 +50,7 @@ void ConflictResolutionPage::populateActionBar()
     if (!m_actionBar)
         return;
     m_actionBar->clearChildren();
-    auto layout = std::make_unique<FlexLayout>();
-    layout->setDirection(FlexDirection::Row);
+    auto layout = std::make_unique<WrappingRowLayout>(actionBarLineHeight);
     layout->setPadding(0, 14, 0, 14);
     layout->setJustifyContent(JustifyContent::Start);
     layout->setAlignItems(AlignItems::Center);
@@ -106,6 +106,9 @@ void ConflictResolutionPage::populateActionBar()
     }
 
     m_actionBar->setLayout(std::move(layout));
+    // Other buttons may take another number of lines: the column gives the bar its new height.
+    if (Widget* column = m_actionBar->parent())
+        column->relayout();
     m_actionBar->relayout();
     if (window())
         window()->update();

@@ -395,11 +395,14 @@ void HistoryPage::addDetailMetaSection(const AddToSection& add)
         authorLayout->addWidget(makeSelectableLabel(detail.date, palette[13], 11.5f, false), FlexItem { .grow = 1, .shrink = 1 });
     addMetaRow(add, "Author", std::move(author), 24);
 
+    // The full id is wider than the room beside the row labels at the panel's
+    // usual widths: it takes a line of its own under its label, where it shows whole.
+    addMetaRow(add, "Commit", makeSpacer(), 18);
     glimra::ui::FlexLayout* commitLayout = nullptr;
     auto commit = makeChipRow(6, &commitLayout);
     commitLayout->addWidget(makeSelectableTextField(detail.hash, palette[12], monospaceFont(12)), fixedInRow());
     commitLayout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
-    addMetaRow(add, "Commit", std::move(commit), 22);
+    add(std::move(commit), 22);
 
     if (detail.parents.empty())
         return;

@@ -21,6 +21,8 @@ namespace gfx = glimra::gfx;
 
 namespace {
 
+Font breadcrumbLinkFont() { return uiFont(400, 11.5f); }
+
 /** (0, 0, w, h) with negative extents collapsed to 0. */
 Rect normalisedRect(std::int32_t width, std::int32_t height)
 {
@@ -95,10 +97,16 @@ void Page::rebuildBreadcrumb()
         { .grow = 1, .shrink = 1, .alignSelf = AlignSelf::Stretch });
 }
 
+std::int32_t breadcrumbHeight()
+{
+    const gfx::FontMetrics metrics = fontMetrics(breadcrumbLinkFont());
+    return std::int32_t(metrics.descent - metrics.ascent + 6);
+}
+
 std::unique_ptr<Widget> makeBreadcrumb(std::string root, std::string current, std::function<void()> onBack)
 {
     const Palette& p = currentPalette();
-    const Font linkFont = uiFont(400, 11.5f);
+    const Font linkFont = breadcrumbLinkFont();
     const Font currentFont = uiFont(500, 11.5f);
 
     auto crumb = std::make_unique<Widget>();
@@ -109,11 +117,9 @@ std::unique_ptr<Widget> makeBreadcrumb(std::string root, std::string current, st
             20.0f, 8.0f);
         style->hoverBackground = p[6];
         style->pressedBackground = p[7];
-        const gfx::FontMetrics metrics = fontMetrics(linkFont);
         const float advance = textAdvance(backText, linkFont);
         auto button = std::make_unique<PushButton>(backText, std::move(style));
-        button->setPreferredSize(
-            { std::int32_t(advance + 13), std::int32_t(metrics.descent - metrics.ascent + 6) });
+        button->setPreferredSize({ std::int32_t(advance + 13), breadcrumbHeight() });
         button->clicked.connect([onBack = std::move(onBack)](ButtonClickEvent&) { onBack(); });
         layout->addWidget(std::move(button), fixedItem());
     } else {

@@ -58,6 +58,9 @@ private:
     std::string m_breadcrumbRoot = "Main";
 };
 
+/** The height of a breadcrumb: its back link's, which a lower row cuts. */
+std::int32_t breadcrumbHeight();
+
 /**
  * "←  root › current": the back element is a flat button calling onBack, or a
  * plain label when onBack is empty; the current page's title in primary text.

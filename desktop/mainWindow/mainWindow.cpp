@@ -112,6 +112,7 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     buildContent(*root);
     setLayout(std::move(root));
     setupMenuBar();
+    setMinimumSize(leastSize);
 }
 
 MainWindow::~MainWindow()

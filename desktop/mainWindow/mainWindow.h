@@ -68,6 +68,12 @@ enum class OperationResultKind { paused = 0, complete = 1, aborted = 2, failed =
 class MainWindow : public glimra::ui::Window {
 public:
     /**
+     * The least window in which every page shows each of its buttons, fields
+     * and tabs whole; the window refuses to be made smaller.
+     */
+    static constexpr glimra::ui::Size leastSize { 850, 480 };
+
+    /**
      * Builds the whole window, hidden, at {0, 0, 1200, 800} titled "Vantor".
      * `settingsStore` is not owned and must outlive the window.
      */

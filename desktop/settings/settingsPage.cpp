@@ -96,7 +96,7 @@ std::unique_ptr<Widget> SettingsPage::buildContent()
     };
 
     m_sectionOffsets[0] = 0;
-    addItem(makeBreadcrumb(breadcrumbRoot(), "Settings", [this] { closeRequested.emit(); }), 18);
+    addItem(makeBreadcrumb(breadcrumbRoot(), "Settings", [this] { closeRequested.emit(); }), breadcrumbHeight());
     addSpacing(8);
     m_gitEnvSection.build(addItem, addSpacing, palette);
     addSpacing(sectionGap);
@@ -111,7 +111,7 @@ std::unique_ptr<Widget> SettingsPage::buildContent()
     auto content = std::make_unique<Widget>();
     auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Stretch, 0);
     row->addWidget(std::move(column),
-        { .grow = 0, .shrink = 0, .basis = columnWidth, .alignSelf = AlignSelf::Stretch });
+        { .grow = 0, .shrink = 1, .basis = columnWidth, .alignSelf = AlignSelf::Stretch });
     row->addWidget(std::make_unique<Widget>(), spacerItem());
     content->setLayout(std::move(row));
     content->setPreferredSize({ columnWidth, total });

@@ -93,7 +93,7 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
     column->setPadding(28, 36, 28, 36);
     const auto space = [&](int height) { column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(height)); };
 
-    column->addWidget(makeHeader("Clone from URL"), fixedBasisItem(18));
+    column->addWidget(makeHeader("Clone from URL"), fixedBasisItem(breadcrumbHeight()));
     space(16);
     column->addWidget(makePageHeader("NEW REPOSITORY", "Clone a remote repository",
                                      "Paste a Git URL — Vantor will detect the host, set up credentials, and download "

@@ -267,7 +267,7 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
         return row;
     };
 
-    column->addWidget(makeHeader("New repository"), fixedBasisItem(18));
+    column->addWidget(makeHeader("New repository"), fixedBasisItem(breadcrumbHeight()));
     space(16);
     column->addWidget(makePageHeader("LOCAL REPOSITORY", "Create a new repository",
                                      "Initialize a fresh Git repository on your disk. Vantor will scaffold the working tree, "

@@ -58,7 +58,7 @@ std::unique_ptr<ui::Widget> OpenRepositoryPage::buildContent()
     auto content = std::make_unique<ui::Widget>();
     auto column = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Stretch, 0);
     column->setPadding(28, 36, 28, 36);
-    column->addWidget(makeHeader("Open repository"), fixedBasisItem(18));
+    column->addWidget(makeHeader("Open repository"), fixedBasisItem(breadcrumbHeight()));
     column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(16));
     column->addWidget(makePageHeader("LOCAL FOLDER", "Open a repository",
                                      "Point Vantor at an existing working tree on your disk — any directory tracked by Git will do."),

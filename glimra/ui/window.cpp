@@ -694,6 +694,13 @@ void Window::setResizable(bool resizable)
         m_impl->setResizable(resizable);
 }
 
+void Window::setMinimumSize(Size size)
+{
+    m_minimumSize = size;
+    if (m_impl)
+        m_impl->setMinimumSize(size);
+}
+
 void Window::startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image)
 {
     // The drag consumes the release of the press that started it.

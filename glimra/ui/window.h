@@ -139,6 +139,12 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setResizable(bool resizable);
     bool isResizable() const { return m_resizable; }
+    /**
+     * The least size of the client area: the native window refuses to be made
+     * smaller, by the user or by setGeometry, and a smaller one grows to it.
+     */
+    void setMinimumSize(Size size);
+    Size minimumSize() const override { return m_minimumSize; }
 
     /** Starts an outgoing drag; returns when the platform's drag has ended. */
     void startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image);
@@ -177,6 +183,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_enabled = true;
     bool m_resizable = true;
+    Size m_minimumSize;
     std::shared_ptr<WindowStyle> m_style;
     std::vector<Popup*> m_openPopups;
     std::vector<std::unique_ptr<Popup>> m_ownedPopups;

@@ -81,6 +81,8 @@ public:
     virtual bool isMaximized() const { return false; }
     virtual bool isMinimized() const { return false; }
     virtual void setResizable(bool resizable) { }
+    /** The least client size the platform lets anyone give the window; a smaller window grows to it. */
+    virtual void setMinimumSize(Size size) { }
     virtual void setEnabled(bool enabled) { }
     /**
      * Raises the shown window and gives it the keyboard input of the desktop.

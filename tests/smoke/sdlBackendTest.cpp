@@ -206,6 +206,33 @@ TEST(SdlBackend, ADialogIsCentredOnItsMovedOwnerAndKeptOnTheDisplay)
     }
 }
 
+TEST(SdlBackend, TheWindowRefusesASizeBelowItsMinimum)
+{
+    // No window manager: SDL holds the window to its minimum itself, and the
+    // size hints tell a window manager to hold the user to it.
+    SdlOnXvfb display;
+    auto& x = display.x;
+    SdlApplication app;
+    Window window({ 0, 0, 600, 400 }, "least");
+    window.setVisible(true);
+    const auto id = x.waitForWindow("^least$");
+    ASSERT_TRUE(id);
+
+    window.setMinimumSize({ 500, 300 });
+    window.setGeometry({ 0, 0, 300, 200 });
+    // The new size arrives as an event: wait for the first one.
+    ASSERT_TRUE(turnLoopUntil(app, [&] { return window.size() != Size { 600, 400 }; }));
+    EXPECT_EQ(window.size(), (Size { 500, 300 }));
+    EXPECT_EQ(x.windowSize(*id), "500x300");
+    EXPECT_NE(x.run({ "xprop", "-id", *id, "WM_NORMAL_HINTS" }).out.find("minimum size: 500 by 300"), std::string::npos);
+
+    // A minimum above the window's size grows it.
+    window.setMinimumSize({ 640, 360 });
+    ASSERT_TRUE(turnLoopUntil(app, [&] { return window.size() != Size { 500, 300 }; }));
+    EXPECT_EQ(window.size(), (Size { 640, 360 }));
+    EXPECT_EQ(x.windowSize(*id), "640x360");
+}
+
 TEST(SdlBackend, ClipboardRoundTripsUtf8Text)
 {
     SdlOnXvfb display;

@@ -112,15 +112,10 @@ public:
     }
 
     /** The window's top-left corner on the screen, as the X server has it ("x,y"); empty when it cannot be read. */
-    std::string windowPosition(const std::string& window)
-    {
-        const auto shell = run({ "xdotool", "getwindowgeometry", "--shell", window });
-        const auto value = [&](const std::string& name) {
-            const auto at = shell.out.find(name + "=");
-            return at == std::string::npos ? std::string() : shell.out.substr(at + name.size() + 1, shell.out.find('\n', at) - at - name.size() - 1);
-        };
-        return shell.exitCode == 0 ? value("X") + "," + value("Y") : std::string();
-    }
+    std::string windowPosition(const std::string& window) { return windowGeometry(window, "X", ",", "Y"); }
+
+    /** The window's size as the X server has it ("widthxheight"); empty when it cannot be read. */
+    std::string windowSize(const std::string& window) { return windowGeometry(window, "WIDTH", "x", "HEIGHT"); }
 
     /** Focuses the window and types the keys through XTEST ("alt+F4"). */
     bool pressKeys(const std::string& window, const std::string& keys)
@@ -149,6 +144,21 @@ public:
     std::string lastError;
 
 private:
+    /** Two values of xdotool's geometry of the window, joined by `separator`. */
+    std::string windowGeometry(const std::string& window, const std::string& first, const std::string& separator,
+        const std::string& second)
+    {
+        const auto shell = run({ "xdotool", "getwindowgeometry", "--shell", window });
+        const auto value = [&](const std::string& name) {
+            const auto at = shell.out.find("\n" + name + "=");
+            if (at == std::string::npos)
+                return std::string();
+            const auto start = at + name.size() + 2;
+            return shell.out.substr(start, shell.out.find('\n', start) - start);
+        };
+        return shell.exitCode == 0 ? value(first) + separator + value(second) : std::string();
+    }
+
     static std::uint32_t field(const std::string& data, std::size_t index)
     {
         std::uint32_t v = 0;

@@ -2,6 +2,8 @@
 
 #include "glimra/ui/offscreen/offscreenPlatform.h"
 
+#include <algorithm>
+
 namespace glimra::ui::offscreen {
 
 OffscreenWindow::OffscreenWindow(OffscreenPlatform& platform, Window& owner, const Rect& rect, std::string title,
@@ -184,7 +186,17 @@ void OffscreenWindow::gainFocus()
         callbacks().focusGained();
 }
 
-void OffscreenWindow::resizeTo(Size size) { handleResize(size.width, size.height); }
+void OffscreenWindow::setMinimumSize(Size size)
+{
+    m_minimumSize = size;
+    if (m_alive && !m_minimized)
+        resizeTo(rect().size());
+}
+
+void OffscreenWindow::resizeTo(Size size)
+{
+    handleResize(std::max(size.width, m_minimumSize.width), std::max(size.height, m_minimumSize.height));
+}
 
 void OffscreenWindow::moveTo(Point screenTopLeft)
 {

@@ -33,6 +33,7 @@ public:
     bool isMinimized() const override { return m_minimized; }
     void setResizable(bool resizable) override { m_resizable = resizable; }
     void setEnabled(bool enabled) override { m_enabled = enabled; }
+    void setMinimumSize(Size size) override;
     void activate() override;
     bool isAlive() const override { return m_alive; }
     bool isShown() const override { return m_alive && m_shown; }
@@ -50,7 +51,10 @@ public:
     void requestClose();
     /** The desktop gives this window the keyboard input (a click on it, a window manager). */
     void gainFocus();
-    /** The user (or the window manager) resized or moved the window. */
+    /**
+     * The user (or the window manager) resized or moved the window. A size
+     * below the window's minimum is raised to it, as a window manager does.
+     */
     void resizeTo(Size size);
     void moveTo(Point screenTopLeft);
     /** Another program's drag arrives at `point` and drops `data` there; returns whether it was taken. */
@@ -79,6 +83,7 @@ private:
     bool m_minimized = false;
     bool m_resizable = true;
     bool m_enabled = true;
+    Size m_minimumSize;
     Point m_lastPointer;
 };
 

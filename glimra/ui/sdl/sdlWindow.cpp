@@ -6,6 +6,7 @@
 #include "glimra/ui/sdl/sdlInput.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -174,6 +175,14 @@ void SdlWindow::setEnabled(bool enabled)
     // A window behind a modal dialog keeps its size.
     if (m_window)
         SDL_SetWindowResizable(m_window, enabled && m_resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::setMinimumSize(Size size)
+{
+    // SDL takes no zero here; one pixel is no minimum at all. It grows a smaller
+    // window itself, and tells the window manager, which holds the user to it.
+    if (m_window)
+        SDL_SetWindowMinimumSize(m_window, std::max(size.width, 1), std::max(size.height, 1));
 }
 
 void SdlWindow::activate()

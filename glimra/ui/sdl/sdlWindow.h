@@ -38,6 +38,7 @@ public:
     bool isMinimized() const override;
     void setResizable(bool resizable) override;
     void setEnabled(bool enabled) override;
+    void setMinimumSize(Size size) override;
     void activate() override;
     bool isAlive() const override { return m_window != nullptr; }
     bool isShown() const override { return m_window && m_shown; }

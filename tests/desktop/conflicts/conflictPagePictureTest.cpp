@@ -33,3 +33,26 @@ TEST_F(ConflictPagePictureTest, WritesLightAndDarkPicturesOfThePage)
         EXPECT_FALSE(binary.empty());
     }
 }
+
+TEST_F(ConflictPagePictureTest, WritesPicturesInTheDefaultAndTheLeastWindow)
+{
+    // Where the bar's buttons no longer fit one line they wrap onto the next, whole.
+    const fs::path directory = fs::current_path() / "pictures";
+    const auto repo = makeConflictedRepo();
+    for (bool dark : { false, true }) {
+        settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+        vantor::desktop::loadAppearanceSettings(*settings);
+        for (const glimra::ui::Size size : { glimra::ui::Size { 1080, 675 }, vantor::desktop::MainWindow::leastSize }) {
+            const std::string name = "conflicts-" + std::to_string(size.width) + "x" + std::to_string(size.height) + "-"
+                + (dark ? "dark" : "light");
+            SCOPED_TRACE(name);
+            makeWindow();
+            window->setGeometry(glimra::ui::Rect::fromPointSize({ 0, 0 }, size));
+            openPage(repo);
+            EXPECT_FALSE(app.offscreen().writePictures(directory, name).empty());
+            pick("image.png");
+            ASSERT_TRUE(runUntil([&] { return page()->isShowingWholeSides(); }));
+            EXPECT_FALSE(app.offscreen().writePictures(directory, name + "-binary").empty());
+        }
+    }
+}

@@ -3,17 +3,22 @@
 // Finding the widgets a page built, for tests that click them like a user.
 
 #include "glimra/ui/button.h"
+#include "glimra/ui/card.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/widget.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace vantor::test {
 
-/** Every widget of type W under `root` (root and scroll view contents included), in pre-order, that `accept` takes. */
+/**
+ * Every widget of type W under `root` (root, scroll view contents and card
+ * contents and footers included), in pre-order, that `accept` takes.
+ */
 template<typename W>
 std::vector<W*> findWidgets(glimra::ui::Widget& root, const std::function<bool(W&)>& accept = {})
 {
@@ -26,6 +31,13 @@ std::vector<W*> findWidgets(glimra::ui::Widget& root, const std::function<bool(W
         // A scroll view keeps its content out of its children.
         if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(&widget); scroll && scroll->content())
             visit(*scroll->content());
+        // So does a card, its content and footer.
+        if (auto* card = dynamic_cast<glimra::ui::Card*>(&widget)) {
+            if (card->content())
+                visit(*card->content());
+            if (card->footer())
+                visit(*card->footer());
+        }
     };
     visit(root);
     return found;
@@ -77,6 +89,44 @@ inline std::vector<glimra::ui::Widget*> cutWidgets(glimra::ui::Widget& root,
         }
         const glimra::ui::Size wanted = widget.preferredSize();
         return shownRect(widget).size() != widget.size() || widget.width() < wanted.width
+            || widget.height() < wanted.height;
+    });
+}
+
+/**
+ * The visible widgets under `root` that `accept` takes and that a user finds
+ * cut: an ancestor or the window cuts them where no scroll view lets the user
+ * scroll to the rest, or they are narrower or lower than they ask to be. What
+ * a scroll view hides along an axis it scrolls in only waits to be scrolled to.
+ */
+inline std::vector<glimra::ui::Widget*> cutWidgetsOutOfReach(glimra::ui::Widget& root,
+    const std::function<bool(glimra::ui::Widget&)>& accept)
+{
+    return findWidgets<glimra::ui::Widget>(root, [&](glimra::ui::Widget& widget) {
+        if (!accept(widget))
+            return false;
+        glimra::ui::Rect shown = glimra::ui::Rect::fromPointSize(widget.windowPosition(), widget.size());
+        bool scrollsAcross = false;
+        bool scrollsDown = false;
+        for (const glimra::ui::Widget* up = &widget; up; up = up->parent()) {
+            if (!up->isVisible())
+                return false; // not shown at all, so not cut
+            if (auto* scroll = dynamic_cast<const glimra::ui::ScrollView*>(up)) {
+                scrollsAcross = scrollsAcross || scroll->maxScrollX() > 0;
+                scrollsDown = scrollsDown || scroll->maxScrollY() > 0;
+            }
+            const glimra::ui::Rect clip = glimra::ui::Rect::fromPointSize(up->windowPosition(), up->size());
+            if (!scrollsAcross) {
+                shown.left = std::max(shown.left, clip.left);
+                shown.right = std::min(shown.right, clip.right);
+            }
+            if (!scrollsDown) {
+                shown.top = std::max(shown.top, clip.top);
+                shown.bottom = std::min(shown.bottom, clip.bottom);
+            }
+        }
+        const glimra::ui::Size wanted = widget.preferredSize();
+        return shown.width() < widget.width() || shown.height() < widget.height() || widget.width() < wanted.width
             || widget.height() < wanted.height;
     });
 }

@@ -8,6 +8,7 @@
 #include "common/searchPath.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/kit/page.h"
 #include "desktop/kit/palette.h"
 #include "desktop/mainWindow/shortcutText.h"
 #include "desktop/firstRun/firstRunDialog.h"
@@ -101,9 +102,9 @@ TEST_F(SettingsPageTest, OpensAtEachSectionAndLeavesByTheBreadcrumb)
     const int gitHeight = heightOf(page()->gitEnvSection());
     const int appearanceHeight = heightOf(page()->appearanceSection());
     EXPECT_EQ(appearanceHeight, 42 + 214 + 158 + 158 + 4 * 16);
-    EXPECT_EQ(offsets[1], 28 + 18 + 8 + gitHeight + 28);
+    EXPECT_EQ(offsets[1], 28 + breadcrumbHeight() + 8 + gitHeight + 28);
     EXPECT_EQ(offsets[2], offsets[1] + appearanceHeight + 28);
-    EXPECT_EQ(page()->content()->children().front()->width(), SettingsPage::columnWidth) << "the column never narrows";
+    EXPECT_EQ(page()->content()->children().front()->width(), SettingsPage::columnWidth) << "the column keeps its width where the window has room for it";
 
     openSettings(2); // help.keyboardShortcuts opens the key bindings
     EXPECT_TRUE(page()->isVisible());
