@@ -1,4 +1,5 @@
 #include "desktop/startPages/cloneRepositoryPage.h"
+#include "desktop/startPages/startPageSettingNames.h"
 
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
@@ -39,8 +40,6 @@ namespace ui = glimra::ui;
 
 namespace {
 
-const std::string identityName = "Your git identity";
-const std::string settingsForGit = "The git to use and your identity";
 
 std::string configValue(const std::unordered_map<std::string, std::string>& config, const std::string& key)
 {

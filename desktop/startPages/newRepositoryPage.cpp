@@ -1,4 +1,5 @@
 #include "desktop/startPages/newRepositoryPage.h"
+#include "desktop/startPages/startPageSettingNames.h"
 
 #include "desktop/kit/pathText.h"
 #include "foundation/settingsStore.h"
@@ -189,8 +190,6 @@ std::string destinationProblem(const std::filesystem::path& target, const Destin
 
 using GitConfigValues = std::unordered_map<std::string, std::string>;
 
-const std::string identityName = "Your git identity";
-const std::string settingsForGit = "The git to use and your identity";
 
 } // namespace
 
