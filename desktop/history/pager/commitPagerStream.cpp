@@ -417,10 +417,16 @@ void CommitPager::applyRefMap(RefMap refs)
             requestUpdate("old HEAD no longer referenced");
         }
     }
-    if (m_streamComplete && !m_update)
-        checkRefTips(hadRefs ? previous : RefMap());
+    if (m_streamComplete && !m_update) {
+        // Both sides name a map: a temporary on either side would copy the
+        // other, thousands of names on a repository with many refs.
+        static const RefMap noRefs;
+        checkRefTips(hadRefs ? previous : noRefs);
+    }
     if (m_view)
         m_view->rebindRows(0, m_store.size()); // new labels
+    if (!previous.empty())
+        disposeOnWorker(std::move(previous)); // thousands of names to free
 }
 
 void CommitPager::checkRefTips(const RefMap& previous)
