@@ -18,9 +18,12 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/windowImpl.h"
 #include "glimra/ui/sidebarStyle.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/clipboard.h"
@@ -42,6 +45,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <thread>
 
 using vantor::desktop::CommitRowWidget;
 using vantor::desktop::HistoryPage;
@@ -263,6 +268,43 @@ TEST_F(HistoryPageTest, OpeningHasAWorkerRenderTheGlyphsTheRowsDrawAhead)
     };
     EXPECT_TRUE(runUntil(keptAhead));
     EXPECT_GE(vantor::desktop::keptCommitMarks(), 20u) << "the nodes of every lane colour and the author discs";
+}
+
+// The frame that first paints a repository's rows also paints the view around
+// them for the first time: rendering their glyphs there took milliseconds of
+// the UI thread, the longest slice of an opening. Workers render them as the
+// load starts and the first rows wait for them, so that frame renders none
+// itself. The glyph cache starts empty, as a newly started client's does.
+TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
+{
+    makeHistory();
+    glimra::gfx::GlyphCache::forThisThread().clear();
+    page()->setFirstRowsWarmupWait(std::chrono::minutes(1)); // however busy the machine is
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    const auto rowsShown = [&] {
+        auto* table = page()->historyTable();
+        const auto range = table ? table->visibleRange() : std::nullopt;
+        auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
+        return row && row->commit();
+    };
+    auto& platform = app.platform();
+    std::optional<std::size_t> renderedByTheFrame;
+    std::size_t renderedBefore = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
+        platform.drainPosts();
+        const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+        for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
+            native->paintPending();
+        const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
+        if (rowsShown())
+            renderedByTheFrame = rendered;
+        else
+            renderedBefore += rendered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(renderedByTheFrame.has_value()) << "the rows never came";
+    EXPECT_EQ(*renderedByTheFrame, 0u) << renderedBefore << " glyphs were rendered by the frames before";
 }
 
 // The repository view's icons and the ref tree's are rasterised from SVG the
