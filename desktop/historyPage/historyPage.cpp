@@ -1,5 +1,6 @@
 #include "desktop/historyPage/historyPage.h"
 
+#include "common/heapReserve.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -103,12 +104,31 @@ void renderCommitCellWarmupPart(boost::asio::any_io_executor worker, std::shared
     });
 }
 
+/**
+ * Memory the first frames of the process's first repository allocate on the
+ * UI thread: its heap would otherwise grow page by page as they write it.
+ */
+constexpr std::size_t firstFramesHeap = 4u << 20;
+
 } // namespace
 
 void HistoryPage::warmCommitCells()
 {
     if (!m_nextWorkerExecutor)
         return;
+    // Once a process, and kept for its life: the reserve's highest block
+    // holds the others in the heap. Taking them costs the UI thread a fault a
+    // block, in a slice of their own; a worker writes the rest.
+    static bool heapReserved = false;
+    if (!std::exchange(heapReserved, true)) {
+        boost::asio::post(m_uiExecutor, [worker = m_nextWorkerExecutor()] {
+            static const auto reserve = std::make_shared<HeapReserve>(firstFramesHeap);
+            boost::asio::post(worker, [reserve = reserve] {
+                reserve->touch();
+                reserve->release();
+            });
+        });
+    }
     // Asked of the caches themselves: they let go of an earlier warm-up's
     // glyphs and marks as other text and looks come (a theme switched back).
     const Palette& palette = currentPalette();
