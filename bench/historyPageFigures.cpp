@@ -25,6 +25,10 @@
 //   longer than 8 ms.
 // - A history page opened and followed until it is idle, on each history
 //   bench_historyPager makes: no UI slice longer than 8 ms.
+// - The same as the first act of a fresh process (this program started anew
+//   with an argument that makes it the child), on 10,000 generated commits
+//   and on the wide history: no UI slice longer than 8 ms, the frame that
+//   first paints real rows included, with every cache and the heap cold.
 //
 // The first rows are the best and the median of the runs; the slices are the
 // worst of all runs, the first of which meets a cold heap and cold caches
@@ -32,7 +36,8 @@
 // are printed beside them. The 8 ms goals
 // hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
 // machine does not stretch; the wall time is printed beside it.
-// VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs.
+// VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs,
+// with the glyphs the UI thread had to render in it.
 
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
@@ -57,6 +62,7 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
@@ -66,6 +72,8 @@
 #include "glimra/ui/treeView.h"
 #include "glimra/ui/windowImpl.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/process.h"
 #include "tests/support/widgetSearch.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +92,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,7 +124,7 @@ std::string cpuSliceVerdict(double worstCpuMs, const std::string& runs)
 
 // [SECTION] The UI loop
 
-/** VANTOR_BENCH_TURNS=ms prints every turn longer than that, split into posted work and frame, to stderr. */
+/** VANTOR_BENCH_TURNS=ms prints every turn longer than that, split into posted work and frame, to stderr, with the glyphs rendered in it. */
 std::optional<Clock::duration> reportTurnsAbove()
 {
     const char* text = std::getenv("VANTOR_BENCH_TURNS");
@@ -193,6 +202,7 @@ private:
         auto& platform = m_app.platform();
         const auto start = Clock::now();
         const double cpuStart = threadCpuMilliseconds();
+        const std::size_t glyphsBefore = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
         // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
         m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
         m_lastTurn = start;
@@ -204,8 +214,9 @@ private:
         const double cpu = threadCpuMilliseconds() - cpuStart;
         record(Clock::now() - start, cpu);
         if (m_reportAbove && Clock::now() - start > *m_reportAbove)
-            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU): posted work %.2f ms, frame %.2f ms\n",
-                milliseconds(Clock::now() - start), cpu, milliseconds(drained - start), milliseconds(Clock::now() - drained));
+            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
+                milliseconds(Clock::now() - start), cpu, milliseconds(drained - start), milliseconds(Clock::now() - drained),
+                glimra::gfx::glyphsRenderedByDrawsOnThisThread() - glyphsBefore);
     }
 
     void record(Clock::duration slice, double cpuMs)
@@ -227,7 +238,6 @@ private:
 
 /** The client as it starts: settings, a worker pool, the UI executor on the timed loop, the main window. */
 struct Client {
-    vantor::testing::GitSandbox& sandbox;
     glimra::ui::offscreen::OffscreenApplication app;
     TimedUiLoop loop { app };
     std::unique_ptr<vantor::SettingsStore> settings;
@@ -236,8 +246,12 @@ struct Client {
     std::unique_ptr<vantor::desktop::MainWindow> window;
 
     Client(vantor::testing::GitSandbox& sandbox, const std::string& name)
-        : sandbox(sandbox)
-        , settings(std::make_unique<vantor::SettingsStore>(sandbox.path("data-" + name) / "vantor.db"))
+        : Client(sandbox.path("data-" + name) / "vantor.db")
+    {
+    }
+
+    explicit Client(const fs::path& settingsFile)
+        : settings(std::make_unique<vantor::SettingsStore>(settingsFile))
     {
         vantor::desktop::loadAppearanceSettings(*settings);
         window = std::make_unique<vantor::desktop::MainWindow>(pool.poolExecutor(), [this] { return pool.nextExecutor(); },
@@ -561,6 +575,108 @@ BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// [SECTION] Opening a history page in a fresh process
+
+/** The argument that makes this program the child of BM_OpenAHistoryPageInAFreshProcess: the repository and the settings file follow. */
+constexpr std::string_view firstActArgument = "--open-a-history-page-as-first-act";
+
+/**
+ * The child: a client whose first act is opening `repo`, followed until its
+ * history page is idle. Every cache and the heap are as cold as a user's
+ * newly started client has them. Prints "slices: " and the longest UI slice
+ * in CPU ms, the longest up to and including the frame that first painted
+ * real rows, and the longest in wall ms; 1 and the reason on stderr when
+ * the page never got there.
+ */
+int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFile)
+{
+    Client client(settingsFile);
+    client.loop.resetSlices();
+    client.loop.slice([&] { client.window->openRepository(repo); });
+    if (!client.loop.runUntil([&] { return client.painted() && showsRealRows(client.history(), Badges::NotNeeded); }, 60s)) {
+        std::fprintf(stderr, "the table never showed real rows\n");
+        return 1;
+    }
+    const double firstRowsCpuMs = client.loop.longestCpuSliceMs();
+    const bool idle = client.loop.runUntil([&] {
+        auto* pager = client.history().commitPager();
+        return pager && pager->isStreamComplete() && !pager->hasRunningWork() && client.painted();
+    }, 300s);
+    if (!idle) {
+        std::fprintf(stderr, "the history never finished streaming\n");
+        return 1;
+    }
+    std::printf("slices: %.3f %.3f %.3f\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs, client.loop.longestSliceMs());
+    std::fflush(stdout);
+    return 0;
+}
+
+/** A generated history of `commits` commits in the sandbox, shaped as the history tests' are. */
+fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits)
+{
+    const fs::path repo = sandbox.makeRepo("generated-" + std::to_string(commits));
+    vantor::testing::HistoryShape shape;
+    shape.commits = commits;
+    vantor::testing::generateHistory(repo, shape);
+    return repo;
+}
+
+/**
+ * A history page opened by a process that does nothing before (the same
+ * program, started anew each run): the frame that first paints real rows
+ * meets cold glyph, text and picture caches and a heap that has never held
+ * rows, as in a client the user has just started. Goal: no UI slice longer
+ * than 8 ms of CPU from the opening until the page is idle, first rows
+ * included, on a generated history of 10,000 commits and on the wide one
+ * with all its refs.
+ */
+void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
+{
+    vantor::testing::GitSandbox sandbox;
+    fs::path repo;
+    if (state.range(0) == 0) {
+        if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000); }))
+            return;
+    } else {
+        repo = wideHistoryRepo();
+        if (!historyMade(state, repo))
+            return;
+    }
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    Figures cpuSlices, firstRowsSlices, wallSlices;
+    int iteration = 0;
+    for (auto _ : state) {
+        const fs::path settingsFile = sandbox.path("fresh" + std::to_string(iteration++)) / "vantor.db";
+        const auto start = Clock::now();
+        const auto child = vantor::testing::runProcess({ self.string(), std::string(firstActArgument), repo.string(),
+            settingsFile.string() });
+        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
+        double longestCpu = 0, firstRowsCpu = 0, longestWall = 0;
+        const auto report = child.out.rfind("slices: ");
+        if (child.exitCode != 0 || report == std::string::npos
+            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf", &longestCpu, &firstRowsCpu, &longestWall) != 3) {
+            state.SkipWithError(("the fresh process failed (exit " + std::to_string(child.exitCode) + "): " + child.err).c_str());
+            break;
+        }
+        cpuSlices.add(longestCpu);
+        firstRowsSlices.add(firstRowsCpu);
+        wallSlices.add(longestWall);
+    }
+    state.counters["longestCpuSliceMs"] = cpuSlices.worst();
+    state.counters["firstRowsCpuSliceMs"] = firstRowsSlices.worst();
+    state.counters["firstRowsCpuSliceMedianMs"] = firstRowsSlices.median();
+    state.counters["longestSliceMs"] = wallSlices.worst();
+    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(),
+        "(worst of the runs, a fresh process each, first rows included), " + repo.filename().string()));
+}
+BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
+    ->ArgNames({ "shape" })
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 // [SECTION] Selecting a commit of 1,000 files
 
@@ -982,4 +1098,14 @@ BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && argv[1] == firstActArgument)
+        return openAHistoryPageAsFirstAct(argv[2], argv[3]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

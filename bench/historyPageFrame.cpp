@@ -9,8 +9,9 @@
 // lanes open and a badge every few rows, or rows shaped like git's own
 // history at its widest (sixty lanes open, a merge every few rows, lanes
 // forking off and joining, long subjects, many authors) with the graph
-// column wide enough to show every lane. Each figure prints its verdict and
-// the load average beside it.
+// column wide enough to show every lane, or the same with 534 lanes open, as
+// git's history with all its refs has, in a graph column as wide as the page
+// lets it grow. Each figure prints its verdict and the load average beside it.
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -41,6 +42,7 @@ namespace {
 constexpr std::size_t rowCount = 1'000'000;
 constexpr int narrowLanes = 12;
 constexpr int wideLanes = 60;
+constexpr int gitWithAllRefsLanes = 534; // git's own history with every ref a clone can fetch
 
 
 std::filesystem::path assetsDir()
@@ -94,9 +96,8 @@ CommitRow narrowRow(std::size_t row)
  * curve from the top), subjects of 50 to 70 bytes, many authors, a ref every
  * few rows.
  */
-CommitRow wideRow(std::size_t row)
+CommitRow wideRow(std::size_t row, int lanes)
 {
-    constexpr int lanes = wideLanes;
     CommitRow commit;
     fillId(commit, row, 11, 7);
     static const char* const firstNames[] = { "Junio", "Jeff", "Ren\xC3\xA9", "\xC3\x86var", "Taylor", "Patrick",
@@ -140,12 +141,56 @@ CommitRow wideRow(std::size_t row)
     return commit;
 }
 
+/**
+ * A row of git's history with all its refs, 534 lanes open: most lanes pass
+ * straight through, as in wideRow, but the commits sit on the integration
+ * branches' lanes at the left, so a merge reaches across to a topic's lane
+ * far to the right, and every fortieth row is a release that thirty topics
+ * forked from, their lanes across the whole graph curving into its node.
+ */
+CommitRow gitWithAllRefsRow(std::size_t row, int lanes)
+{
+    CommitRow commit = wideRow(row, lanes);
+    constexpr int integrationLanes = 12;
+    commit.nodeLane = std::int32_t((row * 7) % integrationLanes);
+    commit.colour = commit.nodeLane;
+    commit.edges.clear();
+    const bool release = row % 40 == 0;
+    const auto forkedFrom = [&](std::int32_t lane) {
+        return release && lane >= integrationLanes && (lane - integrationLanes) % 17 == 0;
+    };
+    for (std::int32_t lane = 0; lane < lanes; ++lane) {
+        if (lane == commit.nodeLane || forkedFrom(lane))
+            commit.edges.push_back({ lane, std::nullopt, lane });
+        else
+            commit.edges.push_back({ lane, lane, lane });
+    }
+    commit.edges.push_back({ std::nullopt, commit.nodeLane, commit.colour });
+    if (commit.isMerge)
+        commit.edges.push_back({ std::nullopt, std::int32_t(integrationLanes + (row * 23 + 11) % (lanes - integrationLanes)),
+            std::int32_t(row % 8) });
+    return commit;
+}
+
+/**
+ * The columns' widths: room for every lane of a wide history; for one
+ * wider than the window, the page's first graph width, which the table grows
+ * up to its share of the window (the lanes beyond are panned to).
+ */
+std::vector<int> columnWidths(int lanes)
+{
+    if (lanes > wideLanes)
+        return { 84, 600, 240, 228 };
+    if (lanes > narrowLanes)
+        return { graphContentWidth(lanes), 600, 240, 228 };
+    return { 180, 900, 300, 300 };
+}
+
 class Source : public glimra::ui::VirtualTableView::IDataSource {
 public:
     explicit Source(int lanes)
         : lanes(lanes)
-        , widths { lanes > narrowLanes ? std::vector<int> { graphContentWidth(lanes), 600, 240, 228 }
-                                       : std::vector<int> { 180, 900, 300, 300 } }
+        , widths(columnWidths(lanes))
     {
     }
     std::size_t rowCount() override { return ::rowCount; }
@@ -166,7 +211,10 @@ public:
     {
         auto& rowWidget = static_cast<CommitRowWidget&>(widget);
         rowWidget.setRowIndex(row);
-        rowWidget.setCommit(lanes > narrowLanes ? wideRow(row) : narrowRow(row));
+        if (lanes > wideLanes)
+            rowWidget.setCommit(gitWithAllRefsRow(row, lanes));
+        else
+            rowWidget.setCommit(lanes > narrowLanes ? wideRow(row, lanes) : narrowRow(row));
     }
     void releaseRow(glimra::ui::Widget& widget, std::size_t) override
     {
@@ -234,7 +282,12 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
     state.counters["worstCpuMs"] = worst;
     state.SetLabel(vantor::bench::verdict(worst <= 8, "every frame <= 8 ms CPU"));
 }
-BENCHMARK(BM_HistoryPageFrame1080p)->ArgNames({ "lanes" })->Arg(narrowLanes)->Arg(wideLanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryPageFrame1080p)
+    ->ArgNames({ "lanes" })
+    ->Arg(narrowLanes)
+    ->Arg(wideLanes)
+    ->Arg(gitWithAllRefsLanes)
+    ->Unit(benchmark::kMillisecond);
 
 // The first frame of a new window on a new thread: every per-thread cache
 // (glyph images, text widths, fonts, paints, shaders) and the faces are cold.
@@ -261,6 +314,7 @@ BENCHMARK(BM_HistoryPageFirstFrame)
     ->ArgNames({ "lanes" })
     ->Arg(narrowLanes)
     ->Arg(wideLanes)
+    ->Arg(gitWithAllRefsLanes)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

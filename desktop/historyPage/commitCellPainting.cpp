@@ -271,35 +271,141 @@ void drawDisc(Canvas& canvas, float x, float y, const MarkLook& look)
 
 bool isLightBackground(std::uint32_t background) { return ((background >> 16) & 0xFF) >= 0x80; }
 
+/**
+ * A band of a horizontal gradient: `width` × `height` pixels, the colour going
+ * from `from` at x = `start` to `to` at x = `end`, x measured from the band's left.
+ */
+struct GradientBand {
+    int width = 0;
+    int height = 0;
+    float start = 0;
+    float end = 0;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+
+    friend auto operator<=>(const GradientBand&, const GradientBand&) = default;
+};
+
+void drawGradientBand(Canvas& canvas, float left, float top, const GradientBand& band)
+{
+    const std::array<glimra::gfx::Color, 2> colours { band.from, band.to };
+    Paint paint(0xFF000000);
+    paint.setShader(Shader::linearGradient({ left + band.start, top }, { left + band.end, top }, colours));
+    canvas.drawRect({ left, top, left + float(band.width), top + float(band.height) }, paint);
+}
+
+/**
+ * Draws `band` with its top left at (left, top), through a picture of it kept
+ * per band: a gradient costs Cairo several times what copying its pixels
+ * does, and every row of the graph shades its edge. The picture is the band
+ * drawn at the origin, so on whole pixels what shows is the band drawn in
+ * place; elsewhere, or under any transform beyond a translation, it draws in place.
+ */
+void paintGradientBand(Canvas& canvas, float left, float top, const GradientBand& band)
+{
+    const glimra::gfx::Matrix matrix = canvas.totalMatrix();
+    const float deviceX = left + matrix.translateX, deviceY = top + matrix.translateY;
+    const bool translatedOnly = matrix.scaleX == 1 && matrix.scaleY == 1 && matrix.skewX == 0 && matrix.skewY == 0;
+    if (!translatedOnly || deviceX != std::floor(deviceX) || deviceY != std::floor(deviceY) || band.width <= 0
+        || band.height <= 0) {
+        drawGradientBand(canvas, left, top, band);
+        return;
+    }
+    thread_local std::map<GradientBand, glimra::gfx::Image> pictures;
+    auto found = pictures.find(band);
+    if (found == pictures.end()) {
+        if (pictures.size() >= 64)
+            pictures.clear(); // a few row heights and looks at a time: never grows without bound
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(band.width, band.height);
+        {
+            Canvas picture(bitmap);
+            drawGradientBand(picture, 0, 0, band);
+        }
+        found = pictures.emplace(band, glimra::gfx::Image::fromBitmap(bitmap)).first;
+    }
+    canvas.drawImage(found->second, left, top);
+}
+
 void paintGraphBackground(Canvas& canvas, const RectF& cell, const Palette& palette)
 {
     const std::uint32_t base = palette[26];
     fillRect(canvas, { cell.left, cell.top + 1, cell.right, cell.bottom }, darkenColor(base, 0.07f));
     fillRect(canvas, { cell.right - 1, cell.top, cell.right, cell.bottom }, darkenColor(base, 0.18f));
     const std::uint32_t shade = isLightBackground(base) ? withAlpha(0xFF000000, 50) : withAlpha(0xFFFFFFFF, 18);
-    const std::array<glimra::gfx::Color, 2> colours { 0x00000000, shade };
-    Paint paint(0xFF000000);
-    paint.setShader(Shader::linearGradient({ cell.right - 14, cell.top }, { cell.right, cell.top }, colours));
-    canvas.drawRect({ cell.right - 14, cell.top + 1, cell.right - 1, cell.bottom }, paint);
+    const GradientBand band { .width = 13, .height = int(cell.bottom - cell.top) - 1, .start = 0, .end = 14,
+        .from = 0x00000000, .to = shade };
+    paintGradientBand(canvas, cell.right - 14, cell.top + 1, band);
 }
 
 // Lanes cut off by the column's edge fade into the column's background, so a
 // clipped graph never ends in a hard cut that looks like a painting error.
 void paintGraphClipFade(Canvas& canvas, const RectF& cell, const Palette& palette, bool left, bool right)
 {
-    constexpr float fadeWidth = 22;
+    constexpr int fadeWidth = 22;
     const std::uint32_t background = darkenColor(palette[26], 0.07f);
-    const std::array<glimra::gfx::Color, 2> colours { withAlpha(background, 0), background };
-    if (right) {
-        Paint paint(0xFF000000);
-        paint.setShader(Shader::linearGradient({ cell.right - 1 - fadeWidth, cell.top }, { cell.right - 1, cell.top }, colours));
-        canvas.drawRect({ cell.right - 1 - fadeWidth, cell.top + 1, cell.right - 1, cell.bottom }, paint);
-    }
+    GradientBand band { .width = fadeWidth, .height = int(cell.bottom - cell.top) - 1, .start = 0, .end = float(fadeWidth),
+        .from = withAlpha(background, 0), .to = background };
+    if (right)
+        paintGradientBand(canvas, cell.right - 1 - float(fadeWidth), cell.top + 1, band);
     if (left) {
-        Paint paint(0xFF000000);
-        paint.setShader(Shader::linearGradient({ cell.left + fadeWidth, cell.top }, { cell.left, cell.top }, colours));
-        canvas.drawRect({ cell.left, cell.top + 1, cell.left + fadeWidth, cell.bottom }, paint);
+        std::swap(band.start, band.end);
+        paintGradientBand(canvas, cell.left, cell.top + 1, band);
     }
+}
+
+/** A cubic Bézier curve: its ends and its control points. */
+struct Cubic {
+    glimra::gfx::PointF from, control1, control2, to;
+};
+
+glimra::gfx::PointF between(glimra::gfx::PointF a, glimra::gfx::PointF b, float t)
+{
+    return { a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t };
+}
+
+/** The part of `curve` from its parameter `t` on (de Casteljau's construction). */
+Cubic after(const Cubic& curve, float t)
+{
+    const auto a = between(curve.from, curve.control1, t), b = between(curve.control1, curve.control2, t),
+               c = between(curve.control2, curve.to, t);
+    const auto d = between(a, b, t), e = between(b, c, t);
+    return { between(d, e, t), e, c, curve.to };
+}
+
+/** The part of `curve` up to its parameter `t`. */
+Cubic before(const Cubic& curve, float t)
+{
+    const auto a = between(curve.from, curve.control1, t), b = between(curve.control1, curve.control2, t),
+               c = between(curve.control2, curve.to, t);
+    const auto d = between(a, b, t), e = between(b, c, t);
+    return { curve.from, a, d, between(d, e, t) };
+}
+
+/**
+ * The part of the edge from (x1, y1) to (x2, y2) whose x lies within
+ * [left, right]. An edge leaves and meets its lanes upright (its control
+ * points lie level with its middle), so its x is x1 + (x2 - x1) s(t) with
+ * s(t) = 3t² - 2t³, which only grows: the part is one piece, between the
+ * parameters where s reaches the bounds, and it traces the very points of the
+ * whole. A merge across hundreds of lanes is then stroked across the cell
+ * only, not across thousands of pixels the clip throws away.
+ */
+Cubic edgeCurveWithin(float x1, float y1, float x2, float y2, float left, float right)
+{
+    const float ym = (y1 + y2) / 2;
+    Cubic curve { { x1, y1 }, { x1, ym }, { x2, ym }, { x2, y2 } };
+    const auto parameterAt = [&](float x) {
+        const float s = std::clamp((x - x1) / (x2 - x1), 0.0f, 1.0f);
+        return 0.5f - std::sin(std::asin(1 - 2 * s) / 3); // the inverse of s(t) on [0, 1]
+    };
+    float first = parameterAt(x1 < x2 ? left : right), last = parameterAt(x1 < x2 ? right : left);
+    if (first <= 0 && last >= 1)
+        return curve;
+    if (last < 1)
+        curve = before(curve, last);
+    if (first > 0)
+        curve = after(curve, first / last);
+    return curve;
 }
 
 void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette,
@@ -330,9 +436,12 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
             continue;
         }
         straight.flush(canvas); // the curve lies on top of the lanes before it, beneath those after
-        const float ym = (y1 + y2) / 2;
+        // Beyond the cell by more than the stroke's reach, nothing of it shows.
+        constexpr float strokeReach = 4;
+        const Cubic shown = edgeCurveWithin(x1, y1, x2, y2, cell.left - strokeReach, cell.right + strokeReach);
         path.reset();
-        path.moveTo(x1, y1).cubicTo(x1, ym, x2, ym, x2, y2);
+        path.moveTo(shown.from.x, shown.from.y)
+            .cubicTo(shown.control1.x, shown.control1.y, shown.control2.x, shown.control2.y, shown.to.x, shown.to.y);
         canvas.drawPath(path, edgePaint(colour));
     }
     straight.flush(canvas);

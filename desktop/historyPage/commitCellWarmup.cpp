@@ -3,21 +3,40 @@
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/currentTheme.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/tableStyle.h"
+#include "glimra/ui/theme.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vantor::desktop {
 
 namespace {
 
-/** The printable ASCII characters: ids, dates, and most names and subjects. */
-std::string printableAscii()
+/** The printable ASCII characters: ids, dates, and most names and subjects; the ellipsis of elided text and a minus sign. */
+std::string firstViewCharacters()
 {
     std::string text;
     for (char c = ' '; c <= '~'; ++c)
         text += c;
-    return text;
+    return text + "\xE2\x80\xA6\xE2\x88\x92";
+}
+
+/** The fonts the repository view draws around the rows in its first frames. */
+std::vector<glimra::ui::Font> fontsAroundTheRows()
+{
+    std::vector<glimra::ui::Font> fonts {
+        uiFont(400, 11), uiFont(700, 11), // the sidebar's refs and section titles, the status strip, captions
+        uiFont(400, 11.5f), uiFont(700, 12),
+        uiFont(400, 13), uiFont(700, 13), // the tabs, the one shown in bold
+        uiFont(400, 12.5f), uiFont(700, 14), uiFont(700, 15), // the details: body, subject, title
+        monospaceFont(12), // the details' ids
+    };
+    if (const auto theme = glimra::ui::currentTheme(); theme && theme->tableStyle())
+        fonts.push_back(theme->tableStyle()->headerFont); // the table's column titles
+    return fonts;
 }
 
 } // namespace
@@ -25,12 +44,20 @@ std::string printableAscii()
 CommitCellWarmup::CommitCellWarmup(const Palette& palette)
     : m_palette(palette)
 {
-    const std::string text = printableAscii();
+    const std::string text = firstViewCharacters();
+    auto request = [&](const glimra::gfx::ScaledFont& font) {
+        auto part = std::find(m_typefaces.begin(), m_typefaces.end(), font.typeface());
+        if (part == m_typefaces.end()) {
+            m_typefaces.push_back(font.typeface());
+            m_glyphs.emplace_back();
+            part = m_typefaces.end() - 1;
+        }
+        m_glyphs[std::size_t(part - m_typefaces.begin())].request(font, text);
+    };
     for (const glimra::gfx::ScaledFont& font : commitCellFonts())
-        m_glyphs.request(font, text);
-    // The labels, headers, lists and fields around the table.
-    for (const glimra::ui::Font& font : { uiFont(400, 11), uiFont(400, 11.5f), uiFont(700, 12), uiFont(400, 13) })
-        m_glyphs.request(font.toScaledFont(), text);
+        request(font);
+    for (const glimra::ui::Font& font : fontsAroundTheRows())
+        request(font.toScaledFont());
 }
 
 CommitCellWarmup::~CommitCellWarmup() = default;
@@ -47,21 +74,27 @@ bool CommitCellWarmup::isKeptOnThisThread(const Palette& palette)
     return true;
 }
 
-bool CommitCellWarmup::renderSome()
+bool CommitCellWarmup::renderSome(std::size_t part)
 {
-    constexpr std::size_t glyphsPerSlice = 64; // tens of microseconds each
-    if (m_glyphs.render(glyphsPerSlice) > 0)
-        return false;
+    if (part < m_glyphs.size()) {
+        constexpr std::size_t glyphsPerSlice = 64; // tens of microseconds each
+        return m_glyphs[part].render(glyphsPerSlice) == 0;
+    }
     if (!m_marks)
         m_marks = renderCommitMarks(m_palette);
     return true;
 }
 
-bool CommitCellWarmup::adoptSome()
+bool CommitCellWarmup::adoptSome(std::chrono::microseconds budget)
 {
-    constexpr std::size_t glyphsPerSlice = 256; // a microsecond or two each
-    if (m_glyphs.adoptIntoThisThread(glyphsPerSlice) > 0)
-        return false;
+    constexpr std::size_t glyphsBetweenClockReads = 128; // a microsecond or two each
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (m_adopting < m_glyphs.size()) {
+        if (m_glyphs[m_adopting].adoptIntoThisThread(glyphsBetweenClockReads) == 0)
+            ++m_adopting;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+    }
     if (m_marks)
         adoptCommitMarks(*m_marks);
     m_marks.reset();

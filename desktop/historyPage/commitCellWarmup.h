@@ -1,15 +1,20 @@
 #pragma once
 
-// The history table's first screen of rows draws a few hundred glyphs and a
-// score of shaded marks no thread has rendered yet: milliseconds of FreeType
-// and Cairo on the UI thread in the very frame a user waits for. The page asks
-// for them when it starts loading; a worker renders them while git reads the
-// history, and the UI thread's caches keep them before the rows arrive.
+// The repository view's first frame draws the rows and everything around
+// them at once: a few thousand glyphs and a score of shaded marks no thread
+// has rendered yet, milliseconds of FreeType and Cairo on the UI thread in
+// the very frame a user waits for. The page asks for them when it starts
+// loading; workers render them while git reads the history, a typeface each
+// (a face renders one glyph at a time), and the UI thread's caches keep them
+// before the rows arrive.
 
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
+#include "glimra/gfx/typeface.h"
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace vantor::desktop {
 
@@ -17,7 +22,7 @@ struct CommitMarkPictures;
 
 class CommitCellWarmup {
 public:
-    /** The UI thread: what rows painted with `palette` draw first, and the page's most used fonts. */
+    /** The UI thread: what rows painted with `palette` and the view around them draw first. */
     explicit CommitCellWarmup(const Palette& palette);
     ~CommitCellWarmup();
 
@@ -27,15 +32,26 @@ public:
      */
     static bool isKeptOnThisThread(const Palette& palette);
 
-    /** A worker: renders the next slice of a few milliseconds; true once all is rendered. */
-    bool renderSome();
-    /** The UI thread, once all is rendered: its caches keep the next slice of what they lack; true once all is kept. */
-    bool adoptSome();
+    /** The parts that render apart: the glyphs of one typeface each, and the marks. */
+    std::size_t parts() const { return m_glyphs.size() + 1; }
+    /**
+     * A worker: renders the next slice of a few milliseconds of `part`; true
+     * once that part is rendered. Different parts may render at once on
+     * different threads; one part renders on one thread at a time.
+     */
+    bool renderSome(std::size_t part);
+    /**
+     * The UI thread, once every part is rendered: its caches keep what they
+     * lack for about `budget`; true once all is kept.
+     */
+    bool adoptSome(std::chrono::microseconds budget = std::chrono::milliseconds(2));
 
 private:
     Palette m_palette;
-    glimra::gfx::PrerenderedGlyphs m_glyphs;
+    std::vector<glimra::gfx::Typeface> m_typefaces; // of the glyph parts, in order
+    std::vector<glimra::gfx::PrerenderedGlyphs> m_glyphs;
     std::shared_ptr<CommitMarkPictures> m_marks;
+    std::size_t m_adopting = 0; // the glyph part being handed over
 };
 
 } // namespace vantor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/historyPage/historyPage.h"
 
+#include "common/heapReserve.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -26,6 +27,8 @@
 #include <boost/asio/post.hpp>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -63,38 +66,92 @@ boost::asio::any_io_executor HistoryPage::workerExecutor()
 
 namespace {
 
-/** Hands `warmup` to the UI thread's caches a slice a turn, so that no frame waits for it. */
-void adoptCommitCellWarmup(boost::asio::any_io_executor ui, std::shared_ptr<CommitCellWarmup> warmup)
+/** Hands `warmup` to the UI thread's caches a slice a turn, so that no frame waits for it, then calls `done` there. */
+void adoptCommitCellWarmup(boost::asio::any_io_executor ui, std::shared_ptr<CommitCellWarmup> warmup,
+    std::function<void()> done)
 {
-    boost::asio::post(ui, [ui, warmup = std::move(warmup)]() mutable {
-        if (!warmup->adoptSome())
-            adoptCommitCellWarmup(std::move(ui), std::move(warmup));
+    boost::asio::post(ui, [ui, warmup = std::move(warmup), done = std::move(done)]() mutable {
+        if (warmup->adoptSome())
+            done();
+        else
+            adoptCommitCellWarmup(std::move(ui), std::move(warmup), std::move(done));
     });
 }
 
-/** Renders `warmup` on `worker` a slice a turn, so that loads sharing the thread interleave, then hands it over. */
-void renderCommitCellWarmup(boost::asio::any_io_executor worker, boost::asio::any_io_executor ui,
-    std::shared_ptr<CommitCellWarmup> warmup)
+/** What the workers rendering one warm-up share: the parts still rendering, and where to hand it over. */
+struct CommitCellWarmupRun {
+    std::shared_ptr<CommitCellWarmup> warmup;
+    boost::asio::any_io_executor ui;
+    std::function<void()> done;
+    std::atomic<std::size_t> partsLeft;
+};
+
+/**
+ * Renders `part` of the run's warm-up on `worker` a slice a turn, so that
+ * loads sharing the thread interleave; the last part to finish hands the
+ * warm-up over.
+ */
+void renderCommitCellWarmupPart(boost::asio::any_io_executor worker, std::shared_ptr<CommitCellWarmupRun> run,
+    std::size_t part)
 {
-    boost::asio::post(worker, [worker, ui, warmup = std::move(warmup)]() mutable {
-        if (!warmup->renderSome()) {
-            renderCommitCellWarmup(std::move(worker), std::move(ui), std::move(warmup));
+    boost::asio::post(worker, [worker, run = std::move(run), part]() mutable {
+        if (!run->warmup->renderSome(part)) {
+            renderCommitCellWarmupPart(std::move(worker), std::move(run), part);
             return;
         }
-        adoptCommitCellWarmup(std::move(ui), std::move(warmup));
+        if (run->partsLeft.fetch_sub(1) == 1)
+            adoptCommitCellWarmup(run->ui, std::move(run->warmup), std::move(run->done));
     });
 }
+
+/**
+ * Memory the first frames of the process's first repository allocate on the
+ * UI thread: its heap would otherwise grow page by page as they write it.
+ */
+constexpr std::size_t firstFramesHeap = 4u << 20;
 
 } // namespace
 
 void HistoryPage::warmCommitCells()
 {
+    if (!m_nextWorkerExecutor)
+        return;
+    // Once a process, and kept for its life: the reserve's highest block
+    // holds the others in the heap. Taking them costs the UI thread a fault a
+    // block, in a slice of their own; a worker writes the rest.
+    static bool heapReserved = false;
+    if (!std::exchange(heapReserved, true)) {
+        boost::asio::post(m_uiExecutor, [worker = m_nextWorkerExecutor()] {
+            static const auto reserve = std::make_shared<HeapReserve>(firstFramesHeap);
+            boost::asio::post(worker, [reserve = reserve] {
+                reserve->touch();
+                reserve->release();
+            });
+        });
+    }
     // Asked of the caches themselves: they let go of an earlier warm-up's
     // glyphs and marks as other text and looks come (a theme switched back).
     const Palette& palette = currentPalette();
-    if (!m_nextWorkerExecutor || CommitCellWarmup::isKeptOnThisThread(palette))
+    if (m_commitCellsWarming || CommitCellWarmup::isKeptOnThisThread(palette))
         return;
-    renderCommitCellWarmup(m_nextWorkerExecutor(), m_uiExecutor, std::make_shared<CommitCellWarmup>(palette));
+    m_commitCellsWarming = true;
+    auto run = std::make_shared<CommitCellWarmupRun>();
+    run->warmup = std::make_shared<CommitCellWarmup>(palette);
+    run->ui = m_uiExecutor;
+    run->done = [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
+        if (alive.lock())
+            onCommitCellsWarm();
+    };
+    run->partsLeft = run->warmup->parts();
+    for (std::size_t part = 0; part < run->warmup->parts(); ++part)
+        renderCommitCellWarmupPart(m_nextWorkerExecutor(), run, part);
+}
+
+void HistoryPage::onCommitCellsWarm()
+{
+    m_commitCellsWarming = false;
+    if (m_commitPager)
+        m_commitPager->releaseFirstRowsForView();
 }
 
 void HistoryPage::warmViewIcons()

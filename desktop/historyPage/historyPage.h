@@ -27,6 +27,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -98,6 +99,12 @@ public:
     // [SECTION] Repository
     /** Shows "Loading …", throws away the current view and snapshot and loads `path` anew. */
     void setRepository(std::filesystem::path path);
+    /**
+     * How long at most the first rows of a repository wait for the glyphs and
+     * marks they draw, which workers render as the load starts; brief by
+     * default, so that a busy machine shows them drawn on the spot instead.
+     */
+    void setFirstRowsWarmupWait(std::chrono::milliseconds wait) { m_firstRowsWarmupWait = wait; }
     /**
      * Reloads branches, remotes, HEAD, tags, status and the stash count of the
      * loaded repository without rebuilding the history, and the details that
@@ -179,8 +186,13 @@ private:
 
     // Loads and the snapshot (historyPage.cpp)
     boost::asio::any_io_executor workerExecutor();
-    /** Has a worker render what the first rows draw while git reads the history, unless the caches still hold it. */
+    /**
+     * Has workers render what the first rows and the view around them draw
+     * while git reads the history, unless the caches still hold it or it is
+     * on its way; the first rows wait for it as long as for their labels.
+     */
     void warmCommitCells();
+    void onCommitCellsWarm();
     /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */
     void warmViewIcons();
     static constexpr int statusIconSize = 11;
@@ -264,6 +276,8 @@ private:
     std::filesystem::path m_assetsDir;
     std::shared_ptr<GitRepoLoader> m_loader; // shared with the running loads
     std::shared_ptr<bool> m_aliveFlag = std::make_shared<bool>(true);
+    bool m_commitCellsWarming = false; // workers render what the first rows draw; they wait for it
+    std::chrono::milliseconds m_firstRowsWarmupWait {100}; // how long at most
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;

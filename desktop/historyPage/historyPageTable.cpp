@@ -179,6 +179,8 @@ void HistoryPage::startHistory(const std::string& repoPath)
     });
     m_commitPager->resetAndRestream(std::filesystem::path(repoPath), "--all");
     m_commitPager->kickoffTotalCount();
+    if (m_commitCellsWarming)
+        m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
 }
 
 void HistoryPage::paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,

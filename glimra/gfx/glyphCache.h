@@ -76,8 +76,14 @@ public:
     std::shared_ptr<const GlyphImage> insert(const GlyphKey& key, std::shared_ptr<const GlyphImage> image);
 
     std::size_t size() const { return m_entries.size(); }
+    /** Room for `entries` images without growing the table again. */
+    void reserve(std::size_t entries) { m_entries.reserve(entries); }
     std::size_t bytes() const { return m_bytes; }
     void clear();
+
+    /** Images a draw on this cache's thread found missing and had rendered there, in all (see cachedGlyph). */
+    std::size_t renderedOnDraw() const { return m_renderedOnDraw; }
+    void countRenderedOnDraw() { ++m_renderedOnDraw; }
 
     static constexpr std::size_t byteBudget = 8u << 20; // tens of thousands of UI-sized glyphs
 
@@ -90,6 +96,7 @@ private:
     std::list<Entry> m_lru; // most recently used first
     std::unordered_map<GlyphKey, std::list<Entry>::iterator, GlyphKeyHash> m_entries;
     std::size_t m_bytes = 0;
+    std::size_t m_renderedOnDraw = 0;
 };
 
 } // namespace glimra::gfx

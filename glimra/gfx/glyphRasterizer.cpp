@@ -121,6 +121,7 @@ std::shared_ptr<const GlyphImage> cachedGlyph(Typeface::Impl& typeface, const Gl
     GlyphCache& cache = GlyphCache::forThisThread();
     if (auto image = cache.find(key))
         return image;
+    cache.countRenderedOnDraw();
     return cache.insert(key, rasterizeGlyph(typeface, key));
 }
 

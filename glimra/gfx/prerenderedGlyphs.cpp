@@ -4,20 +4,50 @@
 #include "glimra/gfx/utf8.h"
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace glimra::gfx {
 
 struct PrerenderedGlyphs::Impl {
-    struct Glyph {
+    // What request() found on the painting thread: the glyphs of a text in a
+    // font, each to be rendered at every phase. Little to do while it asks.
+    struct Request {
         Typeface typeface;
+        GlyphKey key; // all but the glyph and the phase
+        int phases = 1;
+        std::vector<GlyphId> glyphs;
+    };
+    std::vector<Request> requests;
+
+    // The images, listed from the requests by the thread that renders them.
+    struct Glyph {
+        std::uint32_t request = 0; // whose typeface renders it
         GlyphKey key;
         std::shared_ptr<const GlyphImage> image;
     };
     std::vector<Glyph> glyphs;
+    std::size_t listedRequests = 0; // the first ones have their glyphs listed
+    std::unordered_set<GlyphKey, GlyphKeyHash> listedKeys;
     std::size_t rendered = 0; // the first ones have their images
     std::size_t adopted = 0;  // the first ones were handed over
-    std::unordered_set<GlyphKey, GlyphKeyHash> asked;
+
+    /** Lists the glyphs of the requests not listed yet: one a key, in the order asked for. */
+    void list()
+    {
+        for (; listedRequests < requests.size(); ++listedRequests) {
+            const Request& request = requests[listedRequests];
+            GlyphKey key = request.key;
+            for (GlyphId glyph : request.glyphs) {
+                key.glyph = glyph;
+                for (int phase = 0; phase < request.phases; ++phase) {
+                    key.phase = std::uint8_t(phase);
+                    if (listedKeys.insert(key).second)
+                        glyphs.push_back({ std::uint32_t(listedRequests), key, nullptr });
+                }
+            }
+        }
+    }
 };
 
 PrerenderedGlyphs::PrerenderedGlyphs()
@@ -31,17 +61,24 @@ PrerenderedGlyphs& PrerenderedGlyphs::operator=(PrerenderedGlyphs&&) noexcept = 
 
 namespace {
 
-/** `each(key)` for the key a glyph run draws each glyph of `text` with, at each phase (see the run painter's placement). */
+/** The key a glyph run draws the glyphs of `font` with, but for the glyph and the phase (see the run painter's placement). */
+GlyphKey keyOf(const ScaledFont& font, float deviceScale)
+{
+    GlyphKey key;
+    key.faceId = font.typeface().impl()->id;
+    key.size = font.size() * deviceScale;
+    key.antiAlias = font.edging() == FontEdging::AntiAlias;
+    return key;
+}
+
+/** `each(key)` for the key a glyph run draws each glyph of `text` with, at each phase. */
 template<typename Each>
 void forEachGlyphKey(const ScaledFont& font, std::string_view text, float deviceScale, Each each)
 {
     const Typeface& typeface = font.typeface();
     if (!typeface || !(deviceScale > 0))
         return;
-    GlyphKey key;
-    key.faceId = typeface.impl()->id;
-    key.size = font.size() * deviceScale;
-    key.antiAlias = font.edging() == FontEdging::AntiAlias;
+    GlyphKey key = keyOf(font, deviceScale);
     const int phases = font.isSubpixel() ? subpixelPhases : 1;
     const char* pos = text.data();
     const char* end = pos + text.size();
@@ -58,18 +95,29 @@ void forEachGlyphKey(const ScaledFont& font, std::string_view text, float device
 
 void PrerenderedGlyphs::request(const ScaledFont& font, std::string_view text, float deviceScale)
 {
-    forEachGlyphKey(font, text, deviceScale, [&](const GlyphKey& key) {
-        if (m_impl->asked.insert(key).second)
-            m_impl->glyphs.push_back({ font.typeface(), key, nullptr });
-    });
+    const Typeface& typeface = font.typeface();
+    if (!typeface || !(deviceScale > 0))
+        return;
+    Impl::Request asked;
+    asked.typeface = typeface;
+    asked.key = keyOf(font, deviceScale);
+    asked.phases = font.isSubpixel() ? subpixelPhases : 1;
+    asked.glyphs.reserve(text.size());
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+    while (pos < end)
+        asked.glyphs.push_back(typeface.glyphForChar(decodeUtf8(pos, end)));
+    m_impl->requests.push_back(std::move(asked));
 }
 
 std::size_t PrerenderedGlyphs::render(std::size_t most)
 {
+    m_impl->list();
     std::vector<Impl::Glyph>& glyphs = m_impl->glyphs;
     for (; m_impl->rendered < glyphs.size() && most > 0; ++m_impl->rendered, --most) {
         Impl::Glyph& glyph = glyphs[m_impl->rendered];
-        glyph.image = std::make_shared<const GlyphImage>(rasterizeGlyph(*glyph.typeface.impl(), glyph.key));
+        glyph.image = std::make_shared<const GlyphImage>(
+            rasterizeGlyph(*m_impl->requests[glyph.request].typeface.impl(), glyph.key));
     }
     return glyphs.size() - m_impl->rendered;
 }
@@ -78,6 +126,8 @@ std::size_t PrerenderedGlyphs::adoptIntoThisThread(std::size_t most)
 {
     GlyphCache& cache = GlyphCache::forThisThread();
     std::vector<Impl::Glyph>& glyphs = m_impl->glyphs;
+    if (m_impl->adopted == 0)
+        cache.reserve(cache.size() + m_impl->rendered); // not a table grown again every few hundred
     for (; m_impl->adopted < m_impl->rendered && most > 0; ++m_impl->adopted, --most) {
         Impl::Glyph& glyph = glyphs[m_impl->adopted];
         if (!cache.find(glyph.key))
@@ -87,7 +137,11 @@ std::size_t PrerenderedGlyphs::adoptIntoThisThread(std::size_t most)
     return glyphs.size() - m_impl->adopted;
 }
 
-std::size_t PrerenderedGlyphs::size() const { return m_impl->glyphs.size(); }
+std::size_t PrerenderedGlyphs::size() const
+{
+    m_impl->list();
+    return m_impl->glyphs.size();
+}
 
 bool glyphsKeptOnThisThread(const ScaledFont& font, std::string_view text, float deviceScale)
 {
@@ -96,5 +150,7 @@ bool glyphsKeptOnThisThread(const ScaledFont& font, std::string_view text, float
     forEachGlyphKey(font, text, deviceScale, [&](const GlyphKey& key) { all = all && cache.find(key); });
     return all;
 }
+
+std::size_t glyphsRenderedByDrawsOnThisThread() { return GlyphCache::forThisThread().renderedOnDraw(); }
 
 } // namespace glimra::gfx

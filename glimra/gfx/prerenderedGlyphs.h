@@ -23,7 +23,8 @@ public:
     /**
      * The painting thread: asks for the glyphs of `text` in `font`, drawn under
      * a uniform `deviceScale`, at every sub-pixel phase the font is drawn at.
-     * (A typeface finds its glyphs on the thread that draws with it.)
+     * (A typeface finds its glyphs on the thread that draws with it; that is
+     * all it does here: the images are listed by the thread that renders.)
      */
     void request(const ScaledFont& font, std::string_view text, float deviceScale = 1);
     /**
@@ -38,7 +39,7 @@ public:
      */
     std::size_t adoptIntoThisThread(std::size_t most = std::size_t(-1));
 
-    /** The glyph images asked for, one per glyph and phase. */
+    /** Any one thread at a time: the glyph images asked for, one per glyph and phase. */
     std::size_t size() const;
 
 private:
@@ -51,5 +52,11 @@ private:
  * would ask for: the cache lets go of them as other text comes.
  */
 bool glyphsKeptOnThisThread(const ScaledFont& font, std::string_view text, float deviceScale = 1);
+
+/**
+ * How many glyph images this thread's draws have rendered themselves so far,
+ * for want of one in its cache: the FreeType work that rendering ahead saves.
+ */
+std::size_t glyphsRenderedByDrawsOnThisThread();
 
 } // namespace glimra::gfx

@@ -184,6 +184,14 @@ public:
      * default is brief: labels that are slow to come are painted once they arrive.
      */
     void setFirstRowsLabelWait(std::chrono::milliseconds wait) { m_firstRowsLabelWait = wait; }
+    /**
+     * The first rows of the stream running, while they are held back for
+     * their ref labels, also wait for releaseFirstRowsForView(), at most
+     * `most` from now: the view readies what they draw meanwhile (glyphs no
+     * thread has rendered yet). Rows already appended are not held.
+     */
+    void holdFirstRowsForView(std::chrono::milliseconds most);
+    void releaseFirstRowsForView();
 
     // [SECTION] Streaming
 
@@ -283,8 +291,10 @@ private:
     void startRefLabelsLoad();
     void onRefLabelsLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
                            std::uint64_t generation);
-    /** The first rows wait no longer (the labels are in, or the wait is over): they are appended. */
+    /** The first rows wait no longer: they are appended. */
     void releaseFirstRows();
+    /** The first rows are appended once neither the labels nor the view hold them. */
+    void releaseFirstRowsWhenReady();
     void appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints);
     void appendQueued();
     void requestSpareBlocks();
@@ -366,7 +376,10 @@ private:
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
     bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
     bool m_holdFirstRows = false;                     // the first rows wait for the ref labels, briefly
-    std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends that wait
+    bool m_firstRowsWaitForLabels = false;            // of that hold: the labels are not in yet
+    bool m_firstRowsWaitForView = false;              // of that hold: the view readies what they draw
+    std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends the wait for the labels
+    std::optional<std::uint64_t> m_firstRowsViewWait; // the operation that ends the wait for the view
     std::chrono::milliseconds m_firstRowsLabelWait {50}; // from the start of the stream
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in

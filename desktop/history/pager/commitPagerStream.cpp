@@ -109,6 +109,9 @@ void CommitPager::startRefLabelsLoad()
 {
     std::uint64_t generation = m_generation;
     m_holdFirstRows = true;
+    m_firstRowsWaitForLabels = true;
+    m_firstRowsWaitForView = false;
+    m_firstRowsViewWait.reset(); // the reset stopped it
     spawn(m_loader->loadRefLabels(m_repoPath),
           [this, generation](std::exception_ptr error, std::expected<RefMap, std::error_code> result) {
               onRefLabelsLoaded(error, std::move(result), generation);
@@ -117,7 +120,8 @@ void CommitPager::startRefLabelsLoad()
                             [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
                                 if (!error && isCurrent(generation)) {
                                     m_firstRowsWait.reset();
-                                    releaseFirstRows();
+                                    m_firstRowsWaitForLabels = false;
+                                    releaseFirstRowsWhenReady();
                                 }
                             });
 }
@@ -132,15 +136,46 @@ void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefM
         if (m_view)
             m_view->rebindRows(0, m_store.size());
     }
-    releaseFirstRows();
+    m_firstRowsWaitForLabels = false;
+    releaseFirstRowsWhenReady();
+}
+
+void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)
+{
+    if (!m_holdFirstRows || m_firstRowsWaitForView)
+        return;
+    m_firstRowsWaitForView = true;
+    std::uint64_t generation = m_generation;
+    m_firstRowsViewWait = spawn(waitFor(most), [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
+        if (!error && isCurrent(generation)) {
+            m_firstRowsViewWait.reset();
+            releaseFirstRowsForView();
+        }
+    });
+}
+
+void CommitPager::releaseFirstRowsForView()
+{
+    if (std::exchange(m_firstRowsWaitForView, false))
+        releaseFirstRowsWhenReady();
+}
+
+void CommitPager::releaseFirstRowsWhenReady()
+{
+    if (!m_firstRowsWaitForLabels && !m_firstRowsWaitForView)
+        releaseFirstRows();
 }
 
 void CommitPager::releaseFirstRows()
 {
+    m_firstRowsWaitForLabels = false;
+    m_firstRowsWaitForView = false;
     if (!std::exchange(m_holdFirstRows, false))
         return;
     if (m_firstRowsWait)
         cancelOperation(*std::exchange(m_firstRowsWait, std::nullopt));
+    if (m_firstRowsViewWait)
+        cancelOperation(*std::exchange(m_firstRowsViewWait, std::nullopt));
     if (!m_appendQueue.empty() && !m_appendPosted)
         appendQueued();
 }
@@ -418,10 +453,16 @@ void CommitPager::applyRefMap(RefMap refs)
             requestUpdate("old HEAD no longer referenced");
         }
     }
-    if (m_streamComplete && !m_update)
-        checkRefTips(hadRefs ? previous : RefMap());
+    if (m_streamComplete && !m_update) {
+        // Both sides name a map: a temporary on either side would copy the
+        // other, thousands of names on a repository with many refs.
+        static const RefMap noRefs;
+        checkRefTips(hadRefs ? previous : noRefs);
+    }
     if (m_view)
         m_view->rebindRows(0, m_store.size()); // new labels
+    if (!previous.empty())
+        disposeOnWorker(std::move(previous)); // thousands of names to free
 }
 
 void CommitPager::checkRefTips(const RefMap& previous)

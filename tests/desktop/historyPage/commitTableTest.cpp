@@ -407,6 +407,92 @@ TEST_F(CommitTable, NodesAndAuthorDiscsShowAsIfDrawnInPlace)
     }
 }
 
+// The shade along the graph's edge and the fades where lanes are cut off are
+// copied from pictures of their gradients, and a curve is stroked only across
+// the cell: what shows must be the gradients drawn in place (a transform
+// beyond a translation draws in place; one too small to move a pixel gives
+// the reference), up to the rounding of a blend, and the curve as a cell wide
+// enough for all of it shows it, up to its rim: Cairo flattens a curve to
+// within a tenth of a pixel, and the part of a curve flattens otherwise than
+// the whole.
+TEST_F(CommitTable, TheGraphsShadeFadesAndCurvesShowAsDrawnInPlaceAndWhole)
+{
+    constexpr std::int32_t lanes = 60;
+    const auto channelGap = [](std::uint32_t a, std::uint32_t b) {
+        int gap = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            gap = std::max(gap, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        return gap;
+    };
+    const auto paintCell = [](const CommitRow& row, int width, int height, int pan, bool inPlace) {
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(width, height);
+        glimra::gfx::Canvas canvas(bitmap);
+        if (inPlace)
+            canvas.concat(glimra::gfx::Matrix { 1, 1e-7f, 0, 0, 1, 0 });
+        paintCommitCell(canvas, { 0, 0, width, height }, 0, row, CommitCellContext { .graphPanOffset = pan });
+        return bitmap;
+    };
+    struct Case {
+        const char* name;
+        const char* appearance;
+        std::int32_t node;
+        std::int32_t reached; // the lane a merge reaches, far from the node
+        int height;
+    };
+    const Case cases[] = {
+        { "light, a merge reaching right across the cell", "tideMinimal", 2, 55, 52 },
+        { "dark, a merge reaching left across the cell", "consoleDeep", 57, 4, 52 },
+        { "an odd height puts the node between pixels", "tideMinimal", 3, 50, 51 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectAppearance(c.appearance, 0xFF4D9DE0);
+        std::vector<GraphEdge> edges;
+        for (std::int32_t lane = 0; lane < lanes; ++lane)
+            edges.push_back(lane == c.node ? endingInNode(lane) : passing(lane));
+        edges.push_back(leavingNode(c.node, c.node));
+        edges.push_back(leavingNode(c.reached, 3));
+        const CommitRow row = graphRow(c.node, lanes, edges);
+        std::vector<GraphEdge> withoutMerge = edges;
+        withoutMerge.pop_back();
+
+        // Lanes 20 to 40 of the graph: cut off on both sides, faded there, the merge crossing it.
+        constexpr int width = 300, pan = -280;
+        const glimra::gfx::Bitmap copied = paintCell(row, width, c.height, pan, false);
+        const glimra::gfx::Bitmap drawn = paintCell(row, width, c.height, pan, true);
+        int worst = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < width; ++x)
+                worst = std::max(worst, channelGap(copied.pixel(x, y), drawn.pixel(x, y)));
+        }
+        EXPECT_LE(worst, 2) << "the shade and the fades";
+
+        const glimra::gfx::Bitmap whole = paintCell(row, graphContentWidth(lanes), c.height, 0, false);
+        const glimra::gfx::Bitmap unmerged = paintCell(graphRow(c.node, lanes, withoutMerge), width, c.height, pan, false);
+        int curveGap = 0, curvePixels = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 30; x < width - 30; ++x) { // clear of the fades and the shade
+                curveGap = std::max(curveGap, channelGap(copied.pixel(x, y), whole.pixel(x - pan, y)));
+                curvePixels += copied.pixel(x, y) != unmerged.pixel(x, y);
+            }
+        }
+        EXPECT_LE(curveGap, 32) << "the merge as the whole of it shows";
+        EXPECT_GT(curvePixels, 100) << "the merge crosses the cell";
+        // Faded, but there to the very edges of the cell.
+        int leftmost = width, rightmost = -1;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (channelGap(copied.pixel(x, y), unmerged.pixel(x, y)) > 1) {
+                    leftmost = std::min(leftmost, x);
+                    rightmost = std::max(rightmost, x);
+                }
+            }
+        }
+        EXPECT_LE(leftmost, 3);
+        EXPECT_GE(rightmost, width - 5);
+    }
+}
+
 // The pictures of nodes and discs a worker draws ahead are those the painting
 // thread would draw: once adopted, rows of every lane colour, merge or not,
 // and authors of each disc colour take them all and draw none of their own,

@@ -18,9 +18,12 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
+#include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/application.h"
+#include "glimra/ui/applicationImpl.h"
+#include "glimra/ui/windowImpl.h"
 #include "glimra/ui/sidebarStyle.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/clipboard.h"
@@ -43,6 +46,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <thread>
 
 using vantor::desktop::CommitRowWidget;
 using vantor::desktop::HistoryPage;
@@ -264,6 +269,69 @@ TEST_F(HistoryPageTest, OpeningHasAWorkerRenderTheGlyphsTheRowsDrawAhead)
     };
     EXPECT_TRUE(runUntil(keptAhead));
     EXPECT_GE(vantor::desktop::keptCommitMarks(), 20u) << "the nodes of every lane colour and the author discs";
+}
+
+// The frame that first paints a repository's rows also paints the view around
+// them for the first time: rendering their glyphs there took milliseconds of
+// the UI thread, the longest slice of an opening. Workers render them as the
+// load starts and the first rows wait for them: when the rows come, every
+// glyph of their texts is in the UI thread's cache, and the frame that paints
+// them renders none of its own (the details of HEAD, which may come in the
+// same turn on a busy machine, draw texts of their own). The glyph cache
+// starts empty, as a newly started client's does.
+TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
+{
+    makeHistory();
+    glimra::gfx::GlyphCache::forThisThread().clear();
+    page()->setFirstRowsWarmupWait(std::chrono::minutes(1)); // however busy the machine is
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    const auto rowsShown = [&] {
+        auto* table = page()->historyTable();
+        const auto range = table ? table->visibleRange() : std::nullopt;
+        auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
+        return row && row->commit();
+    };
+    /** Whether every glyph the rows' texts draw is in this thread's cache, in each font of the rows. */
+    const auto rowGlyphsKept = [&] {
+        auto* pager = page()->commitPager();
+        for (std::size_t row = 0; row < pager->rowCount(); ++row) {
+            const auto commit = pager->commitAt(row);
+            if (!commit)
+                continue;
+            for (const glimra::gfx::ScaledFont& font : vantor::desktop::commitCellFonts()) {
+                if (!glimra::gfx::glyphsKeptOnThisThread(font, commit->subject + commit->author + commit->initials))
+                    return false;
+            }
+        }
+        return true;
+    };
+    auto& platform = app.platform();
+    std::optional<bool> keptWhenTheRowsCame;
+    std::optional<std::size_t> renderedByTheFrame;
+    bool detailsInTheFrame = false;
+    std::size_t renderedBefore = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
+        platform.drainPosts();
+        if (!keptWhenTheRowsCame && page()->commitPager() && page()->commitPager()->rowCount() > 0)
+            keptWhenTheRowsCame = rowGlyphsKept();
+        const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+        for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
+            native->paintPending();
+        const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
+        if (rowsShown()) {
+            renderedByTheFrame = rendered;
+            detailsInTheFrame = !page()->snapshot().detail.hash.empty();
+        } else {
+            renderedBefore += rendered;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(renderedByTheFrame.has_value()) << "the rows never came";
+    ASSERT_TRUE(keptWhenTheRowsCame.has_value());
+    EXPECT_TRUE(*keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
+    if (!detailsInTheFrame)
+        EXPECT_EQ(*renderedByTheFrame, 0u) << renderedBefore << " glyphs were rendered by the frames before";
 }
 
 // The repository view's icons and the ref tree's are rasterised from SVG the

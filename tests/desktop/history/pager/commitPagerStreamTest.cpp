@@ -284,6 +284,52 @@ TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
         << "the ref map peels it to the end";
 }
 
+// The view can hold the first rows while it readies what they draw: they
+// come once it lets them go, or once the time it asked for is over, even
+// with their labels in long before; rows already shown are not held.
+TEST_F(CommitPagerStream, FirstRowsWaitForTheViewUntilItLetsThemGoAtMostAsLongAsItAsked)
+{
+    auto repo = generatedRepo(8000);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds most;
+        bool letGo;
+    };
+    const Case cases[] = {
+        { "let go", std::chrono::minutes(1), true },
+        { "never let go", std::chrono::milliseconds(30), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader.gate.close();
+        pager->setView(table.get());
+        pager->resetAndRestream(repo, "--all");
+        pager->holdFirstRowsForView(c.most);
+        loader.gate.allow(1);
+        if (c.letGo) {
+            // The labels are in once they are applied to the (empty) table.
+            const int rebinds = table->rebinds;
+            ASSERT_TRUE(runUntil([&] { return loader.gate.passed() >= 1 && table->rebinds > rebinds && ui.size() == 0; }));
+            EXPECT_EQ(pager->indexedCount(), 0u) << "the rows wait for the view";
+            pager->releaseFirstRowsForView();
+        }
+        EXPECT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+        loader.gate.open();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(pager->indexedCount(), 8000u);
+    }
+
+    loader.gate.close();
+    pager->resetAndRestream(repo, "--all");
+    loader.gate.allow(1);
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+    const std::size_t shown = pager->indexedCount();
+    pager->holdFirstRowsForView(std::chrono::minutes(1));
+    loader.gate.open();
+    EXPECT_TRUE(runUntil([&] { return pager->indexedCount() > shown; })) << "later rows are not held";
+    ASSERT_TRUE(settle());
+}
+
 // Labels that are slow to come hold the first rows only briefly.
 TEST_F(CommitPagerStream, FirstRowsDoNotWaitLongForSlowRefLabels)
 {

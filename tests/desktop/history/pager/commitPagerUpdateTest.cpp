@@ -1,5 +1,8 @@
 #include "tests/desktop/history/pager/pagerTestSupport.h"
+#include "tests/support/history/historyRepoGenerator.h"
 #include "tests/support/historyBuilder.h"
+#include "tests/support/process.h"
+#include "tests/support/threadAllocations.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +176,43 @@ TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)
     EXPECT_EQ(pager->commitAt(*pager->rowOf(sandbox.revParse(repo, "HEAD~1")))->branches,
               std::vector<std::string> {"label"});
     EXPECT_EQ(loader.streamsStarted, 1) << "a branch on a commit already shown needs no new stream";
+}
+
+// A repository with thousands of refs, its refs read again after an
+// operation: the rows take the new labels, and the UI thread neither copies
+// the refs it showed before (the check of the tips only reads them) nor
+// frees them one by one. Either costs it a block or more a ref.
+TEST_F(CommitPagerUpdate, RefsReadAgainOnARepositoryOfThousandsOfRefsRelabelTheRowsWithoutCopyingThem)
+{
+    constexpr std::size_t tagged = 3000;
+    auto many = sandbox.makeRepo("many-refs");
+    vantor::testing::HistoryShape shape;
+    shape.commits = tagged;
+    shape.tags = 0;
+    vantor::testing::generateHistory(many, shape);
+    const std::vector<std::string> ids = gitLogIds(sandbox, many);
+    ASSERT_EQ(ids.size(), tagged);
+    std::string tags;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        tags += "create refs/tags/release/" + std::to_string(i) + " " + ids[i] + "\n";
+    ASSERT_EQ(vantor::testing::runProcess({"git", "-C", many.string(), "update-ref", "--stdin"}, {}, {}, tags).exitCode, 0);
+    open(many);
+    const auto labelsOf = [&](std::size_t i) { return *pager->commitAt(*pager->rowOf(ids[i])); };
+    ASSERT_EQ(labelsOf(7).tags, std::vector<std::string> {"release/7"});
+    ASSERT_TRUE(labelsOf(7).branches.empty());
+
+    sandbox.branch(many, "outside", ids[7]);
+    const int streams = loader.streamsStarted;
+    vantor::testing::ThreadAllocationCount onUiThread; // the test thread runs what the pager posts
+    pager->reloadRefMap();
+    ASSERT_TRUE(settle()); // until the refs are read and applied
+    // Relabelling the visible rows takes a couple of hundred.
+    EXPECT_LT(onUiThread.allocations(), tagged / 4);
+    EXPECT_LT(onUiThread.frees(), tagged / 4);
+    EXPECT_EQ(labelsOf(7).branches, std::vector<std::string> {"outside"});
+    EXPECT_EQ(labelsOf(7).tags, std::vector<std::string> {"release/7"});
+    EXPECT_EQ(labelsOf(tagged - 1).tags, std::vector<std::string> {"release/" + std::to_string(tagged - 1)});
+    EXPECT_EQ(loader.streamsStarted, streams) << "a branch on a commit already shown needs no new stream";
 }
 
 // The table keeps its rows while the history is read again, and changes them

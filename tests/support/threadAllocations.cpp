@@ -1,0 +1,54 @@
+#include "tests/support/threadAllocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Plain counters: no constructor runs, so allocating before the thread's
+// storage is set up cannot recurse.
+thread_local std::size_t allocationsMade = 0;
+thread_local std::size_t blocksFreed = 0;
+
+void* allocate(std::size_t size)
+{
+    ++allocationsMade;
+    if (size == 0)
+        size = 1;
+    for (;;) {
+        if (void* block = std::malloc(size))
+            return block;
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void release(void* block) noexcept
+{
+    if (block)
+        ++blocksFreed;
+    std::free(block);
+}
+
+} // namespace
+
+// The array, sized and nothrow forms of the library call these.
+void* operator new(std::size_t size) { return allocate(size); }
+void operator delete(void* block) noexcept { release(block); }
+void operator delete(void* block, std::size_t) noexcept { release(block); }
+
+namespace vantor::testing {
+
+ThreadAllocationCount::ThreadAllocationCount()
+    : m_allocationsBefore(allocationsMade)
+    , m_freesBefore(blocksFreed)
+{
+}
+
+std::size_t ThreadAllocationCount::allocations() const { return allocationsMade - m_allocationsBefore; }
+
+std::size_t ThreadAllocationCount::frees() const { return blocksFreed - m_freesBefore; }
+
+} // namespace vantor::testing
