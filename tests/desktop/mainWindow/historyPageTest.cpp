@@ -330,8 +330,9 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
     ASSERT_TRUE(renderedByTheFrame.has_value()) << "the rows never came";
     ASSERT_TRUE(keptWhenTheRowsCame.has_value());
     EXPECT_TRUE(*keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
-    if (!detailsInTheFrame)
+    if (!detailsInTheFrame) {
         EXPECT_EQ(*renderedByTheFrame, 0u) << renderedBefore << " glyphs were rendered by the frames before";
+    }
 }
 
 // The repository view's icons and the ref tree's are rasterised from SVG the
