@@ -633,7 +633,10 @@ fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t comm
  */
 void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
 {
-    vantor::testing::GitSandbox sandbox;
+    const auto madeSandbox = sandboxFor(state);
+    if (!madeSandbox)
+        return;
+    vantor::testing::GitSandbox& sandbox = *madeSandbox;
     fs::path repo;
     if (state.range(0) == 0) {
         if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000); }))
