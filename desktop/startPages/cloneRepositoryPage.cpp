@@ -1,5 +1,5 @@
 #include "desktop/startPages/cloneRepositoryPage.h"
-#include "desktop/startPages/startPageSettingNames.h"
+#include "desktop/startPages/storedGitSettings.h"
 
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
@@ -14,7 +14,6 @@
 #include "desktop/kit/labels.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
-#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
 #include "desktop/repoPages/cloneUrl.h"
@@ -40,12 +39,6 @@ namespace ui = glimra::ui;
 
 namespace {
 
-
-std::string configValue(const std::unordered_map<std::string, std::string>& config, const std::string& key)
-{
-    const auto found = config.find(key);
-    return found == config.end() ? std::string() : found->second;
-}
 
 std::unique_ptr<ui::Widget> formField(std::string label, std::string badge, std::unique_ptr<ui::TextField> field,
                                       ui::TextField** keep)
@@ -126,15 +119,10 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
 
     column->addWidget(makeSectionHeader("GIT IDENTITY", "Identity used to author commits", ""), fixedBasisItem(18));
     space(10);
-    std::unordered_map<std::string, std::string> config;
     // The card asks git itself when shown; what the settings hold only fills it until then.
-    if (m_settingsStore) {
-        if (auto read = readSettings(identityName, [this] { return m_settingsStore->gitConfig(); }))
-            config = std::move(*read);
-    }
-    auto identity = std::make_unique<CurrentIdentityCard>(
-        GitIdentity { configValue(config, "user.name"), configValue(config, "user.email") }, m_workerExecutor, m_uiExecutor);
-    m_identityCard = column->addWidget(std::move(identity), fixedBasisItem(80));
+    m_identityCard = column->addWidget(
+        std::make_unique<CurrentIdentityCard>(storedGitIdentity(m_settingsStore), m_workerExecutor, m_uiExecutor),
+        fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("AUTHENTICATE AS", "HTTPS credentials — leave blank for SSH or stored credentials", ""),
@@ -274,19 +262,9 @@ void CloneRepositoryPage::startClone()
         m_destinationSection.showError("✗ set a destination folder");
         return;
     }
-    std::filesystem::path git;
-    std::unordered_map<std::string, std::string> config;
-    const auto read = readSettings(settingsForGit, [&] {
-        git = findGitExecutable(m_settingsStore);
-        if (m_settingsStore)
-            config = m_settingsStore->gitConfig();
-    });
-    if (!read) {
-        m_status.set(StatusLine::Error, "✗ " + settingsNotReadText(settingsForGit, read.error()));
-        return;
-    }
-    if (git.empty()) {
-        m_status.set(StatusLine::Error, "✗ git executable not found");
+    auto start = readGitForRepositoryStart(m_settingsStore);
+    if (!start) {
+        m_status.set(StatusLine::Error, start.error());
         return;
     }
 
@@ -296,12 +274,12 @@ void CloneRepositoryPage::startClone()
     // process list and in the log.
     UrlCredentials fromUrl = splitUrlCredentials(typedUrl);
     CloneArgs args;
-    args.gitExecutable = git;
+    args.gitExecutable = std::move(start->git);
     args.url = fromUrl.url;
     args.branch = m_branchField->text();
     args.destination = destination;
-    args.userName = configValue(config, "user.name");
-    args.userEmail = configValue(config, "user.email");
+    args.userName = std::move(start->identity.name);
+    args.userEmail = std::move(start->identity.email);
     const bool fieldsGiven = !m_usernameField->text().empty() || !m_passwordField->text().empty();
     args.username = fieldsGiven ? m_usernameField->text() : fromUrl.username;
     args.password = fieldsGiven ? m_passwordField->text() : fromUrl.password;

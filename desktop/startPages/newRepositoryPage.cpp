@@ -1,5 +1,5 @@
 #include "desktop/startPages/newRepositoryPage.h"
-#include "desktop/startPages/startPageSettingNames.h"
+#include "desktop/startPages/storedGitSettings.h"
 
 #include "desktop/kit/pathText.h"
 #include "foundation/settingsStore.h"
@@ -16,7 +16,6 @@
 #include "desktop/kit/labels.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
-#include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/common/logging.h"
@@ -188,8 +187,6 @@ std::string destinationProblem(const std::filesystem::path& target, const Destin
     return "✗ cannot check " + quotedPath(target) + ": " + state.error.message();
 }
 
-using GitConfigValues = std::unordered_map<std::string, std::string>;
-
 
 } // namespace
 
@@ -204,12 +201,6 @@ DestinationState queryDestination(const std::filesystem::path& path)
     if (error == ENOENT)
         return { DestinationState::Free, {} };
     return { DestinationState::Unknown, std::error_code(error, std::generic_category()) };
-}
-
-std::string gitConfigValue(const GitConfigValues& config, const std::string& key)
-{
-    const auto found = config.find(key);
-    return found == config.end() ? std::string() : found->second;
 }
 
 NewRepositoryPage::NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
@@ -244,14 +235,8 @@ NewRepositoryPage::~NewRepositoryPage()
 std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
 {
     const Palette palette = currentPalette();
-    std::string userName;
-    std::string userEmail;
     // The identity card asks git itself when shown; what the settings hold only fills it until then.
-    if (m_settings) {
-        const auto config = readSettings(identityName, [this] { return m_settings->gitConfig(); });
-        userName = gitConfigValue(config.value_or(GitConfigValues {}), "user.name");
-        userEmail = gitConfigValue(config.value_or(GitConfigValues {}), "user.email");
-    }
+    const GitIdentity stored = storedGitIdentity(m_settings);
 
     auto content = std::make_unique<ui::Widget>();
     auto column = makeFlexLayout(ui::FlexDirection::Column, ui::AlignItems::Stretch, 0);
@@ -323,14 +308,14 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
     m_messageField = message->field;
     column->addWidget(twoColumns(makeFormField("Default branch", "ref", std::move(branch), makeSummaryLine("", "writes to", "refs/heads/main")),
                                  makeFormField("Commit message", "subject", std::move(message),
-                                               makeSummaryLine("", "4 files staged · author " + (userName.empty() ? "you" : userName), ""))),
+                                               makeSummaryLine("", "4 files staged · author " + (stored.name.empty() ? "you" : stored.name), ""))),
                       fixedBasisItem(80));
     space(24);
 
     column->addWidget(makeSectionHeader("COMMIT AS", "Identity used for the first commit", ""), fixedBasisItem(18));
     space(10);
     m_identityCard = column->addWidget(
-        std::make_unique<CurrentIdentityCard>(GitIdentity { userName, userEmail }, m_workerExecutor, m_uiExecutor),
+        std::make_unique<CurrentIdentityCard>(stored, m_workerExecutor, m_uiExecutor),
         fixedBasisItem(80));
     space(24);
 
@@ -423,19 +408,9 @@ void NewRepositoryPage::startCreate()
         m_destinationSection.showError("✗ set a destination folder");
         return;
     }
-    std::filesystem::path git;
-    std::unordered_map<std::string, std::string> config;
-    const auto read = readSettings(settingsForGit, [&] {
-        git = findGitExecutable(m_settings);
-        if (m_settings)
-            config = m_settings->gitConfig();
-    });
-    if (!read) {
-        setStatus(StatusLine::Error, "✗ " + settingsNotReadText(settingsForGit, read.error()));
-        return;
-    }
-    if (git.empty()) {
-        setStatus(StatusLine::Error, "✗ git executable not found");
+    auto start = readGitForRepositoryStart(m_settings);
+    if (!start) {
+        setStatus(StatusLine::Error, start.error());
         return;
     }
 
@@ -445,9 +420,9 @@ void NewRepositoryPage::startCreate()
     args.description = m_descriptionField ? m_descriptionField->text() : std::string();
     args.initialBranch = m_branchField ? m_branchField->text() : std::string();
     args.commitMessage = m_messageField ? m_messageField->text() : std::string();
-    args.gitExecutable = std::move(git);
-    args.userName = gitConfigValue(config, "user.name");
-    args.userEmail = gitConfigValue(config, "user.email");
+    args.gitExecutable = std::move(start->git);
+    args.userName = std::move(start->identity.name);
+    args.userEmail = std::move(start->identity.email);
     args.gitignoreTemplate = selectedGitignore();
     args.licenseTemplate = selectedLicense();
     args.generateReadme = m_readmeCheck && m_readmeCheck->isChecked();
