@@ -113,7 +113,11 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefMap(std::filesystem::path re
 GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path repo)
 {
     return step(repo, "essentials.refLabels", [this, repo]() -> Result<RefMap> {
-        auto output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(*objectname) %(refname)"));
+        // show-ref peels a packed tag from packed-refs and tells a loose
+        // ref's type from the object's header; for-each-ref's
+        // %(*objectname) reads every ref's object whole, which on thousands
+        // of refs made the badges come well after the first rows.
+        auto output = co_await m_runner(repo, argv("show-ref", "-d"));
         if (!output)
             co_return std::unexpected(output.error());
         co_return parseRefLabels(*output);

@@ -83,10 +83,9 @@ public:
 
     /**
      * Every ref's name under the object it names, an annotated tag under the
-     * object it tags, in one cheap git run beside a log's start. A tag of a
-     * tag is filed under the inner tag, so it labels no row until loadRefMap
-     * peels it to its commit. Labels only: what the refs say about the
-     * history takes loadRefMap.
+     * object it finally tags (through tags of tags), in one cheap git run
+     * beside a log's start. Labels only: what the refs say about the history
+     * takes loadRefMap.
      */
     virtual Result<RefMap> loadRefLabels(std::filesystem::path repo);
 

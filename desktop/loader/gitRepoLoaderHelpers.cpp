@@ -491,20 +491,34 @@ RefMap parseRefLabels(std::string_view output)
     std::vector<std::string> lines = splitLines(output);
     RefMap refs;
     refs.reserve(lines.size());
+    // "<object> <name>", an annotated tag followed by "<peeled> <name>^{}":
+    // a ref is filed once the next line shows it is not peeled further.
+    std::string_view heldName;
+    std::optional<PartialSHA1> heldObject;
+    auto fileHeld = [&] {
+        if (heldObject && !heldName.empty())
+            addRefName(refs[*heldObject], heldName);
+        heldObject.reset();
+    };
     for (const std::string& line : lines) {
-        // "<object> <peeled or nothing> <name>": a ref name holds no space.
         const std::string_view text = line;
-        const std::size_t first = text.find(' ');
-        const std::size_t last = text.rfind(' ');
-        if (first == std::string_view::npos || last == first)
+        const std::size_t space = text.find(' ');
+        if (space == std::string_view::npos)
             continue;
-        const std::string_view peeled = trimView(text.substr(first + 1, last - first - 1));
-        std::optional<PartialSHA1> object = parsePartialSHA1(peeled.empty() ? text.substr(0, first) : peeled);
-        std::string_view name = trimView(text.substr(last + 1));
+        std::optional<PartialSHA1> object = parsePartialSHA1(text.substr(0, space));
+        std::string_view name = trimView(text.substr(space + 1));
         if (!object || name.empty())
             continue;
-        addRefName(refs[*object], name);
+        if (name.ends_with("^{}")) {
+            if (heldObject && name.substr(0, name.size() - 3) == heldName)
+                heldObject = object;
+            continue;
+        }
+        fileHeld();
+        heldName = name;
+        heldObject = object;
     }
+    fileHeld();
     return refs;
 }
 

@@ -205,10 +205,8 @@ RefMap groupRefsByCommit(const std::vector<RefTarget>& refs);
 RefMap parseRefMap(std::string_view output);
 
 /**
- * Reads `for-each-ref --format=%(objectname) %(*objectname) %(refname)`:
- * every ref under the object it names, an annotated tag under the object it
- * tags (one level: a tag of a tag under the inner tag, until the ref map
- * peels it further).
+ * Reads `show-ref -d`: every ref under the object it names, an annotated tag
+ * under the object its "^{}" line names (peeled through tags of tags).
  */
 RefMap parseRefLabels(std::string_view output);
 

@@ -89,6 +89,7 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
 }
 
 bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
+bool findsNoRefs(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
 
 } // namespace
 
@@ -127,6 +128,8 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
         return; // a branch without commits: its history is empty
     if (findsNoCommonAncestor(args, exitCode, standardError))
         return; // the query reads "none" from the empty output
+    if (findsNoRefs(args, exitCode, standardError))
+        return; // a repository without refs: the list is empty
     const std::error_code failure = failureErrorCode(args, exitCode, standardError);
     throw GitFailureError(failure, failure.message() + ": " + repo.string());
 }
@@ -186,6 +189,13 @@ std::string_view subcommandOf(const std::vector<std::string>& args)
 bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
 {
     return exitCode == 1 && subcommandOf(args) == "merge-base"
+        && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
+}
+
+/** git show-ref says nothing and exits with 1 when the repository has no ref at all. */
+bool findsNoRefs(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
+{
+    return exitCode == 1 && subcommandOf(args) == "show-ref"
         && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
 }
 

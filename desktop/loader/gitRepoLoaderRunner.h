@@ -31,10 +31,10 @@ class GitExecutableInUse;
  * code of gitRefusal when git refused the folder. A git that exits non-zero
  * otherwise fails the run too, with an error in git's words
  * (failureErrorCode): a query whose git failed never reads what it printed
- * as a complete answer. Three failures are answers instead, read from the
+ * as a complete answer. Four failures are answers instead, read from the
  * empty output: a revision git does not know, the empty history of an
- * unborn HEAD (namesUnbornHead), and git merge-base finding no common
- * ancestor. Where another failure means "no" (a key not set), the query
+ * unborn HEAD (namesUnbornHead), git merge-base finding no common
+ * ancestor, and git show-ref finding no ref. Where another failure means "no" (a key not set), the query
  * reads the error as that answer.
  *
  * The output is not re-encoded: it carries paths and ref names that must reach

@@ -58,17 +58,23 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
     const CommitRefs& stash = refs->at(idOf(repo, "stash@{0}"));
     EXPECT_TRUE(stash.branches.empty() && stash.remoteBranches.empty() && stash.tags.empty());
 
-    // The labels: every ref under what it names, an annotated tag peeled one level.
-    auto labels = run(loader.loadRefLabels(repo));
-    ASSERT_TRUE(labels.has_value());
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).branches, std::vector<std::string>{"main"});
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).remoteBranches, std::vector<std::string>{"origin/main"});
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).tags, std::vector<std::string>{"ann"}) << "a tag of the commit labels it";
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).branches, parent.branches);
-    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, (std::vector<std::string>{"light", "old", "old-nested"}))
-        << "a tag of a tag waits for the ref map";
-    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/ann")).tags, std::vector<std::string>{"nested"}) << "under the inner tag";
-    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/treetag")).tags, (std::vector<std::string>{"anntree", "treetag"}));
+    // The labels: every ref under what it names, an annotated tag under what
+    // it finally tags, as the ref map files them; whether the refs are loose
+    // or packed (where git keeps the peeled id beside the tag's).
+    for (const char* refs : {"loose", "packed"}) {
+        SCOPED_TRACE(refs);
+        if (refs == std::string_view("packed"))
+            sandbox.git(repo, {"pack-refs", "--all"});
+        auto labels = run(loader.loadRefLabels(repo));
+        ASSERT_TRUE(labels.has_value());
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD")).branches, std::vector<std::string>{"main"});
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD")).remoteBranches, std::vector<std::string>{"origin/main"});
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD")).tags, head.tags) << "tags of tags peeled to the commit";
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).branches, parent.branches);
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, parent.tags);
+        EXPECT_EQ(labels->at(idOf(repo, "HEAD^{tree}")).tags, (std::vector<std::string>{"anntree", "nestedtree", "treetag"}));
+        EXPECT_FALSE(labels->contains(idOf(repo, "refs/tags/ann"))) << "no label under a tag object";
+    }
 
     auto none = run(loader.loadRefMap(sandbox.makeRepo("empty")));
     ASSERT_TRUE(none.has_value());
