@@ -251,8 +251,8 @@ TEST_F(CommitPagerStream, SideQueriesStartWithTheFirstRows)
 }
 
 // The ref names cost git little beside the stream's start: the first rows
-// wait for them, briefly, and show their badges from the first frame, while
-// the ref map (peeled tags) still waits for the rows.
+// wait for them, briefly, and show their badges from the first frame, tags
+// of tags peeled to their commit, while the ref map still waits for the rows.
 TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
 {
     auto repo = sandbox.makeRepo("repo");
@@ -276,12 +276,7 @@ TEST_F(CommitPagerStream, TheFirstRowsComeWithTheirRefLabels)
     EXPECT_EQ(pager->commitAt(1)->branches, std::vector<std::string> {"side"});
     EXPECT_EQ(pager->commitAt(1)->tags, std::vector<std::string> {"light"});
     EXPECT_EQ(pager->commitAt(2)->tags, std::vector<std::string> {"annotated"}) << "an annotated tag labels its commit";
-    EXPECT_TRUE(pager->commitAt(0)->tags.empty()) << "a tag of a tag waits for the ref map";
-
-    loader.holdRefMaps = false; // the maps asked for so far still wait
-    pager->reloadRefMap();
-    EXPECT_TRUE(runUntil([&] { return pager->commitAt(0)->tags == std::vector<std::string> {"nested"}; }))
-        << "the ref map peels it to the end";
+    EXPECT_EQ(pager->commitAt(0)->tags, std::vector<std::string> {"nested"}) << "a tag of a tag, peeled to the end";
 }
 
 // The view can hold the first rows while it readies what they draw: they
