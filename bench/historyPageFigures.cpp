@@ -37,7 +37,8 @@
 // hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
 // machine does not stretch; the wall time is printed beside it.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs,
-// with the glyphs the UI thread had to render in it.
+// with its system time, its page faults and the glyphs the UI thread had to
+// render in it.
 
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
@@ -103,6 +104,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using vantor::bench::threadCpuMilliseconds;
+using vantor::bench::threadUsage;
+using vantor::bench::ThreadUsage;
 using vantor::desktop::HistoryPage;
 namespace fs = std::filesystem;
 
@@ -203,6 +206,7 @@ private:
         const auto start = Clock::now();
         const double cpuStart = threadCpuMilliseconds();
         const std::size_t glyphsBefore = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+        const ThreadUsage usageBefore = threadUsage();
         // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
         m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
         m_lastTurn = start;
@@ -213,10 +217,13 @@ private:
             window->paintPending();
         const double cpu = threadCpuMilliseconds() - cpuStart;
         record(Clock::now() - start, cpu);
-        if (m_reportAbove && Clock::now() - start > *m_reportAbove)
-            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
-                milliseconds(Clock::now() - start), cpu, milliseconds(drained - start), milliseconds(Clock::now() - drained),
+        if (m_reportAbove && Clock::now() - start > *m_reportAbove) {
+            const ThreadUsage usage = threadUsage();
+            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU, %.2f of it system, %ld page faults): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
+                milliseconds(Clock::now() - start), cpu, usage.systemMs - usageBefore.systemMs, usage.pageFaults - usageBefore.pageFaults,
+                milliseconds(drained - start), milliseconds(Clock::now() - drained),
                 glimra::gfx::glyphsRenderedByDrawsOnThisThread() - glyphsBefore);
+        }
     }
 
     void record(Clock::duration slice, double cpuMs)
