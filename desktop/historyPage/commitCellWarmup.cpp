@@ -32,6 +32,7 @@ std::vector<glimra::ui::Font> fontsAroundTheRows()
         uiFont(400, 11.5f), uiFont(700, 12),
         uiFont(400, 13), uiFont(700, 13), // the tabs, the one shown in bold
         uiFont(400, 12.5f), uiFont(700, 14), uiFont(700, 15), // the details: body, subject, title
+        uiFont(400, 14), // the page's message while the repository loads
         monospaceFont(12), // the details' ids
     };
     if (const auto theme = glimra::ui::currentTheme(); theme && theme->tableStyle())

@@ -3,10 +3,11 @@
 // The repository view's first frame draws the rows and everything around
 // them at once: a few thousand glyphs and a score of shaded marks no thread
 // has rendered yet, milliseconds of FreeType and Cairo on the UI thread in
-// the very frame a user waits for. The page asks for them when it starts
-// loading; workers render them while git reads the history, a typeface each
-// (a face renders one glyph at a time), and the UI thread's caches keep them
-// before the rows arrive.
+// the very frame a user waits for. The page asks for them as it is made (and
+// again when it starts loading, should its caches have let them go); workers
+// render them while the window is made and git reads the history, a typeface
+// each (a face renders one glyph at a time), and the UI thread's caches keep
+// them before the window's next frame and the rows arrive.
 
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/prerenderedGlyphs.h"

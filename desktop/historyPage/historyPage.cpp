@@ -44,6 +44,11 @@ HistoryPage::HistoryPage(std::function<boost::asio::any_io_executor()> nextWorke
     if (settingsStore)
         m_loader = std::make_shared<GitRepoLoader>(settingsStore);
     showMessage("No repository open");
+    // Begun with the window, the warm-up is rendered while the rest of it is
+    // made: a client reopening a repository as it starts would otherwise
+    // render its tabs' and message's glyphs in its very first frame.
+    if (m_loader)
+        warmCommitCells();
 }
 
 HistoryPage::~HistoryPage()
@@ -114,7 +119,7 @@ constexpr std::size_t firstFramesHeap = 4u << 20;
 
 void HistoryPage::warmCommitCells()
 {
-    if (!m_nextWorkerExecutor)
+    if (!m_nextWorkerExecutor || !m_uiExecutor)
         return;
     // Once a process, and kept for its life: the reserve's highest block
     // holds the others in the heap. Taking them costs the UI thread a fault a

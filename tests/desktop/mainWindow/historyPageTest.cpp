@@ -335,6 +335,56 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
     }
 }
 
+/** This thread's glyph cache, emptied before the window is made: as a newly started client's is. */
+struct EmptiedGlyphCache {
+    EmptiedGlyphCache() { glimra::gfx::GlyphCache::forThisThread().clear(); }
+};
+
+class HistoryPageInAFreshWindowTest : private EmptiedGlyphCache, public HistoryPageTest { };
+
+// A client that reopens a repository as it starts repaints its newly made
+// window in the turn that opens it: the tabs (the one shown in bold), the
+// selector and the page's "Loading …" message, in fonts and sub-pixel phases
+// the window had not drawn yet. Workers render their glyphs while the window
+// is made, before any repository is asked for, and the frame that shows the
+// message renders none of its own. The window's own first frame ("No
+// repository open") is painted as it is made, as the client's is.
+TEST_F(HistoryPageInAFreshWindowTest, TheFrameThatShowsTheRepositoryLoadingRendersNoGlyphOfItsOwn)
+{
+    makeHistory();
+    auto& platform = app.platform();
+    // "~" is in no text of the window: only the workers' glyphs put it in the
+    // cache, in the fonts of the tabs and the message.
+    const auto warmupKept = [] {
+        for (const auto& font : { vantor::desktop::uiFont(400, 13), vantor::desktop::uiFont(700, 13), vantor::desktop::uiFont(400, 14) }) {
+            if (!glimra::gfx::glyphsKeptOnThisThread(font.toScaledFont(), "~"))
+                return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!warmupKept() && std::chrono::steady_clock::now() < deadline) {
+        platform.drainPosts(); // the workers' glyphs, handed over; nothing painted
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(warmupKept()) << "no repository was asked for, yet the workers rendered the window's glyphs";
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    std::optional<std::size_t> renderedByTheFrame;
+    while (!renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
+        platform.drainPosts();
+        const bool loading = page()->message().starts_with("Loading ");
+        const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+        for (glimra::ui::Window::Impl* nativeWindow : std::vector(platform.nativeWindows()))
+            nativeWindow->paintPending();
+        if (loading)
+            renderedByTheFrame = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(renderedByTheFrame.has_value()) << "the page never said it was loading";
+    EXPECT_EQ(*renderedByTheFrame, 0u) << "glyphs the frame showing \"" << page()->message() << "\" rendered itself";
+}
+
 // The repository view's icons and the ref tree's are rasterised from SVG the
 // first time they are drawn, milliseconds of the slice that first shows a
 // repository: a worker makes them as soon as the repository is asked for. The
