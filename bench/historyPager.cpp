@@ -58,6 +58,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using vantor::bench::skip;
 using vantor::bench::threadCpuMilliseconds;
+using vantor::bench::threadUsage;
+using vantor::bench::ThreadUsage;
 using vantor::bench::waitLimit;
 using vantor::desktop::CommitPager;
 using vantor::desktop::CommitStore;
@@ -352,6 +354,7 @@ struct UiSide {
     std::vector<double> slices;     // thread CPU time of each piece of UI work, milliseconds
     std::vector<double> wallSlices; // the same pieces in wall time (a busy machine preempts)
     std::vector<std::size_t> rowsAfter; // indexed rows after each piece
+    std::vector<ThreadUsage> usages;    // the system time and page faults of each piece
 
     UiSide()
     {
@@ -376,15 +379,19 @@ struct UiSide {
                 return false;
             Clock::time_point wallStart;
             double cpuStart = 0;
+            ThreadUsage usageStart;
             ui.drain(
                 [&] {
                     wallStart = Clock::now();
                     cpuStart = threadCpuMilliseconds();
+                    usageStart = threadUsage();
                 },
                 [&] {
                     slices.push_back(threadCpuMilliseconds() - cpuStart);
                     wallSlices.push_back(milliseconds(Clock::now() - wallStart));
                     rowsAfter.push_back(pager ? pager->indexedCount() : 0);
+                    const ThreadUsage usage = threadUsage();
+                    usages.push_back({ usage.systemMs - usageStart.systemMs, usage.pageFaults - usageStart.pageFaults });
                 });
             if (!done())
                 ui.waitForWork(1ms);
@@ -394,18 +401,22 @@ struct UiSide {
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
 
-    /** The longest slices, CPU time first, with the rows indexed after each. */
-    void printLongestSlices(std::size_t count) const
+    /** The longest slices, CPU time first, with their system time, page faults and the rows indexed after each. */
+    std::string longestSlices(std::size_t count) const
     {
         std::vector<std::size_t> order(slices.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::sort(order.begin(), order.end(), [&](auto a, auto b) { return slices[a] > slices[b]; });
+        std::string text;
         for (std::size_t i = 0; i < std::min(count, order.size()); ++i) {
             std::size_t at = order[i];
-            std::printf("      slice %4zu: %7.2f ms CPU, %7.2f ms wall, %zu rows after\n", at, slices[at], wallSlices[at],
-                        rowsAfter[at]);
+            char line[200];
+            std::snprintf(line, sizeof line, "      slice %4zu: %7.2f ms CPU (%.2f system, %ld page faults), %7.2f ms wall, %zu rows after\n",
+                          at, slices[at], usages[at].systemMs, usages[at].pageFaults, wallSlices[at], rowsAfter[at]);
+            text += line;
         }
+        return text;
     }
     double longestWallSlice() const
     {
@@ -435,6 +446,7 @@ void streamFullHistory(benchmark::State& state)
         double indexed = 1e9;
         double firstRows = 1e9;
         double longestSlice = 0;
+        std::string slowest; // of the run with the longest slice
         for (int run = 0; run < 2; ++run) {
             gitSeconds = std::min(gitSeconds, timeGitLog(true, shape));
             UiSide side;
@@ -456,7 +468,10 @@ void streamFullHistory(benchmark::State& state)
                 skip(state, "the pager did not get there within the limit");
                 return;
             }
-            longestSlice = std::max(longestSlice, side.longestSlice());
+            if (side.longestSlice() >= longestSlice) {
+                longestSlice = side.longestSlice();
+                slowest = "    the longest, of run " + std::to_string(run + 1) + " of 2:\n" + side.longestSlices(3);
+            }
             if (run == 1) {
                 const auto firstByte = gitFirstByteMilliseconds(shape);
                 const auto secondFirstByte = firstByte ? gitFirstByteMilliseconds(shape) : std::nullopt;
@@ -474,7 +489,7 @@ void streamFullHistory(benchmark::State& state)
                 report(state, "longest UI slice while streaming (CPU)", longestSlice, "ms", 8, "<=");
                 std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)",
                             side.longestWallSlice(), side.slices.size());
-                side.printLongestSlices(3);
+                std::fputs(slowest.c_str(), stdout);
             }
         }
         state.SetIterationTime(indexed);
@@ -738,7 +753,7 @@ void updateAfterNewCommit(benchmark::State& state)
                         milliseconds(run.end - began));
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
-        side.printLongestSlices(3);
+        std::fputs(side.longestSlices(3).c_str(), stdout);
         std::printf("  %-44s %10.3f ms\n", "UI cost of starting a search", searchUi);
     }
 }
