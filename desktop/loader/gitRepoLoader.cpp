@@ -118,6 +118,15 @@ GitRepoLoader::Result<RefMap> GitRepoLoader::loadRefLabels(std::filesystem::path
         // %(*objectname) reads every ref's object whole, which on thousands
         // of refs made the badges come well after the first rows.
         auto output = co_await m_runner(repo, argv("show-ref", "-d"));
+        if (!output && output.error() != GitError::cancelled) {
+            // show-ref gives up on the first ref it cannot read, where
+            // for-each-ref warns and lists the others: the same lines, a tag
+            // peeled one level.
+            glimra::logWarning() << "loadRefLabels: show-ref failed (" << output.error().message()
+                                 << "); listing the refs with for-each-ref";
+            output = co_await m_runner(repo, argv("for-each-ref", "--format=%(objectname) %(refname)"
+                                                                  "%(if)%(*objectname)%(then)%0a%(*objectname) %(refname)^{}%(end)"));
+        }
         if (!output)
             co_return std::unexpected(output.error());
         co_return parseRefLabels(*output);

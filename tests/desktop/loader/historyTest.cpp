@@ -2,6 +2,8 @@
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include <fstream>
+
 using namespace vantor::desktop;
 using namespace vantor::testing;
 
@@ -75,6 +77,18 @@ TEST_F(HistoryTest, RefMapGroupsEveryRefByItsCommit)
         EXPECT_EQ(labels->at(idOf(repo, "HEAD^{tree}")).tags, (std::vector<std::string>{"anntree", "nestedtree", "treetag"}));
         EXPECT_FALSE(labels->contains(idOf(repo, "refs/tags/ann"))) << "no label under a tag object";
     }
+
+    // A loose ref git cannot read (written by hand, or cut short) stops
+    // show-ref at once: the other refs are still labelled.
+    std::filesystem::create_directories(repo / ".git" / "refs" / "heads");
+    std::ofstream(repo / ".git" / "refs" / "heads" / "garbage") << "not an object id\n";
+    auto labels = run(loader.loadRefLabels(repo));
+    ASSERT_TRUE(labels.has_value());
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD")).branches, std::vector<std::string>{"main"});
+    EXPECT_EQ(labels->at(idOf(repo, "HEAD~1")).tags, (std::vector<std::string>{"light", "old", "old-nested"}));
+    EXPECT_EQ(labels->at(idOf(repo, "refs/tags/old")).tags, std::vector<std::string>{"old-approved"})
+        << "a tag of a tag peeled one level, until the ref map peels it further";
+    std::filesystem::remove(repo / ".git" / "refs" / "heads" / "garbage");
 
     auto none = run(loader.loadRefMap(sandbox.makeRepo("empty")));
     ASSERT_TRUE(none.has_value());
