@@ -3,6 +3,7 @@
 #include "foundation/settingsDatabase.h"
 #include "foundation/sqliteConnection.h"
 #include "foundation/sqliteErrorCategory.h"
+#include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 using vantor::SettingsStore;
 using vantor::SqliteConnection;
+using vantor::testing::folderListing;
 
 namespace {
 
@@ -34,27 +36,6 @@ std::string readBytes(const std::filesystem::path& file)
 void writeBytes(const std::filesystem::path& file, std::string_view bytes)
 {
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-/** Every entry under `root`, itself included: its path, kind and mode, and a file's size. */
-std::vector<std::string> listing(const std::filesystem::path& root)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> entries;
-    auto describe = [&](const fs::path& path) {
-        const auto status = fs::symlink_status(path);
-        std::ostringstream line;
-        line << fs::relative(path, root.parent_path()).string() << ' ' << int(status.type()) << ' ' << std::oct
-             << int(status.permissions() & fs::perms::all) << std::dec;
-        if (status.type() == fs::file_type::regular)
-            line << ' ' << fs::file_size(path);
-        entries.push_back(line.str());
-    };
-    describe(root);
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        describe(entry.path());
-    std::ranges::sort(entries);
-    return entries;
 }
 
 class SettingsStoreTest : public ::testing::Test {
@@ -296,9 +277,9 @@ TEST_F(SettingsStoreTest, ARefusedOpeningLeavesTheFoldersAsTheyWere)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
-        const auto before = listing(sandbox.root());
+        const auto before = folderListing(sandbox.root());
         EXPECT_ANY_THROW(SettingsStore store(c.file));
-        EXPECT_EQ(listing(sandbox.root()), before);
+        EXPECT_EQ(folderListing(sandbox.root()), before);
         for (const fs::path& folder : { dataHome, locked }) {
             if (fs::exists(folder))
                 fs::permissions(folder, fs::perms(0700));

@@ -1,5 +1,6 @@
 #include "foundation/applicationPaths.h"
 #include "foundation/sqliteConnection.h"
+#include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 #include "tests/smoke/xvfbSession.h"
@@ -16,33 +17,10 @@
 #include <thread>
 #include <vector>
 
+using vantor::testing::folderListing;
 using vantor::testing::ProcessResult;
 
 namespace {
-
-/** Every entry under `root`, itself included: its path, kind and mode, and a file's size. */
-std::vector<std::string> listing(const std::filesystem::path& root)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> entries;
-    std::error_code error;
-    if (!fs::exists(root, error))
-        return entries;
-    auto describe = [&](const fs::path& path) {
-        const auto status = fs::symlink_status(path);
-        std::ostringstream line;
-        line << fs::relative(path, root.parent_path()).string() << ' ' << int(status.type()) << ' ' << std::oct
-             << int(status.permissions() & fs::perms::all) << std::dec;
-        if (status.type() == fs::file_type::regular)
-            line << ' ' << fs::file_size(path);
-        entries.push_back(line.str());
-    };
-    describe(root);
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        describe(entry.path());
-    std::ranges::sort(entries);
-    return entries;
-}
 
 class VantorExecutableTest : public ::testing::Test {
 protected:
@@ -217,7 +195,7 @@ TEST_F(VantorExecutableTest, ARefusedStartLeavesTheDataFolderExactlyAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
-        const auto before = listing(dataHome);
+        const auto before = folderListing(dataHome);
 
         auto arguments = c.launcher;
         arguments.push_back((vantor::executablePath().parent_path() / "vantor").string());
@@ -225,7 +203,7 @@ TEST_F(VantorExecutableTest, ARefusedStartLeavesTheDataFolderExactlyAsItWas)
         EXPECT_EQ(result.exitCode, 1) << result.err;
         EXPECT_TRUE(result.err.starts_with("Error: ")) << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-        EXPECT_EQ(listing(dataHome), before);
+        EXPECT_EQ(folderListing(dataHome), before);
 
         for (const fs::path& folder : { dataHome, dataFolder }) {
             if (fs::exists(folder))
@@ -244,13 +222,13 @@ TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseIsRefusedC
     vantor::SqliteConnection other((dataFolder / "vantor.db").string());
     other.execute("CREATE TABLE notes (text)");
     other.execute("BEGIN EXCLUSIVE");
-    const auto before = listing(dataHome);
+    const auto before = folderListing(dataHome);
 
     auto result = run({});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.starts_with("Error: cannot open settings database ")) << result.err;
     EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
-    EXPECT_EQ(listing(dataHome), before);
+    EXPECT_EQ(folderListing(dataHome), before);
     other.execute("ROLLBACK");
 }
 
