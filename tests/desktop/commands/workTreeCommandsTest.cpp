@@ -35,6 +35,17 @@ protected:
         return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
     }
 
+    /** Only two stashes, "older" then "newer" (stash@{0}), each changing tracked.txt; a clean tree. */
+    void stashOlderAndNewer()
+    {
+        sandbox.git(repo, {"stash", "clear"});
+        sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
+        sandbox.writeFile(repo, "tracked.txt", "older\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
+        sandbox.writeFile(repo, "tracked.txt", "newer\n");
+        sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+    }
+
     /** `git status --porcelain` with names unquoted, one entry per line. */
     std::string status()
     {
@@ -169,12 +180,7 @@ TEST_F(WorkTreeTest, AStashThatGitTookInsteadOfTheChosenOneIsStoredBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sandbox.git(repo, {"stash", "clear"});
-        sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
-        sandbox.writeFile(repo, "tracked.txt", "older\n");
-        sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
-        sandbox.writeFile(repo, "tracked.txt", "newer\n");
-        sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+        stashOlderAndNewer();
         const std::string chosen = sandbox.revParse(repo, c.ref);
         const std::string newer = sandbox.revParse(repo, "stash@{0}");
 
@@ -209,12 +215,7 @@ TEST_F(WorkTreeTest, ApplyAppliesTheStashTheUserChoseWhenOneIsPushedBeforeGitAct
 {
     for (const std::string ref : {"stash@{0}", "stash@{1}"}) {
         SCOPED_TRACE(ref);
-        sandbox.git(repo, {"stash", "clear"});
-        sandbox.git(repo, {"checkout", "-q", "--", "tracked.txt"});
-        sandbox.writeFile(repo, "tracked.txt", "older\n");
-        sandbox.git(repo, {"stash", "push", "-q", "-m", "older"});
-        sandbox.writeFile(repo, "tracked.txt", "newer\n");
-        sandbox.git(repo, {"stash", "push", "-q", "-m", "newer"});
+        stashOlderAndNewer();
         const std::string chosen = sandbox.revParse(repo, ref);
         const std::string chosenText = ref == "stash@{0}" ? "newer\n" : "older\n";
         const std::string listed = sandbox.git(repo, {"stash", "list", "--format=%H"});
