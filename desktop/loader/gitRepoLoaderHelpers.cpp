@@ -496,7 +496,7 @@ RefMap parseRefLabels(std::string_view output)
     std::string_view heldName;
     std::optional<PartialSHA1> heldObject;
     auto fileHeld = [&] {
-        if (heldObject && !heldName.empty())
+        if (heldObject)
             addRefName(refs[*heldObject], heldName);
         heldObject.reset();
     };

@@ -88,8 +88,7 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
     co_return std::unexpected(failure);
 }
 
-bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
-bool findsNoRefs(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
+bool findsNothing(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
 
 } // namespace
 
@@ -126,10 +125,8 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
                                   + std::string(words.substr(0, words.find('\n'))));
     if (namesUnbornHead(standardError))
         return; // a branch without commits: its history is empty
-    if (findsNoCommonAncestor(args, exitCode, standardError))
+    if (findsNothing(args, exitCode, standardError))
         return; // the query reads "none" from the empty output
-    if (findsNoRefs(args, exitCode, standardError))
-        return; // a repository without refs: the list is empty
     const std::error_code failure = failureErrorCode(args, exitCode, standardError);
     throw GitFailureError(failure, failure.message() + ": " + repo.string());
 }
@@ -185,17 +182,14 @@ std::string_view subcommandOf(const std::vector<std::string>& args)
     return {};
 }
 
-/** git merge-base says nothing and exits with 1 when the commits have no common ancestor. */
-bool findsNoCommonAncestor(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
+/**
+ * git merge-base (commits without a common ancestor) and git show-ref (a
+ * repository without refs) say nothing and exit with 1 when they find nothing.
+ */
+bool findsNothing(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
 {
-    return exitCode == 1 && subcommandOf(args) == "merge-base"
-        && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
-}
-
-/** git show-ref says nothing and exits with 1 when the repository has no ref at all. */
-bool findsNoRefs(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
-{
-    return exitCode == 1 && subcommandOf(args) == "show-ref"
+    const std::string_view subcommand = subcommandOf(args);
+    return exitCode == 1 && (subcommand == "merge-base" || subcommand == "show-ref")
         && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
 }
 

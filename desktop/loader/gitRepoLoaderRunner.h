@@ -34,8 +34,8 @@ class GitExecutableInUse;
  * as a complete answer. Four failures are answers instead, read from the
  * empty output: a revision git does not know, the empty history of an
  * unborn HEAD (namesUnbornHead), git merge-base finding no common
- * ancestor, and git show-ref finding no ref. Where another failure means "no" (a key not set), the query
- * reads the error as that answer.
+ * ancestor, and git show-ref finding no ref. Where another failure means
+ * "no" (a key not set), the query reads the error as that answer.
  *
  * The output is not re-encoded: it carries paths and ref names that must reach
  * git again exactly as they are. Display text is made valid UTF-8 where it is
