@@ -206,7 +206,7 @@ private:
         const auto start = Clock::now();
         const double cpuStart = threadCpuMilliseconds();
         const std::size_t glyphsBefore = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
-        const ThreadUsage usageBefore = threadUsage();
+        const ThreadUsage usageBefore = m_reportAbove ? threadUsage() : ThreadUsage {}; // a system call: only when asked
         // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
         m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
         m_lastTurn = start;
