@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <set>
 #include <thread>
 
 namespace vantor::test {
@@ -186,12 +187,32 @@ protected:
     /** Turns the UI loop until everything the pool's workers were given before has come back to it. */
     bool drainWorkers()
     {
-        std::size_t answered = 0;
-        for (std::size_t i = 0; i < pool.size(); ++i)
-            boost::asio::post(pool.nextExecutor(), [ui = boost::asio::any_io_executor(uiContext.executor()), &answered] {
-                boost::asio::post(ui, [&answered] { ++answered; });
-            });
-        return runUntil([&] { return answered == pool.size(); });
+        // A probe a worker answers comes after all that worker was given
+        // before. The pool hands out workers in turns that other threads take
+        // too, so a round of probes may miss one: rounds go on until every
+        // worker has answered one.
+        std::set<std::thread::id> answered;
+        std::size_t waiting = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (answered.size() < pool.size()) {
+            if (waiting == 0) {
+                waiting = pool.size();
+                for (std::size_t i = 0; i < pool.size(); ++i)
+                    boost::asio::post(pool.nextExecutor(), [ui = boost::asio::any_io_executor(uiContext.executor()), &answered, &waiting] {
+                        boost::asio::post(ui, [&answered, &waiting, worker = std::this_thread::get_id()] {
+                            answered.insert(worker);
+                            --waiting;
+                        });
+                    });
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            app.offscreen().processPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The probes still out answer into this frame: wait for them before it ends.
+        runUntil([&] { return waiting == 0; });
+        return answered.size() == pool.size();
     }
 
     /** Turns the UI loop until every check the window's path checks were asked before has ended and answered. */
