@@ -102,6 +102,17 @@ protected:
         return "missing";
     }
 
+    /**
+     * Opens `repo` and waits for its first load, as a user sees the history
+     * before planning a rebase: a load landing after a rebase began would
+     * count as that rebase's own refresh in finishTasksAndRefresh.
+     */
+    bool openAndLoad(const fs::path& repo)
+    {
+        return window->openRepository(repo).has_value()
+            && runUntil([&] { return window->pages().historyPage->snapshot().loaded; });
+    }
+
     /** Waits for the git operations on the open repository to end, then refreshes the rebase state as a reload does. */
     void finishTasksAndRefresh()
     {
@@ -156,7 +167,7 @@ TEST_F(InteractiveRebasePageTest, APlanEditedOnThePageGivesTheHistoryItDescribes
 {
     const std::vector<std::string> subjects = { "one", "two", "three", "four", "five" };
     const fs::path repo = makeHistory(subjects);
-    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(openAndLoad(repo));
     window->showInteractiveRebase(planOfHistory(subjects));
     ASSERT_TRUE(page().isVisible());
     EXPECT_TRUE(showsLabel(page(), "Edit commits"));
@@ -210,7 +221,7 @@ TEST_F(InteractiveRebasePageTest, EditingGuardsThePlanAndSaysWhatItWillDo)
 {
     const std::vector<std::string> subjects = { "one", "two", "three" };
     const fs::path repo = makeHistory(subjects);
-    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(openAndLoad(repo));
     window->showInteractiveRebase(planOfHistory(subjects));
 
     EXPECT_FALSE(nthButton("\u2191", 0)->isEnabled()) << "the first row cannot move up";
@@ -270,7 +281,7 @@ TEST_F(InteractiveRebasePageTest, ARebaseThatStopsToEditIsFollowedToItsEnd)
 {
     const std::vector<std::string> subjects = { "one", "two", "three" };
     const fs::path repo = makeHistory(subjects);
-    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(openAndLoad(repo));
     window->showInteractiveRebase(planOfHistory(subjects));
     chooseAction(1, RebaseAction::edit);
     clickButton(nthButton("Start rebase", 0));
@@ -316,7 +327,7 @@ TEST_F(InteractiveRebasePageTest, AConflictStopEndsBySkipOrByAbort)
             sandbox.commitFile(repo, "shared.txt", "second\n", "second edit"),
             sandbox.commitFile(repo, "note.txt", "note\n", "note") };
         const std::string before = sandbox.headId(repo);
-        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(openAndLoad(repo));
         window->showInteractiveRebase(planOfHistory({ "first edit", "second edit", "note" }));
         chooseAction(0, RebaseAction::drop); // "second edit" then applies onto "start": a conflict
         clickButton(nthButton("Start rebase", 0));
@@ -364,7 +375,7 @@ TEST_F(InteractiveRebasePageTest, WritesLightAndDarkPicturesOfThePlanAndOfARunni
         ids.clear();
         for (std::size_t i = 0; i < subjects.size(); ++i)
             ids.push_back(sandbox.commitFile(repo, "file" + std::to_string(i) + ".txt", subjects[i] + "\n", subjects[i]));
-        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(openAndLoad(repo));
         window->showInteractiveRebase(planOfHistory(subjects));
         chooseAction(1, RebaseAction::fixup);
         chooseAction(2, RebaseAction::reword);
@@ -389,7 +400,7 @@ TEST_F(InteractiveRebasePageTest, AStopWithConflictsOffersResolveAndMakesContinu
 {
     const std::vector<std::string> subjects = { "one", "two", "three" };
     const fs::path repo = makeHistory(subjects);
-    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(openAndLoad(repo));
     window->showInteractiveRebase(planOfHistory(subjects));
     chooseAction(2, RebaseAction::drop);
     int resolves = 0;
@@ -446,7 +457,7 @@ TEST_F(InteractiveRebasePageTest, ARebaseStateFileThatIsAFifoNeitherFreezesTheWi
     ASSERT_EQ(::mkfifo((state / "done").c_str(), 0600), 0);
     vantor::testing::FifoWatchdog watchdog(state / "done"); // a reader that waits is let go after 10 s
 
-    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(openAndLoad(repo));
     glimra::ui::Button* link = nullptr;
     ASSERT_TRUE(runUntil([&] {
         link = findButton(*window->sidebarController()->bannerContent(), "Rebase in progress");
