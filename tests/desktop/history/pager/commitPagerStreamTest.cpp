@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using vantor::desktop::CommitRow;
 using vantor::desktop::GitError;
 using vantor::testing::PagerTest;
@@ -422,8 +424,15 @@ TEST_F(CommitPagerStream, ASearchAskedAgainAsTheHistoryGrowsAnswersAsAWholeSearc
     EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "the rows indexed since, after the earlier matches";
     EXPECT_EQ(search("1"), pager->searchCommits("1", all)) << "no new rows";
 
+    // The query also meets the rows' relative dates, which move with the
+    // day the test runs: the answer is compared with a whole search.
     auto other = sandbox.makeRepo("other");
-    sandbox.makeCommits(other, 5, "one");
+    const std::vector<std::string> otherIds = sandbox.makeCommits(other, 5, "one");
     open(other);
-    EXPECT_EQ(search("1").size(), 1u) << "a new history: \"one 1\" alone";
+    const std::vector<vantor::desktop::SearchResult> found = search("1");
+    EXPECT_EQ(found, pager->searchCommits("1", all)) << "a new history is searched whole";
+    ASSERT_FALSE(found.empty());
+    for (const auto& result : found)
+        EXPECT_NE(std::find(otherIds.begin(), otherIds.end(), result.target), otherIds.end())
+            << result.title << " is a match from the history before";
 }
