@@ -122,22 +122,95 @@ void buildSplicedHistory(CommitStore& store, GraphLayout& graph, const CommitSto
 
 /**
  * The commits whose history the restream may leave out besides the merge
- * base: ref tips that still point where they did and sit at or below it.
- * Their history is among the kept rows already, and without them git would
- * walk from every old tag down to the merge base's history to learn that
- * it has nothing new to print.
+ * base: old ref tips below it. Their history is among the kept rows already,
+ * and without them git would walk from every old tag down to the merge
+ * base's history to learn that it has nothing new to print. Given `refs`,
+ * only the tips that still point where they did: a tip no ref names any more
+ * must be listed by git again if it is still reachable (see planSplice).
  */
-std::vector<std::string> unchangedTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
-                                            const std::vector<std::size_t>& rows, const RefMap& refs,
-                                            const PartialSHA1& base)
+std::vector<std::string> oldTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
+                                      const std::vector<std::size_t>& rows, const RefMap* refs, const PartialSHA1& base)
 {
     constexpr std::size_t limit = 4096; // keeps git's command line short; the rest are walked
     std::vector<std::string> excluded = {commitIdText(base)};
     for (std::size_t i = 0; i < tips.size() && excluded.size() < limit; ++i) {
-        if (rows[i] > fork && refs.contains(tips[i]))
+        if (rows[i] > fork && (!refs || refs->contains(tips[i])))
             excluded.push_back(commitIdText(tips[i]));
     }
     return excluded;
+}
+
+/** Whether a restream that left out `excluded` left out a tip that `refs` no longer names. */
+bool leftOutAnUnnamedTip(const std::vector<std::string>& excluded, const RefMap& refs)
+{
+    for (std::size_t i = 1; i < excluded.size(); ++i) { // the first is the merge base
+        std::optional<PartialSHA1> tip = parsePartialSHA1(excluded[i]);
+        if (!tip || !refs.contains(*tip))
+            return true;
+    }
+    return false;
+}
+
+/** The merge base of the old and the new HEAD, its row among the old rows, and git's commits above it. */
+struct Restream {
+    std::string refusal; // why there is no splice at the merge base; empty if there may be
+    PartialSHA1 base {};
+    std::size_t fork = 0;
+    std::vector<std::string> excluded; // what git was told to leave out, the merge base first
+    std::shared_ptr<std::vector<ParsedCommitBatch>> batches = std::make_shared<std::vector<ParsedCommitBatch>>();
+    std::expected<void, std::error_code> streamed;
+};
+
+/** Asks git again for the commits above the merge base, leaving out `restream.excluded`. */
+asio::awaitable<void> streamAboveBase(GitRepoLoader* loader, std::filesystem::path repo, Restream& restream)
+{
+    // Arguments are built before each await: g++ 12 mishandles temporaries
+    // that live across one. The sink owns what it fills.
+    restream.batches->clear();
+    std::function<void(ParsedCommitBatch)> sink = [batches = restream.batches](ParsedCommitBatch batch) {
+        batches->push_back(std::move(batch));
+    };
+    std::optional<std::string> every = std::string("--all");
+    std::vector<std::string> excluded = restream.excluded;
+    restream.streamed = co_await loader->streamCommits(std::move(repo), std::move(every), 0, std::move(sink),
+                                                       std::move(excluded));
+}
+
+/**
+ * The merge base, then git's commits above it. The refs are read meanwhile,
+ * so the restream leaves out every old tip below the merge base; the caller
+ * streams again when one of them turns out to be no ref's any more.
+ */
+asio::awaitable<Restream> restreamAboveMergeBase(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead,
+                                                 std::string newHead, const CommitStore::Snapshot& previous,
+                                                 const std::vector<PartialSHA1>& previousTips,
+                                                 const std::vector<std::size_t>& previousTipRows)
+{
+    Restream restream;
+    auto base = co_await loader->mergeBase(repo, oldHead, newHead);
+    if (!base) {
+        restream.refusal = "merge-base lookup failed: " + base.error().message();
+        co_return restream;
+    }
+    if (*base == newHead) {
+        restream.refusal = "merge-base " + *base + " equals new HEAD; nothing to splice";
+        co_return restream;
+    }
+    auto baseId = parsePartialSHA1(*base);
+    if (!baseId) {
+        restream.refusal = "failed to parse merge-base sha '" + *base + "'";
+        co_return restream;
+    }
+    auto fork = rowFromTop(previous, *baseId);
+    if (!fork) {
+        restream.refusal = "merge-base " + *base + " not in indexed prefix";
+        co_return restream;
+    }
+    restream.base = *baseId;
+    restream.fork = *fork;
+    restream.excluded = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, *baseId);
+    co_await streamAboveBase(loader, std::move(repo), restream);
+    co_return restream;
 }
 
 /**
@@ -163,59 +236,47 @@ newestCommits(GitRepoLoader* loader, std::filesystem::path repo, std::expected<P
 
 // The steps between the awaits are plain functions, so the coroutine body
 // keeps few objects alive across its awaits. The git runs that do not need
-// each other's answers run side by side: the merge base and the refs, then
-// the restream and git's newest commits.
+// each other's answers run side by side: the refs and git's newest commits
+// beside the merge base and the restream above it.
 asio::awaitable<std::expected<std::string, std::error_code>>
 CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
                            std::shared_ptr<Update> update)
 {
     using namespace asio::experimental::awaitable_operators;
-    auto baseQuery = loader->mergeBase(repo, oldHead, newHead); // copies of named values
+    // The update outlives these queries: the references into it stay good.
+    auto restreamQuery = restreamAboveMergeBase(loader, repo, oldHead, newHead, update->previous, update->previousTips,
+                                                update->previousTipRows); // copies of named values
     auto refsQuery = loader->loadRefMap(repo);
-    auto [base, refs] = co_await (std::move(baseQuery) && std::move(refsQuery));
-    if (!base)
-        co_return "merge-base lookup failed: " + base.error().message();
-    if (*base == newHead)
-        co_return "merge-base " + *base + " equals new HEAD; nothing to splice";
-    auto baseId = parsePartialSHA1(*base);
-    if (!baseId)
-        co_return "failed to parse merge-base sha '" + *base + "'";
-    auto fork = rowFromTop(update->previous, *baseId);
-    if (!fork)
-        co_return "merge-base " + *base + " not in indexed prefix";
-    if (!refs)
-        co_return std::unexpected(refs.error());
-
-    // Arguments are built before each await: g++ 12 mishandles temporaries
-    // that live across one. The sink owns what it fills.
-    auto restreamed = std::make_shared<std::vector<ParsedCommitBatch>>();
-    std::function<void(ParsedCommitBatch)> sink = [restreamed](ParsedCommitBatch batch) {
-        restreamed->push_back(std::move(batch));
-    };
-    std::optional<std::string> every = std::string("--all");
-    std::vector<std::string> excluded =
-        unchangedTipsBelow(*fork, update->previousTips, update->previousTipRows, *refs, *baseId);
-    auto restreamQuery = loader->streamCommits(repo, std::move(every), 0, std::move(sink), std::move(excluded));
     // Usually a few new commits: git's newest ones are asked for meanwhile, and again only when there are more.
     std::string newestStart = "--all";
     auto newestQuery = loader->loadCommitPage(repo, std::move(newestStart), guessedNewestCount);
-    auto [streamed, guessed] = co_await (std::move(restreamQuery) && std::move(newestQuery));
-    if (!streamed)
-        co_return std::unexpected(streamed.error());
-    auto plan = std::make_shared<SplicePlan>(planSplice(update->previous, *fork, *restreamed, update->previousTips, *refs));
+    auto [restream, refs, guessed] = co_await (std::move(restreamQuery) && std::move(refsQuery) && std::move(newestQuery));
+    if (!restream.refusal.empty())
+        co_return restream.refusal;
+    if (!refs)
+        co_return std::unexpected(refs.error());
+    if (restream.streamed && leftOutAnUnnamedTip(restream.excluded, *refs)) {
+        restream.excluded = oldTipsBelow(restream.fork, update->previousTips, update->previousTipRows, &*refs, restream.base);
+        co_await streamAboveBase(loader, repo, restream);
+    }
+    if (!restream.streamed)
+        co_return std::unexpected(restream.streamed.error());
+    const std::size_t fork = restream.fork;
+    const PartialSHA1 baseId = restream.base;
+    auto plan = std::make_shared<SplicePlan>(planSplice(update->previous, fork, *restream.batches, update->previousTips, *refs));
     if (!plan->refusal.empty())
         co_return plan->refusal;
     auto newest = co_await newestCommits(loader, repo, std::move(guessed), plan->fresh.size() + 1);
     if (!newest)
         co_return std::unexpected(newest.error());
-    if (!gitPrintsFreshFirst(*newest, plan->fresh, *baseId))
+    if (!gitPrintsFreshFirst(*newest, plan->fresh, baseId))
         co_return std::string("git prints the new commits in another order than above the merge base");
 
-    buildSplicedHistory(update->store, update->graph, update->previous, plan->fresh, *fork);
+    buildSplicedHistory(update->store, update->graph, update->previous, plan->fresh, fork);
     update->spliced = true;
     update->refs = std::move(*refs);
-    glimra::logInfo() << "commitPager: updateFrom \xE2\x86\x92 partial splice: keeping " << update->previous.size() - *fork
-                      << " commits from row " << *fork << " (fork " << *base << "), " << plan->fresh.size()
+    glimra::logInfo() << "commitPager: updateFrom \xE2\x86\x92 partial splice: keeping " << update->previous.size() - fork
+                      << " commits from row " << fork << " (fork " << commitIdText(baseId) << "), " << plan->fresh.size()
                       << " new rows up to new HEAD " << newHead;
     co_return std::string();
 }

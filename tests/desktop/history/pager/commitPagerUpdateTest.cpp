@@ -168,6 +168,61 @@ TEST_F(CommitPagerUpdate, ASplicesRefsLabelItsRows)
     EXPECT_EQ(loader.refMapsStarted - refMaps, 1) << "read once, by the splice";
 }
 
+// The refs take git about as long as the restream on a large history: the
+// restream and git's newest commits start without waiting for them.
+TEST_F(CommitPagerUpdate, TheRestreamAndTheNewestCommitsDoNotWaitForTheRefs)
+{
+    std::string head = sandbox.headId(repo);
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    const int pages = loader.pagesStarted;
+    const int refMaps = loader.refMapsStarted;
+    const int streams = loader.streamsStarted;
+    loader.refMapsWait = true;
+    pager->updateFrom(head, sandbox.headId(repo));
+    const bool startedBeside = runUntil([&] {
+        return loader.refMapsStarted > refMaps && loader.streamsFromBase == 1 && loader.pagesStarted > pages;
+    });
+    loader.refMapsWait = false;
+    ASSERT_TRUE(startedBeside) << "the restream and the newest commits waited for the refs";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(loader.streamsStarted - streams, 1) << "spliced, not read whole";
+    EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+}
+
+// The restream, started before the refs are in, leaves out every old tip
+// below the merge base. One that no ref names any more may still be
+// reachable through a new commit: git is asked again with it, and the
+// splice keeps it.
+TEST_F(CommitPagerUpdate, AnOldTipThatLostItsRefButIsStillReachableKeepsItsRow)
+{
+    auto sided = sandbox.makeRepo("sided");
+    vantor::testing::HistoryBuilder(sandbox, sided)
+        .commits(1, "main")
+        .branch("side")
+        .on("side").commit("s", "1", "side 1")
+        .on("main").commit("m", "2", "main 2").commit("m", "3", "main 3");
+    open(sided);
+    const std::string head = sandbox.headId(sided);
+    const std::string sideTip = sandbox.revParse(sided, "side");
+    ASSERT_GT(*pager->rowOf(sideTip), 0u) << "below the merge base to come";
+
+    sandbox.git(sided, {"checkout", "-q", "-b", "extended", "side"});
+    sandbox.commitFile(sided, "s", "2", "side 2");
+    sandbox.checkout(sided, "main");
+    sandbox.git(sided, {"branch", "-q", "-D", "side"});
+    sandbox.commitFile(sided, "m", "4", "main 4");
+    const int streams = loader.streamsStarted;
+    const int fromBase = loader.streamsFromBase;
+    pager->updateFrom(head, sandbox.headId(sided));
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(rows(), gitLogIds(sandbox, sided));
+    EXPECT_GT(loader.streamsFromBase - fromBase, 0);
+    EXPECT_EQ(loader.streamsStarted - streams, loader.streamsFromBase - fromBase) << "spliced, never read whole";
+    EXPECT_EQ(loader.lastExcluded, std::vector<std::string> {head}) << "the tip no ref names was listed again";
+}
+
 TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)
 {
     std::string head = sandbox.headId(repo);

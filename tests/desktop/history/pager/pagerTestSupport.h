@@ -164,6 +164,8 @@ public:
     std::atomic<int> countsStarted = 0;
     std::atomic<bool> holdStreams = false; // these queries wait until they are cancelled
     std::atomic<bool> holdRefMaps = false;
+    std::atomic<bool> refMapsWait = false; // the ref maps wait while this holds
+    std::atomic<int> pagesStarted = 0;
     std::atomic<bool> holdCounts = false;
     std::atomic<bool> holdRowIndexes = false;
     std::atomic<int> rowIndexesStarted = 0;
@@ -234,6 +236,9 @@ public:
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
+        bool released = co_await waitWhile(refMapsWait); // named: g++ 12 mishandles an await in a condition here
+        if (!released)
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         co_return co_await GitRepoLoader::loadRefMap(std::move(repo));
     }
 
@@ -266,6 +271,7 @@ public:
     Result<vantor::desktop::ParsedCommitBatch> loadCommitPage(std::filesystem::path repo, std::string start,
                                                               std::size_t count) override
     {
+        ++pagesStarted;
         if (holdPages) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
