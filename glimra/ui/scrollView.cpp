@@ -76,13 +76,28 @@ void ScrollView::setContentSize(std::optional<Size> size)
 {
     if (size == m_contentSizeOverride)
         return;
+    const Size oldSize = contentSize();
+    const Rect oldViewport = viewportRect();
     m_contentSizeOverride = size;
     const int oldX = m_scrollX;
     const int oldY = m_scrollY;
     clampScroll();
-    if (oldX != m_scrollX || oldY != m_scrollY)
+    const bool scrolled = oldX != m_scrollX || oldY != m_scrollY;
+    if (scrolled)
         layoutContent();
-    update();
+    const Size newSize = contentSize();
+    const bool grew = newSize.width >= oldSize.width && newSize.height >= oldSize.height;
+    if (scrolled || !grew || viewportRect() != oldViewport) {
+        update();
+        return;
+    }
+    // Content that grew in place, as a history streams in: what the viewport
+    // shows stays (the content repaints what it adds), only the thumbs of the
+    // grown sides move.
+    if (newSize.height != oldSize.height && needsVerticalScrollbar())
+        update(verticalScrollbarRect());
+    if (newSize.width != oldSize.width && needsHorizontalScrollbar())
+        update(horizontalScrollbarRect());
 }
 
 Size ScrollView::contentSize() const
@@ -320,9 +335,10 @@ Point ScrollView::childOrigin(const Widget& child) const
 
 void ScrollView::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
-    if (m_content && m_content->isVisible()) {
-        const Rect viewport = viewportRect();
-        const Rect inContent = dirty.translated({ m_scrollX, m_scrollY }).normalized();
+    // A dirty scrollbar alone leaves the content unpainted: nothing of it shows there.
+    const Rect viewport = viewportRect();
+    if (m_content && m_content->isVisible() && dirty.intersects(viewport)) {
+        const Rect inContent = dirty.intersected(viewport).translated({ m_scrollX, m_scrollY }).normalized();
         const Rect& area = m_content->geometry();
         if (inContent.meets(area)) {
             CanvasRestore restore(*canvas);

@@ -44,6 +44,15 @@ void VirtualTableContent::render(gfx::Canvas* canvas, const Rect& dirty)
     }
 }
 
+// Rows streaming in lengthen the content: the rows shown stay as they were,
+// and only the ones that came in where they can be seen are painted.
+Rect VirtualTableContent::repaintedOnResize(Size oldSize) const
+{
+    if (oldSize.width == width() && oldSize.height < height())
+        return { 0, oldSize.height, width(), height() };
+    return localRect();
+}
+
 void VirtualTableContent::mousePressEvent(MouseButtonPressEvent& event)
 {
     event.accept();

@@ -24,6 +24,7 @@ public:
     Widget* childAt(Point) override { return nullptr; }
 
 protected:
+    Rect repaintedOnResize(Size oldSize) const override;
     void mousePressEvent(MouseButtonPressEvent& event) override;
     void mouseReleaseEvent(MouseButtonReleaseEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;

@@ -243,7 +243,10 @@ void Widget::setGeometry(const Rect& rect)
         SizeChangedEvent event(this, oldSize, rect.size());
         deliver(sizeChanged, event, &Widget::sizeChangedEvent);
     }
-    update();
+    if (rect.topLeft() == oldPosition)
+        update(repaintedOnResize(oldSize));
+    else
+        update();
 }
 
 void Widget::setPosition(Point topLeft)
@@ -282,7 +285,7 @@ void Widget::move(Point topLeft)
     deliver(positionChanged, event, &Widget::positionChangedEvent);
 }
 
-void Widget::sizeChangedEvent(SizeChangedEvent&) { update(); }
+void Widget::sizeChangedEvent(SizeChangedEvent& event) { update(repaintedOnResize(event.oldSize())); }
 
 // [SECTION] Visibility, focus and repaint
 

@@ -270,8 +270,18 @@ protected:
     virtual void paint(gfx::Canvas* canvas, const Rect& dirty) { }
     /** Called after the children have been painted, in the same coordinates: marks drawn over them (focus rings). */
     virtual void paintOverChildren(gfx::Canvas* canvas, const Rect& dirty) { }
-    /** The base repaints the widget. */
+    /** The base repaints what repaintedOnResize names. */
     virtual void sizeChangedEvent(SizeChangedEvent& event);
+    /**
+     * What to repaint after the widget's size changed in place, in its own
+     * coordinates: the whole widget, unless what it shows where it was
+     * stays as it was (a list that only grew at its end).
+     */
+    virtual Rect repaintedOnResize(Size oldSize) const
+    {
+        (void)oldSize;
+        return localRect();
+    }
     virtual void positionChangedEvent(PositionChangedEvent& event) { }
     virtual void mousePressEvent(MouseButtonPressEvent& event) { }
     virtual void mouseReleaseEvent(MouseButtonReleaseEvent& event) { }

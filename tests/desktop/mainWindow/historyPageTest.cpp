@@ -4,6 +4,7 @@
 // context menu and the rebase plan; pictures of the page, light and dark.
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
+#include "tests/support/history/historyRepoGenerator.h"
 
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
@@ -188,6 +189,38 @@ protected:
 };
 
 } // namespace
+
+// While the history streams in, a frame repaints only what changed: the
+// rows that came in where they show, the scrollbar's thumb, the counts. At
+// every step the window shows what a whole repaint of it shows.
+TEST_F(HistoryPageTest, EachFrameWhileTheHistoryStreamsShowsWhatAWholeRepaintShows)
+{
+    repo = sandbox.makeRepo("long");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 40000;
+    vantor::testing::generateHistory(repo, shape);
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    std::size_t lastRows = 0;
+    int compared = 0;
+    const bool streamed = runUntil([&] {
+        auto* pager = page()->commitPager();
+        if (!pager || !page()->historyTable())
+            return false;
+        if (pager->rowCount() != lastRows) {
+            lastRows = pager->rowCount();
+            const std::vector<std::uint8_t> shown = native().picture().readRgba();
+            native().invalidate(std::nullopt);
+            native().paintPending(); // nothing posted runs in between
+            EXPECT_TRUE(shown == native().picture().readRgba()) << "at " << lastRows << " rows";
+            ++compared;
+        }
+        return pager->isStreamComplete();
+    });
+    ASSERT_TRUE(streamed);
+    EXPECT_GT(compared, 2) << "the history came in over several frames";
+
+    EXPECT_EQ(page()->commitPager()->rowCount(), shape.commits);
+}
 
 TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
 {

@@ -1,6 +1,8 @@
 #include "tests/glimra/ui/recordingWidget.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/tableStyle.h"
@@ -20,9 +22,30 @@ using Band = std::optional<std::pair<std::size_t, std::size_t>>;
 
 namespace {
 
+// Counts its paints; asked to, paints its row in a colour of the row's own.
 class RowWidget : public Widget {
 public:
+    RowWidget(int& paints, bool coloured)
+        : m_paints(paints)
+        , m_coloured(coloured)
+    {
+    }
     std::size_t row = std::numeric_limits<std::size_t>::max();
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const Rect&) override
+    {
+        ++m_paints;
+        if (!m_coloured)
+            return;
+        const auto shade = static_cast<std::uint32_t>(row * 40 % 200);
+        canvas->drawRect({ 0, 0, float(width()), float(height()) },
+            glimra::gfx::Paint(0xff000000u | shade << 16 | (200 - shade) << 8 | 0x60u));
+    }
+
+private:
+    int& m_paints;
+    bool m_coloured;
 };
 
 // Counts what the view asks of it.
@@ -31,6 +54,8 @@ public:
     std::size_t rows = 1000;
     std::optional<int> widgetLimit;
     int created = 0;
+    int paints = 0;        // of every row widget
+    bool colourRows = false; // row widgets made from now on paint their rows
     std::vector<std::size_t> bound;
     std::vector<std::size_t> released;
 
@@ -40,7 +65,7 @@ public:
         if (widgetLimit && created >= *widgetLimit)
             return {};
         ++created;
-        return std::make_unique<RowWidget>();
+        return std::make_unique<RowWidget>(paints, colourRows);
     }
     void bindRow(Widget& widget, std::size_t row) override
     {
@@ -204,6 +229,42 @@ TEST_F(VirtualTableTest, RowCountChangesBindOnlyTheRowsThatEnter)
     EXPECT_EQ(table->selection(), std::set<std::size_t> { 1 });
     EXPECT_EQ(table->cursorRow(), std::nullopt);
     EXPECT_EQ(selectionSignals, 0);
+}
+
+// A history streaming in lengthens the table after every batch. Rows that
+// come in below the view leave what it shows as it was: the frame paints the
+// scrollbar's new thumb and no row again, and shows what a whole repaint shows.
+TEST_F(VirtualTableTest, RowsThatComeInBelowTheViewRepaintOnlyTheScrollbar)
+{
+    const auto wholeRepaint = [&] {
+        window.update();
+        return frame().readRgba();
+    };
+    source.colourRows = true;
+    source.rows = 4;
+    table->reloadData();
+    frame();
+    struct Step {
+        const char* what;
+        std::size_t rows;
+        bool rowsPainted;
+    };
+    const Step steps[] = {
+        { "rows that come in inside the view", 7, true },
+        { "rows that fill the view and more: the scrollbar appears", 400, true },
+        { "rows that come in below the view", 2000, false },
+        { "a long history", 1000000, false },
+        { "rows taken away", 300, true },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        source.rows = step.rows;
+        table->reloadRowCount();
+        source.paints = 0;
+        const std::vector<std::uint8_t> shown = frame().readRgba();
+        EXPECT_EQ(source.paints > 0, step.rowsPainted);
+        EXPECT_TRUE(shown == wholeRepaint()) << "the frame shows what a whole repaint shows";
+    }
 }
 
 TEST_F(VirtualTableTest, KeysMoveTheSelectionAndStopAtTheTable)
