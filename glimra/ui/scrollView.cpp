@@ -76,6 +76,9 @@ void ScrollView::setContentSize(std::optional<Size> size)
 {
     if (size == m_contentSizeOverride)
         return;
+    // Setting or dropping the size repaints all: the size the content
+    // had before came from its geometry, which may have changed already.
+    const bool hadSize = m_contentSizeOverride.has_value();
     const Size oldSize = contentSize();
     const Rect oldViewport = viewportRect();
     m_contentSizeOverride = size;
@@ -87,7 +90,7 @@ void ScrollView::setContentSize(std::optional<Size> size)
         layoutContent();
     const Size newSize = contentSize();
     const bool grew = newSize.width >= oldSize.width && newSize.height >= oldSize.height;
-    if (scrolled || !grew || viewportRect() != oldViewport) {
+    if (!hadSize || !size || scrolled || !grew || viewportRect() != oldViewport) {
         update();
         return;
     }
