@@ -11,6 +11,8 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <algorithm>
+
 // g++ 12 takes asio's recycling frame allocator in this coroutine for a
 // mismatched new and delete; both are asio's own.
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
@@ -128,27 +130,22 @@ void buildSplicedHistory(CommitStore& store, GraphLayout& graph, const CommitSto
  * only the tips that still point where they did: a tip no ref names any more
  * must be listed by git again if it is still reachable (see planSplice).
  */
-std::vector<std::string> oldTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
+std::vector<PartialSHA1> oldTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
                                       const std::vector<std::size_t>& rows, const RefMap* refs, const PartialSHA1& base)
 {
     constexpr std::size_t limit = 4096; // keeps git's command line short; the rest are walked
-    std::vector<std::string> excluded = {commitIdText(base)};
-    for (std::size_t i = 0; i < tips.size() && excluded.size() < limit; ++i) {
+    std::vector<PartialSHA1> leftOut = {base};
+    for (std::size_t i = 0; i < tips.size() && leftOut.size() < limit; ++i) {
         if (rows[i] > fork && (!refs || refs->contains(tips[i])))
-            excluded.push_back(commitIdText(tips[i]));
+            leftOut.push_back(tips[i]);
     }
-    return excluded;
+    return leftOut;
 }
 
-/** Whether a restream that left out `excluded` left out a tip that `refs` no longer names. */
-bool leftOutAnUnnamedTip(const std::vector<std::string>& excluded, const RefMap& refs)
+/** Whether a restream that left out `leftOut` (the merge base first) left out a tip that `refs` no longer names. */
+bool leftOutAnUnnamedTip(const std::vector<PartialSHA1>& leftOut, const RefMap& refs)
 {
-    for (std::size_t i = 1; i < excluded.size(); ++i) { // the first is the merge base
-        std::optional<PartialSHA1> tip = parsePartialSHA1(excluded[i]);
-        if (!tip || !refs.contains(*tip))
-            return true;
-    }
-    return false;
+    return std::any_of(leftOut.begin() + 1, leftOut.end(), [&refs](const PartialSHA1& tip) { return !refs.contains(tip); });
 }
 
 /** The merge base of the old and the new HEAD, its row among the old rows, and git's commits above it. */
@@ -156,12 +153,12 @@ struct Restream {
     std::string refusal; // why there is no splice at the merge base; empty if there may be
     PartialSHA1 base {};
     std::size_t fork = 0;
-    std::vector<std::string> excluded; // what git was told to leave out, the merge base first
+    std::vector<PartialSHA1> leftOut; // what git was told to leave out, the merge base first
     std::shared_ptr<std::vector<ParsedCommitBatch>> batches = std::make_shared<std::vector<ParsedCommitBatch>>();
     std::expected<void, std::error_code> streamed;
 };
 
-/** Asks git again for the commits above the merge base, leaving out `restream.excluded`. */
+/** Asks git again for the commits above the merge base, leaving out `restream.leftOut`. */
 asio::awaitable<void> streamAboveBase(GitRepoLoader* loader, std::filesystem::path repo, Restream& restream)
 {
     // Arguments are built before each await: g++ 12 mishandles temporaries
@@ -171,7 +168,10 @@ asio::awaitable<void> streamAboveBase(GitRepoLoader* loader, std::filesystem::pa
         batches->push_back(std::move(batch));
     };
     std::optional<std::string> every = std::string("--all");
-    std::vector<std::string> excluded = restream.excluded;
+    std::vector<std::string> excluded;
+    excluded.reserve(restream.leftOut.size());
+    for (const PartialSHA1& id : restream.leftOut)
+        excluded.push_back(commitIdText(id));
     restream.streamed = co_await loader->streamCommits(std::move(repo), std::move(every), 0, std::move(sink),
                                                        std::move(excluded));
 }
@@ -208,7 +208,7 @@ asio::awaitable<Restream> restreamAboveMergeBase(GitRepoLoader* loader, std::fil
     }
     restream.base = *baseId;
     restream.fork = *fork;
-    restream.excluded = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, *baseId);
+    restream.leftOut = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, *baseId);
     co_await streamAboveBase(loader, std::move(repo), restream);
     co_return restream;
 }
@@ -255,8 +255,8 @@ CommitPager::spliceHistory(GitRepoLoader* loader, std::filesystem::path repo, st
         co_return restream.refusal;
     if (!refs)
         co_return std::unexpected(refs.error());
-    if (restream.streamed && leftOutAnUnnamedTip(restream.excluded, *refs)) {
-        restream.excluded = oldTipsBelow(restream.fork, update->previousTips, update->previousTipRows, &*refs, restream.base);
+    if (restream.streamed && leftOutAnUnnamedTip(restream.leftOut, *refs)) {
+        restream.leftOut = oldTipsBelow(restream.fork, update->previousTips, update->previousTipRows, &*refs, restream.base);
         co_await streamAboveBase(loader, repo, restream);
     }
     if (!restream.streamed)
