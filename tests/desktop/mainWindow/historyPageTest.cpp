@@ -218,7 +218,6 @@ TEST_F(HistoryPageTest, EachFrameWhileTheHistoryStreamsShowsWhatAWholeRepaintSho
     });
     ASSERT_TRUE(streamed);
     EXPECT_GT(compared, 2) << "the history came in over several frames";
-
     EXPECT_EQ(page()->commitPager()->rowCount(), shape.commits);
 }
 
