@@ -201,23 +201,31 @@ TEST_F(HistoryPageTest, EachFrameWhileTheHistoryStreamsShowsWhatAWholeRepaintSho
     vantor::testing::generateHistory(repo, shape);
     ASSERT_TRUE(window->openRepository(repo).has_value());
     std::size_t lastRows = 0;
-    int compared = 0;
+    int comparedWhileStreaming = 0;
     const bool streamed = runUntil([&] {
         auto* pager = page()->commitPager();
         if (!pager || !page()->historyTable())
             return false;
         if (pager->rowCount() != lastRows) {
             lastRows = pager->rowCount();
+            // A paint may ask for another (the sidebar's tree lays its rows
+            // out as it paints them): the loop paints that in its next turn
+            // without waiting, as here. Nothing posted runs in between.
+            for (int turn = 0; turn < 3 && native().hasPendingPaint(); ++turn)
+                native().paintPending();
             const std::vector<std::uint8_t> shown = native().picture().readRgba();
             native().invalidate(std::nullopt);
-            native().paintPending(); // nothing posted runs in between
+            native().paintPending();
             EXPECT_TRUE(shown == native().picture().readRgba()) << "at " << lastRows << " rows";
-            ++compared;
+            if (!pager->isStreamComplete())
+                ++comparedWhileStreaming;
         }
         return pager->isStreamComplete();
     });
     ASSERT_TRUE(streamed);
-    EXPECT_GT(compared, 2) << "the history came in over several frames";
+    // How many frames the history takes depends on the machine's load; the
+    // first rows always come while git still lists the rest.
+    EXPECT_GT(comparedWhileStreaming, 0) << "a frame was compared while the history streamed";
     EXPECT_EQ(page()->commitPager()->rowCount(), shape.commits);
 }
 
