@@ -64,8 +64,6 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
 {
     const Palette& palette = currentPalette();
     auto container = std::make_unique<HistoryTabContainer>(palette[26]);
-    auto layout = std::make_unique<glimra::ui::FlexLayout>();
-    layout->setDirection(glimra::ui::FlexDirection::Column);
     std::vector<glimra::ui::VirtualTableView::Column> columns = historyColumns();
 
     // The pager that setRepository started is kept; one that streams another
@@ -102,10 +100,7 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
         [this](unsigned long long row, glimra::ui::Point point) { onHistoryTableContextMenu(std::size_t(row), point); }));
     m_tableConnections.push_back(m_historyTable->visibleRowsChanged.connect([this] { updateGraphWidth(); }));
 
-    layout->addWidget(std::move(table),
-        glimra::ui::FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch });
-    container->setLayout(std::move(layout));
-
+    container->addChild(std::move(table));
     auto* loading = container->addChild(std::make_unique<CommitLoadingOverlay>(m_commitPager.get(), m_historyTable));
     container->setOverlayTargets(m_historyTable, loading);
     auto* dragOverlay = container->addChild(std::make_unique<RowDragOverlay>(m_historyTable));
@@ -124,8 +119,9 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     failureRow->setPadding(0, 16, 0, 16);
     m_historyFailureLabel = failureRow->addWidget(makeLoadFailureLabel({}, 13), glimra::ui::FlexItem { .grow = 1, .shrink = 1 });
     failureBand->setLayout(std::move(failureRow));
-    failureBand->setVisible(false);
-    container->setFailureBand(container->addChild(std::move(failureBand)));
+    auto* band = container->addChild(std::move(failureBand));
+    band->setVisible(false); // after adding it: a child added is shown
+    container->setFailureBand(band);
     showHistoryFailure(); // the stream may have failed before the repository's view was built
     return container;
 }
@@ -140,13 +136,16 @@ void HistoryPage::setHistoryFailure(const std::string& failure)
 {
     if (!m_historyFailureLabel)
         return;
-    m_historyFailureLabel->setText(failure);
-    m_historyFailureLabel->setTooltip(failure);
     glimra::ui::Widget* band = m_historyFailureLabel->parent();
-    band->setVisible(!failure.empty());
+    if (failure != m_historyFailureLabel->text()) {
+        m_historyFailureLabel->setText(failure);
+        m_historyFailureLabel->setTooltip(failure);
+        band->setVisible(!failure.empty()); // repaints the tab where the band shows or was
+    }
+    if (failure.empty())
+        return; // a hidden band has no place to keep
     if (auto* container = band->parent())
-        container->relayout();
-    repaintWindow();
+        container->relayout(); // below the header of an empty table, else over its foot
 }
 
 std::string HistoryPage::historyFailure() const

@@ -27,14 +27,19 @@ void HistoryTabContainer::setOverlayTargets(glimra::ui::VirtualTableView* table,
 
 void HistoryTabContainer::relayout()
 {
-    Widget::relayout();
-    if (!m_table)
+    if (!m_table || width() <= 0 || height() <= 0)
         return;
+    // The table fills the tab; the overlays lie over it and are no items of a
+    // layout: one would size them apart from the table first, and each relayout
+    // would repaint the whole table twice.
+    m_table->setGeometry(localRect());
     if (m_loadingOverlay)
         m_loadingOverlay->setGeometry(m_table->geometry());
     if (m_dragOverlay)
         m_dragOverlay->setGeometry(m_table->geometry());
-    if (m_failure)
+    // A hidden band keeps its place until it shows: a move would repaint its
+    // children, whose updates do not ask whether an ancestor is hidden.
+    if (m_failure && m_failure->isVisible())
         m_failure->setGeometry(failureBand());
 }
 

@@ -11,8 +11,8 @@ class VirtualTableView;
 namespace vantor::desktop {
 
 /**
- * The history tab: the table laid out by the column layout, with the loading
- * and drag overlays kept exactly on top of it. Paints the background and the
+ * The history tab: the table over the whole tab, with the loading and drag
+ * overlays kept exactly on top of it. Paints the background and the
  * rules above and below the header; mouse input passes through the overlays
  * to the table. The overlays and the table are children; the pointers here
  * do not own them.

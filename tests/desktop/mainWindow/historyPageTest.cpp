@@ -229,6 +229,23 @@ TEST_F(HistoryPageTest, EachFrameWhileTheHistoryStreamsShowsWhatAWholeRepaintSho
     EXPECT_EQ(page()->commitPager()->rowCount(), shape.commits);
 }
 
+// The page lays the history's tab out again whenever its history settles
+// (and says whether the stream failed): with nothing moved or said, the rows
+// on screen stay as painted, no frame repaints them.
+TEST_F(HistoryPageTest, ASettledHistoryLaidOutAgainRepaintsNothing)
+{
+    makeHistory();
+    open();
+    frame();
+    ASSERT_FALSE(native().hasPendingPaint());
+    glimra::ui::Widget* tab = page()->historyTable()->parent();
+    const glimra::ui::Rect table = page()->historyTable()->geometry();
+    tab->relayout();
+    EXPECT_FALSE(native().hasPendingPaint());
+    EXPECT_EQ(page()->historyTable()->geometry(), table);
+    EXPECT_EQ(page()->historyFailure(), "");
+}
+
 TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
 {
     makeHistory();
