@@ -17,9 +17,14 @@ RasterSurface::RasterSurface(Size size)
 
 RasterSurface::~RasterSurface() = default;
 
-void RasterSurface::beginFrame(const Rect& dirty)
+void RasterSurface::beginFrame(std::span<const Rect> dirty)
 {
-    m_frameDirty = dirty.intersected({ 0, 0, m_size.width, m_size.height });
+    m_frameDirty.clear();
+    for (const Rect& area : dirty) {
+        const Rect shown = area.intersected({ 0, 0, m_size.width, m_size.height });
+        if (!shown.isEmpty())
+            m_frameDirty.push_back(shown);
+    }
     m_canvas = std::make_unique<gfx::Canvas>(m_picture);
 }
 

@@ -5,6 +5,8 @@
 #include "glimra/ui/surface.h"
 
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace glimra::ui {
 
@@ -20,7 +22,7 @@ public:
     ~RasterSurface() override;
 
     gfx::Canvas* canvas() override { return m_canvas.get(); }
-    void beginFrame(const Rect& dirty) override;
+    void beginFrame(std::span<const Rect> dirty) override;
     void endFrame() override;
     void resize(std::int32_t width, std::int32_t height) override;
 
@@ -31,14 +33,14 @@ public:
     std::uint64_t frameCount() const { return m_frameCount; }
 
 protected:
-    /** Shows the dirty area of the picture; called at the end of every frame. */
-    virtual void present(const Rect& dirty) { }
+    /** Shows the dirty rectangles of the picture; called at the end of every frame. */
+    virtual void present(std::span<const Rect> dirty) { }
 
 private:
     Size m_size;
     gfx::Bitmap m_picture;
     std::unique_ptr<gfx::Canvas> m_canvas; // exists only during a frame
-    Rect m_frameDirty;
+    std::vector<Rect> m_frameDirty;
     std::uint64_t m_frameCount = 0;
 };
 

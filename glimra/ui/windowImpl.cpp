@@ -24,21 +24,20 @@ Window::Impl::~Impl() = default;
 void Window::Impl::invalidate(const std::optional<Rect>& rect)
 {
     const Rect client { 0, 0, m_rect.width(), m_rect.height() };
-    const Rect area = rect ? rect->intersected(client) : client;
-    if (area.isEmpty())
-        return;
-    m_dirty = m_dirty ? m_dirty->united(area) : area;
+    m_dirty.add(rect ? rect->intersected(client) : client);
 }
 
 void Window::Impl::paintPending()
 {
-    if (!m_dirty || !m_surface || !isShown() || isMinimized())
+    if (m_dirty.isEmpty() || !m_surface || !isShown() || isMinimized())
         return;
-    const Rect dirty = *std::exchange(m_dirty, std::nullopt);
+    const std::vector<Rect> dirty = m_dirty.take();
     renderFrame(dirty);
 }
 
-void Window::Impl::renderFrame(const Rect& dirty)
+void Window::Impl::renderFrame(const Rect& dirty) { renderFrame(std::span<const Rect>(&dirty, 1)); }
+
+void Window::Impl::renderFrame(std::span<const Rect> dirty)
 {
     if (!m_surface)
         return;
@@ -47,8 +46,10 @@ void Window::Impl::renderFrame(const Rect& dirty)
         Surface& surface;
         ~End() { surface.endFrame(); } // after every begun frame, also when painting throws
     } end { *m_surface };
-    if (gfx::Canvas* canvas = m_surface->canvas())
-        m_callbacks.paint(*canvas, dirty);
+    if (gfx::Canvas* canvas = m_surface->canvas()) {
+        for (const Rect& area : dirty)
+            m_callbacks.paint(*canvas, area);
+    }
 }
 
 bool Window::Impl::handleResize(std::int32_t width, std::int32_t height)
@@ -60,8 +61,10 @@ bool Window::Impl::handleResize(std::int32_t width, std::int32_t height)
     m_rect.right = m_rect.left + width;
     m_rect.bottom = m_rect.top + height;
     // The surface starts over at a new size: the next frame is whole.
-    if (width > 0 && height > 0)
-        m_dirty = Rect { 0, 0, width, height };
+    if (width > 0 && height > 0) {
+        m_dirty.take();
+        m_dirty.add({ 0, 0, width, height });
+    }
     return m_callbacks.resized(Size { width, height });
 }
 

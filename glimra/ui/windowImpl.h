@@ -14,6 +14,7 @@
 
 #include "glimra/common/geometry.h"
 #include "glimra/ui/cursorShape.h"
+#include "glimra/ui/dirtyArea.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/dropAction.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,8 @@ public:
     void paintPending();
     /** One frame of `dirty` through the surface and the paint callback. */
     void renderFrame(const Rect& dirty);
+    /** One frame that paints each of `dirty`'s rectangles through the paint callback. */
+    void renderFrame(std::span<const Rect> dirty);
     /** Brings the surface and the client rectangle to a new size; reports it through `resized`. */
     bool handleResize(std::int32_t width, std::int32_t height);
 
@@ -107,7 +111,9 @@ public:
     const std::string& title() const { return m_title; }
     Surface* surface() const { return m_surface.get(); }
     const Callbacks& callbacks() const { return m_callbacks; }
-    bool hasPendingPaint() const { return m_dirty.has_value(); }
+    bool hasPendingPaint() const { return !m_dirty.isEmpty(); }
+    /** What the next frame repaints, in client coordinates. */
+    std::span<const Rect> pendingArea() const { return m_dirty.rects(); }
 
 protected:
     /** The platform's drawing surface for a size; called when the window is first shown. */
@@ -122,7 +128,7 @@ private:
     std::string m_title;
     std::unique_ptr<Surface> m_surface;
     Callbacks m_callbacks;
-    std::optional<Rect> m_dirty; // union of the invalidated rectangles
+    DirtyArea m_dirty; // what was invalidated since the last frame
 };
 
 } // namespace glimra::ui

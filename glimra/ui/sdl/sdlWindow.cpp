@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 namespace glimra::ui::sdl {
 
@@ -24,7 +25,7 @@ public:
     }
 
 protected:
-    void present(const Rect& dirty) override { m_window.presentArea(dirty); }
+    void present(std::span<const Rect> dirty) override { m_window.presentAreas(dirty); }
 
 private:
     SdlWindow& m_window;
@@ -284,7 +285,9 @@ void SdlWindow::setDragImage(const std::optional<DragImage>& image, Point topLef
         presentArea(area);
 }
 
-void SdlWindow::presentArea(const Rect& area)
+void SdlWindow::presentArea(const Rect& area) { presentAreas(std::span<const Rect>(&area, 1)); }
+
+void SdlWindow::presentAreas(std::span<const Rect> areas)
 {
     auto* raster = static_cast<RasterSurface*>(surface());
     if (!m_window || !m_shown || !raster)
@@ -293,30 +296,39 @@ void SdlWindow::presentArea(const Rect& area)
     if (!screen)
         return;
     const gfx::Bitmap& picture = raster->picture();
-    const Rect r = area.intersected({ 0, 0, std::min(picture.width(), screen->w), std::min(picture.height(), screen->h) });
-    if (r.isEmpty())
-        return;
+    std::vector<SDL_Rect> updates;
     if (SDL_MUSTLOCK(screen))
         SDL_LockSurface(screen);
+    for (const Rect& area : areas) {
+        const Rect r = area.intersected({ 0, 0, std::min(picture.width(), screen->w), std::min(picture.height(), screen->h) });
+        if (r.isEmpty())
+            continue;
+        copyToScreen(picture, *screen, r);
+        updates.push_back({ r.left, r.top, r.width(), r.height() });
+    }
+    if (SDL_MUSTLOCK(screen))
+        SDL_UnlockSurface(screen);
+    if (!updates.empty())
+        SDL_UpdateWindowSurfaceRects(m_window, updates.data(), int(updates.size()));
+}
+
+void SdlWindow::copyToScreen(const gfx::Bitmap& picture, SDL_Surface& screen, const Rect& r)
+{
     const auto* source = picture.pixels() + static_cast<std::ptrdiff_t>(r.top) * picture.stride() + r.left * 4;
-    auto* target = static_cast<std::uint8_t*>(screen->pixels) + static_cast<std::ptrdiff_t>(r.top) * screen->pitch
-        + r.left * screen->format->BytesPerPixel;
-    if (isXrgbLayout(screen->format->format)) {
+    auto* target = static_cast<std::uint8_t*>(screen.pixels) + static_cast<std::ptrdiff_t>(r.top) * screen.pitch
+        + r.left * screen.format->BytesPerPixel;
+    if (isXrgbLayout(screen.format->format)) {
         for (std::int32_t y = 0; y < r.height(); ++y)
-            std::memcpy(target + y * screen->pitch, source + y * picture.stride(), static_cast<std::size_t>(r.width()) * 4);
+            std::memcpy(target + y * screen.pitch, source + y * picture.stride(), static_cast<std::size_t>(r.width()) * 4);
         if (m_dragImage) {
             // Over the copied area only, so the image never blends onto itself.
-            auto onScreen = gfx::Bitmap::wrap(screen->pixels, screen->w, screen->h, screen->pitch);
+            auto onScreen = gfx::Bitmap::wrap(screen.pixels, screen.w, screen.h, screen.pitch);
             blendDragImage(onScreen, m_dragImage->bitmap, m_dragImagePosition, r);
         }
     } else {
         SDL_ConvertPixels(r.width(), r.height(), SDL_PIXELFORMAT_ARGB8888, source, picture.stride(),
-            screen->format->format, target, screen->pitch);
+            screen.format->format, target, screen.pitch);
     }
-    if (SDL_MUSTLOCK(screen))
-        SDL_UnlockSurface(screen);
-    const SDL_Rect update { r.left, r.top, r.width(), r.height() };
-    SDL_UpdateWindowSurfaceRects(m_window, &update, 1);
 }
 
 } // namespace glimra::ui::sdl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glimra/gfx/bitmap.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/windowImpl.h"
 
@@ -7,6 +8,7 @@
 #include <SDL_video.h>
 
 #include <optional>
+#include <span>
 
 namespace glimra::ui::sdl {
 
@@ -53,6 +55,10 @@ public:
 
     /** Copies an area of the retained picture to the screen (with the drag image over it, if any). */
     void presentArea(const Rect& area);
+    /** Copies each area, then shows them all in one update of the screen. */
+    void presentAreas(std::span<const Rect> areas);
+    /** One area of the picture into the window surface, which the caller has locked. */
+    void copyToScreen(const gfx::Bitmap& picture, SDL_Surface& screen, const Rect& r);
     /** Shows the drag image at a client point (none: hides it). */
     void setDragImage(const std::optional<DragImage>& image, Point topLeft);
 

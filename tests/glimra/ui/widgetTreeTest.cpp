@@ -299,6 +299,37 @@ TEST(WidgetTree, FramesPaintTheTreeAndRepaintOnlyTheDirtyArea)
     EXPECT_EQ(native.frameCount(), frames + 1);
 }
 
+TEST(WidgetTree, RepaintsFarApartRepaintNothingBetweenThemAndTheFrameShowsWhatAWholeRepaintShows)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 600, 200 }, "apart");
+    auto* left = window.addChild(std::make_unique<CountedFill>(0xffff0000, Rect { 0, 0, 40, 200 }));
+    auto* middle = window.addChild(std::make_unique<CountedFill>(0xff00ff00, Rect { 60, 0, 540, 200 }));
+    auto* right = window.addChild(std::make_unique<CountedFill>(0xff0000ff, Rect { 560, 0, 600, 200 }));
+    window.setVisible(true);
+    auto& native = OffscreenApplication::windowOf(window);
+    app.offscreen().processPending();
+    left->paints = middle->paints = right->paints = 0;
+
+    left->color = 0xff800000;
+    right->color = 0xff000080;
+    left->update();
+    right->update();
+    EXPECT_EQ(native.pendingArea().size(), 2u);
+    const auto frames = native.frameCount();
+    app.offscreen().processPending();
+    EXPECT_EQ(native.frameCount(), frames + 1) << "both in one frame";
+    EXPECT_EQ(left->paints, 1);
+    EXPECT_EQ(right->paints, 1);
+    EXPECT_EQ(middle->paints, 0) << "between the two: kept as it was";
+    EXPECT_FALSE(native.hasPendingPaint());
+
+    const std::vector<std::uint8_t> shown = native.picture().readRgba();
+    native.invalidate(std::nullopt);
+    app.offscreen().processPending();
+    EXPECT_TRUE(shown == native.picture().readRgba());
+}
+
 TEST(WidgetTree, UpdatesOfHiddenWidgetsAreIgnoredButHiddenAncestorsAreNotConsulted)
 {
     OffscreenApplication app;
