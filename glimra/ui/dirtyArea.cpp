@@ -11,19 +11,19 @@ namespace {
 std::int64_t areaOf(const Rect& r) { return std::int64_t(r.width()) * r.height(); }
 
 /**
- * Whether two rectangles are better painted as their union: they overlap
- * (apart, their common part would be painted twice), or the union paints
+ * Whether two rectangles are better painted as their union: it paints
  * little that neither holds. Each rectangle is a pass over the widget tree,
- * so small ones go together too.
+ * so small ones go together too. Rectangles that overlap a little may stay
+ * apart (a sidebar and a status line meeting in a corner): a pass paints
+ * every layer of its rectangle from the window's background up, so the
+ * common part painted twice shows the same.
  */
 bool worthUniting(const Rect& a, const Rect& b)
 {
     constexpr std::int64_t smallArea = 64 * 64;
-    if (a.intersects(b))
-        return true;
     const std::int64_t apart = areaOf(a) + areaOf(b);
     const std::int64_t together = areaOf(a.united(b));
-    return together <= 2 * apart || together <= smallArea;
+    return 8 * together <= 9 * apart || together <= smallArea;
 }
 
 } // namespace

@@ -8,10 +8,10 @@
 namespace glimra::ui {
 
 /**
- * The part of a window to repaint: a few rectangles that do not overlap.
- * Repaints far apart stay apart, so a frame that repaints a scrollbar and a
- * status line does not repaint everything between them; rectangles that
- * overlap, or that cost little more painted as one, are united.
+ * The part of a window to repaint: a few rectangles. Repaints far apart stay
+ * apart, so a frame that repaints a scrollbar and a status line does not
+ * repaint everything between them; rectangles that cost little more painted
+ * as one are united. Two may overlap a little.
  */
 class DirtyArea {
 public:

@@ -328,6 +328,18 @@ TEST(WidgetTree, RepaintsFarApartRepaintNothingBetweenThemAndTheFrameShowsWhatAW
     native.invalidate(std::nullopt);
     app.offscreen().processPending();
     EXPECT_TRUE(shown == native.picture().readRgba());
+
+    // Two that meet in a corner stay apart; the corner, painted by both,
+    // shows a translucent widget over it once, not twice.
+    window.addChild(std::make_unique<Filled>(0x80000000, Rect { 20, 150, 80, 190 }));
+    native.invalidate(std::nullopt);
+    app.offscreen().processPending();
+    const std::vector<std::uint8_t> whole = native.picture().readRgba();
+    native.invalidate(Rect { 0, 20, 60, 200 });
+    native.invalidate(Rect { 30, 170, 600, 200 });
+    EXPECT_EQ(native.pendingArea().size(), 2u);
+    app.offscreen().processPending();
+    EXPECT_TRUE(whole == native.picture().readRgba());
 }
 
 TEST(WidgetTree, UpdatesOfHiddenWidgetsAreIgnoredButHiddenAncestorsAreNotConsulted)
