@@ -14,6 +14,8 @@ struct CommitRefs {
     std::vector<std::string> branches;       // without "refs/heads/"
     std::vector<std::string> remoteBranches; // without "refs/remotes/": "origin/main"
     std::vector<std::string> tags;           // without "refs/tags/"
+
+    bool operator==(const CommitRefs&) const = default;
 };
 
 /**

@@ -305,6 +305,8 @@ private:
     void onRefMapLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result, std::uint64_t generation);
     /** New labels, and the checks of the history against the refs they tell. */
     void applyRefMap(RefMap refs);
+    /** Rebinds the rows on screen whose labels differ between `before` and the refs now. */
+    void rebindRowsWhoseLabelsChanged(const RefMap& before);
     void onTotalCountLoaded(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
                             std::uint64_t generation);
     void setTotalCount(std::size_t count);

@@ -132,9 +132,9 @@ void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefM
     if (!isCurrent(generation))
         return;
     if (!error && result && !m_refsLoaded) {
+        static const RefMap noLabels;
         m_refs = std::move(*result); // the ref map, once in, replaces them
-        if (m_view)
-            m_view->rebindRows(0, m_store.size());
+        rebindRowsWhoseLabelsChanged(noLabels);
     }
     m_firstRowsWaitForLabels = false;
     releaseFirstRowsWhenReady();
@@ -459,10 +459,32 @@ void CommitPager::applyRefMap(RefMap refs)
         static const RefMap noRefs;
         checkRefTips(hadRefs ? previous : noRefs);
     }
-    if (m_view)
-        m_view->rebindRows(0, m_store.size()); // new labels
+    rebindRowsWhoseLabelsChanged(previous);
     if (!previous.empty())
         disposeOnWorker(std::move(previous)); // thousands of names to free
+}
+
+void CommitPager::rebindRowsWhoseLabelsChanged(const RefMap& before)
+{
+    if (!m_view)
+        return;
+    // Most rows on screen carry no label, or the same ones: rebinding them
+    // would only repaint them. A commit missing from a map has no labels.
+    static const CommitRefs none;
+    const auto labelsIn = [](const RefMap& refs, const PartialSHA1& id) -> const CommitRefs& {
+        const auto found = refs.find(id);
+        return found == refs.end() ? none : found->second;
+    };
+    std::vector<std::size_t> changed;
+    m_view->forEachBoundRow([&](std::size_t row, glimra::ui::Widget&) {
+        if (row >= m_store.size())
+            return;
+        const PartialSHA1& id = m_store.recordAt(row).id;
+        if (labelsIn(before, id) != labelsIn(m_refs, id))
+            changed.push_back(row);
+    });
+    for (std::size_t row : changed)
+        m_view->rebindRows(row, row + 1);
 }
 
 void CommitPager::checkRefTips(const RefMap& previous)

@@ -42,12 +42,17 @@ public:
             ++relayouts;
         }
     }
-    void setCommit(std::optional<vantor::desktop::CommitRow> row) { commit = std::move(row); }
+    void setCommit(std::optional<vantor::desktop::CommitRow> row)
+    {
+        commit = std::move(row);
+        ++commitsSet;
+    }
 
     std::vector<int> widths;
     vantor::desktop::CommitPager::PaintRow paint;
     std::size_t rowIndex = 0;
     int relayouts = 0;
+    int commitsSet = 0; // binds, each of which would repaint the row
     std::optional<vantor::desktop::CommitRow> commit;
 };
 
@@ -76,6 +81,7 @@ public:
     int emptied = 0; // relayouts that left the table without rows
     int rowCountReloads = 0;
     int rebinds = 0; // calls of rebindRows, the rows' labels changing
+    int boundRowWalks = 0; // calls of forEachBoundRow: new labels are compared with the rows shown
     std::size_t knownRowCount = 0;
 
     void reloadData()
@@ -115,6 +121,7 @@ public:
     }
     void forEachBoundRow(std::function<void(std::size_t, glimra::ui::Widget*)> visit)
     {
+        ++boundRowWalks;
         for (auto& [row, widget] : m_bound)
             visit(row, widget);
     }

@@ -304,9 +304,9 @@ TEST_F(CommitPagerStream, FirstRowsWaitForTheViewUntilItLetsThemGoAtMostAsLongAs
         pager->holdFirstRowsForView(c.most);
         loader.gate.allow(1);
         if (c.letGo) {
-            // The labels are in once they are applied to the (empty) table.
-            const int rebinds = table->rebinds;
-            ASSERT_TRUE(runUntil([&] { return loader.gate.passed() >= 1 && table->rebinds > rebinds && ui.size() == 0; }));
+            // The labels are in once they are compared with the rows of the (empty) table.
+            const int walks = table->boundRowWalks;
+            ASSERT_TRUE(runUntil([&] { return loader.gate.passed() >= 1 && table->boundRowWalks > walks && ui.size() == 0; }));
             EXPECT_EQ(pager->indexedCount(), 0u) << "the rows wait for the view";
             pager->releaseFirstRowsForView();
         }

@@ -119,3 +119,53 @@ TEST_F(CommitPagerTable, TheTableShowsTheHistoryThroughStreamScrollAndUpdate)
     expectBoundRowsMatch(log);
     EXPECT_EQ(boundRows().at(0), log[0]);
 }
+
+// A new ref map rebinds (and so repaints) only the rows on screen whose
+// labels it changes; the others keep what they show.
+TEST_F(CommitPagerTable, NewRefsRebindOnlyTheRowsWhoseLabelsTheyChange)
+{
+    auto repo = vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("repo")).commits(20).repo();
+    pager->resetAndRestream(repo, "--all");
+    pager->setView(table);
+    ASSERT_TRUE(settle());
+    paint();
+    const auto log = gitLogIds(sandbox, repo);
+    const auto bindsPerRow = [&] {
+        std::map<std::size_t, int> binds;
+        table->forEachBoundRow([&](std::size_t row, glimra::ui::Widget* widget) {
+            binds[row] = static_cast<RecordingRowWidget&>(*widget).commitsSet;
+        });
+        return binds;
+    };
+    const auto tagsAt = [&](std::size_t row) {
+        auto* widget = static_cast<RecordingRowWidget*>(table->rowWidget(row));
+        return widget && widget->commit ? widget->commit->tags : std::vector<std::string> {};
+    };
+
+    struct Step {
+        const char* what;
+        std::vector<std::string> git;
+        std::vector<std::string> tagsOfRow3;
+    };
+    const Step steps[] = {
+        { "a tag on row 3", { "tag", "v1", log[3] }, { "v1" } },
+        { "a second tag on the same commit", { "tag", "v2", log[3] }, { "v1", "v2" } },
+        { "nothing changed", {}, { "v1", "v2" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (!step.git.empty())
+            sandbox.git(repo, step.git);
+        const auto before = bindsPerRow();
+        pager->reloadRefMap();
+        ASSERT_TRUE(runUntil([&] { return tagsAt(3) == step.tagsOfRow3 && !pager->hasRunningWork(); }));
+        ASSERT_TRUE(settle());
+        const auto after = bindsPerRow();
+        ASSERT_EQ(after.size(), before.size());
+        for (const auto& [row, binds] : after) {
+            const bool changed = row == 3 && !step.git.empty();
+            EXPECT_EQ(binds - before.at(row), changed ? 1 : 0) << "row " << row;
+        }
+        expectBoundRowsMatch(log);
+    }
+}
