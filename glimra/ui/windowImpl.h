@@ -14,8 +14,8 @@
 
 #include "glimra/common/geometry.h"
 #include "glimra/ui/cursorShape.h"
-#include "glimra/ui/dirtyArea.h"
 #include "glimra/ui/dataTransfer.h"
+#include "glimra/ui/dirtyArea.h"
 #include "glimra/ui/dragImage.h"
 #include "glimra/ui/dropAction.h"
 #include "glimra/ui/keys.h"
