@@ -67,14 +67,6 @@ void DirtyArea::add(const Rect& rect)
     add(pair);
 }
 
-Rect DirtyArea::bounds() const
-{
-    Rect all;
-    for (const Rect& r : m_rects)
-        all = all.united(r);
-    return all;
-}
-
 std::vector<Rect> DirtyArea::take() { return std::exchange(m_rects, {}); }
 
 } // namespace glimra::ui

@@ -22,8 +22,6 @@ public:
     void add(const Rect& rect);
     bool isEmpty() const { return m_rects.empty(); }
     std::span<const Rect> rects() const { return m_rects; }
-    /** The smallest rectangle holding them all; empty when nothing is dirty. */
-    Rect bounds() const;
     /** Hands the rectangles over and leaves the area empty. */
     std::vector<Rect> take();
 

@@ -35,8 +35,6 @@ void Window::Impl::paintPending()
     renderFrame(dirty);
 }
 
-void Window::Impl::renderFrame(const Rect& dirty) { renderFrame(std::span<const Rect>(&dirty, 1)); }
-
 void Window::Impl::renderFrame(std::span<const Rect> dirty)
 {
     if (!m_surface)

@@ -99,8 +99,6 @@ public:
 
     /** Renders and presents the collected dirty area, if any; the platform loop calls it once per turn. */
     void paintPending();
-    /** One frame of `dirty` through the surface and the paint callback. */
-    void renderFrame(const Rect& dirty);
     /** One frame that paints each of `dirty`'s rectangles through the paint callback. */
     void renderFrame(std::span<const Rect> dirty);
     /** Brings the surface and the client rectangle to a new size; reports it through `resized`. */

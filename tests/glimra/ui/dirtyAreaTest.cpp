@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <vector>
 
 using glimra::ui::DirtyArea;
@@ -11,6 +12,14 @@ using glimra::ui::Rect;
 namespace {
 
 std::vector<Rect> rectsOf(const DirtyArea& area) { return { area.rects().begin(), area.rects().end() }; }
+
+Rect boundsOf(std::span<const Rect> rects)
+{
+    Rect all;
+    for (const Rect& r : rects)
+        all = all.united(r);
+    return all;
+}
 
 /** How many of the area's rectangles hold the point. */
 int timesHeld(const DirtyArea& area, int x, int y)
@@ -87,9 +96,6 @@ TEST(DirtyArea, AnyRepaintsEndAsAFewRectanglesThatHoldEveryPoint)
                 for (int x = r.left; x < r.right; x += 7)
                     ASSERT_GE(timesHeld(area, x, y), 1) << "round " << round << " at " << x << "," << y;
         }
-        Rect all;
-        for (const Rect& r : added)
-            all = all.united(r);
-        EXPECT_EQ(area.bounds(), all);
+        EXPECT_EQ(boundsOf(area.rects()), boundsOf(added)) << "round " << round << ": nothing beyond what was added";
     }
 }

@@ -80,7 +80,6 @@ public:
     int relayouts = 0;
     int emptied = 0; // relayouts that left the table without rows
     int rowCountReloads = 0;
-    int rebinds = 0; // calls of rebindRows, the rows' labels changing
     int boundRowWalks = 0; // calls of forEachBoundRow: new labels are compared with the rows shown
     std::size_t knownRowCount = 0;
 
@@ -113,7 +112,6 @@ public:
     }
     void rebindRows(std::size_t first, std::size_t last)
     {
-        ++rebinds;
         for (auto& [row, widget] : m_bound) {
             if (row >= first && row < last)
                 m_source->bindRow(*widget, row);
