@@ -45,6 +45,13 @@ bool sameRows(const CommitStore& store, const CommitStore::Snapshot& rows)
     return true;
 }
 
+/** A map of no refs, for a side that has none: a temporary would copy the other side's names. */
+const RefMap& noRefs()
+{
+    static const RefMap none;
+    return none;
+}
+
 } // namespace
 
 // [SECTION] Full reset and the stream
@@ -132,9 +139,8 @@ void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefM
     if (!isCurrent(generation))
         return;
     if (!error && result && !m_refsLoaded) {
-        static const RefMap noLabels;
         m_refs = std::move(*result); // the ref map, once in, replaces them
-        rebindRowsWhoseLabelsChanged(noLabels);
+        rebindRowsWhoseLabelsChanged(noRefs());
     }
     m_firstRowsWaitForLabels = false;
     releaseFirstRowsWhenReady();
@@ -456,8 +462,7 @@ void CommitPager::applyRefMap(RefMap refs)
     if (m_streamComplete && !m_update) {
         // Both sides name a map: a temporary on either side would copy the
         // other, thousands of names on a repository with many refs.
-        static const RefMap noRefs;
-        checkRefTips(hadRefs ? previous : noRefs);
+        checkRefTips(hadRefs ? previous : noRefs());
     }
     rebindRowsWhoseLabelsChanged(previous);
     if (!previous.empty())
