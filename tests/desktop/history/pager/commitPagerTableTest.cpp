@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 using glimra::ui::VirtualTableView;
 using vantor::testing::PagerTest;
 using vantor::testing::RecordingRowWidget;
@@ -121,7 +125,8 @@ TEST_F(CommitPagerTable, TheTableShowsTheHistoryThroughStreamScrollAndUpdate)
 }
 
 // A new ref map rebinds (and so repaints) only the rows on screen whose
-// labels it changes; the others keep what they show.
+// labels it changes; the others keep what they show, which is still what
+// git says of every row.
 TEST_F(CommitPagerTable, NewRefsRebindOnlyTheRowsWhoseLabelsTheyChange)
 {
     auto repo = vantor::testing::HistoryBuilder(sandbox, sandbox.makeRepo("repo")).commits(20).repo();
@@ -137,35 +142,56 @@ TEST_F(CommitPagerTable, NewRefsRebindOnlyTheRowsWhoseLabelsTheyChange)
         });
         return binds;
     };
-    const auto tagsAt = [&](std::size_t row) {
-        auto* widget = static_cast<RecordingRowWidget*>(table->rowWidget(row));
-        return widget && widget->commit ? widget->commit->tags : std::vector<std::string> {};
+    // Each bound row's branches and tags, as shown and as git names them.
+    const auto labelsShown = [&] {
+        std::map<std::size_t, std::string> shown;
+        table->forEachBoundRow([&](std::size_t row, glimra::ui::Widget* widget) {
+            const auto& commit = static_cast<RecordingRowWidget&>(*widget).commit;
+            std::string labels;
+            for (const auto& name : commit ? commit->branches : std::vector<std::string> {})
+                labels += "refs/heads/" + name + "\n";
+            for (const auto& name : commit ? commit->tags : std::vector<std::string> {})
+                labels += "refs/tags/" + name + "\n";
+            shown[row] = labels;
+        });
+        return shown;
+    };
+    const auto labelsInGit = [&] {
+        std::map<std::size_t, std::string> named;
+        table->forEachBoundRow([&](std::size_t row, glimra::ui::Widget*) {
+            named[row] = sandbox.git(repo, { "for-each-ref", "--points-at", log[row], "--format=%(refname)",
+                                                "refs/heads", "refs/tags" });
+        });
+        return named;
     };
 
     struct Step {
         const char* what;
         std::vector<std::string> git;
-        std::vector<std::string> tagsOfRow3;
+        std::optional<std::size_t> rebound;
+        std::string labelsOfRow3;
     };
     const Step steps[] = {
-        { "a tag on row 3", { "tag", "v1", log[3] }, { "v1" } },
-        { "a second tag on the same commit", { "tag", "v2", log[3] }, { "v1", "v2" } },
-        { "nothing changed", {}, { "v1", "v2" } },
+        { "a tag on row 3", { "tag", "v1", log[3] }, 3, "refs/tags/v1\n" },
+        { "a second tag on the same commit", { "tag", "v2", log[3] }, 3, "refs/tags/v1\nrefs/tags/v2\n" },
+        { "a branch made at row 5", { "branch", "topic", log[5] }, 5, "refs/tags/v1\nrefs/tags/v2\n" },
+        { "nothing changed", {}, std::nullopt, "refs/tags/v1\nrefs/tags/v2\n" },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (!step.git.empty())
             sandbox.git(repo, step.git);
         const auto before = bindsPerRow();
+        const auto expected = labelsInGit();
         pager->reloadRefMap();
-        ASSERT_TRUE(runUntil([&] { return tagsAt(3) == step.tagsOfRow3 && !pager->hasRunningWork(); }));
+        ASSERT_TRUE(runUntil([&] { return labelsShown() == expected && !pager->hasRunningWork(); }));
         ASSERT_TRUE(settle());
+        EXPECT_EQ(labelsShown(), expected);
+        EXPECT_EQ(labelsShown().at(3), step.labelsOfRow3);
         const auto after = bindsPerRow();
         ASSERT_EQ(after.size(), before.size());
-        for (const auto& [row, binds] : after) {
-            const bool changed = row == 3 && !step.git.empty();
-            EXPECT_EQ(binds - before.at(row), changed ? 1 : 0) << "row " << row;
-        }
+        for (const auto& [row, binds] : after)
+            EXPECT_EQ(binds - before.at(row), row == step.rebound ? 1 : 0) << "row " << row;
         expectBoundRowsMatch(log);
     }
 }
