@@ -7,7 +7,11 @@
 #include "desktop/history/pager/commitPagerInternals.h"
 #include "glimra/common/logging.h"
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
@@ -176,18 +180,70 @@ asio::awaitable<void> streamAboveBase(GitRepoLoader* loader, std::filesystem::pa
                                                        std::move(excluded));
 }
 
+/** A restream above `base`, planned from the old rows; no value when `base` is not among them. */
+std::optional<Restream> restreamPlannedAbove(const PartialSHA1& base, const CommitStore::Snapshot& previous,
+                                             const std::vector<PartialSHA1>& previousTips,
+                                             const std::vector<std::size_t>& previousTipRows)
+{
+    auto fork = rowFromTop(previous, base);
+    if (!fork)
+        return std::nullopt;
+    Restream restream;
+    restream.base = base;
+    restream.fork = *fork;
+    restream.leftOut = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, base);
+    return restream;
+}
+
+/** Ends once `timer` is cancelled, or when the wait itself is. */
+asio::awaitable<void> untilCancelled(asio::steady_timer& timer)
+{
+    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+}
+
+/** The merge base; cancels `wrongGuess` unless it is `guessed`. */
+asio::awaitable<std::expected<std::string, std::error_code>>
+mergeBaseTellingTheGuess(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
+                         PartialSHA1 guessed, asio::steady_timer& wrongGuess)
+{
+    auto base = co_await loader->mergeBase(std::move(repo), std::move(oldHead), std::move(newHead));
+    std::optional<PartialSHA1> baseId = base ? parsePartialSHA1(*base) : std::nullopt;
+    if (!baseId || *baseId != guessed)
+        wrongGuess.cancel();
+    co_return base;
+}
+
 /**
  * The merge base, then git's commits above it. The refs are read meanwhile,
  * so the restream leaves out every old tip below the merge base; the caller
  * streams again when one of them turns out to be no ref's any more.
+ *
+ * After a commit, a pull or a merge the old HEAD is the merge base: the
+ * restream above it runs beside the merge-base query instead of after it,
+ * and is stopped when the merge base turns out to be another commit.
  */
 asio::awaitable<Restream> restreamAboveMergeBase(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead,
                                                  std::string newHead, const CommitStore::Snapshot& previous,
                                                  const std::vector<PartialSHA1>& previousTips,
                                                  const std::vector<std::size_t>& previousTipRows)
 {
+    using namespace asio::experimental::awaitable_operators;
+    std::optional<PartialSHA1> oldId = parsePartialSHA1(oldHead);
+    std::optional<Restream> guess;
+    if (oldId)
+        guess = restreamPlannedAbove(*oldId, previous, previousTips, previousTipRows);
+    std::expected<std::string, std::error_code> base;
+    if (guess) {
+        // Arguments are built before the await: g++ 12 mishandles temporaries that live across one.
+        asio::steady_timer wrongGuess(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+        auto guessQuery = streamAboveBase(loader, repo, *guess) || untilCancelled(wrongGuess);
+        auto baseQuery = mergeBaseTellingTheGuess(loader, repo, oldHead, newHead, *oldId, wrongGuess);
+        auto [guessEnd, answer] = co_await (std::move(guessQuery) && std::move(baseQuery));
+        base = std::move(answer);
+    } else {
+        base = co_await loader->mergeBase(repo, oldHead, newHead);
+    }
     Restream restream;
-    auto base = co_await loader->mergeBase(repo, oldHead, newHead);
     if (!base) {
         restream.refusal = "merge-base lookup failed: " + base.error().message();
         co_return restream;
@@ -201,16 +257,15 @@ asio::awaitable<Restream> restreamAboveMergeBase(GitRepoLoader* loader, std::fil
         restream.refusal = "failed to parse merge-base sha '" + *base + "'";
         co_return restream;
     }
-    auto fork = rowFromTop(previous, *baseId);
-    if (!fork) {
+    if (guess && guess->base == *baseId)
+        co_return std::move(*guess);
+    auto planned = restreamPlannedAbove(*baseId, previous, previousTips, previousTipRows);
+    if (!planned) {
         restream.refusal = "merge-base " + *base + " not in indexed prefix";
         co_return restream;
     }
-    restream.base = *baseId;
-    restream.fork = *fork;
-    restream.leftOut = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, *baseId);
-    co_await streamAboveBase(loader, std::move(repo), restream);
-    co_return restream;
+    co_await streamAboveBase(loader, std::move(repo), *planned);
+    co_return std::move(*planned);
 }
 
 /**

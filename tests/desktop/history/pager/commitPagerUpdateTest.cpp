@@ -118,7 +118,13 @@ TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
         EXPECT_EQ(pager->rowCount(), pager->indexedCount());
         int whole = (loader.streamsStarted - streams) - (loader.streamsFromBase - fromBase);
         if (step.path == Path::Spliced) {
-            EXPECT_EQ(loader.streamsFromBase - fromBase, 1);
+            std::string base = sandbox.git(repo, {"merge-base", head, sandbox.headId(repo)});
+            base.erase(base.find_last_not_of('\n') + 1);
+            ASSERT_FALSE(loader.lastExcluded.empty());
+            EXPECT_EQ(loader.lastExcluded.front(), base) << "the last restream left out the merge base's history";
+            // The restream above the old HEAD starts beside the merge base and
+            // is stopped when another commit is the merge base.
+            EXPECT_EQ(loader.streamsFromBase - fromBase, base == head ? 1 : 2);
             EXPECT_EQ(whole, 0) << "git listed only the commits the old rows lack";
         } else if (step.path == Path::ReadWhole) {
             EXPECT_EQ(whole, 1);
@@ -188,6 +194,42 @@ TEST_F(CommitPagerUpdate, TheRestreamAndTheNewestCommitsDoNotWaitForTheRefs)
     EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
     EXPECT_EQ(loader.streamsStarted - streams, 1) << "spliced, not read whole";
     EXPECT_EQ(pager->commitAt(0)->branches, std::vector<std::string> {"main"});
+}
+
+// After a commit the old HEAD is the merge base: git lists the commits above
+// it while the merge base is still being asked for.
+TEST_F(CommitPagerUpdate, TheRestreamAboveTheOldHeadDoesNotWaitForTheMergeBase)
+{
+    std::string head = sandbox.headId(repo);
+    sandbox.commitFile(repo, "m", "6", "main 6");
+    const int mergeBases = loader.mergeBasesStarted;
+    const int streams = loader.streamsStarted;
+    loader.mergeBasesWait = true;
+    pager->updateFrom(head, sandbox.headId(repo));
+    const bool startedBeside = runUntil([&] { return loader.mergeBasesStarted > mergeBases && loader.streamsFromBase == 1; });
+    loader.mergeBasesWait = false;
+    ASSERT_TRUE(startedBeside) << "the restream waited for the merge base";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(loader.streamsStarted - streams, 1) << "the restream above the old HEAD was kept";
+    EXPECT_EQ(loader.lastExcluded.front(), head);
+}
+
+// After an amend the old HEAD is not the merge base: the restream above it is
+// stopped, not waited for, and git lists the commits above the real one.
+TEST_F(CommitPagerUpdate, ARestreamAboveAnOldHeadThatIsNotTheMergeBaseIsStopped)
+{
+    std::string head = sandbox.headId(repo);
+    sandbox.git(repo, {"commit", "-q", "--amend", "-m", "main 5, amended"});
+    const int cancelled = loader.cancelledQueries;
+    loader.holdStreamsFromBase = 1; // the restream above the old HEAD would never end by itself
+    pager->updateFrom(head, sandbox.headId(repo));
+    ASSERT_TRUE(settle()) << "the splice waited for a restream it could not use";
+    EXPECT_EQ(loader.holdStreamsFromBase, 0);
+    EXPECT_EQ(loader.cancelledQueries - cancelled, 1);
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+    EXPECT_EQ(loader.streamsFromBase, 2);
+    EXPECT_EQ(loader.lastExcluded.front(), sandbox.revParse(repo, "HEAD~1")) << "the merge base";
 }
 
 // The restream, started before the refs are in, leaves out every old tip

@@ -157,6 +157,9 @@ public:
     std::atomic<int> streamsStarted = 0;
     std::atomic<int> streamsFromBase = 0; // of those: streams that leave out a base's history
     std::vector<std::string> lastExcluded;  // what the last of those left out (read once the pager is idle)
+    std::atomic<int> holdStreamsFromBase = 0; // this many of the next such streams wait until they are cancelled
+    std::atomic<int> mergeBasesStarted = 0;
+    std::atomic<bool> mergeBasesWait = false; // the merge bases wait while this holds
     std::atomic<int> refMapsStarted = 0;
     std::atomic<int> refLabelsStarted = 0;
     std::atomic<bool> holdRefLabels = false;
@@ -185,11 +188,16 @@ public:
                                std::vector<std::string> excluded) override
     {
         ++streamsStarted;
+        bool held = holdStreams;
         if (!excluded.empty()) {
             ++streamsFromBase;
             lastExcluded = excluded;
+            if (holdStreamsFromBase > 0) {
+                --holdStreamsFromBase;
+                held = true;
+            }
         }
-        if (holdStreams) {
+        if (held) {
             co_await waitForCancellation();
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
@@ -227,6 +235,15 @@ public:
             co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
         }
         co_return result;
+    }
+
+    Result<std::string> mergeBase(std::filesystem::path repo, std::string first, std::string second) override
+    {
+        ++mergeBasesStarted;
+        bool released = co_await waitWhile(mergeBasesWait); // named: g++ 12 mishandles an await in a condition here
+        if (!released)
+            co_return std::unexpected(make_error_code(vantor::desktop::GitError::cancelled));
+        co_return co_await GitRepoLoader::mergeBase(std::move(repo), std::move(first), std::move(second));
     }
 
     Result<vantor::desktop::RefMap> loadRefMap(std::filesystem::path repo) override
