@@ -44,6 +44,36 @@ std::optional<std::size_t> rowFromTop(const CommitStore::Snapshot& rows, const P
     return std::nullopt;
 }
 
+/**
+ * Why a kept row may be reachable no more: an old row above `fork` that git
+ * did not list again (a deleted branch, an amended or rebased commit) has a
+ * parent below the fork that is neither the merge base nor a parent of a
+ * listed commit. Empty when there is no such row.
+ */
+std::string keptParentOfARowGone(const CommitStore::Snapshot& old, std::size_t fork, const IdSet& aboveFork,
+                                 const std::vector<ParsedCommitBatch>& restreamed, const PartialSHA1& base)
+{
+    IdSet listed;
+    IdSet listedParents;
+    for (const ParsedCommitBatch& batch : restreamed) {
+        for (const ParsedCommit& commit : batch.commits) {
+            listed.insert(commit.id);
+            listedParents.insert(commit.parents.begin(), commit.parents.end());
+        }
+    }
+    for (std::size_t row = 0; row < fork; ++row) {
+        const CommitRecord& record = old.recordAt(row);
+        if (listed.contains(record.id))
+            continue;
+        for (const PartialSHA1& parent : old.parentsAt(row)) {
+            if (parent != base && !aboveFork.contains(parent) && !listed.contains(parent) && !listedParents.contains(parent))
+                return "commit " + commitIdText(record.id) + " is gone and its parent " + commitIdText(parent)
+                    + " below the merge base may be too";
+        }
+    }
+    return {};
+}
+
 /** What the restream and the old rows say about a splice at `fork`. */
 struct SplicePlan {
     std::vector<const ParsedCommit*> fresh; // restreamed commits the kept rows lack, in git's order
@@ -57,7 +87,9 @@ struct SplicePlan {
  * it out and the kept rows lack it. Refused too when a ref tip the old rows
  * were read with is gone and its commit stays among the kept rows without
  * git listing it again (it may be reachable no more): only the merge base
- * itself is known to stay.
+ * itself is known to stay. Refused as well when a row above the merge base
+ * that git no longer lists has a parent among the kept rows that no listed
+ * commit has: the kept rows would keep what may be reachable no more.
  */
 SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const std::vector<ParsedCommitBatch>& restreamed,
                       const std::vector<PartialSHA1>& previousTips, const RefMap& refs)
@@ -85,6 +117,10 @@ SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const 
         }
     }
     const PartialSHA1& base = old.recordAt(fork).id;
+    if (auto orphan = keptParentOfARowGone(old, fork, aboveFork, restreamed, base); !orphan.empty()) {
+        plan.refusal = std::move(orphan);
+        return plan;
+    }
     for (const PartialSHA1& tip : previousTips) {
         if (!refs.contains(tip) && tip != base && !aboveFork.contains(tip) && !keptBelow.contains(tip)) {
             plan.refusal = "ref tip " + commitIdText(tip) + " no longer referenced";

@@ -265,6 +265,33 @@ TEST_F(CommitPagerUpdate, AnOldTipThatLostItsRefButIsStillReachableKeepsItsRow)
     EXPECT_EQ(loader.lastExcluded, std::vector<std::string> {head}) << "the tip no ref names was listed again";
 }
 
+// A branch whose newest commit sat above the merge base and whose older one
+// below it is deleted as HEAD moves: both commits leave the history, the one
+// below the merge base too.
+TEST_F(CommitPagerUpdate, ABranchDeletedAsHeadMovesTakesItsOlderCommitsAlong)
+{
+    auto gone = sandbox.makeRepo("gone");
+    vantor::testing::HistoryBuilder(sandbox, gone)
+        .commits(1, "main")
+        .branch("gone")
+        .on("gone").commit("g", "1", "gone 1")
+        .on("main").commit("m", "2", "main 2").commit("m", "3", "main 3")
+        .on("gone").commit("g", "2", "gone 2");
+    sandbox.checkout(gone, "main");
+    open(gone);
+    const std::string head = sandbox.headId(gone);
+    const std::string older = sandbox.revParse(gone, "gone~1");
+    ASSERT_EQ(pager->rowOf(sandbox.revParse(gone, "gone")), 0u) << "above the merge base to come";
+    ASSERT_GT(*pager->rowOf(older), *pager->rowOf(head)) << "below it";
+
+    sandbox.git(gone, {"branch", "-q", "-D", "gone"});
+    sandbox.commitFile(gone, "m", "4", "main 4");
+    pager->updateFrom(head, sandbox.headId(gone));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, gone));
+    EXPECT_FALSE(pager->rowOf(older));
+}
+
 TEST_F(CommitPagerUpdate, LabelsFollowTheRefs)
 {
     std::string head = sandbox.headId(repo);
