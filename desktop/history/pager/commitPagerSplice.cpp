@@ -31,6 +31,9 @@ namespace {
 
 using IdSet = boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash>;
 
+/** How many commits a restream leaves out at most: keeps git's command line short; the rest are walked. */
+constexpr std::size_t leftOutLimit = 4096;
+
 /** How many of git's newest commits are asked for beside the restream: enough for a commit, a pull, a small merge. */
 constexpr std::size_t guessedNewestCount = 64;
 
@@ -173,13 +176,38 @@ void buildSplicedHistory(CommitStore& store, GraphLayout& graph, const CommitSto
 std::vector<PartialSHA1> oldTipsBelow(std::size_t fork, const std::vector<PartialSHA1>& tips,
                                       const std::vector<std::size_t>& rows, const RefMap* refs, const PartialSHA1& base)
 {
-    constexpr std::size_t limit = 4096; // keeps git's command line short; the rest are walked
     std::vector<PartialSHA1> leftOut = {base};
-    for (std::size_t i = 0; i < tips.size() && leftOut.size() < limit; ++i) {
+    for (std::size_t i = 0; i < tips.size() && leftOut.size() < leftOutLimit; ++i) {
         if (rows[i] > fork && (!refs || refs->contains(tips[i])))
             leftOut.push_back(tips[i]);
     }
     return leftOut;
+}
+
+/**
+ * The parents below `fork` of the old rows above it, but for those in
+ * `leftOut`. A branch newer than the merge base may reach far below it: git
+ * stops there, as all these parents reach is among the kept rows, instead of
+ * listing the branch's whole history again. planSplice refuses the splice
+ * when one of them may be reachable no more.
+ */
+std::vector<PartialSHA1> keptParentsOfRowsAbove(const CommitStore::Snapshot& rows, std::size_t fork,
+                                                const std::vector<PartialSHA1>& leftOut)
+{
+    IdSet aboveFork;
+    for (std::size_t row = 0; row < fork; ++row)
+        aboveFork.insert(rows.recordAt(row).id);
+    IdSet known(leftOut.begin(), leftOut.end());
+    std::vector<PartialSHA1> parents;
+    for (std::size_t row = 0; row < fork; ++row) {
+        for (const PartialSHA1& parent : rows.parentsAt(row)) {
+            if (leftOut.size() + parents.size() >= leftOutLimit)
+                return parents;
+            if (!aboveFork.contains(parent) && known.insert(parent).second)
+                parents.push_back(parent);
+        }
+    }
+    return parents;
 }
 
 /** Whether a restream that left out `leftOut` (the merge base first) left out a tip that `refs` no longer names. */
@@ -193,7 +221,8 @@ struct Restream {
     std::string refusal; // why there is no splice at the merge base; empty if there may be
     PartialSHA1 base {};
     std::size_t fork = 0;
-    std::vector<PartialSHA1> leftOut; // what git was told to leave out, the merge base first
+    std::vector<PartialSHA1> leftOut; // the merge base, then the old tips git was told to leave out
+    std::vector<PartialSHA1> keptParents; // and the parents below the merge base of the rows above it
     std::shared_ptr<std::vector<ParsedCommitBatch>> batches = std::make_shared<std::vector<ParsedCommitBatch>>();
     std::expected<void, std::error_code> streamed;
 };
@@ -209,8 +238,10 @@ asio::awaitable<void> streamAboveBase(GitRepoLoader* loader, std::filesystem::pa
     };
     std::optional<std::string> every = std::string("--all");
     std::vector<std::string> excluded;
-    excluded.reserve(restream.leftOut.size());
+    excluded.reserve(restream.leftOut.size() + restream.keptParents.size());
     for (const PartialSHA1& id : restream.leftOut)
+        excluded.push_back(commitIdText(id));
+    for (const PartialSHA1& id : restream.keptParents)
         excluded.push_back(commitIdText(id));
     restream.streamed = co_await loader->streamCommits(std::move(repo), std::move(every), 0, std::move(sink),
                                                        std::move(excluded));
@@ -228,6 +259,7 @@ std::optional<Restream> restreamPlannedAbove(const PartialSHA1& base, const Comm
     restream.base = base;
     restream.fork = *fork;
     restream.leftOut = oldTipsBelow(*fork, previousTips, previousTipRows, nullptr, base);
+    restream.keptParents = keptParentsOfRowsAbove(previous, *fork, restream.leftOut);
     return restream;
 }
 

@@ -155,6 +155,33 @@ TEST_F(CommitPagerUpdate, ASpliceLeavesOutTheHistoryOfTipsThatDidNotMove)
     EXPECT_EQ(std::find(excluded.begin(), excluded.end(), moved), excluded.end()) << "a branch that moved away";
 }
 
+// A branch newer than HEAD that reaches far below it: git lists the new
+// commit and the branch's rows above the merge base, not the branch's whole
+// history again.
+TEST_F(CommitPagerUpdate, ARestreamStopsAtTheKeptRowsBelowTheMergeBase)
+{
+    auto deep = sandbox.makeRepo("deep");
+    vantor::testing::HistoryBuilder(sandbox, deep)
+        .commits(1, "main")
+        .branch("long")
+        .on("long").commits(20, "long")
+        .on("main").commit("m", "2", "main 2").commit("m", "3", "main 3")
+        .on("long").commit("l", "21", "long 21");
+    sandbox.checkout(deep, "main");
+    open(deep);
+    const std::string head = sandbox.headId(deep);
+    ASSERT_EQ(pager->rowOf(sandbox.revParse(deep, "long")), 0u) << "above the merge base to come";
+    ASSERT_GT(*pager->rowOf(sandbox.revParse(deep, "long~1")), *pager->rowOf(head)) << "the rest of it below";
+
+    sandbox.commitFile(deep, "m", "4", "main 4");
+    const int streams = loader.streamsStarted;
+    pager->updateFrom(head, sandbox.headId(deep));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, deep));
+    EXPECT_EQ(loader.streamsStarted - streams, 1) << "spliced, not read whole";
+    EXPECT_EQ(loader.commitsFromBase, 2u) << "the new commit and the branch's newest";
+}
+
 // The refs a splice read to list the new commits are the labels of its rows:
 // git is not asked for them again.
 TEST_F(CommitPagerUpdate, ASplicesRefsLabelItsRows)

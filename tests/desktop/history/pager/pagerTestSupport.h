@@ -157,6 +157,7 @@ public:
     std::atomic<int> streamsStarted = 0;
     std::atomic<int> streamsFromBase = 0; // of those: streams that leave out a base's history
     std::vector<std::string> lastExcluded;  // what the last of those left out (read once the pager is idle)
+    std::atomic<std::size_t> commitsFromBase = 0; // the commits those listed
     std::atomic<int> holdStreamsFromBase = 0; // this many of the next such streams wait until they are cancelled
     std::atomic<int> mergeBasesStarted = 0;
     std::atomic<bool> mergeBasesWait = false; // the merge bases wait while this holds
@@ -208,7 +209,11 @@ public:
             std::shared_ptr<BatchGate::Stream> stream;
             ~Removal() { gate.remove(stream); }
         } removal {gate, stream};
-        auto gated = [this, stream](vantor::desktop::ParsedCommitBatch batch) { gate.arrive(stream, std::move(batch)); };
+        auto gated = [this, stream, fromBase = !excluded.empty()](vantor::desktop::ParsedCommitBatch batch) {
+            if (fromBase)
+                commitsFromBase += batch.commits.size();
+            gate.arrive(stream, std::move(batch));
+        };
         auto result = co_await GitRepoLoader::streamCommits(std::move(repo), std::move(ref), skip, std::move(gated), std::move(excluded));
         if (!result && result.error() == vantor::desktop::GitError::cancelled) {
             ++cancelledQueries; // stopped while git was still writing
