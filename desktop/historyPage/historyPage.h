@@ -248,6 +248,8 @@ private:
 
     // Details (historyPageDetails.cpp)
     void loadDetailForRow(std::size_t row);
+    /** The row whose commit the details show: the cursor's while it is selected, else the current one. */
+    std::optional<std::size_t> detailRow() const;
     /** Once the history shows its first rows (or has none): the status, tags, stash count, git version and HEAD's details. */
     void spawnWaitingDetailSections();
     void spawnDetailSections(std::uint64_t generation);

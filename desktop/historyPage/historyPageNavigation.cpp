@@ -213,7 +213,9 @@ void HistoryPage::onPagerIndexSettled()
 
 void HistoryPage::onPagerRowsChanged()
 {
-    if (m_historyTable && !m_historyTable->currentRow() && m_commitPager) {
+    // A row beyond the rows read again is no row: the table may learn of fewer rows after the pager.
+    const auto current = m_historyTable ? m_historyTable->currentRow() : std::nullopt;
+    if (m_historyTable && m_commitPager && (!current || *current >= m_commitPager->rowCount())) {
         if (!m_snapshot.headHash.empty()) {
             if (const auto head = m_commitPager->rowOf(m_snapshot.headHash)) {
                 selectAndCentre(*head);
@@ -222,6 +224,11 @@ void HistoryPage::onPagerRowsChanged()
         } else {
             m_historyTable->setSelectedRow(0);
         }
+    } else if (const auto row = detailRow(); row && m_commitPager) {
+        // Rows read again keep their places in the table, not their commits:
+        // the highlighted row may hold another commit now without the
+        // selection having changed. Its details follow it.
+        loadDetailForRow(*row);
     }
     spawnWaitingDetailSections();
     updateGraphWidth();
