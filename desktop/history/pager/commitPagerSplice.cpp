@@ -263,21 +263,34 @@ std::optional<Restream> restreamPlannedAbove(const PartialSHA1& base, const Comm
     return restream;
 }
 
-/** Ends once `timer` is cancelled, or when the wait itself is. */
-asio::awaitable<void> untilCancelled(asio::steady_timer& timer)
+/** Tells a restream above a guessed merge base that the guess was wrong, also before the restream listens. */
+struct WrongGuess {
+    asio::steady_timer timer;
+    bool told = false;
+
+    void tell()
+    {
+        told = true;
+        timer.cancel();
+    }
+};
+
+/** Ends once `wrongGuess` is told, or when the wait itself is cancelled. */
+asio::awaitable<void> untilTold(WrongGuess& wrongGuess)
 {
-    co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (!wrongGuess.told)
+        co_await wrongGuess.timer.async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
-/** The merge base; cancels `wrongGuess` unless it is `guessed`. */
+/** The merge base; tells `wrongGuess` unless it is `guessed`. */
 asio::awaitable<std::expected<std::string, std::error_code>>
 mergeBaseTellingTheGuess(GitRepoLoader* loader, std::filesystem::path repo, std::string oldHead, std::string newHead,
-                         PartialSHA1 guessed, asio::steady_timer& wrongGuess)
+                         PartialSHA1 guessed, WrongGuess& wrongGuess)
 {
     auto base = co_await loader->mergeBase(std::move(repo), std::move(oldHead), std::move(newHead));
     std::optional<PartialSHA1> baseId = base ? parsePartialSHA1(*base) : std::nullopt;
     if (!baseId || *baseId != guessed)
-        wrongGuess.cancel();
+        wrongGuess.tell();
     co_return base;
 }
 
@@ -303,8 +316,9 @@ asio::awaitable<Restream> restreamAboveMergeBase(GitRepoLoader* loader, std::fil
     std::expected<std::string, std::error_code> base;
     if (guess) {
         // Arguments are built before the await: g++ 12 mishandles temporaries that live across one.
-        asio::steady_timer wrongGuess(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
-        auto guessQuery = streamAboveBase(loader, repo, *guess) || untilCancelled(wrongGuess);
+        auto executor = co_await asio::this_coro::executor;
+        WrongGuess wrongGuess {asio::steady_timer(executor, asio::steady_timer::time_point::max())};
+        auto guessQuery = streamAboveBase(loader, repo, *guess) || untilTold(wrongGuess);
         auto baseQuery = mergeBaseTellingTheGuess(loader, repo, oldHead, newHead, *oldId, wrongGuess);
         auto [guessEnd, answer] = co_await (std::move(guessQuery) && std::move(baseQuery));
         base = std::move(answer);
