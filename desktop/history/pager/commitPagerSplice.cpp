@@ -47,6 +47,15 @@ std::optional<std::size_t> rowFromTop(const CommitStore::Snapshot& rows, const P
     return std::nullopt;
 }
 
+/** The ids of the rows above `fork`. */
+IdSet idsAbove(const CommitStore::Snapshot& rows, std::size_t fork)
+{
+    IdSet ids;
+    for (std::size_t row = 0; row < fork; ++row)
+        ids.insert(rows.recordAt(row).id);
+    return ids;
+}
+
 /**
  * Why a kept row may be reachable no more: an old row above `fork` that git
  * did not list again (a deleted branch, an amended or rebased commit) has a
@@ -103,9 +112,7 @@ SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const 
         for (const ParsedCommit& commit : batch.commits)
             keptBelow.emplace(commit.id, false);
     }
-    IdSet aboveFork;
-    for (std::size_t row = 0; row < fork; ++row)
-        aboveFork.insert(old.recordAt(row).id);
+    const IdSet aboveFork = idsAbove(old, fork);
     for (std::size_t row = fork; row < old.size(); ++row) {
         const CommitRecord& record = old.recordAt(row);
         if (auto found = keptBelow.find(record.id); found != keptBelow.end())
@@ -194,9 +201,7 @@ std::vector<PartialSHA1> oldTipsBelow(std::size_t fork, const std::vector<Partia
 std::vector<PartialSHA1> keptParentsOfRowsAbove(const CommitStore::Snapshot& rows, std::size_t fork,
                                                 const std::vector<PartialSHA1>& leftOut)
 {
-    IdSet aboveFork;
-    for (std::size_t row = 0; row < fork; ++row)
-        aboveFork.insert(rows.recordAt(row).id);
+    const IdSet aboveFork = idsAbove(rows, fork);
     IdSet known(leftOut.begin(), leftOut.end());
     std::vector<PartialSHA1> parents;
     for (std::size_t row = 0; row < fork; ++row) {
