@@ -56,6 +56,9 @@ IdSet idsAbove(const CommitStore::Snapshot& rows, std::size_t fork)
     return ids;
 }
 
+/** Each restreamed id, and whether a kept row holds it. */
+using RestreamedIds = boost::unordered_flat_map<PartialSHA1, bool, PartialSHA1Hash>;
+
 /**
  * Why a kept row may be reachable no more: an old row above `fork` that git
  * did not list again (a deleted branch, an amended or rebased commit) has a
@@ -63,15 +66,13 @@ IdSet idsAbove(const CommitStore::Snapshot& rows, std::size_t fork)
  * listed commit. Empty when there is no such row.
  */
 std::string keptParentOfARowGone(const CommitStore::Snapshot& old, std::size_t fork, const IdSet& aboveFork,
-                                 const std::vector<ParsedCommitBatch>& restreamed, const PartialSHA1& base)
+                                 const std::vector<ParsedCommitBatch>& restreamed, const RestreamedIds& listed,
+                                 const PartialSHA1& base)
 {
-    IdSet listed;
     IdSet listedParents;
     for (const ParsedCommitBatch& batch : restreamed) {
-        for (const ParsedCommit& commit : batch.commits) {
-            listed.insert(commit.id);
+        for (const ParsedCommit& commit : batch.commits)
             listedParents.insert(commit.parents.begin(), commit.parents.end());
-        }
     }
     for (std::size_t row = 0; row < fork; ++row) {
         const CommitRecord& record = old.recordAt(row);
@@ -107,7 +108,7 @@ SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const 
                       const std::vector<PartialSHA1>& previousTips, const RefMap& refs)
 {
     SplicePlan plan;
-    boost::unordered_flat_map<PartialSHA1, bool, PartialSHA1Hash> keptBelow; // restreamed id: held by a kept row
+    RestreamedIds keptBelow; // restreamed id: held by a kept row
     for (const ParsedCommitBatch& batch : restreamed) {
         for (const ParsedCommit& commit : batch.commits)
             keptBelow.emplace(commit.id, false);
@@ -127,7 +128,7 @@ SplicePlan planSplice(const CommitStore::Snapshot& old, std::size_t fork, const 
         }
     }
     const PartialSHA1& base = old.recordAt(fork).id;
-    if (auto orphan = keptParentOfARowGone(old, fork, aboveFork, restreamed, base); !orphan.empty()) {
+    if (auto orphan = keptParentOfARowGone(old, fork, aboveFork, restreamed, keptBelow, base); !orphan.empty()) {
         plan.refusal = std::move(orphan);
         return plan;
     }
