@@ -203,18 +203,6 @@ void HistoryPage::onTableSelectionChanged()
     selectionChanged.emit();
 }
 
-std::optional<std::size_t> HistoryPage::detailRow() const
-{
-    if (!m_historyTable)
-        return std::nullopt;
-    std::optional<std::size_t> row = m_historyTable->cursorRow();
-    // The cursor row stays where the user left it when code selects a row:
-    // follow it only while it is part of the selection.
-    if (!row || !m_historyTable->isRowSelected(*row))
-        row = m_historyTable->currentRow();
-    return row;
-}
-
 void HistoryPage::onTableKeyPress(glimra::ui::KeyPressEvent& event)
 {
     using glimra::ui::KeyModifier;
