@@ -287,8 +287,10 @@ void MainWindow::showOpenedRepository(const std::filesystem::path& top)
             m_searchBox->clear();
     }
     m_openRepository = top;
-    // Opened again, it is read again: the changes page too, once it shows (a new repository loads anyway).
+    // Opened again, it is read again: the changes and stashes pages too, once
+    // they show (a new repository loads anyway).
     m_changesStale = true;
+    m_stashesStale = true;
     sidebarSetRepository(top);
     loadHistory(top);
     setTitleForRepository();

@@ -5,10 +5,13 @@
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/tabbedSource.h"
 
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/fittedScrollPane.h"
+#include "desktop/sidebar/sidebarController.h"
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/messageBox.h"
+#include "glimra/ui/select.h"
 #include "foundation/childProcess.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 
@@ -319,6 +322,30 @@ TEST_F(StashesPageTest, AnActionOnAStashListChangedElsewhereIsRefusedAndTheListR
     EXPECT_EQ(window->taskRegistry().tasks().back().status, TaskStatus::failed);
     EXPECT_EQ(stashMessages(repo), (std::vector<std::string> { "On main: local", "On main: outside" }));
     EXPECT_EQ(sandbox.readFile(repo, "a.txt"), "base\n") << "nothing popped into the work tree";
+}
+
+// Choosing the open repository again reads it again: a stash pushed in a
+// shell meanwhile is listed when the user comes back to the Stashes tab.
+TEST_F(StashesPageTest, ChoosingTheRepositoryAgainListsAStashPushedElsewhere)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "a.txt", "older\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "older" });
+    openOnStashes(repo, 1);
+
+    sandbox.writeFile(repo, "a.txt", "outside\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "outside" });
+    glimra::ui::Select* select = window->sidebarController()->repositorySelect();
+    select->setFocus(true);
+    key(Key::Enter);
+    key(Key::Enter);
+    ASSERT_TRUE(runUntil([this] { return window->pages().historyPage->isVisible(); })) << "a repository chosen opens on History";
+    clickTab(2);
+    const bool listed = runUntil([this] { return !page().isLoadingStashes() && page().stashes().size() == 2; });
+    ASSERT_TRUE(listed) << page().stashes().size() << " stashes listed; git lists " << stashMessages(repo).size();
+    EXPECT_TRUE(page().stashItem(0)->text.ends_with("outside"));
+    EXPECT_TRUE(page().stashItem(1)->text.ends_with("older"));
 }
 
 TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
