@@ -264,6 +264,7 @@ private:
     struct SearchedRows;
     struct JumpPending;
     struct Update;
+    struct TipCheck;
 
     // Background operations: each has its own cancellation signal.
     enum class Lifetime { History, Jump }; // a Jump operation lives across history updates
@@ -310,7 +311,12 @@ private:
     void onTotalCountLoaded(std::exception_ptr error, std::expected<std::size_t, std::error_code> result,
                             std::uint64_t generation);
     void setTotalCount(std::size_t count);
+    /** Checks the history against the refs now and `previous`, in steps: reads it again if the refs moved. */
     void checkRefTips(const RefMap& previous);
+    /** Looks up the next tips of `check`, and posts the rest of it behind the work queued. */
+    void continueTipCheck(const std::shared_ptr<TipCheck>& check);
+    /** After the lookups: reads the history again for the tips it lacks, unless git never reached them. */
+    void readAgainForMissingTips(const std::vector<PartialSHA1>& missing);
 
     void onRefResolved(std::exception_ptr error, std::expected<std::string, std::error_code> result, std::string ref,
                        JumpCallback callback);
@@ -386,6 +392,7 @@ private:
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in
     bool m_refsLoaded = false; // m_refs is a ref map loaded since the last reset
+    std::shared_ptr<TipCheck> m_tipCheck; // of the ref map applied last, while it runs
     std::vector<JumpPage> m_pages; // in the order jumps installed them; dropped when the rows are replaced
 
     std::uint64_t m_generation = 0; // raised when the history is reset or replaced

@@ -53,6 +53,21 @@ struct CommitPager::SearchedRows {
 };
 
 /**
+ * The check of the history against a new ref map. Each tip is looked up
+ * among the rows, thousands of tips among up to millions of rows on a large
+ * repository, so it runs in steps between the UI thread's other work. It
+ * holds the ids it checks, not the maps: the refs before are freed as soon as
+ * the new ones are applied.
+ */
+struct CommitPager::TipCheck {
+    std::uint64_t generation = 0;          // of the rows it checks
+    std::vector<PartialSHA1> previousTips; // each must still be a ref tip
+    std::vector<PartialSHA1> tips;         // each must be an indexed row (the "--all" history only)
+    std::size_t next = 0;                  // into previousTips, then tips
+    std::vector<PartialSHA1> missing;      // tips not among the rows
+};
+
+/**
  * A jump whose commit is not indexed yet: answered when it is, or when the
  * history is complete. A jump already answered with a jump page's row has no
  * callback: it waits to tell where the commit was indexed (`shownAt`).

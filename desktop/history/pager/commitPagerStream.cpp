@@ -79,6 +79,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_pendingTotal.reset();
     m_totalCount = 0;
     m_refs.clear();
+    m_tipCheck.reset();
     m_refsLoaded = false;
     m_pages.clear();
     disposeOnWorker(std::exchange(m_graph, GraphLayout()));
@@ -494,24 +495,66 @@ void CommitPager::rebindRowsWhoseLabelsChanged(const RefMap& before)
 
 void CommitPager::checkRefTips(const RefMap& previous)
 {
-    for (const auto& [id, names] : previous) {
-        if (!m_refs.contains(id)) {
+    auto check = std::make_shared<TipCheck>();
+    check->generation = m_generation;
+    // The check of the refs before may not have looked for all of their own
+    // previous tips yet: those must still be refs too.
+    if (m_tipCheck && isCurrent(m_tipCheck->generation) && m_tipCheck->next < m_tipCheck->previousTips.size())
+        check->previousTips.assign(m_tipCheck->previousTips.begin() + m_tipCheck->next, m_tipCheck->previousTips.end());
+    check->previousTips.reserve(check->previousTips.size() + previous.size());
+    for (const auto& [id, names] : previous)
+        check->previousTips.push_back(id);
+    if (m_tip == "--all") { // refs outside any other tip's history are not expected in it
+        check->tips.reserve(m_refs.size());
+        for (const auto& [id, names] : m_refs)
+            check->tips.push_back(id);
+    }
+    m_tipCheck = check;
+    continueTipCheck(check);
+}
+
+void CommitPager::continueTipCheck(const std::shared_ptr<TipCheck>& check)
+{
+    // A few hundred lookups take well under a millisecond even among a
+    // million rows; then the rest waits behind what the UI thread has queued.
+    constexpr std::size_t lookupsPerStep = 512;
+    const std::size_t total = check->previousTips.size() + check->tips.size();
+    const std::size_t stepEnd = std::min(total, check->next + lookupsPerStep);
+    for (; check->next < stepEnd; ++check->next) {
+        if (check->next < check->previousTips.size()) {
+            if (m_refs.contains(check->previousTips[check->next]))
+                continue;
             // A branch deleted or moved back may leave commits no ref reaches.
-            glimra::logInfo() << "commitPager: ref tip " << commitIdText(id)
+            glimra::logInfo() << "commitPager: ref tip " << commitIdText(check->previousTips[check->next])
                               << " no longer referenced \xE2\x80\x94 refs moved, reading the history again";
+            m_tipCheck.reset();
             m_retriedTips.clear();
             requestUpdate("a ref tip is no longer referenced");
             return;
         }
-    }
-
-    if (m_tip != "--all")
-        return; // refs outside the tip's history are not expected in it
-    std::vector<PartialSHA1> missing;
-    for (const auto& [id, names] : m_refs) {
+        const PartialSHA1& id = check->tips[check->next - check->previousTips.size()];
         if (!m_store.find(id) && !m_unreachableTips.contains(id))
-            missing.push_back(id);
+            check->missing.push_back(id);
     }
+    if (check->next < total) {
+        asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), check] {
+            // New refs started a check of their own; an update reads the history from git again.
+            if (alive.expired() || check != m_tipCheck)
+                return;
+            if (!isCurrent(check->generation) || !m_streamComplete || m_update) {
+                m_tipCheck.reset();
+                return;
+            }
+            continueTipCheck(check);
+        });
+        return;
+    }
+    m_tipCheck.reset();
+    readAgainForMissingTips(check->missing);
+}
+
+void CommitPager::readAgainForMissingTips(const std::vector<PartialSHA1>& missing)
+{
     if (missing.empty())
         return;
     bool readAgainAlready = std::all_of(missing.begin(), missing.end(), [this](const PartialSHA1& id) {

@@ -50,6 +50,31 @@ protected:
         ASSERT_TRUE(settle());
     }
 
+    /** A generated linear history of `count` commits, each tagged "release/<n>"; its ids in git log's order. */
+    std::vector<std::string> makeEveryCommitTagged(const std::filesystem::path& where, std::size_t count)
+    {
+        vantor::testing::HistoryShape shape;
+        shape.commits = count;
+        shape.tags = 0;
+        vantor::testing::generateHistory(where, shape);
+        std::vector<std::string> ids = gitLogIds(sandbox, where);
+        EXPECT_EQ(ids.size(), count);
+        std::string tags;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            tags += "create refs/tags/release/" + std::to_string(i) + " " + ids[i] + "\n";
+        EXPECT_EQ(vantor::testing::runProcess({"git", "-C", where.string(), "update-ref", "--stdin"}, {}, {}, tags).exitCode, 0);
+        return ids;
+    }
+
+    /** A root commit no ref reaches yet, with HEAD's tree. */
+    std::string commitOutsideTheHistory(const std::filesystem::path& where, const std::string& message)
+    {
+        std::string id = sandbox.git(where, {"commit-tree", "-m", message, "HEAD^{tree}"});
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+            id.pop_back();
+        return id;
+    }
+
     std::filesystem::path repo;
 };
 
@@ -337,16 +362,7 @@ TEST_F(CommitPagerUpdate, RefsReadAgainOnARepositoryOfThousandsOfRefsRelabelTheR
 {
     constexpr std::size_t tagged = 3000;
     auto many = sandbox.makeRepo("many-refs");
-    vantor::testing::HistoryShape shape;
-    shape.commits = tagged;
-    shape.tags = 0;
-    vantor::testing::generateHistory(many, shape);
-    const std::vector<std::string> ids = gitLogIds(sandbox, many);
-    ASSERT_EQ(ids.size(), tagged);
-    std::string tags;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        tags += "create refs/tags/release/" + std::to_string(i) + " " + ids[i] + "\n";
-    ASSERT_EQ(vantor::testing::runProcess({"git", "-C", many.string(), "update-ref", "--stdin"}, {}, {}, tags).exitCode, 0);
+    const std::vector<std::string> ids = makeEveryCommitTagged(many, tagged);
     open(many);
     const auto labelsOf = [&](std::size_t i) { return *pager->commitAt(*pager->rowOf(ids[i])); };
     ASSERT_EQ(labelsOf(7).tags, std::vector<std::string> {"release/7"});
@@ -364,6 +380,56 @@ TEST_F(CommitPagerUpdate, RefsReadAgainOnARepositoryOfThousandsOfRefsRelabelTheR
     EXPECT_EQ(labelsOf(7).tags, std::vector<std::string> {"release/7"});
     EXPECT_EQ(labelsOf(tagged - 1).tags, std::vector<std::string> {"release/" + std::to_string(tagged - 1)});
     EXPECT_EQ(loader.streamsStarted, streams) << "a branch on a commit already shown needs no new stream";
+}
+
+// Thousands of ref tips are checked against the rows in steps between the UI
+// thread's other work. A tip made outside the history, or one whose branch
+// was deleted, is caught in whichever step looks at it.
+TEST_F(CommitPagerUpdate, RefsThatMovedAmongThousandsOfRefsHaveTheHistoryReadAgain)
+{
+    auto many = sandbox.makeRepo("many-refs");
+    makeEveryCommitTagged(many, 3000);
+    const std::string orphan = commitOutsideTheHistory(many, "made outside");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a branch made outside on a commit of its own", [&] { sandbox.git(many, {"branch", "outside", orphan}); }},
+        {"that branch deleted", [&] { sandbox.git(many, {"branch", "-q", "-D", "outside"}); }},
+    };
+    open(many);
+    for (const auto& change : cases) {
+        SCOPED_TRACE(change.what);
+        const int streams = loader.streamsStarted;
+        change.change();
+        pager->reloadRefMap();
+        ASSERT_TRUE(settle());
+        EXPECT_GT(loader.streamsStarted, streams) << "the history is read again";
+        EXPECT_EQ(rows(), gitLogIds(sandbox, many));
+    }
+}
+
+// Refs read twice in a row, both answers applied before the first's check
+// has looked at every tip: the second check still looks for the tips the
+// first had not looked for yet. A branch deleted between the two leaves no
+// row of a commit git no longer lists.
+TEST_F(CommitPagerUpdate, RefsAppliedWhileTheCheckOfTheRefsBeforeRunsStillCatchADeletedBranch)
+{
+    auto many = sandbox.makeRepo("many-refs");
+    makeEveryCommitTagged(many, 6000);
+    sandbox.git(many, {"branch", "outside", commitOutsideTheHistory(many, "made outside")});
+    open(many);
+    ASSERT_EQ(rows(), gitLogIds(sandbox, many));
+
+    sandbox.git(many, {"branch", "-q", "-D", "outside"});
+    const int streams = loader.streamsStarted;
+    pager->reloadRefMap();
+    pager->reloadRefMap();
+    ASSERT_TRUE(ui.waitFor(2)) << "both ref maps answered";
+    ui.drain(); // applies both: the first check's next step is queued behind
+    ASSERT_TRUE(settle());
+    EXPECT_GT(loader.streamsStarted, streams) << "the history is read again";
+    EXPECT_EQ(rows(), gitLogIds(sandbox, many));
 }
 
 // The table keeps its rows while the history is read again, and changes them
