@@ -759,6 +759,53 @@ void updateAfterNewCommit(benchmark::State& state)
 }
 BENCHMARK(updateAfterNewCommit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+/**
+ * The refs read again once the history is complete, as after an operation
+ * that moved no HEAD: every ref tip is looked up among the rows, thousands of
+ * them on the wide history. Goal: no step of the UI thread from the answer
+ * on longer than 1 ms of CPU time, the worst of five reads.
+ */
+void refsReadAgainAfterTheStream(benchmark::State& state)
+{
+    auto shape = static_cast<Shape>(state.range(0));
+    if (!benchRepoMade(state, shape))
+        return;
+    for (auto _ : state) {
+        UiSide side;
+        side.pager->resetAndRestream(benchRepo(shape), "--all");
+        side.pager->kickoffTotalCount();
+        side.pager->setView(side.table.get());
+        if (!side.runUntil([&] { return side.idle(); })) {
+            skip(state, "the pager did not get there within the limit");
+            return;
+        }
+        const int streams = side.loader.wholeStreams;
+        double longest = 0;
+        std::string slowest;
+        for (int read = 0; read < 5; ++read) {
+            side.slices.clear();
+            side.wallSlices.clear();
+            side.rowsAfter.clear();
+            side.usages.clear();
+            side.pager->reloadRefMap();
+            if (!side.runUntil([&] { return side.idle(); })) {
+                skip(state, "the refs were not applied within the limit");
+                return;
+            }
+            if (side.longestSlice() >= longest) {
+                longest = side.longestSlice();
+                slowest = "    the longest, of read " + std::to_string(read + 1) + " of 5:\n" + side.longestSlices(3);
+            }
+        }
+        std::printf("\nthe refs of the %s history read again five times (%s)\n", shapeName(shape),
+                    side.loader.wholeStreams == streams ? "the history kept" : "THE HISTORY WAS READ AGAIN");
+        report(state, "longest UI step, refs read again (CPU)", longest, "ms", 1, "<=");
+        std::fputs(slowest.c_str(), stdout);
+    }
+}
+BENCHMARK(refsReadAgainAfterTheStream)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
 /** A jump to the oldest tag right after the first rows: how soon its commit shows, selected. */
 void jumpToOldestTag(benchmark::State& state)
 {
