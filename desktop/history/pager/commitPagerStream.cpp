@@ -515,12 +515,20 @@ void CommitPager::checkRefTips(const RefMap& previous)
 
 void CommitPager::continueTipCheck(const std::shared_ptr<TipCheck>& check)
 {
-    // A few hundred lookups take well under a millisecond even among a
-    // million rows; then the rest waits behind what the UI thread has queued.
+    // A step looks up a few hundred tips, and stops sooner when they take
+    // half a millisecond (among a million rows, or on a busy machine); the
+    // rest waits behind what the UI thread has queued meanwhile.
     constexpr std::size_t lookupsPerStep = 512;
+    constexpr std::size_t lookupsBetweenClockReads = 64;
+    constexpr auto stepBudget = std::chrono::microseconds(500);
+    const auto deadline = std::chrono::steady_clock::now() + stepBudget;
     const std::size_t total = check->previousTips.size() + check->tips.size();
-    const std::size_t stepEnd = std::min(total, check->next + lookupsPerStep);
+    const std::size_t stepStart = check->next;
+    const std::size_t stepEnd = std::min(total, stepStart + lookupsPerStep);
     for (; check->next < stepEnd; ++check->next) {
+        const std::size_t done = check->next - stepStart;
+        if (done != 0 && done % lookupsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline)
+            break;
         if (check->next < check->previousTips.size()) {
             if (m_refs.contains(check->previousTips[check->next]))
                 continue;
