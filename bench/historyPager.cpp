@@ -401,6 +401,15 @@ struct UiSide {
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
 
+    /** Forgets the pieces of UI work run so far: the figures start again from the next. */
+    void forgetSlices()
+    {
+        slices.clear();
+        wallSlices.clear();
+        rowsAfter.clear();
+        usages.clear();
+    }
+
     /** The longest slices, CPU time first, with their system time, page faults and the rows indexed after each. */
     std::string longestSlices(std::size_t count) const
     {
@@ -696,9 +705,7 @@ void updateAfterNewCommit(benchmark::State& state)
             skip(state, "the pager did not get there within the limit");
             return;
         }
-        side.slices.clear();
-        side.wallSlices.clear();
-        side.rowsAfter.clear();
+        side.forgetSlices();
 
         // The UI cost of starting a search.
         auto searchStart = Clock::now();
@@ -783,10 +790,7 @@ void refsReadAgainAfterTheStream(benchmark::State& state)
         double longest = 0;
         std::string slowest;
         for (int read = 0; read < 5; ++read) {
-            side.slices.clear();
-            side.wallSlices.clear();
-            side.rowsAfter.clear();
-            side.usages.clear();
+            side.forgetSlices();
             side.pager->reloadRefMap();
             if (!side.runUntil([&] { return side.idle(); })) {
                 skip(state, "the refs were not applied within the limit");
