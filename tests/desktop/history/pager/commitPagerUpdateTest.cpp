@@ -69,10 +69,7 @@ protected:
     /** A root commit no ref reaches yet, with HEAD's tree. */
     std::string commitOutsideTheHistory(const std::filesystem::path& where, const std::string& message)
     {
-        std::string id = sandbox.git(where, {"commit-tree", "-m", message, "HEAD^{tree}"});
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
-            id.pop_back();
-        return id;
+        return vantor::testing::trimmed(sandbox.git(where, {"commit-tree", "-m", message, "HEAD^{tree}"}));
     }
 
     std::filesystem::path repo;
