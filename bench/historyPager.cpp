@@ -401,6 +401,14 @@ struct UiSide {
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
 
+    /** Streams the whole history of `repo` into the table, its total count beside, as the history page does. */
+    void startWholeHistory(const std::filesystem::path& repo)
+    {
+        pager->resetAndRestream(repo, "--all");
+        pager->kickoffTotalCount();
+        pager->setView(table.get());
+    }
+
     /** Forgets the pieces of UI work run so far: the figures start again from the next. */
     void forgetSlices()
     {
@@ -460,9 +468,7 @@ void streamFullHistory(benchmark::State& state)
             gitSeconds = std::min(gitSeconds, timeGitLog(true, shape));
             UiSide side;
             auto start = Clock::now();
-            side.pager->resetAndRestream(benchRepo(shape), "--all");
-            side.pager->kickoffTotalCount();
-            side.pager->setView(side.table.get());
+            side.startWholeHistory(benchRepo(shape));
             if (!side.runUntil([&] { return side.pager->indexedCount() > 0; })) {
                 skip(state, "the pager did not get there within the limit");
                 return;
@@ -611,9 +617,7 @@ void modelMemory(benchmark::State& state)
             return;
         }
         std::size_t before = heapInUse();
-        side.pager->resetAndRestream(repo, "--all");
-        side.pager->kickoffTotalCount();
-        side.pager->setView(side.table.get());
+        side.startWholeHistory(repo);
         if (!side.runUntil([&] { return side.idle(); }) || !drainWorkers(side.pool)) {
             skip(state, "the history did not stream within the limit");
             return;
@@ -698,9 +702,7 @@ void updateAfterNewCommit(benchmark::State& state)
         return;
     for (auto _ : state) {
         UiSide side;
-        side.pager->resetAndRestream(benchRepo(), "--all");
-        side.pager->kickoffTotalCount();
-        side.pager->setView(side.table.get());
+        side.startWholeHistory(benchRepo());
         if (!side.runUntil([&] { return side.idle(); })) {
             skip(state, "the pager did not get there within the limit");
             return;
@@ -779,9 +781,7 @@ void refsReadAgainAfterTheStream(benchmark::State& state)
         return;
     for (auto _ : state) {
         UiSide side;
-        side.pager->resetAndRestream(benchRepo(shape), "--all");
-        side.pager->kickoffTotalCount();
-        side.pager->setView(side.table.get());
+        side.startWholeHistory(benchRepo(shape));
         if (!side.runUntil([&] { return side.idle(); })) {
             skip(state, "the pager did not get there within the limit");
             return;
@@ -809,7 +809,6 @@ void refsReadAgainAfterTheStream(benchmark::State& state)
 }
 BENCHMARK(refsReadAgainAfterTheStream)->ArgNames({"shape"})->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-
 /** A jump to the oldest tag right after the first rows: how soon its commit shows, selected. */
 void jumpToOldestTag(benchmark::State& state)
 {
@@ -826,9 +825,7 @@ void jumpToOldestTag(benchmark::State& state)
         std::size_t total = std::stoul(all.out);
 
         UiSide side;
-        side.pager->resetAndRestream(benchRepo(), "--all");
-        side.pager->kickoffTotalCount();
-        side.pager->setView(side.table.get());
+        side.startWholeHistory(benchRepo());
         // Right after the first rows, or once git has counted the history (seconds later on a
         // million commits) while the stream still runs.
         if (!side.runUntil([&] { return side.pager->indexedCount() > 0 && (!counted || side.pager->rowCount() == total); })) {
