@@ -48,12 +48,11 @@ protected:
         waitForPage();
     }
 
-    /** Until nothing is read any more (line counts and folder listings included), no operation runs and the tree's top level is listed. */
+    /** Until every read the window started has landed (line counts, folder listings and diffs included), no operation runs and the tree's top level is listed. */
     void waitForPage()
     {
-        ASSERT_TRUE(runUntil([this] {
-            return page().hasLineCounts() && !page().isReading() && !page().isBusy()
-                && (!page().tree() || !page().tree()->roots().empty());
+        ASSERT_TRUE(runUntilSettled([this] {
+            return page().hasLineCounts() && !page().isBusy() && (!page().tree() || !page().tree()->roots().empty());
         }));
     }
 

@@ -21,6 +21,7 @@
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/countingExecutor.h"
 #include "tests/support/gitSandbox.h"
 
 #include <boost/asio/post.hpp>
@@ -73,7 +74,7 @@ protected:
         }
         window = std::make_unique<vantor::desktop::MainWindow>(
             pool.poolExecutor(), [this] { return pool.nextExecutor(); },
-            boost::asio::any_io_executor(uiContext.executor()), settings.get());
+            boost::asio::any_io_executor(uiWork), settings.get());
         window->setGeometry({ 0, 0, 1200, 800 });
         window->setVisible(true);
         app.offscreen().processPending();
@@ -131,6 +132,22 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    /**
+     * Turns the UI loop until no completion bound to the window's UI executor
+     * is on its way (every read a page started has landed, every git command
+     * has ended) and `done` holds; false after 60 s.
+     */
+    bool runUntilSettled(const std::function<bool()>& done = {})
+    {
+        return runUntil([&] {
+            if (uiWork.outstanding() != 0)
+                return false;
+            // A completion is handed over before its count falls: run what came meanwhile, which may start more.
+            app.offscreen().processPending();
+            return uiWork.outstanding() == 0 && (!done || done());
+        });
     }
 
     /** The menu bar's item with that text, in the menu with that title; null when there is none. */
@@ -311,6 +328,7 @@ protected:
     glimra::ui::offscreen::OffscreenApplication app;
     std::unique_ptr<vantor::SettingsStore> settings = std::make_unique<vantor::SettingsStore>(sandbox.path("data") / "vantor.db");
     vantor::UiExecutionContext uiContext { [this](std::function<void()> work) { app.post(std::move(work)); } };
+    vantor::testing::CountingExecutor uiWork { boost::asio::any_io_executor(uiContext.executor()) };
     vantor::ThreadPool pool { 2 };
     std::unique_ptr<vantor::desktop::MainWindow> window;
 };
