@@ -296,6 +296,9 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::op
     m_untrackedFolders.clear();
     m_loading = true;
     m_loadFailure.clear();
+    // What the reads on their way found belongs to the repository shown before.
+    m_statusReads.dropStarted();
+    m_diffReads.dropStarted();
     rebuild();
     refresh(false);
 }
@@ -336,7 +339,9 @@ void ChangesPage::refresh(bool afterOperation)
 void ChangesPage::startRefresh()
 {
     m_refreshQueued = false;
-    const bool afterOperation = std::exchange(m_refreshEndsOperation, false);
+    const std::uint64_t read = m_statusReads.start();
+    if (std::exchange(m_refreshEndsOperation, false))
+        m_operationRead = read;
     saveTreeState();
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
@@ -344,24 +349,30 @@ void ChangesPage::startRefresh()
     asio::co_spawn(m_executorSource(),
         [loader, requested]() { return loader->loadWorkingChanges(requested); },
         asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, requested, afterOperation](std::exception_ptr error,
+            ifAlive(m_alive, [this, requested, read](std::exception_ptr error,
                                  std::expected<WorkingChanges, std::error_code> result) {
                 --m_readsInFlight;
-                onWorkingChangesLoaded(error, std::move(result), requested, afterOperation);
+                onWorkingChangesLoaded(error, std::move(result), requested, read);
             })));
 }
 
 void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
-    const std::filesystem::path& requested, bool afterOperation)
+    const std::filesystem::path& requested, std::uint64_t read)
 {
-    if (requested == m_repoPath) {
+    // Reads overtake one another (a slow status started before an operation lands after the
+    // operation's own): an older answer would show the files as they were.
+    if (requested == m_repoPath && m_statusReads.show(read)) {
         if (std::string failure = loadFailureText(error, result); !failure.empty())
             showLoadFailure(std::move(failure));
         else
             showWorkingChanges(std::move(*result));
     }
-    if (afterOperation && m_busy)
+    // The operation's own read, or a newer one, has landed (shown, or dropped for another
+    // repository's): what the operation changed is on screen.
+    if (m_operationRead != 0 && read >= m_operationRead) {
+        m_operationRead = 0;
         setBusy(false);
+    }
 }
 
 void ChangesPage::showWorkingChanges(WorkingChanges changes)
@@ -505,6 +516,7 @@ void ChangesPage::applyWorkingChanges(bool listsChanged)
 
 void ChangesPage::setBusy(bool busy)
 {
+    m_operationRead = 0; // an operation starts, or failed: no read that was on its way ends it
     if (busy == m_busy)
         return;
     m_busy = busy;

@@ -2,6 +2,7 @@
 
 #include "desktop/changes/changesColumnLayout.h"
 #include "desktop/changes/fileStatusInfo.h"
+#include "desktop/changes/readSequence.h"
 #include "desktop/loader/workingChanges.h"
 #include "desktop/loader/dirEntry.h"
 #include "diff/preparedDiff.h"
@@ -53,10 +54,15 @@ struct WorkingLineCounts;
  *
  * The page only reads the repository (working changes, folder listings and
  * file diffs, each on a worker, applied on the UI thread while they still
- * match what the page shows). A reload shows the lists as soon as git status
- * is read; their line counts follow from a second load, and until they land
- * each row keeps the counts its path showed before (0 when it is new; none at
- * all in the tree and the commit card before a repository's first counts).
+ * match what the page shows). Reads overtake one another, and none lands
+ * over a newer one: a git status or a diff older than one shown is dropped,
+ * line counts count only the lists shown, and of the listings of a folder
+ * only the last one started is merged.
+ *
+ * A reload shows the lists as soon as git status is read; their line counts
+ * follow from a second load, and until they land each row keeps the counts
+ * its path showed before (0 when it is new; none at all in the tree and the
+ * commit card before a repository's first counts).
  *
  * Every reload reads git status and lists again the top of the tree and every
  * folder the user opened, and merges what it finds into the items shown: new
@@ -90,8 +96,9 @@ public:
     void setRepository(const std::filesystem::path& repo, const std::optional<std::string>& branch);
     /**
      * Reloads the working changes and the folders shown in the background;
-     * afterOperation ends the busy state when the changes land. The requests
-     * of one turn of the UI loop make one read, started after them.
+     * afterOperation ends the busy state when the changes land (those of
+     * this read, or of a newer one). The requests of one turn of the UI loop
+     * make one read, started after them.
      */
     void refresh(bool afterOperation);
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
@@ -178,7 +185,7 @@ private:
     void nameBranch(const std::optional<std::string>& branch);
     void startRefresh();
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
-        const std::filesystem::path& requested, bool afterOperation);
+        const std::filesystem::path& requested, std::uint64_t read);
     void showWorkingChanges(WorkingChanges changes);
     /** Ends the loading state with `failure` in place of the lists and the tree, until a load succeeds. */
     void showLoadFailure(std::string failure);
@@ -236,7 +243,7 @@ private:
     /** git's diff of the file, parsed and its rows built on the worker (a long diff takes a while). */
     void loadDiff(const std::string& path, bool staged);
     void onDiffLoaded(std::exception_ptr error, std::expected<vantor::diff::PreparedDiff, std::error_code> result,
-        const std::string& path, bool staged);
+        const std::string& path, bool staged, std::uint64_t read);
     void onStagedSelectionChanged(Item* item);
     void onUnstagedSelectionChanged(Item* item);
     void onListSelectionChanged(bool staged, Item* item);
@@ -300,6 +307,12 @@ private:
     bool m_busy = false;
     bool m_refreshQueued = false;        // a reload is posted and has not started
     bool m_refreshEndsOperation = false; // one of the requests it answers came after an operation
+    // Every git status the page reads, and every diff it shows: an answer older than one shown is dropped.
+    ReadSequence m_statusReads;
+    ReadSequence m_diffReads;
+    // The first status read started after the operation the page is busy with: its answer, or a
+    // newer one, ends the busy state. 0 when none is on its way.
+    std::uint64_t m_operationRead = 0;
     int m_readsInFlight = 0;             // status, line counts and folder listings
     std::uint64_t m_listingSerial = 0;   // numbers every folder listing started
     std::uint64_t m_rootListingSerial = 0;

@@ -115,17 +115,20 @@ void ChangesPage::loadDiff(const std::string& path, bool staged)
     asio::co_spawn(m_executorSource(), loadPreparedDiff(m_loader, m_loader->loadFileDiff(m_repoPath, path, staged)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive,
-                [this, path, staged](std::exception_ptr error,
+                [this, path, staged, read = m_diffReads.start()](std::exception_ptr error,
                     std::expected<vantor::diff::PreparedDiff, std::error_code> result) {
-                    onDiffLoaded(error, std::move(result), path, staged);
+                    onDiffLoaded(error, std::move(result), path, staged, read);
                 })));
 }
 
 void ChangesPage::onDiffLoaded(std::exception_ptr error,
-    std::expected<vantor::diff::PreparedDiff, std::error_code> result, const std::string& path, bool staged)
+    std::expected<vantor::diff::PreparedDiff, std::error_code> result, const std::string& path, bool staged,
+    std::uint64_t read)
 {
     if (path != m_currentDiffPath || staged != m_currentDiffStaged || !m_diffBody)
         return; // the selection moved on while the load ran
+    if (!m_diffReads.show(read))
+        return; // the file was read again since, and that newer text is shown
     if (std::string failure = loadFailureText(error, result); !failure.empty()) {
         showDiffMessage("Could not load diff: " + failure);
         return;

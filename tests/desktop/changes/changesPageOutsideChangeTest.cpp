@@ -6,6 +6,7 @@
 
 #include "tests/desktop/changes/changesFixture.h"
 
+#include "common/searchPath.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/toolbarIconButton.h"
@@ -20,6 +21,7 @@
 #include "glimra/ui/textField.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/lateGit.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <algorithm>
@@ -589,6 +591,132 @@ TEST_F(ChangesPageOutsideChangeTest, AReloadThatFindsTheSameRowsKeepsTheListsBut
     EXPECT_EQ(listRow(unstaged, "README.md")->text, "M  README.md   +3 \u22121");
     const auto now = vantor::diff::parseFileDiff(sandbox.git(repo, { "diff", "--", "README.md" }));
     ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff() == now; })) << "the diff shown is read again";
+}
+
+// Reads overtake one another: a git status started before the user's own
+// change (coming back to the window, Ctrl+R, on a working tree large enough
+// for status to take a while) may answer after the read that follows it, with
+// the files as they were. Once every read has landed the page shows what git
+// says now.
+class ChangesPageLateReadTest : public ChangesPageOutsideChangeTest {
+protected:
+    ChangesPageLateReadTest()
+    {
+        settings->replaceGitInstallations({ { .path = late.program().string(), .is_primary = true } });
+    }
+
+    /** A reload, asked for as the user asks, whose `git` run with `arguments` answers only at late.release(). */
+    void startLateReload(Refresh how, std::string_view arguments = pageStatusRead)
+    {
+        late.holdNext(std::string(arguments));
+        refreshAsked(how);
+        ASSERT_TRUE(runUntil([this] { return late.isHolding(); }));
+    }
+
+    void refreshAsked(Refresh how)
+    {
+        if (how == Refresh::CtrlR)
+            key(Key::Character, Ctrl, "r");
+        else
+            native().gainFocus();
+    }
+
+    vantor::testing::LateGit late { sandbox.path("late-git"), vantor::findExecutableOnPath("git") };
+};
+
+TEST_F(ChangesPageLateReadTest, AFileTickedWhileAReloadIsSlowStaysStagedWhenTheReloadAnswers)
+{
+    const fs::path repo = openCopy(makeTemplate(), "ticked");
+    startLateReload(Refresh::FocusRegained);
+    Item* todo = page().treeItemOf("todo.txt");
+    ASSERT_NE(todo, nullptr);
+    clickCheckBox(todo);
+    ASSERT_TRUE(page().isBusy());
+    ASSERT_TRUE(runUntil([this] { return !page().isBusy(); })) << "the staging's own reload lands first";
+    ASSERT_NE(listRow(page().stagedList(), "todo.txt"), nullptr);
+
+    late.release();
+    waitForPage();
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+    EXPECT_EQ(page().tree()->itemCheckState(page().treeItemOf("todo.txt")), 2);
+}
+
+// The operation's own reload is the slow one: a newer read, landing first, shows the staging done.
+TEST_F(ChangesPageLateReadTest, AStagingWhoseOwnReloadIsSlowEndsWithANewerReload)
+{
+    const fs::path repo = openCopy(makeTemplate(), "own-reload-late");
+    late.holdNext(std::string(pageStatusRead));
+    clickCheckBox(page().treeItemOf("todo.txt"));
+    ASSERT_TRUE(runUntil([this] { return late.isHolding(); })) << "the staging's own reload";
+    EXPECT_TRUE(page().isBusy());
+    native().gainFocus();
+    ASSERT_TRUE(runUntil([this] { return !page().isBusy(); })) << "the newer read ends the busy state";
+    ASSERT_NE(listRow(page().stagedList(), "todo.txt"), nullptr);
+
+    late.release();
+    waitForPage();
+    EXPECT_FALSE(page().isBusy());
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+}
+
+TEST_F(ChangesPageLateReadTest, ACommitMadeWhileAReloadIsSlowIsNotOfferedAgainWhenTheReloadAnswers)
+{
+    const fs::path repo = openCopy(makeTemplate(), "committed");
+    startLateReload(Refresh::FocusRegained);
+    click(centreOf(*page().commitMessageField()));
+    type("Add the staged file");
+    click(centreOf(*page().commitButton()));
+    ASSERT_TRUE(page().isBusy());
+    ASSERT_TRUE(runUntil([this] { return !page().isBusy(); })) << "the commit's own reload lands first";
+    ASSERT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Add the staged file\n");
+    ASSERT_EQ(page().commitMessageField(), nullptr);
+
+    late.release();
+    waitForPage();
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+    EXPECT_EQ(page().stagedList(), nullptr);
+    EXPECT_EQ(page().commitMessageField(), nullptr) << "nothing to commit twice";
+}
+
+TEST_F(ChangesPageLateReadTest, AFileSavedWhileAReloadIsSlowShowsOnceEveryReadHasLanded)
+{
+    const fs::path shape = makeTemplate();
+    for (const Refresh first : { Refresh::CtrlR, Refresh::FocusRegained }) {
+        SCOPED_TRACE(first == Refresh::CtrlR ? "Ctrl+R" : "focus regained");
+        const fs::path repo = openCopy(shape, first == Refresh::CtrlR ? "saved-after-ctrl-r" : "saved-after-focus");
+        startLateReload(first);
+        // Saved in an editor, then back to the window.
+        sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 7;\n}\n");
+        sandbox.writeFile(repo, "saved.txt", "saved\n");
+        native().gainFocus();
+        ASSERT_TRUE(runUntil([&] { return listRow(page().unstagedList(), "src/app.cpp") != nullptr; }))
+            << "the read after the save lands first";
+
+        late.release();
+        waitForPage();
+        EXPECT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+        EXPECT_NE(listRow(page().unstagedList(), "src/app.cpp"), nullptr);
+        EXPECT_NE(page().treeItemOf("saved.txt"), nullptr);
+    }
+}
+
+TEST_F(ChangesPageLateReadTest, TheDiffShownIsTheFileAsItIsOnceEveryReadHasLanded)
+{
+    const fs::path repo = openCopy(makeTemplate(), "diff");
+    clickRow(*page().unstagedList(), listRow(page().unstagedList(), "README.md"));
+    ASSERT_NE(shownDiff(), nullptr);
+    sandbox.writeFile(repo, "README.md", "# project, saved once\n");
+    // The reload reads the diff shown again, and that read answers late.
+    startLateReload(Refresh::CtrlR, "diff --no-color --no-ext-diff --no-textconv --no-renames -- README.md");
+    sandbox.writeFile(repo, "README.md", "# project, saved twice\n");
+    native().gainFocus();
+    const auto now = vantor::diff::parseFileDiff(sandbox.git(repo, { "diff", "--", "README.md" }));
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff() == now; })) << "the newer read lands first";
+
+    late.release();
+    waitForPage();
+    ASSERT_NE(shownDiff(), nullptr);
+    EXPECT_TRUE(shownDiff()->diff() == now) << "the diff as it is now stays";
 }
 
 TEST_F(ChangesPageOutsideChangeTest, WritesLightAndDarkPicturesOfFilesAndFoldersMadeOutside)
