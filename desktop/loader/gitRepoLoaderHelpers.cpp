@@ -314,7 +314,7 @@ std::optional<std::string> parseStatusBranchHeader(std::string_view header)
             return std::string(header.substr(unborn.size()));
     }
     if (header.starts_with("HEAD (no branch)"))
-        return std::string();
+        return std::string("HEAD"); // as the repository's snapshot names a detached HEAD
     // A branch name holds neither ".." nor a space: what follows is the upstream and the counts.
     header = header.substr(0, std::min(header.find("..."), header.find(' ')));
     return std::string(header);

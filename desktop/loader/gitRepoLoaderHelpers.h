@@ -142,7 +142,8 @@ std::vector<StatusEntry> parseStatusEntries(std::string_view output);
 /**
  * The branch a "## " header of `git status --porcelain --branch` names:
  * "## main...origin/main [ahead 1]" and "## No commits yet on main" name
- * main, "## HEAD (no branch)" names none (""); nullopt for no header.
+ * main; "## HEAD (no branch)", a detached HEAD, gives "HEAD", the name the
+ * repository's snapshot gives it; nullopt for no header.
  */
 std::optional<std::string> parseStatusBranchHeader(std::string_view header);
 

@@ -27,7 +27,7 @@ struct WorkingFileChange {
 struct WorkingChanges {
     std::vector<WorkingFileChange> staged;   // from the index column
     std::vector<WorkingFileChange> unstaged; // work-tree column, untracked and conflicted paths
-    std::optional<std::string> branch;       // the branch HEAD names as the same status read saw it; "" when detached
+    std::optional<std::string> branch;       // the branch HEAD names as the same status read saw it; "HEAD" when detached
 };
 
 } // namespace vantor::desktop

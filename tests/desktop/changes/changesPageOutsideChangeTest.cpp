@@ -481,6 +481,32 @@ TEST_F(ChangesPageOutsideChangeTest, OpeningReadsGitStatusOnceWhenTheHistoryName
     }
 }
 
+// A detached HEAD has one name, whether the history or the page's own git
+// status names it: the history's snapshot landing beside the page's read
+// takes it for no change of branch, and reads nothing again.
+TEST_F(ChangesPageOutsideChangeTest, ADetachedHeadIsReadOnceWhoeverNamesItFirst)
+{
+    const fs::path repo = makeTemplate("detached");
+    sandbox.git(repo, { "checkout", "-q", "--detach", "HEAD~1" });
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    const auto statusReads = [&] { return vantor::testing::gitRunsInTrace(trace, pageStatusRead); };
+
+    openOnChanges(repo);
+    ASSERT_TRUE(runUntilSettled([this] { return window->pages().historyPage->snapshot().statusKnown; }));
+    waitForPage();
+    EXPECT_EQ(window->pages().historyPage->snapshot().currentBranch, "HEAD");
+    EXPECT_EQ(page().branchName(), "HEAD");
+    EXPECT_NE(button("Commit to HEAD"), nullptr);
+    EXPECT_EQ(statusReads(), 1u);
+
+    // Back to the window: the history and the page read again, the page once.
+    native().gainFocus();
+    waitForPage();
+    EXPECT_EQ(statusReads(), 2u);
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+}
+
 // A reload that finds new rows builds the lists and the card anew; the user
 // goes on as before: the folders opened and the tree's selection and scroll
 // stay, the rows picked in a list are picked again, and the message being

@@ -175,7 +175,7 @@ TEST(LoaderHelpers, ParseStatusBranchHeaderNamesTheBranchHeadIsOn)
         { "## feature/x...origin/feature/x [ahead 1, behind 2]", "feature/x" },
         { "## No commits yet on trunk", "trunk" },
         { "## Initial commit on trunk", "trunk" },
-        { "## HEAD (no branch)", "" },
+        { "## HEAD (no branch)", "HEAD" },
         { " M README.md", std::nullopt },
         { "", std::nullopt },
     };

@@ -223,6 +223,39 @@ TEST_F(SnapshotTest, DetachedHeadIsNamedHead)
     EXPECT_NE(log.text().find(": essentials.headFallback "), std::string::npos);
 }
 
+// The changes page reads the branch with git status, the history with the
+// snapshot: both name it alike, so comparing the two finds no change that is
+// not there.
+TEST_F(SnapshotTest, TheStatusReadNamesTheBranchAsTheSnapshotDoes)
+{
+    const struct {
+        const char* state;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* branch;
+    } cases[] = {
+        { "on a branch", [&](const auto& repo) { sandbox.makeCommits(repo, 2); }, "main" },
+        { "unborn", [](const auto&) {}, "main" },
+        { "detached", [&](const auto& repo) {
+             sandbox.makeCommits(repo, 2);
+             sandbox.git(repo, {"checkout", "-q", "--detach", "HEAD~1"});
+         }, "HEAD" },
+        { "on a branch named like a file", [&](const auto& repo) {
+             sandbox.makeCommits(repo, 1);
+             sandbox.git(repo, {"switch", "-q", "-c", "HEAD.txt"});
+         }, "HEAD.txt" },
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        auto repo = sandbox.makeRepo("repo-" + std::to_string(made++));
+        c.make(repo);
+        auto changes = run(loader.loadWorkingChanges(repo));
+        ASSERT_TRUE(changes.has_value());
+        EXPECT_EQ(changes->branch, c.branch);
+        EXPECT_EQ(essentials(repo).currentBranch, c.branch);
+    }
+}
+
 TEST_F(SnapshotTest, EmptyRepositoryIsAnUnbornBranch)
 {
     auto repo = sandbox.makeRepo("empty");
