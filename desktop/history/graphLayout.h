@@ -3,7 +3,7 @@
 #include "desktop/history/graphRow.h"
 #include "desktop/history/laneState.h"
 
-#include <boost/unordered/unordered_flat_set.hpp>
+#include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,21 @@ struct LaneCheckpoint {
 };
 
 /**
+ * The line from a row up to a parent that git printed above it (skewed commit
+ * dates): the parent's row draws it from its node down into `lane`, the rows
+ * between pass it on, and the child's row takes it into its node. No row from
+ * the parent's to the child's draws anything else in that lane.
+ */
+struct EarlierParentLine {
+    std::uint64_t parentRow = 0;
+    std::uint64_t childRow = 0;
+    std::int32_t lane = 0;
+    std::int32_t colour = 0; // the child's node's
+
+    friend bool operator==(const EarlierParentLine&, const EarlierParentLine&) = default;
+};
+
+/**
  * The commit graph of every row of a CommitStore, without keeping a GraphRow
  * per row: checkpoints of the lane state, and rowLanes() recomputing any row
  * from the nearest one before it (or from the last row it computed when that
@@ -42,8 +57,10 @@ struct LaneCheckpoint {
  * refers to each lane's id by where the store keeps it among the parent ids
  * rather than holding a copy of the id.
  *
- * A parent that git printed above its child (skewed commit dates) gets no line
- * from the child: the lane would wait for a commit that has already passed.
+ * A parent that git printed above its child (skewed commit dates) opens no
+ * lane, which would wait for a commit that has already passed. It gets a line
+ * all the same (EarlierParentLine), placed when the child is laid out, in a
+ * lane the rows between leave free; rowLanes adds it to the rows it crosses.
  *
  * One thread at a time; the layout follows one store, and a store that is
  * cleared needs a reset() here.
@@ -55,32 +72,49 @@ public:
 
     /**
      * The stream's side of a layout: the lanes after the last row laid out,
-     * that row count, and the ids laid out so far (to tell which parents were
-     * printed above their child). Owned by the stream, used by one thread at
-     * a time.
+     * that row count, the row of each id laid out so far (to tell which
+     * parents were printed above their child) and the lanes the lines to those
+     * parents take. Owned by the stream, used by one thread at a time.
      */
     struct Stream {
-        LaneState lanes;
+        Stream();
+
+        LaneState lanes; // keeps its drawn rows
         std::uint64_t nextRow = 0;
         std::uint64_t rowsSinceCheckpoint = 0;
         std::uint64_t parentEnd = 0; // where the store's parent ids will end once it holds the rows laid out
-        boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> printed;
+        boost::unordered_flat_map<PartialSHA1, std::uint32_t, PartialSHA1Hash> printed;
+        std::vector<std::uint64_t> lineLanesUntil; // per lane: one past the last row an earlier parent's line took it
+    };
+
+    /** What extend(Stream&, batch) hands to the layout: checkpoints, and lines to parents printed above. */
+    struct Extension {
+        std::vector<LaneCheckpoint> checkpoints;
+        std::vector<EarlierParentLine> lines;
     };
 
     /**
      * Lays out the commits of `batch` as the rows that follow `stream`'s, and
-     * returns the checkpoints taken among them. Touches no layout: it runs on
-     * the stream's thread.
+     * returns the checkpoints taken among them and the lines to parents
+     * printed above their child. Touches no layout: it runs on the stream's
+     * thread.
      */
-    static std::vector<LaneCheckpoint> extend(Stream& stream, const ParsedCommitBatch& batch);
+    static Extension extend(Stream& stream, const ParsedCommitBatch& batch);
+
+    /**
+     * Every row of `batch` laid out from fresh lanes, a row for each commit,
+     * lines to parents printed above their child included: a page of rows
+     * loaded apart from the history.
+     */
+    static std::vector<GraphRow> layOutAlone(const ParsedCommitBatch& batch);
 
     GraphLayout();
 
     /** Back to an empty graph: one empty checkpoint, nothing laid out, no cursor. */
     void reset();
 
-    /** Keeps the checkpoints that extend(Stream&, batch) returned, in stream order. */
-    void append(std::vector<LaneCheckpoint> checkpoints);
+    /** Keeps what extend(Stream&, batch) returned, in stream order. */
+    void append(Extension extension);
 
     /** Lays out the rows of `store` that arrived since the last call, on this thread. */
     void extend(const CommitStore& store);
@@ -94,6 +128,9 @@ public:
     /** Bytes the checkpoints take. */
     std::size_t checkpointBytes() const { return m_checkpointBytes; }
 
+    /** The lines to parents printed above their child, by the child's row. */
+    const std::vector<EarlierParentLine>& earlierParentLines() const { return m_lines; }
+
     /**
      * The graph row of `row`, which must be laid out already. The reference
      * stays valid until the next rowLanes or reset.
@@ -106,8 +143,18 @@ private:
     /** The cursor becomes the state of a checkpoint, its lanes' ids read from the store. */
     void restoreCursor(const LaneSnapshot& lanes, const CommitStore& store);
 
+    /** Keeps `line`, and draws it into the row cached when that row is one it crosses. */
+    void appendLine(const EarlierParentLine& line);
+
+    /** Adds the lines to parents printed above their child that cross `row` to its graph. */
+    void drawLinesCrossing(std::size_t row, GraphRow& graph) const;
+
     std::deque<LaneCheckpoint> m_checkpoints; // a deque: growing never moves the ones kept
     std::size_t m_checkpointBytes = 0;
+    std::vector<EarlierParentLine> m_lines; // in the order they were placed: by child row
+    // Beside m_lines: the lowest parent row of each line and those after it,
+    // so the lines crossing a row are found without reading all of them.
+    std::vector<std::uint64_t> m_lowestParentRowFrom;
     Stream m_own; // extend(store)'s stream; its `printed` stays empty (the store knows)
     LaneState m_cursor;
     std::uint64_t m_cursorRow = noRow;

@@ -135,6 +135,8 @@ std::int32_t LaneState::lowestFreeLane(std::int32_t except) const
 std::int32_t LaneState::appendLane()
 {
     m_lanes.push_back(LaneSlot {});
+    if (m_keepsDrawnRows)
+        m_drawnUntil.push_back(0);
     if (m_lanes.size() > m_activeBits.size() * 64)
         m_activeBits.push_back(0);
     return static_cast<std::int32_t>(m_lanes.size() - 1);
@@ -202,8 +204,19 @@ ParentSlot originOf(const RowParents* origin, std::size_t i)
 
 } // namespace
 
+template<typename Matches>
+void LaneState::noteDrawn(const Matches& matches, std::int32_t node)
+{
+    const std::uint64_t until = ++m_rowsStepped;
+    m_lastNode = node;
+    m_lastNodeDrawnUntil = matches.size() > 0 ? until : m_drawnUntil[node]; // a lane from above ends in a matched node
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        m_drawnUntil[matches[i]] = until;
+    m_drawnUntil[node] = until;
+}
+
 // advance and layoutRow are one algorithm; only layoutRow records edges.
-void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row)
+std::int32_t LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row)
 {
     LaneList matches;
     forEachExpecting(id, [&matches](std::int32_t lane) { matches.push(lane); });
@@ -280,11 +293,14 @@ void LaneState::step(const PartialSHA1& id, std::span<const PartialSHA1> parents
         row->laneCount = highestLane + 1;
         row->colour = nodeColour;
     }
+    if (m_keepsDrawnRows)
+        noteDrawn(matches, node);
+    return node;
 }
 
-void LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin)
+std::int32_t LaneState::advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin)
 {
-    step(id, parents, origin, nullptr);
+    return step(id, parents, origin, nullptr);
 }
 
 GraphRow LaneState::layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents)

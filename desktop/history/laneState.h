@@ -79,10 +79,11 @@ struct LaneSnapshot {
  * id, which lanes are free and how many active lanes use each colour: a row's
  * step then costs about the same with five lanes open as with five hundred.
  *
- * `parents` given to advance and layoutRow are the parents the row draws
- * lines to: callers leave out parents that were printed above the row (git's
- * default order does that when commit dates are skewed), since a line cannot
- * go up and a lane waiting for such a parent would never be closed.
+ * `parents` given to advance and layoutRow are the parents the row opens or
+ * joins lanes for: callers leave out parents that were printed above the row
+ * (git's default order does that when commit dates are skewed), since a lane
+ * waiting for such a parent would never be closed. The graph layout draws
+ * those lines itself, in a lane that laneForLineUp finds free.
  */
 class LaneState {
 public:
@@ -99,9 +100,37 @@ public:
     /**
      * Moves the lanes past one commit. Told where the store keeps `parents`,
      * the lanes it opens know their origin, and a snapshot refers to their ids
-     * instead of holding them.
+     * instead of holding them. Returns the lane of the commit's node.
      */
-    void advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin = nullptr);
+    std::int32_t advance(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin = nullptr);
+
+    /**
+     * From now on keeps which row last drew each lane, counting the rows this
+     * state steps through from 0: laneForLineUp needs it. A stream's lanes
+     * keep it; a cursor restored from checkpoints has no use for it.
+     */
+    void keepDrawnRows() { m_keepsDrawnRows = true; }
+
+    /**
+     * The lowest lane where a line can run from row `from` down into the node
+     * of the row laid out last without crossing anything the rows between
+     * draw: a lane not open now that no row from `from` on drew, or the
+     * node's own lane when that row opened it. It may lie past the last lane;
+     * `taken(lane)` refuses others besides. Needs keepDrawnRows.
+     */
+    template<typename Taken>
+    std::int32_t laneForLineUp(std::uint64_t from, Taken taken) const
+    {
+        for (std::size_t lane = 0;; ++lane) {
+            if (taken(lane))
+                continue;
+            if (lane >= m_lanes.size())
+                return static_cast<std::int32_t>(lane);
+            if (static_cast<std::int32_t>(lane) == m_lastNode ? m_lastNodeDrawnUntil <= from
+                                                              : !m_lanes[lane].active && m_drawnUntil[lane] <= from)
+                return static_cast<std::int32_t>(lane);
+        }
+    }
 
     /** advance, returning the commit's graph row. */
     GraphRow layoutRow(const PartialSHA1& id, std::span<const PartialSHA1> parents);
@@ -149,7 +178,9 @@ private:
     void activate(std::int32_t lane, const PartialSHA1& id, ParentSlot origin);
     void deactivate(std::int32_t lane);
     void setColour(std::int32_t lane, std::int32_t colour);
-    void step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row);
+    std::int32_t step(const PartialSHA1& id, std::span<const PartialSHA1> parents, const RowParents* origin, GraphRow* row);
+    template<typename Matches>
+    void noteDrawn(const Matches& matches, std::int32_t node);
     void beginRestore(const LaneSnapshot& snapshot);
     void restoreLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin);
 
@@ -165,6 +196,15 @@ private:
     std::vector<std::uint64_t> m_activeBits; // bit i of word i / 64: lane i is active
     std::array<std::int32_t, 8> m_activeColours {}; // active lanes per colour
     std::size_t m_activeCount = 0;
+    // Kept only after keepDrawnRows(): one past the last row that drew each
+    // lane (0: none did), beside m_lanes; the rows stepped; the last row's
+    // node lane, and one past the last row before it that drew that lane
+    // when the row opened it (else one past the row itself).
+    bool m_keepsDrawnRows = false;
+    std::uint64_t m_rowsStepped = 0;
+    std::vector<std::uint64_t> m_drawnUntil;
+    std::int32_t m_lastNode = none;
+    std::uint64_t m_lastNodeDrawnUntil = 0;
 };
 
 } // namespace vantor::desktop

@@ -296,7 +296,7 @@ private:
     void releaseFirstRows();
     /** The first rows are appended once neither the labels nor the view hold them. */
     void releaseFirstRowsWhenReady();
-    void appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints);
+    void appendBatch(ParsedCommitBatch batch, GraphLayout::Extension lanes);
     void appendQueued();
     void requestSpareBlocks();
     void startQueriesWaitingForFirstRows();

@@ -5,8 +5,6 @@
 #include "desktop/history/pager/commitPagerInternals.h"
 #include "glimra/common/logging.h"
 
-#include <boost/unordered/unordered_flat_set.hpp>
-
 #include <algorithm>
 
 namespace vantor::desktop {
@@ -14,30 +12,6 @@ namespace vantor::desktop {
 namespace {
 
 constexpr std::size_t jumpPageSize = 200;
-
-/**
- * A jump page's lanes, laid out from fresh lanes, as the rows above the page
- * are unknown; a parent listed above its child within the page gets no line,
- * as in the history.
- */
-std::vector<GraphRow> layoutJumpPage(const ParsedCommitBatch& batch)
-{
-    LaneState lanes;
-    boost::unordered_flat_set<PartialSHA1, PartialSHA1Hash> listed;
-    std::vector<PartialSHA1> parents;
-    std::vector<GraphRow> rows;
-    rows.reserve(batch.commits.size());
-    for (const ParsedCommit& commit : batch.commits) {
-        listed.insert(commit.id);
-        parents.clear();
-        for (const PartialSHA1& parent : commit.parents) {
-            if (parents.size() < 255 && !listed.contains(parent))
-                parents.push_back(parent);
-        }
-        rows.push_back(lanes.layoutRow(commit.id, parents));
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -162,7 +136,7 @@ void CommitPager::installJumpPage(JumpPending& pending)
         return; // the other query has not answered yet
     JumpPage page {*pending.row, std::move(*pending.batch), {}};
     pending.batch.reset();
-    page.lanes = layoutJumpPage(page.batch);
+    page.lanes = GraphLayout::layOutAlone(page.batch); // the rows above the page are unknown
     std::size_t first = page.firstRow;
     std::size_t end = first + page.batch.commits.size();
     m_pages.push_back(std::move(page));
@@ -220,7 +194,7 @@ void CommitPager::installFloatingJumpPage(JumpPending& pending, ParsedCommitBatc
     // The newest jump is the one the user looks at: an earlier floating page would only hide behind it.
     dropFloatingPages();
     JumpPage page {m_store.size(), std::move(batch), {}, true, pending.reachable};
-    page.lanes = layoutJumpPage(page.batch);
+    page.lanes = GraphLayout::layOutAlone(page.batch); // the rows above the page are unknown
     if (auto counted = countedRowOf(page)) {
         page.firstRow = *counted;
         page.floating = false;

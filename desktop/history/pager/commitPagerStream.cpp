@@ -218,11 +218,11 @@ void CommitPager::startStream(const std::string& ref)
     // Runs on the worker that reads git: it lays out the batch's graph lanes
     // there and hands the batch with its checkpoints to the UI thread.
     auto sink = [this, alive = std::weak_ptr<bool>(m_alive), generation, ui = m_uiExecutor,
-                 lanes = std::make_shared<GraphLayout::Stream>()](ParsedCommitBatch batch) {
-        std::vector<LaneCheckpoint> checkpoints = GraphLayout::extend(*lanes, batch);
-        asio::post(ui, [this, alive, generation, batch = std::move(batch), checkpoints = std::move(checkpoints)]() mutable {
+                 stream = std::make_shared<GraphLayout::Stream>()](ParsedCommitBatch batch) {
+        GraphLayout::Extension lanes = GraphLayout::extend(*stream, batch);
+        asio::post(ui, [this, alive, generation, batch = std::move(batch), lanes = std::move(lanes)]() mutable {
             if (!alive.expired() && isCurrent(generation))
-                appendBatch(std::move(batch), std::move(checkpoints));
+                appendBatch(std::move(batch), std::move(lanes));
         });
     };
     spawn(m_loader->streamCommits(m_repoPath, ref, 0, std::move(sink), {}),
@@ -231,11 +231,18 @@ void CommitPager::startStream(const std::string& ref)
           });
 }
 
-void CommitPager::appendBatch(ParsedCommitBatch batch, std::vector<LaneCheckpoint> checkpoints)
+void CommitPager::appendBatch(ParsedCommitBatch batch, GraphLayout::Extension lanes)
 {
     if (batch.commits.empty())
         return;
-    m_graph.append(std::move(checkpoints)); // rows are only asked for once the store holds them
+    const std::size_t linesBefore = m_graph.earlierParentLines().size();
+    m_graph.append(std::move(lanes)); // rows are only asked for once the store holds them
+    // A line up to a parent printed above crosses rows that may be shown already.
+    const auto& lines = m_graph.earlierParentLines();
+    for (std::size_t i = linesBefore; m_view && i < lines.size(); ++i) {
+        if (lines[i].parentRow < m_store.size())
+            m_view->rebindRows(lines[i].parentRow, std::min<std::size_t>(lines[i].childRow, m_store.size()));
+    }
     m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
     if (!m_appendPosted && !m_holdFirstRows)
         appendQueued();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <unordered_set>
 
 using vantor::desktop::CommitStore;
@@ -56,6 +57,65 @@ GraphEdge outOfNode(int lane, int colour) { return {std::nullopt, lane, colour};
 bool anyActive(const LaneState& state)
 {
     return std::any_of(state.lanes().begin(), state.lanes().end(), [](const auto& lane) { return lane.active; });
+}
+
+/**
+ * Adds to `rows`, laid out without them, the lines up to parents printed
+ * above their child, by the plain rule: in the order of the children's rows,
+ * each line takes the lowest lane that no row from the parent's to the child's
+ * draws in (an edge's end or a node; in the child's row its own node's lane is
+ * free when no edge comes into it from above) and that no line placed before
+ * takes in any of those rows, in the colour of the child's node.
+ */
+void drawEarlierParentLines(const CommitStore& store, std::vector<GraphRow>& rows)
+{
+    const std::vector<GraphRow> base = rows;
+    struct Line {
+        std::size_t parent, child;
+        int lane;
+    };
+    std::vector<Line> lines;
+    for (std::size_t child = 0; child < rows.size(); ++child) {
+        for (const PartialSHA1& parent : store.parentsAt(child)) {
+            const auto parentRow = store.find(parent);
+            if (!parentRow || *parentRow > child)
+                continue;
+            std::set<int> busy;
+            for (std::size_t row = *parentRow; row <= child; ++row) {
+                if (row < child)
+                    busy.insert(base[row].nodeLane);
+                for (const GraphEdge& edge : base[row].edges) {
+                    if (edge.upperLane)
+                        busy.insert(*edge.upperLane);
+                    if (edge.lowerLane && (row < child || *edge.lowerLane != base[row].nodeLane))
+                        busy.insert(*edge.lowerLane);
+                }
+            }
+            for (const Line& before : lines) {
+                if (before.child >= *parentRow)
+                    busy.insert(before.lane);
+            }
+            int lane = 0;
+            while (busy.count(lane))
+                ++lane;
+            lines.push_back({*parentRow, child, lane});
+            for (std::size_t row = *parentRow; row <= child; ++row) {
+                rows[row].edges.push_back({row > *parentRow ? std::optional<std::int32_t>(lane) : std::nullopt,
+                                           row < child ? std::optional<std::int32_t>(lane) : std::nullopt, base[child].colour});
+                rows[row].laneCount = std::max(rows[row].laneCount, lane + 1);
+            }
+        }
+    }
+}
+
+/** The edges of each row. */
+template<typename Rows>
+std::vector<std::vector<GraphEdge>> edgesOf(const Rows& rows)
+{
+    std::vector<std::vector<GraphEdge>> edges;
+    for (const auto& row : rows)
+        edges.push_back(row.edges);
+    return edges;
 }
 
 } // namespace
@@ -112,18 +172,35 @@ TEST(GraphLayout, ColoursRotateAndRepeatOnlyWhenAllEightAreUsed)
 
 // git's default order prints commits by date; when a child is dated before
 // its parent (a skewed clock) and the parent is reachable another way, the
-// parent comes first. The child must not leave a lane waiting for it.
-TEST(GraphLayout, ParentPrintedBeforeItsChildLeavesNoLane)
+// parent comes first. The child leaves no lane waiting for it, but a line
+// still joins the two: from the parent's node down into a lane no row
+// between draws in, into the child's node.
+TEST(GraphLayout, ParentPrintedBeforeItsChildIsJoinedByALineUpToIt)
 {
-    // X and C both have parent P; P was printed before C.
+    // X and C both have parent P; P was printed before C, which opens lane 1.
     auto rows = layOut({{1, {2}}, {2, {4}}, {3, {2}}, {4, {}}});
-    EXPECT_EQ(rows[2].edges, (std::vector<GraphEdge> {passing(0, 0)})); // C: no line to its parent
-    EXPECT_EQ(rows[3].laneCount, 1);                                  // nothing else stays open
+    EXPECT_EQ(rows[1], (GraphRow {0, 2, 0, {intoNode(0, 0), outOfNode(0, 0), outOfNode(1, 1)}})); // P: down to C's lane
+    EXPECT_EQ(rows[2], (GraphRow {1, 2, 1, {passing(0, 0), intoNode(1, 1)}}));                  // C: the line into its node
+    EXPECT_EQ(rows[3], (GraphRow {0, 1, 0, {intoNode(0, 0)}}));                                 // nothing else stays open
 
     CommitStore store = storeOf({{1, {2}}, {2, {4}}, {3, {2}}, {4, {}}});
     GraphLayout layout;
     layout.extend(store);
     EXPECT_FALSE(anyActive(layout.laneState()));
+}
+
+// A line up to an earlier parent keeps clear of every lane the rows it
+// crosses draw, and of the lines placed before it over the same rows.
+TEST(GraphLayout, LinesUpToEarlierParentsTakeLanesTheRowsBetweenLeaveFree)
+{
+    // 1, 5 and 3 keep lanes 0 to 2 open down to 6; 3 is printed above both
+    // its children 4 and 7. 4's line takes 4's own lane 3; 7 takes lane 3 too,
+    // but 4 drew there since 3's row: 7's line goes in lane 4.
+    auto rows = layOut({{1, {6}}, {5, {6}}, {3, {6}}, {4, {3}}, {7, {3}}, {6, {}}});
+    EXPECT_EQ(rows[2], (GraphRow {2, 5, 2, {passing(0, 0), passing(1, 1), outOfNode(2, 2), outOfNode(3, 3), outOfNode(4, 4)}}));
+    EXPECT_EQ(rows[3], (GraphRow {3, 5, 3, {passing(0, 0), passing(1, 1), passing(2, 2), intoNode(3, 3), passing(4, 4)}}));
+    EXPECT_EQ(rows[4], (GraphRow {3, 5, 4, {passing(0, 0), passing(1, 1), passing(2, 2), intoNode(4, 4)}}));
+    EXPECT_EQ(rows[5], (GraphRow {0, 3, 0, {intoNode(0, 0), intoNode(1, 1), intoNode(2, 2)}}));
 }
 
 class GraphLayoutGit : public vantor::testing::GitTest {
@@ -138,6 +215,54 @@ protected:
         return store;
     }
 };
+
+// On repositories whose skewed commit dates make git print parents above
+// their children, a line joins every commit to each of its parents, read from
+// the rows' edges as the painter draws them: laid out by the stream's thread
+// in batches, from the store, or alone as a page.
+TEST_F(GraphLayoutGit, EveryCommitIsJoinedToEachParentWhenGitPrintsParentsAbove)
+{
+    auto small = sandbox.makeRepo("skewed");
+    auto ids = vantor::testing::makeSkewedDatesHistory(sandbox, small);
+    ASSERT_EQ(vantor::testing::gitLogIds(sandbox, small),
+              (std::vector<std::string> {ids["Y"], ids["X"], ids["O"], ids["P"], ids["C"], ids["M"], ids["D"], ids["B"]}))
+        << "git prints P above its children C and M";
+    auto branchy = sandbox.makeRepo("branchy");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 3000;
+    shape.branches = 9;
+    shape.mergeChance = 0.05;
+    shape.skewChance = 0.02;
+    vantor::testing::generateHistory(branchy, shape);
+
+    struct Case {
+        std::filesystem::path repo;
+        std::size_t batch;
+    };
+    for (const Case& c : {Case {small, 3}, Case {branchy, 700}}) {
+        SCOPED_TRACE(c.repo.filename().string());
+        CommitStore store;
+        store.append(ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, c.repo), 8000));
+        const auto expected = vantor::testing::childParentRows(vantor::testing::storeIds(store),
+                                                               vantor::testing::gitParents(sandbox, c.repo));
+
+        GraphLayout fromStore;
+        fromStore.extend(store);
+        GraphLayout::Stream stream;
+        GraphLayout streamed;
+        for (std::size_t first = 0; first < store.size(); first += c.batch)
+            streamed.append(GraphLayout::extend(stream, store.exportRows(first, std::min(c.batch, store.size() - first))));
+        std::vector<GraphRow> storeRows, streamedRows;
+        for (std::size_t row = 0; row < store.size(); ++row) {
+            storeRows.push_back(fromStore.rowLanes(row, store));
+            streamedRows.push_back(streamed.rowLanes(row, store));
+        }
+        EXPECT_GT(fromStore.earlierParentLines().size(), 1u);
+        EXPECT_EQ(vantor::testing::joinedRows(edgesOf(storeRows)), expected);
+        EXPECT_EQ(vantor::testing::joinedRows(edgesOf(streamedRows)), expected);
+        EXPECT_EQ(vantor::testing::joinedRows(edgesOf(GraphLayout::layOutAlone(store.exportRows(0, store.size())))), expected);
+    }
+}
 
 // Any row asked for in any order equals the row of one sequential pass, on a
 // branchy history whose skewed dates make git print parents before children.
@@ -178,6 +303,7 @@ TEST_F(GraphLayoutGit, RowsInRandomOrderEqualOneSequentialPass)
     }
     EXPECT_FALSE(anyActive(sequential)) << "every lane ends at a root";
     EXPECT_EQ(layout.laneState(), sequential);
+    drawEarlierParentLines(store, expected);
 
     std::mt19937 random(11);
     for (int i = 0; i < 3000; ++i) {
@@ -370,6 +496,7 @@ TEST_F(GraphLayoutGit, StreamedCheckpointsAndRowsFollowThePlainRules)
         if (std::string_view(c.name) == "wide") {
             ASSERT_GT(widest, 100u) << "the wide shape should open more lanes than one word of bits";
         }
+        drawEarlierParentLines(store, expected);
 
         // The stream's side, in uneven batches, as the loader cuts them.
         GraphLayout::Stream stream;
@@ -392,6 +519,8 @@ TEST_F(GraphLayoutGit, StreamedCheckpointsAndRowsFollowThePlainRules)
         local.extend(store);
         EXPECT_EQ(streamed.checkpoints(), local.checkpoints());
         EXPECT_EQ(stream.lanes, local.laneState());
+        EXPECT_EQ(streamed.earlierParentLines(), local.earlierParentLines());
+        EXPECT_FALSE(local.earlierParentLines().empty()) << "the skewed dates should print parents above their children";
 
         std::mt19937 random(5);
         for (int i = 0; i < 2000; ++i) {

@@ -5,6 +5,7 @@
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/history/historyTestSupport.h"
 
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
@@ -977,6 +978,76 @@ TEST_F(HistoryPageTest, APathThatIsNotUtf8IsShownWithReplacementMarks)
     EXPECT_EQ(page()->snapshot().detail.files.front().fileName, "caf\xe9.txt") << "the bytes git stores are kept";
     ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "caf\xEF\xBF\xBD.txt"); }))
         << "shown with a replacement mark";
+}
+
+// git prints a parent above its child when the child is dated before it
+// (a skewed clock) and git reaches the parent another way first. The page
+// still draws a line from every commit to each of its parents: the rows'
+// edges join them, and the line is painted in the rows it crosses.
+TEST_F(HistoryPageTest, ParentsPrintedAboveTheirChildrenAreJoinedByALine)
+{
+    repo = sandbox.makeRepo("skewed-dates");
+    auto ids = vantor::testing::makeSkewedDatesHistory(sandbox, repo);
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    struct Case {
+        const char* variant;
+        const char* file;
+    };
+    const Case cases[] = { { "tideMinimal", "history-page-skewed-dates-light.png" },
+        { "consoleDeep", "history-page-skewed-dates-dark.png" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        settings->setSetting("appearance.themeVariant", c.variant);
+        vantor::desktop::loadAppearanceSettings(*settings);
+        makeWindow();
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        ASSERT_TRUE(runUntil([&] { return historyListed() && page()->snapshot().detail.hash == ids["Y"]; }));
+        ASSERT_LT(rowOf(ids["P"]), rowOf(ids["C"]));
+        ASSERT_LT(rowOf(ids["P"]), rowOf(ids["M"]));
+
+        const std::size_t rows = page()->commitPager()->rowCount();
+        std::vector<std::vector<vantor::desktop::GraphEdge>> edges;
+        std::vector<std::string> shownIds;
+        for (std::size_t row = 0; row < rows; ++row) {
+            CommitRowWidget* widget = rowWidget(row);
+            ASSERT_TRUE(widget && widget->commit()) << "row " << row << " is on screen";
+            edges.push_back(widget->commit()->edges);
+            shownIds.push_back(std::string(widget->commit()->id.data(), widget->commit()->id.size()));
+        }
+        EXPECT_EQ(vantor::testing::joinedRows(edges),
+            vantor::testing::childParentRows(shownIds, vantor::testing::gitParents(sandbox, repo)));
+
+        // The lines leaving P downwards beside its own lane's run to its children
+        // below it; where they pass a row, they are painted in their colour.
+        const auto picture = frame();
+        const auto& palette = vantor::desktop::currentPalette();
+        auto* table = page()->historyTable();
+        const std::size_t parentRow = rowOf(ids["P"]);
+        const auto& parent = *rowWidget(parentRow)->commit();
+        int passes = 0;
+        for (const auto& line : parent.edges) {
+            if (line.upperLane || !line.lowerLane || *line.lowerLane == parent.nodeLane)
+                continue;
+            for (std::size_t row = parentRow + 1; row < rows; ++row) {
+                const auto& rowEdges = *rowWidget(row)->commit();
+                const vantor::desktop::GraphEdge passing { line.lowerLane, line.lowerLane, line.colour };
+                if (std::find(rowEdges.edges.begin(), rowEdges.edges.end(), passing) == rowEdges.edges.end())
+                    break;
+                const auto origin = rowWidget(row)->windowPosition();
+                const int x = origin.x + int(vantor::desktop::graphLaneCentre(*line.lowerLane)) + table->graphPanOffset();
+                const std::uint32_t pixel = picture.pixel(x, origin.y + table->rowHeight() / 2);
+                const std::uint32_t colour = vantor::desktop::laneColor(palette, line.colour);
+                const int distance = std::abs(int((pixel >> 16) & 0xFF) - int((colour >> 16) & 0xFF))
+                    + std::abs(int((pixel >> 8) & 0xFF) - int((colour >> 8) & 0xFF)) + std::abs(int(pixel & 0xFF) - int(colour & 0xFF));
+                EXPECT_LT(distance, 120) << "the line to P is painted across row " << row;
+                ++passes;
+            }
+        }
+        EXPECT_GE(passes, 1) << "M's line passes C's row";
+        EXPECT_TRUE(picture.writePng((folder / c.file).string()));
+        std::cout << "picture: " << (folder / c.file).string() << '\n';
+    }
 }
 
 TEST_F(HistoryPageTest, WritesPicturesOfTheHistoryPageLightAndDark)

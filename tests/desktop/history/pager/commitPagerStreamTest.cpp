@@ -154,6 +154,60 @@ TEST_F(CommitPagerStream, RowCountRefreshesOncePerBurstOfBatches)
     ASSERT_TRUE(settle());
 }
 
+// A line up to a parent printed above its child is known only once the
+// child's batch arrives: a row it crosses that is shown already is bound
+// again with the line.
+TEST_F(CommitPagerStream, ALineUpToAnEarlierParentReachesRowsShownBeforeItsChildCame)
+{
+    auto repo = sandbox.makeRepo("skewed");
+    vantor::testing::HistoryShape shape;
+    shape.commits = 8000;
+    shape.branches = 8;
+    shape.mergeChance = 0.03;
+    shape.skewChance = 0.02;
+    shape.tags = 0; // no label changes bind a row again
+    vantor::testing::generateHistory(repo, shape);
+    vantor::desktop::CommitStore whole;
+    whole.append(vantor::desktop::ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), 8000));
+    vantor::desktop::GraphLayout onePass;
+    onePass.extend(whole);
+
+    // Batch by batch until a line runs from the rows indexed into those to come.
+    loader.gate.close();
+    pager->resetAndRestream(repo, "--all");
+    pager->setView(table.get());
+    const auto& lines = onePass.earlierParentLines();
+    auto crossing = lines.end();
+    int batches = 0;
+    const auto nextBatch = [&] {
+        ASSERT_FALSE(pager->isStreamComplete());
+        loader.gate.allow(1);
+        ASSERT_TRUE(loader.gate.waitPassed(++batches));
+        // Once the first rows are in, all that came is indexed when the UI thread has nothing left to do.
+        ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0 && ui.size() == 0; }));
+    };
+    while (crossing == lines.end()) {
+        ASSERT_NO_FATAL_FAILURE(nextBatch()) << "a line should run from one batch into a later one";
+        const std::size_t indexed = pager->indexedCount();
+        crossing = std::find_if(lines.begin(), lines.end(), [&](const auto& line) {
+            return line.parentRow < indexed && line.childRow >= indexed;
+        });
+    }
+    table->scrollTo(crossing->parentRow);
+    auto* parent = table->widgetAt(crossing->parentRow);
+    ASSERT_TRUE(parent && parent->commit);
+    const vantor::desktop::GraphEdge line {std::nullopt, crossing->lane, crossing->colour};
+    EXPECT_EQ(std::count(parent->commit->edges.begin(), parent->commit->edges.end(), line), 0) << "not known yet";
+
+    while (pager->indexedCount() <= crossing->childRow)
+        ASSERT_NO_FATAL_FAILURE(nextBatch());
+    ASSERT_EQ(table->widgetAt(crossing->parentRow), parent);
+    EXPECT_EQ(parent->commit->edges, onePass.rowLanes(crossing->parentRow, whole).edges);
+    EXPECT_EQ(std::count(parent->commit->edges.begin(), parent->commit->edges.end(), line), 1);
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+}
+
 TEST_F(CommitPagerStream, ResetInTheMiddleOfAStreamGivesTheFreshHistory)
 {
     auto repo = generatedRepo(8000);
