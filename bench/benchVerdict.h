@@ -1,12 +1,48 @@
 #pragma once
 
 // How a benchmark states a figure held to a goal: whether it met it, and the
-// load average beside it, since a busy machine moves every figure.
+// load average and a CPU-speed probe beside it, since a busy machine moves
+// every figure, and the host runs this machine's CPUs at speeds up to twice
+// apart for minutes at a time.
 
+#include "bench/threadCpuTime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 namespace vantor::bench {
+
+/**
+ * The CPU time this thread takes for a fixed loop of dependent
+ * multiplications, the best of three runs of about 2 ms each at full speed: in
+ * a slow phase of the host it reads up to twice as much. Printed beside a
+ * figure, it tells a miss in a slow phase from a real one.
+ */
+inline double cpuProbeMilliseconds()
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const double start = threadCpuMilliseconds();
+        std::uint64_t value = 1;
+        for (int i = 0; i < 2'000'000; ++i)
+            value = value * 6364136223846793005ull + 1442695040888963407ull;
+        benchmark::DoNotOptimize(value);
+        best = std::min(best, threadCpuMilliseconds() - start);
+    }
+    return best;
+}
+
+/** "cpu probe 2.31 ms", for a probe that read `ms`. */
+inline std::string cpuProbeText(double ms)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "cpu probe %.2f ms", ms);
+    return text;
+}
 
 /** The load average over one, five and fifteen minutes: "load 1.62 1.80 2.01". */
 inline std::string loadAverage()
@@ -17,10 +53,24 @@ inline std::string loadAverage()
     return "load " + one + " " + five + " " + fifteen;
 }
 
-/** "ok" or "MISSED", the goal and the load average: the label of a benchmark held to `goal`. */
+/** "ok" or "MISSED", the goal, the load average and the CPU probe's reading: the label of a benchmark held to `goal`. */
+inline std::string verdict(bool met, const std::string& goal, double probeMs)
+{
+    return std::string(met ? "ok" : "MISSED") + " goal: " + goal + "; " + loadAverage() + "; " + cpuProbeText(probeMs);
+}
+
+/** verdict with a CPU probe taken now. */
 inline std::string verdict(bool met, const std::string& goal)
 {
-    return std::string(met ? "ok" : "MISSED") + " goal: " + goal + "; " + loadAverage();
+    return verdict(met, goal, cpuProbeMilliseconds());
+}
+
+/** verdict with a CPU probe taken now, whose reading is also the benchmark's counter cpuProbeMs. */
+inline std::string verdict(benchmark::State& state, bool met, const std::string& goal)
+{
+    const double probe = cpuProbeMilliseconds();
+    state.counters["cpuProbeMs"] = probe;
+    return verdict(met, goal, probe);
 }
 
 } // namespace vantor::bench

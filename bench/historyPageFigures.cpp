@@ -35,7 +35,11 @@
 // (firstSliceMs); each goal's verdict, "ok" or "MISSED", and the load average
 // are printed beside them. The 8 ms goals
 // hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
-// machine does not stretch; the wall time is printed beside it.
+// machine does not stretch; the wall time is printed beside it, and what the
+// kernel took of the slices (longestSliceSystemMs: the longest slice's
+// system time, with its page faults; mostSliceSystemMs: the most of any
+// slice). A CPU probe (cpuProbeMs) beside each verdict tells a slow phase of
+// the host from a real miss.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs,
 // with its system time, its page faults and the glyphs the UI thread had to
 // render in it.
@@ -120,9 +124,11 @@ using vantor::bench::verdict;
  * The label of a benchmark held to the goal of no UI slice over 8 ms of the UI
  * thread's CPU time: whether the worst slice met it, which runs count, the load.
  */
-std::string cpuSliceVerdict(double worstCpuMs, const std::string& runs)
+std::string cpuSliceVerdict(benchmark::State& state, double worstCpuMs, const vantor::bench::SliceSystemTime& systemTime,
+    const std::string& runs)
 {
-    return verdict(worstCpuMs <= 8, "slices <= 8 ms CPU " + runs);
+    systemTime.report(state);
+    return verdict(state, worstCpuMs <= 8, "slices <= 8 ms CPU " + runs);
 }
 
 // [SECTION] The UI loop
@@ -184,19 +190,23 @@ public:
     {
         const auto start = Clock::now();
         const double cpuStart = threadCpuMilliseconds();
+        const ThreadUsage usageStart = threadUsage();
         work();
-        record(Clock::now() - start, threadCpuMilliseconds() - cpuStart);
+        record(Clock::now() - start, threadCpuMilliseconds() - cpuStart, vantor::bench::usageBetween(usageStart, threadUsage()));
     }
 
     void resetSlices()
     {
         m_longest = {};
         m_longestCpuMs = 0;
+        m_systemTime = {};
     }
     /** The longest slice since resetSlices, in wall time. */
     double longestSliceMs() const { return milliseconds(m_longest); }
     /** The longest slice since resetSlices, in the UI thread's CPU time. */
     double longestCpuSliceMs() const { return m_longestCpuMs; }
+    /** What the kernel took of the slices since resetSlices. */
+    const vantor::bench::SliceSystemTime& systemTime() const { return m_systemTime; }
     void setAfterWork(std::function<void(Clock::time_point)> afterWork) { m_afterWork = std::move(afterWork); }
 
 private:
@@ -206,7 +216,7 @@ private:
         const auto start = Clock::now();
         const double cpuStart = threadCpuMilliseconds();
         const std::size_t glyphsBefore = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
-        const ThreadUsage usageBefore = m_reportAbove ? threadUsage() : ThreadUsage {}; // a system call: only when asked
+        const ThreadUsage usageBefore = threadUsage();
         // The offscreen clock is virtual: moved on in step with the real one, timers fire as they would.
         m_app.offscreen().advanceClock(std::chrono::duration_cast<std::chrono::milliseconds>(start - m_lastTurn));
         m_lastTurn = start;
@@ -216,20 +226,21 @@ private:
         for (glimra::ui::Window::Impl* window : windows)
             window->paintPending();
         const double cpu = threadCpuMilliseconds() - cpuStart;
-        record(Clock::now() - start, cpu);
+        const ThreadUsage usage = vantor::bench::usageBetween(usageBefore, threadUsage());
+        record(Clock::now() - start, cpu, usage);
         if (m_reportAbove && Clock::now() - start > *m_reportAbove) {
-            const ThreadUsage usage = threadUsage();
             std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU, %.2f of it system, %ld page faults): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
-                milliseconds(Clock::now() - start), cpu, usage.systemMs - usageBefore.systemMs, usage.pageFaults - usageBefore.pageFaults,
+                milliseconds(Clock::now() - start), cpu, usage.systemMs, usage.pageFaults,
                 milliseconds(drained - start), milliseconds(Clock::now() - drained),
                 glimra::gfx::glyphsRenderedByDrawsOnThisThread() - glyphsBefore);
         }
     }
 
-    void record(Clock::duration slice, double cpuMs)
+    void record(Clock::duration slice, double cpuMs, const ThreadUsage& usage)
     {
         m_longest = std::max(m_longest, slice);
         m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
+        m_systemTime.add(cpuMs, usage);
     }
 
     glimra::ui::offscreen::OffscreenApplication& m_app;
@@ -239,6 +250,7 @@ private:
     Clock::time_point m_lastTurn = Clock::now();
     Clock::duration m_longest {};
     double m_longestCpuMs = 0;
+    vantor::bench::SliceSystemTime m_systemTime;
     std::function<void(Clock::time_point)> m_afterWork;
     std::optional<Clock::duration> m_reportAbove = reportTurnsAbove();
 };
@@ -415,6 +427,7 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
         return;
     vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures firstRows;
+    vantor::bench::SliceSystemTime systemTime;
     Figures withBadges;
     Figures badgesAfterRows;
     Figures slices;
@@ -440,6 +453,7 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
         withBadges.add(badged);
         badgesAfterRows.add(badged - elapsed);
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
     }
     state.counters["firstRowsMs"] = firstRows.best();
     state.counters["firstRowsMedianMs"] = firstRows.median();
@@ -449,7 +463,8 @@ void BM_OpenToFirstPaintedRows(benchmark::State& state)
     state.counters["longestSliceMs"] = slices.worst();
     const bool rowsMet = firstRows.best() <= 150 && firstRows.median() <= 150;
     const bool badgesMet = withBadges.best() <= 150 && withBadges.median() <= 150;
-    state.SetLabel(verdict(rowsMet && badgesMet, "first rows <= 150 ms (best and median of the runs), badges with them"));
+    systemTime.report(state);
+    state.SetLabel(verdict(state, rowsMet && badgesMet, "first rows <= 150 ms (best and median of the runs), badges with them"));
 }
 BENCHMARK(BM_OpenToFirstPaintedRows)->ArgNames({"wide"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -475,6 +490,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
         return;
     vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures cpuSlices, typingSlices, followingSlices, wallSlices, indexed, popupAfterPause;
+    vantor::bench::SliceSystemTime systemTime;
     int iteration = 0;
     for (auto _ : state) {
         Client client(sandbox, "search" + std::to_string(iteration++));
@@ -501,6 +517,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
         });
         const double popupMs = milliseconds(Clock::now() - lastKey);
         const double typingCpuMs = client.loop.longestCpuSliceMs();
+        systemTime.add(client.loop.systemTime());
         client.loop.resetSlices();
         const bool complete = popped && client.loop.runUntil([&] { return pager->isStreamComplete(); }, 120s);
         const double indexedMs = milliseconds(Clock::now() - start);
@@ -514,6 +531,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
         cpuSlices.add(std::max(typingCpuMs, client.loop.longestCpuSliceMs()));
         followingSlices.add(client.loop.longestCpuSliceMs());
         wallSlices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         indexed.add(indexedMs / gitLogMs);
         popupAfterPause.add(popupMs - 500);
     }
@@ -525,7 +543,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
     state.counters["gitLogMs"] = gitLogMs;
     if (search)
         state.counters["popupAfterPauseMs"] = popupAfterPause.median();
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs; wall beside it)"));
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs; wall beside it)"));
 }
 BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -551,6 +569,7 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
         return;
     vantor::testing::GitSandbox& sandbox = *madeSandbox;
     Figures cpuSlices, wallSlices;
+    vantor::bench::SliceSystemTime systemTime;
     int iteration = 0;
     for (auto _ : state) {
         Client client(sandbox, "idle" + std::to_string(iteration++));
@@ -568,11 +587,12 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
         }
         cpuSlices.add(client.loop.longestCpuSliceMs());
         wallSlices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
     }
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs), " + repo.filename().string()));
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->ArgNames({ "shape" })
@@ -593,8 +613,9 @@ constexpr std::string_view firstActArgument = "--open-a-history-page-as-first-ac
  * history page is idle. Every cache and the heap are as cold as a user's
  * newly started client has them. Prints "slices: " and the longest UI slice
  * in CPU ms, the longest up to and including the frame that first painted
- * real rows, and the longest in wall ms; 1 and the reason on stderr when
- * the page never got there.
+ * real rows, the longest in wall ms, the longest's system ms and page
+ * faults, and the most system ms of any slice with its page faults; 1 and
+ * the reason on stderr when the page never got there.
  */
 int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFile)
 {
@@ -614,7 +635,10 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
         std::fprintf(stderr, "the history never finished streaming\n");
         return 1;
     }
-    std::printf("slices: %.3f %.3f %.3f\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs, client.loop.longestSliceMs());
+    const vantor::bench::SliceSystemTime& system = client.loop.systemTime();
+    std::printf("slices: %.3f %.3f %.3f %.3f %ld %.3f %ld\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs,
+        client.loop.longestSliceMs(), system.longest.systemMs, system.longest.pageFaults, system.mostSystem.systemMs,
+        system.mostSystem.pageFaults);
     std::fflush(stdout);
     return 0;
 }
@@ -655,6 +679,7 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");
     Figures cpuSlices, firstRowsSlices, wallSlices;
+    vantor::bench::SliceSystemTime systemTime;
     int iteration = 0;
     for (auto _ : state) {
         const fs::path settingsFile = sandbox.path("fresh" + std::to_string(iteration++)) / "vantor.db";
@@ -663,21 +688,27 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
             settingsFile.string() });
         state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
         double longestCpu = 0, firstRowsCpu = 0, longestWall = 0;
+        vantor::bench::SliceSystemTime childSystemTime;
         const auto report = child.out.rfind("slices: ");
         if (child.exitCode != 0 || report == std::string::npos
-            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf", &longestCpu, &firstRowsCpu, &longestWall) != 3) {
+            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf %lf %ld %lf %ld", &longestCpu, &firstRowsCpu,
+                   &longestWall, &childSystemTime.longest.systemMs, &childSystemTime.longest.pageFaults,
+                   &childSystemTime.mostSystem.systemMs, &childSystemTime.mostSystem.pageFaults)
+                != 7) {
             state.SkipWithError(("the fresh process failed (exit " + std::to_string(child.exitCode) + "): " + child.err).c_str());
             break;
         }
         cpuSlices.add(longestCpu);
         firstRowsSlices.add(firstRowsCpu);
         wallSlices.add(longestWall);
+        childSystemTime.longestCpuMs = longestCpu;
+        systemTime.add(childSystemTime);
     }
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstRowsCpuSliceMs"] = firstRowsSlices.worst();
     state.counters["firstRowsCpuSliceMedianMs"] = firstRowsSlices.median();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(),
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime,
         "(worst of the runs, a fresh process each, first rows included), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
@@ -776,6 +807,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
     };
     auto headShown = [&] { return page.snapshot().detail.hash == page.snapshot().headHash && client.painted(); };
     Figures afterAnswer, clickToList, slices, leaveSlices, cpuSlices;
+    vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         // From the small HEAD commit to the big one and back, each time a new
         // load; the first time with the heap and git's caches cold.
@@ -798,6 +830,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
         afterAnswer.add(milliseconds(end - *answered));
         clickToList.add(milliseconds(end - start));
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         double cpu = client.loop.longestCpuSliceMs();
 
         client.loop.resetSlices();
@@ -807,6 +840,7 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
             break;
         }
         leaveSlices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(std::max(cpu, client.loop.longestCpuSliceMs()));
     }
     state.counters["listAfterGitMs"] = afterAnswer.worst();
@@ -817,7 +851,8 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
     state.counters["leaveSliceMs"] = leaveSlices.worst();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     const bool met = afterAnswer.worst() <= 100 && cpuSlices.worst() <= 8;
-    state.SetLabel(verdict(met, "list <= 100 ms after git, slices <= 8 ms CPU (worst of the runs, selecting and leaving)"));
+    systemTime.report(state);
+    state.SetLabel(verdict(state, met, "list <= 100 ms after git, slices <= 8 ms CPU (worst of the runs, selecting and leaving)"));
 }
 BENCHMARK(BM_SelectACommitOf1000Files)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -877,6 +912,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
     }
     HistoryPage& page = client.history();
     Figures slices, leaveSlices, cpuSlices;
+    vantor::bench::SliceSystemTime systemTime;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
         client.loop.resetSlices();
@@ -895,6 +931,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
 
         client.loop.resetSlices();
@@ -904,6 +941,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
             break;
         }
         leaveSlices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstSliceMs"] = slices.first();
@@ -912,7 +950,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -948,6 +986,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         return;
     }
     Figures slices, leaveSlices, cpuSlices;
+    vantor::bench::SliceSystemTime systemTime;
     std::size_t rows = 0, compared = 0;
     for (auto _ : state) {
         glimra::ui::TreeView& list = *changes.unstagedList();
@@ -970,6 +1009,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
         rows = viewers.front()->rows().size();
         compared = comparedRows(viewers);
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
 
         // Nothing selected: the hint replaces the viewer.
@@ -980,6 +1020,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
             break;
         }
         leaveSlices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstSliceMs"] = slices.first();
@@ -988,7 +1029,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs, opening and leaving)"));
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1023,6 +1064,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         client.click({ rect->left + 60, (rect->top + rect->bottom) / 2 });
     };
     Figures slices, cpuSlices, leaveSlices;
+    vantor::bench::SliceSystemTime systemTime;
     std::size_t rows = 0;
     for (auto _ : state) {
         client.loop.resetSlices();
@@ -1039,6 +1081,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         }
         rows = allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost()).front()->rows().size();
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
 
         // The small file's diff replaces the big one.
@@ -1054,13 +1097,14 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
             break;
         }
         leaveSlices.add(client.loop.longestCpuSliceMs());
+        systemTime.add(client.loop.systemTime());
     }
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveCpuSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
-    state.SetLabel(cpuSliceVerdict(std::max(cpuSlices.worst(), leaveSlices.worst()), "(worst of the runs)"));
+    state.SetLabel(cpuSliceVerdict(state, std::max(cpuSlices.worst(), leaveSlices.worst()), systemTime, "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1076,6 +1120,7 @@ void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
     if (!vantor::bench::fixtureMade(state, [&] { made.emplace(sandbox); }))
         return;
     Figures slices, cpuSlices;
+    vantor::bench::SliceSystemTime systemTime;
     int iteration = 0;
     for (auto _ : state) {
         Client client(sandbox, "changes-tab" + std::to_string(iteration++));
@@ -1097,12 +1142,13 @@ void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
             break;
         }
         slices.add(client.loop.longestSliceMs());
+        systemTime.add(client.loop.systemTime());
         cpuSlices.add(client.loop.longestCpuSliceMs());
     }
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel(cpuSliceVerdict(cpuSlices.worst(), "(worst of the runs)"));
+    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

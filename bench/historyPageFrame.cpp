@@ -11,7 +11,8 @@
 // forking off and joining, long subjects, many authors) with the graph
 // column wide enough to show every lane, or the same with 534 lanes open, as
 // git's history with all its refs has, in a graph column as wide as the page
-// lets it grow. Each figure prints its verdict and the load average beside it.
+// lets it grow. Each figure prints its verdict, the load average and a CPU
+// probe beside it, and the system time and page faults of its longest frame.
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -271,16 +272,21 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
     const int h = scene.table->rowHeight();
     int y = 500'000 * h;
     double worst = 0;
+    vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         const double start = vantor::bench::threadCpuMilliseconds();
+        const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
         y += h;
         scene.scrollTo(y);
         scene.window.update();
         scene.paint();
-        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
+        const double cpuMs = vantor::bench::threadCpuMilliseconds() - start;
+        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
+        worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    state.SetLabel(vantor::bench::verdict(worst <= 8, "every frame <= 8 ms CPU"));
+    systemTime.report(state);
+    state.SetLabel(vantor::bench::verdict(state, worst <= 8, "every frame <= 8 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageFrame1080p)
     ->ArgNames({ "lanes" })
@@ -296,19 +302,23 @@ void BM_HistoryPageFirstFrame(benchmark::State& state)
 {
     const int lanes = int(state.range(0));
     double worst = 0;
+    vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         double cpuMs = 0;
         std::thread([&] {
             Scene scene(lanes);
             const double start = vantor::bench::threadCpuMilliseconds();
+            const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
             scene.paint();
             cpuMs = vantor::bench::threadCpuMilliseconds() - start;
+            systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
         }).join();
         state.SetIterationTime(cpuMs / 1000);
         worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    state.SetLabel(vantor::bench::verdict(worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
+    systemTime.report(state);
+    state.SetLabel(vantor::bench::verdict(state, worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
 }
 BENCHMARK(BM_HistoryPageFirstFrame)
     ->ArgNames({ "lanes" })
@@ -328,16 +338,21 @@ void BM_HistoryPageScrollOnePage(benchmark::State& state)
     const int limit = scene.table->scrollView()->maxScrollY();
     int y = 0;
     double worst = 0;
+    vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         const double start = vantor::bench::threadCpuMilliseconds();
+        const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
         y += page;
         if (y > limit)
             y = 0;
         scene.scrollTo(y);
-        worst = std::max(worst, vantor::bench::threadCpuMilliseconds() - start);
+        const double cpuMs = vantor::bench::threadCpuMilliseconds() - start;
+        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
+        worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    state.SetLabel(vantor::bench::verdict(worst <= 4, "every page <= 4 ms CPU"));
+    systemTime.report(state);
+    state.SetLabel(vantor::bench::verdict(state, worst <= 4, "every page <= 4 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageScrollOnePage)->Unit(benchmark::kMillisecond);
 

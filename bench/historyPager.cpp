@@ -262,12 +262,25 @@ std::optional<double> gitFirstByteMilliseconds(Shape shape)
 
 void report(benchmark::State& state, const char* figure, double value, const char* unit, double goal, const char* rule)
 {
+    const double probe = vantor::bench::cpuProbeMilliseconds();
     state.counters[figure] = value;
     state.counters["goal"] = goal;
     state.counters["ratio"] = value / goal;
-    std::printf("  %-44s %10.2f %-3s  goal %s %8.2f %-3s  ratio %.2f  %s  (%s)\n", figure, value, unit, rule, goal, unit,
-                value / goal, value <= goal ? "ok" : "MISSED", vantor::bench::loadAverage().c_str());
+    state.counters["cpuProbeMs"] = probe;
+    std::printf("  %-44s %10.2f %-3s  goal %s %8.2f %-3s  ratio %.2f  %s  (%s; %s)\n", figure, value, unit, rule, goal, unit,
+                value / goal, value <= goal ? "ok" : "MISSED", vantor::bench::loadAverage().c_str(),
+                vantor::bench::cpuProbeText(probe).c_str());
     std::fflush(stdout);
+}
+
+/** Prints and sets as counters what the kernel took of the slices: see SliceSystemTime. */
+void reportSystemTime(benchmark::State& state, const vantor::bench::SliceSystemTime& slices)
+{
+    slices.report(state);
+    std::printf("  %-44s %10.2f ms   (%ld page faults)\n", "system time of the longest UI slice", slices.longest.systemMs,
+                slices.longest.pageFaults);
+    std::printf("  %-44s %10.2f ms   (%ld page faults)\n", "most system time of any UI slice", slices.mostSystem.systemMs,
+                slices.mostSystem.pageFaults);
 }
 
 /**
@@ -390,8 +403,7 @@ struct UiSide {
                     slices.push_back(threadCpuMilliseconds() - cpuStart);
                     wallSlices.push_back(milliseconds(Clock::now() - wallStart));
                     rowsAfter.push_back(pager ? pager->indexedCount() : 0);
-                    const ThreadUsage usage = threadUsage();
-                    usages.push_back({ usage.systemMs - usageStart.systemMs, usage.pageFaults - usageStart.pageFaults });
+                    usages.push_back(vantor::bench::usageBetween(usageStart, threadUsage()));
                 });
             if (!done())
                 ui.waitForWork(1ms);
@@ -400,6 +412,15 @@ struct UiSide {
     }
 
     double longestSlice() const { return slices.empty() ? 0 : *std::max_element(slices.begin(), slices.end()); }
+
+    /** The system time and page faults of the slices so far. */
+    vantor::bench::SliceSystemTime systemTime() const
+    {
+        vantor::bench::SliceSystemTime figures;
+        for (std::size_t i = 0; i < slices.size(); ++i)
+            figures.add(slices[i], usages[i]);
+        return figures;
+    }
 
     /** Streams the whole history of `repo` into the table, its total count beside, as the history page does. */
     void startWholeHistory(const std::filesystem::path& repo)
@@ -464,6 +485,7 @@ void streamFullHistory(benchmark::State& state)
         double firstRows = 1e9;
         double longestSlice = 0;
         std::string slowest; // of the run with the longest slice
+        vantor::bench::SliceSystemTime systemTime;
         for (int run = 0; run < 2; ++run) {
             gitSeconds = std::min(gitSeconds, timeGitLog(true, shape));
             UiSide side;
@@ -487,6 +509,7 @@ void streamFullHistory(benchmark::State& state)
                 longestSlice = side.longestSlice();
                 slowest = "    the longest, of run " + std::to_string(run + 1) + " of 2:\n" + side.longestSlices(3);
             }
+            systemTime.add(side.systemTime());
             if (run == 1) {
                 const auto firstByte = gitFirstByteMilliseconds(shape);
                 const auto secondFirstByte = firstByte ? gitFirstByteMilliseconds(shape) : std::nullopt;
@@ -504,6 +527,7 @@ void streamFullHistory(benchmark::State& state)
                 report(state, "longest UI slice while streaming (CPU)", longestSlice, "ms", 8, "<=");
                 std::printf("  %-44s %10.2f ms   (%zu slices)\n", "longest UI slice while streaming (wall)",
                             side.longestWallSlice(), side.slices.size());
+                reportSystemTime(state, systemTime);
                 std::fputs(slowest.c_str(), stdout);
             }
         }
@@ -762,6 +786,7 @@ void updateAfterNewCommit(benchmark::State& state)
                         milliseconds(run.end - began));
         report(state, "longest UI slice of the update (CPU)", side.longestSlice(), "ms", 8, "<=");
         std::printf("  %-44s %10.2f ms\n", "longest UI slice of the update (wall)", side.longestWallSlice());
+        reportSystemTime(state, side.systemTime());
         std::fputs(side.longestSlices(3).c_str(), stdout);
         std::printf("  %-44s %10.3f ms\n", "UI cost of starting a search", searchUi);
     }
@@ -789,6 +814,7 @@ void refsReadAgainAfterTheStream(benchmark::State& state)
         const int streams = side.loader.wholeStreams;
         double longest = 0;
         std::string slowest;
+        vantor::bench::SliceSystemTime systemTime;
         for (int read = 0; read < 5; ++read) {
             side.forgetSlices();
             side.pager->reloadRefMap();
@@ -800,10 +826,12 @@ void refsReadAgainAfterTheStream(benchmark::State& state)
                 longest = side.longestSlice();
                 slowest = "    the longest, of read " + std::to_string(read + 1) + " of 5:\n" + side.longestSlices(3);
             }
+            systemTime.add(side.systemTime());
         }
         std::printf("\nthe refs of the %s history read again five times (%s)\n", shapeName(shape),
                     side.loader.wholeStreams == streams ? "the history kept" : "THE HISTORY WAS READ AGAIN");
         report(state, "longest UI step, refs read again (CPU)", longest, "ms", 1, "<=");
+        reportSystemTime(state, systemTime);
         std::fputs(slowest.c_str(), stdout);
     }
 }

@@ -3,8 +3,11 @@
 // What a slice of work costs the thread that ran it: its CPU time, without
 // the moments a busy machine preempts it.
 
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
+
+#include <algorithm>
 
 namespace vantor::bench {
 
@@ -28,5 +31,55 @@ inline ThreadUsage threadUsage()
     getrusage(RUSAGE_THREAD, &usage);
     return { double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3, usage.ru_minflt + usage.ru_majflt };
 }
+
+/** What `after` cost beyond `before`. */
+inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& after)
+{
+    return { after.systemMs - before.systemMs, after.pageFaults - before.pageFaults };
+}
+
+/**
+ * What the kernel took of the slices of UI work: the system time and page
+ * faults of the longest slice (by CPU time), and the most system time any
+ * slice took, with that slice's page faults. This kernel samples user and
+ * system time at its 4 ms tick and scales them to the thread's exact run
+ * time, so one slice's system time is a sample: a few ms where a tick caught
+ * the thread in the kernel, little or none where none did.
+ */
+struct SliceSystemTime {
+    double longestCpuMs = 0;
+    ThreadUsage longest;     // of the slice with the most CPU time
+    ThreadUsage mostSystem;  // of the slice with the most system time
+
+    void add(double cpuMs, const ThreadUsage& usage)
+    {
+        if (cpuMs >= longestCpuMs) {
+            longestCpuMs = cpuMs;
+            longest = usage;
+        }
+        if (usage.systemMs > mostSystem.systemMs)
+            mostSystem = usage;
+    }
+
+    /** The worst of this run's and `other`'s. */
+    void add(const SliceSystemTime& other)
+    {
+        if (other.longestCpuMs >= longestCpuMs) {
+            longestCpuMs = other.longestCpuMs;
+            longest = other.longest;
+        }
+        if (other.mostSystem.systemMs > mostSystem.systemMs)
+            mostSystem = other.mostSystem;
+    }
+
+    /** Sets the benchmark's counters: the longest slice's system time and page faults, and the most in any slice. */
+    void report(benchmark::State& state) const
+    {
+        state.counters["longestSliceSystemMs"] = longest.systemMs;
+        state.counters["longestSlicePageFaults"] = double(longest.pageFaults);
+        state.counters["mostSliceSystemMs"] = mostSystem.systemMs;
+        state.counters["mostSystemSlicePageFaults"] = double(mostSystem.pageFaults);
+    }
+};
 
 } // namespace vantor::bench
