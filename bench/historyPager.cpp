@@ -279,8 +279,9 @@ void reportSystemTime(benchmark::State& state, const vantor::bench::SliceSystemT
     slices.report(state);
     std::printf("  %-44s %10.2f ms   (%ld page faults)\n", "system time of the longest UI slice", slices.longest.systemMs,
                 slices.longest.pageFaults);
-    std::printf("  %-44s %10.2f ms   (%ld page faults)\n", "most system time of any UI slice", slices.mostSystem.systemMs,
-                slices.mostSystem.pageFaults);
+    std::printf("  %-44s %10.2f ms   (%ld page faults; %ld slices over 1 ms, %ld page faults in all)\n",
+                "most system time of any UI slice", slices.mostSystem.systemMs, slices.mostSystem.pageFaults,
+                slices.slicesOverAMillisecond, slices.pageFaults);
 }
 
 /**

@@ -50,9 +50,13 @@ struct SliceSystemTime {
     double longestCpuMs = 0;
     ThreadUsage longest;     // of the slice with the most CPU time
     ThreadUsage mostSystem;  // of the slice with the most system time
+    long slicesOverAMillisecond = 0; // of system time
+    long pageFaults = 0;             // of all the slices
 
     void add(double cpuMs, const ThreadUsage& usage)
     {
+        slicesOverAMillisecond += usage.systemMs > 1;
+        pageFaults += usage.pageFaults;
         if (cpuMs >= longestCpuMs) {
             longestCpuMs = cpuMs;
             longest = usage;
@@ -64,6 +68,8 @@ struct SliceSystemTime {
     /** The worst of this run's and `other`'s. */
     void add(const SliceSystemTime& other)
     {
+        slicesOverAMillisecond += other.slicesOverAMillisecond;
+        pageFaults += other.pageFaults;
         if (other.longestCpuMs >= longestCpuMs) {
             longestCpuMs = other.longestCpuMs;
             longest = other.longest;
@@ -79,6 +85,8 @@ struct SliceSystemTime {
         state.counters["longestSlicePageFaults"] = double(longest.pageFaults);
         state.counters["mostSliceSystemMs"] = mostSystem.systemMs;
         state.counters["mostSystemSlicePageFaults"] = double(mostSystem.pageFaults);
+        state.counters["slicesOver1MsSystem"] = double(slicesOverAMillisecond);
+        state.counters["slicePageFaults"] = double(pageFaults);
     }
 };
 
