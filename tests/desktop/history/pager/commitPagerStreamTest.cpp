@@ -32,15 +32,15 @@ protected:
             .repo();
     }
 
-    std::filesystem::path generatedRepo(std::size_t commits)
+    std::filesystem::path generatedRepo(std::size_t commits, double skewChance = 0.005, std::size_t tags = 20)
     {
         auto repo = sandbox.makeRepo("generated");
         vantor::testing::HistoryShape shape;
         shape.commits = commits;
         shape.branches = 8;
         shape.mergeChance = 0.03;
-        shape.skewChance = 0.005;
-        shape.tags = 20;
+        shape.skewChance = skewChance;
+        shape.tags = tags;
         vantor::testing::generateHistory(repo, shape);
         return repo;
     }
@@ -159,14 +159,7 @@ TEST_F(CommitPagerStream, RowCountRefreshesOncePerBurstOfBatches)
 // again with the line.
 TEST_F(CommitPagerStream, ALineUpToAnEarlierParentReachesRowsShownBeforeItsChildCame)
 {
-    auto repo = sandbox.makeRepo("skewed");
-    vantor::testing::HistoryShape shape;
-    shape.commits = 8000;
-    shape.branches = 8;
-    shape.mergeChance = 0.03;
-    shape.skewChance = 0.02;
-    shape.tags = 0; // no label changes bind a row again
-    vantor::testing::generateHistory(repo, shape);
+    auto repo = generatedRepo(8000, 0.02, 0); // no tags: no change of labels binds a row again
     vantor::desktop::CommitStore whole;
     whole.append(vantor::desktop::ParsedCommitBatch(vantor::testing::gitHistoryLog(sandbox, repo), 8000));
     vantor::desktop::GraphLayout onePass;
