@@ -89,11 +89,11 @@ Widget::~Widget()
 
 // [SECTION] Tree
 
-void Widget::adoptChild(std::unique_ptr<Widget> child)
+void Widget::adoptChild(std::unique_ptr<Widget> child, std::size_t index)
 {
     assert(child && !child->m_parent);
     Widget* plain = child.get();
-    m_children.push_back(std::move(child));
+    m_children.insert(m_children.begin() + std::ptrdiff_t(std::min(index, m_children.size())), std::move(child));
     plain->setVisible(true);
     plain->setParent(this);
     relayout();

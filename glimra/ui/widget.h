@@ -26,6 +26,7 @@
 #include "glimra/ui/passkey.h"
 
 #include <concepts>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,15 @@ public:
         T* plain = child.get();
         if (plain)
             adoptChild(std::unique_ptr<Widget>(std::move(child)));
+        return plain;
+    }
+    /** Inserts, shows and attaches a child before the one at `index` (at the end past the last); returns it, or null for null. */
+    template<std::derived_from<Widget> T>
+    T* insertChild(std::size_t index, std::unique_ptr<T> child)
+    {
+        T* plain = child.get();
+        if (plain)
+            adoptChild(std::unique_ptr<Widget>(std::move(child)), index);
         return plain;
     }
     /** Appends several children in order (null entries are skipped), then relayouts once. */
@@ -357,7 +367,7 @@ private:
 
     using OwnedMenu = std::unique_ptr<Menu, void (*)(Menu*)>;
 
-    void adoptChild(std::unique_ptr<Widget> child);
+    void adoptChild(std::unique_ptr<Widget> child, std::size_t index = std::numeric_limits<std::size_t>::max());
     void clearPointerLinksTo(const Widget* child);
     bool containsInSubtree(const Widget* widget) const;
     void dropFocusFromSubtree(bool includingSelf);

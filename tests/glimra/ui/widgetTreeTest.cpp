@@ -180,6 +180,35 @@ TEST(WidgetTree, ChildrenAreShownWhenAddedAndTakenOutWithoutTheirWindow)
     EXPECT_TRUE(again->hasFocus());
 }
 
+// A child inserted among others comes in that place, painted, hit and walked by Tab in that order,
+// and the others keep what they hold: a focused one its focus.
+TEST(WidgetTree, AChildInsertedTakesItsPlaceAndTheOthersKeepTheirFocus)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 200, 200 }, "tree");
+    Widget* last = window.addChild(std::make_unique<Widget>(Rect { 0, 0, 50, 50 }));
+    last->setFocusable(true);
+    last->setFocus(true);
+
+    Widget* first = window.insertChild(0, std::make_unique<Widget>(Rect { 0, 0, 50, 50 }));
+    Widget* middle = window.insertChild(1, std::make_unique<Widget>(Rect { 0, 0, 50, 50 }));
+    Widget* end = window.insertChild(99, std::make_unique<Widget>(Rect { 60, 0, 50, 50 }));
+    EXPECT_EQ(window.insertChild(0, std::unique_ptr<Widget>()), nullptr);
+    std::vector<Widget*> order;
+    for (const auto& child : window.children())
+        order.push_back(child.get());
+    EXPECT_EQ(order, (std::vector<Widget*> { first, middle, last, end }));
+    EXPECT_TRUE(middle->isVisible());
+    EXPECT_EQ(middle->window(), &window);
+    EXPECT_TRUE(last->hasFocus());
+    EXPECT_EQ(window.childAt({ 10, 10 }), last) << "the later child lies on top";
+
+    first->setFocusable(true);
+    middle->setFocusable(true);
+    first->setFocus(true);
+    EXPECT_EQ(window.focusChain(), (std::vector<Widget*> { first, middle, last }));
+}
+
 TEST(WidgetTree, TabWalksTheChainAndExplicitLinksSkippingHiddenWidgets)
 {
     OffscreenApplication app;
