@@ -345,13 +345,11 @@ void ChangesPage::startRefresh()
     saveTreeState();
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
-    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, requested]() { return loader->loadWorkingChanges(requested); },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, requested, read](std::exception_ptr error,
                                  std::expected<WorkingChanges, std::error_code> result) {
-                --m_readsInFlight;
                 onWorkingChangesLoaded(error, std::move(result), requested, read);
             })));
 }
@@ -416,13 +414,11 @@ void ChangesPage::loadLineCounts()
 {
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
-    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, requested]() { return loader->loadWorkingLineCounts(requested); },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
                                  std::expected<WorkingLineCounts, std::error_code> result) {
-                --m_readsInFlight;
                 onLineCountsLoaded(error, std::move(result), requested, generation);
             })));
 }

@@ -125,8 +125,6 @@ public:
     /** The counts of the lists shown have landed (false while loading). */
     bool hasLineCounts() const { return !m_loading && m_countedGeneration == m_changesGeneration; }
     bool isBusy() const { return m_busy; }
-    /** A reload is asked for, or git status, the line counts or a folder listing is being read. */
-    bool isReading() const { return m_refreshQueued || m_readsInFlight > 0; }
     const WorkingChanges& workingChanges() const { return m_workingChanges; }
     const std::unordered_map<std::string, FileStatusInfo>& statusIndex() const { return m_statusIndex; }
     StagingTreeView* tree() const { return m_tree; }
@@ -313,7 +311,6 @@ private:
     // The first status read started after the operation the page is busy with: its answer, or a
     // newer one, ends the busy state. 0 when none is on its way.
     std::uint64_t m_operationRead = 0;
-    int m_readsInFlight = 0;             // status, line counts and folder listings
     std::uint64_t m_listingSerial = 0;   // numbers every folder listing started
     std::uint64_t m_rootListingSerial = 0;
     std::vector<std::string> m_busyPaths;

@@ -52,7 +52,6 @@ void ChangesPage::loadDirChildren(const std::string& dir, Item* parent)
     else
         m_rootListingSerial = serial;
     std::shared_ptr<GitRepoLoader> loader = m_loader;
-    ++m_readsInFlight;
     asio::co_spawn(m_executorSource(),
         [loader, repo = m_repoPath, dir, untracked = m_untrackedPaths]() {
             return loader->listDirChildren(repo, dir, untracked);
@@ -60,7 +59,6 @@ void ChangesPage::loadDirChildren(const std::string& dir, Item* parent)
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, generation = m_buildGeneration, parent, dir, serial](std::exception_ptr error,
                                  std::expected<std::vector<DirEntry>, std::error_code> result) {
-                --m_readsInFlight;
                 onDirChildrenLoaded(error, std::move(result), generation, parent, dir, serial);
             })));
 }
