@@ -68,19 +68,6 @@ struct ListPick {
     int scroll = 0;
 };
 
-ListPick pickOf(TreeView* list, const std::unordered_map<const TreeView::Item*, std::string>& paths)
-{
-    ListPick pick;
-    if (!list)
-        return pick;
-    for (const TreeView::Item* item : list->selectedItems()) {
-        if (auto found = paths.find(item); found != paths.end())
-            pick.paths.push_back(found->second);
-    }
-    pick.scroll = list->scrollOffset();
-    return pick;
-}
-
 } // namespace
 
 ChangesPage::ChangesPage(std::function<asio::any_io_executor()> executorSource, asio::any_io_executor uiExecutor,
@@ -203,8 +190,12 @@ void ChangesPage::repopulateMainColumn()
     const bool typing = m_commitMessageField && m_commitMessageField->hasFocus();
     const bool inStaged = holdsFocus(m_stagedList);
     const bool inUnstaged = holdsFocus(m_unstagedList);
-    const ListPick staged = pickOf(m_stagedList, m_stagedListPaths);
-    const ListPick unstaged = pickOf(m_unstagedList, m_unstagedListPaths);
+    const auto pickOf = [this](bool staged) {
+        const TreeView* list = staged ? m_stagedList : m_unstagedList;
+        return ListPick { collectSelectedPaths(staged), list ? list->scrollOffset() : 0 };
+    };
+    const ListPick staged = pickOf(true);
+    const ListPick unstaged = pickOf(false);
     m_diffBody = nullptr;
     m_mainColumn->clearChildren();
     populateMainColumn();

@@ -211,8 +211,8 @@ private:
     void commitClicked();
 
     // File actions (changesPageActions.cpp)
-    std::vector<std::string> collectSelectedUnstagedPaths() const;
-    std::vector<std::string> collectSelectedStagedPaths() const;
+    /** The paths of the rows selected in the Staged or the Unstaged list. */
+    std::vector<std::string> collectSelectedPaths(bool staged) const;
     void withRenameSources(std::vector<std::string>& paths) const;
     void emitRequest(glimra::ui::Signal<std::vector<std::string>>& signal, std::vector<std::string> paths, bool withSources);
     void onTreeKeyPress(glimra::ui::KeyPressEvent& event);

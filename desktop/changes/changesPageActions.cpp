@@ -79,33 +79,23 @@ void ChangesPage::withRenameSources(std::vector<std::string>& paths) const
 
 void ChangesPage::stageSelected()
 {
-    requestStage(collectSelectedUnstagedPaths(), false);
+    requestStage(collectSelectedPaths(false), false);
 }
 
 void ChangesPage::unstageSelected()
 {
-    requestStage(collectSelectedStagedPaths(), true);
+    requestStage(collectSelectedPaths(true), true);
 }
 
-std::vector<std::string> ChangesPage::collectSelectedUnstagedPaths() const
+std::vector<std::string> ChangesPage::collectSelectedPaths(bool staged) const
 {
+    const TreeView* list = staged ? m_stagedList : m_unstagedList;
+    const auto& listPaths = staged ? m_stagedListPaths : m_unstagedListPaths;
     std::vector<std::string> paths;
-    if (!m_unstagedList)
+    if (!list)
         return paths;
-    for (Item* item : m_unstagedList->selectedItems()) {
-        if (auto found = m_unstagedListPaths.find(item); found != m_unstagedListPaths.end())
-            paths.push_back(found->second);
-    }
-    return paths;
-}
-
-std::vector<std::string> ChangesPage::collectSelectedStagedPaths() const
-{
-    std::vector<std::string> paths;
-    if (!m_stagedList)
-        return paths;
-    for (Item* item : m_stagedList->selectedItems()) {
-        if (auto found = m_stagedListPaths.find(item); found != m_stagedListPaths.end())
+    for (Item* item : list->selectedItems()) {
+        if (auto found = listPaths.find(item); found != listPaths.end())
             paths.push_back(found->second);
     }
     return paths;
@@ -222,7 +212,7 @@ void ChangesPage::onStagedListContextMenu(Point point)
         return;
     const std::size_t n = m_stagedList->selectedItems().size();
     std::vector<std::string> revert;
-    for (const std::string& path : collectSelectedStagedPaths()) {
+    for (const std::string& path : collectSelectedPaths(true)) {
         if (isRevertablePath(path))
             revert.push_back(path);
     }
