@@ -17,6 +17,7 @@
 #include "glimra/ui/label.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuPopup.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/styleSupport.h"
 #include "glimra/ui/textField.h"
@@ -151,18 +152,20 @@ std::unique_ptr<Widget> ChangesPage::buildMainColumn()
     return column;
 }
 
-void ChangesPage::populateMainColumn()
+void ChangesPage::populateMainColumn(Widget* keptCommitCard)
 {
     m_stagedList = nullptr;
     m_unstagedList = nullptr;
     m_stagedListPaths.clear();
     m_unstagedListPaths.clear();
-    m_commitMessageField = nullptr;
-    m_amendToggle = nullptr;
-    m_commitButton = nullptr;
-    m_commitAddedLabel = nullptr;
-    m_commitRemovedLabel = nullptr;
     m_wholeRows.clear();
+    if (keptCommitCard) {
+        // Its header and its button's row still show whole.
+        keepWhole(m_commitStagedLabel->parent());
+        keepWhole(m_commitButton->parent());
+    } else {
+        forgetCommitCard();
+    }
 
     std::vector<WorkingFileChange> unstaged;
     for (const WorkingFileChange& change : m_workingChanges.unstaged) {
@@ -173,21 +176,25 @@ void ChangesPage::populateMainColumn()
     cards.push_back(buildSimpleList(true, "Staged", m_workingChanges.staged));
     cards.push_back(buildSimpleList(false, "Unstaged", unstaged));
     cards.push_back(buildDiffCard());
-    if (!m_workingChanges.staged.empty())
+    if (!keptCommitCard && !m_workingChanges.staged.empty())
         cards.push_back(buildCommitCard());
     m_mainColumn->setLayout(
         std::make_unique<ChangesColumnLayout>(m_stagedListHeights, m_unstagedListHeights, m_diffCardLeast, 168, 12));
-    m_mainColumn->addChildren(std::move(cards));
+    if (!keptCommitCard) {
+        m_mainColumn->addChildren(std::move(cards));
+        return;
+    }
+    for (std::size_t at = 0; at < cards.size(); ++at)
+        m_mainColumn->insertChild(at, std::move(cards[at]));
+    refreshCommitCard();
 }
 
 void ChangesPage::repopulateMainColumn()
 {
     if (!m_mainColumn)
         return;
-    // The new lists and card carry on as the user left the old ones: the rows picked in each list
-    // that it still holds, where it was scrolled, and the keyboard focus (someone typing a message
-    // goes on typing in the new card).
-    const bool typing = m_commitMessageField && m_commitMessageField->hasFocus();
+    // The new lists carry on as the user left the old ones: the rows picked in each list that it
+    // still holds, where it was scrolled, and the keyboard focus.
     const bool inStaged = holdsFocus(m_stagedList);
     const bool inUnstaged = holdsFocus(m_unstagedList);
     const auto pickOf = [this](bool staged) {
@@ -196,9 +203,21 @@ void ChangesPage::repopulateMainColumn()
     };
     const ListPick staged = pickOf(true);
     const ListPick unstaged = pickOf(false);
+    // The commit card stays while anything is staged: the message being written keeps its caret,
+    // selection, undo history and focus, the amend switch its tick.
+    Widget* keptCard = m_workingChanges.staged.empty() ? nullptr : m_commitCard;
+    const bool inGoneCard = !keptCard && holdsFocus(m_commitCard);
     m_diffBody = nullptr;
-    m_mainColumn->clearChildren();
-    populateMainColumn();
+    m_mainColumn->setLayoutSuspended(true); // the column is laid out once, with all its cards
+    std::vector<Widget*> replaced;
+    for (const auto& card : m_mainColumn->children()) {
+        if (card.get() != keptCard)
+            replaced.push_back(card.get());
+    }
+    for (Widget* card : replaced)
+        m_mainColumn->removeChild(card);
+    populateMainColumn(keptCard);
+    m_mainColumn->setLayoutSuspended(false);
     relayout(); // the new cards' headers may need another width
     const auto pickAgain = [this](TreeView* list, const std::unordered_map<const Item*, std::string>& paths,
                                const ListPick& pick) {
@@ -216,11 +235,10 @@ void ChangesPage::repopulateMainColumn()
     };
     pickAgain(m_stagedList, m_stagedListPaths, staged);
     pickAgain(m_unstagedList, m_unstagedListPaths, unstaged);
-    Widget* focus = typing ? static_cast<Widget*>(m_commitMessageField)
-        : inStaged         ? static_cast<Widget*>(m_stagedList)
-        : inUnstaged       ? static_cast<Widget*>(m_unstagedList)
-                           : nullptr;
-    if (!focus && (typing || inStaged || inUnstaged))
+    Widget* focus = inStaged ? static_cast<Widget*>(m_stagedList)
+        : inUnstaged         ? static_cast<Widget*>(m_unstagedList)
+                             : nullptr;
+    if (!focus && (inStaged || inUnstaged || inGoneCard))
         focus = m_tree; // its list or card went with the reload
     if (focus)
         focus->setFocus(true);

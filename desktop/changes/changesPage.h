@@ -73,10 +73,12 @@ struct WorkingLineCounts;
  *
  * Every change leaves the page as a signal; the main window runs the git
  * command and then calls refresh(true), or setBusy(false) when the command
- * failed. Rebuilds (another repository, a failed load, folding the side panel)
- * delete and recreate every child widget: what must survive (expanded
- * folders, scroll offset, panel width, the commit message being written)
- * lives in members.
+ * failed. A reload that lists other rows builds the lists anew but keeps the
+ * commit card while anything is staged, so the message being written keeps
+ * its caret, selection, undo history and focus. Rebuilds (another
+ * repository, a failed load, folding the side panel) delete and recreate
+ * every child widget: what must survive (expanded folders, scroll offset,
+ * panel width, the commit message being written) lives in members.
  */
 class ChangesPage : public glimra::ui::Widget {
 public:
@@ -168,7 +170,8 @@ private:
     void rebuild();
     std::unique_ptr<glimra::ui::Widget> buildSidePanel();
     std::unique_ptr<glimra::ui::Widget> buildMainColumn();
-    void populateMainColumn();
+    /** Fills the main column with its cards; a commit card kept from before stays, below them. */
+    void populateMainColumn(glimra::ui::Widget* keptCommitCard = nullptr);
     void repopulateMainColumn();
     std::unique_ptr<glimra::ui::Widget> buildDiffCard();
     void saveTreeState();
@@ -205,6 +208,12 @@ private:
 
     // Commit card (changesPageCommitCard.cpp)
     std::unique_ptr<glimra::ui::Widget> buildCommitCard();
+    void forgetCommitCard();
+    /**
+     * The card kept through a reload shows the files now staged (their count
+     * and sums), and an empty message once a commit of its message succeeded.
+     */
+    void refreshCommitCard();
     std::string commitButtonText() const;
     void setBranchName(const std::string& branch);
     void updateCommitCardSums();
@@ -330,9 +339,11 @@ private:
     int m_diffCardLeast = 0;
     glimra::ui::Widget* m_diffBody = nullptr;
     glimra::ui::ResizablePanel* m_sidePanel = nullptr;
+    glimra::ui::Widget* m_commitCard = nullptr;
     glimra::ui::TextField* m_commitMessageField = nullptr;
     glimra::ui::CheckBox* m_amendToggle = nullptr;
     glimra::ui::PushButton* m_commitButton = nullptr;
+    glimra::ui::Label* m_commitStagedLabel = nullptr;
     glimra::ui::Label* m_commitAddedLabel = nullptr;
     glimra::ui::Label* m_commitRemovedLabel = nullptr;
 

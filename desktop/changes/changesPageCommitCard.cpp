@@ -1,6 +1,7 @@
 // The commit card: message, "Amend previous commit" and the commit button.
-// It exists while something is staged and is rebuilt with every reload; what
-// the user wrote and ticked lives in the page's draft of the repository.
+// It exists while something is staged and stays through the reloads meanwhile;
+// what the user wrote and ticked also lives in the page's draft of the
+// repository, for the card built after a rebuild.
 
 #include "desktop/changes/changesPage.h"
 
@@ -33,6 +34,11 @@ std::pair<int, int> lineSums(const std::vector<WorkingFileChange>& files)
     return sums;
 }
 
+std::string stagedSummary(const std::vector<WorkingFileChange>& files)
+{
+    return std::to_string(files.size()) + " staged \u00B7";
+}
+
 } // namespace
 
 std::unique_ptr<Widget> ChangesPage::buildCommitCard()
@@ -46,7 +52,7 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 
     auto header = makeHeaderRowLayout();
     header->addWidget(makeTextLabel("Commit message", p[11], 12.0f, true), fixedItem());
-    header->addWidget(makeTextLabel(std::to_string(m_workingChanges.staged.size()) + " staged \u00B7", p[13], 11.0f, false),
+    m_commitStagedLabel = header->addWidget(makeTextLabel(stagedSummary(m_workingChanges.staged), p[13], 11.0f, false),
         fixedItem());
     m_commitAddedLabel = header->addWidget(makeSmallMonoLabel(m_countsKnown ? "+" + std::to_string(added) : "", p[18]),
         fixedItem());
@@ -76,7 +82,37 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     keepWhole(layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30)));
 
     card->setLayout(std::move(layout));
+    m_commitCard = card.get();
     return card;
+}
+
+void ChangesPage::forgetCommitCard()
+{
+    m_commitCard = nullptr;
+    m_commitMessageField = nullptr;
+    m_amendToggle = nullptr;
+    m_commitButton = nullptr;
+    m_commitStagedLabel = nullptr;
+    m_commitAddedLabel = nullptr;
+    m_commitRemovedLabel = nullptr;
+}
+
+void ChangesPage::refreshCommitCard()
+{
+    if (!m_commitCard)
+        return;
+    setLabelText(*m_commitStagedLabel, stagedSummary(m_workingChanges.staged));
+    if (Widget* header = m_commitStagedLabel->parent())
+        header->relayout();
+    if (m_countsKnown)
+        updateCommitCardSums();
+    // Whatever the user writes or ticks is kept in the draft: without one, the card's message
+    // was committed (and something else has been staged since).
+    if (!m_commitDrafts.contains(m_repoPath.string())) {
+        m_commitMessageField->setText("");
+        if (m_amendToggle)
+            m_amendToggle->setChecked(false);
+    }
 }
 
 std::string ChangesPage::commitButtonText() const
@@ -110,8 +146,8 @@ void ChangesPage::updateCommitCardSums()
         return;
     // In place: rebuilding the card would drop the message being typed.
     const auto [added, removed] = lineSums(m_workingChanges.staged);
-    setSmallMonoLabelText(*m_commitAddedLabel, "+" + std::to_string(added));
-    setSmallMonoLabelText(*m_commitRemovedLabel, "\u2212" + std::to_string(removed));
+    setLabelText(*m_commitAddedLabel, "+" + std::to_string(added));
+    setLabelText(*m_commitRemovedLabel, "\u2212" + std::to_string(removed));
     if (Widget* header = m_commitAddedLabel->parent())
         header->relayout();
 }

@@ -8,6 +8,7 @@
 #include "glimra/gfx/color.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
+#include "glimra/ui/labelStyle.h"
 #include "glimra/ui/textField.h"
 
 namespace vantor::desktop {
@@ -38,9 +39,9 @@ std::unique_ptr<Label> makeSmallMonoLabel(const std::string& text, std::uint32_t
     return makeStyledLabel(text, colour, smallMonoFont());
 }
 
-void setSmallMonoLabelText(Label& label, std::string text)
+void setLabelText(Label& label, std::string text)
 {
-    label.setPreferredSize(measureTextSize(text, smallMonoFont()));
+    label.setPreferredSize(measureTextSize(text, label.style()->font));
     label.setText(std::move(text));
 }
 

@@ -27,8 +27,8 @@ class RoundPanel;
 std::uint32_t statusLetterColour(const Palette& p, char status);
 /** A label in the monospace family at 10.5 px. */
 std::unique_ptr<glimra::ui::Label> makeSmallMonoLabel(const std::string& text, std::uint32_t colour);
-/** Gives a label of makeSmallMonoLabel another text, and the size that text needs. */
-void setSmallMonoLabelText(glimra::ui::Label& label, std::string text);
+/** Gives a label another text, and the size that text needs in the label's font. */
+void setLabelText(glimra::ui::Label& label, std::string text);
 /** A single-line field starting with `text` (not a placeholder), at most 1024 bytes. */
 std::unique_ptr<glimra::ui::TextField> makeTextField(const char* text, std::shared_ptr<glimra::ui::TextFieldStyle> style);
 

@@ -197,12 +197,13 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     sandbox.commitFile(other, "b.txt", "b\n", "first");
     sandbox.writeFile(other, "b.txt", "b changed\n");
     sandbox.git(other, { "add", "b.txt" });
-    // The card is rebuilt once a reload has landed: the old field is gone (a new one may take its address).
-    const auto waitForNewCard = [this](glimra::ui::TextField* old) {
-        auto token = std::make_shared<int>(0);
-        const std::weak_ptr<int> watch = token;
-        old->visibilityChanged.connect([token = std::move(token)](glimra::ui::VisibilityChangedEvent&) {});
-        ASSERT_TRUE(runUntil([&] { return watch.expired() && page().commitMessageField(); }));
+    // Until the reload has landed with the Unstaged row of `path` starting with `letter`.
+    const auto waitForUnstagedRow = [this](const std::string& path, char letter) {
+        ASSERT_TRUE(runUntil([&] {
+            const Item* row = listRow(page().unstagedList(), path);
+            return row && row->text.starts_with(letter);
+        }));
+        waitForPage();
     };
 
     openOnChanges(repo);
@@ -211,26 +212,25 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     click(centreOf(*page().amendToggle()));
     ASSERT_TRUE(page().amendToggle()->isChecked());
 
-    // Staging another file rebuilds the card.
+    // Staging another file builds new lists; the card stays.
     clickCheckBox(treeItem("src/app.cpp"));
     waitForOperation();
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
     EXPECT_TRUE(page().amendToggle()->isChecked());
 
-    // Back from another application, the page reloads; a file changed meanwhile makes it build new lists and a new card.
-    glimra::ui::TextField* field = page().commitMessageField();
+    // Back from another application, the page reloads; a file changed meanwhile makes it build new lists.
     sandbox.writeFile(repo, "src/util/text.cpp", "// changed elsewhere\n");
     native().gainFocus();
-    waitForNewCard(field);
+    waitForUnstagedRow("src/util/text.cpp", 'M');
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme");
     EXPECT_TRUE(page().amendToggle()->isChecked());
 
-    // A reload while typing: the keys go on into the new card.
+    // A reload while typing: the keys go on into the card.
     click(centreOf(*page().commitMessageField()));
-    field = page().commitMessageField();
+    key(Key::End); // the click came soon after the first one there: a double click, which picked a word
     sandbox.writeFile(repo, "README.md", "# changed again\n");
     refreshFromTheMenu();
-    waitForNewCard(field);
+    waitForUnstagedRow("README.md", 'M');
     type("!");
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");
 
@@ -254,10 +254,9 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     click(centreOf(*page().commitButton()));
     waitForOperation();
     EXPECT_EQ(window->taskRegistry().tasks().back().status, vantor::desktop::TaskStatus::failed);
-    field = page().commitMessageField();
     fs::remove(repo / "src/util/text.cpp");
     refreshFromTheMenu();
-    waitForNewCard(field);
+    waitForUnstagedRow("src/util/text.cpp", 'D');
     EXPECT_EQ(page().commitMessageField()->text(), "Fix the readme!");
     EXPECT_FALSE(page().amendToggle()->isChecked());
 
@@ -276,6 +275,71 @@ TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepos
     EXPECT_FALSE(page().amendToggle()->isChecked());
     openOnChanges(other);
     EXPECT_EQ(page().commitMessageField()->text(), "Other draft");
+}
+
+// A file saved elsewhere while the user writes the message: the reload lists
+// other rows and keeps the message field itself, so the next key goes where
+// the caret was, over what was selected, and undo reaches back past the reload.
+TEST_F(ChangesPageTest, AReloadWithOtherRowsKeepsTheCaretTheSelectionTheUndoHistoryAndTheFocusOfTheMessage)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    click(centreOf(*page().amendToggle()));
+    ASSERT_TRUE(page().amendToggle()->isChecked());
+    click(centreOf(*page().commitMessageField()));
+    type("Fix the bug");
+    key(Key::Home);
+
+    // Saved in an editor; back in the window, the page reloads and lists the file.
+    const auto savedElsewhere = [&](const std::string& path) {
+        sandbox.writeFile(repo, path, "saved elsewhere\n");
+        native().gainFocus();
+        ASSERT_TRUE(runUntil([&] { return listRow(page().unstagedList(), path) != nullptr; }));
+        waitForPage();
+    };
+    savedElsewhere("src/app.cpp");
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_TRUE(page().commitMessageField()->hasFocus());
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+    type("X");
+    EXPECT_EQ(page().commitMessageField()->text(), "XFix the bug");
+
+    key(Key::End);
+    for (int i = 0; i < 3; ++i)
+        key(Key::Left, KeyModifier::Shift);
+    savedElsewhere("src/util/text.cpp");
+    type("Z");
+    EXPECT_EQ(page().commitMessageField()->text(), "XFix the Z") << "the selection was typed over";
+    key(Key::Character, KeyModifier::Control, "z");
+    EXPECT_EQ(page().commitMessageField()->text(), "XFix the bug");
+    key(Key::Character, KeyModifier::Control, "z");
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the bug") << "the undo history reaches back before the reloads";
+
+    // Another file staged: the card counts it.
+    clickCheckBox(treeItem("src/app.cpp"));
+    waitForOperation();
+    const auto shows = [this](const std::string& text) {
+        return vantor::testing::findWidget<glimra::ui::Label>(page(), [&](glimra::ui::Label& label) { return label.text() == text; });
+    };
+    EXPECT_NE(shows("2 staged \u00B7"), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "Fix the bug");
+    EXPECT_TRUE(page().amendToggle()->isChecked());
+
+    // A commit that succeeds while its hook stages another file: the card stays for that file, empty.
+    sandbox.writeFile(repo, ".git/hooks/post-commit", "#!/bin/sh\necho later > later.txt\ngit add later.txt\n");
+    fs::permissions(repo / ".git/hooks/post-commit", fs::perms::owner_all);
+    click(centreOf(*page().amendToggle()));
+    ASSERT_FALSE(page().amendToggle()->isChecked());
+    advance(40); // a tick of the toaster: the staging's toast moves off the card
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    ASSERT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Fix the bug\n");
+    ASSERT_NE(listRow(page().stagedList(), "later.txt"), nullptr);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "");
+    EXPECT_FALSE(page().amendToggle()->isChecked());
 }
 
 TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
