@@ -21,6 +21,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace vantor {
@@ -90,8 +91,13 @@ private:
         const auto deadline = Clock::now() + lockWaitLimit();
         if (fromUi)
             ++m_uiCallsQueued;
-        std::promise<Result> promise;
-        auto result = promise.get_future();
+        // The failure comes back as the exception_ptr itself, never through std::promise::set_exception:
+        // that keeps a copy of it until after the caller is woken, and this thread then drops its reference
+        // while the caller reads the exception, or frees it once the caller is done with it first.
+        std::conditional_t<std::is_void_v<Result>, std::monostate, std::optional<Result>> value;
+        std::exception_ptr failure;
+        std::promise<void> done;
+        auto finished = done.get_future();
         asio::post(m_context, [&] {
             if (fromUi)
                 --m_uiCallsQueued;
@@ -99,25 +105,24 @@ private:
                 // Another thread's call gives way to the UI thread's rather than keep it queued.
                 m_db->setLockWait(deadline, fromUi ? std::function<bool()>() : [this] { return m_uiCallsQueued.load() > 0; });
             }
-            std::exception_ptr failure;
             try {
-                if constexpr (std::is_void_v<Result>) {
+                if constexpr (std::is_void_v<Result>)
                     work(m_db);
-                    promise.set_value();
-                } else {
-                    promise.set_value(work(m_db));
-                }
-                return;
+                else
+                    value.emplace(work(m_db));
             } catch (...) {
                 failure = std::current_exception();
                 if (fromUi && isLockFailure(failure))
                     m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
             }
-            // Handed over only once this thread has let go of the exception: the caller then holds
-            // its last reference, and the exception dies on the caller's thread, not under its reader.
-            promise.set_exception(std::move(failure));
+            // This thread holds no reference to the failure past this point: the caller owns it alone.
+            done.set_value();
         });
-        return result.get();
+        finished.get();
+        if (failure)
+            std::rethrow_exception(std::move(failure));
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*value);
     }
 
     void stop()
