@@ -5,11 +5,24 @@
 
 #include <librsvg/rsvg.h>
 
+#include <mutex>
+
 namespace glimra::gfx {
 
 namespace {
 
 constexpr double dotsPerInch = 90;
+
+// librsvg shares state between all its documents (scratch space that one worker
+// made was written by two others at once) and hands it between threads through
+// locks of its own, which the thread sanitizer cannot see. Documents are small
+// and each icon is made once, so every call into librsvg, a document's freeing
+// included, takes its turn.
+std::mutex& librsvgMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // A length of the root element in pixels; percentages resolve against a
 // viewport of 0 × 0, so they give 0.
@@ -43,8 +56,10 @@ struct SvgDocument::Impl {
     RsvgHandle* handle = nullptr;
     ~Impl()
     {
-        if (handle)
-            g_object_unref(handle);
+        if (!handle)
+            return;
+        std::lock_guard lock(librsvgMutex());
+        g_object_unref(handle);
     }
 };
 
@@ -57,6 +72,7 @@ SvgDocument::SvgDocument(std::shared_ptr<Impl> impl)
 
 SvgDocument SvgDocument::fromFile(const std::string& path)
 {
+    std::lock_guard lock(librsvgMutex());
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
     if (error)
@@ -73,6 +89,7 @@ SvgDocument SvgDocument::fromData(const void* data, std::size_t size)
 {
     if (!data || size == 0)
         return {};
+    std::lock_guard lock(librsvgMutex());
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(static_cast<const guint8*>(data), gsize(size), &error);
     if (error)
@@ -92,7 +109,11 @@ SvgDocument::Size SvgDocument::intrinsicSize() const
     gboolean hasWidth = FALSE, hasHeight = FALSE, hasViewBox = FALSE;
     RsvgLength width {}, height {};
     RsvgRectangle viewBox {};
-    rsvg_handle_get_intrinsic_dimensions(m_impl->handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    {
+        std::lock_guard lock(librsvgMutex());
+        rsvg_handle_get_intrinsic_dimensions(m_impl->handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+            &viewBox);
+    }
     double w = hasWidth ? resolveLength(width) : 0;
     double h = hasHeight ? resolveLength(height) : 0;
     if (!(w > 0 && h > 0)) {
@@ -115,6 +136,7 @@ Image SvgDocument::render(int width, int height) const
         CairoContext cr(cairo_create(bitmap.impl()->surface.get()));
         RsvgRectangle viewport { 0, 0, double(width), double(height) };
         GError* error = nullptr;
+        std::lock_guard lock(librsvgMutex());
         rsvg_handle_render_document(m_impl->handle, cr.get(), &viewport, &error);
         if (error)
             g_error_free(error); // a partly rendered icon beats none

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace glimra;
 using ui::Image;
@@ -91,6 +93,43 @@ TEST_F(SvgFiles, FailuresGiveEmptyImages)
     EXPECT_FALSE(Image::fromSvgData("not svg", 7, 16, 16).isValid());
     EXPECT_FALSE(Image::fromSvgData(nullptr, 0, 16, 16).isValid());
     EXPECT_TRUE(Image::fromSvgData(text.data(), text.size(), 8, 8).isValid());
+}
+
+// Icons are made on workers, several at a time: each comes out as if made alone.
+TEST(UiImage, SvgDocumentsMadeOnSeveralThreadsAtOnceComeOutWhole)
+{
+    const std::string icon = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+                             "fill=\"none\" stroke=\"#336699\" stroke-width=\"2\" stroke-linecap=\"round\" "
+                             "class=\"icon icon-tabler\"><path stroke=\"none\" d=\"M0 0h24v24H0z\" fill=\"none\"/>"
+                             "<path d=\"M3 12a9 9 0 1 0 18 0a9 9 0 0 0 -18 0\"/><path d=\"M11 12h1v4h1\"/></svg>";
+    auto pixelsOf = [](const Image& image) {
+        gfx::Bitmap bitmap = gfx::Bitmap::allocate(48, 48);
+        gfx::Canvas canvas(bitmap);
+        image.draw(&canvas, ui::Rect { 0, 0, 48, 48 });
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                pixels.push_back(bitmap.pixel(x, y));
+        return pixels;
+    };
+    const std::vector<std::uint32_t> alone = pixelsOf(Image::fromSvgData(icon.data(), icon.size(), 48, 48));
+    ASSERT_EQ(alone[24 * 48 + 6], 0xff336699u) << "the circle's left edge";
+
+    constexpr int threadCount = 4, iconsEach = 8;
+    std::vector<std::vector<Image>> made(threadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& images : made)
+            threads.emplace_back([&] {
+                for (int i = 0; i < iconsEach; ++i) {
+                    std::string text = icon; // each its own document, as each icon file is
+                    images.push_back(Image::fromSvgData(text.data(), text.size(), 48, 48));
+                }
+            });
+    }
+    for (const auto& images : made)
+        for (const auto& image : images)
+            EXPECT_EQ(pixelsOf(image), alone);
 }
 
 TEST(UiImage, DrawingNothingDoesNotFail)
