@@ -236,10 +236,15 @@ void shutdownLogging()
     while (g_inFlight.load() != 0)
         std::this_thread::yield();
     g_flusher.reset();
-    if (g_owner)
-        g_owner->flush();
-    g_owner.reset();
+    // The logger and its sink go only once the backend thread has ended: the
+    // thread drops its references to them with atomics compiled into spdlog,
+    // which a thread checker cannot see, and the last one would free the sink
+    // under its flush or the logger on the backend thread.
+    std::shared_ptr<spdlog::logger> logger = std::move(g_owner);
+    if (logger)
+        logger->flush();
     spdlog::shutdown();
+    logger.reset();
 }
 
 namespace detail {
