@@ -189,17 +189,40 @@ protected:
         });
     }
 
-    /** Holds every worker of the pool (handed out in turn) until destroyed. */
+    /** Holds every worker of the pool until destroyed, once it is done with what it was given before. */
     struct HeldWorkers {
         explicit HeldWorkers(vantor::ThreadPool& pool)
+            : count(pool.size())
         {
             for (std::size_t i = 0; i < pool.size(); ++i)
-                boost::asio::post(pool.nextExecutor(), [held = held] { held.wait(); });
+                boost::asio::post(pool.executor(i), [held = held, arrived = arrived] {
+                    ++*arrived;
+                    held.wait();
+                });
         }
         ~HeldWorkers() { released.set_value(); }
+        /** Every worker waits: none runs anything until the hold ends. */
+        bool allHeld() const { return arrived->load() == count; }
+        std::size_t count;
+        std::shared_ptr<std::atomic<std::size_t>> arrived = std::make_shared<std::atomic<std::size_t>>(0);
         std::promise<void> released;
         std::shared_future<void> held = released.get_future().share();
     };
+
+    /**
+     * Runs `change` while every worker of the pool is held, so that none reads
+     * what it changes meanwhile: the environment, which workers read for every
+     * git they start and setenv may move under them. False when the workers
+     * were not all held within 60 s.
+     */
+    bool whileWorkersHeld(const std::function<void()>& change)
+    {
+        HeldWorkers workers(pool);
+        if (!runUntil([&] { return workers.allHeld(); }))
+            return false;
+        change();
+        return true;
+    }
 
     /** Turns the UI loop until everything the pool's workers were given before has come back to it. */
     bool drainWorkers()

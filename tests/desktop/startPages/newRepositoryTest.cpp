@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using vantor::desktop::StatusLine;
@@ -217,18 +218,21 @@ TEST_F(NewRepositoryTest, GitVariablesOfTheProgramsCallerLeadNoCommandIntoAnothe
     sandbox.git(other, { "add", "staged.txt" });
     const auto before = contentsOf(other);
     {
-        vantor::testing::ScopedEnvironment inherited;
-        inherited.set("GIT_DIR", (other / ".git").string());
-        inherited.set("GIT_WORK_TREE", other.string());
-        inherited.set("GIT_INDEX_FILE", (other / ".git" / "index").string());
-        inherited.set("GIT_OBJECT_DIRECTORY", (other / ".git" / "objects").string());
-        inherited.set("GIT_COMMON_DIR", (other / ".git").string());
-        inherited.set("GIT_PREFIX", "sub/");
+        std::optional<vantor::testing::ScopedEnvironment> inherited(std::in_place);
+        ASSERT_TRUE(whileWorkersHeld([&] {
+            inherited->set("GIT_DIR", (other / ".git").string());
+            inherited->set("GIT_WORK_TREE", other.string());
+            inherited->set("GIT_INDEX_FILE", (other / ".git" / "index").string());
+            inherited->set("GIT_OBJECT_DIRECTORY", (other / ".git" / "objects").string());
+            inherited->set("GIT_COMMON_DIR", (other / ".git").string());
+            inherited->set("GIT_PREFIX", "sub/");
+        }));
         nameCheck("fresh", sandbox.path("projects").string());
         pressCreate();
         ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
         EXPECT_EQ(lastTask().status, TaskStatus::succeeded) << (lastTask().messages.empty() ? "" : lastTask().messages.back().text);
         ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+        ASSERT_TRUE(whileWorkersHeld([&] { inherited.reset(); }));
     }
     const fs::path target = sandbox.path("projects") / "fresh";
     EXPECT_EQ(sandbox.git(target, { "log", "--format=%s" }), "Initial commit\n");
