@@ -25,6 +25,12 @@
 
 using vantor::crash::CrashReporter;
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer's own handlers would take the crashes this program makes on
+// purpose; the crash handler under test takes them instead. TSAN_OPTIONS still add to this.
+extern "C" const char* __tsan_default_options() { return "handle_segv=0 handle_sigbus=0"; }
+#endif
+
 namespace {
 
 volatile int g_depth = 1; // keeps the compiler from proving the recursion endless
@@ -67,7 +73,14 @@ pid_t threadNamed(const std::string& name)
 void overflowOnThread(const std::string& name)
 {
     struct sigaction action {};
-    action.sa_handler = [](int) { overflowTheStack(nullptr); };
+    action.sa_handler = [](int) {
+        // A thread overflows with SIGSEGV open; a sanitizer may run this handler with every signal blocked.
+        sigset_t segv;
+        sigemptyset(&segv);
+        sigaddset(&segv, SIGSEGV);
+        ::pthread_sigmask(SIG_UNBLOCK, &segv, nullptr);
+        overflowTheStack(nullptr);
+    };
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGUSR1, &action, nullptr); // no SA_ONSTACK: the handler runs on the thread's own stack
     ::syscall(SYS_tgkill, ::getpid(), threadNamed(name), SIGUSR1);
