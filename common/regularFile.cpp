@@ -3,6 +3,8 @@
 #include "common/uniqueFd.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,15 +36,31 @@ std::unexpected<RegularFileError> regularFileSystemError(int number)
     return std::unexpected(RegularFileError { RegularFileError::system, number });
 }
 
-/** Fails unless `fd` is a regular file. */
-std::expected<void, RegularFileError> requireRegularFile(int fd)
+/** The size of the regular file open as `fd`; fails unless it is one. */
+std::expected<std::uintmax_t, RegularFileError> regularFileSize(int fd)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return regularFileSystemError(errno);
     if (!S_ISREG(info.st_mode))
         return std::unexpected(RegularFileError { RegularFileError::notRegular, 0, fileTypeOfMode(info.st_mode) });
-    return {};
+    return static_cast<std::uintmax_t>(info.st_size);
+}
+
+std::unexpected<RegularFileError> tooLargeError(std::size_t maxBytes)
+{
+    return std::unexpected(RegularFileError { RegularFileError::tooLarge, 0, std::filesystem::file_type::none, maxBytes });
+}
+
+/** "256 MiB", "64 KiB", "100 bytes": a limit as it was most likely written. */
+std::string byteCountText(std::size_t bytes)
+{
+    constexpr std::size_t kib = 1024;
+    if (bytes >= kib * kib && bytes % (kib * kib) == 0)
+        return std::to_string(bytes / (kib * kib)) + " MiB";
+    if (bytes >= kib && bytes % kib == 0)
+        return std::to_string(bytes / kib) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 } // namespace
@@ -52,7 +70,7 @@ std::expected<std::string, RegularFileError> readRegularFile(const std::filesyst
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return regularFileSystemError(errno);
-    if (auto regular = requireRegularFile(fd.get()); !regular)
+    if (auto regular = regularFileSize(fd.get()); !regular)
         return std::unexpected(regular.error());
     std::string text;
     char buffer[8192];
@@ -66,7 +84,7 @@ std::expected<std::string, RegularFileError> readRegularFile(const std::filesyst
             break;
         text.append(buffer, static_cast<std::size_t>(count));
         if (text.size() > maxBytes)
-            return std::unexpected(RegularFileError { RegularFileError::tooLarge });
+            return tooLargeError(maxBytes);
     }
     return text;
 }
@@ -86,7 +104,7 @@ std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::pa
         }
         return regularFileSystemError(number);
     }
-    if (auto regular = requireRegularFile(fd.get()); !regular)
+    if (auto regular = regularFileSize(fd.get()); !regular)
         return std::unexpected(regular.error());
     if (::ftruncate(fd.get(), 0) != 0)
         return regularFileSystemError(errno);
@@ -116,6 +134,19 @@ std::string fileTypeText(std::filesystem::file_type type)
     default: break;
     }
     return "no regular file";
+}
+
+std::string regularFileErrorText(const RegularFileError& error)
+{
+    switch (error.kind) {
+    case RegularFileError::notRegular:
+        return fileTypeText(error.type) + ", not a regular file";
+    case RegularFileError::tooLarge:
+        return "larger than " + byteCountText(error.limit);
+    case RegularFileError::system:
+        break;
+    }
+    return std::strerror(error.number);
 }
 
 } // namespace vantor

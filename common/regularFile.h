@@ -14,6 +14,7 @@ struct RegularFileError {
     Kind kind = system;
     int number = 0; // errno, for system
     std::filesystem::file_type type = std::filesystem::file_type::none; // what stands there, for notRegular
+    std::size_t limit = 0; // the bytes allowed, for tooLarge
 };
 
 /**
@@ -34,5 +35,11 @@ std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::pa
 
 /** "a FIFO", "a folder" …: what a path that is no regular file holds, in words. */
 std::string fileTypeText(std::filesystem::file_type type);
+
+/**
+ * Why a read or write failed, in words: "a FIFO, not a regular file",
+ * "larger than 256 MiB", or the system's own ("No such file or directory").
+ */
+std::string regularFileErrorText(const RegularFileError& error);
 
 } // namespace vantor

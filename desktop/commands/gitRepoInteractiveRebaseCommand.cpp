@@ -8,7 +8,6 @@
 #include "glimra/common/logging.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace vantor::desktop {
 
@@ -22,8 +21,7 @@ bool writeBinaryFile(const fs::path& path, std::string_view bytes)
     const auto written = writeRegularFile(path, bytes);
     if (!written)
         glimra::logWarning() << "GitRepoInteractiveRebaseCommand: cannot write " << path << ": "
-                             << (written.error().kind == RegularFileError::system ? std::strerror(written.error().number)
-                                                                                   : fileTypeText(written.error().type));
+                             << regularFileErrorText(written.error());
     return written.has_value();
 }
 

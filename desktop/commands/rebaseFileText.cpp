@@ -1,7 +1,5 @@
 #include "desktop/commands/rebaseFileText.h"
 
-#include <cstring>
-
 namespace vantor::desktop {
 
 namespace {
@@ -18,15 +16,7 @@ std::expected<std::string, RegularFileError> readRebaseFile(const std::filesyste
 
 std::string rebaseFileErrorText(const std::string& name, const RegularFileError& error)
 {
-    switch (error.kind) {
-    case RegularFileError::notRegular:
-        return name + " is " + fileTypeText(error.type) + ", not a regular file";
-    case RegularFileError::tooLarge:
-        return name + " is larger than " + std::to_string(rebaseFileLimit / (1024 * 1024)) + " MiB";
-    case RegularFileError::system:
-        break;
-    }
-    return name + ": " + std::strerror(error.number);
+    return name + (error.kind == RegularFileError::system ? ": " : " is ") + regularFileErrorText(error);
 }
 
 } // namespace vantor::desktop

@@ -8,7 +8,6 @@
 #include "glimra/common/logging.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <cstring>
 
 #include <utility>
 
@@ -51,12 +50,10 @@ constexpr std::size_t conflictTextLimit = 256 * 1024 * 1024;
 std::error_code conflictTextError(const RegularFileError& error)
 {
     if (error.kind == RegularFileError::tooLarge)
-        return makeGitWordsErrorCode("the file is larger than " + std::to_string(conflictTextLimit / (1024 * 1024))
-                                         + " MiB: too large to resolve here",
+        return makeGitWordsErrorCode("the file is " + regularFileErrorText(error) + ": too large to resolve here",
                                      GitError::commandFailed);
     if (error.kind == RegularFileError::notRegular && error.type != std::filesystem::file_type::directory)
-        return makeGitWordsErrorCode("cannot read the file: it is " + fileTypeText(error.type) + ", not a regular file",
-                                     GitError::commandFailed);
+        return makeGitWordsErrorCode("cannot read the file: it is " + regularFileErrorText(error), GitError::commandFailed);
     return makeGitErrorCode(GitError::commandFailed);
 }
 
@@ -262,12 +259,8 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
     }
     auto content = readRegularFile(*full, conflictTextLimit);
     if (!content) {
-        const RegularFileError& error = content.error();
-        glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": "
-                             << (error.kind == RegularFileError::system     ? std::string(std::strerror(error.number))
-                                 : error.kind == RegularFileError::tooLarge ? std::string("too large")
-                                                                            : fileTypeText(error.type));
-        co_return std::unexpected(conflictTextError(error));
+        glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": " << regularFileErrorText(content.error());
+        co_return std::unexpected(conflictTextError(content.error()));
     }
     co_return std::move(*content);
 }

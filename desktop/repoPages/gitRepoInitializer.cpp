@@ -7,7 +7,6 @@
 #include "glimra/common/logging.h"
 
 #include <chrono>
-#include <cstring>
 #include <ctime>
 
 namespace vantor::desktop {
@@ -49,9 +48,7 @@ void writeTextFile(const std::filesystem::path& file, std::string_view contents)
 {
     const auto written = writeRegularFile(file, contents);
     if (!written)
-        glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": "
-                             << (written.error().kind == RegularFileError::system ? std::strerror(written.error().number)
-                                                                                   : fileTypeText(written.error().type));
+        glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": " << regularFileErrorText(written.error());
 }
 
 std::vector<std::string> addArguments(const InitArgs& args)

@@ -13,7 +13,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -171,11 +170,11 @@ std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem:
     case RegularFileError::notRegular:
         return std::unexpected(std::string("not a regular file"));
     case RegularFileError::tooLarge:
-        return std::unexpected("larger than " + std::to_string(publicKeyFileCap / 1024) + " KiB, not a public key");
+        return std::unexpected(regularFileErrorText(text.error()) + ", not a public key");
     case RegularFileError::system:
         break;
     }
-    return std::unexpected(std::string(std::strerror(text.error().number)));
+    return std::unexpected(regularFileErrorText(text.error()));
 }
 
 asio::awaitable<std::expected<std::string, std::string>> readPublicKey(std::filesystem::path path)

@@ -55,6 +55,24 @@ TEST(RegularFile, ReadsOnlyARegularFileWithinTheLimit)
     EXPECT_EQ(vantor::readRegularFile(folder / "missing", 12).error().number, ENOENT);
 }
 
+TEST(RegularFile, SaysWhyInWords)
+{
+    struct Case {
+        RegularFileError error;
+        const char* words;
+    };
+    const Case cases[] = {
+        { { RegularFileError::system, ENOENT }, "No such file or directory" },
+        { { RegularFileError::notRegular, 0, fs::file_type::fifo }, "a FIFO, not a regular file" },
+        { { RegularFileError::notRegular, 0, fs::file_type::directory }, "a folder, not a regular file" },
+        { { RegularFileError::tooLarge, 0, fs::file_type::none, 256 * 1024 * 1024 }, "larger than 256 MiB" },
+        { { RegularFileError::tooLarge, 0, fs::file_type::none, 64 * 1024 }, "larger than 64 KiB" },
+        { { RegularFileError::tooLarge, 0, fs::file_type::none, 1500 }, "larger than 1500 bytes" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vantor::regularFileErrorText(c.error), c.words);
+}
+
 // A write goes into a regular file only: a FIFO would hold the writer until
 // someone reads, and a link would carry the bytes out of the folder.
 TEST(RegularFile, WritesOnlyIntoARegularFileThatIsNoLink)
