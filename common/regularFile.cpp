@@ -70,9 +70,15 @@ std::expected<std::string, RegularFileError> readRegularFile(const std::filesyst
     const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return regularFileSystemError(errno);
-    if (auto regular = regularFileSize(fd.get()); !regular)
-        return std::unexpected(regular.error());
+    // The size of what was opened, not of what the path names by now: a file
+    // over the limit is refused before a byte of it is held.
+    const auto size = regularFileSize(fd.get());
+    if (!size)
+        return std::unexpected(size.error());
+    if (*size > maxBytes)
+        return tooLargeError(maxBytes);
     std::string text;
+    text.reserve(static_cast<std::size_t>(*size));
     char buffer[8192];
     for (;;) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -83,7 +89,7 @@ std::expected<std::string, RegularFileError> readRegularFile(const std::filesyst
         if (count == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() > maxBytes)
+        if (text.size() > maxBytes) // it grew while read
             return tooLargeError(maxBytes);
     }
     return text;

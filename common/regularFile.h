@@ -21,7 +21,10 @@ struct RegularFileError {
  * The whole contents of a regular file (links followed) of at most
  * `maxBytes`. Safe on any path: a FIFO or a device would hold a reader until
  * someone writes, so the file is opened without waiting and read only when
- * it is a regular file.
+ * it is a regular file. The size of the opened file is looked at before a
+ * byte is read: a larger file is refused at once, costing no memory, and the
+ * text is read into memory of its size (a file that grows meanwhile is still
+ * refused once past the limit).
  */
 std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 

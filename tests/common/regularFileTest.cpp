@@ -1,6 +1,7 @@
 #include "common/regularFile.h"
 
 #include "tests/support/gitSandbox.h"
+#include "tests/support/threadAllocations.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,40 @@ TEST(RegularFile, ReadsOnlyARegularFileWithinTheLimit)
         EXPECT_EQ(read.error().type, c.type);
     }
     EXPECT_EQ(vantor::readRegularFile(folder / "missing", 12).error().number, ENOENT);
+}
+
+// A file over the limit is refused from the size of what was opened, before
+// a byte of it is read: a sparse 2 GiB file costs next to no memory to
+// refuse. One within the limit is read into memory of its own size.
+TEST(RegularFile, RefusesAFileOverTheLimitBeforeReadingIt)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path huge = sandbox.root() / "huge";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(2) << 30), 0) << "a hole: no disk is used";
+        ::close(fd);
+    }
+    constexpr std::size_t limit = 256 * 1024 * 1024;
+    {
+        vantor::testing::ThreadAllocationCount counted;
+        auto read = vantor::readRegularFile(huge, limit);
+        const std::size_t held = counted.bytes();
+        ASSERT_FALSE(read.has_value());
+        EXPECT_EQ(read.error().kind, RegularFileError::tooLarge);
+        EXPECT_EQ(read.error().limit, limit);
+        EXPECT_LT(held, std::size_t(64 * 1024)) << "bytes allocated to refuse it";
+    }
+
+    const std::string megabyte(1 << 20, 'x');
+    std::ofstream(sandbox.root() / "within", std::ios::binary) << megabyte;
+    vantor::testing::ThreadAllocationCount counted;
+    auto read = vantor::readRegularFile(sandbox.root() / "within", limit);
+    const std::size_t held = counted.bytes();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, megabyte);
+    EXPECT_LT(held, megabyte.size() + 64 * 1024) << "the text grew piece by piece";
 }
 
 TEST(RegularFile, SaysWhyInWords)

@@ -8,11 +8,13 @@ namespace {
 // Plain counters: no constructor runs, so allocating before the thread's
 // storage is set up cannot recurse.
 thread_local std::size_t allocationsMade = 0;
+thread_local std::size_t bytesAllocated = 0;
 thread_local std::size_t blocksFreed = 0;
 
 void* allocate(std::size_t size)
 {
     ++allocationsMade;
+    bytesAllocated += size;
     if (size == 0)
         size = 1;
     for (;;) {
@@ -58,11 +60,14 @@ namespace vantor::testing {
 
 ThreadAllocationCount::ThreadAllocationCount()
     : m_allocationsBefore(allocationsMade)
+    , m_bytesBefore(bytesAllocated)
     , m_freesBefore(blocksFreed)
 {
 }
 
 std::size_t ThreadAllocationCount::allocations() const { return allocationsMade - m_allocationsBefore; }
+
+std::size_t ThreadAllocationCount::bytes() const { return bytesAllocated - m_bytesBefore; }
 
 std::size_t ThreadAllocationCount::frees() const { return blocksFreed - m_freesBefore; }
 

@@ -18,11 +18,14 @@ public:
 
     /** Blocks allocated by this thread since the count was made. */
     std::size_t allocations() const;
+    /** Bytes those blocks asked for together: what a step held at most on this thread, or more. */
+    std::size_t bytes() const;
     /** Blocks freed by this thread since the count was made, wherever they were allocated. */
     std::size_t frees() const;
 
 private:
     std::size_t m_allocationsBefore;
+    std::size_t m_bytesBefore;
     std::size_t m_freesBefore;
 };
 

@@ -7,9 +7,11 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
 #include "tests/support/fifoWatchdog.h"
+#include "tests/support/peakMemory.h"
 #include "tests/support/tabbedSource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantor::test;
 using vantor::desktop::MergeFile;
@@ -369,4 +371,25 @@ TEST_F(ConflictResolutionPageTest, AConflictedPathThatIsAFifoIsToldAndHoldsNoWor
     pick("crlf.txt"); // the next file still loads
     EXPECT_EQ(page()->view()->conflictCount(), 1);
     EXPECT_FALSE(watchdog.fired()) << "something waited in opening the FIFO";
+}
+
+// A conflicted file of 2 GiB is refused from its size: nothing of it is read,
+// so the window's memory stays where it was, and the next file still loads.
+TEST_F(ConflictResolutionPageTest, AHugeConflictedFileIsRefusedWithoutReadingIt)
+{
+    const auto repo = makeConflictedRepo();
+    ASSERT_EQ(::truncate((repo / "a.txt").c_str(), off_t(2) << 30), 0); // a hole: no disk, no time to make
+    vantor::testing::PeakMemoryWatch memory;
+    ASSERT_TRUE(memory.started()) << "the peak resident size cannot be set back here";
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    window->showConflictResolution();
+    ASSERT_TRUE(runUntil([&] { return page()->view() && !page()->view()->failure().empty(); }));
+    EXPECT_EQ(page()->selectedPath(), "a.txt") << "the first conflicted file";
+    EXPECT_EQ(page()->view()->failure(), "the file is larger than 256 MiB: too large to resolve here");
+    EXPECT_EQ(page()->shownPath(), "") << "nothing of it can be marked resolved";
+    EXPECT_LT(memory.growth(), std::size_t(128) << 20) << "bytes the window took on at its peak";
+
+    pick("crlf.txt");
+    EXPECT_EQ(page()->view()->conflictCount(), 1);
 }
