@@ -262,7 +262,6 @@ void MainWindow::connectPageSignals()
     }
     if (auto* newPage = static_cast<NewRepositoryPage*>(m_pages.newRepositoryPage)) {
         m_connections.emplace_back(newPage->backRequested.connect([this] { closeFormPage(); }));
-        m_connections.emplace_back(newPage->creationStarted.connect([this] { closeFormPage(); }));
         m_connections.emplace_back(newPage->repositoryCreated.connect(
             [this](const std::filesystem::path& destination, bool openWhenDone) { onRepositoryCreated(destination, openWhenDone); }));
     }

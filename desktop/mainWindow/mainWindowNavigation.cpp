@@ -342,6 +342,9 @@ void MainWindow::onCloneFinished(std::filesystem::path destination, bool openWhe
 
 void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool openWhenDone)
 {
+    // The form stays while its creation runs; left by its back link meanwhile, the user is elsewhere now.
+    if (isShown(m_pages.newRepositoryPage))
+        closeFormPage();
     if (openWhenDone)
         requestOpenRepository(std::move(destination), {});
 }

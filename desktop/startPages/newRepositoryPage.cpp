@@ -331,7 +331,7 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
     column->addWidget(std::move(options), fixedBasisItem(50));
     space(28);
 
-    column->addWidget(makeActionBar("", "Cancel", "Create repository", [this] { backRequested.emit(); }, [this] { startCreate(); }),
+    column->addWidget(makeActionBar("", "Cancel", "Create repository", [this] { cancelOrLeave(); }, [this] { startCreate(); }),
                       fixedBasisItem(36));
     content->setLayout(std::move(column));
     return content;
@@ -345,6 +345,25 @@ void NewRepositoryPage::setVisible(bool visible)
         m_identityCard->refresh(findGitExecutableDespiteStoreErrors(m_settings));
     if (visible && m_nameField)
         m_nameField->setFocus(true);
+}
+
+void NewRepositoryPage::keyPressEvent(ui::KeyPressEvent& event)
+{
+    if (event.key() != ui::Key::Escape)
+        return Page::keyPressEvent(event);
+    event.accept();
+    cancelOrLeave();
+}
+
+void NewRepositoryPage::cancelOrLeave()
+{
+    if (!m_creating) {
+        backRequested.emit();
+        return;
+    }
+    // The creation ends as cancelled and says so here; the form stays with what was typed.
+    if (m_creationTask)
+        m_creationTask->cancel();
 }
 
 void NewRepositoryPage::setStatus(StatusLine::Kind kind, const std::string& text) { m_status.set(kind, text); }
@@ -394,7 +413,7 @@ void NewRepositoryPage::checkNameAvailability()
 void NewRepositoryPage::startCreate()
 {
     if (m_creating) {
-        // The form was left when it started; its entry in the tasks list can end it.
+        // "Cancel" here, or its entry in the tasks list, can end it.
         setStatus(StatusLine::Error, "✗ a repository is still being created");
         return;
     }
@@ -447,7 +466,7 @@ void NewRepositoryPage::create(InitArgs args, bool openWhenDone)
     const std::string name = args.name;
 
     m_creating = true;
-    setStatus(StatusLine::Neutral, "");
+    setStatus(StatusLine::Neutral, "Creating the repository at " + destination.string() + "…");
 
     auto finished = ifAlive(m_alive, [this, destination, openWhenDone](bool created, std::string reason) {
         onCreateFinished(created, destination, openWhenDone, std::move(reason));
@@ -470,6 +489,7 @@ void NewRepositoryPage::onCreateFinished(bool ok, std::filesystem::path destinat
     m_creationTask.reset();
     const std::optional<std::uint64_t> taskId = std::exchange(m_taskId, std::nullopt);
     if (ok) {
+        setStatus(StatusLine::Neutral, "");
         if (taskRegistry && taskId)
             taskRegistry->completeTask(*taskId);
         repositoryCreated.emit(destination, openWhenDone);

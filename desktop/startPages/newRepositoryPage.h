@@ -7,10 +7,13 @@
 // the last edit of the name (or the parent folder) a thread of the window's
 // path checks tells whether the folder is free, by the same rule "Create
 // repository" applies, and asks on the same threads. The creation
-// runs on a worker as the task "Create <name>" of the task registry, where it
-// can be cancelled and where a failure is told; it is stopped after a time
-// limit. The main window leaves the form on creationStarted and opens the new
-// repository on repositoryCreated. UI thread only.
+// runs on a worker as the task "Create <name>" of the task registry, and is
+// stopped after a time limit. The form stays while it runs and says so: its
+// "Cancel" (and Escape) then stop git, and a creation that fails or is
+// cancelled is told on the form, with what was typed kept, and in the task.
+// The main window leaves the form and opens the new repository on
+// repositoryCreated; leaving the form by its back link lets the creation go
+// on, to be cancelled from its task. UI thread only.
 
 #include "common/pathCheckChannel.h"
 #include "desktop/kit/page.h"
@@ -112,11 +115,17 @@ public:
     /** The identity card; read anew from git each time the page is shown. */
     CurrentIdentityCard* identityCard() const { return m_identityCard; }
 
+protected:
+    /** Escape does what "Cancel" does: stops a running creation, else leaves the form. */
+    void keyPressEvent(glimra::ui::KeyPressEvent& event) override;
+
 private:
     std::unique_ptr<glimra::ui::Widget> buildContent();
     void onNameChanged();
     void checkNameAvailability();
     void create(InitArgs args, bool openWhenDone);
+    /** The form's "Cancel": stops the creation while one runs, else leaves the form. */
+    void cancelOrLeave();
     void onCreateFinished(bool ok, std::filesystem::path destination, bool openWhenDone, std::string reason);
 
     vantor::SettingsStore* m_settings;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <sys/types.h>
 #include <thread>
 #include <vector>
@@ -60,6 +62,32 @@ inline bool processEnds(pid_t pid, std::chrono::milliseconds timeout = std::chro
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+/**
+ * The processes now running (zombies left out) with every one of
+ * `arguments` among their command-line arguments: a test finds a child it
+ * did not start itself, such as a git run the program started.
+ */
+inline std::vector<pid_t> processesRunningWith(const std::vector<std::string>& arguments)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> argv;
+        for (std::string argument; std::getline(cmdline, argument, '\0');)
+            argv.push_back(argument);
+        const bool all = !argv.empty() && std::ranges::all_of(arguments, [&](const std::string& wanted) {
+            return std::ranges::find(argv, wanted) != argv.end();
+        });
+        if (all && !processEnds(static_cast<pid_t>(std::stol(name)), std::chrono::milliseconds(0)))
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
 }
 
 } // namespace vantor::testing

@@ -7,9 +7,12 @@
 #include "desktop/git/taskRegistry.h"
 #include "foundation/sqliteConnection.h"
 #include "glimra/ui/pushButton.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/widgetSearch.h"
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -48,20 +51,27 @@ protected:
         ASSERT_TRUE(drainPathChecks());
     }
 
-    /** Scrolls the form to its foot and clicks "Create repository", as the user does; its check of the destination answers. */
-    void pressCreate()
+    /** Scrolls the form to its foot and clicks the button with that text, as the user does. */
+    void pressButton(const std::string& text)
     {
         for (auto* scroll : vantor::testing::allWidgets<glimra::ui::ScrollView>(&newPage()))
             scroll->setScrollY(1 << 20); // clamped to the end
         app.offscreen().processPending();
         for (auto* button : vantor::testing::allWidgets<glimra::ui::PushButton>(&newPage())) {
-            if (button->text() == "Create repository") {
+            if (button->text() == text) {
                 click(centreOf(*button));
-                ASSERT_TRUE(drainPathChecks());
+                app.offscreen().processPending();
                 return;
             }
         }
-        ADD_FAILURE() << "no \"Create repository\" button";
+        ADD_FAILURE() << "no \"" << text << "\" button";
+    }
+
+    /** Clicks "Create repository"; its check of the destination answers. */
+    void pressCreate()
+    {
+        pressButton("Create repository");
+        ASSERT_TRUE(drainPathChecks());
     }
 
     bool creationEnded() { return !newPage().isCreating() && lastTaskEnded(); }
@@ -106,8 +116,8 @@ TEST_F(NewRepositoryTest, CreatesTheRepositoryWithItsStarterFilesAndTheStoredIde
     enter(newPage().messageField(), "Start the tool");
 
     create();
-    EXPECT_FALSE(newPage().isVisible()) << "the form is left once the destination is known to be free";
     ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+    EXPECT_FALSE(newPage().isVisible()) << "the form is left once the repository is made";
     EXPECT_FALSE(newPage().isCreating());
 
     EXPECT_EQ(sandbox.readFile(target, ".gitignore"), "# Rust\n/target/\n");
@@ -246,12 +256,16 @@ TEST_F(NewRepositoryTest, AHungCreationIsCancelledFromItsTaskAndATryAgainSucceed
     const fs::path hookStarted = vantor::testing::installHangingPreCommitHook(sandbox);
     nameCheck("fresh", sandbox.path("projects").string());
     pressCreate();
-    EXPECT_FALSE(newPage().isVisible()) << "the form is left once the destination is known to be free";
     ASSERT_EQ(window->taskRegistry().tasks().size(), 1u);
     EXPECT_EQ(lastTask().title, "Create fresh");
     ASSERT_TRUE(runUntil([&] { return fs::exists(hookStarted); })) << "the commit reached the hook";
 
-    // While it hangs, the form says why a second press starts nothing.
+    // The form was left by its back link: the creation goes on. Shown again
+    // while it hangs, the form says why a second press starts nothing.
+    newPage().backRequested.emit();
+    app.offscreen().processPending();
+    EXPECT_FALSE(newPage().isVisible());
+    EXPECT_TRUE(newPage().isCreating());
     window->showNewRepositoryPage();
     app.offscreen().processPending();
     pressCreate();
@@ -323,4 +337,50 @@ TEST_F(NewRepositoryTest, TheDestinationChecksNeedNoWorkerAndCreateWaitsForThemW
     }
     ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
     EXPECT_EQ(sandbox.git(target, { "log", "--format=%s" }), "Initial commit\n");
+}
+
+// git waits on a FIFO the user's configuration names as its excludes file:
+// the form says the creation runs, and its "Cancel", or Escape, ends git's
+// process and says so on the form, which keeps what was typed. A second
+// "Cancel" leaves it.
+TEST_F(NewRepositoryTest, CancelOnTheFormEndsTheGitItStartedAndSaysSo)
+{
+    const fs::path excludes = sandbox.path("excludes");
+    ASSERT_EQ(::mkfifo(excludes.c_str(), 0600), 0);
+    sandbox.git(sandbox.root(), { "config", "--global", "core.excludesFile", excludes.string() });
+    vantor::testing::FifoWatchdog watchdog(excludes, std::chrono::seconds(30)); // lets a git not ended go
+
+    const fs::path target = sandbox.path("projects") / "fresh";
+    for (const bool byEscape : { false, true }) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Cancel");
+        EXPECT_TRUE(nameCheck("fresh", sandbox.path("projects").string()).starts_with("✓ available at "));
+        pressCreate();
+        EXPECT_TRUE(newPage().isVisible()) << "the form stays while its git runs";
+        EXPECT_EQ(newPage().status().text(), "Creating the repository at " + target.string() + "…");
+        std::vector<pid_t> adding;
+        ASSERT_TRUE(runUntil([&] { return !(adding = vantor::testing::processesRunningWith({ target.string(), "add" })).empty(); }))
+            << "git add started";
+
+        if (byEscape)
+            key(glimra::ui::Key::Escape);
+        else
+            pressButton("Cancel");
+        ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+        for (const pid_t pid : adding)
+            EXPECT_TRUE(vantor::testing::processEnds(pid)) << "git still runs";
+        const std::string expected = "Could not create the repository at " + target.string() + ": cancelled";
+        EXPECT_TRUE(newPage().isVisible());
+        EXPECT_EQ(newPage().status().text(), "✗ " + expected);
+        EXPECT_EQ(newPage().nameField()->text(), "fresh");
+        EXPECT_EQ(lastTask().status, TaskStatus::failed);
+        ASSERT_FALSE(lastTask().messages.empty());
+        EXPECT_EQ(lastTask().messages.back().text, expected);
+        EXPECT_FALSE(fs::exists(target)) << "the folder the creation made is gone";
+        EXPECT_TRUE(fs::is_fifo(excludes));
+        enter(newPage().nameField(), ""); // typed again for the next round
+    }
+    EXPECT_FALSE(watchdog.fired()) << "git was left waiting on the FIFO";
+
+    pressButton("Cancel");
+    EXPECT_FALSE(newPage().isVisible()) << "with nothing running, Cancel leaves the form";
 }

@@ -94,6 +94,14 @@ TEST_F(PicturesTest, WritesEachPageLightAndDark)
         settle([&] { return !newPage().status().text().empty() && !newPage().identityCard()->isReading(); });
         write(shot(), std::string("new-") + variant.suffix + ".png");
 
+        {
+            HeldWorkers held(pool); // the creation waits for a worker: the form shows it running
+            newPage().startCreate();
+            ASSERT_TRUE(drainPathChecks());
+            write(shot(), std::string("new-creating-") + variant.suffix + ".png");
+        }
+        ASSERT_TRUE(runUntil([&] { return !newPage().isCreating(); }));
+        fs::remove_all(sandbox.root() / "fresh-project"); // free again for the next palette
     }
 }
 
