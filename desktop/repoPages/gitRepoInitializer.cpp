@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <optional>
+#include <system_error>
 
 namespace vantor::desktop {
 
@@ -51,6 +53,41 @@ void writeTextFile(const std::filesystem::path& file, std::string_view contents)
         glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": " << regularFileErrorText(written.error());
 }
 
+/**
+ * A ".gitignore" or ".gitattributes" in `folder` that git would wait on: "git
+ * add" opens each one it meets, and a FIFO (or a device) holds it until
+ * someone writes. Git folders are not looked into, and links are not
+ * followed, as git follows none there. Says which, in words;
+ * nothing when there is none or the folder cannot be read.
+ */
+std::optional<std::string> fileGitWouldWaitOn(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path name = entry->path().filename();
+        if (name == ".git") {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (name != ".gitignore" && name != ".gitattributes")
+            continue;
+        const fs::file_type type = entry->symlink_status(error).type();
+        if (type == fs::file_type::fifo || type == fs::file_type::character || type == fs::file_type::block)
+            return entry->path().lexically_relative(folder).string() + " is " + fileTypeText(type)
+                + ", not a regular file: git would wait on it";
+    }
+    return std::nullopt;
+}
+
+std::unexpected<InitFailure> gitStepFailed(std::string_view step, int code)
+{
+    std::string reason = "git " + std::string(step) + " failed (exit " + std::to_string(code) + ")";
+    glimra::logWarning() << "GitRepoInitializer: " << reason;
+    return std::unexpected(InitFailure { std::move(reason), true });
+}
+
 std::vector<std::string> addArguments(const InitArgs& args)
 {
     return { "-C", args.destination.string(), "add", "." };
@@ -85,11 +122,11 @@ void GitRepoInitializer::writeStarterFiles(const InitArgs& args)
         writeTextFile(args.destination / "README.md", readmeText(args));
 }
 
-boost::asio::awaitable<bool> GitRepoInitializer::run(InitArgs args, NewRepoCommandRunner runner)
+boost::asio::awaitable<std::expected<void, InitFailure>> GitRepoInitializer::run(InitArgs args, NewRepoCommandRunner runner)
 {
     glimra::logInfo() << "GitRepoInitializer: git init → " << args.destination;
     const bool destinationIsNew = isAbsent(args.destination);
-    bool created = false;
+    std::expected<void, InitFailure> created;
     try {
         created = co_await createRepository(args, runner);
     } catch (...) {
@@ -102,30 +139,29 @@ boost::asio::awaitable<bool> GitRepoInitializer::run(InitArgs args, NewRepoComma
     co_return created;
 }
 
-boost::asio::awaitable<bool> GitRepoInitializer::createRepository(const InitArgs& args, const NewRepoCommandRunner& runner)
+boost::asio::awaitable<std::expected<void, InitFailure>> GitRepoInitializer::createRepository(const InitArgs& args,
+                                                                                               const NewRepoCommandRunner& runner)
 {
     std::vector<std::string> initArguments { "init" };
     if (!args.initialBranch.empty())
         initArguments.push_back("--initial-branch=" + args.initialBranch);
     initArguments.push_back(args.destination.string());
-    if (const int code = co_await runner(std::move(initArguments)); code != 0) {
-        glimra::logWarning() << "GitRepoInitializer: git init failed (exit " << code << ")";
-        co_return false;
-    }
+    if (const int code = co_await runner(std::move(initArguments)); code != 0)
+        co_return gitStepFailed("init", code);
 
+    // Asked before anything is written: a folder that someone else filled meanwhile gets nothing of ours.
+    if (std::optional<std::string> waitedOn = fileGitWouldWaitOn(args.destination)) {
+        glimra::logWarning() << "GitRepoInitializer: not adding the files of " << args.destination << ": " << *waitedOn;
+        co_return std::unexpected(InitFailure { std::move(*waitedOn), false });
+    }
     writeStarterFiles(args);
 
-    if (const int code = co_await runner(addArguments(args)); code != 0) {
-        glimra::logWarning() << "GitRepoInitializer: git add failed (exit " << code << ")";
-        co_return false;
-    }
-
-    if (const int code = co_await runner(commitArguments(args)); code != 0) {
-        glimra::logWarning() << "GitRepoInitializer: git commit failed (exit " << code << ")";
-        co_return false;
-    }
+    if (const int code = co_await runner(addArguments(args)); code != 0)
+        co_return gitStepFailed("add", code);
+    if (const int code = co_await runner(commitArguments(args)); code != 0)
+        co_return gitStepFailed("commit", code);
     glimra::logInfo() << "GitRepoInitializer: repository created at " << args.destination;
-    co_return true;
+    co_return std::expected<void, InitFailure> {};
 }
 
 } // namespace vantor::desktop

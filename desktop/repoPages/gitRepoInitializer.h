@@ -3,6 +3,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,6 +28,17 @@ struct InitArgs {
 };
 
 /**
+ * Why a creation ended without its first commit, in words for the user: the
+ * step whose git exited non-zero ("git add failed (exit 1)"), or what in the
+ * folder would have held git for ever. With `gitFailed`, git printed its own
+ * reason, which the caller, who runs git, can tell instead.
+ */
+struct InitFailure {
+    std::string reason;
+    bool gitFailed = false;
+};
+
+/**
  * Starts git with the given arguments (without the program name) and yields
  * its exit code. A git that cannot be started is an exception.
  */
@@ -44,11 +56,14 @@ using NewRepoCommandRunner = std::function<boost::asio::awaitable<int>(std::vect
 class GitRepoInitializer {
 public:
     /**
-     * True when the repository was made and committed; false after the first
-     * git command that exits non-zero (logged; later steps do not run).
-     * Exceptions of the runner (git could not start, cancellation) pass through.
+     * Done when the repository was made and committed. Fails (logged; later
+     * steps do not run) after the first git command that exits non-zero, and
+     * before "git add" when a ".gitignore" or ".gitattributes" in the folder
+     * is a FIFO or a device: git would open it and wait for a writer for
+     * ever. Exceptions of the runner (git could not start, cancellation) pass
+     * through.
      */
-    static boost::asio::awaitable<bool> run(InitArgs args, NewRepoCommandRunner runner);
+    static boost::asio::awaitable<std::expected<void, InitFailure>> run(InitArgs args, NewRepoCommandRunner runner);
 
     /**
      * Writes the chosen ".gitignore", "LICENSE" and "README.md" into the
@@ -59,7 +74,8 @@ public:
     static void writeStarterFiles(const InitArgs& args);
 
 private:
-    static boost::asio::awaitable<bool> createRepository(const InitArgs& args, const NewRepoCommandRunner& runner);
+    static boost::asio::awaitable<std::expected<void, InitFailure>> createRepository(const InitArgs& args,
+                                                                                      const NewRepoCommandRunner& runner);
 };
 
 /**

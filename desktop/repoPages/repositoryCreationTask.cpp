@@ -59,7 +59,9 @@ void RepositoryCreationTask::launch(InitArgs args)
         if (!error)
             self->stop(StopReason::timedOut);
     });
-    auto completion = [self = shared_from_this()](std::exception_ptr failure, bool created) { self->finish(failure, created); };
+    auto completion = [self = shared_from_this()](std::exception_ptr exception, std::expected<void, InitFailure> created) {
+        self->finish(exception, std::move(created));
+    };
     boost::asio::co_spawn(m_strand, GitRepoInitializer::run(std::move(args), std::move(runner)),
                           boost::asio::bind_cancellation_slot(m_cancelSignal->slot(),
                                                               boost::asio::bind_executor(m_strand, std::move(completion))));
@@ -81,34 +83,36 @@ void RepositoryCreationTask::stop(StopReason reason)
     m_cancelSignal->emit(boost::asio::cancellation_type::terminal);
 }
 
-void RepositoryCreationTask::finish(std::exception_ptr failure, bool created)
+void RepositoryCreationTask::finish(std::exception_ptr exception, std::expected<void, InitFailure> created)
 {
     m_ended = true;
     m_deadline.cancel();
-    const bool succeeded = !failure && created;
-    std::string reason = succeeded ? std::string() : reasonFor(failure);
+    const bool succeeded = !exception && created;
+    std::string reason = succeeded ? std::string() : reasonFor(exception, created);
     boost::asio::post(m_uiExecutor, [finished = m_finished, succeeded, reason = std::move(reason)]() mutable {
         if (finished)
             finished(succeeded, std::move(reason));
     });
 }
 
-std::string RepositoryCreationTask::reasonFor(std::exception_ptr failure) const
+std::string RepositoryCreationTask::reasonFor(std::exception_ptr exception, const std::expected<void, InitFailure>& created) const
 {
     if (m_stopReason == StopReason::cancelled)
         return "cancelled";
     if (m_stopReason == StopReason::timedOut)
         return "git did not finish within " + durationText(m_timeLimit);
-    if (failure) {
+    if (exception) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(exception);
         } catch (const std::exception& error) {
             return std::string("git could not be run: ") + error.what();
         } catch (...) {
             return "git could not be run";
         }
     }
-    return m_errorLine.empty() ? std::string("git failed (see the log)") : m_errorLine;
+    if (created.error().gitFailed && !m_errorLine.empty())
+        return m_errorLine;
+    return created.error().reason;
 }
 
 } // namespace vantor::desktop

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,8 +42,9 @@ class RepositoryCreationTask : public std::enable_shared_from_this<RepositoryCre
 public:
     /**
      * `created`, or else `reason`: git's last error line without its
-     * "fatal: " prefix, "cancelled", the time limit that ran out, or why git
-     * could not start.
+     * "fatal: " prefix (the step that failed when git said nothing), what in
+     * the folder would have held git, "cancelled", the time limit that ran
+     * out, or why git could not start.
      */
     using Finished = std::function<void(bool created, std::string reason)>;
 
@@ -61,8 +63,8 @@ private:
 
     void launch(InitArgs args);
     void stop(StopReason reason);
-    void finish(std::exception_ptr failure, bool created);
-    std::string reasonFor(std::exception_ptr failure) const;
+    void finish(std::exception_ptr exception, std::expected<void, InitFailure> created);
+    std::string reasonFor(std::exception_ptr exception, const std::expected<void, InitFailure>& created) const;
 
     boost::asio::strand<boost::asio::any_io_executor> m_strand;
     boost::asio::any_io_executor m_uiExecutor;

@@ -3,6 +3,7 @@
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
 
 #include "tests/support/coroutineRunner.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
 
@@ -73,7 +74,7 @@ protected:
         return args;
     }
 
-    bool create(const InitArgs& args) { return runSync(GitRepoInitializer::run(args, gitRunner())); }
+    bool create(const InitArgs& args) { return runSync(GitRepoInitializer::run(args, gitRunner())).has_value(); }
 };
 
 } // namespace
@@ -288,7 +289,10 @@ TEST_F(GitRepoInitializerTest, StopsAtTheFirstFailingCommand)
         auto args = argsFor("init-fails");
         args.generateReadme = true;
         ScriptedRunner scripted { {}, { 128 } };
-        EXPECT_FALSE(runSync(GitRepoInitializer::run(args, scripted.runner())));
+        const auto created = runSync(GitRepoInitializer::run(args, scripted.runner()));
+        ASSERT_FALSE(created.has_value());
+        EXPECT_EQ(created.error().reason, "git init failed (exit 128)");
+        EXPECT_TRUE(created.error().gitFailed) << "git's own words say more, when it printed any";
         EXPECT_EQ(scripted.calls.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(args.destination)); // nothing written
     }
@@ -297,7 +301,9 @@ TEST_F(GitRepoInitializerTest, StopsAtTheFirstFailingCommand)
         std::filesystem::create_directories(args.destination);
         args.generateReadme = true;
         ScriptedRunner scripted { {}, { 0, 1 } };
-        EXPECT_FALSE(runSync(GitRepoInitializer::run(args, scripted.runner())));
+        const auto created = runSync(GitRepoInitializer::run(args, scripted.runner()));
+        ASSERT_FALSE(created.has_value());
+        EXPECT_EQ(created.error().reason, "git add failed (exit 1)");
         EXPECT_EQ(scripted.calls.size(), 2u);
         EXPECT_TRUE(std::filesystem::exists(args.destination / "README.md")); // kept, not undone
     }
@@ -398,4 +404,67 @@ TEST_F(GitRepoInitializerTest, AFifoWhereAStarterFileGoesIsLeftAloneAndNeverWait
     EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), ".gitignore\n") << "the other starter files are written";
     EXPECT_NE(log.text().find("GitRepoInitializer: cannot write"), std::string::npos);
     EXPECT_NE(log.text().find("a FIFO"), std::string::npos) << log.text();
+}
+
+// git add opens every .gitignore and .gitattributes it meets to read it, and
+// a FIFO among them holds it until someone writes: for ever. A folder that
+// holds one when the repository is made (someone filled it after the check)
+// is told, before git add runs and before anything of ours is written into
+// it; what was there stays as it was.
+TEST_F(GitRepoInitializerTest, AFifoThatGitWouldReadIsToldAndNothingIsAddedOrWritten)
+{
+    struct Case {
+        const char* fifo;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { ".gitignore", ".gitignore is a FIFO, not a regular file: git would wait on it" },
+        { ".gitattributes", ".gitattributes is a FIFO, not a regular file: git would wait on it" },
+        { "deep/er/.gitignore", "deep/er/.gitignore is a FIFO, not a regular file: git would wait on it" },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        auto args = argsFor("had-" + std::to_string(index++));
+        args.gitignoreTemplate = 1;
+        args.licenseTemplate = 1;
+        args.generateReadme = true;
+        sandbox.writeFile(args.destination, "notes.txt", "mine\n");
+        const std::filesystem::path fifo = args.destination / c.fifo;
+        std::filesystem::create_directories(fifo.parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+        std::vector<std::vector<std::string>> later; // every command after "init", which runs for real
+        NewRepoCommandRunner runner = [&, real = gitRunner()](std::vector<std::string> arguments) -> boost::asio::awaitable<int> {
+            if (arguments.front() == "init")
+                co_return co_await real(std::move(arguments));
+            later.push_back(std::move(arguments));
+            co_return 0;
+        };
+        const auto created = runSync(GitRepoInitializer::run(args, runner));
+        ASSERT_FALSE(created.has_value());
+        EXPECT_EQ(created.error().reason, c.reason);
+        EXPECT_FALSE(created.error().gitFailed);
+        EXPECT_TRUE(later.empty()) << "git add ran";
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_EQ(sandbox.readFile(args.destination, "notes.txt"), "mine\n");
+        EXPECT_FALSE(std::filesystem::exists(args.destination / "README.md")) << "nothing of ours went in";
+        EXPECT_FALSE(std::filesystem::exists(args.destination / "LICENSE"));
+    }
+}
+
+// Only what git reads waits: a FIFO with any other name, and one inside a git
+// folder, which git never reads as rules, leave the creation alone.
+TEST_F(GitRepoInitializerTest, AFifoGitDoesNotReadLeavesTheCreationAlone)
+{
+    auto args = argsFor("other-fifos");
+    std::filesystem::create_directories(args.destination / "inner" / ".git");
+    ASSERT_EQ(::mkfifo((args.destination / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((args.destination / "inner" / ".git" / ".gitignore").c_str(), 0600), 0);
+    args.generateReadme = true;
+    vantor::testing::FifoWatchdog pipe(args.destination / "pipe");
+    vantor::testing::FifoWatchdog inGitFolder(args.destination / "inner" / ".git" / ".gitignore");
+    EXPECT_TRUE(create(args));
+    EXPECT_FALSE(pipe.fired() || inGitFolder.fired()) << "git waited on a FIFO";
+    EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), "README.md\n");
 }

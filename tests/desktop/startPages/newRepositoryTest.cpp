@@ -339,6 +339,40 @@ TEST_F(NewRepositoryTest, TheDestinationChecksNeedNoWorkerAndCreateWaitsForThemW
     EXPECT_EQ(sandbox.git(target, { "log", "--format=%s" }), "Initial commit\n");
 }
 
+// The folder appears, made by someone else, between the check that found it
+// free and the creation, and holds a FIFO where git reads its ignore rules:
+// git add would wait on it for ever. The creation stops before it, the form
+// says why where the user is, and the folder keeps what it held.
+TEST_F(NewRepositoryTest, AFolderHoldingAFifoGitignoreIsToldAndKeepsWhatItHeld)
+{
+    const fs::path target = sandbox.path("projects") / "fresh";
+    EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()), "✓ available at " + target.string());
+    {
+        HeldWorkers held(pool); // the creation is started but waits for a worker
+        pressCreate();
+        EXPECT_TRUE(newPage().isCreating());
+        ASSERT_TRUE(fs::create_directory(target)) << "the creation ran before the folder was made";
+        ASSERT_EQ(::mkfifo((target / ".gitignore").c_str(), 0600), 0);
+        sandbox.writeFile(target, "notes.txt", "mine\n");
+    }
+    vantor::testing::FifoWatchdog watchdog(target / ".gitignore"); // lets a git that waits go after 10 s
+    ASSERT_TRUE(runUntil([&] { return creationEnded(); }));
+
+    const std::string expected = "Could not create the repository at " + target.string()
+        + ": .gitignore is a FIFO, not a regular file: git would wait on it";
+    EXPECT_TRUE(newPage().isVisible()) << "the form stays, to say it";
+    EXPECT_EQ(newPage().status().text(), "✗ " + expected);
+    EXPECT_EQ(newPage().status().kind(), StatusLine::Error);
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+    ASSERT_FALSE(lastTask().messages.empty());
+    EXPECT_EQ(lastTask().messages.back().text, expected);
+    EXPECT_FALSE(watchdog.fired()) << "git waited on the FIFO";
+    EXPECT_EQ(window->title(), "Vantor") << "nothing opened";
+    EXPECT_TRUE(fs::is_fifo(target / ".gitignore"));
+    EXPECT_EQ(sandbox.readFile(target, "notes.txt"), "mine\n");
+    EXPECT_FALSE(fs::exists(target / "README.md")) << "nothing of ours was written into it";
+}
+
 // git waits on a FIFO the user's configuration names as its excludes file:
 // the form says the creation runs, and its "Cancel", or Escape, ends git's
 // process and says so on the form, which keeps what was typed. A second
