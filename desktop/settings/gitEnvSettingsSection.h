@@ -30,6 +30,10 @@ class TextField;
 class Widget;
 }
 
+namespace boost::asio {
+class cancellation_signal;
+}
+
 namespace vantor {
 class SettingsStore;
 }
@@ -70,8 +74,14 @@ public:
     void probeCustomGit(std::string path);
     /** Makes the checked executable the installation in use. */
     void useCustomGit();
-    /** git config --global key value first; the table only when git succeeded. */
+    /**
+     * git config --global key value first; the table only when git succeeded.
+     * One write at a time: while one runs, the editor's "Cancel" ends its git
+     * (the whole process group) and the card says the write was cancelled.
+     */
     void setGlobalConfigEntry(std::string key, std::string value);
+    /** The editor's "Cancel": stops a running write, and closes the editor. */
+    void cancelGlobalConfigEntry();
     /** Loads the private key of that (public) key file into ssh-agent, asking its passphrase when it has one. */
     void addKeyToAgent(const std::filesystem::path& keyPath);
     /** Puts the text of that public key file on the clipboard once a worker has read it. */
@@ -129,6 +139,10 @@ private:
     std::string m_draftConfigKey;
     std::string m_draftConfigValue;
     std::string m_configError;
+    // The running git config write: its signal ends git; its key, for what the card says.
+    std::shared_ptr<boost::asio::cancellation_signal> m_configWrite;
+    std::string m_configWriteKey;
+    bool m_configWriteCancelled = false;
 
     // The picked git executable and its check.
     std::string m_customGitPath;

@@ -9,6 +9,7 @@
 #include "desktop/probes/probeTextParsers.h"
 #include "glimra/common/logging.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
 
 #include <cctype>
@@ -137,6 +138,8 @@ asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::str
             std::move(noExtraEnvironment));
         outcome.exitCode = co_await std::move(run);
     } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::operation_aborted)
+            throw; // cancelled: git was ended, not refused
         startFailure = error.code().message();
     }
     if (!startFailure.empty()) {

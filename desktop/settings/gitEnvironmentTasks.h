@@ -49,7 +49,10 @@ bool isValidGitConfigKey(std::string_view key);
  */
 std::string canonicalGitConfigKey(std::string_view key);
 
-/** Runs `git config --global key value` (the value one argument, as typed). */
+/**
+ * Runs `git config --global key value` (the value one argument, as typed).
+ * Cancelling the await ends git and throws the operation-aborted error.
+ */
 boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
 
 /** `path` without a final ".pub" (exact case): the private key next to a public one. */

@@ -26,11 +26,14 @@
 #include "glimra/ui/textChangedEvent.h"
 #include "glimra/ui/textField.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -81,6 +84,8 @@ SettingsItem GitEnvSettingsSection::buildGlobalGitConfigCard(const Palette& p)
 
     if (m_addingConfigEntry)
         rows.push_back(buildConfigEditorRow(p));
+    if (m_configWrite)
+        rows.emplace_back(makeStyledLabel("Saving with git config --global " + m_configWriteKey + "\u2026", p[13], uiFont(500, 11.5f)), 16);
     if (!m_configError.empty())
         rows.emplace_back(makeStyledLabel(m_configError, p[17], uiFont(500, 11.5f)), 16);
     if (!read) {
@@ -140,19 +145,15 @@ SettingsItem GitEnvSettingsSection::buildConfigEditorRow(const Palette& p)
     });
     addSizedButton(*row, std::move(save));
     auto cancel = makeButton("Cancel", GhostButton, 0);
-    cancel->clicked.connect([this](ButtonClickEvent&) {
-        m_addingConfigEntry = false;
-        m_draftConfigKey.clear();
-        m_draftConfigValue.clear();
-        m_configError.clear();
-        notifyChanged();
-    });
+    cancel->clicked.connect([this](ButtonClickEvent&) { cancelGlobalConfigEntry(); });
     addSizedButton(*row, std::move(cancel));
     return { widgetWithLayout(std::move(row)), 44 };
 }
 
 void GitEnvSettingsSection::setGlobalConfigEntry(std::string key, std::string value)
 {
+    if (m_configWrite)
+        return; // one write at a time: the card says it runs, and its "Cancel" ends it
     if (!isValidGitConfigKey(key)) {
         m_configError = "\u201C" + key + "\u201D is not a git configuration key: write section.name or section.subsection.name";
         notifyChanged();
@@ -166,16 +167,42 @@ void GitEnvSettingsSection::setGlobalConfigEntry(std::string key, std::string va
         notifyChanged();
         return;
     }
+    m_configWrite = std::make_shared<boost::asio::cancellation_signal>();
+    m_configWriteKey = key;
+    m_configWriteCancelled = false;
+    m_configError.clear();
     boost::asio::co_spawn(m_workerExecutor, gitConfigSet(git, key, value),
-        boost::asio::bind_executor(m_uiExecutor,
-            vantor::ifAlive(m_alive, [this, key, value](std::exception_ptr error, ProgramOutcome outcome) {
-                onGlobalConfigEntrySet(error, std::move(outcome), key, value);
-            })));
+        boost::asio::bind_cancellation_slot(m_configWrite->slot(),
+            boost::asio::bind_executor(m_uiExecutor,
+                vantor::ifAlive(m_alive, [this, key, value, keep = m_configWrite](std::exception_ptr error, ProgramOutcome outcome) {
+                    onGlobalConfigEntrySet(error, std::move(outcome), key, value);
+                }))));
+    notifyChanged();
+}
+
+void GitEnvSettingsSection::cancelGlobalConfigEntry()
+{
+    // Once: a second request while git is being ended would cut its termination short.
+    if (m_configWrite && !std::exchange(m_configWriteCancelled, true))
+        cancelGitProcess(m_configWrite, m_workerExecutor);
+    m_addingConfigEntry = false;
+    m_draftConfigKey.clear();
+    m_draftConfigValue.clear();
+    m_configError.clear();
+    notifyChanged();
 }
 
 void GitEnvSettingsSection::onGlobalConfigEntrySet(std::exception_ptr error, ProgramOutcome outcome, std::string key,
     std::string value)
 {
+    m_configWrite.reset();
+    // A git that had finished when the cancel came wrote the entry: the table follows it below.
+    if (std::exchange(m_configWriteCancelled, false) && (error || !outcome.succeeded())) {
+        glimra::logInfo() << "GitEnvSettingsSection: git config --global " << key << " cancelled";
+        m_configError = "git config --global " + key + " was cancelled";
+        notifyChanged();
+        return;
+    }
     if (error || !outcome.succeeded()) {
         glimra::logWarning() << "GitEnvSettingsSection: git config --global " << key << " failed (exit "
                              << (error ? 0 : outcome.exitCode) << ")";

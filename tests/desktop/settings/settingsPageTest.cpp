@@ -20,6 +20,8 @@
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/timer.h"
+#include "tests/support/fifoWatchdog.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/desktop/settings/sshTestSupport.h"
 
@@ -237,6 +239,40 @@ TEST_F(SettingsPageTest, AFailedOrRefusedConfigWriteSaysSoOnTheCard)
     vantor::testing::ScopedEnvironment noGit("PATH", sandbox.path("no-git").string());
     clickButton("Save");
     EXPECT_TRUE(shows("git executable not found"));
+}
+
+// A config write whose git waits (here on a ~/.gitconfig that another
+// program made a FIFO) says on the card that it runs, and a second Save
+// starts nothing; the editor's "Cancel" ends git's process, and the card says
+// the write was cancelled.
+TEST_F(SettingsPageTest, CancelEndsAConfigWriteWhoseGitWaits)
+{
+    storeGitInUse(vantor::findExecutableOnPath("git"));
+    openSettings(0);
+    const fs::path config = sandbox.home() / ".gitconfig";
+    fs::remove(config);
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(config, std::chrono::seconds(30)); // lets a git not ended go
+    const auto stored = settings->gitConfig();
+
+    saveConfigEntry("user.email", "new@example.org");
+    const std::vector<std::string> command { "config", "--global", "user.email", "new@example.org" };
+    std::vector<pid_t> writing;
+    ASSERT_TRUE(runUntil([&] { return !(writing = vantor::testing::processesRunningWith(command)).empty(); }));
+    settle();
+    EXPECT_TRUE(shows("Saving with git config --global user.email\u2026"));
+    clickButton("Save");
+    settle();
+    EXPECT_EQ(vantor::testing::processesRunningWith(command).size(), writing.size()) << "a second git was started";
+
+    clickButton("Cancel");
+    ASSERT_TRUE(runUntil([&] { settle(); return shows("git config --global user.email was cancelled"); }));
+    for (const pid_t pid : writing)
+        EXPECT_TRUE(vantor::testing::processEnds(pid)) << "git still runs";
+    EXPECT_FALSE(shows("Saving with"));
+    EXPECT_EQ(button("Save"), nullptr) << "the editor closed";
+    EXPECT_EQ(settings->gitConfig(), stored);
+    EXPECT_FALSE(watchdog.fired()) << "git was left waiting on the FIFO";
 }
 
 TEST_F(SettingsPageTest, AConfigWriteRunsTheInstallationInUse)
