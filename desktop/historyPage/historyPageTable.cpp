@@ -19,6 +19,7 @@
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/shortcut.h"
 #include "glimra/ui/tableStyle.h"
