@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <stdexcept>
@@ -27,6 +28,13 @@
 namespace vantor {
 
 namespace asio = boost::asio;
+
+namespace {
+
+// The wait of the innermost LockWaitCap the calling thread holds; empty without one.
+thread_local std::optional<std::chrono::milliseconds> callerLockWaitCap;
+
+} // namespace
 
 class SettingsStore::Impl {
 public:
@@ -56,25 +64,27 @@ public:
 
     void setUiThread() { m_uiThread = std::this_thread::get_id(); }
 
-    std::chrono::milliseconds lockWaitLimit() const
-    {
-        if (!isUiThread())
-            return lockWait;
-        return isUiPaused(std::chrono::steady_clock::now()) ? std::chrono::milliseconds(0) : uiLockWait;
-    }
-
 private:
     using Clock = std::chrono::steady_clock;
 
     bool isUiThread() const { return m_uiThread.load() == std::this_thread::get_id(); }
     bool isUiPaused(Clock::time_point now) const { return now.time_since_epoch().count() < m_uiPausedUntil.load(); }
 
+    /** The longest the calling thread's next call may wait for a lock another program holds. */
+    std::chrono::milliseconds lockWaitLimit() const
+    {
+        std::chrono::milliseconds limit = lockWait;
+        if (isUiThread())
+            limit = isUiPaused(Clock::now()) ? std::chrono::milliseconds(0) : uiLockWait;
+        return callerLockWaitCap ? std::min(limit, *callerLockWaitCap) : limit;
+    }
+
     static bool isLockFailure(std::exception_ptr failure)
     {
         try {
             std::rethrow_exception(failure);
-        } catch (const std::system_error& error) {
-            return error.code().category() == sqliteCategory() && (error.code().value() & 0xff) == SQLITE_BUSY;
+        } catch (const std::exception& error) {
+            return SettingsStore::isLockFailure(error);
         } catch (...) {
             return false;
         }
@@ -88,9 +98,11 @@ private:
             throw std::logic_error("SettingsStore: called from its own database thread");
         // The wait for a lock starts now: the time a call spends queued counts.
         const bool fromUi = isUiThread();
-        const auto deadline = Clock::now() + lockWaitLimit();
-        if (fromUi)
-            ++m_uiCallsQueued;
+        const std::chrono::milliseconds limit = lockWaitLimit();
+        const bool hurried = limit < lockWait;
+        const auto deadline = Clock::now() + limit;
+        if (hurried)
+            ++m_hurriedCallsQueued;
         // The failure comes back as the exception_ptr itself, never through std::promise::set_exception:
         // that keeps a copy of it until after the caller is woken, and this thread then drops its reference
         // while the caller reads the exception, or frees it once the caller is done with it first.
@@ -99,11 +111,11 @@ private:
         std::promise<void> done;
         auto finished = done.get_future();
         asio::post(m_context, [&] {
-            if (fromUi)
-                --m_uiCallsQueued;
+            if (hurried)
+                --m_hurriedCallsQueued;
             if (m_db) {
-                // Another thread's call gives way to the UI thread's rather than keep it queued.
-                m_db->setLockWait(deadline, fromUi ? std::function<bool()>() : [this] { return m_uiCallsQueued.load() > 0; });
+                // A call that may wait long gives way to a hurried one rather than keep it queued.
+                m_db->setLockWait(deadline, hurried ? std::function<bool()>() : [this] { return m_hurriedCallsQueued.load() > 0; });
             }
             try {
                 if constexpr (std::is_void_v<Result>)
@@ -138,7 +150,7 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     std::optional<SqliteConnection> m_db; // touched on the database thread only
     std::atomic<std::thread::id> m_uiThread;
-    std::atomic<int> m_uiCallsQueued = 0;
+    std::atomic<int> m_hurriedCallsQueued = 0; // the UI thread's calls and those under a LockWaitCap
     std::atomic<Clock::rep> m_uiPausedUntil = 0; // a time_since_epoch count of Clock
     std::thread m_thread;
 };
@@ -272,9 +284,21 @@ void SettingsStore::setUiThread()
     m_impl->setUiThread();
 }
 
-std::chrono::milliseconds SettingsStore::lockWaitLimit() const
+SettingsStore::LockWaitCap::LockWaitCap(std::chrono::milliseconds limit)
+    : m_outer(callerLockWaitCap)
 {
-    return m_impl->lockWaitLimit();
+    callerLockWaitCap = m_outer ? std::min(*m_outer, limit) : limit;
+}
+
+SettingsStore::LockWaitCap::~LockWaitCap()
+{
+    callerLockWaitCap = m_outer;
+}
+
+bool SettingsStore::isLockFailure(const std::exception& error)
+{
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    return system && system->code().category() == sqliteCategory() && (system->code().value() & 0xff) == SQLITE_BUSY;
 }
 
 std::optional<std::string> SettingsStore::getSetting(const std::string& key)

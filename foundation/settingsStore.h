@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,7 +30,8 @@ namespace vantor {
  *
  * Another program (a second instance, an sqlite3 shell) may hold the file
  * locked. A call waits for its lock up to lockWait, then fails with SQLite's
- * "database is locked"; calls from the UI thread (setUiThread) wait far less.
+ * "database is locked"; calls from the UI thread (setUiThread), and those
+ * made under a LockWaitCap, wait far less.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
@@ -73,6 +75,9 @@ public:
      */
     static constexpr std::chrono::milliseconds uiLockPause {1000};
 
+    /** How long a call under a LockWaitCap of briefLockWait waits for one: within a frame. */
+    static constexpr std::chrono::milliseconds briefLockWait {16};
+
     /**
      * Makes the calling thread the UI thread, whose calls must not hold a frame:
      * each waits at most uiLockWait for a lock, its time in the queue included.
@@ -81,8 +86,29 @@ public:
      * The calls keep their order: a write that fails is never made later.
      */
     void setUiThread();
-    /** The longest the calling thread's next call may wait for a lock another program holds. */
-    std::chrono::milliseconds lockWaitLimit() const;
+
+    /**
+     * While it lives, the calls of the thread that made it wait at most
+     * `limit` for a lock another program holds, their time in the queue
+     * included (never longer than they would without it; zero tries the lock
+     * once), and a call of another thread waiting for one gives way to them as
+     * to the UI thread's. For callers that can go on without the answer: a
+     * worker that keeps what it read before, a write that is tried again
+     * later. Made and destroyed on one thread, innermost first.
+     */
+    class [[nodiscard]] LockWaitCap {
+    public:
+        explicit LockWaitCap(std::chrono::milliseconds limit);
+        ~LockWaitCap();
+        LockWaitCap(const LockWaitCap&) = delete;
+        LockWaitCap& operator=(const LockWaitCap&) = delete;
+
+    private:
+        std::optional<std::chrono::milliseconds> m_outer;
+    };
+
+    /** Whether `error`, thrown by a call, says that another program held the database past the call's wait. */
+    static bool isLockFailure(const std::exception& error);
 
     // [settings] generic access by key
     std::optional<std::string> getSetting(const std::string& key);

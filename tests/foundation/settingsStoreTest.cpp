@@ -565,8 +565,6 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     SettingsStore store(dbFile);
     store.setTheme("before");
     store.setUiThread();
-    EXPECT_LE(store.lockWaitLimit(), 50ms);
-    EXPECT_EQ(std::async(std::launch::async, [&] { return store.lockWaitLimit(); }).get(), SettingsStore::lockWait);
 
     auto other = inspect();
     other.execute("BEGIN EXCLUSIVE");
@@ -585,7 +583,7 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     } catch (const std::system_error& error) {
         EXPECT_TRUE(isLocked(error)) << error.what();
     }
-    EXPECT_EQ(store.lockWaitLimit(), 0ms) << "having given up, the UI thread tries the lock once";
+    // Having given up, the UI thread tries the lock once.
     int failed = 0;
     for (int read = 0; read < 100; ++read) {
         try {
@@ -602,37 +600,86 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     EXPECT_EQ(store.theme(), "from a worker") << "the next call reads; the UI thread's write was never made";
 }
 
-// A worker waiting for another program's lock would keep the UI thread's
-// call queued behind it: it gives up instead, and the calls keep their order.
-TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToTheUiThread)
+// A worker waiting for another program's lock would keep a hurried call (the
+// UI thread's, or one under a LockWaitCap) queued behind it: it gives up
+// instead, and the calls keep their order.
+TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToAHurriedCall)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        bool fromUiThread;
+    };
+    for (const Case c : { Case { "the UI thread's", true }, Case { "one under a cap", false } }) {
+        SCOPED_TRACE(c.what);
+        SettingsStore store(dbFile);
+        store.setTheme("before");
+        std::optional<SettingsStore::LockWaitCap> cap;
+        if (c.fromUiThread)
+            store.setUiThread();
+        else
+            cap.emplace(SettingsStore::briefLockWait);
+        auto other = inspect();
+        other.execute("BEGIN EXCLUSIVE");
+        auto holder = std::async(std::launch::async, [&] {
+            std::this_thread::sleep_for(1500ms);
+            other.execute("ROLLBACK");
+        });
+        auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+        // This thread asks until the worker has an answer: without giving way, the worker
+        // would have it only once the lock is free.
+        auto ready = [](auto& future) { return future.wait_for(0s) == std::future_status::ready; };
+        while (!ready(worker) && !ready(holder)) {
+            try {
+                store.theme();
+            } catch (const std::system_error&) {
+                // held: what this test expects
+            }
+        }
+        try {
+            worker.get();
+            ADD_FAILURE() << "the worker kept the hurried call waiting until the lock was free";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << error.what();
+        }
+        holder.get();
+        EXPECT_EQ(store.theme(), "before");
+    }
+}
+
+// A worker that can go on without the answer caps its calls' wait: they give
+// up on a lock within the cap, an inner cap never lengthens it, and once the
+// cap is gone the thread's calls wait for the lock again.
+TEST_F(SettingsStoreTest, ACallUnderALockWaitCapGivesUpWithinIt)
 {
     using namespace std::chrono_literals;
     SettingsStore store(dbFile);
     store.setTheme("before");
-    store.setUiThread();
     auto other = inspect();
     other.execute("BEGIN EXCLUSIVE");
+    // Released long after the cap and long before the uncapped wait: a call that waited gets the lock.
     auto holder = std::async(std::launch::async, [&] {
         std::this_thread::sleep_for(1500ms);
         other.execute("ROLLBACK");
     });
-    auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
-    // The UI thread asks until the worker has an answer: without giving way, the worker
-    // would have it only once the lock is free.
-    auto ready = [](auto& future) { return future.wait_for(0s) == std::future_status::ready; };
-    while (!ready(worker) && !ready(holder)) {
+    auto expectLocked = [](const std::function<void()>& call, const char* what) {
         try {
-            store.theme();
-        } catch (const std::system_error&) {
-            // held: what this test expects
+            call();
+            ADD_FAILURE() << what << ": waited for the lock";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << what << ": " << error.what();
         }
+    };
+    {
+        SettingsStore::LockWaitCap brief(SettingsStore::briefLockWait);
+        expectLocked([&] { store.theme(); }, "under the cap");
+        {
+            SettingsStore::LockWaitCap longer(SettingsStore::lockWait);
+            expectLocked([&] { store.setTheme("under a longer cap inside"); }, "under a longer cap inside");
+        }
+        expectLocked([&] { store.gitInstallations(); }, "under the cap again");
     }
-    try {
-        worker.get();
-        ADD_FAILURE() << "the worker kept the UI thread waiting until the lock was free";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << error.what();
-    }
+    EXPECT_NO_THROW(store.setTheme("after the cap")) << "without a cap the call waits for the lock";
     holder.get();
-    EXPECT_EQ(store.theme(), "before");
+    EXPECT_EQ(store.theme(), "after the cap");
 }

@@ -470,7 +470,6 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     EXPECT_NE(std::ranges::find(toasts, "Not read: The list of recent repositories could not be read: database is locked."),
               toasts.end())
         << "the sidebar's selector keeps what it showed, and says so: " << ::testing::PrintToString(toasts);
-    EXPECT_LE(settings->lockWaitLimit(), std::chrono::milliseconds(50)) << "the window's thread waits a frame at most";
     const auto after = settings->recentRepositories();
     ASSERT_EQ(after.size(), 1u) << "the list is as it was";
     EXPECT_EQ(after[0].local_path, "/src/old");
@@ -479,6 +478,24 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     ASSERT_TRUE(window->openRepository(repo).has_value());
     ASSERT_EQ(settings->recentRepositories().size(), 2u);
     EXPECT_EQ(fs::canonical(settings->recentRepositories()[1].local_path), fs::canonical(repo));
+}
+
+// The window's thread is the settings store's UI thread: its calls give up on
+// another program's lock within a frame instead of waiting it out.
+TEST_F(MainWindowTest, TheWindowsThreadGivesUpOnAnotherProgramsLockOnTheSettings)
+{
+    using namespace std::chrono_literals;
+    settings->setTheme("before");
+    vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    // Released long after a frame: a call that waited for the lock would get it.
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    EXPECT_THROW(settings->setTheme("from the window's thread"), std::system_error);
+    holder.get();
+    EXPECT_EQ(settings->theme(), "before");
 }
 
 TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfASettingNotSaved)
