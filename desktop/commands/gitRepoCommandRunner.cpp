@@ -82,7 +82,7 @@ GitRepoCommandRunner::GitRepoCommandRunner(std::function<asio::any_io_executor()
                                            TaskRegistry* registry)
     : m_nextWorkerExecutor(std::move(nextWorkerExecutor))
     , m_uiExecutor(std::move(uiExecutor))
-    , m_settings(settings)
+    , m_git(settings)
     , m_registry(registry)
     , m_alive(std::make_shared<bool>(true))
 {
@@ -102,7 +102,7 @@ std::uint64_t GitRepoCommandRunner::run(std::unique_ptr<IGitRepoCommand> command
                                         std::function<void()> onSuccess, FinishedCallback onFinished,
                                         bool background)
 {
-    if (findGitExecutableDespiteStoreErrors(m_settings).empty()) {
+    if (m_git.path().empty()) {
         glimra::logWarning() << "GitRepoCommandRunner::run: " << gitNotFoundMessage;
         return refuse(*command, gitNotFoundMessage, background, onFinished);
     }
@@ -175,7 +175,7 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
     bool hadCredentials = !credentials.empty();
 
     // Every spawn, retries included, takes the installation configured at that moment.
-    GitProcessRunner runner = [git = findGitExecutableDespiteStoreErrors(m_settings), processId = operation.processId,
+    GitProcessRunner runner = [git = m_git.path(), processId = operation.processId,
                                credentials = std::move(credentials), refusingServer = operation.refusingServer](
                                   std::vector<std::string> args, std::function<void(std::string)> onLine,
                                   GitRunInput input) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/git/gitExecutableInUse.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/git/taskStatus.h"
 
@@ -134,7 +135,7 @@ private:
 
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
     boost::asio::any_io_executor m_uiExecutor;
-    vantor::SettingsStore* m_settings;
+    GitExecutableInUse m_git;
     TaskRegistry* m_registry;
     std::shared_ptr<bool> m_alive;
     CredentialProvider m_credentialProvider;

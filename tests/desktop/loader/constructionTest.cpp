@@ -1,10 +1,15 @@
 #include "foundation/settingsStore.h"
+#include "foundation/sqliteConnection.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scopedWorkingFolder.h"
 
 #include "tests/desktop/loader/loaderTestSupport.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -65,6 +70,47 @@ TEST_F(ConstructionTest, ALoaderRunsTheInstallationSwitchedToAfterItWasMade)
 
     store.replaceGitInstallations({});
     EXPECT_EQ(loader.gitPath(), gitOnPath()) << "none stored: the search path's git";
+}
+
+// Another program holds the settings database (a second client, a backup
+// tool) after the user switched installations: the loader's git runs do not
+// wait the lock out. The first gives up on it within a frame and runs the git
+// read before; the runs after it do not ask the database again, until the
+// list changes.
+TEST_F(ConstructionTest, AListThatCannotBeReadIsNotAskedForAtEveryGitRun)
+{
+    using namespace std::chrono_literals;
+    auto installation = [&](const std::string& name) {
+        return writeScript(sandbox.path(name), "git", "echo 'git version 2.0." + name + "'\n").string();
+    };
+    const std::string first = installation("first");
+    const std::string second = installation("second");
+    store.replaceGitInstallations({{std::nullopt, first, "", true}});
+    GitRepoLoader loader(&store);
+    ASSERT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.first");
+
+    const std::vector<vantor::GitInstallation> switched {{std::nullopt, first, "", false}, {std::nullopt, second, "", true}};
+    store.replaceGitInstallations(switched);
+    vantor::SqliteConnection other(sandbox.path("vantor.db").string());
+    other.execute("BEGIN EXCLUSIVE");
+    // Released long after a frame: a read that waited for the lock would get it, and run the second.
+    auto holder = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(1500ms);
+        other.execute("ROLLBACK");
+    });
+    LogCapture log(sandbox.path("log.txt"));
+    for (int runs = 0; runs < 10; ++runs)
+        EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.first") << "run " << runs;
+    holder.get();
+    const std::string logged = log.text();
+    std::size_t failedReads = 0;
+    for (std::size_t at = logged.find("cannot read the git installations"); at != std::string::npos;
+         at = logged.find("cannot read the git installations", at + 1))
+        ++failedReads;
+    EXPECT_EQ(failedReads, 1u) << logged;
+
+    store.replaceGitInstallations(switched);
+    EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.second") << "a changed list is read at once";
 }
 
 TEST_F(ConstructionTest, WithoutAUsableStoredInstallationThePathDecides)
