@@ -61,6 +61,14 @@ void showSettingsNotRead(glimra::ui::Window& window, const std::filesystem::path
     showSettingsFailure(window, assetsDir, "Not read", settingsNotReadText(what, reason));
 }
 
+void tellSettingsNotSaved(glimra::ui::Window* window, const std::filesystem::path& assetsDir, const std::string& what,
+                          const std::exception& error)
+{
+    glimra::logWarning() << "settings: " << what << " was not saved: " << error.what();
+    if (window)
+        showSettingsNotSaved(*window, assetsDir, what, settingsFailureReason(error));
+}
+
 bool saveSettings(glimra::ui::Window* window, const std::filesystem::path& assetsDir, const std::string& what,
                   const std::function<void()>& write)
 {
@@ -68,10 +76,7 @@ bool saveSettings(glimra::ui::Window* window, const std::filesystem::path& asset
         write();
         return true;
     } catch (const std::exception& error) {
-        const std::string reason = settingsFailureReason(error);
-        glimra::logWarning() << "settings: " << what << " was not saved: " << error.what();
-        if (window)
-            showSettingsNotSaved(*window, assetsDir, what, reason);
+        tellSettingsNotSaved(window, assetsDir, what, error);
         return false;
     }
 }

@@ -27,6 +27,10 @@ namespace vantor::desktop {
 bool saveSettings(glimra::ui::Window* window, const std::filesystem::path& assetsDir, const std::string& what,
                   const std::function<void()>& write);
 
+/** Logs that `what` was not saved, and why, and says so in a toast on `window` (none when null), as saveSettings does. */
+void tellSettingsNotSaved(glimra::ui::Window* window, const std::filesystem::path& assetsDir, const std::string& what,
+                          const std::exception& error);
+
 /** The toast of a failed write, for a writer that caught the failure itself. */
 void showSettingsNotSaved(glimra::ui::Window& window, const std::filesystem::path& assetsDir, const std::string& what,
                           const std::string& reason);

@@ -40,18 +40,19 @@ void SidebarController::recordRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    saveSettings(m_window, m_assetsDir, recentListName, [&] {
-        m_settingsStore->replaceRecentRepositories(
-            withRecentRepository(m_settingsStore->recentRepositories(), path, formatLastOpened()));
-    });
+    // The time of the open, also when the lock makes the write wait.
+    m_recentListWrites.save(m_window, m_assetsDir, recentListName,
+                            [store = m_settingsStore, path, opened = formatLastOpened()] {
+                                store->replaceRecentRepositories(withRecentRepository(store->recentRepositories(), path, opened));
+                            });
 }
 
 void SidebarController::removeRecentRepository(const std::filesystem::path& path)
 {
     if (!m_settingsStore)
         return;
-    saveSettings(m_window, m_assetsDir, recentListName, [&] {
-        m_settingsStore->replaceRecentRepositories(withoutRecentRepository(m_settingsStore->recentRepositories(), path));
+    m_recentListWrites.save(m_window, m_assetsDir, recentListName, [store = m_settingsStore, path] {
+        store->replaceRecentRepositories(withoutRecentRepository(store->recentRepositories(), path));
     });
     rebuildRepositorySelector();
 }

@@ -8,6 +8,7 @@
 #include "desktop/commands/gitRepoCommitCommand.h"
 #include "desktop/commands/gitRepoFetchCommand.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/kit/deferredSettingsWrites.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/toolbarIconButton.h"
@@ -443,7 +444,8 @@ TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfTheRepositoryView)
 }
 
 // Another program holds the settings database past the wait: what could not
-// be saved or read is told, and the program goes on with the repository open.
+// be saved or read is told, the program goes on with the repository open, and
+// what could not be saved is saved once the database answers.
 TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDatabase)
 {
     const fs::path repo = sandbox.makeRepo("project");
@@ -470,9 +472,11 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     EXPECT_NE(std::ranges::find(toasts, "Not read: The list of recent repositories could not be read: database is locked."),
               toasts.end())
         << "the sidebar's selector keeps what it showed, and says so: " << ::testing::PrintToString(toasts);
+    advance(int(vantor::desktop::DeferredSettingsWrites::retryInterval.count()));
     const auto after = settings->recentRepositories();
-    ASSERT_EQ(after.size(), 1u) << "the list is as it was";
+    ASSERT_EQ(after.size(), 2u) << "the open is recorded once the database answers";
     EXPECT_EQ(after[0].local_path, "/src/old");
+    EXPECT_EQ(fs::canonical(after[1].local_path), fs::canonical(repo));
 
     // Still running: the next open is recorded.
     ASSERT_TRUE(window->openRepository(repo).has_value());

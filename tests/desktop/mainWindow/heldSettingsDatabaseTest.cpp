@@ -1,0 +1,173 @@
+// Another program (a second client, a backup tool) holds the settings
+// database while the user opens a repository in the real main window on the
+// offscreen backend: the repository's pages show it as they do without the
+// lock, and what could not be saved meanwhile is saved once it is let go.
+
+#include "tests/desktop/mainWindow/mainWindowFixture.h"
+
+#include "desktop/changes/changesPage.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/historyPage.h"
+#include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/sidebar/sidebarController.h"
+#include "desktop/startPages/mainPage.h"
+#include "glimra/ui/select.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/** Another program's connection to the database, holding it (BEGIN EXCLUSIVE) until released. */
+class HeldDatabase {
+public:
+    explicit HeldDatabase(const fs::path& file)
+    {
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(m_database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_database);
+    }
+    ~HeldDatabase()
+    {
+        release();
+        sqlite3_close(m_database);
+    }
+    HeldDatabase(const HeldDatabase&) = delete;
+    HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    void release()
+    {
+        if (sqlite3_get_autocommit(m_database) == 0)
+            sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    struct RecentRow {
+        fs::path path;
+        std::string lastOpened;
+    };
+    /** The recent list as the file holds it, oldest first. */
+    std::vector<RecentRow> recentRows()
+    {
+        std::vector<RecentRow> rows;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_database, "SELECT local_path, last_opened FROM recent_repositories ORDER BY id",
+                                     -1, &statement, nullptr),
+                  SQLITE_OK);
+        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))); };
+            rows.push_back({ fs::canonical(text(0)), text(1) });
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3* m_database = nullptr;
+};
+
+class HeldSettingsDatabaseTest : public vantor::test::MainWindowFixture {
+protected:
+    vantor::desktop::HistoryPage& history() { return *window->pages().historyPage; }
+    vantor::desktop::ChangesPage& changes() { return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage); }
+    vantor::desktop::MainPage& mainPage() { return *static_cast<vantor::desktop::MainPage*>(window->pages().mainPage); }
+    fs::path dbFile() { return sandbox.path("data") / "vantor.db"; }
+
+    /** Turns the UI loop until `done` holds; false once `bound` has passed. */
+    bool within(std::chrono::milliseconds bound, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            app.offscreen().processPending();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    /** Shows the tab of `page`, as a user clicks it. */
+    void showTab(glimra::ui::Widget& page)
+    {
+        const auto& pages = window->tabView()->pages();
+        const auto found = std::ranges::find(pages, &page);
+        ASSERT_NE(found, pages.end());
+        clickTab(std::size_t(found - pages.begin()));
+        ASSERT_TRUE(page.isVisible());
+    }
+
+    bool lists(const std::vector<vantor::desktop::WorkingFileChange>& files, const std::string& path)
+    {
+        return std::ranges::any_of(files, [&](const auto& file) { return file.path == path; });
+    }
+};
+
+} // namespace
+
+// The user picks a repository from the welcome page's recent list while the
+// database is held: the history and the working changes show within 3 s
+// (each git run would wait out the lock if it asked the database for the git
+// to run), the recent list's change is told as not saved, and once the
+// database is let go it is saved, and the sidebar's selector names it.
+TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRecordedOnceTheDatabaseIsFree)
+{
+    using namespace std::chrono_literals;
+    const fs::path repo = sandbox.makeRepo("project");
+    const std::string head = sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.writeFile(repo, "new.txt", "not added yet\n");
+    const fs::path newer = sandbox.makeRepo("newer");
+    const std::string earlier = "2026-12-01 10:00";
+    settings->replaceRecentRepositories({ { std::nullopt, "project", "", fs::canonical(repo).string(), earlier },
+                                          { std::nullopt, "newer", "", fs::canonical(newer).string(), "2026-12-02 10:00" } });
+    window->showMainPage();
+    mainPage().refresh();
+    app.offscreen().processPending();
+    ASSERT_EQ(mainPage().entries().size(), 2u);
+    ASSERT_EQ(mainPage().entries()[1].name, "project") << "shown newest first";
+
+    HeldDatabase held(dbFile());
+    // The list's second row, 64 px high each, under the "RECENT REPOSITORIES" heading.
+    glimra::ui::Widget* list = nullptr;
+    std::function<void(glimra::ui::Widget&)> find = [&](glimra::ui::Widget& widget) {
+        for (const auto& child : widget.children()) {
+            if (child->children().empty() && child->preferredSize().height == 128)
+                list = child.get();
+            find(*child);
+        }
+    };
+    find(mainPage());
+    ASSERT_NE(list, nullptr);
+    click(list->windowPosition() + Point { 100, 64 + 32 });
+    ASSERT_TRUE(waitForOpenCheck());
+    ASSERT_EQ(window->title(), "Vantor — project");
+
+    EXPECT_TRUE(within(3s, [&] {
+        return history().message().empty() && history().commitPager() && history().commitPager()->rowCount() == 1
+            && history().commitPager()->commitIdAt(0) == head;
+    })) << "the history still says \"" << history().message() << '"';
+    showTab(changes());
+    EXPECT_TRUE(within(3s, [&] {
+        return !changes().isLoading() && changes().loadFailure().empty() && lists(changes().workingChanges().unstaged, "new.txt");
+    })) << "the working changes were not shown";
+    const auto toasts = toastLines();
+    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+              toasts.end())
+        << ::testing::PrintToString(toasts);
+    EXPECT_EQ(held.recentRows().back().path, fs::canonical(newer)) << "not saved yet";
+
+    held.release();
+    ASSERT_TRUE(runUntil([&] {
+        advance(100);
+        return held.recentRows().back().path == fs::canonical(repo);
+    })) << "never saved";
+    const auto rows = held.recentRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].path, fs::canonical(newer));
+    EXPECT_EQ(rows[0].lastOpened, "2026-12-02 10:00");
+    EXPECT_NE(rows[1].lastOpened, earlier) << "opened now";
+    glimra::ui::Select& selector = *window->sidebarController()->repositorySelect();
+    EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << selector.selectedText();
+}
