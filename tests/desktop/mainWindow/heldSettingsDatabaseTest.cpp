@@ -8,7 +8,6 @@
 #include "desktop/changes/changesPage.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/historyPage.h"
-#include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/mainPage.h"
 #include "glimra/ui/select.h"
@@ -76,29 +75,6 @@ protected:
     vantor::desktop::MainPage& mainPage() { return *static_cast<vantor::desktop::MainPage*>(window->pages().mainPage); }
     fs::path dbFile() { return sandbox.path("data") / "vantor.db"; }
 
-    /** Turns the UI loop until `done` holds; false once `bound` has passed. */
-    bool within(std::chrono::milliseconds bound, const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < deadline) {
-            app.offscreen().processPending();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    /** Shows the tab of `page`, as a user clicks it. */
-    void showTab(glimra::ui::Widget& page)
-    {
-        const auto& pages = window->tabView()->pages();
-        const auto found = std::ranges::find(pages, &page);
-        ASSERT_NE(found, pages.end());
-        clickTab(std::size_t(found - pages.begin()));
-        ASSERT_TRUE(page.isVisible());
-    }
-
     bool lists(const std::vector<vantor::desktop::WorkingFileChange>& files, const std::string& path)
     {
         return std::ranges::any_of(files, [&](const auto& file) { return file.path == path; });
@@ -144,14 +120,14 @@ TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRec
     ASSERT_TRUE(waitForOpenCheck());
     ASSERT_EQ(window->title(), "Vantor — project");
 
-    EXPECT_TRUE(within(3s, [&] {
+    EXPECT_TRUE(runUntil([&] {
         return history().message().empty() && history().commitPager() && history().commitPager()->rowCount() == 1
             && history().commitPager()->commitIdAt(0) == head;
-    })) << "the history still says \"" << history().message() << '"';
+    }, 3s)) << "the history still says \"" << history().message() << '"';
     showTab(changes());
-    EXPECT_TRUE(within(3s, [&] {
+    EXPECT_TRUE(runUntil([&] {
         return !changes().isLoading() && changes().loadFailure().empty() && lists(changes().workingChanges().unstaged, "new.txt");
-    })) << "the working changes were not shown";
+    }, 3s)) << "the working changes were not shown";
     const auto toasts = toastLines();
     EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
               toasts.end())

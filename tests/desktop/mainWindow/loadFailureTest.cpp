@@ -69,16 +69,6 @@ protected:
         return history().message().substr(std::string_view("Error: ").size());
     }
 
-    /** Shows the tab of `page`, as a user clicks it. */
-    void showTab(glimra::ui::Widget& page)
-    {
-        const auto& pages = window->tabView()->pages();
-        const auto found = std::ranges::find(pages, &page);
-        ASSERT_NE(found, pages.end());
-        clickTab(std::size_t(found - pages.begin()));
-        ASSERT_TRUE(page.isVisible());
-    }
-
     /** How many labels under `root` read `text`. */
     static std::size_t labelsReading(glimra::ui::Widget& root, const std::string& text)
     {

@@ -11,6 +11,7 @@
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
+#include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuBar.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -121,10 +123,10 @@ protected:
         click(window->tabStrip()->windowPosition() + Point { int(tab.x + tab.width / 2), window->tabStrip()->height() / 2 });
     }
 
-    /** Turns the UI loop until `done` holds; false after 60 s. Workers' results arrive as posts. */
-    bool runUntil(const std::function<bool()>& done)
+    /** Turns the UI loop until `done` holds; false after `bound`. Workers' results arrive as posts. */
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < deadline) {
             app.offscreen().processPending();
             if (done())
@@ -148,6 +150,16 @@ protected:
             app.offscreen().processPending();
             return uiWork.outstanding() == 0 && (!done || done());
         });
+    }
+
+    /** Shows the tab of `page`, as a user clicks it. */
+    void showTab(glimra::ui::Widget& page)
+    {
+        const auto& pages = window->tabView()->pages();
+        const auto found = std::ranges::find(pages, &page);
+        ASSERT_NE(found, pages.end());
+        clickTab(std::size_t(found - pages.begin()));
+        ASSERT_TRUE(page.isVisible());
     }
 
     /** The menu bar's item with that text, in the menu with that title; null when there is none. */
