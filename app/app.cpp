@@ -6,6 +6,7 @@
 #include "foundation/messageLoopGuard.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/settingsWrite.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 
 #include <boost/program_options.hpp>
 
@@ -43,6 +44,7 @@ App::App(int argc, char** argv, std::unique_ptr<SettingsStore> settings, crash::
     , m_settings(std::move(settings))
     , m_uiContext([this](std::function<void()> work) { post(std::move(work)); })
     , m_pool(workerCount())
+    , m_pathChecks(pathCheckProgramPath())
 {
     // Another program holding the database must not freeze the window: this thread's calls wait a frame at most.
     m_settings->setUiThread();
@@ -142,7 +144,7 @@ void App::openMainWindow()
     const glimra::ui::Size screen = primaryScreenSize();
     const bool screenKnown = screen.width > 0 && screen.height > 0;
     m_mainWindow = std::make_unique<MainWindow>(m_pool.poolExecutor(), [this] { return m_pool.nextExecutor(); },
-                                                boost::asio::any_io_executor(m_uiContext.executor()), m_settings.get());
+                                                boost::asio::any_io_executor(m_uiContext.executor()), m_settings.get(), m_pathChecks);
     // A stored size is kept; without one the window takes three quarters of the screen, centred.
     if (sizeStored) {
         m_mainWindow->setGeometry(glimra::ui::Rect::fromXYWH(stored.x, stored.y, stored.width, stored.height));

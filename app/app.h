@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/settingsStore.h"
+#include "common/pathCheckExecutor.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/mainWindow/mainWindow.h"
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     UiExecutionContext m_uiContext;
     ThreadPool m_pool;
+    PathCheckExecutor m_pathChecks; // kills the checks still running once the window has gone
     std::unique_ptr<MainWindow> m_mainWindow; // destroyed first: its pages and runners use the pool and the UI context
     std::optional<std::string> m_notRead; // why start-up could not read the settings, told once the window shows
 };

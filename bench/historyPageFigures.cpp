@@ -65,6 +65,7 @@
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
@@ -262,6 +263,7 @@ struct Client {
     std::unique_ptr<vantor::SettingsStore> settings;
     vantor::UiExecutionContext uiContext { [this](std::function<void()> work) { loop.post(std::move(work)); } };
     vantor::ThreadPool pool { std::max(2u, std::thread::hardware_concurrency()) }; // as the client sizes it
+    vantor::PathCheckExecutor pathChecks { vantor::desktop::pathCheckProgramPath() };
     std::unique_ptr<vantor::desktop::MainWindow> window;
 
     Client(vantor::testing::GitSandbox& sandbox, const std::string& name)
@@ -274,7 +276,7 @@ struct Client {
     {
         vantor::desktop::loadAppearanceSettings(*settings);
         window = std::make_unique<vantor::desktop::MainWindow>(pool.poolExecutor(), [this] { return pool.nextExecutor(); },
-            boost::asio::any_io_executor(uiContext.executor()), settings.get());
+            boost::asio::any_io_executor(uiContext.executor()), settings.get(), pathChecks);
         window->setGeometry({ 0, 0, 1920, 1080 });
         window->setVisible(true);
         app.offscreen().processPending();

@@ -1,49 +1,52 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <filesystem>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace vantor {
 
 /**
- * A few threads of their own for questions about a path the user typed or
- * chose: does the folder exist, which working tree holds it. On a hung
- * network share such a question waits until the share answers, which may be
- * never; it then holds one of these threads, never the UI thread and never a
- * worker of the pool that loads repositories.
+ * Runs the questions about a path the user typed or chose (does the folder
+ * exist, which working tree holds it) in child processes of a check program,
+ * never in a thread of ours. On a share that stopped answering such a
+ * question waits in the kernel, where nothing can end it until the share
+ * answers: a thread waiting there would hold the process after the window
+ * has closed. A child waiting there holds only itself.
  *
- * Checks are asked through a PathCheckChannel, which keeps at most one
- * request waiting: however long the threads stay held, requests cannot pile
- * up, and a free thread always takes the newest.
+ * Checks are asked through a PathCheckChannel. Each runs in a child of its
+ * own, at once, so a check never waits behind another; the reaper thread of
+ * the process (glimra::ChildReaper) watches them all. A check whose asker
+ * has moved on (a newer request, a cancel, the channel gone) is killed. A
+ * child the file system holds cannot die until the share answers: it is
+ * counted as held until then. At most `maxHeldChecks` are held; while that
+ * many are, a new check is not started but answered at once with the reason.
  *
- * The destructor does not wait for a check the file system holds: its thread
- * is let go and ends once the check returns, delivering nothing. Threads at
- * rest are joined. Channels may outlive the executor; they then ask in vain.
+ * The destructor kills every check still running and waits for none.
+ * Channels may outlive the executor; they then ask in vain.
  */
 class PathCheckExecutor {
 public:
-    /** Starts `threadCount` threads (at least one). */
-    explicit PathCheckExecutor(std::size_t threadCount = 2);
+    /** Held checks beyond which a new check is answered without being run. */
+    static constexpr std::size_t defaultMaxHeldChecks = 32;
+
+    /** Each check runs `program` with the arguments its asker gives. */
+    explicit PathCheckExecutor(std::filesystem::path program, std::size_t maxHeldChecks = defaultMaxHeldChecks);
     ~PathCheckExecutor();
 
     PathCheckExecutor(const PathCheckExecutor&) = delete;
     PathCheckExecutor& operator=(const PathCheckExecutor&) = delete;
 
-    std::size_t threadCount() const { return m_threads.size(); }
+    /** How many channels wait for an answer: asked, and neither answered nor cancelled since. */
+    std::size_t waitingChannels() const;
 
 private:
     friend class PathCheckChannel;
-    using Request = std::function<std::function<void()>()>; // runs the check, returns the delivery of its answer
     struct State;
     struct ChannelState;
-
-    void run(std::size_t index);
+    struct Check;
 
     std::shared_ptr<State> m_state;
-    std::vector<std::thread> m_threads;
 };
 
 } // namespace vantor

@@ -88,11 +88,13 @@ void registerVariableFontWeights(glimra::ui::FontCollection& fonts, const std::s
 
 MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
                        std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
-                       boost::asio::any_io_executor uiExecutor, vantor::SettingsStore* settingsStore)
+                       boost::asio::any_io_executor uiExecutor, vantor::SettingsStore* settingsStore,
+                       vantor::PathCheckExecutor& pathChecks)
     : glimra::ui::Window(glimra::ui::Rect { 0, 0, 1200, 800 }, "Vantor")
     , m_poolExecutor(std::move(poolExecutor))
     , m_nextWorkerExecutor(std::move(nextWorkerExecutor))
     , m_uiExecutor(std::move(uiExecutor))
+    , m_pathChecks(pathChecks)
     , m_settingsStore(settingsStore)
 {
     // Another program holding the database must not freeze the window: this thread's calls wait a frame at most.

@@ -75,10 +75,14 @@ public:
 
     /**
      * Builds the whole window, hidden, at {0, 0, 1200, 800} titled "Vantor".
-     * `settingsStore` is not owned and must outlive the window.
+     * `settingsStore` is not owned and must outlive the window. The pages and
+     * the window ask the file system about the paths the user types or picks,
+     * and look for the working tree to open, through `pathChecks`, which must
+     * outlive the window too.
      */
     MainWindow(boost::asio::any_io_executor poolExecutor, std::function<boost::asio::any_io_executor()> nextWorkerExecutor,
-               boost::asio::any_io_executor uiExecutor, vantor::SettingsStore* settingsStore);
+               boost::asio::any_io_executor uiExecutor, vantor::SettingsStore* settingsStore,
+               vantor::PathCheckExecutor& pathChecks);
     ~MainWindow() override;
 
     /** The canonical folder of the executable joined with "assets"; empty when it cannot be found. */
@@ -105,13 +109,20 @@ public:
      * requestOpenRepository instead.
      */
     std::expected<void, std::string> openRepository(std::filesystem::path path);
+    /** Why requestOpenRepository opened nothing. */
+    struct OpenRefusal {
+        std::string reason;
+        // The path check gave no answer (it could not run, or a share holds too many): nothing is
+        // known about the folder, which may well hold a repository.
+        bool unchecked = false;
+    };
     /**
-     * Opens the working tree that holds `path` once a thread of pathChecks()
-     * has found it; the window goes on meanwhile. Only the newest request
-     * counts: one made since drops this one's answer. When nothing can be
-     * opened, nothing changes and `refused` (may be empty) gets the reason.
+     * Opens the working tree that holds `path` once the path checks have
+     * found it; the window goes on meanwhile. Only the newest request counts:
+     * one made since lets this one's check go. When nothing can be opened,
+     * nothing changes and `refused` (may be empty) gets the reason.
      */
-    void requestOpenRepository(std::filesystem::path path, std::function<void(const std::string&)> refused);
+    void requestOpenRepository(std::filesystem::path path, std::function<void(const OpenRefusal&)> refused);
     /** Whether a requested repository is still being looked for. */
     bool isCheckingRepositoryToOpen() const { return m_openCheck.isWaiting(); }
     /** Opens, or asks whether to remove the entry from the recent repositories. */
@@ -187,8 +198,6 @@ public:
     SearchResultsPopup* searchPopup() const { return m_searchPopup.get(); }
     bool isRebasePageActive() const { return m_rebasePageActive; }
     SidebarController* sidebarController() const { return m_sidebarController.get(); }
-    /** The threads that ask the file system about the paths the user types or picks, and the top of a working tree. */
-    vantor::PathCheckExecutor& pathChecks() { return m_pathChecks; }
 
     /** A page that is not built yet leaves its slot empty (null). */
     struct Pages {
@@ -336,7 +345,7 @@ private:
     boost::asio::any_io_executor m_poolExecutor;
     std::function<boost::asio::any_io_executor()> m_nextWorkerExecutor;
     boost::asio::any_io_executor m_uiExecutor;
-    vantor::PathCheckExecutor m_pathChecks;
+    vantor::PathCheckExecutor& m_pathChecks;
     vantor::PathCheckChannel m_openCheck { m_pathChecks, m_uiExecutor };
     vantor::SettingsStore* m_settingsStore;
     std::unique_ptr<CommandRegistry> m_commandRegistry;

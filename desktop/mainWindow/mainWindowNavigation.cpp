@@ -8,6 +8,7 @@
 #include "desktop/mainWindow/repositoryFolder.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/messageBox.h"
@@ -265,17 +266,23 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
     return {};
 }
 
-void MainWindow::requestOpenRepository(std::filesystem::path path, std::function<void(const std::string&)> refused)
+void MainWindow::requestOpenRepository(std::filesystem::path path, std::function<void(const OpenRefusal&)> refused)
 {
     setOpenPageWaiting(false); // an "Open" of the open page still waiting loses its answer to this request
-    m_openCheck.ask([path = std::move(path)] { return findWorkingTreeTop(path); },
-                    [this, refused = std::move(refused)](std::expected<std::filesystem::path, std::string> top) {
-                        setOpenPageWaiting(false);
-                        if (top)
-                            showOpenedRepository(*top);
-                        else if (refused)
-                            refused(top.error());
-                    });
+    askAboutPath(m_openCheck, PathQuestion::workingTree, path,
+                 [this, refused = std::move(refused)](const std::expected<PathReport, std::string>& report) {
+                     setOpenPageWaiting(false);
+                     if (report && report->workingTree && *report->workingTree)
+                         return showOpenedRepository(**report->workingTree);
+                     if (!refused)
+                         return;
+                     if (!report)
+                         refused({ report.error(), true });
+                     else if (!report->workingTree)
+                         refused({ "the path check did not look for a working tree", true });
+                     else
+                         refused({ report->workingTree->error(), false });
+                 });
 }
 
 void MainWindow::showOpenedRepository(const std::filesystem::path& top)
@@ -307,7 +314,15 @@ void MainWindow::setTitleForRepository()
 
 void MainWindow::tryOpenRepository(std::filesystem::path path)
 {
-    requestOpenRepository(path, [this, path](const std::string&) {
+    requestOpenRepository(path, [this, path](const OpenRefusal& refusal) {
+        if (refusal.unchecked) {
+            // Not known to be gone: the entry stays.
+            glimra::ui::MessageBox::showModal(this, couldNotOpenTitle,
+                                              "The repository at \"" + path.string() + "\" could not be checked: " + refusal.reason,
+                                              glimra::ui::MessageBox::Buttons::Ok);
+            sidebarRebuildRepositorySelector();
+            return;
+        }
         const int answer = glimra::ui::MessageBox::showModal(
             this, couldNotOpenTitle,
             "The repository at \"" + path.string()
@@ -328,8 +343,10 @@ void MainWindow::openSelectedRepository()
 {
     if (!m_pages.openRepositoryPage)
         return;
-    requestOpenRepository(openPageSelectedPath(), [this](const std::string& reason) {
-        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle, reason, glimra::ui::MessageBox::Buttons::Ok);
+    requestOpenRepository(openPageSelectedPath(), [this](const OpenRefusal& refusal) {
+        glimra::ui::MessageBox::showModal(this, couldNotOpenTitle,
+                                          refusal.unchecked ? "The folder could not be checked: " + refusal.reason : refusal.reason,
+                                          glimra::ui::MessageBox::Buttons::Ok);
     });
     setOpenPageWaiting(true);
 }

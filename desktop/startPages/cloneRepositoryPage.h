@@ -42,7 +42,7 @@ class TaskRegistry;
 class CloneRepositoryPage : public Page {
 public:
     /** `settingsStore` is not owned and may be null. */
-    /** The clone runs on `workerExecutor`; the destination's check on a thread of `pathChecks`. */
+    /** The clone runs on `workerExecutor`; the destination's check in a child process of `pathChecks`. */
     CloneRepositoryPage(vantor::SettingsStore* settingsStore, boost::asio::any_io_executor workerExecutor,
                         vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
                         const std::filesystem::path& assetsDir);

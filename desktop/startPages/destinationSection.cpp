@@ -7,6 +7,7 @@
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 #include "desktop/startPages/formFields.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
@@ -158,18 +159,15 @@ void DestinationSection::checkParentExists()
         return;
     }
     const std::filesystem::path path = expandHomePath(text);
-    m_check.ask(
-        [path] {
-            std::error_code error;
-            return std::filesystem::is_directory(std::filesystem::status(path, error)) && !error;
-        },
-        [this, path](bool exists) {
-            m_stillChecking.finish();
-            if (exists)
-                m_status.set(StatusLine::Success, "✓ exists");
-            else
-                m_status.set(StatusLine::Error, "✗ \"" + path.string() + "\" does not exist");
-        });
+    askAboutPath(m_check, PathQuestion::entry, path, [this, path](const std::expected<PathReport, std::string>& report) {
+        m_stillChecking.finish();
+        if (!report)
+            m_status.set(StatusLine::Error, "✗ cannot check \"" + path.string() + "\": " + report.error());
+        else if (report->targetError == 0 && report->isDirectory)
+            m_status.set(StatusLine::Success, "✓ exists");
+        else
+            m_status.set(StatusLine::Error, "✗ \"" + path.string() + "\" does not exist");
+    });
     m_stillChecking.start();
 }
 

@@ -2,8 +2,9 @@
 
 // DestinationSection: the "Parent directory" and "Folder name" fields that the
 // clone and new-repository pages share. Half a second after the last edit of
-// the parent it tells whether that folder exists, asked on a thread of the
-// window's path checks (a hung share holds that thread, never a worker); under
+// the parent it tells whether that folder exists, asked in a child process of
+// the window's path checks (a hung share holds that child, never a thread of
+// ours, and an edit lets it go); under
 // the folder name it previews the path that will be created. Not a widget:
 // the page asks it to build its widgets and keeps the tree; the section keeps
 // plain pointers into it. UI thread only.

@@ -18,6 +18,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 #include "glimra/common/logging.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
@@ -39,7 +40,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 namespace vantor::desktop {
 
@@ -184,23 +184,23 @@ std::string destinationProblem(const std::filesystem::path& target, const Destin
 {
     if (state.kind == DestinationState::Exists)
         return "✗ " + quotedPath(target) + " already exists";
-    return "✗ cannot check " + quotedPath(target) + ": " + state.error.message();
+    return "✗ cannot check " + quotedPath(target) + ": " + state.reason;
 }
 
 
 } // namespace
 
-DestinationState queryDestination(const std::filesystem::path& path)
+DestinationState destinationState(const std::expected<PathReport, std::string>& report)
 {
-    // lstat itself: the library's status folds "not a directory" into "not
+    // lstat's answer: the library's status folds "not a directory" into "not
     // found", which would call a path under a file free.
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) == 0)
+    if (!report)
+        return { DestinationState::Unknown, report.error() };
+    if (report->entryError == 0)
         return { DestinationState::Exists, {} };
-    const int error = errno;
-    if (error == ENOENT)
+    if (report->entryError == ENOENT)
         return { DestinationState::Free, {} };
-    return { DestinationState::Unknown, std::error_code(error, std::generic_category()) };
+    return { DestinationState::Unknown, std::generic_category().message(report->entryError) };
 }
 
 NewRepositoryPage::NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
@@ -400,8 +400,9 @@ void NewRepositoryPage::checkNameAvailability()
         setStatus(StatusLine::Error, "✗ set a destination folder");
         return;
     }
-    m_nameCheck.ask([target] { return queryDestination(target); }, [this, target](const DestinationState& state) {
+    askAboutPath(m_nameCheck, PathQuestion::entry, target, [this, target](const std::expected<PathReport, std::string>& report) {
         m_stillChecking.finish();
+        const DestinationState state = destinationState(report);
         if (state.kind == DestinationState::Free)
             setStatus(StatusLine::Success, "✓ available at " + target.string());
         else
@@ -446,15 +447,16 @@ void NewRepositoryPage::startCreate()
     args.licenseTemplate = selectedLicense();
     args.generateReadme = m_readmeCheck && m_readmeCheck->isChecked();
     const bool openWhenDone = m_openWhenDoneCheck && m_openWhenDoneCheck->isChecked();
-    m_createCheck.ask([destination] { return queryDestination(destination); },
-                      [this, args = std::move(args), openWhenDone](const DestinationState& state) {
-                          m_stillChecking.finish();
-                          if (state.kind != DestinationState::Free) {
-                              m_destinationSection.showError(destinationProblem(args.destination, state));
-                              return;
-                          }
-                          create(args, openWhenDone);
-                      });
+    const auto answered = [this, args = std::move(args), openWhenDone](const std::expected<PathReport, std::string>& report) {
+        m_stillChecking.finish();
+        const DestinationState state = destinationState(report);
+        if (state.kind != DestinationState::Free) {
+            m_destinationSection.showError(destinationProblem(args.destination, state));
+            return;
+        }
+        create(args, openWhenDone);
+    };
+    askAboutPath(m_createCheck, PathQuestion::entry, destination, answered);
     m_stillChecking.start();
 }
 

@@ -4,9 +4,9 @@
 // description, destination, starter files (.gitignore template, licence,
 // README), default branch and first commit message, the stored identity the
 // commit is made with, and whether to open the result. Half a second after
-// the last edit of the name (or the parent folder) a thread of the window's
-// path checks tells whether the folder is free, by the same rule "Create
-// repository" applies, and asks on the same threads. The creation
+// the last edit of the name (or the parent folder) a child process of the
+// window's path checks tells whether the folder is free, by the same rule
+// "Create repository" applies, and asks the same way. The creation
 // runs on a worker as the task "Create <name>" of the task registry, and is
 // stopped after a time limit. The form stays while it runs and says so: its
 // "Cancel" (and Escape) then stop git, and a creation that fails or is
@@ -16,6 +16,7 @@
 // on, to be cancelled from its task. UI thread only.
 
 #include "common/pathCheckChannel.h"
+#include "desktop/pathCheck/pathReport.h"
 #include "desktop/kit/page.h"
 #include "desktop/repoPages/gitRepoInitializer.h"
 #include "desktop/startPages/destinationSection.h"
@@ -34,7 +35,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 
 namespace glimra::ui {
@@ -55,15 +55,15 @@ class TaskRegistry;
 /** Whether a folder may be created at a path: free, taken, or the question could not be answered. */
 struct DestinationState {
     enum Kind { Free, Exists, Unknown } kind = Free;
-    std::error_code error; // why the state is Unknown
+    std::string reason; // why the state is Unknown
 };
 
 /**
- * Asks the file system about `path` without following a final link (a
- * dangling link is taken too). Only "not found" means free; any other failure
- * (no access, a file where a folder should be) is Unknown.
+ * Judges what the path check found at the path, without following a final
+ * link (a dangling link is taken too). Only "not found" means free; any other
+ * failure (no access, a file where a folder should be, no answer) is Unknown.
  */
-DestinationState queryDestination(const std::filesystem::path& path);
+DestinationState destinationState(const std::expected<PathReport, std::string>& report);
 
 /** The value stored for `key`, or empty text. */
 std::string gitConfigValue(const std::unordered_map<std::string, std::string>& config, const std::string& key);
@@ -72,7 +72,7 @@ class NewRepositoryPage : public Page {
 public:
     /**
      * `settings` is not owned and may be null. The creation runs on
-     * `workerExecutor`; the checks of the destination on threads of `pathChecks`.
+     * `workerExecutor`; the checks of the destination in child processes of `pathChecks`.
      */
     NewRepositoryPage(vantor::SettingsStore* settings, boost::asio::any_io_executor workerExecutor,
                       vantor::PathCheckExecutor& pathChecks, boost::asio::any_io_executor uiExecutor,
@@ -90,7 +90,7 @@ public:
 
     /**
      * The "Create repository" button: checks the form, then asks whether the
-     * destination is free on a path-check thread and starts the creation with
+     * destination is free through the path checks and starts the creation with
      * the form as it was when asked. A second press while the answer is on its
      * way replaces the first.
      */

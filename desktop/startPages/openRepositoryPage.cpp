@@ -5,7 +5,7 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/labels.h"
-#include "desktop/mainWindow/repositoryFolder.h"
+#include "desktop/pathCheck/pathCheckQuestion.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
 
@@ -20,16 +20,16 @@ struct Validation {
     std::string text;
 };
 
-// Says what "Open" will do: it opens the working tree this finds.
-Validation validate(const std::filesystem::path& path)
+// Says what "Open" will do: it opens the working tree the report names.
+Validation validation(const std::expected<PathReport, std::string>& report)
 {
-    std::error_code error;
-    const std::filesystem::file_status entry = std::filesystem::status(path, error);
-    if (error || !std::filesystem::exists(entry))
+    if (!report)
+        return { StatusLine::Error, "✗ cannot check: " + report.error() };
+    if (report->targetError != 0)
         return { StatusLine::Error, "✗ path does not exist" };
-    if (findWorkingTreeTop(path))
+    if (report->workingTree && *report->workingTree)
         return { StatusLine::Success, "✓ valid git repository" };
-    if (!std::filesystem::is_directory(entry))
+    if (!report->isDirectory)
         return { StatusLine::Error, "✗ not a directory" };
     return { StatusLine::Error, "✗ not a git repository" };
 }
@@ -143,8 +143,11 @@ void OpenRepositoryPage::validatePath()
         showValidation(StatusLine::Neutral, "");
         return;
     }
-    m_check.ask([path = std::filesystem::path(text)] { return validate(path); },
-                [this](const Validation& answer) { showValidation(answer.kind, answer.text); });
+    askAboutPath(m_check, PathQuestion::workingTree, std::filesystem::path(text),
+                 [this](const std::expected<PathReport, std::string>& report) {
+                     const Validation answer = validation(report);
+                     showValidation(answer.kind, answer.text);
+                 });
     m_stillChecking.start();
 }
 

@@ -2,10 +2,10 @@
 
 // OpenRepositoryPage: the form that points the application at an existing
 // working tree: a typed or picked folder, checked half a second after the
-// last edit. The check asks the file system on a thread of the window's path
-// checks: a path on a hung mount holds only that thread, never the window or
-// the workers that load repositories; an answer for a text edited since is
-// dropped, and a check that takes long says so. It opens nothing itself:
+// last edit. The check asks the file system in a child process of the
+// window's path checks: a path on a hung mount holds only that child, never
+// the window, the workers that load repositories or another check; an edit
+// lets it go and drops its answer, and a check that takes long says so. It opens nothing itself:
 // "Open repository" emits openRequested and the main window opens
 // selectedPath(). UI thread only.
 
@@ -29,7 +29,7 @@ namespace vantor::desktop {
 
 class OpenRepositoryPage : public Page {
 public:
-    /** Each check runs on a thread of `pathChecks`; its answer comes back on `uiExecutor`. */
+    /** Each check runs in a child process of `pathChecks`; its answer comes back on `uiExecutor`. */
     OpenRepositoryPage(const std::filesystem::path& assetsDir, vantor::PathCheckExecutor& pathChecks,
                        boost::asio::any_io_executor uiExecutor);
     ~OpenRepositoryPage() override;

@@ -2,88 +2,84 @@
 #include "common/pathCheckExecutor.h"
 
 #include "common/uiExecutionContext.h"
+#include "tests/support/gitSandbox.h"
+#include "tests/support/hungShare.h"
+#include "tests/support/process.h"
 #include "tests/support/testQueue.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <latch>
-#include <future>
+#include <expected>
+#include <fstream>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using vantor::PathCheckChannel;
 using vantor::PathCheckExecutor;
+using Answer = std::expected<std::string, std::string>;
 
 namespace {
 
-/** A check that stands for a path on a hung share: it returns once the test lets it. */
-class Gate {
-public:
-    /** Waits (60 s at most) until the gate opens. */
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    /** Waits until `count` checks stand at the gate. */
-    bool waitForWaiting(int count)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_waiting >= count; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_waiting = 0;
-    bool m_open = false;
-};
-
 class PathCheckExecutorTest : public ::testing::Test {
 protected:
-    /** Runs the answers that have come, until `count` have run in all (60 s at most). */
-    bool answerUntil(const std::size_t& answered, std::size_t count)
+    /** The pids of the "hang" checks started so far, waiting (up to a generous limit) until there are `count`. */
+    std::vector<pid_t> hungChecks(std::size_t count)
+    {
+        std::vector<pid_t> pids;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (pids.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            pids.clear();
+            std::ifstream log(sandbox.path("hung.log"));
+            for (pid_t pid = 0; log >> pid;)
+                pids.push_back(pid);
+        }
+        EXPECT_GE(pids.size(), count) << "the checks never started";
+        return pids;
+    }
+
+    /** Runs the answers that come until `done` holds; false after 60 s. */
+    template<typename Done>
+    bool answerUntil(Done done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (answered < count && std::chrono::steady_clock::now() < deadline) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             queue.waitForWork(std::chrono::milliseconds(20));
             queue.drain();
         }
-        return answered >= count;
+        return done();
     }
 
-    /** Lets every check asked so far end, and runs the answers they gave. */
-    void settle(PathCheckExecutor& executor)
+    /** Asks on `channel` and runs answers until this one comes; nothing when none comes within 60 s. */
+    std::optional<Answer> answerTo(PathCheckChannel& channel, std::vector<std::string> arguments)
     {
-        // One probe per thread, each waiting for all the others: every thread takes one once it is
-        // done with what it ran before, and posts those answers before the probe's.
-        const std::size_t threads = executor.threadCount();
-        auto together = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(threads));
-        std::vector<std::unique_ptr<PathCheckChannel>> probes;
-        std::size_t answered = 0;
-        for (std::size_t i = 0; i < threads; ++i) {
-            probes.push_back(std::make_unique<PathCheckChannel>(executor, ui));
-            probes.back()->ask([together] { together->arrive_and_wait(); return 0; }, [&answered](int) { ++answered; });
-        }
-        ASSERT_TRUE(answerUntil(answered, threads));
+        std::optional<Answer> answer;
+        channel.ask(std::move(arguments), [&answer](Answer given) { answer = std::move(given); });
+        answerUntil([&] { return answer.has_value(); });
+        return answer;
     }
 
+    static bool running(pid_t pid) { return !vantor::testing::processEnds(pid, std::chrono::milliseconds(0)); }
+
+    vantor::testing::GitSandbox sandbox;
+    /**
+     * The check program: "say TEXT" prints the text, "fail N" exits with N,
+     * "hang" never answers (it notes its pid first, and sleeps until killed),
+     * "stat PATH" asks the file system what stands at the path.
+     */
+    std::filesystem::path program = vantor::testing::writeScript(sandbox.path("bin"), "check",
+        "case \"$1\" in\n"
+        "say) printf '%s' \"$2\" ;;\n"
+        "fail) exit \"$2\" ;;\n"
+        "hang) echo $$ >> '" + sandbox.path("hung.log").string() + "'; exec sleep infinity ;;\n"
+        "stat) exec stat -c %F -- \"$2\" ;;\n"
+        "esac\n");
     vantor::testing::TestQueue queue;
     vantor::UiExecutionContext context { [this](std::function<void()> work) { queue.post(std::move(work)); } };
     boost::asio::any_io_executor ui { context.executor() };
@@ -91,110 +87,138 @@ protected:
 
 } // namespace
 
-// Only the newest request of a channel counts: one still waiting for a thread
-// is replaced, and the answer of one that ran meanwhile is dropped.
-TEST_F(PathCheckExecutorTest, OnlyTheNewestRequestOfAChannelIsAnswered)
+TEST_F(PathCheckExecutorTest, AnswersWithWhatTheProgramPrintedOrWhyItCannot)
 {
-    PathCheckExecutor executor(1);
+    PathCheckExecutor executor(program);
+    PathCheckExecutor missing(sandbox.path("bin") / "missing");
     PathCheckChannel channel(executor, ui);
-    Gate gate;
-    std::mutex mutex;
-    std::vector<std::string> ran;
-    std::vector<std::string> answers;
-    const std::thread::id testThread = std::this_thread::get_id();
-    const auto ask = [&](std::string name, bool held) {
-        channel.ask(
-            [&, name, held] {
-                if (held)
-                    gate.pass();
-                std::lock_guard lock(mutex);
-                ran.push_back(name);
-                return name;
-            },
-            [&](std::string answer) {
-                EXPECT_EQ(std::this_thread::get_id(), testThread) << "answers run on the answer executor";
-                answers.push_back(answer);
-            });
-    };
-    ask("held", true);
-    ASSERT_TRUE(gate.waitForWaiting(1));
-    ask("replaced", false);
-    ask("newest", false);
-    EXPECT_TRUE(channel.isWaiting());
-    gate.open();
-    settle(executor);
-
-    EXPECT_EQ(ran, (std::vector<std::string> { "held", "newest" })) << "a request that waited was replaced, never run";
-    EXPECT_EQ(answers, std::vector<std::string> { "newest" });
+    PathCheckChannel toMissing(missing, ui);
+    EXPECT_EQ(answerTo(channel, { "say", "a folder\nwith a line" }), Answer("a folder\nwith a line"));
+    EXPECT_EQ(answerTo(channel, { "fail", "3" }), Answer(std::unexpected("check ended with exit code 3")));
+    EXPECT_EQ(answerTo(toMissing, { "say", "x" }),
+              Answer(std::unexpected("cannot start " + (sandbox.path("bin") / "missing").string() + ": No such file or directory")));
     EXPECT_FALSE(channel.isWaiting());
+    EXPECT_EQ(executor.waitingChannels(), 0u);
 }
 
-// However long every thread stays held, a channel keeps one request waiting,
-// and another channel's requests are not held up behind a third's.
-TEST_F(PathCheckExecutorTest, HeldThreadsNeverLetRequestsPileUp)
+// A newer request, a cancel or the channel's end means its asker has moved
+// on: the check still running is killed, and its answer never comes.
+TEST_F(PathCheckExecutorTest, AnAskerThatMovesOnLetsItsCheckGo)
 {
-    PathCheckExecutor executor(2);
-    Gate gate;
-    PathCheckChannel first(executor, ui);
-    PathCheckChannel second(executor, ui);
-    first.ask([&] { gate.pass(); return 1; }, [](int) {});
-    second.ask([&] { gate.pass(); return 2; }, [](int) {});
-    ASSERT_TRUE(gate.waitForWaiting(2)) << "both threads are held";
+    PathCheckExecutor executor(program);
+    std::vector<std::string> answers;
+    const auto note = [&answers](Answer answer) { answers.push_back(answer.value_or("failed: " + answer.error())); };
 
-    PathCheckChannel typing(executor, ui);
-    std::atomic<int> ran = 0;
-    int answer = 0;
-    for (int i = 1; i <= 1000; ++i)
-        typing.ask([&ran, i] { ++ran; return i; }, [&answer](int value) { answer = value; });
-    EXPECT_TRUE(typing.isWaiting()) << "the UI can tell it is still checking";
-    gate.open();
-    settle(executor);
-    EXPECT_EQ(ran.load(), 1) << "one request waited, the newest";
-    EXPECT_EQ(answer, 1000);
-}
+    PathCheckChannel asksAgain(executor, ui);
+    asksAgain.ask({ "hang" }, note);
+    const pid_t replaced = hungChecks(1).back();
+    asksAgain.ask({ "say", "newest" }, note);
+    EXPECT_TRUE(asksAgain.isWaiting());
+    EXPECT_TRUE(vantor::testing::processEnds(replaced)) << "the older check was left running";
+    ASSERT_TRUE(answerUntil([&] { return !asksAgain.isWaiting(); }));
+    EXPECT_EQ(answers, std::vector<std::string> { "newest" });
 
-TEST_F(PathCheckExecutorTest, ACancelledOrDestroyedChannelGetsNoAnswer)
-{
-    PathCheckExecutor executor(2);
-    Gate gate;
-    int answers = 0;
     PathCheckChannel cancelled(executor, ui);
     auto destroyed = std::make_unique<PathCheckChannel>(executor, ui);
-    cancelled.ask([&] { gate.pass(); return 0; }, [&answers](int) { ++answers; });
-    destroyed->ask([&] { gate.pass(); return 0; }, [&answers](int) { ++answers; });
-    ASSERT_TRUE(gate.waitForWaiting(2));
+    cancelled.ask({ "hang" }, note);
+    destroyed->ask({ "hang" }, note);
+    const std::vector<pid_t> hung = hungChecks(3);
+    EXPECT_EQ(executor.waitingChannels(), 2u);
     cancelled.cancel();
-    EXPECT_FALSE(cancelled.isWaiting());
     destroyed.reset();
-    gate.open();
-    settle(executor);
-    EXPECT_EQ(answers, 0);
-}
-
-// An executor going away does not wait for a check the file system holds, and
-// no answer comes after it: the answer executor may be gone with it.
-TEST_F(PathCheckExecutorTest, DestructionLetsAHeldCheckGoAndDeliversNothingAfter)
-{
-    Gate gate;
-    std::promise<void> checkEnded;
-    std::future<void> ended = checkEnded.get_future();
-    auto executor = std::make_unique<PathCheckExecutor>(2);
-    PathCheckChannel channel(*executor, ui);
-    channel.ask(
-        [&gate, ended = std::make_shared<std::promise<void>>(std::move(checkEnded))]() mutable {
-            gate.pass();
-            ended->set_value();
-            return 0;
-        },
-        [](int) { ADD_FAILURE() << "an answer came after the executor"; });
-    ASSERT_TRUE(gate.waitForWaiting(1));
-    auto destroying = std::async(std::launch::async, [&executor] { executor.reset(); });
-    EXPECT_EQ(destroying.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "it waited for the held check";
-    gate.open(); // the held thread ends now, on its own
-    destroying.wait();
-    ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    channel.ask([] { return 0; }, [](int) { ADD_FAILURE() << "a request after the executor ran"; });
+    EXPECT_FALSE(cancelled.isWaiting());
+    EXPECT_EQ(executor.waitingChannels(), 0u);
+    EXPECT_TRUE(vantor::testing::processEnds(hung[1]));
+    EXPECT_TRUE(vantor::testing::processEnds(hung[2]));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // time for a stray answer to come
     queue.drain();
+    EXPECT_EQ(answers, std::vector<std::string> { "newest" });
+}
+
+// Checks that never answer, however many, hold up no check of another
+// channel, and stay running while their askers wait for them.
+TEST_F(PathCheckExecutorTest, ChecksThatNeverAnswerHoldUpNoOtherCheck)
+{
+    PathCheckExecutor executor(program);
+    std::vector<std::unique_ptr<PathCheckChannel>> hanging;
+    for (int i = 0; i < 12; ++i) {
+        hanging.push_back(std::make_unique<PathCheckChannel>(executor, ui));
+        hanging.back()->ask({ "hang" }, [](Answer) { ADD_FAILURE() << "a hung check answered"; });
+    }
+    const std::vector<pid_t> hung = hungChecks(12);
+
+    PathCheckChannel healthy(executor, ui);
+    EXPECT_EQ(answerTo(healthy, { "say", "here" }), Answer("here"));
+    EXPECT_EQ(answerTo(healthy, { "stat", sandbox.root().string() }), Answer("directory\n"));
+    for (pid_t pid : hung)
+        EXPECT_TRUE(running(pid)) << "a check was let go while its asker waited";
+    EXPECT_EQ(executor.waitingChannels(), 12u);
+}
+
+// The same with a share that stopped answering: the checks wait in the
+// kernel, where nothing ends them until the share goes.
+TEST_F(PathCheckExecutorTest, ChecksHeldByAHungShareHoldUpNoOtherCheck)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    PathCheckExecutor executor(program);
+    std::vector<std::unique_ptr<PathCheckChannel>> hanging;
+    for (int i = 0; i < 6; ++i) {
+        hanging.push_back(std::make_unique<PathCheckChannel>(executor, ui));
+        hanging.back()->ask({ "stat", (share.path() / ("folder" + std::to_string(i)) / "repo").string() }, [](Answer) {});
+    }
+    ASSERT_TRUE(share.waitForHeldLookups(6));
+
+    PathCheckChannel healthy(executor, ui);
+    EXPECT_EQ(answerTo(healthy, { "stat", sandbox.root().string() }), Answer("directory\n"));
+    // Asked again, each hung check is let go; the share still holds it, and the new one with it.
+    for (std::size_t i = 0; i < hanging.size(); ++i)
+        hanging[i]->ask({ "stat", (share.path() / ("again" + std::to_string(i)) / "repo").string() }, [](Answer) {});
+    ASSERT_TRUE(share.waitForHeldLookups(12));
+    EXPECT_EQ(answerTo(healthy, { "say", "still here" }), Answer("still here"));
+}
+
+// A check the kernel holds cannot be killed: it stays until the share answers.
+// At most so many are kept; beyond them a new check is answered at once, with
+// the reason, and checks run again once the held ones have ended.
+TEST_F(PathCheckExecutorTest, ChecksHeldByAShareAreBoundedAndANewCheckIsStillAnswered)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    PathCheckExecutor executor(program, 3);
+    PathCheckChannel typing(executor, ui);
+    for (int pause = 0; pause < 3; ++pause) {
+        typing.ask({ "stat", (share.path() / ("r" + std::to_string(pause)) / "repo").string() }, [](Answer) {});
+        ASSERT_TRUE(share.waitForHeldLookups(static_cast<std::size_t>(pause + 1)));
+    }
+    const Answer refused = std::unexpected(std::string("3 earlier checks still wait for a file system that does not answer"));
+    // The next pause lets the third go: three are held now.
+    EXPECT_EQ(answerTo(typing, { "stat", (share.path() / "r3" / "repo").string() }), refused);
+    PathCheckChannel healthy(executor, ui);
+    EXPECT_EQ(answerTo(healthy, { "say", "here" }), refused);
+    EXPECT_EQ(share.heldLookups(), 3u) << "a fourth check was started";
+
+    share.stop(); // the held checks fail and end
+    std::optional<Answer> answer;
+    ASSERT_TRUE(answerUntil([&] {
+        answer = answerTo(healthy, { "say", "here" });
+        return answer == Answer("here");
+    })) << (answer ? answer->value_or(answer->error()) : "no answer");
+}
+
+// An executor going away kills the checks still running and waits for none,
+// and no answer comes after it: the answer executor may be gone with it.
+TEST_F(PathCheckExecutorTest, DestructionKillsTheRunningChecksAndDeliversNothingAfter)
+{
+    auto executor = std::make_unique<PathCheckExecutor>(program);
+    PathCheckChannel channel(*executor, ui);
+    channel.ask({ "hang" }, [](Answer) { ADD_FAILURE() << "an answer came after the executor"; });
+    const pid_t hung = hungChecks(1).back();
+    executor.reset();
+    EXPECT_TRUE(vantor::testing::processEnds(hung));
+    channel.ask({ "say", "after" }, [](Answer) { ADD_FAILURE() << "a request after the executor ran"; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // time for a stray answer to come
     EXPECT_EQ(queue.posted(), 0u);
 }

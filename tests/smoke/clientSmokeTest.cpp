@@ -1,12 +1,17 @@
 #include "tests/smoke/xvfbSession.h"
 #include "foundation/settingsStore.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/hungShare.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 using vantor::testing::XvfbSession;
@@ -87,6 +92,18 @@ bool waitForInputFocus(XvfbSession& x, const std::string& window)
     return false;
 }
 
+/** Whether the process ends within `limit`. */
+bool endsWithin(vantor::testing::BackgroundProcess& process, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (process.isRunning()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 } // namespace
 
 TEST(ClientSmoke, OpensItsMainWindowAndQuitsWithControlQ)
@@ -148,4 +165,43 @@ TEST(ClientSmoke, WithoutADisplayItSaysSoAndFails)
         { "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME=" + sandbox.path("data").string() });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.err.starts_with("Error: cannot open a display")) << result.err;
+}
+
+// Checks of a path typed on a share that stopped answering wait in the
+// kernel, where no signal ends them until the share answers. The client
+// quits all the same, from the keyboard or on SIGTERM, and its window
+// leaves the screen with it.
+TEST(ClientSmoke, QuitsWhileChecksWaitOnAHungShare)
+{
+    for (const bool terminated : { false, true }) {
+        SCOPED_TRACE(terminated ? "SIGTERM" : "Ctrl+Q");
+        vantor::testing::GitSandbox sandbox;
+        const auto data = settledUserData(sandbox);
+        XvfbSession x(sandbox.root());
+        auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+        vantor::testing::HungShare share; // made after the client, so ended before it whatever happens
+        if (!share.unavailable().empty())
+            GTEST_SKIP() << share.unavailable();
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        ASSERT_TRUE(paintedFrame(x, *window)) << x.lastError;
+
+        // The Open page; the user pauses twice while typing a path on the share.
+        ASSERT_TRUE(x.pressKeys(*window, "ctrl+o"));
+        for (const std::string& typed : { (share.path() / "proj").string(), std::string("ect") }) {
+            ASSERT_EQ(x.run({ "xdotool", "windowfocus", "--sync", *window, "type", typed }).exitCode, 0);
+            ASSERT_TRUE(share.waitForHeldLookups(typed == "ect" ? 2 : 1)) << "the page did not check the path";
+        }
+
+        if (terminated)
+            ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+        else
+            ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+        const bool ended = endsWithin(*client, std::chrono::seconds(10));
+        EXPECT_TRUE(ended) << "the client stayed while the share held its checks";
+        if (ended)
+            EXPECT_NE(x.run({ "xdotool", "search", "--name", "^Vantor$" }).exitCode, 0) << "its window stayed on the screen";
+        share.stop(); // lets a client that stayed go, to be waited for
+        EXPECT_EQ(client->wait(), terminated ? 128 + SIGTERM : 0) << client->err();
+    }
 }

@@ -31,6 +31,7 @@ public:
     /** Asks the child to end (SIGTERM) and waits for it; SIGKILL after `limit`. */
     int terminate(std::chrono::seconds limit = std::chrono::seconds(10));
 
+    pid_t pid() const { return m_pid; }
     std::string out() const { return read(m_out); }
     std::string err() const { return read(m_err); }
 

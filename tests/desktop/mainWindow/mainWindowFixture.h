@@ -1,12 +1,14 @@
 #pragma once
 
 // The real main window on the offscreen backend, with its own settings
-// database, worker pool and UI executor (work posted to the UI thread runs in
-// the application's loop), in a private git sandbox.
+// database, worker pool, path checks and UI executor (work posted to the UI
+// thread runs in the application's loop), in a private git sandbox. The path
+// checks run a stand-in of the path check program, which tests can make slow
+// or hang.
 
 #include "foundation/settingsStore.h"
 #include "common/threadPool.h"
-#include "common/pathCheckChannel.h"
+#include "common/pathCheckExecutor.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
@@ -24,6 +26,7 @@
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/countingExecutor.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/pathCheckStandIn.h"
 
 #include <boost/asio/post.hpp>
 
@@ -33,7 +36,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,7 +78,7 @@ protected:
         }
         window = std::make_unique<vantor::desktop::MainWindow>(
             pool.poolExecutor(), [this] { return pool.nextExecutor(); },
-            boost::asio::any_io_executor(uiWork), settings.get());
+            boost::asio::any_io_executor(uiWork), settings.get(), pathChecks);
         window->setGeometry({ 0, 0, 1200, 800 });
         window->setVisible(true);
         app.offscreen().processPending();
@@ -267,50 +269,26 @@ protected:
         return answered.size() == pool.size();
     }
 
-    /** Turns the UI loop until every check the window's path checks were asked before has ended and answered. */
+    /** Turns the UI loop until every check the window's path checks were asked has answered or been dropped. */
     bool drainPathChecks()
     {
-        // One probe per thread, each waiting for all the others: every thread takes one once it is
-        // done with what it ran before, and has posted those answers before the probe's.
-        vantor::PathCheckExecutor& checks = window->pathChecks();
-        auto together = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(checks.threadCount()));
-        std::vector<std::unique_ptr<vantor::PathCheckChannel>> probes;
-        std::size_t answered = 0;
-        for (std::size_t i = 0; i < checks.threadCount(); ++i) {
-            probes.push_back(std::make_unique<vantor::PathCheckChannel>(checks, boost::asio::any_io_executor(uiContext.executor())));
-            probes.back()->ask([together] { together->arrive_and_wait(); return 0; }, [&answered](int) { ++answered; });
-        }
-        return runUntil([&] { return answered == checks.threadCount(); });
+        return runUntil([&] { return pathChecks.waitingChannels() == 0; });
     }
 
-    /**
-     * Holds every thread of the window's path checks, as checks of paths on a
-     * hung share do, until destroyed; nothing else they are asked runs meanwhile.
-     */
+    /** Makes every path check started meanwhile wait, as on a slow share, until destroyed. */
     class HeldPathChecks {
     public:
         explicit HeldPathChecks(MainWindowFixture& fixture)
+            : m_standIn(fixture.pathCheckStandIn)
         {
-            auto started = std::make_shared<std::atomic<std::size_t>>(0);
-            vantor::PathCheckExecutor& checks = fixture.window->pathChecks();
-            for (std::size_t i = 0; i < checks.threadCount(); ++i) {
-                m_channels.push_back(std::make_unique<vantor::PathCheckChannel>(
-                    checks, boost::asio::any_io_executor(fixture.uiContext.executor())));
-                m_channels.back()->ask([started, held = m_held] { ++*started; held.wait(); return 0; }, [](int) {});
-            }
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            while (*started < checks.threadCount() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(*started, checks.threadCount()) << "the path checks were not all held";
+            m_standIn.hold();
         }
-        ~HeldPathChecks() { m_release.set_value(); }
+        ~HeldPathChecks() { m_standIn.release(); }
         HeldPathChecks(const HeldPathChecks&) = delete;
         HeldPathChecks& operator=(const HeldPathChecks&) = delete;
 
     private:
-        std::promise<void> m_release;
-        std::shared_future<void> m_held = m_release.get_future().share();
-        std::vector<std::unique_ptr<vantor::PathCheckChannel>> m_channels;
+        vantor::testing::PathCheckStandIn& m_standIn;
     };
 
     /**
@@ -365,6 +343,8 @@ protected:
     vantor::UiExecutionContext uiContext { [this](std::function<void()> work) { app.post(std::move(work)); } };
     vantor::testing::CountingExecutor uiWork { boost::asio::any_io_executor(uiContext.executor()) };
     vantor::ThreadPool pool { 2 };
+    vantor::testing::PathCheckStandIn pathCheckStandIn { sandbox.path("path-check") };
+    vantor::PathCheckExecutor pathChecks { pathCheckStandIn.program() };
     std::unique_ptr<vantor::desktop::MainWindow> window;
 };
 

@@ -54,19 +54,23 @@ TEST(ExpandHomePath, ExpandsOnlyALeadingTilde)
         unsetenv("HOME");
 }
 
-TEST(QueryDestination, OnlyNotFoundIsFree)
+TEST(DestinationState, OnlyNotFoundIsFree)
 {
     const auto root = std::filesystem::temp_directory_path() / ("vantor-destination-" + std::to_string(getpid()));
     std::filesystem::create_directories(root / "taken");
     std::ofstream(root / "file") << "x";
     std::filesystem::create_symlink(root / "nowhere", root / "dangling");
+    const auto stateOf = [](const std::filesystem::path& path) { return destinationState(examinePath(path, PathQuestion::entry)); };
 
-    EXPECT_EQ(queryDestination(root / "free").kind, DestinationState::Free);
-    EXPECT_EQ(queryDestination(root / "taken").kind, DestinationState::Exists);
-    EXPECT_EQ(queryDestination(root / "file").kind, DestinationState::Exists);
-    EXPECT_EQ(queryDestination(root / "dangling").kind, DestinationState::Exists) << "a link is taken even when it leads nowhere";
-    const DestinationState underFile = queryDestination(root / "file" / "name");
+    EXPECT_EQ(stateOf(root / "free").kind, DestinationState::Free);
+    EXPECT_EQ(stateOf(root / "taken").kind, DestinationState::Exists);
+    EXPECT_EQ(stateOf(root / "file").kind, DestinationState::Exists);
+    EXPECT_EQ(stateOf(root / "dangling").kind, DestinationState::Exists) << "a link is taken even when it leads nowhere";
+    const DestinationState underFile = stateOf(root / "file" / "name");
     EXPECT_EQ(underFile.kind, DestinationState::Unknown) << "a file where a folder should be cannot be answered";
-    EXPECT_TRUE(underFile.error);
+    EXPECT_EQ(underFile.reason, "Not a directory");
+    const DestinationState unchecked = destinationState(std::unexpected(std::string("the check was killed")));
+    EXPECT_EQ(unchecked.kind, DestinationState::Unknown) << "no answer never calls a folder free";
+    EXPECT_EQ(unchecked.reason, "the check was killed");
     std::filesystem::remove_all(root);
 }

@@ -1,0 +1,25 @@
+// vantor-path-check: answers one question about a path for the client, which
+// runs it as a child process. On a share that stopped answering it is this
+// program that waits in the kernel, not a thread of the client: the client
+// lets it go and goes on, and quits whenever the user asks.
+//
+//   vantor-path-check entry|working-tree PATH
+//
+// Prints the report (desktop/pathCheck/pathReport.h) and exits with 0; a
+// wrong call exits with 2.
+
+#include "desktop/pathCheck/pathReport.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const auto question = argc == 3 ? vantor::desktop::pathQuestionNamed(argv[1]) : std::nullopt;
+    if (!question) {
+        std::fprintf(stderr, "usage: vantor-path-check entry|working-tree PATH\n");
+        return 2;
+    }
+    const std::string report = vantor::desktop::encodePathReport(vantor::desktop::examinePath(argv[2], *question));
+    const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
