@@ -29,16 +29,19 @@ std::filesystem::path realPathCheckProgram()
 
 PathCheckStandIn::PathCheckStandIn(const std::filesystem::path& folder)
     : m_hungFolder(folder / "hung")
+    , m_failingFolder(folder / "failing")
     , m_holdFile(folder / "hold")
     , m_hungLog(folder / "hung.log")
 {
     const std::string hung = quoted(m_hungFolder);
+    const std::string failing = quoted(m_failingFolder);
     m_program = writeScript(folder, "path-check",
         "for path; do :; done\n"
         "case \"$path\" in\n"
         + hung + "|" + hung + "/*)\n"
         "    echo $$ >> " + quoted(m_hungLog) + "\n"
         "    exec sleep infinity ;;\n"
+        + failing + "|" + failing + "/*) exit 3 ;;\n"
         "esac\n"
         "while [ -e " + quoted(m_holdFile) + " ]; do sleep 0.01; done\n"
         "exec " + quoted(realPathCheckProgram()) + " \"$@\"\n");

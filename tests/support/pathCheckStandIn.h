@@ -14,6 +14,7 @@ namespace vantor::testing {
  *  - for a path inside hungFolder() (the path is the last argument), which
  *    it never answers, as on a share that stopped answering: it sleeps until
  *    killed, and notes its pid first;
+ *  - for a path inside failingFolder(), for which it exits with 3 at once;
  *  - while hold() is in force, when it waits before asking, as on a slow share.
  */
 class PathCheckStandIn {
@@ -24,6 +25,7 @@ public:
     const std::filesystem::path& program() const { return m_program; }
     /** Not made: nothing has to be there for a check of a path in it to hang. */
     const std::filesystem::path& hungFolder() const { return m_hungFolder; }
+    const std::filesystem::path& failingFolder() const { return m_failingFolder; }
 
     /** Checks started from now on wait until release(); the ones waiting go on then. */
     void hold();
@@ -37,6 +39,7 @@ public:
 private:
     std::filesystem::path m_program;
     std::filesystem::path m_hungFolder;
+    std::filesystem::path m_failingFolder;
     std::filesystem::path m_holdFile;
     std::filesystem::path m_hungLog;
 };

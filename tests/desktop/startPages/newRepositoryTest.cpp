@@ -309,10 +309,10 @@ TEST_F(NewRepositoryTest, AHungCreationEndsAtItsTimeLimit)
     EXPECT_FALSE(fs::exists(sandbox.path("projects") / "fresh"));
 }
 
-// The checks of the destination ask the file system on the path-check threads:
-// with every worker of the pool busy they still answer, and while a hung share
-// holds those threads "Create repository" waits for its answer without holding
-// the window, and says it is still checking.
+// The checks of the destination ask the file system in path-check processes:
+// with every worker of the pool busy they still answer, and while a slow share
+// holds them "Create repository" waits for its answer without holding the
+// window, and says it is still checking.
 TEST_F(NewRepositoryTest, TheDestinationChecksNeedNoWorkerAndCreateWaitsForThemWithoutHoldingTheWindow)
 {
     const fs::path target = sandbox.path("projects") / "fresh";
