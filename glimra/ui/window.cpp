@@ -64,7 +64,12 @@ Window::Window(const Rect& rect, std::string title, std::shared_ptr<WindowStyle>
     callbacks.dropped = [this](const Point& p, DataTransfer data, DropAction allowed) {
         return m_dragTracker->drop(p, std::move(data), allowed);
     };
-    m_impl = Impl::create(*this, rect, title, std::move(callbacks));
+    try {
+        m_impl = Impl::create(*this, rect, title, std::move(callbacks));
+    } catch (...) {
+        setWindowPointer(nullptr); // the widget part must not reach into a window that was never made
+        throw;
+    }
     if (auto* app = Application::instance())
         app->addWindow(this);
 }
