@@ -82,7 +82,10 @@ public:
 
     Clipboard* clipboard() const;
     Size primaryScreenSize() const;
-    /** The display that holds the screen point, or the nearest (see Impl::displayBoundsAt); empty when unknown. */
+    /**
+     * The usable area of the display that holds the screen point, or of the
+     * nearest (see Impl::displayBoundsAt); empty when unknown.
+     */
     Rect displayBoundsAt(Point screenPoint) const;
 
     /** The caret-blink tick, every 1000 ms; the first call starts its timer. */

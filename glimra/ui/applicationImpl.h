@@ -58,9 +58,10 @@ public:
     virtual ColorMode systemColorMode() { return ColorMode::Light; }
     virtual Size primaryScreenSize() { return {}; }
     /**
-     * The bounds, in screen coordinates, of the display that holds the point
-     * (the nearest one when none does); the base knows only the primary
-     * display, at the origin.
+     * The usable area, in screen coordinates, of the display that holds the
+     * point (the nearest one when none does): the part the desktop lets
+     * windows take, without its panels. The base knows only the primary
+     * display, at the origin, and no panels.
      */
     virtual Rect displayBoundsAt(Point screenPoint) { return Rect::fromPointSize({}, primaryScreenSize()); }
     /** A nested loop (modal window or drag) until exitNested or quit; returns exitNested's result, else 0. */

@@ -43,7 +43,10 @@ Window::Window(const Rect& rect, std::string title, std::shared_ptr<WindowStyle>
     Impl::Callbacks callbacks;
     callbacks.paint = [this](gfx::Canvas& canvas, const Rect& dirty) { render(&canvas, dirty); };
     callbacks.resized = [this](const Size& size) { return resize(size); };
-    callbacks.moved = [this](const Point& topLeft) { move(topLeft); };
+    callbacks.moved = [this](const Point& topLeft) {
+        move(topLeft);
+        fitMinimumSizeToDisplay(); // it may have gone to another display
+    };
     callbacks.mousePressed = [this](const Point& p, MouseButton b, KeyModifier m) { onMousePress(p, b, m); };
     callbacks.mouseReleased = [this](const Point& p, MouseButton b, KeyModifier m) { onMouseRelease(p, b, m); };
     callbacks.mouseMoved = [this](const Point& p) { onMouseMove(p); };
@@ -701,9 +704,26 @@ void Window::setResizable(bool resizable)
 
 void Window::setMinimumSize(Size size)
 {
-    m_minimumSize = size;
+    m_askedMinimumSize = size;
+    fitMinimumSizeToDisplay();
+}
+
+void Window::fitMinimumSizeToDisplay()
+{
+    Size fitting = m_askedMinimumSize;
+    const auto* app = Application::instance();
+    const Rect here = geometry();
+    const Rect display
+        = app ? app->displayBoundsAt({ here.left + here.width() / 2, here.top + here.height() / 2 }) : Rect {};
+    if (!display.isEmpty()) {
+        fitting.width = std::min(fitting.width, display.width());
+        fitting.height = std::min(fitting.height, display.height());
+    }
+    if (fitting == m_minimumSize)
+        return;
+    m_minimumSize = fitting;
     if (m_impl)
-        m_impl->setMinimumSize(size);
+        m_impl->setMinimumSize(fitting);
 }
 
 void Window::startDrag(DataTransfer payload, DropAction allowed, std::optional<DragImage> image)

@@ -142,8 +142,13 @@ public:
     /**
      * The least size of the client area: the native window refuses to be made
      * smaller, by the user or by setGeometry, and a smaller one grows to it.
+     * Never more than the usable area of the display the window is on (see
+     * Application::displayBoundsAt), so that the desktop can always fit the
+     * window: on a small display the least size is that area's, and follows
+     * the window to another display.
      */
     void setMinimumSize(Size size);
+    /** The least size in force: the one asked for, cut to the display's usable area. */
     Size minimumSize() const override { return m_minimumSize; }
 
     /** Starts an outgoing drag; returns when the platform's drag has ended. */
@@ -162,6 +167,8 @@ protected:
 
 private:
     void createNativeWindow();
+    /** Applies the asked least size, cut to the usable area of the display under the window's centre. */
+    void fitMinimumSizeToDisplay();
     Popup* topmostPopupAt(Point point) const;
 
     bool openMnemonic(KeyModifier modifiers, const std::string& text);
@@ -183,6 +190,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     bool m_enabled = true;
     bool m_resizable = true;
+    Size m_askedMinimumSize;
     Size m_minimumSize;
     std::shared_ptr<WindowStyle> m_style;
     std::vector<Popup*> m_openPopups;

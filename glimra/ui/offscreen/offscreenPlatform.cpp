@@ -4,6 +4,7 @@
 #include "glimra/ui/offscreen/offscreenWindow.h"
 #include "glimra/ui/displayBounds.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -28,7 +29,13 @@ std::unique_ptr<Window::Impl> OffscreenPlatform::makeWindow(Window& owner, const
     return std::make_unique<OffscreenWindow>(*this, owner, rect, title, std::move(callbacks));
 }
 
-Rect OffscreenPlatform::displayBoundsAt(Point screenPoint) { return displayNearest(m_displays, screenPoint); }
+Rect OffscreenPlatform::displayBoundsAt(Point screenPoint)
+{
+    std::vector<Rect> usable = m_displays;
+    Rect& primary = usable.front();
+    primary.top = std::min(primary.bottom, primary.top + std::max(0, m_primaryPanelHeight));
+    return displayNearest(usable, screenPoint);
+}
 
 void OffscreenPlatform::setDisplays(std::vector<Rect> displays)
 {

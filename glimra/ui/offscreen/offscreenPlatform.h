@@ -19,6 +19,8 @@
 //   window whoever has the focus.
 // - Windows have screen positions, and the screen is made of displays: one,
 //   1920 x 1080 at the origin, unless a test lays out others (setDisplays).
+//   A desktop panel may take the top of the primary display: windows are
+//   kept off it, as from a window system's usable area (setPrimaryPanelHeight).
 
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/dragSession.h"
@@ -62,6 +64,8 @@ public:
     void setPrimaryScreenSize(Size size) { m_displays.front() = Rect::fromPointSize(m_displays.front().topLeft(), size); }
     /** The displays in screen coordinates, the primary first; an empty list keeps the ones there are. */
     void setDisplays(std::vector<Rect> displays);
+    /** A panel of `height` px along the primary display's top edge; displayBoundsAt leaves it out. 0: none. */
+    void setPrimaryPanelHeight(int height) { m_primaryPanelHeight = height; }
     /**
      * Takes back the quit that closing an ownerless window asks for, which
      * would end every later loop, modal ones too, at once: for a test that
@@ -102,6 +106,7 @@ private:
     TimerManager::TimePoint m_now;
     ColorMode m_systemColorMode = ColorMode::Light;
     std::vector<Rect> m_displays { Rect { 0, 0, 1920, 1080 } }; // never empty
+    int m_primaryPanelHeight = 0;
     std::vector<SimpleMessageBox> m_messageBoxes;
     OffscreenWindow* m_inputFocus = nullptr;
     std::unique_ptr<DragSession> m_drag;
