@@ -141,20 +141,13 @@ void App::openMainWindow()
         sizeStored = false;
     }
     sizeStored = sizeStored && stored.width >= 1 && stored.height >= 1;
-    const glimra::ui::Size screen = primaryScreenSize();
-    const bool screenKnown = screen.width > 0 && screen.height > 0;
     m_mainWindow = std::make_unique<MainWindow>(m_pool.poolExecutor(), [this] { return m_pool.nextExecutor(); },
                                                 boost::asio::any_io_executor(m_uiContext.executor()), m_settings.get(), m_pathChecks);
-    // A stored size is kept; without one the window takes three quarters of the screen, centred.
-    if (sizeStored) {
-        m_mainWindow->setGeometry(glimra::ui::Rect::fromXYWH(stored.x, stored.y, stored.width, stored.height));
-    } else if (screenKnown) {
-        const int width = screen.width * 3 / 4;
-        const int height = screen.height * 3 / 4;
-        m_mainWindow->setGeometry(
-            glimra::ui::Rect::fromXYWH((screen.width - width) / 2, (screen.height - height) / 2, width, height));
-    }
-    if (stored.maximized || (!sizeStored && !screenKnown))
+    std::optional<glimra::ui::Rect> storedPlace;
+    if (sizeStored)
+        storedPlace = glimra::ui::Rect::fromXYWH(stored.x, stored.y, stored.width, stored.height);
+    const bool placed = m_mainWindow->placeOnScreen(storedPlace);
+    if (stored.maximized || !placed)
         m_mainWindow->maximize();
     m_mainWindow->setVisible(true);
 }

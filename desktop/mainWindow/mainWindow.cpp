@@ -16,6 +16,7 @@
 #include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
+#include "desktop/mainWindow/windowBodyScrollView.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/startPages/cloneRepositoryPage.h"
 #include "desktop/startPages/mainPage.h"
@@ -26,11 +27,13 @@
 #include "desktop/settings/settingsPage.h"
 #include "glimra/common/logging.h"
 #include "glimra/ui/application.h"
+#include "glimra/ui/displayBounds.h"
 #include "glimra/ui/event.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/sidebar.h"
 #include "glimra/ui/toaster.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -115,6 +118,29 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     setLayout(std::move(root));
     setupMenuBar();
     setMinimumSize(leastSize);
+}
+
+bool MainWindow::placeOnScreen(std::optional<glimra::ui::Rect> stored)
+{
+    using glimra::ui::Rect;
+    const auto* app = glimra::ui::Application::instance();
+    Rect wanted;
+    if (stored) {
+        wanted = *stored;
+    } else {
+        const glimra::ui::Size screen = app ? app->primaryScreenSize() : glimra::ui::Size {};
+        if (screen.width <= 0 || screen.height <= 0)
+            return false;
+        wanted = glimra::ui::centredWithin(Rect::fromXYWH(0, 0, screen.width, screen.height),
+                                           { screen.width * 3 / 4, screen.height * 3 / 4 }, {});
+    }
+    // Until now the window is on the primary screen, so the least size in force is that screen's.
+    const glimra::ui::Size size { std::max(wanted.width(), minimumSize().width),
+                                  std::max(wanted.height(), minimumSize().height) };
+    const glimra::ui::Point centre { wanted.left + wanted.width() / 2, wanted.top + wanted.height() / 2 };
+    const Rect usable = app ? app->displayBoundsAt(centre) : Rect {};
+    setGeometry(glimra::ui::centredWithin(wanted, size, usable));
+    return true;
 }
 
 MainWindow::~MainWindow()
@@ -237,7 +263,9 @@ void MainWindow::buildContent(FlexLayout& root)
     column->setLayout(std::move(columnLayout));
     bodyRow->addWidget(std::move(column), spacerItem());
     body->setLayout(std::move(bodyRow));
-    root.addWidget(std::move(body), spacerItem());
+    auto bodyView = std::make_unique<WindowBodyScrollView>(leastSize);
+    bodyView->setContent(std::move(body));
+    root.addWidget(std::move(bodyView), spacerItem());
     linkFocusOrder();
 }
 

@@ -69,7 +69,10 @@ class MainWindow : public glimra::ui::Window {
 public:
     /**
      * The least window in which every page shows each of its buttons, fields
-     * and tabs whole; the window refuses to be made smaller.
+     * and tabs whole; the window refuses to be made smaller. On a screen
+     * smaller than that the window is as small as the screen lets it be (see
+     * glimra::ui::Window::setMinimumSize), and its body, laid out at this
+     * size, scrolls.
      */
     static constexpr glimra::ui::Size leastSize { 850, 480 };
 
@@ -87,6 +90,15 @@ public:
 
     /** The canonical folder of the executable joined with "assets"; empty when it cannot be found. */
     static std::filesystem::path assetsDir();
+
+    /**
+     * Where the window opens: at `stored`, else three quarters of the primary
+     * screen centred on it; never smaller than the least size in force and
+     * moved, or cut, to lie wholly on the usable area of its display. False
+     * when there is no stored place and the screen's size is unknown: the
+     * window stays where it is.
+     */
+    bool placeOnScreen(std::optional<glimra::ui::Rect> stored);
 
     // [SECTION] Navigation
     void showMainPage();

@@ -1,8 +1,11 @@
 // Every page a user meets, in the default window of a 1440 x 900 screen (three
-// quarters of it, 1080 x 675) and in the least window the main window allows:
-// no button, toggle, text field, select or tab is cut by the window or by a
-// part of the page, beyond what a scroll view lets the user scroll to. And
-// the window refuses to be made smaller than that least size.
+// quarters of it, 1080 x 675), in the least window the main window allows and
+// in the windows the client opens on 800 x 600 and 640 x 480 screens under a
+// desktop panel: no button, toggle, text field, select or tab is cut by the
+// window or by a part of the page, beyond what a scroll view lets the user
+// scroll to. And
+// the window refuses to be made smaller than that least size, or than the
+// screen where that is smaller.
 
 #include "tests/desktop/conflicts/conflictPageFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
@@ -19,6 +22,7 @@
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -90,6 +94,7 @@ protected:
         window->showInteractiveRebase(planOfHistory(repo, RebaseAction::edit));
         glimra::ui::Button* start = findButton(*window->pages().interactiveRebasePage, "Start rebase");
         ASSERT_NE(start, nullptr);
+        scrollIntoView(*start); // on a small screen the window scrolls
         int snapshots = 0;
         glimra::ui::ScopedConnection counting(
             window->pages().historyPage->snapshotChanged.connect([&] { ++snapshots; }));
@@ -101,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindow)
+TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindowOrOnASmallScreen)
 {
     settings->replaceRecentRepositories({ { std::nullopt, "glimra", "origin", (sandbox.root() / "glimra").string(), "just now" },
         { std::nullopt, "a-repository-with-a-rather-long-name", "", (sandbox.root() / "long").string(), "2026-12-11 09:41" } });
@@ -178,11 +183,32 @@ TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindo
         { "the conflict page at a file that is not UTF-8", conflictOf("latin1.txt") },
     };
 
-    for (const glimra::ui::Size size : { glimra::ui::Size { 1080, 675 }, MainWindow::leastSize }) {
-        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    struct Screen {
+        const char* name;
+        glimra::ui::Size size;
+        int panelHeight;
+        std::optional<glimra::ui::Size> windowSize; // none: where the client opens it
+    };
+    const Screen screens[] = {
+        { "1080 x 675", { 1920, 1080 }, 0, glimra::ui::Size { 1080, 675 } },
+        { "the least window", { 1920, 1080 }, 0, MainWindow::leastSize },
+        { "an 800 x 600 screen under a panel", { 800, 600 }, 28, std::nullopt },
+        { "a 640 x 480 screen under a panel", { 640, 480 }, 28, std::nullopt },
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        app.offscreen().setPrimaryScreenSize(screen.size);
+        app.offscreen().setPrimaryPanelHeight(screen.panelHeight);
         makeWindow();
-        resizeWindow(size);
-        ASSERT_EQ(window->size(), size);
+        if (screen.windowSize) {
+            resizeWindow(*screen.windowSize);
+            ASSERT_EQ(window->size(), *screen.windowSize);
+        } else {
+            ASSERT_TRUE(window->placeOnScreen(std::nullopt));
+            app.offscreen().processPending();
+            const glimra::ui::Rect usable = app.displayBoundsAt({});
+            ASSERT_EQ(window->geometry().intersected(usable), window->geometry()) << "the window lies on the screen";
+        }
         for (const Page& page : pages) {
             SCOPED_TRACE(page.name);
             page.show();

@@ -131,6 +131,19 @@ inline std::vector<glimra::ui::Widget*> cutWidgetsOutOfReach(glimra::ui::Widget&
     });
 }
 
+/** Scrolls each scroll view around `widget` so that it shows whole where it can, as a user does before using it. */
+inline void scrollIntoView(glimra::ui::Widget& widget)
+{
+    for (glimra::ui::Widget* up = widget.parent(); up; up = up->parent()) {
+        auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(up);
+        if (!scroll || !scroll->content())
+            continue;
+        const glimra::ui::Point origin = scroll->content()->windowPosition();
+        const glimra::ui::Point at = widget.windowPosition();
+        scroll->ensureVisible(glimra::ui::Rect::fromXYWH(at.x - origin.x, at.y - origin.y, widget.width(), widget.height()));
+    }
+}
+
 /** Whether some label under `root` reads exactly `text`. */
 inline bool showsLabel(glimra::ui::Widget& root, const std::string& text)
 {
