@@ -8,9 +8,9 @@
 // The commit card keeps its height. The others share the rest: a list is
 // given what shows its first three rows before anything else grows, and the
 // Diff card gives way first. In a short column the cards keep, in this order
-// of importance, the lists' headers (every button whole), one row of each
-// list, the Diff card's header with a line of its body, the lists' second and
-// third rows. Room beyond that is shared as the cards always shared it: a
+// of importance, the lists' headers (every button whole), two rows of each
+// list, the Diff card's header with a line of its body, the lists' third
+// rows. Room beyond that is shared as the cards always shared it: a
 // quarter to each list, half to the diff. A Diff card that cannot keep its
 // least height gets none, and its gap goes to the lists.
 
@@ -25,7 +25,7 @@ public:
     /** The heights of a list card, each the whole card's. */
     struct ListHeights {
         std::int32_t wanted = 0; // its first three rows show (all of them when it has fewer)
-        std::int32_t least = 0;  // one row shows
+        std::int32_t least = 0;  // two rows show (all of them when it has fewer)
         std::int32_t bare = 0;   // its header alone, every button whole
     };
     struct Heights {

@@ -151,7 +151,7 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
         }
         const int rows = int(files.size());
         heights.wanted = bare + layout->gap() + std::min(rows, 3) * list->rowHeight();
-        heights.least = bare + layout->gap() + std::min(rows, 1) * list->rowHeight();
+        heights.least = bare + layout->gap() + std::min(rows, 2) * list->rowHeight();
         layout->addWidget(std::move(list), fillStretchItem());
     }
     card->setLayout(std::move(layout));

@@ -69,12 +69,13 @@ class MainWindow : public glimra::ui::Window {
 public:
     /**
      * The least window in which every page shows each of its buttons, fields
-     * and tabs whole; the window refuses to be made smaller. On a screen
-     * smaller than that the window is as small as the screen lets it be (see
+     * and tabs whole, and each list of the Changes page two rows beside the
+     * commit card; the window refuses to be made smaller. On a screen smaller
+     * than that the window is as small as the screen lets it be (see
      * glimra::ui::Window::setMinimumSize), and its body, laid out at this
      * size, scrolls.
      */
-    static constexpr glimra::ui::Size leastSize { 850, 480 };
+    static constexpr glimra::ui::Size leastSize { 850, 532 };
 
     /**
      * Builds the whole window, hidden, at {0, 0, 1200, 800} titled "Vantor".

@@ -11,12 +11,13 @@ namespace {
 
 using vantor::desktop::ChangesColumnLayout;
 
-// A list card of rows 24 px tall under a header that takes 54 px and a gap of 8.
-constexpr ChangesColumnLayout::ListHeights manyRows { 134, 86, 54 };
+// A list card of rows 24 px tall under a header that takes 54 px and a gap of 8:
+// three rows wanted, two at least.
+constexpr ChangesColumnLayout::ListHeights manyRows { 134, 110, 54 };
 constexpr ChangesColumnLayout::ListHeights oneRow { 86, 86, 54 };
 constexpr int diffLeast = 78;
 
-TEST(ChangesColumnLayout, TheDiffGivesWayToTheListsFirstRowsAndEveryHeaderStaysWhole)
+TEST(ChangesColumnLayout, TheDiffGivesWayToTheListsFirstTwoRowsAndEveryHeaderStaysWhole)
 {
     struct Case {
         const char* name;
@@ -30,6 +31,8 @@ TEST(ChangesColumnLayout, TheDiffGivesWayToTheListsFirstRowsAndEveryHeaderStaysW
         { "the lists keep three rows, the diff takes the rest", 363, manyRows, manyRows, 134, 134, 95 },
         { "the diff at its least, the lists give up rows evenly", 300, manyRows, manyRows, 111, 111, 78 },
         { "too short for the diff: it goes, the lists take its room", 248, manyRows, manyRows, 124, 124, 0 },
+        // Room for the diff's least and a row and a half each: two rows each come first.
+        { "two rows each before the diff", 260, manyRows, manyRows, 130, 130, 0 },
         { "too short for a row each: the headers first", 150, manyRows, manyRows, 75, 75, 0 },
         { "shorter than two headers", 100, manyRows, manyRows, 50, 50, 0 },
         { "a list of one row leaves the other its three", 300, oneRow, manyRows, 86, 134, 80 },

@@ -1,7 +1,8 @@
 // The changes page in windows of the sizes users meet: the default window of a
-// 1440 x 900 screen (three quarters of it, 1080 x 675) and a small 860 x 560.
-// Each list shows its first rows before it scrolls, the Diff card gives way
-// first, and no button, toggle or field of the page is cut.
+// 1440 x 900 screen (three quarters of it, 1080 x 675), a small 860 x 560 and
+// the least window. Each list shows its first rows before it scrolls, two at
+// least, the Diff card gives way first, and no button, toggle or field of the
+// page is cut.
 
 #include "tests/desktop/changes/changesFixture.h"
 
@@ -86,6 +87,8 @@ TEST_F(ChangesPageLayoutTest, TheListsShowTheirFirstRowsAndNoButtonIsCutAtTheSiz
         { "a small window, the commit card shown", 860, 560, 6, 6, 2, false },
         { "a small window, nothing staged", 860, 560, 0, 6, 3, true },
         { "a wide, short window", 1600, 560, 6, 6, 2, false },
+        { "the least window, the commit card shown", desktop::MainWindow::leastSize.width,
+          desktop::MainWindow::leastSize.height, 6, 6, 2, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,6 +97,7 @@ TEST_F(ChangesPageLayoutTest, TheListsShowTheirFirstRowsAndNoButtonIsCutAtTheSiz
         const fs::path repo = makeChanges(c.staged, c.unstaged);
         openOnChanges(repo);
         resizeWindow(c.width, c.height);
+        ASSERT_EQ(window->size(), (glimra::ui::Size { c.width, c.height }));
 
         EXPECT_EQ(cutControls(), "");
         ASSERT_NE(button("Stage all"), nullptr);
