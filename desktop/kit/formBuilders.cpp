@@ -67,20 +67,6 @@ std::unique_ptr<Widget> makeFormField(std::string label, std::string badge, std:
     return field;
 }
 
-std::unique_ptr<Widget> makePageHeader(std::string eyebrow, std::string title, std::string subtitle)
-{
-    const Palette& p = currentPalette();
-    auto header = std::make_unique<Widget>();
-    auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
-    layout->addWidget(makeStyledLabel(std::move(eyebrow), p[15], uiFont(500, 10)), fixedBasisItem(14));
-    layout->addWidget(std::make_unique<Widget>(), fixedBasisItem(8));
-    layout->addWidget(makeStyledLabel(std::move(title), p[11], uiFont(700, 26)), fixedBasisItem(34));
-    layout->addWidget(std::make_unique<Widget>(), fixedBasisItem(8));
-    layout->addWidget(makeStyledLabel(std::move(subtitle), p[12], uiFont(400, 12.5f)), fixedBasisItem(20));
-    header->setLayout(std::move(layout));
-    return header;
-}
-
 std::unique_ptr<Widget> makeSummaryLine(std::string first, std::string second, std::string third)
 {
     const Palette& p = currentPalette();

@@ -25,9 +25,6 @@ std::unique_ptr<glimra::ui::Widget> makeFieldLabel(std::string label, std::strin
 std::unique_ptr<glimra::ui::Widget> makeFormField(std::string label, std::string badge,
     std::unique_ptr<glimra::ui::Widget> input, std::unique_ptr<glimra::ui::Widget> trailing);
 
-/** Eyebrow in the accent, a 26 px title and a subtitle: 84 px tall. */
-std::unique_ptr<glimra::ui::Widget> makePageHeader(std::string eyebrow, std::string title, std::string subtitle);
-
 /** One line of up to three texts: success-coloured, muted, and muted monospace; empty texts are left out. */
 std::unique_ptr<glimra::ui::Widget> makeSummaryLine(std::string first, std::string second, std::string third);
 

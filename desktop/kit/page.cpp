@@ -2,6 +2,7 @@
 
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/canvas.h"
@@ -40,6 +41,8 @@ Page::~Page() = default;
 
 void Page::setContent(std::unique_ptr<Widget> content, int minHeight)
 {
+    if (m_pageHeader && m_pageHeader->parent() != content.get())
+        m_pageHeader = nullptr; // it goes with the old content
     m_content = content.get();
     m_minContentHeight = minHeight;
     m_scrollView->setContent(std::move(content));
@@ -62,13 +65,28 @@ std::unique_ptr<Widget> Page::makeHeader(std::string title)
     return bar;
 }
 
+std::unique_ptr<PageHeader> Page::makePageHeader(std::string eyebrow, std::string title, std::string subtitle)
+{
+    auto header = std::make_unique<PageHeader>(std::move(eyebrow), std::move(title), std::move(subtitle));
+    m_pageHeader = header.get();
+    return header;
+}
+
 void Page::relayout()
 {
     if (!m_scrollView)
         return;
     m_scrollView->setGeometry(normalisedRect(width(), height()));
-    if (m_content)
-        m_content->setGeometry(normalisedRect(width(), std::max(height(), m_minContentHeight)));
+    if (!m_content)
+        return;
+    int leastHeight = m_minContentHeight;
+    if (m_pageHeader) {
+        const Layout* column = m_content->layout();
+        const int headerWidth = width() - (column ? column->padding().left + column->padding().right : 0);
+        m_pageHeader->fitWidth(headerWidth);
+        leastHeight += m_pageHeader->preferredSize().height - PageHeader::oneLineHeight;
+    }
+    m_content->setGeometry(normalisedRect(width(), std::max(height(), leastHeight)));
 }
 
 void Page::paint(gfx::Canvas* canvas, const Rect& dirty)

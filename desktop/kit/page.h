@@ -18,6 +18,8 @@ class ScrollView;
 
 namespace vantor::desktop {
 
+class PageHeader;
+
 class Page : public glimra::ui::Widget {
 public:
     Page();
@@ -36,6 +38,13 @@ public:
      * to rebuild it when the root changes.
      */
     std::unique_ptr<glimra::ui::Widget> makeHeader(std::string title);
+    /**
+     * The title block to put into the content's column, as an item that keeps
+     * its preferred size: the page has it wrap its subtitle to the column's
+     * width and makes the content taller by the lines beyond the first. The
+     * caller owns it; the page keeps a pointer.
+     */
+    std::unique_ptr<PageHeader> makePageHeader(std::string eyebrow, std::string title, std::string subtitle);
 
     glimra::ui::ScrollView* scrollView() const { return m_scrollView; }
     glimra::ui::Widget* content() const { return m_content; }
@@ -54,6 +63,7 @@ private:
     glimra::ui::Widget* m_content = nullptr;
     int m_minContentHeight = 0;
     glimra::ui::Widget* m_breadcrumbBar = nullptr;
+    PageHeader* m_pageHeader = nullptr;
     std::string m_title;
     std::string m_breadcrumbRoot = "Main";
 };

@@ -16,6 +16,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/repoPages/cloneUrl.h"
 #include "desktop/startPages/currentIdentityCard.h"
 #include "desktop/git/taskRegistry.h"
@@ -90,7 +91,7 @@ std::unique_ptr<ui::Widget> CloneRepositoryPage::buildContent()
     column->addWidget(makePageHeader("NEW REPOSITORY", "Clone a remote repository",
                                      "Paste a Git URL — Vantor will detect the host, set up credentials, and download "
                                      "history into a folder on your disk."),
-                      fixedBasisItem(84));
+                      fixedItem());
     space(28);
     column->addWidget(makeSectionHeader("REPOSITORY URL", "Where to clone the repository from", "required"), fixedBasisItem(18));
     space(10);

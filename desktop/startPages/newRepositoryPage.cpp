@@ -18,6 +18,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/pathCheck/pathCheckQuestion.h"
 #include "glimra/common/logging.h"
 #include "glimra/gfx/canvas.h"
@@ -256,7 +257,7 @@ std::unique_ptr<ui::Widget> NewRepositoryPage::buildContent()
     column->addWidget(makePageHeader("LOCAL REPOSITORY", "Create a new repository",
                                      "Initialize a fresh Git repository on your disk. Vantor will scaffold the working tree, "
                                      "stage the starter files, and seed the first commit on your default branch."),
-                      fixedBasisItem(84));
+                      fixedItem());
     space(28);
     column->addWidget(makeSectionHeader("PROJECT", "Name and short description", "required"), fixedBasisItem(18));
     space(10);

@@ -5,6 +5,7 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/inputAdornment.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/pathCheck/pathCheckQuestion.h"
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/textField.h"
@@ -62,7 +63,7 @@ std::unique_ptr<ui::Widget> OpenRepositoryPage::buildContent()
     column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(16));
     column->addWidget(makePageHeader("LOCAL FOLDER", "Open a repository",
                                      "Point Vantor at an existing working tree on your disk — any directory tracked by Git will do."),
-                      fixedBasisItem(84));
+                      fixedItem());
     column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(28));
     column->addWidget(makeSectionHeader("FOLDER", "Any directory with a .git", "required"), fixedBasisItem(18));
     column->addWidget(std::make_unique<ui::Widget>(), fixedBasisItem(10));

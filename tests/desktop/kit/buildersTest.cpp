@@ -3,6 +3,7 @@
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/ui/badge.h"
 #include "glimra/ui/badgeStyle.h"
@@ -85,7 +86,7 @@ TEST_F(BuildersTest, FormFieldStacksLabelInputAndTrailingAtFixedHeights)
 
 TEST_F(BuildersTest, PageHeaderIsEightyFourHighWithItsThreeTexts)
 {
-    auto* header = place(makePageHeader("CLONE", "Clone a repository", ""), { 0, 0, 500, 200 });
+    auto* header = place(std::make_unique<PageHeader>("CLONE", "Clone a repository", ""), { 0, 0, 500, 200 });
     const auto rects = childRects(*header);
     ASSERT_EQ(rects.size(), 5u);
     EXPECT_EQ(rects.back().bottom, 84);

@@ -10,6 +10,7 @@
 #include "desktop/kit/formBuilders.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/page.h"
+#include "desktop/kit/pageHeader.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/ui/badge.h"
 #include "glimra/ui/card.h"
@@ -34,7 +35,7 @@ protected:
         auto column = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 14);
         column->setPadding(16, 32, 20, 32);
         column->addWidget(page->makeHeader("Clone from URL"), fixedBasisItem(24));
-        column->addWidget(makePageHeader("CLONE", "Clone a repository", "Copy a remote repository to this machine."),
+        column->addWidget(page->makePageHeader("CLONE", "Clone a repository", "Copy a remote repository to this machine."),
             fixedBasisItem(84));
         column->addWidget(makeSectionHeader("SOURCE", "where the history comes from", "git clone"), fixedBasisItem(16));
 

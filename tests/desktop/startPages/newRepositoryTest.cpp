@@ -6,7 +6,9 @@
 
 #include "desktop/git/taskRegistry.h"
 #include "foundation/sqliteConnection.h"
+#include "glimra/ui/labelStyle.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/textPainter.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
@@ -97,6 +99,40 @@ std::map<std::string, std::string> contentsOf(const fs::path& folder)
 }
 
 } // namespace
+
+// In the default window of a 1440 x 900 screen the subtitle took one line and
+// was cut at the page's edge.
+TEST_F(NewRepositoryTest, TheSubtitleWrapsInTheDefaultWindowAndShowsWhole)
+{
+    const std::string subtitle = "Initialize a fresh Git repository on your disk. Vantor will scaffold the working tree, "
+                                 "stage the starter files, and seed the first commit on your default branch.";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        window->setGeometry({ 180, 112, 1260, 787 });
+        window->showNewRepositoryPage();
+        app.offscreen().processPending();
+
+        glimra::ui::Label* label = vantor::testing::wrappedLabel(newPage(), subtitle);
+        ASSERT_NE(label, nullptr) << "the subtitle is shown whole";
+        const std::vector<std::string> lines = glimra::ui::splitLines(label->text());
+        EXPECT_GE(lines.size(), 2u) << "it wraps";
+        for (const std::string& line : lines)
+            EXPECT_LE(glimra::ui::textAdvance(line, label->style()->font), float(label->width())) << line;
+        const glimra::gfx::FontMetrics metrics = glimra::ui::fontMetrics(label->style()->font);
+        EXPECT_GE(float(label->height()), float(lines.size()) * (metrics.descent - metrics.ascent)) << "every line in its box";
+        const glimra::ui::Widget* page = &newPage();
+        EXPECT_LE(label->windowPosition().x + label->width(), page->windowPosition().x + page->width());
+        glimra::ui::Label* next = vantor::testing::wrappedLabel(newPage(), "PROJECT");
+        ASSERT_NE(next, nullptr);
+        EXPECT_GE(next->windowPosition().y, label->windowPosition().y + label->height()) << "nothing below runs into it";
+
+        app.offscreen().processPending();
+        const fs::path file = fs::current_path() / "pictures" / (std::string("newRepository-default-") + (dark ? "dark" : "light") + ".png");
+        fs::create_directories(file.parent_path());
+        EXPECT_TRUE(native().picture().writePng(file.string()));
+    }
+}
 
 TEST_F(NewRepositoryTest, CreatesTheRepositoryWithItsStarterFilesAndTheStoredIdentityAndOpensIt)
 {
