@@ -6,7 +6,8 @@
 //   and changes pages do, costs the UI thread only the hand-over;
 // - a 1920 × 1080 frame of the viewer scrolled into the middle stays under
 //   8 ms in band mode, and in word mode, whose comparisons run only for the
-//   rows on screen (compared rows/frame shows it).
+//   rows on screen (compared rows/frame shows it); also when every line ends
+//   in a comment written in Chinese (chinese:1), which the fallback draws.
 // Both openings loop warm: the first open in a process also grows the heap,
 // which made it ten times dearer; bench_historyPageFigures measures the pages
 // themselves, cold and warm. The goals hold the UI thread's CPU time, the
@@ -44,17 +45,24 @@ std::filesystem::path assetsDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "assets";
 }
 
-const std::string& everyLineChanged()
+/** The diff; with `chinese`, each line ends in a comment written in Chinese, drawn by the fallback's CJK face. */
+std::string makeEveryLineChanged(bool chinese)
 {
-    static const std::string text = [] {
-        std::string diff = "diff --git a/big.cpp b/big.cpp\n--- a/big.cpp\n+++ b/big.cpp\n@@ -1,20000 +1,20000 @@\n";
-        for (int i = 0; i < lineCount; ++i)
-            diff += "-    const int value" + std::to_string(i) + " = compute(left, right, " + std::to_string(i) + ");\n";
-        for (int i = 0; i < lineCount; ++i)
-            diff += "+    const auto value" + std::to_string(i) + " = compute(right, left, " + std::to_string(i * 3) + ");\n";
-        return diff;
-    }();
-    return text;
+    std::string diff = "diff --git a/big.cpp b/big.cpp\n--- a/big.cpp\n+++ b/big.cpp\n@@ -1,20000 +1,20000 @@\n";
+    for (int i = 0; i < lineCount; ++i)
+        diff += "-    const int value" + std::to_string(i) + " = compute(left, right, " + std::to_string(i) + ");"
+            + (chinese ? " // 旧的计算结果\n" : "\n");
+    for (int i = 0; i < lineCount; ++i)
+        diff += "+    const auto value" + std::to_string(i) + " = compute(right, left, " + std::to_string(i * 3) + ");"
+            + (chinese ? " // 新的计算结果\n" : "\n");
+    return diff;
+}
+
+const std::string& everyLineChanged(bool chinese = false)
+{
+    static const std::string text = makeEveryLineChanged(false);
+    static const std::string inChinese = makeEveryLineChanged(true);
+    return chinese ? inChinese : text;
 }
 
 struct Scene {
@@ -63,17 +71,17 @@ struct Scene {
     ScrollView* scroll = nullptr;
     DiffViewerWidget* viewer = nullptr;
 
-    explicit Scene(std::int32_t mode)
+    Scene(std::int32_t mode, bool chinese)
     {
         app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
         app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
         scroll = window.addChild(std::make_unique<ScrollView>(0, 0, 1920, 1080));
-        scroll->setContent(open(mode));
+        scroll->setContent(open(mode, chinese));
         window.setVisible(true);
         app.offscreen().processPending();
     }
 
-    std::unique_ptr<DiffViewerWidget> open(std::int32_t mode)
+    std::unique_ptr<DiffViewerWidget> open(std::int32_t mode, bool chinese)
     {
         auto made = std::make_unique<DiffViewerWidget>();
         DiffViewerColors colors;
@@ -85,7 +93,7 @@ struct Scene {
         colors.bandChanged = 0x64FFD60A;
         made->setColors(colors);
         made->setViewMode(mode);
-        made->setDiff(parseFileDiff(everyLineChanged()));
+        made->setDiff(parseFileDiff(everyLineChanged(chinese)));
         made->setGeometry({ 0, 0, 1900, made->contentHeight() });
         viewer = made.get();
         return made;
@@ -133,7 +141,7 @@ BENCHMARK(BM_DiffViewerOpenPrepared20kChangedLines)->Unit(benchmark::kMillisecon
 
 void frames(benchmark::State& state, std::int32_t mode)
 {
-    Scene scene(mode);
+    Scene scene(mode, state.range(0) != 0);
     const int h = scene.viewer->rowHeight();
     int row = lineCount / 2;
     std::size_t compared = 0;
@@ -154,10 +162,10 @@ void frames(benchmark::State& state, std::int32_t mode)
 }
 
 void BM_DiffViewerFrame1080pBands(benchmark::State& state) { frames(state, DiffViewerWidget::Bands); }
-BENCHMARK(BM_DiffViewerFrame1080pBands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffViewerFrame1080pBands)->ArgName("chinese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DiffViewerFrame1080pWords(benchmark::State& state) { frames(state, DiffViewerWidget::WordHighlights); }
-BENCHMARK(BM_DiffViewerFrame1080pWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffViewerFrame1080pWords)->ArgName("chinese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -26,9 +26,10 @@
 // - A history page opened and followed until it is idle, on each history
 //   bench_historyPager makes: no UI slice longer than 8 ms.
 // - The same as the first act of a fresh process (this program started anew
-//   with an argument that makes it the child), on 10,000 generated commits
-//   and on the wide history: no UI slice longer than 8 ms, the frame that
-//   first paints real rows included, with every cache and the heap cold.
+//   with an argument that makes it the child), on 10,000 generated commits,
+//   on the wide history and on 10,000 commits written in Chinese: no UI slice
+//   longer than 8 ms, the frame that first paints real rows included, with
+//   every cache and the heap cold.
 //
 // The first rows are the best and the median of the runs; the slices are the
 // worst of all runs, the first of which meets a cold heap and cold caches
@@ -645,12 +646,13 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
     return 0;
 }
 
-/** A generated history of `commits` commits in the sandbox, shaped as the history tests' are. */
-fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits)
+/** A generated history of `commits` commits in the sandbox, shaped as the history tests' are, written in Chinese when asked. */
+fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits, bool chinese)
 {
-    const fs::path repo = sandbox.makeRepo("generated-" + std::to_string(commits));
+    const fs::path repo = sandbox.makeRepo((chinese ? "chinese-" : "generated-") + std::to_string(commits));
     vantor::testing::HistoryShape shape;
     shape.commits = commits;
+    shape.chinese = chinese;
     vantor::testing::generateHistory(repo, shape);
     return repo;
 }
@@ -661,8 +663,9 @@ fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t comm
  * meets cold glyph, text and picture caches and a heap that has never held
  * rows, as in a client the user has just started. Goal: no UI slice longer
  * than 8 ms of CPU from the opening until the page is idle, first rows
- * included, on a generated history of 10,000 commits and on the wide one
- * with all its refs.
+ * included, on a generated history of 10,000 commits (shape 0), on the wide
+ * one with all its refs (1), and on 10,000 commits whose subjects and authors
+ * are Chinese (2), whose glyphs come from the fallback's CJK face.
  */
 void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
 {
@@ -671,8 +674,9 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
         return;
     vantor::testing::GitSandbox& sandbox = *madeSandbox;
     fs::path repo;
-    if (state.range(0) == 0) {
-        if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000); }))
+    if (state.range(0) != 1) {
+        const bool chinese = state.range(0) == 2;
+        if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000, chinese); }))
             return;
     } else {
         repo = wideHistoryRepo();
@@ -717,6 +721,7 @@ BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
     ->ArgNames({ "shape" })
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -11,9 +11,13 @@
 // forking off and joining, long subjects, many authors) with the graph
 // column wide enough to show every lane, or the same with 534 lanes open, as
 // git's history with all its refs has, in a graph column as wide as the page
-// lets it grow. Each figure prints its verdict, the load average and a CPU
-// probe beside it, and the system time and page faults of its longest frame.
+// lets it grow. Each shape comes in Latin script (cjk:0) and with subjects
+// and authors in Chinese, Japanese and Korean (cjk:1), whose glyphs the CJK
+// face of the font fallback draws. Each figure prints its verdict, the load
+// average and a CPU probe beside it, and the system time and page faults of
+// its longest frame.
 
+#include "common/textHelpers.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
@@ -173,6 +177,19 @@ CommitRow gitWithAllRefsRow(std::size_t row, int lanes)
     return commit;
 }
 
+/** The row's subject and author written in Chinese, Japanese or Korean, the rest kept. */
+CommitRow inCjk(CommitRow commit, std::size_t row)
+{
+    static const char* const subjects[] = { "修复解析器在空输入时的崩溃", "添加历史视图的搜索功能",
+        "重构差异引擎以支持大文件", "合并分支 'feature/登录' 到 main", "更新构建脚本和依赖版本",
+        "履歴ビューの検索を高速化する", "커밋 그래프의 레인 계산을 수정" };
+    static const char* const authors[] = { "张三", "李四", "王小明", "陈静", "刘洋", "山田太郎", "김민준" };
+    commit.subject = std::string(subjects[row % std::size(subjects)]) + " (" + std::to_string(row % 997) + ")";
+    commit.author = authors[(row * 3) % std::size(authors)];
+    commit.initials = vantor::authorInitials(commit.author);
+    return commit;
+}
+
 /**
  * The columns' widths: room for every lane of a wide history; for one
  * wider than the window, the page's first graph width, which the table grows
@@ -189,8 +206,9 @@ std::vector<int> columnWidths(int lanes)
 
 class Source : public glimra::ui::VirtualTableView::IDataSource {
 public:
-    explicit Source(int lanes)
+    Source(int lanes, bool cjk)
         : lanes(lanes)
+        , cjk(cjk)
         , widths(columnWidths(lanes))
     {
     }
@@ -212,10 +230,10 @@ public:
     {
         auto& rowWidget = static_cast<CommitRowWidget&>(widget);
         rowWidget.setRowIndex(row);
-        if (lanes > wideLanes)
-            rowWidget.setCommit(gitWithAllRefsRow(row, lanes));
-        else
-            rowWidget.setCommit(lanes > narrowLanes ? wideRow(row, lanes) : narrowRow(row));
+        CommitRow commit = lanes > wideLanes ? gitWithAllRefsRow(row, lanes)
+            : lanes > narrowLanes            ? wideRow(row, lanes)
+                                             : narrowRow(row);
+        rowWidget.setCommit(cjk ? inCjk(std::move(commit), row) : std::move(commit));
     }
     void releaseRow(glimra::ui::Widget& widget, std::size_t) override
     {
@@ -223,6 +241,7 @@ public:
     }
 
     int lanes;
+    bool cjk;
     std::vector<int> widths;
     std::string head = std::string(40, 'a');
     CommitHistoryTableView* table = nullptr;
@@ -235,8 +254,8 @@ struct Scene {
     CommitHistoryTableView* table = nullptr;
 
     /** The window with its table, laid out and bound, not yet painted. */
-    explicit Scene(int lanes)
-        : source(lanes)
+    Scene(int lanes, bool cjk)
+        : source(lanes, cjk)
     {
         app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
         app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
@@ -267,7 +286,7 @@ struct Scene {
 // the thread's CPU time, the worst frame counted.
 void BM_HistoryPageFrame1080p(benchmark::State& state)
 {
-    Scene scene(int(state.range(0)));
+    Scene scene(int(state.range(0)), state.range(1) != 0);
     scene.paint();
     const int h = scene.table->rowHeight();
     int y = 500'000 * h;
@@ -289,10 +308,8 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
     state.SetLabel(vantor::bench::verdict(state, worst <= 8, "every frame <= 8 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageFrame1080p)
-    ->ArgNames({ "lanes" })
-    ->Arg(narrowLanes)
-    ->Arg(wideLanes)
-    ->Arg(gitWithAllRefsLanes)
+    ->ArgNames({ "lanes", "cjk" })
+    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond);
 
 // The first frame of a new window on a new thread: every per-thread cache
@@ -301,12 +318,13 @@ BENCHMARK(BM_HistoryPageFrame1080p)
 void BM_HistoryPageFirstFrame(benchmark::State& state)
 {
     const int lanes = int(state.range(0));
+    const bool cjk = state.range(1) != 0;
     double worst = 0;
     vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         double cpuMs = 0;
         std::thread([&] {
-            Scene scene(lanes);
+            Scene scene(lanes, cjk);
             const double start = vantor::bench::threadCpuMilliseconds();
             const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
             scene.paint();
@@ -321,10 +339,8 @@ void BM_HistoryPageFirstFrame(benchmark::State& state)
     state.SetLabel(vantor::bench::verdict(state, worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
 }
 BENCHMARK(BM_HistoryPageFirstFrame)
-    ->ArgNames({ "lanes" })
-    ->Arg(narrowLanes)
-    ->Arg(wideLanes)
-    ->Arg(gitWithAllRefsLanes)
+    ->ArgNames({ "lanes", "cjk" })
+    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { 0, 1 } })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
@@ -332,7 +348,7 @@ BENCHMARK(BM_HistoryPageFirstFrame)
 // One page of rows scrolled in: every visible row bound anew, not painted; goal: under 4 ms.
 void BM_HistoryPageScrollOnePage(benchmark::State& state)
 {
-    Scene scene(narrowLanes);
+    Scene scene(narrowLanes, false);
     scene.paint();
     const int page = scene.table->scrollView()->height();
     const int limit = scene.table->scrollView()->maxScrollY();

@@ -45,6 +45,9 @@ struct HistoryShape {
     // random, about 500 names).
     bool longSubjects = false;
     std::size_t authors = 0;
+    // A history written in Chinese: subjects and authors' names (not refs).
+    // Replaces the short numbered subjects and the paired names.
+    bool chinese = false;
 };
 
 /** The name of author `index` of a history with many authors: distinct for each index below 13,728. */
@@ -88,6 +91,11 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     static const char* const verbs[] = {"Fix", "Add", "Refactor", "Update", "Remove", "Document", "Speed up", "Test"};
     static const char* const areas[] = {"parser", "history view", "diff engine", "sidebar", "settings",
                                         "network layer", "build", "commit graph", "search", "renderer"};
+    static const char* const chineseFamilyNames[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄", "周", "吴"};
+    static const char* const chineseGivenNames[] = {"伟", "芳", "娜", "敏", "静", "磊", "洋", "勇", "艳", "杰", "军", "丽明"};
+    static const char* const chineseVerbs[] = {"修复", "添加", "重构", "更新", "删除", "记录", "加速", "测试"};
+    static const char* const chineseAreas[] = {"解析器", "历史视图", "差异引擎", "侧边栏", "设置",
+                                               "网络层", "构建脚本", "提交图", "搜索", "渲染器"};
 
     std::mt19937_64 random(shape.seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
@@ -173,7 +181,10 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
         dateOfMark.push_back(date);
 
         std::string author;
-        if (shape.authors > 0) {
+        if (shape.chinese) {
+            author = std::string(chineseFamilyNames[pick(std::size(chineseFamilyNames))])
+                + chineseGivenNames[pick(std::size(chineseGivenNames))];
+        } else if (shape.authors > 0) {
             // Skewed towards the first names, as a few people write most of a project.
             std::size_t a = pick(shape.authors);
             author = generatedAuthorName(a * pick(shape.authors) / shape.authors, firstNames, std::size(firstNames),
@@ -184,7 +195,10 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
         std::string email = "dev" + std::to_string(pick(500)) + "@example.invalid";
         std::string ident = author + " <" + email + "> " + std::to_string(date) + " +0000\n";
         std::string message;
-        if (shape.longSubjects) {
+        if (shape.chinese) {
+            message = std::string(chineseVerbs[pick(std::size(chineseVerbs))]) + chineseAreas[pick(std::size(chineseAreas))]
+                + " (变更 " + std::to_string(mark) + ")\n";
+        } else if (shape.longSubjects) {
             std::size_t area = pick(64), verb = pick(64), object = pick(64), place = pick(64);
             message = generatedLongSubject(area, verb, object, place) + "\n\nChange " + std::to_string(mark) + ".\n";
         } else {
