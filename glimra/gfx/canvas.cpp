@@ -675,9 +675,15 @@ void Canvas::drawTextBlob(const TextBlob& blob, float x, float y, const Paint& p
         }
         bool antiAlias = run.font.edging() == FontEdging::AntiAlias;
         if (plain) {
-            cairo_set_scaled_font(c, face->scaledFont(run.font.size(), antiAlias));
+            cairo_scaled_font_t* scaled = face->scaledFont(run.font.size(), antiAlias);
+            if (!scaled)
+                continue;
+            cairo_set_scaled_font(c, scaled);
         } else {
-            cairo_set_font_face(c, face->cairoFace);
+            cairo_font_face_t* drawing = face->drawingFace();
+            if (!drawing)
+                continue;
+            cairo_set_font_face(c, drawing);
             cairo_set_font_size(c, run.font.size());
             cairo_set_font_options(c, textFontOptions(antiAlias));
         }

@@ -185,15 +185,8 @@ Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path,
     FT_Face metricsFace = openFace(*file, faceIndex);
     if (!metricsFace)
         return {};
-    FT_Face drawFace = openFace(*file, faceIndex);
-    if (!drawFace) {
-        closeFace(metricsFace);
-        return {};
-    }
-    if (weight) {
+    if (weight)
         applyWeight(metricsFace, *weight);
-        applyWeight(drawFace, *weight);
-    }
 
     auto impl = std::make_shared<Typeface::Impl>();
     impl->id = nextTypefaceId();
@@ -215,29 +208,40 @@ Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path,
     impl->weightAxis = hasWeightAxis(metricsFace);
     impl->glyphMetrics.resize(std::size_t(std::max<FT_Long>(0, metricsFace->num_glyphs)));
     impl->glyphLoaded.resize(impl->glyphMetrics.size());
-
-    // Cairo reads the face's current design coordinates when it first sees the
-    // face, so the weight must be applied before this point.
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        // Cairo 1.16 loses the FT_MM_Var it reads from a variable face here (fixed
-        // in later releases): a few hundred bytes per typeface. Not ours to report.
-        __lsan::ScopedDisabler cairoLeaksHere;
-#endif
-        impl->cairoFace = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_DEFAULT);
-    }
-    auto* owner = new DrawingFace { drawFace, file };
-    if (cairo_font_face_set_user_data(impl->cairoFace, &drawingFaceKey, owner, releaseDrawingFace)
-        != CAIRO_STATUS_SUCCESS) {
-        releaseDrawingFace(owner);
-        cairo_font_face_destroy(impl->cairoFace);
-        impl->cairoFace = nullptr;
-        return {};
-    }
     return Typeface::fromImpl(std::move(impl));
 }
 
 } // namespace
+
+cairo_font_face_t* Typeface::Impl::drawingFace()
+{
+    std::call_once(cairoFaceMade, [this] {
+        FT_Face drawFace = file ? openFace(*file, faceIndex) : nullptr;
+        if (!drawFace)
+            return;
+        // Cairo reads the face's current design coordinates when it first sees
+        // the face, so the weight must be applied before this point.
+        if (weightCoordinate)
+            applyWeight(drawFace, *weightCoordinate);
+        cairo_font_face_t* face = nullptr;
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // Cairo 1.16 loses the FT_MM_Var it reads from a variable face here (fixed
+            // in later releases): a few hundred bytes per typeface. Not ours to report.
+            __lsan::ScopedDisabler cairoLeaksHere;
+#endif
+            face = cairo_ft_font_face_create_for_ft_face(drawFace, FT_LOAD_DEFAULT);
+        }
+        auto* owner = new DrawingFace { drawFace, file };
+        if (cairo_font_face_set_user_data(face, &drawingFaceKey, owner, releaseDrawingFace) != CAIRO_STATUS_SUCCESS) {
+            releaseDrawingFace(owner);
+            cairo_font_face_destroy(face);
+            return;
+        }
+        cairoFace = face;
+    });
+    return cairoFace;
+}
 
 Typeface::Impl::~Impl()
 {
@@ -329,10 +333,12 @@ cairo_scaled_font_t* Typeface::Impl::scaledFont(float size, bool antiAlias)
     ScaledKey key { size, antiAlias };
     if (auto it = scaledFonts.find(key); it != scaledFonts.end())
         return it->second;
+    if (!drawingFace())
+        return nullptr;
     cairo_matrix_t fontMatrix, identity;
     cairo_matrix_init_scale(&fontMatrix, size, size);
     cairo_matrix_init_identity(&identity);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(cairoFace, &fontMatrix, &identity, textFontOptions(antiAlias));
+    cairo_scaled_font_t* font = cairo_scaled_font_create(drawingFace(), &fontMatrix, &identity, textFontOptions(antiAlias));
     scaledFonts.emplace(key, font);
     return font;
 }

@@ -34,9 +34,13 @@ struct Typeface::Impl {
     int faceIndex = 0;
     std::optional<int> weightCoordinate; // set for clones along the weight axis
 
-    // Two faces over the same bytes: Cairo changes the size and transform of the
+    // Faces over the same bytes: Cairo changes the size and transform of the
     // face it draws with, so our unscaled metric queries use their own.
     FT_Face metricsFace = nullptr;
+    // Cairo's face is made on first use (drawingFace): text drawn from glyph
+    // images never needs it, and opening a large face (a CJK font of 65,535
+    // glyphs) costs milliseconds.
+    std::once_flag cairoFaceMade;
     cairo_font_face_t* cairoFace = nullptr; // owns the drawing face
     // Glyph images are rendered at a size from a face of their own, opened on
     // first use; canvases on other threads may render too, hence the lock.
@@ -73,10 +77,12 @@ struct Typeface::Impl {
     std::unordered_map<ScaledKey, cairo_scaled_font_t*, ScaledKeyHash> scaledFonts;
 
     const GlyphMetrics& metrics(GlyphId glyph);
+    /** Cairo's face, made on first use; null when it cannot be made. */
+    cairo_font_face_t* drawingFace();
     /** The face to render glyph images with (under `renderMutex`); null when it cannot be opened. */
     FT_Face renderingFace();
     bool hasBitmapStrikesOnly() const { return strike >= 0; }
-    /** A cached scaled font; the typeface keeps the reference. */
+    /** A cached scaled font; the typeface keeps the reference. Null without a drawing face. */
     cairo_scaled_font_t* scaledFont(float size, bool antiAlias);
 };
 

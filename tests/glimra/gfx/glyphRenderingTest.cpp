@@ -330,6 +330,29 @@ TEST_F(GlyphRendering, RotatedTextIsStillDrawnFromOutlines)
     EXPECT_GT(area.height(), 2 * area.width()); // runs downwards
 }
 
+// The face Cairo draws outlines with is opened at the first such draw; a
+// clone along the weight axis draws its own weight there too.
+TEST_F(GlyphRendering, RotatedTextOfABoldCloneIsDrawnBold)
+{
+    const auto inkOfRotated = [](const Typeface& face) {
+        Bitmap bitmap = Bitmap::allocate(60, 120);
+        {
+            Canvas canvas(bitmap);
+            canvas.translate(30, 10);
+            canvas.rotate(90);
+            canvas.drawText("Commit", 0, 0, ScaledFont(face, 14), Paint(0xff000000));
+        }
+        double ink = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                ink += alphaOf(bitmap.pixel(x, y)) / 255.0;
+        return ink;
+    };
+    const Typeface bold = inter.withWeight(700);
+    ASSERT_TRUE(bold);
+    EXPECT_GT(inkOfRotated(bold), 1.2 * inkOfRotated(inter));
+}
+
 TEST_F(GlyphRendering, ColourEmojiKeepTheirColoursAndAdvance)
 {
     ASSERT_TRUE(std::filesystem::exists(emojiFontPath)) << "install fonts-noto-color-emoji (scripts/packages.txt)";
