@@ -4,7 +4,44 @@
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
 
+#include <algorithm>
+#include <array>
+
 namespace glimra::ui {
+
+namespace {
+
+/**
+ * `each(typeface, glyph)` for each code point of the text up to its first NUL:
+ * the requested typeface and its glyph when it has one, which costs a table
+ * lookup for most characters; else the collection's fallback and its glyph.
+ */
+template<typename Each>
+void forEachGlyph(std::string_view text, const gfx::Typeface& requested, const gfx::FontStyle& style,
+    FontCollection& fonts, Each each)
+{
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+    while (pos < end) {
+        const char32_t c = gfx::decodeUtf8(pos, end);
+        if (c == 0)
+            break;
+        if (const gfx::GlyphId glyph = requested.glyphForChar(c); glyph != 0) {
+            each(requested, glyph);
+            continue;
+        }
+        const gfx::Typeface fallback = fonts.fallbackTypeface(requested, style, c);
+        each(fallback, fallback.glyphForChar(c));
+    }
+}
+
+/** Where a run of one typeface starts among the text's glyphs. */
+struct RunStart {
+    gfx::Typeface typeface;
+    std::size_t first = 0;
+};
+
+} // namespace
 
 std::vector<FontRun> splitFontRuns(std::string_view text, const gfx::Typeface& requested,
     const gfx::FontStyle& style, FontCollection& fonts)
@@ -27,14 +64,23 @@ std::vector<FontRun> splitFontRuns(std::string_view text, const gfx::Typeface& r
 ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection& fonts)
 {
-    std::vector<FontRun> runs = splitFontRuns(text, font.typeface(), style, fonts);
+    std::vector<gfx::GlyphId> glyphs;
+    glyphs.reserve(text.size());
+    std::vector<RunStart> runs;
+    forEachGlyph(text, font.typeface(), style, fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
+        if (runs.empty() || !(runs.back().typeface == typeface))
+            runs.push_back({ typeface, glyphs.size() });
+        glyphs.push_back(glyph);
+    });
     gfx::TextBlobBuilder builder;
     float x = 0;
-    for (const FontRun& run : runs) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::size_t first = runs[i].first;
+        const std::size_t count = (i + 1 < runs.size() ? runs[i + 1].first : glyphs.size()) - first;
         gfx::ScaledFont runFont = font;
-        runFont.setTypeface(run.typeface);
-        auto buffer = builder.allocRunPosH(runFont, run.codePoints.size(), 0);
-        runFont.unicharsToGlyphs(run.codePoints, buffer.glyphs);
+        runFont.setTypeface(runs[i].typeface);
+        auto buffer = builder.allocRunPosH(runFont, count, 0);
+        std::copy_n(glyphs.begin() + std::ptrdiff_t(first), count, buffer.glyphs.begin());
         runFont.glyphWidths(buffer.glyphs, buffer.xs); // advances first, turned into positions below
         for (float& position : buffer.xs) {
             float advance = position;
@@ -43,6 +89,35 @@ ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const g
         }
     }
     return { builder.make(), x };
+}
+
+float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
+    FontCollection& fonts)
+{
+    // Advances are read a batch of one typeface's glyphs at a time and summed
+    // in text order, as shapeText places them.
+    constexpr std::size_t batchSize = 64;
+    std::array<gfx::GlyphId, batchSize> glyphs;
+    std::array<float, batchSize> advances;
+    std::size_t count = 0;
+    gfx::ScaledFont batchFont = font;
+    float width = 0;
+    const auto sum = [&] {
+        batchFont.glyphWidths({ glyphs.data(), count }, { advances.data(), count });
+        for (std::size_t i = 0; i < count; ++i)
+            width += advances[i];
+        count = 0;
+    };
+    forEachGlyph(text, font.typeface(), style, fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
+        if (count == batchSize || !(batchFont.typeface() == typeface)) {
+            sum();
+            if (!(batchFont.typeface() == typeface))
+                batchFont.setTypeface(typeface);
+        }
+        glyphs[count++] = glyph;
+    });
+    sum();
+    return width;
 }
 
 ShapedText layoutText(std::string_view text, const Font& font, FontCollection& fonts)

@@ -34,8 +34,16 @@ struct FontRun {
 std::vector<FontRun> splitFontRuns(std::string_view text, const gfx::Typeface& requested,
     const gfx::FontStyle& style, FontCollection& fonts);
 
-/** Lays the text out in `font`'s size and edging, each run in its own typeface. */
+/**
+ * Lays the text out in `font`'s size and edging, each run in its own typeface.
+ * A character the requested typeface has costs one lookup in it: text that
+ * needs no fallback is laid out as fast as in that typeface alone.
+ */
 ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
+    FontCollection& fonts);
+
+/** The width `shapeText` gives the text, without laying it out. */
+float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection& fonts);
 
 /** `shapeText` with the font converted through the collection. */
