@@ -4,6 +4,7 @@
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
+#include "glimra/ui/fallbackText.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/textLines.h"
 
@@ -52,11 +53,19 @@ VisiblePrefix visiblePrefix(std::string_view text, const glimra::gfx::ScaledFont
         std::size_t end = std::min(text.size(), pos + chunk);
         for (int extra = 0; extra < 3 && end < text.size() && vantor::isUtf8ContinuationByte(text[end]); ++extra)
             ++end;
-        prefix.advance += font.measureText(text.substr(pos, end - pos));
+        prefix.advance += glimra::ui::advanceWithFallback(text.substr(pos, end - pos), font);
         pos = end;
     }
     prefix.text = text.substr(0, pos);
     return prefix;
+}
+
+// Code commented in Chinese, names in Cyrillic: what the monospace face lacks
+// comes from the window's font fallback, as everywhere else.
+void drawText(Canvas& canvas, std::string_view text, float x, float baseline, const glimra::gfx::ScaledFont& font,
+    const Paint& paint)
+{
+    canvas.drawTextBlob(glimra::ui::layoutWithFallback(text, font).blob, x, baseline, paint);
 }
 
 // Limits drawing to one text column (its full height) while it lives.
@@ -298,7 +307,7 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
         Paint paint(m_colors.hunkText);
         paint.setAntiAlias(true);
         const auto visible = visiblePrefix(shownOr(shown.oldText, row.headerText), m_font, float(c.width));
-        canvas.drawText(visible.text, float(m_colors.textPadding), base, m_font, paint);
+        drawText(canvas, visible.text, float(m_colors.textPadding), base, m_font, paint);
         canvas.restore();
         return;
     }
@@ -337,7 +346,7 @@ void DiffViewerWidget::paintLineNumber(Canvas& canvas, std::int32_t gutterX, flo
     Paint paint(m_colors.lineNumberText);
     paint.setAntiAlias(true);
     const float x = float(gutterX + m_colors.gutterWidth) - m_font.measureText(text) - 4;
-    canvas.drawText(text, x, base, m_font, paint);
+    canvas.drawText(text, x, base, m_font, paint); // digits: the monospace face has them
 }
 
 void DiffViewerWidget::paintText(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float base,
@@ -349,7 +358,7 @@ void DiffViewerWidget::paintText(Canvas& canvas, std::int32_t columnX, std::int3
     Paint paint(colour);
     paint.setAntiAlias(true);
     const auto shown = visiblePrefix(text, m_font, float(columnWidth - m_colors.textPadding));
-    canvas.drawText(shown.text, float(columnX + m_colors.textPadding), base, m_font, paint);
+    drawText(canvas, shown.text, float(columnX + m_colors.textPadding), base, m_font, paint);
 }
 
 void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
@@ -370,7 +379,7 @@ void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int
         const auto shown = visiblePrefix(span.text, m_font, right - x);
         if (span.kind == changedKind)
             fill(canvas, RectF { x, top, x + shown.advance, top + float(m_rowHeight) }, highlight);
-        canvas.drawText(shown.text, x, base, m_font, paint);
+        drawText(canvas, shown.text, x, base, m_font, paint);
         x += shown.advance;
     }
 }

@@ -28,10 +28,11 @@ namespace vantor::diff {
  * is painted at y = i × rowHeight() from the widget's top; the host sizes the
  * widget to contentHeight() inside a scroll area, which moves and clips it,
  * and only the rows inside the painted rectangle are drawn. Texts are drawn in
- * the monospace family without wrapping, cut off at their column's edge; a
- * tab reaches the next stop of four columns from the line's start and no
- * other control character is drawn (see printableLine): fonts draw them as
- * boxes. The rows keep git's bytes. UI thread only.
+ * the monospace family, what it lacks (Chinese, say) in the window's font
+ * fallback, without wrapping, cut off at their column's edge; a tab reaches
+ * the next stop of four columns from the line's start and no other control
+ * character is drawn (see printableLine): fonts draw them as boxes. The rows
+ * keep git's bytes. UI thread only.
  */
 class DiffViewerWidget : public glimra::ui::Widget {
 public:

@@ -7,6 +7,7 @@
 
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/textBlob.h"
+#include "glimra/ui/fallbackText.h"
 
 #include <bit>
 #include <cstddef>
@@ -20,8 +21,10 @@
 namespace vantor::desktop {
 
 /**
- * Text blobs by (typeface, size, edging, text), as TextBlob::ofText makes them; the
- * least recently used go beyond `capacity`. One per thread, as canvases are.
+ * Text blobs by (typeface, size, edging, text), laid out as the rest of the
+ * window lays text out: a character the typeface lacks is drawn by the font
+ * fallback (glimra::ui::layoutWithFallback). The least recently used go
+ * beyond `capacity`. One per thread, as canvases are.
  */
 class CellTextCache {
 public:
@@ -46,7 +49,7 @@ public:
             m_lru.splice(m_lru.begin(), m_lru, found->second);
             return found->second->blob;
         }
-        m_lru.push_front(Entry { wanted, std::string(text), glimra::gfx::TextBlob::ofText(text, font) });
+        m_lru.push_front(Entry { wanted, std::string(text), glimra::ui::layoutWithFallback(text, font).blob });
         Entry& made = m_lru.front();
         made.key.text = made.text;
         m_entries.emplace(made.key, m_lru.begin());

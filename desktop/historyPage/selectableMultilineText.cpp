@@ -5,6 +5,7 @@
 #include "glimra/ui/application.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/event.h"
+#include "glimra/ui/fallbackText.h"
 #include "glimra/ui/menu.h"
 
 #include <algorithm>
@@ -54,6 +55,11 @@ SelectableMultilineText::SelectableMultilineText(std::string text, glimra::ui::F
 }
 
 SelectableMultilineText::~SelectableMultilineText() = default;
+
+float SelectableMultilineText::widthOf(std::string_view text) const
+{
+    return glimra::ui::advanceWithFallback(text, m_scaledFont);
+}
 
 std::string_view SelectableMultilineText::selectedText() const
 {
@@ -127,8 +133,10 @@ void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::u
             const float x1 = widthOf(line.substr(0, std::min(end, hi) - start));
             canvas->drawRect({ x0, top, x1, top + float(m_lineHeight) }, glimra::gfx::Paint(m_selectionColour));
         }
-        if (!line.empty())
-            canvas->drawText(line, 0, top + m_baselineOffset, m_scaledFont, text);
+        if (!line.empty()) {
+            const glimra::ui::ShapedText shaped = glimra::ui::layoutWithFallback(line, m_scaledFont);
+            canvas->drawTextBlob(shaped.blob, 0, top + m_baselineOffset, text);
+        }
     }
 }
 

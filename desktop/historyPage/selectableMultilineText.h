@@ -49,7 +49,7 @@ protected:
 private:
     void attachContextMenu();
     void copySelection();
-    float widthOf(std::string_view text) const { return m_scaledFont.measureText(text); }
+    float widthOf(std::string_view text) const;
 
     std::string m_text;
     std::vector<std::size_t> m_lineStarts;

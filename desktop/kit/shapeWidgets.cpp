@@ -4,6 +4,7 @@
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/fallbackText.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/textPainter.h"
 
@@ -176,7 +177,7 @@ float measureTextCached(const gfx::ScaledFont& font, std::string_view text)
     WidthKey key { font.typeface().uniqueId(), font.size(), std::string(text) };
     if (auto found = cache.find(key); found != cache.end())
         return found->second;
-    const float width = font.measureText(text);
+    const float width = ui::advanceWithFallback(text, font);
     cache.emplace(std::move(key), width);
     return width;
 }

@@ -109,9 +109,10 @@ private:
 };
 
 /**
- * The advance width of the text in the font, remembered per thread by
- * (typeface, size, text); the cache is emptied when it holds more than 4095
- * entries.
+ * The advance width of the text in the font, a character its typeface lacks
+ * measured in the fallback's face that draws it (glimra::ui::advanceWithFallback);
+ * remembered per thread by (typeface, size, text). The cache is emptied when it
+ * holds more than 4095 entries.
  */
 float measureTextCached(const glimra::gfx::ScaledFont& font, std::string_view text);
 

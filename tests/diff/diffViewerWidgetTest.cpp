@@ -1,6 +1,8 @@
 #include "tests/diff/viewerFixture.h"
 
 #include "glimra/ui/font.h"
+#include "tests/support/chineseText.h"
+#include "tests/support/tabbedSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,5 +408,48 @@ TEST_F(ViewerFixture, ANewDiffDrawsItsOwnTextsNotThoseKeptForTheLast)
         show(second, distinctColors(), 780, mode);
         const int row = firstDifferentRow(reused, frame().readRgba(), rowHeight);
         EXPECT_EQ(row, -1) << "row " << row;
+    }
+}
+
+namespace {
+
+// The viewer with the CJK fonts the client installs.
+class ChineseDiffViewer : private vantor::test::SystemCjkFonts, public ViewerFixture { };
+
+} // namespace
+
+// A file commented in Chinese draws every character through the window's
+// fallback, in the hunk header, on context rows and on both sides of a
+// changed row, in either view mode: each row holding Chinese paints unlike
+// its twin of characters that no font has, and the others paint alike.
+TEST_F(ChineseDiffViewer, ChineseTextDrawsItsCharactersNotBoxes)
+{
+    const std::string diff = "--- a/f.c\n+++ b/f.c\n"
+                             "@@ -1,4 +1,4 @@ int 主函数(void)\n"
+                             " int x;\n"
+                             "-int y; /* 中文注释 */\n"
+                             "+int y; /* 中文说明 */\n"
+                             " " + std::string(vantor::test::chineseComment) + "\n";
+    const bool holdsChinese[] = { true, false, true, true };
+    const auto rowPixels = [&](std::string_view text, std::int32_t mode) {
+        DiffViewerWidget* viewer = show(text, distinctColors(), 780, mode);
+        const glimra::gfx::Bitmap picture = frame();
+        std::vector<vantor::test::AreaPixels> rows;
+        for (std::size_t row = 0; row < viewer->rows().size(); ++row) {
+            const int top = int(row) * viewer->rowHeight();
+            rows.push_back(vantor::test::copyArea(picture, { 0, top, 780, top + viewer->rowHeight() }));
+        }
+        return rows;
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const auto chinese = rowPixels(diff, mode);
+        const auto boxes = rowPixels(vantor::test::boxTwin(diff), mode);
+        ASSERT_EQ(chinese.size(), std::size(holdsChinese));
+        ASSERT_EQ(boxes.size(), chinese.size());
+        for (std::size_t row = 0; row < chinese.size(); ++row) {
+            const bool alike = vantor::test::firstDifferentLine(chinese[row], boxes[row]) == -1;
+            EXPECT_EQ(alike, !holdsChinese[row]) << "row " << row << (alike ? " paints as boxes" : " differs");
+        }
     }
 }

@@ -16,6 +16,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/event.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/chineseText.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
@@ -665,6 +666,65 @@ TEST_F(ChangesPageTest, WritesLightAndDarkPicturesOfThePage)
         type("Greet the whole world");
         app.offscreen().processPending();
         const auto written = app.offscreen().writePictures(directory, std::string("changesPage-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
+}
+
+// A repository commented in Chinese, read with the CJK fonts the client installs.
+class ChineseChangesPageTest : private SystemCjkFonts, public ChangesPageTest {
+protected:
+    /** comment.c and its twin of characters no font has, twin.c, both committed and both changed alike. */
+    fs::path makeChineseChanges(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.writeFile(repo, "comment.c", chineseSource.before);
+        sandbox.writeFile(repo, "twin.c", boxTwin(chineseSource.before));
+        sandbox.commitAll(repo, std::string(chineseSubject));
+        sandbox.writeFile(repo, "comment.c", chineseSource.after);
+        sandbox.writeFile(repo, "twin.c", boxTwin(chineseSource.after));
+        return repo;
+    }
+};
+
+// The diff of a file commented in Chinese draws every character through the
+// window's fallback, in either view mode: it paints unlike the diff of its
+// twin of characters that no font has.
+TEST_F(ChineseChangesPageTest, ADiffOfChineseTextDrawsItsCharactersNotBoxes)
+{
+    using vantor::diff::DiffViewerWidget;
+    openOnChanges(makeChineseChanges("chinese"));
+    const auto paint = [&](const std::string& path, std::int32_t mode) {
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        const auto viewers = vantor::testing::allWidgets<DiffViewerWidget>(&page());
+        EXPECT_EQ(viewers.size(), 1u);
+        if (viewers.empty())
+            return AreaPixels {};
+        viewers.front()->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
+        return copyArea(native().picture(), shownArea(*viewers.front()));
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const AreaPixels chinese = paint("comment.c", mode);
+        const AreaPixels boxes = paint("twin.c", mode);
+        EXPECT_NE(firstDifferentLine(chinese, boxes), -1) << "the diff paints as boxes";
+    }
+}
+
+TEST_F(ChineseChangesPageTest, WritesLightAndDarkPicturesOfADiffOfChineseText)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        openOnChanges(makeChineseChanges(dark ? "dark-chinese" : "light-chinese"));
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), "comment.c"));
+        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "comment.c"; }));
+        app.offscreen().processPending();
+        const auto written
+            = app.offscreen().writePictures(directory, std::string("changesPage-chinese-") + (dark ? "dark" : "light"));
         EXPECT_FALSE(written.empty());
     }
 }

@@ -4,6 +4,7 @@
 #include "desktop/conflicts/threeWayConflictView.h"
 
 #include "tests/desktop/kit/kitFixture.h"
+#include "tests/support/chineseText.h"
 
 #include <algorithm>
 #include <string>
@@ -193,4 +194,28 @@ TEST_F(ThreeWayConflictViewTest, TabsPaintAsSpacesToTheNextStopAndTheStagedTextK
     const auto differs = std::ranges::mismatch(drawn, expected).in1;
     EXPECT_TRUE(differs == drawn.end()) << "the pictures differ from y = " << (differs - drawn.begin()) / (4 * 800);
     EXPECT_EQ(merged, "static int\tadd(int a,\tint b)\n{\n\treturn b\t+ a;\x7f\n\x01}\n");
+}
+
+namespace {
+
+// The view with the CJK fonts the client installs.
+class ChineseConflictView : private vantor::test::SystemCjkFonts, public ThreeWayConflictViewTest { };
+
+} // namespace
+
+// A conflict in a file commented in Chinese draws every character through
+// the window's fallback, on each side and in the resolution: it paints
+// unlike its twin of characters that no font has.
+TEST_F(ChineseConflictView, ChineseTextDrawsItsCharactersNotBoxes)
+{
+    const auto picture = [this](const std::string& text) {
+        ThreeWayConflictView* view = makeView(text);
+        view->useRight(); // the middle pane shows lines too
+        auto drawn = frame().readRgba(); // a copy: the window's picture is painted over in place
+        window.removeChild(view);
+        return drawn;
+    };
+    const std::string text = std::string(vantor::test::chineseComment)
+        + "\n<<<<<<< HEAD\nint x; /* 我们的 */\n=======\nint x; /* 他们的 */\n>>>>>>> topic\n";
+    EXPECT_NE(picture(text), picture(vantor::test::boxTwin(text)));
 }

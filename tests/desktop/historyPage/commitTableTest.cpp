@@ -2,6 +2,7 @@
 // colours and elision, the row widget's columns, and the graph column that
 // stays a share of the table and pans to show the selected node.
 
+#include "common/textHelpers.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
@@ -12,7 +13,9 @@
 #include "glimra/gfx/matrix.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/textPainter.h"
 #include "tests/glimra/widgets/widgetFixture.h"
+#include "tests/support/chineseText.h"
 
 #include <algorithm>
 #include <memory>
@@ -76,6 +79,18 @@ glimra::gfx::Bitmap paintedGraph(const CommitRow& row, int width, int height, in
     glimra::gfx::Canvas canvas(bitmap);
     paintCommitCell(canvas, { 0, 0, width, height }, 0, row, CommitCellContext { .graphPanOffset = pan });
     return bitmap;
+}
+
+/** Whether the two pictures agree inside `area`. */
+bool sameArea(const glimra::gfx::Bitmap& a, const glimra::gfx::Bitmap& b, const glimra::ui::Rect& area)
+{
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        }
+    }
+    return true;
 }
 
 /** Whether the two pictures agree in the columns from `left` to `right` (exclusive), every row. */
@@ -550,3 +565,78 @@ TEST_F(CommitTable, MarksDrawnAheadOnAWorkerAreTheOnesTheRowsShow)
     EXPECT_TRUE(adopted == reference);
 }
 
+
+namespace {
+
+// A history written in Chinese, with the CJK fonts the client installs.
+class ChineseCommitCells : private vantor::test::SystemCjkFonts, public vantor::test::WidgetFixture {
+protected:
+    static constexpr int cellWidth = 400;
+    static constexpr int cellHeight = 52; // the history table's rows
+
+    /** Column `column` of `row` painted alone. */
+    static glimra::gfx::Bitmap painted(const CommitRow& row, std::size_t column)
+    {
+        glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(cellWidth, cellHeight);
+        glimra::gfx::Canvas canvas(bitmap);
+        paintCommitCell(canvas, { 0, 0, cellWidth, cellHeight }, column, row, {});
+        return bitmap;
+    }
+};
+
+} // namespace
+
+// Each text of a row draws every character through the window's fallback,
+// not as the boxes of the row's own faces: the subject, a ref badge, the
+// author's initial on its disc and the author's name each paint unlike their
+// twins of characters that no font has.
+TEST_F(ChineseCommitCells, EveryTextOfARowDrawsItsCharactersNotBoxes)
+{
+    using vantor::test::boxTwin;
+    selectAppearance("tideMinimal", 0xFF4D9DE0);
+    const Palette& palette = currentPalette();
+    CommitRow chinese;
+    chinese.id.fill('a');
+    chinese.date = "Mar 1, 2024";
+    chinese.subject = vantor::test::chineseSubject;
+    chinese.branches = { std::string(vantor::test::chineseBranch) };
+    chinese.author = vantor::test::chineseAuthor;
+    chinese.initials = vantor::authorInitials(chinese.author);
+    ASSERT_EQ(chinese.initials, "张");
+    CommitRow twin = chinese;
+    twin.subject = boxTwin(chinese.subject);
+    twin.branches = { boxTwin(chinese.branches[0]) };
+    // A disc's colour comes from the name's bytes: the twin takes one of the same colour.
+    twin.author = boxTwin(chinese.author);
+    for (char32_t variant = 1; authorColor(palette, twin.author) != authorColor(palette, chinese.author); ++variant)
+        twin.author = boxTwin(chinese.author, variant);
+    twin.initials = vantor::authorInitials(twin.author);
+
+    const glimra::gfx::Bitmap message = painted(chinese, 1), twinMessage = painted(twin, 1);
+    const glimra::gfx::Bitmap author = painted(chinese, 2), twinAuthor = painted(twin, 2);
+    struct Part {
+        const char* name;
+        const glimra::gfx::Bitmap& drawn;
+        const glimra::gfx::Bitmap& boxes;
+        glimra::ui::Rect area;
+    };
+    const Part parts[] = {
+        { "subject", message, twinMessage, { 0, 0, cellWidth, cellHeight / 2 } },
+        { "badge (beside the same short id)", message, twinMessage, { 0, cellHeight / 2, cellWidth, cellHeight } },
+        { "initial on the disc", author, twinAuthor, { 0, 0, 36, cellHeight } },
+        { "name", author, twinAuthor, { 36, 0, cellWidth, cellHeight } },
+    };
+    for (const Part& part : parts)
+        EXPECT_FALSE(sameArea(part.drawn, part.boxes, part.area)) << "the " << part.name << " paints as boxes";
+}
+
+// A text too long for its cell is cut where the glyphs that draw it end: at
+// the widths the window lays the text out with, not those of boxes. In the
+// monospace face a box is much narrower than a Chinese character.
+TEST_F(ChineseCommitCells, ALongTextIsCutAtTheWidthsOfItsGlyphs)
+{
+    const glimra::ui::Font font = monospaceFont(13);
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const float room = glimra::ui::textAdvance("初始", font) + glimra::ui::textAdvance(ellipsis, font) + 0.5f;
+    EXPECT_EQ(elideText("初始提交添加文件", font.toScaledFont(), room), "初始" + ellipsis);
+}

@@ -6,6 +6,9 @@
 #include "glimra/ui/font.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuItem.h"
+#include "glimra/ui/textPainter.h"
+#include "tests/support/chineseText.h"
+#include "tests/support/tabbedSource.h"
 
 #include <cmath>
 
@@ -149,4 +152,31 @@ TEST_F(SelectableText, KeysAndMenuSelectAndCopy)
 
     // Tab never enters the text; a click does.
     EXPECT_FALSE(view->isFocusable());
+}
+
+namespace {
+
+// The text with the CJK fonts the client installs.
+class ChineseSelectableText : private vantor::test::SystemCjkFonts, public SelectableText { };
+
+} // namespace
+
+// A commit message body in Chinese draws every character through the
+// window's fallback (it paints unlike its twin of characters that no font
+// has), and a click finds the character where its glyph shows.
+TEST_F(ChineseSelectableText, ABodyInChineseDrawsItsCharactersAndAClickFindsThem)
+{
+    const std::string body = "说明: " + std::string(vantor::test::chineseComment) + "\n第二行";
+    const auto picture = [this](const std::string& text) {
+        SelectableMultilineText* view = make(text);
+        frame();
+        auto drawn = vantor::test::copyArea(native().picture(), vantor::test::shownArea(*view));
+        window.removeChild(view);
+        return drawn;
+    };
+    EXPECT_NE(vantor::test::firstDifferentLine(picture(body), picture(vantor::test::boxTwin(body))), -1);
+
+    SelectableMultilineText* view = make(body);
+    const float afterTwo = glimra::ui::textAdvance("说明", font);
+    EXPECT_EQ(view->hitTest(int(std::lround(afterTwo)), view->lineHeight() / 2), std::string("说明").size());
 }

@@ -40,6 +40,7 @@
 #include "glimra/ui/textField.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
+#include "tests/support/chineseText.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -1328,4 +1329,146 @@ TEST_F(HistoryPageTest, ARebaseWhoseCommitsCannotBeListedSaysWhyInsteadOfDoingNo
     EXPECT_EQ(toastLines().front(),
         "Rebase failed: cannot list the commits to rebase: bad boolean config value 'garbage' for 'log.abbrevcommit'");
     EXPECT_TRUE(page()->isVisible()) << "no rebase page for a plan without its commits";
+}
+
+namespace {
+
+// A repository written in Chinese, read with the CJK fonts the client installs.
+class ChineseHistoryPageTest : private vantor::test::SystemCjkFonts, public HistoryPageTest {
+protected:
+    /**
+     * Newest first: HEAD (notes), the twin of the Chinese commit, more notes,
+     * and the Chinese commit "初始提交: 添加文件" by 张三, which adds comment.c
+     * and bears the branch 功能/登录. The twin is written in characters no
+     * font has: it adds twin.c, the file's twin, bears the branch's twin, and
+     * its author is a twin of 张三 whose disc has the same colour. The two lie
+     * on rows of one background, the second and the fourth.
+     */
+    void makeChineseHistory(const std::string& name = "chinese")
+    {
+        using namespace vantor::test;
+        repo = sandbox.makeRepo(name);
+        const auto commitAs = [&](const std::string& author, const std::string& subject) {
+            sandbox.git(repo, { "add", "-A" });
+            sandbox.git(repo, { "commit", "-q", "-m", subject }, { "GIT_AUTHOR_NAME=" + author, "GIT_COMMITTER_NAME=" + author });
+            return sandbox.headId(repo);
+        };
+        sandbox.writeFile(repo, "comment.c", chineseSource.before);
+        chinese = commitAs(std::string(chineseAuthor), std::string(chineseSubject));
+        sandbox.branch(repo, chineseBranch, chinese);
+        sandbox.commitFile(repo, "notes.txt", "one\n", "Notes");
+        std::string twinAuthor = boxTwin(chineseAuthor);
+        const auto colourOf = [](const std::string& name) {
+            return vantor::desktop::authorColor(vantor::desktop::currentPalette(), name);
+        };
+        for (char32_t variant = 1; colourOf(twinAuthor) != colourOf(std::string(chineseAuthor)); ++variant)
+            twinAuthor = boxTwin(chineseAuthor, variant);
+        sandbox.writeFile(repo, "twin.c", boxTwin(chineseSource.before));
+        twin = commitAs(twinAuthor, boxTwin(chineseSubject));
+        sandbox.branch(repo, boxTwin(chineseBranch), twin);
+        merge = sandbox.commitFile(repo, "notes.txt", "one\ntwo\n", "More notes");
+    }
+
+    /**
+     * Selects the commit by a click on its row and waits until its details
+     * show its one patch, of a file added with `firstLine` first.
+     */
+    vantor::diff::DiffViewerWidget* selectAndShowPatch(const std::string& id, const std::string& firstLine)
+    {
+        CommitRowWidget* row = rowWidget(rowOf(id));
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return nullptr;
+        click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+        EXPECT_TRUE(waitForSelected(id));
+        vantor::diff::DiffViewerWidget* viewer = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(page()->detailPanel());
+            viewer = viewers.size() == 1 ? viewers.front() : nullptr;
+            return viewer && viewer->rows().size() > 1 && viewer->rows()[1].newText == firstLine;
+        })) << "the patch of the file that starts with " << firstLine;
+        return viewer;
+    }
+
+    std::string chinese, twin;
+};
+
+} // namespace
+
+// The table draws a row written in Chinese through the window's fallback:
+// its subject, its branch's badge, its author's initial on the disc and the
+// author's name each paint unlike those of the twin row, written in
+// characters that no font has.
+TEST_F(ChineseHistoryPageTest, TheTableDrawsChineseSubjectsBadgesAndAuthorsNotBoxes)
+{
+    makeChineseHistory();
+    open();
+    CommitRowWidget* chineseRow = rowWidget(rowOf(chinese));
+    CommitRowWidget* twinRow = rowWidget(rowOf(twin));
+    ASSERT_TRUE(chineseRow && twinRow);
+    ASSERT_EQ(rowOf(chinese) % 2, rowOf(twin) % 2) << "rows of one background";
+    EXPECT_EQ(chineseRow->commit()->initials, "张");
+
+    const auto& columns = page()->historyTable()->columns();
+    const int message = columns[0].width;
+    const int author = message + columns[1].width;
+    const int h = chineseRow->height();
+    // The badges start after the short id, seven digits of the monospace face.
+    const int idRight = 8 + int(std::ceil(vantor::desktop::monospaceFont(11).toScaledFont().measureText("0000000")));
+    struct Part {
+        const char* name;
+        glimra::ui::Rect area; // in the row
+    };
+    const Part parts[] = {
+        { "subject", { message, 0, author, h / 2 } },
+        { "badge", { message + idRight + 2, h / 2, author, h } },
+        { "initial on the disc", { author, 0, author + 36, h } },
+        { "name", { author + 36, 0, author + columns[2].width, h } },
+    };
+    const auto picture = frame();
+    for (const Part& part : parts) {
+        const auto inRow = [&](const CommitRowWidget& row) {
+            const Point at = row.windowPosition();
+            return vantor::test::copyArea(picture,
+                { at.x + part.area.left, at.y + part.area.top, at.x + part.area.right, at.y + part.area.bottom });
+        };
+        EXPECT_NE(vantor::test::firstDifferentLine(inRow(*chineseRow), inRow(*twinRow)), -1)
+            << "the " << part.name << " paints as boxes";
+    }
+}
+
+// A commit's patch of a file commented in Chinese, in the details, draws
+// every character through the window's fallback: it paints unlike the patch
+// of the twin commit, written in characters that no font has.
+TEST_F(ChineseHistoryPageTest, TheDetailsPatchOfChineseTextDrawsItsCharactersNotBoxes)
+{
+    makeChineseHistory();
+    open();
+    const auto patchOf = [&](const std::string& id, const std::string& firstLine) {
+        vantor::diff::DiffViewerWidget* viewer = selectAndShowPatch(id, firstLine);
+        if (!viewer)
+            return vantor::test::AreaPixels {};
+        app.offscreen().processPending();
+        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
+    };
+    const std::string firstLine(vantor::test::chineseComment);
+    const auto chinesePatch = patchOf(chinese, firstLine);
+    const auto boxes = patchOf(twin, vantor::test::boxTwin(firstLine));
+    EXPECT_NE(vantor::test::firstDifferentLine(chinesePatch, boxes), -1) << "the patch paints as boxes";
+}
+
+TEST_F(ChineseHistoryPageTest, WritesPicturesOfAChineseHistoryLightAndDark)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        makeChineseHistory(dark ? "dark-chinese" : "light-chinese");
+        open();
+        ASSERT_NE(selectAndShowPatch(chinese, std::string(vantor::test::chineseComment)), nullptr);
+        const auto file = folder / (std::string("history-page-chinese-") + (dark ? "dark" : "light") + ".png");
+        EXPECT_TRUE(frame().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/chineseText.h"
 #include "tests/support/tabbedSource.h"
 
 #include "desktop/historyPage/historyPage.h"
@@ -405,5 +406,48 @@ TEST_F(StashesPageTest, AStashedDiffDrawsTabsAsSpaceToTheNextStopAndNoControlCha
         const vantor::test::AreaPixels spaced = paint("spaces.c", mode);
         const vantor::test::AreaPixels tabbed = paint("tabs.c", mode);
         EXPECT_EQ(vantor::test::firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
+    }
+}
+
+namespace {
+
+// A repository commented in Chinese, read with the CJK fonts the client installs.
+class ChineseStashesPageTest : private vantor::test::SystemCjkFonts, public StashesPageTest { };
+
+} // namespace
+
+// A stashed change of a file commented in Chinese draws every character
+// through the window's fallback, in either view mode: its diff paints unlike
+// the diff of its twin of characters that no font has.
+TEST_F(ChineseStashesPageTest, AStashedDiffOfChineseTextDrawsItsCharactersNotBoxes)
+{
+    using vantor::diff::DiffViewerWidget;
+    using vantor::test::boxTwin;
+    using vantor::test::chineseSource;
+    const fs::path repo = sandbox.makeRepo("chinese");
+    sandbox.writeFile(repo, "comment.c", chineseSource.before);
+    sandbox.writeFile(repo, "twin.c", boxTwin(chineseSource.before));
+    sandbox.commitAll(repo, std::string(vantor::test::chineseSubject));
+    sandbox.writeFile(repo, "comment.c", chineseSource.after);
+    sandbox.writeFile(repo, "twin.c", boxTwin(chineseSource.after));
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "中文" });
+    openOnStashes(repo, 1);
+
+    const auto paint = [&](const std::string& path, std::int32_t mode) {
+        clickRow(*page().filesTree(), page().fileItem(path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        DiffViewerWidget* viewer = shownDiff();
+        if (!viewer)
+            return vantor::test::AreaPixels {};
+        viewer->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(vantor::test::shownArea(*viewer).height(), viewer->contentHeight()) << "every row in view";
+        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        const vantor::test::AreaPixels chinese = paint("comment.c", mode);
+        const vantor::test::AreaPixels boxes = paint("twin.c", mode);
+        EXPECT_NE(vantor::test::firstDifferentLine(chinese, boxes), -1) << "the diff paints as boxes";
     }
 }
