@@ -253,7 +253,7 @@ struct Scene {
     Source source;
     CommitHistoryTableView* table = nullptr;
 
-    /** The window with its table, laid out and bound, not yet painted. */
+    /** The window with its table, laid out and bound, not yet shown: showing it paints its first frame. */
     Scene(int lanes, bool cjk)
         : source(lanes, cjk)
     {
@@ -276,20 +276,36 @@ struct Scene {
         table->setGraphContentWidth(graphContentWidth(lanes));
         table->reloadData();
         table->setSelectedRow(500'000);
+    }
+    /** Shows the window, which paints its first frame, and what that frame posted. */
+    void show()
+    {
         window.setVisible(true);
+        paint();
     }
     void paint() { app.offscreen().processPending(); }
     void scrollTo(int y) { table->scrollView()->setScrollY(y); }
 };
 
 // One row of scrolling and a whole 1920 × 1080 frame; goal: under 8 ms of
-// the thread's CPU time, the worst frame counted.
+// the thread's CPU time, the worst frame counted. Each run scrolls through
+// rows that no run before it showed, a screen of them untimed first: the
+// texts the thread keeps laid out from an earlier run hold the faces its
+// application found for what the fonts lack (the CJK fallback), while this
+// run's application finds them anew and renders their glyphs, which is what
+// a first frame pays (BM_HistoryPageFirstFrame), not a frame of scrolling.
 void BM_HistoryPageFrame1080p(benchmark::State& state)
 {
+    static int runs = 0;
     Scene scene(int(state.range(0)), state.range(1) != 0);
-    scene.paint();
+    scene.show();
     const int h = scene.table->rowHeight();
-    int y = 500'000 * h;
+    int y = (500'000 + 5'000 * runs++) * h;
+    for (const int end = y + scene.table->scrollView()->height(); y < end; y += h) {
+        scene.scrollTo(y);
+        scene.window.update();
+        scene.paint();
+    }
     double worst = 0;
     vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
@@ -327,7 +343,7 @@ void BM_HistoryPageFirstFrame(benchmark::State& state)
             Scene scene(lanes, cjk);
             const double start = vantor::bench::threadCpuMilliseconds();
             const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
-            scene.paint();
+            scene.show();
             cpuMs = vantor::bench::threadCpuMilliseconds() - start;
             systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
         }).join();
@@ -349,7 +365,7 @@ BENCHMARK(BM_HistoryPageFirstFrame)
 void BM_HistoryPageScrollOnePage(benchmark::State& state)
 {
     Scene scene(narrowLanes, false);
-    scene.paint();
+    scene.show();
     const int page = scene.table->scrollView()->height();
     const int limit = scene.table->scrollView()->maxScrollY();
     int y = 0;
