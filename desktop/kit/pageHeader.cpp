@@ -4,10 +4,13 @@
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
+#include "glimra/gfx/fontMetrics.h"
+#include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/textWrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,7 +31,7 @@ std::vector<std::string> subtitleLines(const std::string& subtitle, int width)
 
 int subtitleHeight(std::size_t lines)
 {
-    const gfx::FontMetrics metrics = fontMetrics(subtitleFont());
+    const glimra::gfx::FontMetrics metrics = fontMetrics(subtitleFont());
     const float lineHeight = metrics.descent - metrics.ascent + metrics.leading;
     return subtitleLineBox + int(std::ceil(float(lines > 1 ? lines - 1 : 0) * lineHeight));
 }
