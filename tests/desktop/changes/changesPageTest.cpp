@@ -70,6 +70,21 @@ protected:
         }
         return texts;
     }
+
+    // The diff of an unstaged file as it paints in view `mode`, every row of it in view.
+    AreaPixels paintedDiff(const std::string& path, std::int32_t mode)
+    {
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        const auto viewers = vantor::testing::allWidgets<vantor::diff::DiffViewerWidget>(&page());
+        EXPECT_EQ(viewers.size(), 1u);
+        if (viewers.empty())
+            return AreaPixels {};
+        viewers.front()->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
+        return copyArea(native().picture(), shownArea(*viewers.front()));
+    }
 };
 
 TEST_F(ChangesPageTest, TickingAFileStagesItAndUnstagingFromTheStagedListPutsItBack)
@@ -389,22 +404,10 @@ TEST_F(ChangesPageTest, ADiffDrawsTabsAsSpaceToTheNextStopAndNoControlCharacterA
     sandbox.writeFile(repo, "tabs.c", tabbedSource.after);
     openOnChanges(repo);
 
-    const auto paint = [&](const std::string& path, std::int32_t mode) {
-        clickRow(*page().unstagedList(), listRow(page().unstagedList(), path));
-        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
-        const auto viewers = vantor::testing::allWidgets<DiffViewerWidget>(&page());
-        EXPECT_EQ(viewers.size(), 1u);
-        if (viewers.empty())
-            return AreaPixels {};
-        viewers.front()->setViewMode(mode);
-        app.offscreen().processPending();
-        EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
-        return copyArea(native().picture(), shownArea(*viewers.front()));
-    };
     for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
         SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
-        const AreaPixels spaced = paint("spaces.c", mode);
-        const AreaPixels tabbed = paint("tabs.c", mode);
+        const AreaPixels spaced = paintedDiff("spaces.c", mode);
+        const AreaPixels tabbed = paintedDiff("tabs.c", mode);
         EXPECT_EQ(firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
     }
 }
@@ -693,22 +696,10 @@ TEST_F(ChineseChangesPageTest, ADiffOfChineseTextDrawsItsCharactersNotBoxes)
 {
     using vantor::diff::DiffViewerWidget;
     openOnChanges(makeChineseChanges("chinese"));
-    const auto paint = [&](const std::string& path, std::int32_t mode) {
-        clickRow(*page().unstagedList(), listRow(page().unstagedList(), path));
-        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
-        const auto viewers = vantor::testing::allWidgets<DiffViewerWidget>(&page());
-        EXPECT_EQ(viewers.size(), 1u);
-        if (viewers.empty())
-            return AreaPixels {};
-        viewers.front()->setViewMode(mode);
-        app.offscreen().processPending();
-        EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
-        return copyArea(native().picture(), shownArea(*viewers.front()));
-    };
     for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
         SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
-        const AreaPixels chinese = paint("comment.c", mode);
-        const AreaPixels boxes = paint("twin.c", mode);
+        const AreaPixels chinese = paintedDiff("comment.c", mode);
+        const AreaPixels boxes = paintedDiff("twin.c", mode);
         EXPECT_NE(firstDifferentLine(chinese, boxes), -1) << "the diff paints as boxes";
     }
 }

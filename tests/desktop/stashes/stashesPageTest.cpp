@@ -77,6 +77,20 @@ protected:
         return viewers.empty() ? nullptr : viewers.front();
     }
 
+    /** The diff of a stashed file as it paints in view `mode`, every row of it in view. */
+    vantor::test::AreaPixels paintedDiff(const std::string& path, std::int32_t mode)
+    {
+        clickRow(*page().filesTree(), page().fileItem(path));
+        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
+        vantor::diff::DiffViewerWidget* viewer = shownDiff();
+        if (!viewer)
+            return vantor::test::AreaPixels {};
+        viewer->setViewMode(mode);
+        app.offscreen().processPending();
+        EXPECT_GE(vantor::test::shownArea(*viewer).height(), viewer->contentHeight()) << "every row in view";
+        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
+    }
+
     std::vector<std::string> stashMessages(const fs::path& repo)
     {
         std::vector<std::string> lines;
@@ -390,21 +404,10 @@ TEST_F(StashesPageTest, AStashedDiffDrawsTabsAsSpaceToTheNextStopAndNoControlCha
     sandbox.git(repo, { "stash", "push", "-q", "-m", "tabs" });
     openOnStashes(repo, 1);
 
-    const auto paint = [&](const std::string& path, std::int32_t mode) {
-        clickRow(*page().filesTree(), page().fileItem(path));
-        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
-        DiffViewerWidget* viewer = shownDiff();
-        if (!viewer)
-            return vantor::test::AreaPixels {};
-        viewer->setViewMode(mode);
-        app.offscreen().processPending();
-        EXPECT_GE(vantor::test::shownArea(*viewer).height(), viewer->contentHeight()) << "every row in view";
-        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
-    };
     for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
         SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
-        const vantor::test::AreaPixels spaced = paint("spaces.c", mode);
-        const vantor::test::AreaPixels tabbed = paint("tabs.c", mode);
+        const vantor::test::AreaPixels spaced = paintedDiff("spaces.c", mode);
+        const vantor::test::AreaPixels tabbed = paintedDiff("tabs.c", mode);
         EXPECT_EQ(vantor::test::firstDifferentLine(tabbed, spaced), -1) << "the line of pixels that differs";
     }
 }
@@ -433,21 +436,10 @@ TEST_F(ChineseStashesPageTest, AStashedDiffOfChineseTextDrawsItsCharactersNotBox
     sandbox.git(repo, { "stash", "push", "-q", "-m", "中文" });
     openOnStashes(repo, 1);
 
-    const auto paint = [&](const std::string& path, std::int32_t mode) {
-        clickRow(*page().filesTree(), page().fileItem(path));
-        EXPECT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == path; })) << path;
-        DiffViewerWidget* viewer = shownDiff();
-        if (!viewer)
-            return vantor::test::AreaPixels {};
-        viewer->setViewMode(mode);
-        app.offscreen().processPending();
-        EXPECT_GE(vantor::test::shownArea(*viewer).height(), viewer->contentHeight()) << "every row in view";
-        return vantor::test::copyArea(native().picture(), vantor::test::shownArea(*viewer));
-    };
     for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
         SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
-        const vantor::test::AreaPixels chinese = paint("comment.c", mode);
-        const vantor::test::AreaPixels boxes = paint("twin.c", mode);
+        const vantor::test::AreaPixels chinese = paintedDiff("comment.c", mode);
+        const vantor::test::AreaPixels boxes = paintedDiff("twin.c", mode);
         EXPECT_NE(vantor::test::firstDifferentLine(chinese, boxes), -1) << "the diff paints as boxes";
     }
 }
