@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "common/heapTuning.h"
 #include "foundation/crashReporter.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
@@ -26,6 +27,7 @@ int reportFailure(const std::string& message)
 
 int main(int argc, char** argv)
 {
+    vantor::tuneProcessHeap();
     // Help is answered before anything is opened: it works even when the data folder does not.
     if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
         return *exitCode;

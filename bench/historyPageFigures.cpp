@@ -47,6 +47,7 @@
 
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
+#include "bench/benchHeap.h"
 #include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
@@ -1163,6 +1164,7 @@ BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
+    vantor::bench::tuneHeapAsTheClientDoes();
     if (argc == 4 && argv[1] == firstActArgument)
         return openAHistoryPageAsFirstAct(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);

@@ -28,6 +28,7 @@
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/window.h"
 
+#include "bench/benchHeap.h"
 #include "bench/benchVerdict.h"
 #include "bench/threadCpuTime.h"
 
@@ -390,4 +391,13 @@ BENCHMARK(BM_HistoryPageScrollOnePage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    vantor::bench::tuneHeapAsTheClientDoes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

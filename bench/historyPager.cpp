@@ -13,6 +13,7 @@
 // sizes.
 
 #include "bench/benchFixture.h"
+#include "bench/benchHeap.h"
 #include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
@@ -912,4 +913,13 @@ BENCHMARK(jumpToOldestTag)->ArgNames({"counted"})->Arg(0)->Arg(1)->Iterations(1)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    vantor::bench::tuneHeapAsTheClientDoes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

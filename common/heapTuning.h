@@ -1,0 +1,19 @@
+#pragma once
+
+// How the process's heap grows and shrinks. By default the heap of the main
+// (UI) thread grows 128 KiB at a time and hands memory at its top back to the
+// system as soon as 128 KiB lie free there: a history streaming a million
+// rows into the UI thread's indexes makes it grow dozens of times, and every
+// growth is a system call that waits behind the workers' memory maps, for
+// milliseconds on a busy machine.
+
+namespace vantor {
+
+/**
+ * Lets the heap grow in large steps and keep what it has grown to: only
+ * address space is taken ahead, pages are still mapped as they are written.
+ * Called once, first thing in main, before any thread starts.
+ */
+void tuneProcessHeap();
+
+} // namespace vantor
