@@ -168,9 +168,9 @@ void touchPages(void* block, std::size_t bytes)
 CommitStore::Spares CommitStore::makeSpares(const Spares& held)
 {
     Spares made;
-    if (!held.records) {
-        made.records = std::make_shared_for_overwrite<RecordChunk>();
-        touchPages(made.records.get(), sizeof(RecordChunk));
+    for (std::size_t count = held.records.size(); count < spareRecordChunks; ++count) {
+        made.records.push_back(std::make_shared_for_overwrite<RecordChunk>());
+        touchPages(made.records.back().get(), sizeof(RecordChunk));
     }
     if (!held.subjects) {
         made.subjects = std::make_shared_for_overwrite<char[]>(subjectBlockBytes);
@@ -185,8 +185,10 @@ CommitStore::Spares CommitStore::makeSpares(const Spares& held)
 
 void CommitStore::provideSpares(Spares spares)
 {
-    if (!m_spares.records)
-        m_spares.records = std::move(spares.records);
+    for (auto& records : spares.records) {
+        if (m_spares.records.size() < spareRecordChunks)
+            m_spares.records.push_back(std::move(records));
+    }
     if (!m_spares.subjects)
         m_spares.subjects = std::move(spares.subjects);
     if (!m_spares.parents)
@@ -197,8 +199,12 @@ CommitRecord& CommitStore::newRecord()
 {
     std::size_t chunk = m_size >> recordChunkShift;
     if (chunk == m_recordChunks->size()) {
-        m_recordChunks->push_back(m_spares.records ? std::exchange(m_spares.records, nullptr)
-                                                  : std::make_shared_for_overwrite<RecordChunk>());
+        if (m_spares.records.empty()) {
+            m_recordChunks->push_back(std::make_shared_for_overwrite<RecordChunk>());
+        } else {
+            m_recordChunks->push_back(std::move(m_spares.records.back()));
+            m_spares.records.pop_back();
+        }
     }
     RecordChunk& storage = *(*m_recordChunks)[chunk];
     return *new (&storage.at(m_size & (recordsPerChunk - 1))) CommitRecord();

@@ -113,13 +113,16 @@ public:
      * thread takes its next blocks from spares that a worker made and touched.
      */
     struct Spares {
-        std::shared_ptr<RecordChunk> records;
+        std::vector<std::shared_ptr<RecordChunk>> records; // a slice of appending may fill several
         std::shared_ptr<char[]> subjects;
         std::shared_ptr<std::byte[]> parents;
     };
 
     /** True when a kind of spare block is missing. */
-    bool needsSpares() const { return !m_spares.records || !m_spares.subjects || !m_spares.parents; }
+    bool needsSpares() const
+    {
+        return m_spares.records.size() < spareRecordChunks || !m_spares.subjects || !m_spares.parents;
+    }
 
     /** On any thread: the kinds of blocks `wanted` lacks, made and with every page touched. */
     static Spares makeSpares(const Spares& wanted);
@@ -142,6 +145,8 @@ private:
     static constexpr std::size_t subjectBlockBytes = std::size_t(1) << subjectBlockShift;
     static constexpr std::size_t parentBlockShift = 16;
     static constexpr std::size_t parentsPerBlock = std::size_t(1) << parentBlockShift;
+    // Spare record chunks held: the rows of a few milliseconds of appending.
+    static constexpr std::size_t spareRecordChunks = 4;
 
     /** The record of `row` among `chunks`: the store's or a snapshot's. */
     static const CommitRecord& recordIn(const RecordChunks& chunks, std::size_t row);

@@ -39,6 +39,10 @@ namespace glimra::gfx {
 class Canvas;
 }
 
+namespace vantor {
+class HeapReserve;
+}
+
 namespace vantor::desktop {
 
 class GitRepoLoader;
@@ -299,6 +303,8 @@ private:
     void appendBatch(ParsedCommitBatch batch, GraphLayout::Extension lanes);
     void appendQueued();
     void requestSpareBlocks();
+    /** Has a worker write heap for the UI thread's allocations of the rows to come, while the history streams. */
+    void reserveHeapAhead();
     void startQueriesWaitingForFirstRows();
     void postRowCountRefresh();
     void onStreamFinished(std::exception_ptr error, std::expected<void, std::error_code> result, std::uint64_t generation);
@@ -382,6 +388,8 @@ private:
     bool m_appendPosted = false;                      // a slice of appending is queued on the UI executor
     std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
+    std::size_t m_heapReservedUntil = 0;              // the rows the heap written ahead of them reaches
+    std::shared_ptr<HeapReserve> m_heapReserve;       // the last one: its highest block keeps the others in the heap
     bool m_refMapAfterFirstRows = false;              // start the ref map load with the first rows
     bool m_holdFirstRows = false;                     // the first rows wait for the ref labels, briefly
     bool m_firstRowsWaitForLabels = false;            // of that hold: the labels are not in yet

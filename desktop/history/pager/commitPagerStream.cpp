@@ -3,6 +3,7 @@
 
 #include "desktop/history/pager/commitPager.h"
 
+#include "common/heapReserve.h"
 #include "desktop/history/commitIdText.h"
 #include "desktop/history/pager/commitPagerInternals.h"
 #include "glimra/common/logging.h"
@@ -71,6 +72,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_tip = std::move(tip);
     disposeOnWorker(std::exchange(m_store, CommitStore()), std::exchange(m_appendQueue, {}));
     m_appendPosted = false;
+    m_heapReservedUntil = 0;
     m_countAfterFirstRows = false;
     m_deferredCompletion.reset();
     m_firstBatchApplied = false;
@@ -212,6 +214,29 @@ void CommitPager::requestSpareBlocks()
     });
 }
 
+void CommitPager::reserveHeapAhead()
+{
+    // The store's id index grows with the rows on this thread, some 6 bytes a
+    // row of memory the heap has never handed out: each new page would cost
+    // the slice that first writes it a fault. A worker writes it ahead, for
+    // the rows of the next reserve's span, in a slice of its own.
+    constexpr std::size_t rowsPerReserve = std::size_t(1) << 17;
+    constexpr std::size_t bytesPerRow = 8;
+    if (m_streamComplete || m_store.size() < m_heapReservedUntil)
+        return;
+    m_heapReservedUntil = m_store.size() + rowsPerReserve;
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), worker = m_nextWorkerExecutor()] {
+        if (alive.expired())
+            return;
+        auto reserve = std::make_shared<HeapReserve>(rowsPerReserve * bytesPerRow);
+        auto previous = std::exchange(m_heapReserve, reserve); // its highest block is freed on the worker
+        asio::post(worker, [reserve, previous = std::move(previous)] {
+            reserve->touch();
+            reserve->release();
+        });
+    });
+}
+
 void CommitPager::startStream(const std::string& ref)
 {
     std::uint64_t generation = m_generation;
@@ -280,6 +305,7 @@ void CommitPager::appendQueued()
         }
     }
     requestSpareBlocks();
+    reserveHeapAhead();
     if (!m_firstBatchApplied && m_store.size() > oldCount) {
         m_firstBatchApplied = true;
         if (m_pendingTotal) {

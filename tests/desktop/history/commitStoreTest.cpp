@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -85,34 +86,40 @@ TEST(CommitStore, MarksRowsWhoseParentCameEarlier)
 }
 
 // Many rows with varied sizes cross the store's internal block boundaries;
-// everything reads back as it went in.
+// everything reads back as it went in, also when the blocks are spares made
+// on another thread, handed over now and then, as a streaming pager does.
 TEST(CommitStore, ReadsBackManyRows)
 {
-    std::mt19937 random(3);
-    struct Row {
-        std::string author;
-        std::string subject;
-        std::vector<PartialSHA1> parents;
-    };
-    std::vector<Row> rows;
-    CommitStore store;
-    for (std::uint32_t i = 0; i < 20000; ++i) {
-        Row row;
-        row.author = "author " + std::to_string(random() % 50);
-        std::size_t length = i % 997 == 0 ? 300000 : random() % 80;
-        row.subject = std::string(length, static_cast<char>('a' + i % 26));
-        for (std::uint32_t p = random() % 4; p > 0; --p)
-            row.parents.push_back(testId(1'000'000 + random() % 50000));
-        store.append(testId(i), row.author, i, row.subject, row.parents);
-        rows.push_back(std::move(row));
-    }
-    ASSERT_EQ(store.size(), rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        ASSERT_EQ(store.subjectAt(i), rows[i].subject) << i;
-        ASSERT_EQ(store.authorAt(i), rows[i].author) << i;
-        auto parents = store.parentsAt(i);
-        ASSERT_TRUE(std::equal(parents.begin(), parents.end(), rows[i].parents.begin(), rows[i].parents.end())) << i;
-        ASSERT_EQ(store.find(testId(static_cast<std::uint32_t>(i))), i);
+    for (bool withSpares : {false, true}) {
+        SCOPED_TRACE(withSpares ? "with spares" : "without spares");
+        std::mt19937 random(3);
+        struct Row {
+            std::string author;
+            std::string subject;
+            std::vector<PartialSHA1> parents;
+        };
+        std::vector<Row> rows;
+        CommitStore store;
+        for (std::uint32_t i = 0; i < 20000; ++i) {
+            if (withSpares && i % 5000 == 0 && store.needsSpares())
+                store.provideSpares(std::async(std::launch::async, CommitStore::makeSpares, store.spares()).get());
+            Row row;
+            row.author = "author " + std::to_string(random() % 50);
+            std::size_t length = i % 997 == 0 ? 300000 : random() % 80;
+            row.subject = std::string(length, static_cast<char>('a' + i % 26));
+            for (std::uint32_t p = random() % 4; p > 0; --p)
+                row.parents.push_back(testId(1'000'000 + random() % 50000));
+            store.append(testId(i), row.author, i, row.subject, row.parents);
+            rows.push_back(std::move(row));
+        }
+        ASSERT_EQ(store.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(store.subjectAt(i), rows[i].subject) << i;
+            ASSERT_EQ(store.authorAt(i), rows[i].author) << i;
+            auto parents = store.parentsAt(i);
+            ASSERT_TRUE(std::equal(parents.begin(), parents.end(), rows[i].parents.begin(), rows[i].parents.end())) << i;
+            ASSERT_EQ(store.find(testId(static_cast<std::uint32_t>(i))), i);
+        }
     }
 }
 
