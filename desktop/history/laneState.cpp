@@ -147,6 +147,12 @@ void LaneState::activate(std::int32_t lane, const PartialSHA1& id, ParentSlot or
     LaneSlot& slot = m_lanes[lane];
     slot.id = id;
     slot.origin = origin;
+    markActive(lane);
+}
+
+void LaneState::markActive(std::int32_t lane)
+{
+    LaneSlot& slot = m_lanes[lane];
     slot.active = true;
     index(lane);
     m_activeBits[lane / 64] |= std::uint64_t(1) << (lane % 64);
@@ -342,7 +348,13 @@ LaneSnapshot LaneState::snapshot() const
 
 void LaneState::beginRestore(const LaneSnapshot& snapshot)
 {
-    m_lanes.assign(snapshot.laneCount, LaneSlot {});
+    // Only an active lane's slot means anything: the lanes active now are
+    // marked inactive, the others are left as they are.
+    for (std::size_t word = 0; word < m_activeBits.size(); ++word) {
+        for (std::uint64_t bits = m_activeBits[word]; bits; bits &= bits - 1)
+            m_lanes[word * 64 + std::size_t(std::countr_zero(bits))].active = false;
+    }
+    m_lanes.resize(snapshot.laneCount);
     m_activeBits.assign((snapshot.laneCount + 63) / 64, 0);
     std::size_t slots = 64;
     while (slots < (snapshot.referenced.size() + snapshot.held.size()) * 2 + 2)
@@ -353,11 +365,12 @@ void LaneState::beginRestore(const LaneSnapshot& snapshot)
     m_nextColour = snapshot.nextColour;
 }
 
-void LaneState::restoreLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin)
+void LaneState::finishRestore(const LaneSnapshot& snapshot)
 {
-    auto lane = static_cast<std::int32_t>(laneAndColour >> 3);
-    m_lanes[lane].colour = static_cast<std::int32_t>(laneAndColour & 7);
-    activate(lane, id, origin);
+    for (const LaneSnapshot::ReferencedLane& lane : snapshot.referenced)
+        markActive(static_cast<std::int32_t>(lane.laneAndColour >> 3));
+    for (const LaneSnapshot::HeldLane& lane : snapshot.held)
+        markActive(static_cast<std::int32_t>(lane.laneAndColour >> 3));
 }
 
 void LaneState::restore(const LaneSnapshot& snapshot)

@@ -149,10 +149,15 @@ public:
     void restore(const LaneSnapshot& snapshot, Resolve resolve)
     {
         beginRestore(snapshot);
+        // Every id first, then the index: the ids lie scattered over the
+        // store, and a loop that only copies them keeps many of those cache
+        // misses in flight at once, where indexing each as it comes waits
+        // for one after another.
         for (const LaneSnapshot::ReferencedLane& lane : snapshot.referenced)
-            restoreLane(lane.laneAndColour, resolve(lane.origin), lane.origin);
+            placeLane(lane.laneAndColour, resolve(lane.origin), lane.origin);
         for (const LaneSnapshot::HeldLane& lane : snapshot.held)
-            restoreLane(lane.laneAndColour, lane.id, noParentSlot);
+            placeLane(lane.laneAndColour, lane.id, noParentSlot);
+        finishRestore(snapshot);
     }
 
     /** restore for a snapshot that refers to no id (its state was never told the rows). */
@@ -182,7 +187,17 @@ private:
     template<typename Matches>
     void noteDrawn(const Matches& matches, std::int32_t node);
     void beginRestore(const LaneSnapshot& snapshot);
-    void restoreLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin);
+    /** A lane of a snapshot being restored, not yet indexed or counted. */
+    void placeLane(std::uint32_t laneAndColour, const PartialSHA1& id, ParentSlot origin)
+    {
+        LaneSlot& slot = m_lanes[laneAndColour >> 3];
+        slot.id = id;
+        slot.origin = origin;
+        slot.colour = static_cast<std::int32_t>(laneAndColour & 7);
+    }
+    /** Indexes and counts the lanes placeLane placed. */
+    void finishRestore(const LaneSnapshot& snapshot);
+    void markActive(std::int32_t lane);
 
     static constexpr std::int32_t none = -1;
 

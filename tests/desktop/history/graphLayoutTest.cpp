@@ -585,6 +585,39 @@ TEST(GraphLayout, IndexedLanesFollowThePlainRulesOnRandomGraphs)
     }
 }
 
+// A cursor is restored again and again, from checkpoints of any width, over
+// whatever lanes it held before: it must become the snapshot's state exactly,
+// as a state restored afresh does, and go on laying out the same rows.
+TEST(GraphLayout, AStateRestoredOverOtherLanesEqualsOneRestoredAfresh)
+{
+    std::mt19937 random(5);
+    const std::uint32_t commits = 700;
+    std::vector<std::vector<PartialSHA1>> parentsOf(commits);
+    std::vector<vantor::desktop::LaneSnapshot> snapshots; // before each row
+    LaneState lanes;
+    for (std::uint32_t row = 0; row < commits; ++row) {
+        const std::uint32_t reach = (row / 100) % 2 ? 300 : 6; // wide stretches and narrow ones
+        std::uint32_t count = random() % 10 == 0 ? 0 : 1 + (random() % 5 == 0 ? random() % 3 : 0);
+        for (std::uint32_t p = 0; p < count && row + 1 < commits; ++p)
+            parentsOf[row].push_back(testId(row + 1 + random() % std::min(reach, commits - row - 1)));
+        snapshots.push_back(lanes.snapshot());
+        lanes.advance(testId(row), parentsOf[row]);
+    }
+    LaneState reused;
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::uint32_t row = random() % (commits - 10);
+        SCOPED_TRACE(row);
+        reused.restore(snapshots[row]);
+        LaneState fresh;
+        fresh.restore(snapshots[row]);
+        ASSERT_EQ(reused, fresh);
+        ASSERT_EQ(reused.activeCount(), fresh.activeCount());
+        ASSERT_EQ(reused.snapshot(), snapshots[row]);
+        for (std::uint32_t next = row; next < row + 10; ++next)
+            ASSERT_EQ(reused.layoutRow(testId(next), parentsOf[next]), fresh.layoutRow(testId(next), parentsOf[next]));
+    }
+}
+
 // A snapshot keeps, for each lane whose origin its steps were told, where
 // the lane's id lies among the store's parent ids instead of the id:
 // restoring it with those ids gives the same lanes back, also when some steps
