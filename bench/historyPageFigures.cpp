@@ -47,7 +47,7 @@
 
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
-#include "bench/benchHeap.h"
+#include "bench/benchMain.h"
 #include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
@@ -1167,10 +1167,5 @@ int main(int argc, char** argv)
     vantor::bench::tuneHeapAsTheClientDoes();
     if (argc == 4 && argv[1] == firstActArgument)
         return openAHistoryPageAsFirstAct(argv[2], argv[3]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantor::bench::runBenchmarks(argc, argv);
 }

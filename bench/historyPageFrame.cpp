@@ -28,7 +28,7 @@
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/window.h"
 
-#include "bench/benchHeap.h"
+#include "bench/benchMain.h"
 #include "bench/benchVerdict.h"
 #include "bench/threadCpuTime.h"
 
@@ -394,10 +394,5 @@ BENCHMARK(BM_HistoryPageScrollOnePage)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     vantor::bench::tuneHeapAsTheClientDoes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantor::bench::runBenchmarks(argc, argv);
 }

@@ -13,7 +13,7 @@
 // sizes.
 
 #include "bench/benchFixture.h"
-#include "bench/benchHeap.h"
+#include "bench/benchMain.h"
 #include "bench/benchVerdict.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
@@ -916,10 +916,5 @@ BENCHMARK(jumpToOldestTag)->ArgNames({"counted"})->Arg(0)->Arg(1)->Iterations(1)
 int main(int argc, char** argv)
 {
     vantor::bench::tuneHeapAsTheClientDoes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vantor::bench::runBenchmarks(argc, argv);
 }
