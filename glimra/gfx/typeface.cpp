@@ -206,8 +206,8 @@ Typeface makeTypeface(std::shared_ptr<MappedFile> file, const std::string& path,
     impl->descender = metricsFace->descender;
     impl->lineGap = std::max(0.0f, float(metricsFace->height - metricsFace->ascender + metricsFace->descender));
     impl->weightAxis = hasWeightAxis(metricsFace);
-    impl->glyphMetrics.resize(std::size_t(std::max<FT_Long>(0, metricsFace->num_glyphs)));
-    impl->glyphLoaded.resize(impl->glyphMetrics.size());
+    impl->glyphCount = std::size_t(std::max<FT_Long>(0, metricsFace->num_glyphs));
+    impl->metricsPages.resize((impl->glyphCount + Typeface::Impl::metricsPageSize - 1) / Typeface::Impl::metricsPageSize);
     return Typeface::fromImpl(std::move(impl));
 }
 
@@ -289,11 +289,15 @@ void loadStrikeMetrics(FT_Face face, GlyphId glyph, int unitsPerEm, GlyphMetrics
 const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
 {
     static const GlyphMetrics none;
-    if (glyph >= glyphMetrics.size())
+    if (glyph >= glyphCount)
         return none;
-    if (!glyphLoaded[glyph]) {
-        glyphLoaded[glyph] = true;
-        GlyphMetrics& m = glyphMetrics[glyph];
+    std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
+    if (!page)
+        page = std::make_unique<MetricsPage>();
+    const std::size_t slot = glyph % metricsPageSize;
+    GlyphMetrics& m = page->metrics[slot];
+    if (!page->loaded[slot]) {
+        page->loaded[slot] = true;
         if (strike >= 0)
             loadStrikeMetrics(metricsFace, glyph, unitsPerEm, m);
         else if (FT_Load_Glyph(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
@@ -306,7 +310,7 @@ const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
             }
         }
     }
-    return glyphMetrics[glyph];
+    return m;
 }
 
 cairo_font_options_t* textFontOptions(bool antiAlias)

@@ -9,6 +9,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
+#include <bitset>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -57,8 +60,16 @@ struct Typeface::Impl {
     float lineGap = 0;
     bool weightAxis = false;
 
-    std::vector<GlyphMetrics> glyphMetrics;
-    std::vector<bool> glyphLoaded;
+    // Metrics of the glyphs asked for, in pages made on first use: a CJK face
+    // has 65,535 glyphs, and a table of them all is megabytes of memory first
+    // touched when the face opens, of which a window reads a few hundred.
+    static constexpr std::size_t metricsPageSize = 256;
+    struct MetricsPage {
+        std::array<GlyphMetrics, metricsPageSize> metrics {};
+        std::bitset<metricsPageSize> loaded;
+    };
+    std::size_t glyphCount = 0;
+    std::vector<std::unique_ptr<MetricsPage>> metricsPages;
     std::vector<GlyphId> lowCharGlyphs; // glyph + 1 for code points below lowCharLimit, 0 unknown
     static constexpr char32_t lowCharLimit = 0x3000;
 
