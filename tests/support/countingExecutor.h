@@ -32,42 +32,39 @@ public:
     template<typename Inner>
         requires(!std::is_same_v<std::decay_t<Inner>, CountingExecutor>)
     explicit CountingExecutor(Inner inner)
-        : m_inner(std::move(inner))
+        : m_shared(std::make_shared<Shared>(boost::asio::any_io_executor(std::move(inner))))
     {
     }
     CountingExecutor(const CountingExecutor& other) noexcept
-        : m_inner(other.m_inner)
-        , m_count(other.m_count)
+        : m_shared(other.m_shared)
         , m_tracked(other.m_tracked)
     {
         if (m_tracked)
-            ++*m_count;
+            ++m_shared->count;
     }
     CountingExecutor(CountingExecutor&& other) noexcept
-        : m_inner(std::move(other.m_inner))
-        , m_count(other.m_count)
+        : m_shared(other.m_shared)
         , m_tracked(std::exchange(other.m_tracked, false))
     {
     }
     CountingExecutor& operator=(CountingExecutor other) noexcept
     {
-        std::swap(m_inner, other.m_inner);
-        std::swap(m_count, other.m_count);
+        std::swap(m_shared, other.m_shared);
         std::swap(m_tracked, other.m_tracked);
         return *this;
     }
     ~CountingExecutor()
     {
         if (m_tracked)
-            --*m_count;
+            --m_shared->count;
     }
 
     /** The work outstanding on this executor and every copy of it. */
-    std::size_t outstanding() const { return m_count->load(); }
+    std::size_t outstanding() const { return m_shared->count.load(); }
 
     boost::asio::execution_context& query(boost::asio::execution::context_t) const noexcept
     {
-        return boost::asio::query(m_inner, boost::asio::execution::context);
+        return boost::asio::query(m_shared->inner, boost::asio::execution::context);
     }
     static constexpr boost::asio::execution::blocking_t query(boost::asio::execution::blocking_t) noexcept
     {
@@ -84,32 +81,47 @@ public:
     template<typename Work>
     void execute(Work&& work) const
     {
-        m_inner.execute(std::forward<Work>(work));
+        m_shared->inner.execute(std::forward<Work>(work));
     }
 
     bool operator==(const CountingExecutor& other) const noexcept
     {
-        return m_inner == other.m_inner && m_count == other.m_count && m_tracked == other.m_tracked;
+        return m_shared == other.m_shared && m_tracked == other.m_tracked;
     }
 
 private:
+    struct Shared {
+        explicit Shared(boost::asio::any_io_executor wrapped)
+            : inner(std::move(wrapped))
+        {
+        }
+        const boost::asio::any_io_executor inner;
+        std::atomic<std::size_t> count = 0;
+    };
+
     CountingExecutor withTracking(bool tracked) const
     {
-        CountingExecutor copy(m_inner, m_count, tracked);
+        CountingExecutor copy(m_shared, tracked);
         return copy;
     }
-    CountingExecutor(boost::asio::any_io_executor inner, std::shared_ptr<std::atomic<std::size_t>> count, bool tracked)
-        : m_inner(std::move(inner))
-        , m_count(std::move(count))
+    CountingExecutor(std::shared_ptr<Shared> shared, bool tracked)
+        : m_shared(std::move(shared))
         , m_tracked(tracked)
     {
         if (m_tracked)
-            ++*m_count;
+            ++m_shared->count;
     }
 
-    boost::asio::any_io_executor m_inner;
-    std::shared_ptr<std::atomic<std::size_t>> m_count = std::make_shared<std::atomic<std::size_t>>(0);
+    std::shared_ptr<Shared> m_shared;
     bool m_tracked = false;
 };
+
+// An any_io_executor keeps an executor this small in place. A larger one goes
+// to the heap behind a count that is released with a fence, which the thread
+// sanitizer does not model: every copy dropped on a worker before the UI
+// thread's last one was reported as a race with its free.
+static_assert(sizeof(CountingExecutor) <= sizeof(std::shared_ptr<void>) + sizeof(void*)
+                  && alignof(CountingExecutor) <= alignof(std::shared_ptr<void>),
+              "an any_io_executor must hold a CountingExecutor in place");
 
 } // namespace vantor::testing
