@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using glimra::LaunchOptions;
@@ -92,6 +93,9 @@ TEST(ProcessLauncher, ADetachedChildIsReapedAndItsStatusReported)
 
 TEST(ProcessLauncher, DetachedChildrenShareOneReapingThread)
 {
+    // The thread sanitizer starts a thread of its own with the process's first
+    // other thread: have that happen before counting.
+    std::thread([] {}).join();
     const std::size_t before = threadCount();
     std::vector<pid_t> children;
     std::vector<std::future<int>> exits;
