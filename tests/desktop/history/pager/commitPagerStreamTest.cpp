@@ -195,10 +195,15 @@ TEST_F(CommitPagerStream, ALineUpToAnEarlierParentReachesRowsShownBeforeItsChild
     while (pager->indexedCount() <= crossing->childRow)
         ASSERT_NO_FATAL_FAILURE(nextBatch());
     ASSERT_EQ(table->widgetAt(crossing->parentRow), parent);
-    EXPECT_EQ(parent->commit->edges, onePass.rowLanes(crossing->parentRow, whole).edges);
     EXPECT_EQ(std::count(parent->commit->edges.begin(), parent->commit->edges.end(), line), 1);
+    // Lines from children still to come may cross the row too (git's batches
+    // leave by time as well as size): once every row is in, the row is drawn
+    // as one pass over the whole log draws it.
     loader.gate.open();
     ASSERT_TRUE(settle());
+    auto* settled = table->widgetAt(crossing->parentRow);
+    ASSERT_TRUE(settled && settled->commit);
+    EXPECT_EQ(settled->commit->edges, onePass.rowLanes(crossing->parentRow, whole).edges);
 }
 
 TEST_F(CommitPagerStream, ResetInTheMiddleOfAStreamGivesTheFreshHistory)
