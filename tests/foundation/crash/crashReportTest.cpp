@@ -83,8 +83,14 @@ void overflowOnThread(const std::string& name)
     };
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGUSR1, &action, nullptr); // no SA_ONSTACK: the handler runs on the thread's own stack
-    ::syscall(SYS_tgkill, ::getpid(), threadNamed(name), SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::hours(1)); // ended by the crash
+    const pid_t thread = threadNamed(name);
+    // Ended by the crash. The signal goes again until then: the thread
+    // sanitizer defers a signal to a thread until it leaves what it waits in,
+    // and one to a thread waiting on a condition was seen never to arrive.
+    for (;;) {
+        ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 std::vector<std::filesystem::path> reportsIn(const std::filesystem::path& folder)
