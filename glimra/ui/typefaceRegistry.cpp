@@ -2,6 +2,7 @@
 
 #include "glimra/common/logging.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace glimra::ui {
@@ -11,6 +12,36 @@ namespace {
 std::size_t combine(std::size_t seed, std::size_t value)
 {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+/**
+ * The first code point of the stretch of Unicode `character` lies in. The
+ * big blocks of one script (CJK ideographs, kana, Hangul) are one stretch
+ * each, since one face draws them; elsewhere a stretch is 128 code points,
+ * about a small block.
+ */
+char32_t unicodeStretch(char32_t character)
+{
+    struct Block {
+        char32_t first, last;
+    };
+    static constexpr Block blocks[] = {
+        { 0x2E80, 0x2FDF }, // CJK radicals, Kangxi radicals
+        { 0x3000, 0x30FF }, // CJK symbols and punctuation, hiragana, katakana
+        { 0x3100, 0x31FF }, // bopomofo, Hangul compatibility jamo, kanbun, strokes
+        { 0x3200, 0x33FF }, // enclosed CJK letters, CJK compatibility
+        { 0x3400, 0x4DBF }, // CJK ideographs extension A
+        { 0x4E00, 0x9FFF }, // CJK unified ideographs
+        { 0xAC00, 0xD7AF }, // Hangul syllables
+        { 0xF900, 0xFAFF }, // CJK compatibility ideographs
+        { 0xFF00, 0xFFEF }, // half- and full-width forms
+        { 0x20000, 0x3FFFF }, // CJK ideographs, supplementary and tertiary planes
+    };
+    for (const Block& block : blocks) {
+        if (character >= block.first && character <= block.last)
+            return block.first;
+    }
+    return character & ~char32_t(0x7F);
 }
 
 } // namespace
@@ -76,14 +107,37 @@ gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested,
             return candidate;
         }
     }
+    if (gfx::Typeface nearby = nearbyFallback(key)) {
+        m_fallbacks.emplace(key, nearby);
+        return nearby;
+    }
     if (m_fontManager) {
         if (gfx::Typeface any = m_fontManager->matchStyleCharacter(style, character)) {
             m_fallbacks.emplace(key, any);
+            FallbackKey stretch = key;
+            stretch.character = unicodeStretch(character);
+            auto& nearby = m_nearbyFallbacks[stretch];
+            if (std::find(nearby.begin(), nearby.end(), any) == nearby.end())
+                nearby.push_back(any);
             return any;
         }
     }
     m_fallbacks.emplace(key, gfx::Typeface());
     return requested;
+}
+
+gfx::Typeface TypefaceRegistry::nearbyFallback(const FallbackKey& key) const
+{
+    FallbackKey stretch = key;
+    stretch.character = unicodeStretch(key.character);
+    const auto found = m_nearbyFallbacks.find(stretch);
+    if (found == m_nearbyFallbacks.end())
+        return {};
+    for (const gfx::Typeface& face : found->second) {
+        if (face.glyphForChar(key.character) != 0)
+            return face;
+    }
+    return {};
 }
 
 gfx::Typeface TypefaceRegistry::makeFromFile(const std::string& path, int faceIndex)

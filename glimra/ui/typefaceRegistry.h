@@ -37,8 +37,10 @@ public:
     void registerTypeface(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface);
     /**
      * A typeface that draws `character`: `requested` when it has a glyph for it;
-     * else the first of `families` that has one; else any face the manager finds
-     * for it; else `requested` (whose missing-glyph box then shows).
+     * else the first of `families` that has one; else a face an earlier answer
+     * found for a character of the same stretch of Unicode (a CJK block, or
+     * 128 code points elsewhere), when it has one; else any face the manager
+     * finds for it; else `requested` (whose missing-glyph box then shows).
      */
     gfx::Typeface fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
         const std::vector<std::string>& families, char32_t character);
@@ -82,10 +84,17 @@ private:
         std::size_t operator()(const FallbackKey& k) const;
     };
 
+    gfx::Typeface nearbyFallback(const FallbackKey& key) const;
+
     std::shared_ptr<gfx::FontManager> m_fontManager;
     // An entry holding an empty typeface is a final "no such face".
     std::unordered_map<TypefaceKey, gfx::Typeface, TypefaceKeyHash, TypefaceKeyEqual> m_typefaces;
     std::unordered_map<FallbackKey, gfx::Typeface, FallbackKeyHash> m_fallbacks;
+    // The faces the manager found, by stretch of Unicode (FallbackKey::character
+    // holds the stretch's first code point): asking a face is a table lookup,
+    // asking fontconfig a third of a millisecond, and a screen of Chinese asks
+    // for hundreds of characters.
+    std::unordered_map<FallbackKey, std::vector<gfx::Typeface>, FallbackKeyHash> m_nearbyFallbacks;
 };
 
 /** "{weight: 400, width: 5, slant: upright}"; slants above 2 print "unknown". */

@@ -1,6 +1,10 @@
 #include "glimra/ui/typefaceRegistry.h"
 #include "tests/glimra/text/fontFixture.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 using namespace glimra;
 using vantor::test::FontFixture;
 
@@ -143,4 +147,51 @@ TEST_F(TypefaceRegistryTest, TypefaceTextNamesFamilyStyleAndId)
     EXPECT_EQ(ui::formatTypeface(inter),
         "{family: \"Inter\", style: {weight: 400, width: 5, slant: upright}, id: " + std::to_string(inter.uniqueId())
             + "}");
+}
+
+namespace {
+
+// With the CJK fonts the client installs.
+class ChineseTypefaceRegistryTest : private vantor::test::SystemCjkFonts, public FontFixture { };
+
+/** The code points of UTF-8 `text`, each once, in order. */
+std::vector<char32_t> distinctCharacters(std::u32string_view text)
+{
+    std::vector<char32_t> characters;
+    for (char32_t c : text) {
+        if (std::find(characters.begin(), characters.end(), c) == characters.end())
+            characters.push_back(c);
+    }
+    return characters;
+}
+
+} // namespace
+
+// A screen of Chinese asks for hundreds of characters, each a third of a
+// millisecond of fontconfig: a face found for one serves the others of its
+// block that it has, and it is the face fontconfig itself gives them.
+TEST_F(ChineseTypefaceRegistryTest, ACharacterNearOneAFaceWasFoundForIsDrawnByThatFaceWithoutASearch)
+{
+    fonts.setFallbackFamilies({});
+    const std::vector<char32_t> chinese = distinctCharacters(U"初始提交添加文件张三修复解析器中文注释");
+    gfx::FontconfigFontManager fontconfig;
+    for (const gfx::FontStyle& style : { regular, bold }) {
+        SCOPED_TRACE(style.weight);
+        manager->characterQueries.clear();
+        for (char32_t c : chinese) {
+            const gfx::Typeface face = fonts.fallbackTypeface(inter, style, c);
+            const gfx::Typeface own = fontconfig.matchStyleCharacter(style, c);
+            ASSERT_TRUE(own);
+            EXPECT_NE(face.glyphForChar(c), 0u);
+            EXPECT_EQ(face.familyName(), own.familyName());
+            EXPECT_EQ(face.style().weight, own.style().weight);
+        }
+        EXPECT_EQ(manager->characterQueries, std::vector<char32_t> { chinese.front() });
+    }
+
+    // Another block is searched for: kana and Hangul take a search each.
+    manager->characterQueries.clear();
+    for (char32_t c : { U'か', U'カ', U'한', U'글' })
+        EXPECT_NE(fonts.fallbackTypeface(inter, regular, c).glyphForChar(c), 0u);
+    EXPECT_EQ(manager->characterQueries, (std::vector<char32_t> { U'か', U'한' }));
 }
