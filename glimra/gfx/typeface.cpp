@@ -22,41 +22,30 @@ namespace glimra::gfx {
 
 namespace {
 
-// FreeType's library object is not safe for concurrent face creation and
-// destruction; typefaces are UI-thread objects, but Cairo may release a face
-// from whichever thread drops its last reference.
-std::mutex& freetypeMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-FT_Library freetypeLibrary()
-{
-    static FT_Library library = [] {
-        FT_Library lib = nullptr;
-        FT_Init_FreeType(&lib);
-        return lib;
-    }();
-    return library;
-}
-
+// Each face opens in a FreeType library of its own. A library's faces must be
+// made and released one at a time, and a face of a CJK font takes
+// milliseconds to open: a worker opening one would hold up every face the UI
+// thread opens meanwhile. A library costs a microsecond to make.
 FT_Face openFace(const MappedFile& file, int faceIndex)
 {
-    std::lock_guard lock(freetypeMutex());
-    FT_Face face = nullptr;
-    if (!freetypeLibrary()
-        || FT_New_Memory_Face(freetypeLibrary(), file.data(), FT_Long(file.size()), faceIndex, &face) != 0)
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
         return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, file.data(), FT_Long(file.size()), faceIndex, &face) != 0) {
+        FT_Done_FreeType(library);
+        return nullptr;
+    }
     return face;
 }
 
+/** The library a face opened by openFace was made in, and nothing else. */
+FT_Library libraryOf(FT_Face face) { return face->glyph->library; }
+
 void closeFace(FT_Face face)
 {
-    if (!face)
-        return;
-    std::lock_guard lock(freetypeMutex());
-    FT_Done_Face(face);
+    if (face)
+        FT_Done_FreeType(libraryOf(face)); // its one face with it
 }
 
 // What Cairo's font face keeps alive: its FreeType face and the bytes under it.
@@ -100,7 +89,7 @@ bool applyWeight(FT_Face face, int weight)
     }
     if (found)
         FT_Set_Var_Design_Coordinates(face, master->num_axis, coords.data());
-    FT_Done_MM_Var(freetypeLibrary(), master);
+    FT_Done_MM_Var(libraryOf(face), master);
     return found;
 }
 
@@ -112,7 +101,7 @@ bool hasWeightAxis(FT_Face face)
     bool found = false;
     for (FT_UInt i = 0; i < master->num_axis; ++i)
         found = found || master->axis[i].tag == weightTag;
-    FT_Done_MM_Var(freetypeLibrary(), master);
+    FT_Done_MM_Var(libraryOf(face), master);
     return found;
 }
 
@@ -151,7 +140,7 @@ int currentWeight(FT_Face face, int fallback)
             if (master->axis[i].tag == weightTag)
                 weight = int(std::lround(coords[i] / 65536.0));
     }
-    FT_Done_MM_Var(freetypeLibrary(), master);
+    FT_Done_MM_Var(libraryOf(face), master);
     return weight;
 }
 
@@ -387,6 +376,14 @@ GlyphId Typeface::glyphForChar(char32_t codePoint) const
     if (codePoint < Impl::lowCharLimit)
         low[codePoint] = GlyphId(glyph + 1);
     return GlyphId(glyph);
+}
+
+void Typeface::openForRendering() const
+{
+    if (!m_impl)
+        return;
+    std::lock_guard lock(m_impl->renderMutex);
+    m_impl->renderingFace();
 }
 
 Typeface Typeface::withWeight(int weight) const

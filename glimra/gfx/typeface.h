@@ -50,6 +50,14 @@ public:
      */
     Typeface withWeight(int weight) const;
 
+    /**
+     * Opens, on the calling thread, the face that glyph images are rendered
+     * with, which the first image drawn would open otherwise: for a large face
+     * (a CJK font of 65,535 glyphs) milliseconds that a worker can spend
+     * instead of a frame. Any thread.
+     */
+    void openForRendering() const;
+
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
     static Typeface fromImpl(std::shared_ptr<Impl> impl);

@@ -11,6 +11,8 @@
 #include FT_MULTIPLE_MASTERS_H
 
 #include <climits>
+#include <thread>
+#include <vector>
 
 using namespace glimra::gfx;
 using vantor::test::assetPath;
@@ -245,4 +247,30 @@ TEST_F(Fonts, BrokenFontFilesGiveEmptyTypefaces)
     std::ofstream(junk) << "definitely not a font";
     EXPECT_FALSE(Typeface::fromFile(junk.string()));
     std::filesystem::remove(junk);
+}
+
+// Faces open and close on several threads at once (a worker opening a large
+// fallback face while the UI thread opens its own): each comes out whole,
+// with the advances of a face opened alone.
+TEST_F(Fonts, FacesOpenedAndClosedOnSeveralThreadsAtOnceAreWhole)
+{
+    const std::u32string text = U"Wafer 0123";
+    const std::vector<float> alone = ourAdvances(ScaledFont(inter.withWeight(700), 13), text);
+    constexpr int threads = 4;
+    std::vector<std::vector<float>> found(threads);
+    std::vector<std::thread> openers;
+    for (int i = 0; i < threads; ++i) {
+        openers.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round) {
+                Typeface face = Typeface::fromFile(assetPath("Inter-Variable.ttf")).withWeight(700);
+                face.openForRendering();
+                found[std::size_t(i)] = ourAdvances(ScaledFont(face, 13), text);
+                Typeface::fromFile(assetPath(round % 2 ? "JetBrainsMono-Regular.ttf" : "JetBrainsMono-Bold.ttf"));
+            }
+        });
+    }
+    for (auto& opener : openers)
+        opener.join();
+    for (const auto& advances : found)
+        EXPECT_EQ(advances, alone);
 }
