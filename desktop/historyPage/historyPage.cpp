@@ -4,6 +4,7 @@
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitCellWarmup.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
@@ -16,7 +17,10 @@
 #include "desktop/kit/svgIcons.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/fallbackFaceWarmup.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textResources.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuPopup.h"
@@ -26,6 +30,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -110,6 +115,41 @@ void renderCommitCellWarmupPart(boost::asio::any_io_executor worker, std::shared
 }
 
 /**
+ * Opens the faces the window's fallback takes for characters the rows' fonts
+ * lack (Chinese, say) on workers, a face each, and hands them to the window's
+ * fonts. Opening a CJK face costs milliseconds, twice, in the frame that
+ * first shows such rows otherwise. The rows do not wait for it: a frame that
+ * needs a face a worker is opening waits for that one instead of opening it
+ * again.
+ */
+void warmFallbackFaces(const std::function<boost::asio::any_io_executor()>& nextWorkerExecutor,
+    boost::asio::any_io_executor ui)
+{
+    auto* resources = glimra::ui::TextResources::current();
+    if (!resources)
+        return;
+    std::vector<glimra::gfx::FontStyle> styles;
+    for (const glimra::gfx::ScaledFont& font : commitCellFonts()) {
+        const glimra::gfx::FontStyle style = font.typeface().style();
+        if (std::find(styles.begin(), styles.end(), style) == styles.end())
+            styles.push_back(style);
+    }
+    auto warmup = std::make_shared<glimra::ui::FallbackFaceWarmup>(resources->fonts(), styles);
+    auto facesLeft = std::make_shared<std::atomic<std::size_t>>(warmup->size());
+    for (std::size_t face = 0; face < warmup->size(); ++face) {
+        boost::asio::post(nextWorkerExecutor(), [ui, warmup, facesLeft, face] {
+            warmup->open(face);
+            if (facesLeft->fetch_sub(1) != 1)
+                return;
+            boost::asio::post(ui, [warmup] {
+                if (auto* resources = glimra::ui::TextResources::current())
+                    warmup->adoptInto(resources->fonts());
+            });
+        });
+    }
+}
+
+/**
  * Memory the first frames of the process's first repository allocate on the
  * UI thread: its heap would otherwise grow page by page as they write it.
  */
@@ -134,6 +174,8 @@ void HistoryPage::warmCommitCells()
             });
         });
     }
+    // Faces the window's fonts keep for good once they have them.
+    warmFallbackFaces(m_nextWorkerExecutor, m_uiExecutor);
     // Asked of the caches themselves: they let go of an earlier warm-up's
     // glyphs and marks as other text and looks come (a theme switched back).
     const Palette& palette = currentPalette();

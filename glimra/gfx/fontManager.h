@@ -32,8 +32,9 @@ public:
  * The font manager over fontconfig and FreeType. It reads the process's
  * fontconfig configuration (FONTCONFIG_FILE, when set, names it), so tests can
  * point it at a private configuration. A font file is loaded once: asking for
- * the same face again returns the same typeface. Variable faces are set to the
- * weight asked for. UI thread only.
+ * the same face again returns the same typeface, whichever thread asked for
+ * it first. Variable faces are set to the weight asked for. Any thread: a
+ * worker can open a large face before the UI thread's first text needs it.
  */
 class FontconfigFontManager final : public FontManager {
 public:

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <tuple>
 
@@ -95,8 +97,16 @@ bool hasFamily(FcPattern* match, const std::string& family)
 
 struct FontconfigFontManager::Impl {
     FcConfig* config = nullptr;
-    // Faces loaded from fontconfig's answers, so the same face is one typeface.
-    std::map<std::tuple<std::string, int, int>, Typeface> faces;
+
+    // A face loaded from fontconfig's answers, so the same face is one
+    // typeface. Made once, by whichever thread asks first; another asking
+    // meanwhile waits for that one face, never for the others.
+    struct FaceSlot {
+        std::once_flag made;
+        Typeface typeface;
+    };
+    std::mutex facesMutex;
+    std::map<std::tuple<std::string, int, int>, std::shared_ptr<FaceSlot>> faces;
 
     Pattern match(Pattern pattern)
     {
@@ -110,18 +120,18 @@ struct FontconfigFontManager::Impl {
 
     Typeface face(const std::string& path, int index, int weight)
     {
-        auto key = std::make_tuple(path, index, weight);
-        if (auto it = faces.find(key); it != faces.end())
-            return it->second;
-        Typeface typeface;
-        if (weight < 0) {
-            typeface = Typeface::fromFile(path, index);
-        } else {
-            Typeface base = face(path, index, -1);
-            typeface = base.withWeight(weight);
+        std::shared_ptr<FaceSlot> slot;
+        {
+            std::lock_guard lock(facesMutex);
+            auto& entry = faces[std::make_tuple(path, index, weight)];
+            if (!entry)
+                entry = std::make_shared<FaceSlot>();
+            slot = entry;
         }
-        faces.emplace(key, typeface);
-        return typeface;
+        std::call_once(slot->made, [&] {
+            slot->typeface = weight < 0 ? Typeface::fromFile(path, index) : face(path, index, -1).withWeight(weight);
+        });
+        return slot->typeface;
     }
 
     /** The typeface a match names; variable faces are set to the weight asked for. */

@@ -47,6 +47,19 @@ gfx::Typeface FontCollection::fallbackTypeface(const gfx::Typeface& requested, c
     return m_registry->fallbackTypeface(requested, style, m_fallbackFamilies, character);
 }
 
+bool FontCollection::knowsTypeface(const std::string& family, const gfx::FontStyle& style) const
+{
+    return m_registry->knows(family, style);
+}
+
+std::shared_ptr<gfx::FontManager> FontCollection::fontManager() const { return m_registry->fontManager(); }
+
+void FontCollection::adoptTypefaceAnswer(const std::string& family, const gfx::FontStyle& style,
+    gfx::Typeface typeface)
+{
+    m_registry->adoptAnswer(family, style, std::move(typeface));
+}
+
 void FontCollection::registerTypeface(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface)
 {
     m_registry->registerTypeface(family, style, std::move(typeface));

@@ -61,6 +61,15 @@ public:
     gfx::Typeface defaultTypeface(const gfx::FontStyle& style);
     /** A typeface with a glyph for `character`, trying `requested`, the fallback families, then any face. */
     gfx::Typeface fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style, char32_t character);
+    /** Whether (family, style) is answered without asking the font manager: registered, or asked before. */
+    bool knowsTypeface(const std::string& family, const gfx::FontStyle& style) const;
+    /** The font manager lookups go to; null before `setFontManager`. */
+    std::shared_ptr<gfx::FontManager> fontManager() const;
+    /**
+     * Keeps `typeface` as the font manager's answer for (family, style), asked
+     * by another thread (empty: there is none), unless it is answered already.
+     */
+    void adoptTypefaceAnswer(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface);
     /** Makes `typeface` the answer for (family, style). */
     void registerTypeface(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface);
     /**

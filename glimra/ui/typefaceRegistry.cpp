@@ -83,6 +83,16 @@ gfx::Typeface TypefaceRegistry::match(const std::string& family, const gfx::Font
     return answer;
 }
 
+bool TypefaceRegistry::knows(const std::string& family, const gfx::FontStyle& style) const
+{
+    return m_typefaces.contains(TypefaceKeyView { style.slant, style.width, style.weight, family });
+}
+
+void TypefaceRegistry::adoptAnswer(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface)
+{
+    m_typefaces.try_emplace(TypefaceKey { style.slant, style.width, style.weight, family }, std::move(typeface));
+}
+
 void TypefaceRegistry::registerTypeface(const std::string& family, const gfx::FontStyle& style,
     gfx::Typeface typeface)
 {

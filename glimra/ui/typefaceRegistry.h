@@ -33,6 +33,13 @@ public:
      * for the manager's default face of the style. Empty when there is none.
      */
     gfx::Typeface match(const std::string& family, const gfx::FontStyle& style);
+    /** Whether (family, style) is answered without the manager: registered, or asked before. */
+    bool knows(const std::string& family, const gfx::FontStyle& style) const;
+    /**
+     * Keeps `typeface` as the manager's answer for (family, style), found by
+     * another thread (empty: none), unless (family, style) is answered already.
+     */
+    void adoptAnswer(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface);
     /** Makes `typeface` the answer for (family, style), over any earlier answer. An empty typeface changes nothing. */
     void registerTypeface(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface);
     /**

@@ -23,6 +23,8 @@
 #include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textResources.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/windowImpl.h"
@@ -1471,4 +1473,18 @@ TEST_F(ChineseHistoryPageTest, WritesPicturesOfAChineseHistoryLightAndDark)
         EXPECT_TRUE(frame().writePng(file.string()));
         std::cout << "picture: " << file.string() << '\n';
     }
+}
+
+// The faces that draw Chinese rows are opened by workers while the window is
+// made, before any row needs them: the frame that first shows such rows would
+// open them otherwise, milliseconds each. Nothing Chinese is shown here.
+TEST_F(ChineseHistoryPageTest, TheFacesOfChineseRowsAreOpenedBeforeAnyRowNeedsThem)
+{
+    glimra::ui::FontCollection& fonts = glimra::ui::TextResources::current()->fonts();
+    const auto knowsEveryWeight = [&] {
+        return std::ranges::all_of(std::array { 400, 500, 700 },
+            [&](int weight) { return fonts.knowsTypeface("Noto Sans CJK SC", { weight, 5, 0 }); });
+    };
+    EXPECT_TRUE(runUntil(knowsEveryWeight, std::chrono::seconds(20)));
+    EXPECT_EQ(fonts.matchTypeface("Noto Sans CJK SC", { 700, 5, 0 }).style().weight, 700);
 }
