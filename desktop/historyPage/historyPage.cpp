@@ -120,14 +120,15 @@ void renderCommitCellWarmupPart(boost::asio::any_io_executor worker, std::shared
  * fonts. Opening a CJK face costs milliseconds, twice, in the frame that
  * first shows such rows otherwise. The rows do not wait for it: a frame that
  * needs a face a worker is opening waits for that one instead of opening it
- * again.
+ * again. Calls `done` on the UI thread once they are handed over; false,
+ * and no call, when there is nothing to open.
  */
-void warmFallbackFaces(const std::function<boost::asio::any_io_executor()>& nextWorkerExecutor,
-    boost::asio::any_io_executor ui)
+bool warmFallbackFaces(const std::function<boost::asio::any_io_executor()>& nextWorkerExecutor,
+    boost::asio::any_io_executor ui, std::function<void()> done)
 {
     auto* resources = glimra::ui::TextResources::current();
     if (!resources)
-        return;
+        return false;
     std::vector<glimra::gfx::FontStyle> styles;
     for (const glimra::gfx::ScaledFont& font : commitCellFonts()) {
         const glimra::gfx::FontStyle style = font.typeface().style();
@@ -135,18 +136,22 @@ void warmFallbackFaces(const std::function<boost::asio::any_io_executor()>& next
             styles.push_back(style);
     }
     auto warmup = std::make_shared<glimra::ui::FallbackFaceWarmup>(resources->fonts(), styles);
+    if (warmup->size() == 0)
+        return false;
     auto facesLeft = std::make_shared<std::atomic<std::size_t>>(warmup->size());
     for (std::size_t face = 0; face < warmup->size(); ++face) {
-        boost::asio::post(nextWorkerExecutor(), [ui, warmup, facesLeft, face] {
+        boost::asio::post(nextWorkerExecutor(), [ui, warmup, facesLeft, face, done] {
             warmup->open(face);
             if (facesLeft->fetch_sub(1) != 1)
                 return;
-            boost::asio::post(ui, [warmup] {
+            boost::asio::post(ui, [warmup, done] {
                 if (auto* resources = glimra::ui::TextResources::current())
                     warmup->adoptInto(resources->fonts());
+                done();
             });
         });
     }
+    return true;
 }
 
 /**
@@ -174,8 +179,16 @@ void HistoryPage::warmCommitCells()
             });
         });
     }
-    // Faces the window's fonts keep for good once they have them.
-    warmFallbackFaces(m_nextWorkerExecutor, m_uiExecutor);
+    // Faces the window's fonts keep for good once they have them. Opening a
+    // repository as the page is made would otherwise start a second warm-up
+    // of the faces the first is still opening.
+    if (!m_fallbackFacesWarming) {
+        m_fallbackFacesWarming = warmFallbackFaces(m_nextWorkerExecutor, m_uiExecutor,
+            [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
+                if (alive.lock())
+                    m_fallbackFacesWarming = false;
+            });
+    }
     // Asked of the caches themselves: they let go of an earlier warm-up's
     // glyphs and marks as other text and looks come (a theme switched back).
     const Palette& palette = currentPalette();

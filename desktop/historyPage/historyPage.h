@@ -279,6 +279,7 @@ private:
     std::shared_ptr<GitRepoLoader> m_loader; // shared with the running loads
     std::shared_ptr<bool> m_aliveFlag = std::make_shared<bool>(true);
     bool m_commitCellsWarming = false; // workers render what the first rows draw; they wait for it
+    bool m_fallbackFacesWarming = false; // workers open the faces of characters the rows' fonts lack
     std::chrono::milliseconds m_firstRowsWarmupWait {100}; // how long at most
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;

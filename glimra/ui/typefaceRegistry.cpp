@@ -124,9 +124,7 @@ gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested,
     if (m_fontManager) {
         if (gfx::Typeface any = m_fontManager->matchStyleCharacter(style, character)) {
             m_fallbacks.emplace(key, any);
-            FallbackKey stretch = key;
-            stretch.character = unicodeStretch(character);
-            auto& nearby = m_nearbyFallbacks[stretch];
+            auto& nearby = m_nearbyFallbacks[stretchOf(key)];
             if (std::find(nearby.begin(), nearby.end(), any) == nearby.end())
                 nearby.push_back(any);
             return any;
@@ -136,11 +134,15 @@ gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested,
     return requested;
 }
 
+TypefaceRegistry::FallbackKey TypefaceRegistry::stretchOf(FallbackKey key)
+{
+    key.character = unicodeStretch(key.character);
+    return key;
+}
+
 gfx::Typeface TypefaceRegistry::nearbyFallback(const FallbackKey& key) const
 {
-    FallbackKey stretch = key;
-    stretch.character = unicodeStretch(key.character);
-    const auto found = m_nearbyFallbacks.find(stretch);
+    const auto found = m_nearbyFallbacks.find(stretchOf(key));
     if (found == m_nearbyFallbacks.end())
         return {};
     for (const gfx::Typeface& face : found->second) {

@@ -91,6 +91,8 @@ private:
         std::size_t operator()(const FallbackKey& k) const;
     };
 
+    /** The key of the stretch of Unicode `key`'s character lies in, in its style. */
+    static FallbackKey stretchOf(FallbackKey key);
     gfx::Typeface nearbyFallback(const FallbackKey& key) const;
 
     std::shared_ptr<gfx::FontManager> m_fontManager;
