@@ -260,6 +260,12 @@ TEST_F(HistoryPageTest, OpeningPaintsEveryCommitWithItsLanesAndBadges)
     EXPECT_EQ(page()->message(), "");
 
     // The rows carry what the painter draws: two lanes beside the topic, the badges at their commits.
+    // The refs are read beside the history: the first rows wait for their
+    // labels only briefly, so on a busy machine the labels come after.
+    ASSERT_TRUE(runUntil([&] {
+        CommitRowWidget* row = rowWidget(rowOf(merge));
+        return row && row->commit() && !row->commit()->branches.empty();
+    })) << "HEAD's row never showed its branch";
     CommitRowWidget* head = rowWidget(rowOf(merge));
     ASSERT_NE(head, nullptr);
     ASSERT_TRUE(head->commit().has_value());
