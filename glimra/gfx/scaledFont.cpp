@@ -41,7 +41,7 @@ void ScaledFont::glyphWidths(std::span<const GlyphId> glyphs, std::span<float> w
     std::size_t n = std::min(glyphs.size(), widths.size());
     float s = scale();
     for (std::size_t i = 0; i < n; ++i)
-        widths[i] = impl ? impl->metrics(glyphs[i]).advance * s : 0.0f;
+        widths[i] = impl ? impl->advance(glyphs[i]) * s : 0.0f;
 }
 
 RectF ScaledFont::glyphBounds(GlyphId glyph) const
@@ -50,7 +50,7 @@ RectF ScaledFont::glyphBounds(GlyphId glyph) const
     if (!impl)
         return {};
     float s = scale();
-    const RectF& b = impl->metrics(glyph).bounds;
+    const RectF& b = impl->bounds(glyph);
     return { b.left * s, b.top * s, b.right * s, b.bottom * s };
 }
 
@@ -68,10 +68,13 @@ float ScaledFont::measureText(std::string_view utf8, RectF* inkBounds) const
     const char* end = pos + utf8.size();
     while (pos < end) {
         char32_t c = decodeUtf8(pos, end);
-        const GlyphMetrics& m = impl->metrics(m_typeface.glyphForChar(c));
-        if (inkBounds && !m.bounds.isEmpty())
-            ink = ink.join({ x + m.bounds.left * s, m.bounds.top * s, x + m.bounds.right * s, m.bounds.bottom * s });
-        x += m.advance * s;
+        const GlyphId glyph = m_typeface.glyphForChar(c);
+        if (inkBounds) {
+            const RectF& b = impl->bounds(glyph);
+            if (!b.isEmpty())
+                ink = ink.join({ x + b.left * s, b.top * s, x + b.right * s, b.bottom * s });
+        }
+        x += impl->advance(glyph) * s;
     }
     if (inkBounds)
         *inkBounds = ink;

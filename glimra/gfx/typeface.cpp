@@ -256,28 +256,57 @@ FT_Face Typeface::Impl::renderingFace()
 
 namespace {
 
-// Bitmap strikes carry their metrics in pixels at the strike's size.
-void loadStrikeMetrics(FT_Face face, GlyphId glyph, int unitsPerEm, GlyphMetrics& m)
+// Bitmap strikes carry their bounds in pixels at the strike's size.
+RectF strikeBounds(FT_Face face, GlyphId glyph, int unitsPerEm)
 {
-    FT_Fixed advance = 0;
-    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
-        m.advance = float(advance);
     if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR | FT_LOAD_BITMAP_METRICS_ONLY) != 0 || !face->size)
-        return;
+        return {};
     float ppem = float(face->size->metrics.y_ppem);
     if (ppem <= 0)
-        return;
+        return {};
     const FT_Glyph_Metrics& px = face->glyph->metrics; // 26.6 pixels
     float toUnits = float(unitsPerEm) / (ppem * 64);
-    m.bounds = { px.horiBearingX * toUnits, -px.horiBearingY * toUnits, (px.horiBearingX + px.width) * toUnits,
+    return { px.horiBearingX * toUnits, -px.horiBearingY * toUnits, (px.horiBearingX + px.width) * toUnits,
         (px.height - px.horiBearingY) * toUnits };
+}
+
+RectF outlineBounds(FT_Face face, GlyphId glyph)
+{
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return {};
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_points == 0)
+        return {};
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    return { float(box.xMin), float(-box.yMax), float(box.xMax), float(-box.yMin) };
 }
 
 } // namespace
 
-const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
+float Typeface::Impl::advance(GlyphId glyph)
 {
-    static const GlyphMetrics none;
+    if (glyph >= glyphCount)
+        return 0;
+    std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
+    if (!page)
+        page = std::make_unique<MetricsPage>();
+    const std::size_t slot = glyph % metricsPageSize;
+    GlyphMetrics& m = page->metrics[slot];
+    if (!page->advanceLoaded[slot]) {
+        page->advanceLoaded[slot] = true;
+        // Unscaled, the advance is read from the horizontal metrics table
+        // (with the variations applied) without loading the glyph.
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) == 0)
+            m.advance = float(advance);
+    }
+    return m.advance;
+}
+
+const RectF& Typeface::Impl::bounds(GlyphId glyph)
+{
+    static const RectF none;
     if (glyph >= glyphCount)
         return none;
     std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
@@ -285,21 +314,11 @@ const GlyphMetrics& Typeface::Impl::metrics(GlyphId glyph)
         page = std::make_unique<MetricsPage>();
     const std::size_t slot = glyph % metricsPageSize;
     GlyphMetrics& m = page->metrics[slot];
-    if (!page->loaded[slot]) {
-        page->loaded[slot] = true;
-        if (strike >= 0)
-            loadStrikeMetrics(metricsFace, glyph, unitsPerEm, m);
-        else if (FT_Load_Glyph(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-            FT_GlyphSlot slot = metricsFace->glyph;
-            m.advance = float(slot->advance.x);
-            if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
-                FT_BBox box;
-                FT_Outline_Get_CBox(&slot->outline, &box);
-                m.bounds = { float(box.xMin), float(-box.yMax), float(box.xMax), float(-box.yMin) };
-            }
-        }
+    if (!page->boundsLoaded[slot]) {
+        page->boundsLoaded[slot] = true;
+        m.bounds = strike >= 0 ? strikeBounds(metricsFace, glyph, unitsPerEm) : outlineBounds(metricsFace, glyph);
     }
-    return m;
+    return m.bounds;
 }
 
 cairo_font_options_t* textFontOptions(bool antiAlias)

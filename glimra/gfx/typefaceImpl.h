@@ -63,10 +63,13 @@ struct Typeface::Impl {
     // Metrics of the glyphs asked for, in pages made on first use: a CJK face
     // has 65,535 glyphs, and a table of them all is megabytes of memory first
     // touched when the face opens, of which a window reads a few hundred.
+    // Advances come from the face's metrics table, a lookup; ink bounds need
+    // the glyph's outline parsed, microseconds a glyph, and only badges ask.
     static constexpr std::size_t metricsPageSize = 256;
     struct MetricsPage {
         std::array<GlyphMetrics, metricsPageSize> metrics {};
-        std::bitset<metricsPageSize> loaded;
+        std::bitset<metricsPageSize> advanceLoaded;
+        std::bitset<metricsPageSize> boundsLoaded;
     };
     std::size_t glyphCount = 0;
     std::vector<std::unique_ptr<MetricsPage>> metricsPages;
@@ -87,7 +90,10 @@ struct Typeface::Impl {
     };
     std::unordered_map<ScaledKey, cairo_scaled_font_t*, ScaledKeyHash> scaledFonts;
 
-    const GlyphMetrics& metrics(GlyphId glyph);
+    /** The glyph's advance in font units; 0 for a glyph the face lacks. */
+    float advance(GlyphId glyph);
+    /** The glyph's ink bounds in font units; empty for a glyph the face lacks. */
+    const RectF& bounds(GlyphId glyph);
     /** Cairo's face, made on first use; null when it cannot be made. */
     cairo_font_face_t* drawingFace();
     /** The face to render glyph images with (under `renderMutex`); null when it cannot be opened. */

@@ -36,12 +36,12 @@ protected:
 
 // Advance widths straight from FreeType, unhinted, at `size` pixels per em.
 std::vector<float> freetypeAdvances(const std::string& path, std::u32string_view text, float size,
-    std::optional<int> weight = {})
+    std::optional<int> weight = {}, int faceIndex = 0)
 {
     FT_Library library;
     FT_Init_FreeType(&library);
     FT_Face face;
-    EXPECT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+    EXPECT_EQ(FT_New_Face(library, path.c_str(), faceIndex, &face), 0);
     if (weight) {
         FT_MM_Var* master;
         FT_Get_MM_Var(face, &master);
@@ -108,6 +108,40 @@ TEST_F(Fonts, AdvanceWidthsMatchFreeType)
         ASSERT_TRUE(face);
         auto expected = freetypeAdvances(assetPath(c.file), text, c.size, c.weight);
         auto actual = ourAdvances(ScaledFont(face, c.size), text);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            EXPECT_NEAR(actual[i], expected[i], 0.01f) << "character " << i;
+    }
+}
+
+TEST_F(Fonts, AdvanceWidthsOfACjkFaceMatchFreeTypesLoadedGlyphs)
+{
+    // A CFF face of 65,535 glyphs: its advances come from its metrics table,
+    // and must be those of the glyphs FreeType loads and renders.
+    vantor::test::SystemCjkFonts cjk;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ASSERT_TRUE(config);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK SC:weight=200"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    ASSERT_TRUE(match);
+    FcChar8* file = nullptr;
+    int index = 0;
+    ASSERT_EQ(FcPatternGetString(match, FC_FILE, 0, &file), FcResultMatch);
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    const std::string path = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+
+    const std::u32string text = U"初始提交: 添加文件 张三 「中文注释」 Wafer 0123";
+    Typeface face = Typeface::fromFile(path, index);
+    ASSERT_TRUE(face) << path << " " << index;
+    for (float size : { 12.0f, 13.0f, 21.5f }) {
+        SCOPED_TRACE(size);
+        auto expected = freetypeAdvances(path, text, size, {}, index);
+        auto actual = ourAdvances(ScaledFont(face, size), text);
         for (std::size_t i = 0; i < text.size(); ++i)
             EXPECT_NEAR(actual[i], expected[i], 0.01f) << "character " << i;
     }
