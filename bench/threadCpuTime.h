@@ -3,11 +3,14 @@
 // What a slice of work costs the thread that ran it: its CPU time, without
 // the moments a busy machine preempts it.
 
+#include "bench/kernelTimeSampler.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vantor::bench {
 
@@ -25,11 +28,32 @@ struct ThreadUsage {
     long pageFaults = 0;
 };
 
+/**
+ * This thread's sampler of its kernel time, made on first use: sampling every
+ * VANTOR_BENCH_KERNEL_SAMPLE_US microseconds of its CPU time where set, not
+ * at all otherwise (it slows the thread; see KernelTimeSampler).
+ */
+inline KernelTimeSampler& kernelTimeSamplerOfThisThread()
+{
+    thread_local KernelTimeSampler sampler([] {
+        const char* text = std::getenv("VANTOR_BENCH_KERNEL_SAMPLE_US");
+        return text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
+    }());
+    return sampler;
+}
+
+/** How often threadUsage() samples the kernel time, in us; 0 where it reads the kernel's account, at its tick. */
+inline unsigned kernelTimeSamplePeriodUs() { return kernelTimeSamplerOfThisThread().periodUs(); }
+
 inline ThreadUsage threadUsage()
 {
     rusage usage {};
     getrusage(RUSAGE_THREAD, &usage);
-    return { double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3, usage.ru_minflt + usage.ru_majflt };
+    const long pageFaults = usage.ru_minflt + usage.ru_majflt;
+    KernelTimeSampler& sampler = kernelTimeSamplerOfThisThread();
+    if (sampler.isSampling())
+        return { sampler.kernelMs(), pageFaults };
+    return { double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3, pageFaults };
 }
 
 /** What `after` cost beyond `before`. */
@@ -41,10 +65,11 @@ inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& af
 /**
  * What the kernel took of the slices of UI work: the system time and page
  * faults of the longest slice (by CPU time), and the most system time any
- * slice took, with that slice's page faults. This kernel samples user and
- * system time at its 4 ms tick and scales them to the thread's exact run
- * time, so one slice's system time is a sample: a few ms where a tick caught
- * the thread in the kernel, little or none where none did.
+ * slice took, with that slice's page faults. Unless sampled (see
+ * kernelTimeSamplerOfThisThread), the system time is the kernel's own
+ * account, which splits user and system time at its 4 ms tick: then one
+ * slice's system time is a sample, a few ms where a tick caught the thread
+ * in the kernel, none where none did.
  */
 struct SliceSystemTime {
     double longestCpuMs = 0;
@@ -87,6 +112,7 @@ struct SliceSystemTime {
         state.counters["mostSystemSlicePageFaults"] = double(mostSystem.pageFaults);
         state.counters["slicesOver1MsSystem"] = double(slicesOverAMillisecond);
         state.counters["slicePageFaults"] = double(pageFaults);
+        state.counters["systemSampleUs"] = kernelTimeSamplePeriodUs(); // 0: the kernel's account, at its 4 ms tick
     }
 };
 
