@@ -1,6 +1,7 @@
 #include "glimra/gfx/glyphCache.h"
 
 #include <bit>
+#include <cmath>
 
 namespace glimra::gfx {
 
@@ -12,6 +13,15 @@ std::size_t GlyphKeyHash::operator()(const GlyphKey& k) const
     h ^= h >> 29;
     h *= 0xbf58476d1ce4e5b9ULL;
     return std::size_t(h ^ (h >> 32));
+}
+
+GlyphPlace placeGlyphAt(double x, int phases)
+{
+    const long long steps = std::llround(x * phases);
+    long long pixel = steps / phases;
+    if (steps % phases < 0)
+        --pixel;
+    return { int(pixel), std::uint8_t(steps - pixel * phases) };
 }
 
 std::size_t GlyphImage::byteSize() const

@@ -21,6 +21,13 @@ namespace glimra::gfx {
  */
 inline constexpr int subpixelPhases = 4;
 
+/** Where a glyph whose origin lies at device x lands: the pixel the origin falls in, and the phase to render it at. */
+struct GlyphPlace {
+    int pixel = 0;
+    std::uint8_t phase = 0;
+};
+GlyphPlace placeGlyphAt(double x, int phases);
+
 /**
  * Which image: the face (its unique id; a clone of a variable face at another
  * weight is its own face, so the id carries the weight), the size in device

@@ -46,12 +46,6 @@ struct PixelBox {
     }
 };
 
-int floorDiv(long long value, int divisor)
-{
-    long long q = value / divisor;
-    return int(value % divisor < 0 ? q - 1 : q);
-}
-
 /** Where the run's glyphs land under `toDevice`, skipping those that cannot reach `visible`. */
 struct Placement {
     std::vector<PlacedGlyph> glyphs;
@@ -79,14 +73,13 @@ void place(const TextBlob::Run& run, Typeface::Impl& face, const cairo_matrix_t&
         double x = toDevice.xx * run.xs[i] + toDevice.x0;
         if (x < visible.left - reach || x > visible.right + reach)
             continue;
-        long long steps = std::llround(x * phases);
-        int pixel = floorDiv(steps, phases);
+        const GlyphPlace spot = placeGlyphAt(x, phases);
         key.glyph = run.glyphs[i];
-        key.phase = std::uint8_t(steps - (long long)pixel * phases);
+        key.phase = spot.phase;
         auto image = cachedGlyph(face, key);
         if (image->width == 0 || image->height == 0)
             continue;
-        PlacedGlyph& placed = out.glyphs.emplace_back(PlacedGlyph { pixel, baseline, std::move(image) });
+        PlacedGlyph& placed = out.glyphs.emplace_back(PlacedGlyph { spot.pixel, baseline, std::move(image) });
         if (placed.image->isColor())
             out.hasColor = true;
         else

@@ -17,6 +17,7 @@ struct PrerenderedGlyphs::Impl {
         GlyphKey key; // all but the glyph and the phase
         int phases = 1;
         std::vector<GlyphId> glyphs;
+        std::vector<std::uint8_t> glyphPhases; // each glyph's one phase; empty: every phase
     };
     std::vector<Request> requests;
 
@@ -38,12 +39,20 @@ struct PrerenderedGlyphs::Impl {
         for (; listedRequests < requests.size(); ++listedRequests) {
             const Request& request = requests[listedRequests];
             GlyphKey key = request.key;
-            for (GlyphId glyph : request.glyphs) {
-                key.glyph = glyph;
+            auto add = [&] {
+                if (listedKeys.insert(key).second)
+                    glyphs.push_back({ std::uint32_t(listedRequests), key, nullptr });
+            };
+            for (std::size_t i = 0; i < request.glyphs.size(); ++i) {
+                key.glyph = request.glyphs[i];
+                if (!request.glyphPhases.empty()) {
+                    key.phase = request.glyphPhases[i];
+                    add();
+                    continue;
+                }
                 for (int phase = 0; phase < request.phases; ++phase) {
                     key.phase = std::uint8_t(phase);
-                    if (listedKeys.insert(key).second)
-                        glyphs.push_back({ std::uint32_t(listedRequests), key, nullptr });
+                    add();
                 }
             }
         }
@@ -108,6 +117,31 @@ void PrerenderedGlyphs::request(const ScaledFont& font, std::string_view text, f
     while (pos < end)
         asked.glyphs.push_back(typeface.glyphForChar(decodeUtf8(pos, end)));
     m_impl->requests.push_back(std::move(asked));
+}
+
+std::size_t PrerenderedGlyphs::requestMissing(const TextBlob::Run& run, float x, float deviceScale)
+{
+    const Typeface& typeface = run.font.typeface();
+    if (!typeface || !(deviceScale > 0))
+        return 0;
+    GlyphCache& cache = GlyphCache::forThisThread();
+    Impl::Request asked;
+    asked.typeface = typeface;
+    asked.key = keyOf(run.font, deviceScale);
+    const int phases = run.font.isSubpixel() ? subpixelPhases : 1;
+    GlyphKey key = asked.key;
+    for (std::size_t i = 0; i < run.glyphs.size() && i < run.xs.size(); ++i) {
+        key.glyph = run.glyphs[i];
+        key.phase = placeGlyphAt(double(deviceScale) * (double(x) + run.xs[i]), phases).phase;
+        if (cache.find(key))
+            continue;
+        asked.glyphs.push_back(key.glyph);
+        asked.glyphPhases.push_back(key.phase);
+    }
+    const std::size_t count = asked.glyphs.size();
+    if (count > 0)
+        m_impl->requests.push_back(std::move(asked));
+    return count;
 }
 
 std::size_t PrerenderedGlyphs::render(std::size_t most)

@@ -6,6 +6,7 @@
 // and the painting thread's cache keeps them.
 
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/gfx/textBlob.h"
 
 #include <cstddef>
 #include <memory>
@@ -27,6 +28,13 @@ public:
      * all it does here: the images are listed by the thread that renders.)
      */
     void request(const ScaledFont& font, std::string_view text, float deviceScale = 1);
+    /**
+     * The painting thread: asks for the glyphs of `run`, of a blob drawn with
+     * its origin at `x` on a canvas scaled by `deviceScale` and otherwise
+     * moved by whole device pixels, each at the one phase that draw takes;
+     * but for those this thread's cache holds. How many it asked for.
+     */
+    std::size_t requestMissing(const TextBlob::Run& run, float x, float deviceScale = 1);
     /**
      * Any one thread at a time: renders at most `most` of the glyphs asked for
      * and not yet rendered (a worker shares its thread in slices); how many

@@ -313,6 +313,62 @@ TEST_F(GlyphRendering, GlyphsRenderedAheadOnAWorkerAreTheOnesTheCanvasDraws)
     }
 }
 
+// A blob's own glyphs, asked for where it is drawn: only the phases that draw
+// takes, none the cache holds already, and then the draw renders none itself.
+TEST_F(GlyphRendering, TheGlyphsOfABlobAskedForWhereItIsDrawnAreAllItDraws)
+{
+    struct Case {
+        const char* name;
+        float x;
+        float scale;
+        float translate; // whole device pixels
+    };
+    const Case cases[] = {
+        { "whole pixel", 3, 1, 0 },
+        { "quarter", 2.25f, 1, 7 },
+        { "between quarters", 5.1f, 1, 0 },
+        { "scaled canvas", 2.5f, 1.5f, 2 },
+    };
+    const std::string text = "Wafer 0123 (naïve) — done";
+    ScaledFont font(inter, 13);
+    font.setSubpixel(true);
+    // A blob keeps the mask it was drawn with: each draw here has its own.
+    const auto blob = [&] { return TextBlob::ofText(text, font); };
+    ASSERT_EQ(blob().runs().size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto paint = [&] {
+            Bitmap bitmap = Bitmap::allocate(400, 40);
+            {
+                Canvas canvas(bitmap);
+                canvas.translate(c.translate, 0);
+                canvas.scale(c.scale, c.scale);
+                canvas.drawTextBlob(blob(), c.x, 20, Paint(0xff000000));
+            }
+            return bitmap.readRgba();
+        };
+        std::vector<std::uint8_t> reference;
+        std::thread([&] { reference = paint(); }).join(); // a thread whose cache starts empty
+
+        GlyphCache& cache = GlyphCache::forThisThread();
+        cache.clear();
+        PrerenderedGlyphs ahead;
+        const std::size_t asked = ahead.requestMissing(blob().runs()[0], c.x, c.scale);
+        EXPECT_LE(asked, text.size()) << "one phase a glyph";
+        std::thread([&] {
+            while (ahead.render(5) > 0) {
+            }
+        }).join();
+        EXPECT_EQ(ahead.adoptIntoThisThread(), 0u);
+        EXPECT_EQ(PrerenderedGlyphs().requestMissing(blob().runs()[0], c.x, c.scale), 0u) << "the cache holds them all";
+
+        const std::size_t renderedBefore = glyphsRenderedByDrawsOnThisThread();
+        EXPECT_EQ(paint(), reference);
+        EXPECT_EQ(glyphsRenderedByDrawsOnThisThread(), renderedBefore) << "every glyph drawn was one rendered ahead";
+        EXPECT_EQ(cache.size(), ahead.size());
+    }
+}
+
 TEST_F(GlyphRendering, RotatedTextIsStillDrawnFromOutlines)
 {
     Bitmap bitmap = Bitmap::allocate(60, 120);
