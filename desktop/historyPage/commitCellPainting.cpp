@@ -1,5 +1,6 @@
 #include "desktop/historyPage/commitCellPainting.h"
 
+#include "common/textHelpers.h"
 #include "desktop/historyPage/cellTextCache.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -465,15 +466,24 @@ float paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view tex
     return x + width + 12 + 4;
 }
 
+// Where the message and author cells draw their text, from the cell's left.
+constexpr float subjectLeft = 8;
+constexpr float discCentre = 19;
+constexpr float authorLeft = 36;
+
+const ScaledFont& subjectFontOf(bool isCurrentRow) { return cachedFont(false, isCurrentRow ? 700 : 400, 13); }
+const ScaledFont& initialsFont() { return cachedFont(false, 700, 8); }
+const ScaledFont& authorFont() { return cachedFont(false, 400, 12); }
+
 void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit, const Palette& palette,
     bool isCurrentRow, bool isHead)
 {
     const float height = cell.bottom - cell.top;
     const float subjectY = cell.top + 0.33f * height;
     const float idY = cell.top + 0.7f * height;
-    const ScaledFont& subjectFont = cachedFont(false, isCurrentRow ? 700 : 400, 13);
-    drawElidedText(canvas, cell.left + 8, centeredBaseline(subjectFont, subjectY), commit.subject, subjectFont,
-        palette[11], (cell.right - 8) - (cell.left + 8));
+    const ScaledFont& subjectFont = subjectFontOf(isCurrentRow);
+    drawElidedText(canvas, cell.left + subjectLeft, centeredBaseline(subjectFont, subjectY), commit.subject, subjectFont,
+        palette[11], (cell.right - 8) - (cell.left + subjectLeft));
 
     const ScaledFont& idFont = cachedFont(true, 400, 11);
     const std::string_view shortId(commit.id.data(), 7);
@@ -503,14 +513,14 @@ void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const Com
 {
     const std::uint32_t discColour = authorColor(palette, commit.author);
     const MarkLook look = discLook(discColour);
-    drawMark(canvas, cell.left + 19, centreY, look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); });
-    const ScaledFont& initialsFont = cachedFont(false, 700, 8);
-    const float initialsWidth = measureTextCached(initialsFont, commit.initials);
-    drawElidedText(canvas, cell.left + 19 - initialsWidth / 2, centeredBaseline(initialsFont, centreY), commit.initials,
-        initialsFont, 0xFFFFFFFF, 0);
-    const ScaledFont& nameFont = cachedFont(false, 400, 12);
-    drawElidedText(canvas, cell.left + 36, centeredBaseline(nameFont, centreY), commit.author, nameFont, palette[12],
-        cell.right - (cell.left + 36) - 6);
+    drawMark(canvas, cell.left + discCentre, centreY, look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); });
+    const ScaledFont& initials = initialsFont();
+    const float initialsWidth = measureTextCached(initials, commit.initials);
+    drawElidedText(canvas, cell.left + discCentre - initialsWidth / 2, centeredBaseline(initials, centreY), commit.initials,
+        initials, 0xFFFFFFFF, 0);
+    const ScaledFont& nameFont = authorFont();
+    drawElidedText(canvas, cell.left + authorLeft, centeredBaseline(nameFont, centreY), commit.author, nameFont, palette[12],
+        cell.right - (cell.left + authorLeft) - 6);
 }
 
 void paintDateCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, std::uint32_t colour)
@@ -630,6 +640,23 @@ std::vector<ScaledFont> commitCellFonts()
 {
     return { cachedFont(false, 400, 13), cachedFont(false, 700, 13), cachedFont(true, 400, 11),
         cachedFont(false, 500, 10.5f), cachedFont(false, 700, 8), cachedFont(false, 400, 12) };
+}
+
+void forEachCommitCellTextRun(std::string_view subject, std::string_view author, bool isCurrentRow,
+    const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each)
+{
+    // Laid out as the painter lays them out, and kept by the same cache: an
+    // elided text draws its prefix where the whole text has it.
+    auto runs = [&](std::string_view text, const ScaledFont& font, float x) {
+        if (text.empty())
+            return;
+        for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, font).runs())
+            each(run, x);
+    };
+    runs(subject, subjectFontOf(isCurrentRow), subjectLeft);
+    const std::string initials = authorInitials(author);
+    runs(initials, initialsFont(), discCentre - measureTextCached(initialsFont(), initials) / 2);
+    runs(author, authorFont(), authorLeft);
 }
 
 struct CommitMarkPictures {

@@ -10,8 +10,10 @@
 #include "desktop/kit/palette.h"
 #include "glimra/common/geometry.h"
 #include "glimra/gfx/color.h"
+#include "glimra/gfx/textBlob.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,15 @@ void paintPlaceholderRow(glimra::gfx::Canvas& canvas, int height);
 
 /** The fonts the cells draw with, as the painting thread resolves them. */
 std::vector<glimra::gfx::ScaledFont> commitCellFonts();
+
+/**
+ * The painting thread: `each(run, x)` for every run of the text the message
+ * and author cells of a commit draw (its subject, in bold for the current
+ * row, its author and their initials), laid out as they are painted and
+ * drawn with their origin `x` from the cell's left (a whole pixel).
+ */
+void forEachCommitCellTextRun(std::string_view subject, std::string_view author, bool isCurrentRow,
+    const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each);
 
 /** Pictures of commit nodes and author discs drawn ahead, for a painting thread to keep. */
 struct CommitMarkPictures;

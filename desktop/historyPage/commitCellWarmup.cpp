@@ -43,25 +43,50 @@ std::vector<glimra::ui::Font> fontsAroundTheRows()
 } // namespace
 
 CommitCellWarmup::CommitCellWarmup(const Palette& palette)
-    : m_palette(palette)
+    : CommitCellWarmup(palette, true)
 {
     const std::string text = firstViewCharacters();
-    auto request = [&](const glimra::gfx::ScaledFont& font) {
-        auto part = std::find(m_typefaces.begin(), m_typefaces.end(), font.typeface());
-        if (part == m_typefaces.end()) {
-            m_typefaces.push_back(font.typeface());
-            m_glyphs.emplace_back();
-            part = m_typefaces.end() - 1;
-        }
-        m_glyphs[std::size_t(part - m_typefaces.begin())].request(font, text);
-    };
     for (const glimra::gfx::ScaledFont& font : commitCellFonts())
-        request(font);
-    for (const glimra::ui::Font& font : fontsAroundTheRows())
-        request(font.toScaledFont());
+        glyphsOf(font.typeface()).request(font, text);
+    for (const glimra::ui::Font& font : fontsAroundTheRows()) {
+        const glimra::gfx::ScaledFont scaled = font.toScaledFont();
+        glyphsOf(scaled.typeface()).request(scaled, text);
+    }
+}
+
+CommitCellWarmup::CommitCellWarmup(const Palette& palette, bool withMarks)
+    : m_palette(palette)
+    , m_withMarks(withMarks)
+{
 }
 
 CommitCellWarmup::~CommitCellWarmup() = default;
+
+std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofRows(std::span<const ParsedCommit> commits, std::size_t currentRow)
+{
+    std::unique_ptr<CommitCellWarmup> warmup(new CommitCellWarmup(currentPalette(), false));
+    for (std::size_t row = 0; row < commits.size(); ++row) {
+        forEachCommitCellTextRun(commits[row].subject, commits[row].author, row == currentRow,
+            [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->glyphsOf(run.font.typeface()).requestMissing(run, x); });
+    }
+    // Most typefaces lack nothing: their parts would render nothing.
+    for (std::size_t part = warmup->m_glyphs.size(); part-- > 0;) {
+        if (warmup->m_glyphs[part].size() == 0) {
+            warmup->m_glyphs.erase(warmup->m_glyphs.begin() + std::ptrdiff_t(part));
+            warmup->m_typefaces.erase(warmup->m_typefaces.begin() + std::ptrdiff_t(part));
+        }
+    }
+    return warmup;
+}
+
+glimra::gfx::PrerenderedGlyphs& CommitCellWarmup::glyphsOf(const glimra::gfx::Typeface& typeface)
+{
+    auto part = std::find(m_typefaces.begin(), m_typefaces.end(), typeface);
+    if (part != m_typefaces.end())
+        return m_glyphs[std::size_t(part - m_typefaces.begin())];
+    m_typefaces.push_back(typeface);
+    return m_glyphs.emplace_back();
+}
 
 bool CommitCellWarmup::isKeptOnThisThread(const Palette& palette)
 {

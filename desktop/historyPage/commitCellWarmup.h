@@ -9,12 +9,14 @@
 // each (a face renders one glyph at a time), and the UI thread's caches keep
 // them before the window's next frame and the rows arrive.
 
+#include "desktop/history/parsedCommit.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/typeface.h"
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vantor::desktop {
@@ -28,13 +30,22 @@ public:
     ~CommitCellWarmup();
 
     /**
+     * The UI thread: the glyphs the text cells of `commits`, shown as rows
+     * with the one at `currentRow` current (none past them), draw and its
+     * caches lack: text in characters the warm-up for a palette does not
+     * render (Chinese, say). No marks. Empty when the caches hold them all.
+     */
+    static std::unique_ptr<CommitCellWarmup> ofRows(std::span<const ParsedCommit> commits, std::size_t currentRow);
+    bool isEmpty() const { return parts() == 0; }
+
+    /**
      * The UI thread: whether its caches still hold what a warm-up for
      * `palette` gave them. They let go of it as other looks and text come.
      */
     static bool isKeptOnThisThread(const Palette& palette);
 
     /** The parts that render apart: the glyphs of one typeface each, and the marks. */
-    std::size_t parts() const { return m_glyphs.size() + 1; }
+    std::size_t parts() const { return m_glyphs.size() + (m_withMarks ? 1 : 0); }
     /**
      * A worker: renders the next slice of a few milliseconds of `part`; true
      * once that part is rendered. Different parts may render at once on
@@ -48,7 +59,12 @@ public:
     bool adoptSome(std::chrono::microseconds budget = std::chrono::milliseconds(2));
 
 private:
+    CommitCellWarmup(const Palette& palette, bool withMarks);
+    /** The glyphs of `typeface`'s part, made on first use. */
+    glimra::gfx::PrerenderedGlyphs& glyphsOf(const glimra::gfx::Typeface& typeface);
+
     Palette m_palette;
+    bool m_withMarks = true;
     std::vector<glimra::gfx::Typeface> m_typefaces; // of the glyph parts, in order
     std::vector<glimra::gfx::PrerenderedGlyphs> m_glyphs;
     std::shared_ptr<CommitMarkPictures> m_marks;

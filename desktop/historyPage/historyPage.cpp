@@ -114,6 +114,26 @@ void renderCommitCellWarmupPart(boost::asio::any_io_executor worker, std::shared
     });
 }
 
+/** Renders every part of `warmup` on the workers, then hands it to the UI thread's caches and calls `done` there. */
+void startCommitCellWarmup(const std::function<boost::asio::any_io_executor()>& nextWorkerExecutor,
+    boost::asio::any_io_executor ui, std::shared_ptr<CommitCellWarmup> warmup, std::function<void()> done)
+{
+    auto run = std::make_shared<CommitCellWarmupRun>();
+    run->warmup = std::move(warmup);
+    run->ui = std::move(ui);
+    run->done = std::move(done);
+    // The last part to finish hands the warm-up over and lets go of it, maybe
+    // before this loop has started the others' last: it counts them first.
+    const std::size_t parts = run->warmup->parts();
+    if (parts == 0) {
+        boost::asio::post(run->ui, std::move(run->done));
+        return;
+    }
+    run->partsLeft = parts;
+    for (std::size_t part = 0; part < parts; ++part)
+        renderCommitCellWarmupPart(nextWorkerExecutor(), run, part);
+}
+
 /**
  * Opens the faces the window's fallback takes for characters the rows' fonts
  * lack (Chinese, say) on workers, a face each, and hands them to the window's
@@ -195,23 +215,47 @@ void HistoryPage::warmCommitCells()
     if (m_commitCellsWarming || CommitCellWarmup::isKeptOnThisThread(palette))
         return;
     m_commitCellsWarming = true;
-    auto run = std::make_shared<CommitCellWarmupRun>();
-    run->warmup = std::make_shared<CommitCellWarmup>(palette);
-    run->ui = m_uiExecutor;
-    run->done = [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
-        if (alive.lock())
-            onCommitCellsWarm();
-    };
-    run->partsLeft = run->warmup->parts();
-    for (std::size_t part = 0; part < run->warmup->parts(); ++part)
-        renderCommitCellWarmupPart(m_nextWorkerExecutor(), run, part);
+    startCommitCellWarmup(m_nextWorkerExecutor, m_uiExecutor, std::make_shared<CommitCellWarmup>(palette),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
+            if (alive.lock())
+                onCommitCellsWarm();
+        });
 }
 
 void HistoryPage::onCommitCellsWarm()
 {
     m_commitCellsWarming = false;
-    if (m_commitPager)
+    if (m_commitPager && m_firstRowsGlyphWarmups == 0)
         m_commitPager->releaseFirstRowsForView();
+}
+
+void HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow)
+{
+    // The warm-up of the cells renders the characters most histories draw;
+    // a history written in another script (Chinese, say) would have its
+    // first frame render each of its glyphs, tens of microseconds apiece.
+    const std::size_t screenRows = firstScreenRows();
+    if (firstRow >= screenRows || !m_nextWorkerExecutor || !m_uiExecutor || !m_commitPager)
+        return;
+    commits = commits.first(std::min(commits.size(), screenRows - firstRow));
+    // The table makes HEAD's row current once it knows it, the first until then.
+    std::size_t currentRow = firstRow == 0 ? 0 : commits.size();
+    if (const auto head = parsePartialSHA1(m_snapshot.headHash); head && m_snapshot.headHash.size() == 40) {
+        const auto found = std::ranges::find(commits, *head, &ParsedCommit::id);
+        currentRow = std::size_t(found - commits.begin());
+    }
+    auto warmup = CommitCellWarmup::ofRows(commits, currentRow);
+    if (warmup->isEmpty())
+        return;
+    ++m_firstRowsGlyphWarmups;
+    m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
+    startCommitCellWarmup(m_nextWorkerExecutor, m_uiExecutor, std::move(warmup),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
+            if (!alive.lock())
+                return;
+            if (--m_firstRowsGlyphWarmups == 0 && m_commitPager && !m_commitCellsWarming)
+                m_commitPager->releaseFirstRowsForView();
+        });
 }
 
 void HistoryPage::warmViewIcons()

@@ -12,6 +12,7 @@
 // out. UI thread only.
 
 #include "desktop/history/commitRow.h"
+#include "desktop/history/parsedCommit.h"
 #include "desktop/loader/detailInfo.h"
 #include "desktop/commands/rebasePlan.h"
 #include "desktop/loader/repoSnapshot.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -193,6 +195,14 @@ private:
      */
     void warmCommitCells();
     void onCommitCellsWarm();
+    /**
+     * Renders ahead the glyphs that `commits`, the rows from `firstRow` on,
+     * draw on the first screen and the caches lack; the rows wait for them,
+     * briefly.
+     */
+    void warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow);
+    /** How many rows the table shows at once, at most. */
+    std::size_t firstScreenRows() const;
     /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */
     void warmViewIcons();
     static constexpr int statusIconSize = 11;
@@ -279,6 +289,7 @@ private:
     std::shared_ptr<GitRepoLoader> m_loader; // shared with the running loads
     std::shared_ptr<bool> m_aliveFlag = std::make_shared<bool>(true);
     bool m_commitCellsWarming = false; // workers render what the first rows draw; they wait for it
+    int m_firstRowsGlyphWarmups = 0; // of the first rows' own text, rendering on workers; the rows wait too
     bool m_fallbackFacesWarming = false; // workers open the faces of characters the rows' fonts lack
     std::chrono::milliseconds m_firstRowsWarmupWait {100}; // how long at most
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;

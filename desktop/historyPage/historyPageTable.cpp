@@ -24,6 +24,7 @@
 #include "glimra/ui/shortcut.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/theme.h"
+#include "glimra/ui/window.h"
 
 
 namespace vantor::desktop {
@@ -173,6 +174,8 @@ void HistoryPage::startHistory(const std::string& repoPath)
     m_commitPager->setResetHandler([this] { onPagerReset(); });
     m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
     m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
+    m_commitPager->setFirstCommitsHandler(
+        [this](std::span<const ParsedCommit> commits, std::size_t firstRow) { warmFirstRowsGlyphs(commits, firstRow); });
     m_commitPager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) {
         if (m_historyTable && m_historyTable->currentRow() == shown)
             selectAndCentre(indexed);
@@ -181,6 +184,16 @@ void HistoryPage::startHistory(const std::string& repoPath)
     m_commitPager->kickoffTotalCount();
     if (m_commitCellsWarming)
         m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
+}
+
+std::size_t HistoryPage::firstScreenRows() const
+{
+    // Before the table is laid out, the window's height bounds what it shows.
+    int height = m_historyTable ? m_historyTable->height() : 0;
+    if (height <= 0 && window())
+        height = window()->height();
+    const int rowHeight = m_historyTable ? std::max(m_historyTable->rowHeight(), 1) : 52;
+    return height > 0 ? std::size_t(height / rowHeight) + 2 : 32;
 }
 
 void HistoryPage::paintCommitCell(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column,

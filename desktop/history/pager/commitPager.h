@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -166,6 +167,16 @@ public:
     void setStreamCompleteHandler(std::function<void()> handler) { m_streamCompleteHandler = std::move(handler); }
     void setRowsChangedHandler(std::function<void()> handler) { m_rowsChangedHandler = std::move(handler); }
     /**
+     * Called with each batch of commits of a stream that comes before any of
+     * its commits is a row, and the row the first of them will take: the
+     * view may hold them back with holdFirstRowsForView() while it readies
+     * what they draw.
+     */
+    void setFirstCommitsHandler(std::function<void(std::span<const ParsedCommit>, std::size_t)> handler)
+    {
+        m_firstCommitsHandler = std::move(handler);
+    }
+    /**
      * Called with (shown, indexed) when a commit that a jump answered with a
      * row of a jump page has been indexed at another row: the table should
      * move its selection there. git counts a commit's row quickly only as the
@@ -190,9 +201,10 @@ public:
     void setFirstRowsLabelWait(std::chrono::milliseconds wait) { m_firstRowsLabelWait = wait; }
     /**
      * The first rows of the stream running, while they are held back for
-     * their ref labels, also wait for releaseFirstRowsForView(), at most
-     * `most` from now: the view readies what they draw meanwhile (glyphs no
-     * thread has rendered yet). Rows already appended are not held.
+     * their ref labels, or have not come yet, also wait for
+     * releaseFirstRowsForView(), at most `most` from now: the view readies
+     * what they draw meanwhile (glyphs no thread has rendered yet). Rows
+     * already appended, or on their way, are not held.
      */
     void holdFirstRowsForView(std::chrono::milliseconds most);
     void releaseFirstRowsForView();
@@ -369,6 +381,7 @@ private:
     std::function<void()> m_resetHandler;
     std::function<void()> m_streamCompleteHandler;
     std::function<void()> m_rowsChangedHandler;
+    std::function<void(std::span<const ParsedCommit>, std::size_t)> m_firstCommitsHandler;
     std::function<void(std::size_t, std::size_t)> m_jumpMovedHandler;
 
     std::filesystem::path m_repoPath;

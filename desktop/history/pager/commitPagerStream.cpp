@@ -151,8 +151,10 @@ void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefM
 
 void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)
 {
-    if (!m_holdFirstRows || m_firstRowsWaitForView)
+    const bool noRowsOnTheirWay = !m_firstBatchApplied && m_appendQueue.empty() && !m_appendPosted;
+    if (m_firstRowsWaitForView || !(m_holdFirstRows || noRowsOnTheirWay))
         return;
+    m_holdFirstRows = true;
     m_firstRowsWaitForView = true;
     std::uint64_t generation = m_generation;
     m_firstRowsViewWait = spawn(waitFor(most), [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
@@ -267,6 +269,15 @@ void CommitPager::appendBatch(ParsedCommitBatch batch, GraphLayout::Extension la
     for (std::size_t i = linesBefore; m_view && i < lines.size(); ++i) {
         if (lines[i].parentRow < m_store.size())
             m_view->rebindRows(lines[i].parentRow, std::min<std::size_t>(lines[i].childRow, m_store.size()));
+    }
+    if (m_firstCommitsHandler && m_store.empty() && !m_appendPosted) {
+        std::size_t firstRow = 0;
+        for (const QueuedBatch& queued : m_appendQueue)
+            firstRow += queued.batch.commits.size();
+        std::weak_ptr<bool> alive = m_alive;
+        m_firstCommitsHandler(batch.commits, firstRow);
+        if (alive.expired())
+            return;
     }
     m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
     if (!m_appendPosted && !m_holdFirstRows)

@@ -145,6 +145,51 @@ protected:
         })) << "the page never settled";
     }
 
+    /** What the frame that first painted the rows of an opening rendered itself, and what came before it. */
+    struct FirstRowsFrame {
+        std::optional<bool> keptWhenTheRowsCame; // what the caller asked when the pager first had rows
+        std::optional<std::size_t> renderedByTheFrame;
+        bool detailsInTheFrame = false; // HEAD's details, which draw texts of their own, came in that turn
+        std::size_t renderedBefore = 0;
+    };
+    /**
+     * Opens the repository and turns the loop a turn at a time until a frame
+     * paints the table's first rows, however long the first rows wait for
+     * what workers render ahead; `kept()` is asked when the pager first has rows.
+     */
+    FirstRowsFrame openAndPaintUntilTheRowsShow(const std::function<bool()>& kept)
+    {
+        page()->setFirstRowsWarmupWait(std::chrono::minutes(1)); // however busy the machine is
+        FirstRowsFrame frame;
+        if (!window->openRepository(repo).has_value())
+            return frame;
+        const auto rowsShown = [&] {
+            auto* table = page()->historyTable();
+            const auto range = table ? table->visibleRange() : std::nullopt;
+            auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
+            return row && row->commit();
+        };
+        auto& platform = app.platform();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!frame.renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
+            platform.drainPosts();
+            if (!frame.keptWhenTheRowsCame && page()->commitPager() && page()->commitPager()->rowCount() > 0)
+                frame.keptWhenTheRowsCame = kept();
+            const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+            for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
+                native->paintPending();
+            const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
+            if (rowsShown()) {
+                frame.renderedByTheFrame = rendered;
+                frame.detailsInTheFrame = !page()->snapshot().detail.hash.empty();
+            } else {
+                frame.renderedBefore += rendered;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frame;
+    }
+
     std::size_t rowOf(const std::string& id) { return *page()->commitPager()->rowOf(id); }
     std::string currentId()
     {
@@ -350,14 +395,6 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
 {
     makeHistory();
     glimra::gfx::GlyphCache::forThisThread().clear();
-    page()->setFirstRowsWarmupWait(std::chrono::minutes(1)); // however busy the machine is
-    ASSERT_TRUE(window->openRepository(repo).has_value());
-    const auto rowsShown = [&] {
-        auto* table = page()->historyTable();
-        const auto range = table ? table->visibleRange() : std::nullopt;
-        auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
-        return row && row->commit();
-    };
     /** Whether every glyph the rows' texts draw is in this thread's cache, in each font of the rows. */
     const auto rowGlyphsKept = [&] {
         auto* pager = page()->commitPager();
@@ -372,33 +409,12 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
         }
         return true;
     };
-    auto& platform = app.platform();
-    std::optional<bool> keptWhenTheRowsCame;
-    std::optional<std::size_t> renderedByTheFrame;
-    bool detailsInTheFrame = false;
-    std::size_t renderedBefore = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
-        platform.drainPosts();
-        if (!keptWhenTheRowsCame && page()->commitPager() && page()->commitPager()->rowCount() > 0)
-            keptWhenTheRowsCame = rowGlyphsKept();
-        const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
-        for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
-            native->paintPending();
-        const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
-        if (rowsShown()) {
-            renderedByTheFrame = rendered;
-            detailsInTheFrame = !page()->snapshot().detail.hash.empty();
-        } else {
-            renderedBefore += rendered;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(renderedByTheFrame.has_value()) << "the rows never came";
-    ASSERT_TRUE(keptWhenTheRowsCame.has_value());
-    EXPECT_TRUE(*keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
-    if (!detailsInTheFrame) {
-        EXPECT_EQ(*renderedByTheFrame, 0u) << renderedBefore << " glyphs were rendered by the frames before";
+    const FirstRowsFrame frame = openAndPaintUntilTheRowsShow(rowGlyphsKept);
+    ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
+    ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
+    EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
+    if (!frame.detailsInTheFrame) {
+        EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
     }
 }
 
@@ -1484,6 +1500,37 @@ TEST_F(ChineseHistoryPageTest, WritesPicturesOfAChineseHistoryLightAndDark)
 // The faces that draw Chinese rows are opened by workers while the window is
 // made, before any row needs them: the frame that first shows such rows would
 // open them otherwise, milliseconds each. Nothing Chinese is shown here.
+// The first rows of a history written in Chinese draw glyphs that no warm-up
+// of the usual characters renders: workers render those of the first screen's
+// subjects, authors and initials while the rows wait, so that the frame that
+// first paints them renders none itself (tens of microseconds a glyph).
+TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphOfItsOwn)
+{
+    makeChineseHistory();
+    glimra::gfx::GlyphCache::forThisThread().clear();
+    /** Whether this thread's cache holds every glyph the rows' subjects, authors and initials draw, where they draw them. */
+    const auto rowGlyphsKept = [&] {
+        auto* pager = page()->commitPager();
+        std::size_t missing = 0;
+        for (std::size_t row = 0; row < pager->rowCount(); ++row) {
+            const auto commit = pager->commitAt(row);
+            if (!commit)
+                continue;
+            vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, false,
+                [&](const glimra::gfx::TextBlob::Run& run, float x) { missing += glimra::gfx::PrerenderedGlyphs().requestMissing(run, x); });
+        }
+        return missing == 0;
+    };
+    const FirstRowsFrame frame = openAndPaintUntilTheRowsShow(rowGlyphsKept);
+    ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
+    ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
+    EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
+    if (!frame.detailsInTheFrame) {
+        EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
+    }
+    EXPECT_EQ(rowWidget(rowOf(chinese))->commit()->subject, std::string(vantor::test::chineseSubject));
+}
+
 TEST_F(ChineseHistoryPageTest, TheFacesOfChineseRowsAreOpenedBeforeAnyRowNeedsThem)
 {
     glimra::ui::FontCollection& fonts = glimra::ui::TextResources::current()->fonts();

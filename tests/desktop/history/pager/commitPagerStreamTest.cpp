@@ -379,6 +379,42 @@ TEST_F(CommitPagerStream, FirstRowsWaitForTheViewUntilItLetsThemGoAtMostAsLongAs
     ASSERT_TRUE(settle());
 }
 
+// The commits of each stream that come before any of them is a row reach the
+// view, each batch once, so that it can ready what they draw; it may hold
+// them for that even after their labels have come.
+TEST_F(CommitPagerStream, TheFirstCommitsOfEachStreamReachTheViewOnceAndMayWaitForIt)
+{
+    auto repo = generatedRepo(8000);
+    int offers = 0;
+    std::string firstSubject;
+    pager->setView(table.get());
+    pager->setFirstCommitsHandler([&](std::span<const vantor::desktop::ParsedCommit> commits, std::size_t firstRow) {
+        ++offers;
+        EXPECT_EQ(firstRow, 0u) << "the one batch let through";
+        ASSERT_FALSE(commits.empty());
+        firstSubject = std::string(commits.front().subject);
+        EXPECT_EQ(pager->indexedCount(), 0u) << "no commit is a row yet";
+        pager->holdFirstRowsForView(std::chrono::minutes(1));
+    });
+    for (int stream = 1; stream <= 2; ++stream) {
+        SCOPED_TRACE(stream);
+        loader.gate.close();
+        const int walks = table->boundRowWalks;
+        pager->resetAndRestream(repo, "--all");
+        ASSERT_TRUE(runUntil([&] { return table->boundRowWalks > walks && ui.size() == 0; })) << "the labels are in";
+        loader.gate.allow(1);
+        ASSERT_TRUE(runUntil([&] { return offers == stream && ui.size() == 0; }));
+        EXPECT_EQ(pager->indexedCount(), 0u) << "the rows wait for the view";
+        pager->releaseFirstRowsForView();
+        ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+        EXPECT_EQ(pager->commitAt(0)->subject, firstSubject);
+        loader.gate.open();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(pager->indexedCount(), 8000u);
+        EXPECT_EQ(offers, stream) << "once a stream";
+    }
+}
+
 // Labels that are slow to come hold the first rows only briefly.
 TEST_F(CommitPagerStream, FirstRowsDoNotWaitLongForSlowRefLabels)
 {
