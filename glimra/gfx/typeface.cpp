@@ -284,24 +284,29 @@ RectF outlineBounds(FT_Face face, GlyphId glyph)
 
 } // namespace
 
+Typeface::Impl::MetricsPage& Typeface::Impl::metricsPageOf(GlyphId glyph)
+{
+    std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
+    if (!page)
+        page = std::make_unique<MetricsPage>();
+    return *page;
+}
+
 float Typeface::Impl::advance(GlyphId glyph)
 {
     if (glyph >= glyphCount)
         return 0;
-    std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
-    if (!page)
-        page = std::make_unique<MetricsPage>();
+    MetricsPage& page = metricsPageOf(glyph);
     const std::size_t slot = glyph % metricsPageSize;
-    GlyphMetrics& m = page->metrics[slot];
-    if (!page->advanceLoaded[slot]) {
-        page->advanceLoaded[slot] = true;
+    if (!page.advanceLoaded[slot]) {
+        page.advanceLoaded[slot] = true;
         // Unscaled, the advance is read from the horizontal metrics table
         // (with the variations applied) without loading the glyph.
         FT_Fixed advance = 0;
         if (FT_Get_Advance(metricsFace, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &advance) == 0)
-            m.advance = float(advance);
+            page.metrics[slot].advance = float(advance);
     }
-    return m.advance;
+    return page.metrics[slot].advance;
 }
 
 const RectF& Typeface::Impl::bounds(GlyphId glyph)
@@ -309,16 +314,13 @@ const RectF& Typeface::Impl::bounds(GlyphId glyph)
     static const RectF none;
     if (glyph >= glyphCount)
         return none;
-    std::unique_ptr<MetricsPage>& page = metricsPages[glyph / metricsPageSize];
-    if (!page)
-        page = std::make_unique<MetricsPage>();
+    MetricsPage& page = metricsPageOf(glyph);
     const std::size_t slot = glyph % metricsPageSize;
-    GlyphMetrics& m = page->metrics[slot];
-    if (!page->boundsLoaded[slot]) {
-        page->boundsLoaded[slot] = true;
-        m.bounds = strike >= 0 ? strikeBounds(metricsFace, glyph, unitsPerEm) : outlineBounds(metricsFace, glyph);
+    if (!page.boundsLoaded[slot]) {
+        page.boundsLoaded[slot] = true;
+        page.metrics[slot].bounds = strike >= 0 ? strikeBounds(metricsFace, glyph, unitsPerEm) : outlineBounds(metricsFace, glyph);
     }
-    return m.bounds;
+    return page.metrics[slot].bounds;
 }
 
 cairo_font_options_t* textFontOptions(bool antiAlias)

@@ -90,6 +90,8 @@ struct Typeface::Impl {
     };
     std::unordered_map<ScaledKey, cairo_scaled_font_t*, ScaledKeyHash> scaledFonts;
 
+    /** The page of `glyph`'s metrics, made on first use; `glyph` < glyphCount. */
+    MetricsPage& metricsPageOf(GlyphId glyph);
     /** The glyph's advance in font units; 0 for a glyph the face lacks. */
     float advance(GlyphId glyph);
     /** The glyph's ink bounds in font units; empty for a glyph the face lacks. */

@@ -190,6 +190,21 @@ protected:
         return frame;
     }
 
+    /**
+     * That the rows' glyphs were in the cache when they came, and that the
+     * frame that first painted them rendered none itself, where HEAD's
+     * details did not come in that turn too (they draw texts of their own).
+     */
+    static void expectTheRowsToFindTheirGlyphsRendered(const FirstRowsFrame& frame)
+    {
+        ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
+        ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
+        EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
+        if (!frame.detailsInTheFrame) {
+            EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
+        }
+    }
+
     std::size_t rowOf(const std::string& id) { return *page()->commitPager()->rowOf(id); }
     std::string currentId()
     {
@@ -409,13 +424,7 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
         }
         return true;
     };
-    const FirstRowsFrame frame = openAndPaintUntilTheRowsShow(rowGlyphsKept);
-    ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
-    ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
-    EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
-    if (!frame.detailsInTheFrame) {
-        EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
-    }
+    expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept));
 }
 
 /** This thread's glyph cache, emptied before the window is made: as a newly started client's is. */
@@ -1521,13 +1530,7 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
         }
         return missing == 0;
     };
-    const FirstRowsFrame frame = openAndPaintUntilTheRowsShow(rowGlyphsKept);
-    ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
-    ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
-    EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
-    if (!frame.detailsInTheFrame) {
-        EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
-    }
+    expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept));
     EXPECT_EQ(rowWidget(rowOf(chinese))->commit()->subject, std::string(vantor::test::chineseSubject));
 }
 
