@@ -8,6 +8,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,6 +18,23 @@
 namespace vantor {
 
 namespace asio = boost::asio;
+
+namespace {
+
+/**
+ * A worker woken by a post lands on the poster's CPU, and a normal thread
+ * preempts the one running there: the UI thread, posting work while a history
+ * streams, was switched out tens of times in a slice of a few milliseconds,
+ * the kernel's time in it. A batch thread gets as much of the CPU but never
+ * preempts on waking; what it starts (git) inherits that. Best effort.
+ */
+void runAsBackgroundWork()
+{
+    sched_param param {};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+}
+
+} // namespace
 
 class ThreadPool::Worker {
 public:
@@ -50,6 +70,7 @@ private:
 
     void run(std::size_t index)
     {
+        runAsBackgroundWork();
         for (;;) {
             try {
                 m_context.run();

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <chrono>
+#include <future>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -83,6 +86,20 @@ TEST(ThreadPool, EachWorkerIsItsOwnThread)
     for (auto id : threads)
         EXPECT_NE(id, std::this_thread::get_id());
     EXPECT_EQ(threadOf(pool.executor(1)), threads[1]) << "a worker keeps its thread";
+}
+
+// Background work never preempts the thread that posted it when it wakes: the
+// workers, and what they start, are batch threads; the poster stays as it was.
+TEST(ThreadPool, WorkersRunAsBatchThreadsAndLeaveThePosterAsItWas)
+{
+    const int posterPolicy = sched_getscheduler(0);
+    ThreadPool pool(2);
+    for (std::size_t worker = 0; worker < pool.size(); ++worker) {
+        std::promise<int> policy;
+        asio::post(pool.executor(worker), [&] { policy.set_value(sched_getscheduler(0)); });
+        EXPECT_EQ(policy.get_future().get(), SCHED_BATCH) << "worker " << worker;
+    }
+    EXPECT_EQ(sched_getscheduler(0), posterPolicy);
 }
 
 TEST(ThreadPool, NextExecutorCyclesThroughTheWorkers)
