@@ -1506,9 +1506,6 @@ TEST_F(ChineseHistoryPageTest, WritesPicturesOfAChineseHistoryLightAndDark)
     }
 }
 
-// The faces that draw Chinese rows are opened by workers while the window is
-// made, before any row needs them: the frame that first shows such rows would
-// open them otherwise, milliseconds each. Nothing Chinese is shown here.
 // The first rows of a history written in Chinese draw glyphs that no warm-up
 // of the usual characters renders: workers render those of the first screen's
 // subjects, authors and initials while the rows wait, so that the frame that
@@ -1534,6 +1531,9 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
     EXPECT_EQ(rowWidget(rowOf(chinese))->commit()->subject, std::string(vantor::test::chineseSubject));
 }
 
+// The faces that draw Chinese rows are opened by workers while the window is
+// made, before any row needs them: the frame that first shows such rows would
+// open them otherwise, milliseconds each. Nothing Chinese is shown here.
 TEST_F(ChineseHistoryPageTest, TheFacesOfChineseRowsAreOpenedBeforeAnyRowNeedsThem)
 {
     glimra::ui::FontCollection& fonts = glimra::ui::TextResources::current()->fonts();
