@@ -47,6 +47,9 @@ std::vector<glimra::ui::VirtualTableView::Column> historyColumns()
 const std::vector<int> historyColumnMinimums { 84, 140, 110, 154 };
 constexpr std::size_t messageColumn = 1;
 
+/** A row's height: the subject above, the id and the badges below. */
+constexpr int commitRowHeight = 52;
+
 std::shared_ptr<glimra::ui::TableStyle> historyTableStyle(const Palette& palette)
 {
     std::shared_ptr<glimra::ui::TableStyle> themed;
@@ -56,7 +59,7 @@ std::shared_ptr<glimra::ui::TableStyle> historyTableStyle(const Palette& palette
         return nullptr;
     auto style = std::make_shared<glimra::ui::TableStyle>(*themed);
     style->rowSelectedBackground = withAlpha(palette[15], 0x26);
-    style->rowHeight = 52.0f;
+    style->rowHeight = float(commitRowHeight);
     return style;
 }
 
@@ -192,7 +195,7 @@ std::size_t HistoryPage::firstScreenRows() const
     int height = m_historyTable ? m_historyTable->height() : 0;
     if (height <= 0 && window())
         height = window()->height();
-    const int rowHeight = m_historyTable ? std::max(m_historyTable->rowHeight(), 1) : 52;
+    const int rowHeight = m_historyTable ? std::max(m_historyTable->rowHeight(), 1) : commitRowHeight;
     return height > 0 ? std::size_t(height / rowHeight) + 2 : 32;
 }
 
