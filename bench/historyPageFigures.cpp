@@ -232,8 +232,9 @@ private:
         const ThreadUsage usage = vantor::bench::usageBetween(usageBefore, threadUsage());
         record(Clock::now() - start, cpu, usage);
         if (m_reportAbove && Clock::now() - start > *m_reportAbove) {
-            std::fprintf(stderr, "turn of %.2f ms (%.2f ms CPU, %.2f of it system, %ld page faults): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
-                milliseconds(Clock::now() - start), cpu, usage.systemMs, usage.pageFaults,
+            std::fprintf(stderr, "turn at %.6f s of %.2f ms (%.2f ms CPU, %.2f of it system, %.2f unsampled, %ld page faults): posted work %.2f ms, frame %.2f ms, %zu glyphs rendered\n",
+                std::chrono::duration<double>(start.time_since_epoch()).count(),
+                milliseconds(Clock::now() - start), cpu, usage.systemMs, vantor::bench::unsampledMs(cpu, usage), usage.pageFaults,
                 milliseconds(drained - start), milliseconds(Clock::now() - drained),
                 glimra::gfx::glyphsRenderedByDrawsOnThisThread() - glyphsBefore);
         }

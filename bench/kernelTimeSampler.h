@@ -8,6 +8,12 @@
 // caught it in the kernel. Each sample costs the thread some 15 us on this
 // virtual machine (the timer is programmed through the hypervisor): 8 % of
 // its CPU at 250 us, so CPU figures taken while sampling read high.
+//
+// The samples also witness time the thread was charged without running: its
+// timer fires every `period` of its CPU time, so a slice of CPU time with
+// far fewer samples than that spent part of it where no timer reached it,
+// which on a virtual machine is the host holding its virtual CPU (the guest
+// still counts that time as the thread's).
 
 #include <linux/perf_event.h>
 #include <sys/mman.h>
@@ -68,6 +74,12 @@ public:
         drain();
         return double(m_kernelSamples * m_periodNs) / 1e6;
     }
+    /** The thread's CPU time so far as its samples count it, in milliseconds: see unsampledMs. */
+    double sampledMs()
+    {
+        drain();
+        return double(m_samples * m_periodNs) / 1e6;
+    }
     /** Samples the buffer had no room for (then kernelMs() reads low). */
     std::uint64_t lostSamples()
     {
@@ -98,6 +110,7 @@ private:
             if (record.type == PERF_RECORD_SAMPLE) {
                 const auto mode = record.misc & PERF_RECORD_MISC_CPUMODE_MASK;
                 m_kernelSamples += mode == PERF_RECORD_MISC_KERNEL;
+                ++m_samples;
             } else if (record.type == PERF_RECORD_LOST) {
                 std::uint64_t lost[2] {}; // id, count
                 copyOut(data, size, tail + sizeof record, lost, sizeof lost);
@@ -121,6 +134,7 @@ private:
     int m_fd = -1;
     void* m_mapping = nullptr;
     std::uint64_t m_kernelSamples = 0;
+    std::uint64_t m_samples = 0;
     std::uint64_t m_lost = 0;
 };
 

@@ -22,10 +22,14 @@ inline double threadCpuMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-/** What this thread has cost the system so far: its system time and its page faults. */
+/**
+ * What this thread has cost the system so far: its system time and its page
+ * faults, and while sampled, its CPU time as the samples count it.
+ */
 struct ThreadUsage {
     double systemMs = 0;
     long pageFaults = 0;
+    double sampledMs = 0;
 };
 
 /**
@@ -52,14 +56,28 @@ inline ThreadUsage threadUsage()
     const long pageFaults = usage.ru_minflt + usage.ru_majflt;
     KernelTimeSampler& sampler = kernelTimeSamplerOfThisThread();
     if (sampler.isSampling())
-        return { sampler.kernelMs(), pageFaults };
+        return { sampler.kernelMs(), pageFaults, sampler.sampledMs() };
     return { double(usage.ru_stime.tv_sec) * 1e3 + double(usage.ru_stime.tv_usec) / 1e3, pageFaults };
 }
 
 /** What `after` cost beyond `before`. */
 inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& after)
 {
-    return { after.systemMs - before.systemMs, after.pageFaults - before.pageFaults };
+    return { after.systemMs - before.systemMs, after.pageFaults - before.pageFaults, after.sampledMs - before.sampledMs };
+}
+
+/**
+ * Of a slice of `cpuMs` that cost `usage`, the CPU time its samples never saw,
+ * beyond the one period a slice may fall between two samples: time the thread
+ * was charged while its virtual CPU was held (see KernelTimeSampler). 0 unless
+ * sampled.
+ */
+inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
+{
+    const unsigned periodUs = kernelTimeSamplePeriodUs();
+    if (periodUs == 0)
+        return 0;
+    return std::max(0.0, cpuMs - usage.sampledMs - periodUs / 1e3);
 }
 
 /**
@@ -74,6 +92,7 @@ inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& af
 struct SliceSystemTime {
     double longestCpuMs = 0;
     ThreadUsage longest;     // of the slice with the most CPU time
+    double longestUnsampledMs = 0; // of that slice, see unsampledMs
     ThreadUsage mostSystem;  // of the slice with the most system time
     long slicesOverAMillisecond = 0; // of system time
     long pageFaults = 0;             // of all the slices
@@ -85,6 +104,7 @@ struct SliceSystemTime {
         if (cpuMs >= longestCpuMs) {
             longestCpuMs = cpuMs;
             longest = usage;
+            longestUnsampledMs = unsampledMs(cpuMs, usage);
         }
         if (usage.systemMs > mostSystem.systemMs)
             mostSystem = usage;
@@ -98,6 +118,7 @@ struct SliceSystemTime {
         if (other.longestCpuMs >= longestCpuMs) {
             longestCpuMs = other.longestCpuMs;
             longest = other.longest;
+            longestUnsampledMs = other.longestUnsampledMs;
         }
         if (other.mostSystem.systemMs > mostSystem.systemMs)
             mostSystem = other.mostSystem;
@@ -113,6 +134,8 @@ struct SliceSystemTime {
         state.counters["slicesOver1MsSystem"] = double(slicesOverAMillisecond);
         state.counters["slicePageFaults"] = double(pageFaults);
         state.counters["systemSampleUs"] = kernelTimeSamplePeriodUs(); // 0: the kernel's account, at its 4 ms tick
+        if (kernelTimeSamplePeriodUs() != 0)
+            state.counters["longestSliceUnsampledMs"] = longestUnsampledMs;
     }
 };
 

@@ -1,5 +1,7 @@
 // The sampled kernel time tells a thread that lives in system calls from one
 // that only computes, where a tick-based account reads either as all or none.
+// Its samples also count the thread's CPU time, so that time charged to it
+// with no sample can be told apart.
 
 #include "bench/kernelTimeSampler.h"
 
@@ -48,15 +50,24 @@ TEST(KernelTimeSampler, TellsTimeInTheKernelFromTimeComputing)
     EXPECT_EQ(sampler.periodUs(), 100u);
 
     const double before = sampler.kernelMs();
+    const double sampledBefore = sampler.sampledMs();
+    const double cpuBefore = threadCpuMs();
     spend(100, false);
     const double computing = sampler.kernelMs() - before;
     spend(100, true);
     const double inTheKernel = sampler.kernelMs() - before - computing;
+    const double cpu = threadCpuMs() - cpuBefore;
+    const double sampled = sampler.sampledMs() - sampledBefore;
 
     RecordProperty("computingMs", std::to_string(computing));
     RecordProperty("inTheKernelMs", std::to_string(inTheKernel));
     EXPECT_LT(computing, 10);   // the odd sample on a timer interrupt
     EXPECT_GT(inTheKernel, 40); // page faults and unmapping: most of it
+    // Every period of CPU time is a sample, whether in the kernel or not
+    // (a virtual CPU held by its host now and then takes a little).
+    RecordProperty("sampledMs", std::to_string(sampled));
+    EXPECT_GT(sampled, 0.8 * cpu);
+    EXPECT_LE(sampled, cpu + 0.1);
     EXPECT_EQ(sampler.lostSamples(), 0u);
 }
 
