@@ -665,6 +665,7 @@ void randomRowLanes(benchmark::State& state)
     if (!benchRepoMade(state, shape))
         return;
     IndexedHistory& history = indexedHistory(shape);
+    const auto unsampled = vantor::bench::kernelTimeSamplerOfThisThread().paused();
     for (auto _ : state) {
         std::mt19937_64 random(42);
         std::vector<double> micros;     // thread CPU time: a busy machine's preemptions left out

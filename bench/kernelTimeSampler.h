@@ -16,6 +16,7 @@
 // still counts that time as the thread's).
 
 #include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -67,6 +68,28 @@ public:
     KernelTimeSampler& operator=(const KernelTimeSampler&) = delete;
 
     bool isSampling() const { return m_mapping != nullptr; }
+
+    /** Stops sampling until the returned scope ends: for figures of a few microseconds, which a sample's cost would swamp. */
+    [[nodiscard]] auto paused()
+    {
+        struct Pause {
+            int fd;
+            explicit Pause(int fd)
+                : fd(fd)
+            {
+                if (fd >= 0)
+                    ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+            }
+            ~Pause()
+            {
+                if (fd >= 0)
+                    ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+            }
+            Pause(const Pause&) = delete;
+            Pause& operator=(const Pause&) = delete;
+        };
+        return Pause(m_fd);
+    }
 
     /** The thread's time in the kernel so far, in milliseconds, as sampled. */
     double kernelMs()
