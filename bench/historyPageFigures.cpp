@@ -619,7 +619,8 @@ constexpr std::string_view firstActArgument = "--open-a-history-page-as-first-ac
  * newly started client has them. Prints "slices: " and the longest UI slice
  * in CPU ms, the longest up to and including the frame that first painted
  * real rows, the longest in wall ms, the longest's system ms and page
- * faults, and the most system ms of any slice with its page faults; 1 and
+ * faults, the most system ms of any slice with its page faults, and the
+ * longest's CPU ms no sample saw (0 unless sampled); 1 and
  * the reason on stderr when the page never got there.
  */
 int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFile)
@@ -641,9 +642,9 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
         return 1;
     }
     const vantor::bench::SliceSystemTime& system = client.loop.systemTime();
-    std::printf("slices: %.3f %.3f %.3f %.3f %ld %.3f %ld\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs,
+    std::printf("slices: %.3f %.3f %.3f %.3f %ld %.3f %ld %.3f\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs,
         client.loop.longestSliceMs(), system.longest.systemMs, system.longest.pageFaults, system.mostSystem.systemMs,
-        system.mostSystem.pageFaults);
+        system.mostSystem.pageFaults, system.longestUnsampledMs);
     std::fflush(stdout);
     return 0;
 }
@@ -699,10 +700,11 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
         vantor::bench::SliceSystemTime childSystemTime;
         const auto report = child.out.rfind("slices: ");
         if (child.exitCode != 0 || report == std::string::npos
-            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf %lf %ld %lf %ld", &longestCpu, &firstRowsCpu,
+            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf %lf %ld %lf %ld %lf", &longestCpu, &firstRowsCpu,
                    &longestWall, &childSystemTime.longest.systemMs, &childSystemTime.longest.pageFaults,
-                   &childSystemTime.mostSystem.systemMs, &childSystemTime.mostSystem.pageFaults)
-                != 7) {
+                   &childSystemTime.mostSystem.systemMs, &childSystemTime.mostSystem.pageFaults,
+                   &childSystemTime.longestUnsampledMs)
+                != 8) {
             state.SkipWithError(("the fresh process failed (exit " + std::to_string(child.exitCode) + "): " + child.err).c_str());
             break;
         }

@@ -69,7 +69,11 @@ public:
 
     bool isSampling() const { return m_mapping != nullptr; }
 
-    /** Stops sampling until the returned scope ends: for figures of a few microseconds, which a sample's cost would swamp. */
+    /**
+     * Stops sampling until the returned scope ends: for figures of a few
+     * microseconds, which a sample's cost would swamp. A slice timed meanwhile
+     * reads all its CPU time as unsampled.
+     */
     [[nodiscard]] auto paused()
     {
         struct Pause {

@@ -71,6 +71,24 @@ TEST(KernelTimeSampler, TellsTimeInTheKernelFromTimeComputing)
     EXPECT_EQ(sampler.lostSamples(), 0u);
 }
 
+TEST(KernelTimeSampler, TakesNoSampleWhilePaused)
+{
+    vantor::bench::KernelTimeSampler sampler(100);
+    if (!sampler.isSampling())
+        GTEST_SKIP() << "the kernel lets no thread sample itself here (perf_event_paranoid)";
+    double whilePaused = 0;
+    {
+        const auto paused = sampler.paused();
+        const double before = sampler.sampledMs();
+        spend(20, false);
+        whilePaused = sampler.sampledMs() - before;
+    }
+    const double before = sampler.sampledMs();
+    spend(20, false);
+    EXPECT_EQ(whilePaused, 0);
+    EXPECT_GT(sampler.sampledMs() - before, 10);
+}
+
 TEST(KernelTimeSampler, AZeroPeriodSamplesNothing)
 {
     vantor::bench::KernelTimeSampler sampler(0);
