@@ -63,11 +63,13 @@ TEST(KernelTimeSampler, TellsTimeInTheKernelFromTimeComputing)
     RecordProperty("inTheKernelMs", std::to_string(inTheKernel));
     EXPECT_LT(computing, 10);   // the odd sample on a timer interrupt
     EXPECT_GT(inTheKernel, 40); // page faults and unmapping: most of it
-    // Every period of CPU time is a sample, whether in the kernel or not
-    // (a virtual CPU held by its host now and then takes a little).
+    // Every period of CPU time is a sample, whether in the kernel or not. A
+    // virtual CPU held by its host takes a little from the samples; time the
+    // host gives to others adds a few, since the sampling timer runs on the
+    // wall clock while the thread runs and its CPU clock leaves that out.
     RecordProperty("sampledMs", std::to_string(sampled));
     EXPECT_GT(sampled, 0.8 * cpu);
-    EXPECT_LE(sampled, cpu + 0.1);
+    EXPECT_LT(sampled, 1.2 * cpu);
     EXPECT_EQ(sampler.lostSamples(), 0u);
 }
 
