@@ -620,7 +620,7 @@ constexpr std::string_view firstActArgument = "--open-a-history-page-as-first-ac
  * in CPU ms, the longest up to and including the frame that first painted
  * real rows, the longest in wall ms, the longest's system ms and page
  * faults, the most system ms of any slice with its page faults, and the
- * longest's CPU ms no sample saw (0 unless sampled); 1 and
+ * longest's CPU ms as its samples count it (0 unless sampled); 1 and
  * the reason on stderr when the page never got there.
  */
 int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFile)
@@ -644,7 +644,7 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
     const vantor::bench::SliceSystemTime& system = client.loop.systemTime();
     std::printf("slices: %.3f %.3f %.3f %.3f %ld %.3f %ld %.3f\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs,
         client.loop.longestSliceMs(), system.longest.systemMs, system.longest.pageFaults, system.mostSystem.systemMs,
-        system.mostSystem.pageFaults, system.longestUnsampledMs);
+        system.mostSystem.pageFaults, system.longest.sampledMs);
     std::fflush(stdout);
     return 0;
 }
@@ -703,7 +703,7 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
             || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf %lf %ld %lf %ld %lf", &longestCpu, &firstRowsCpu,
                    &longestWall, &childSystemTime.longest.systemMs, &childSystemTime.longest.pageFaults,
                    &childSystemTime.mostSystem.systemMs, &childSystemTime.mostSystem.pageFaults,
-                   &childSystemTime.longestUnsampledMs)
+                   &childSystemTime.longest.sampledMs)
                 != 8) {
             state.SkipWithError(("the fresh process failed (exit " + std::to_string(child.exitCode) + "): " + child.err).c_str());
             break;

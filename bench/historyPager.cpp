@@ -284,7 +284,7 @@ void reportSystemTime(benchmark::State& state, const vantor::bench::SliceSystemT
                 "most system time of any UI slice", slices.mostSystem.systemMs, slices.mostSystem.pageFaults,
                 slices.slicesOverAMillisecond, slices.pageFaults);
     if (vantor::bench::kernelTimeSamplePeriodUs() != 0)
-        std::printf("  %-44s %10.2f ms\n", "CPU time of it no sample saw", slices.longestUnsampledMs);
+        std::printf("  %-44s %10.2f ms\n", "CPU time of it no sample saw", slices.longestUnsampledMs());
 }
 
 /**

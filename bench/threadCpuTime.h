@@ -92,7 +92,6 @@ inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
 struct SliceSystemTime {
     double longestCpuMs = 0;
     ThreadUsage longest;     // of the slice with the most CPU time
-    double longestUnsampledMs = 0; // of that slice, see unsampledMs
     ThreadUsage mostSystem;  // of the slice with the most system time
     long slicesOverAMillisecond = 0; // of system time
     long pageFaults = 0;             // of all the slices
@@ -104,7 +103,6 @@ struct SliceSystemTime {
         if (cpuMs >= longestCpuMs) {
             longestCpuMs = cpuMs;
             longest = usage;
-            longestUnsampledMs = unsampledMs(cpuMs, usage);
         }
         if (usage.systemMs > mostSystem.systemMs)
             mostSystem = usage;
@@ -118,11 +116,13 @@ struct SliceSystemTime {
         if (other.longestCpuMs >= longestCpuMs) {
             longestCpuMs = other.longestCpuMs;
             longest = other.longest;
-            longestUnsampledMs = other.longestUnsampledMs;
         }
         if (other.mostSystem.systemMs > mostSystem.systemMs)
             mostSystem = other.mostSystem;
     }
+
+    /** Of the slice with the most CPU time, what no sample saw: see unsampledMs. */
+    double longestUnsampledMs() const { return unsampledMs(longestCpuMs, longest); }
 
     /** Sets the benchmark's counters: the longest slice's system time and page faults, and the most in any slice. */
     void report(benchmark::State& state) const
@@ -135,7 +135,7 @@ struct SliceSystemTime {
         state.counters["slicePageFaults"] = double(pageFaults);
         state.counters["systemSampleUs"] = kernelTimeSamplePeriodUs(); // 0: the kernel's account, at its 4 ms tick
         if (kernelTimeSamplePeriodUs() != 0)
-            state.counters["longestSliceUnsampledMs"] = longestUnsampledMs;
+            state.counters["longestSliceUnsampledMs"] = longestUnsampledMs();
     }
 };
 
