@@ -49,4 +49,25 @@ void Popup::placeNearAnchor(int placement)
     move(topLeft); // a popup's window position is its top-left; move recomputes its subtree
 }
 
+void Popup::positionChangedEvent(PositionChangedEvent&) { repaintWhereItWasAndIs(); }
+
+void Popup::sizeChangedEvent(SizeChangedEvent& event)
+{
+    Widget::sizeChangedEvent(event);
+    repaintWhereItWasAndIs();
+}
+
+void Popup::repaintWhereItWasAndIs()
+{
+    // The window paints its popups over the tree and repaints only what is
+    // dirty: a popup that moved or shrank leaves its old pixels until the
+    // tree under them is painted again.
+    Window* window = this->window();
+    if (!m_inLayer || !window)
+        return;
+    window->update(m_layerArea);
+    m_layerArea = geometry();
+    window->update(m_layerArea);
+}
+
 } // namespace glimra::ui

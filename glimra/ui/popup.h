@@ -29,11 +29,22 @@ public:
     /** 0 below, left edges aligned; 1 below, right edges aligned; 2 above; 3 left of; 4 right of; else the window origin. */
     void placeNearAnchor(int placement);
 
+protected:
+    void positionChangedEvent(PositionChangedEvent& event) override;
+    void sizeChangedEvent(SizeChangedEvent& event) override;
+
 private:
     friend class Window;
 
+    /** Repaints where the popup was in its window's layer and where it is now. */
+    void repaintWhereItWasAndIs();
+
     Widget* m_anchor = nullptr;
     bool m_open = false;
+    // Set by the window while the popup is in its layer, with the area it was
+    // last shown in: a move or a resize repaints the tree under that area.
+    bool m_inLayer = false;
+    Rect m_layerArea;
 };
 
 } // namespace glimra::ui

@@ -312,6 +312,9 @@ void Widget::setVisible(bool visible)
         if (m_parent->m_layout)
             m_parent->relayout();
         m_parent->update();
+    } else if (m_window && m_window != this) {
+        // A widget in a window without a parent is in its popup layer: only its own area shows or hides.
+        m_window->update(Rect::fromPointSize(m_windowPosition, m_geometry.size()));
     } else if (m_window) {
         m_window->update();
     }

@@ -307,7 +307,11 @@ void Window::openPopup(Popup* popup)
     popup->setWindowPointer(this);
     popup->attachToWindow({ this, true }); // its subtree too, and its window position
     popup->setVisible(true);
-    update();
+    // Only the popup's area: a frame that repaints the whole window costs
+    // milliseconds, and the popup follows its own moves (repaintWhereItWasAndIs).
+    popup->m_inLayer = true;
+    popup->m_layerArea = popup->geometry();
+    update(popup->m_layerArea);
 }
 
 void Window::addPopup(std::unique_ptr<Popup> popup)
@@ -333,7 +337,8 @@ void Window::closePopup(Popup* popup)
     const auto before = m_openPopups.size();
     std::erase(m_openPopups, popup);
     if (m_openPopups.size() != before)
-        update();
+        update(popup->m_layerArea); // the tree under it
+    popup->m_inLayer = false;
     if (m_openPopups.empty()) {
         // A popup that took the keys (a field in it, a press on it) hands them back.
         Widget* giveBack = std::exchange(m_focusBeforePopups, nullptr);

@@ -5,6 +5,7 @@
 #include "glimra/ui/canvasSupport.h"
 #include "glimra/ui/layout.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/popup.h"
 #include "glimra/ui/window.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,23 @@ protected:
     {
         ++paints;
         Filled::paint(canvas, dirty);
+    }
+};
+
+// A popup filled with one colour.
+class FilledPopup : public Popup {
+public:
+    FilledPopup(Widget* anchor, glimra::gfx::Color color)
+        : Popup(anchor, 50, 40)
+        , color(color)
+    {
+    }
+    glimra::gfx::Color color;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const Rect&) override
+    {
+        canvas->drawRect(toRectF(localRect()), glimra::gfx::Paint(color));
     }
 };
 
@@ -448,4 +466,42 @@ TEST(WidgetTree, AnOpaqueChildThatIsHiddenCoversNothing)
     app.offscreen().processPending();
     EXPECT_EQ(parent->paints, 1);
     EXPECT_EQ(OffscreenApplication::windowOf(window).picture().pixel(25, 25), 0xffff0000u);
+}
+
+TEST(WidgetTree, APopupRepaintsWhereItIsAndWasAndNothingElse)
+{
+    OffscreenApplication app;
+    Window window({ 0, 0, 200, 160 }, "popup");
+    auto* under = window.addChild(std::make_unique<Filled>(0xffff0000, Rect { 0, 0, 200, 160 }));
+    auto* far = window.addChild(std::make_unique<CountedFill>(0xffff0000, Rect { 150, 120, 190, 150 }));
+    window.setVisible(true);
+    auto& native = OffscreenApplication::windowOf(window);
+    app.offscreen().processPending();
+    auto picture = native.picture();
+    // From here on a repaint of the tree shows green, a pixel left alone stays red.
+    under->color = 0xff00ff00;
+    far->paints = 0;
+
+    FilledPopup popup(under, 0xff0000ff);
+    popup.move({ 10, 10 });
+    window.openPopup(&popup);
+    app.offscreen().processPending();
+    EXPECT_EQ(picture.pixel(20, 20), 0xff0000ffu);
+    EXPECT_EQ(picture.pixel(100, 100), 0xffff0000u) << "opening a popup repainted the whole window";
+
+    popup.resize({ 50, 20 }); // shrinks while open: the tree under its lower half shows again
+    app.offscreen().processPending();
+    EXPECT_EQ(picture.pixel(20, 15), 0xff0000ffu);
+    EXPECT_EQ(picture.pixel(20, 40), 0xff00ff00u);
+
+    popup.move({ 80, 10 });
+    app.offscreen().processPending();
+    EXPECT_EQ(picture.pixel(20, 15), 0xff00ff00u) << "the popup's old place was not repainted";
+    EXPECT_EQ(picture.pixel(90, 15), 0xff0000ffu) << "the popup was not painted where it moved";
+
+    popup.close();
+    app.offscreen().processPending();
+    EXPECT_EQ(picture.pixel(90, 15), 0xff00ff00u);
+    EXPECT_EQ(picture.pixel(100, 100), 0xffff0000u);
+    EXPECT_EQ(far->paints, 0);
 }
