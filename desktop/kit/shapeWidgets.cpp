@@ -77,6 +77,7 @@ Panel::Panel(std::uint32_t fill, std::uint32_t borderColor, int borderSides)
     , m_borderColor(borderColor)
     , m_borderSides(borderSides)
 {
+    setOpaque(fill >> 24 == 0xff); // paint fills the whole panel
 }
 
 Panel::~Panel() = default;

@@ -6,7 +6,12 @@
 
 namespace vantor::desktop {
 
-ToolbarPanel::ToolbarPanel() = default;
+ToolbarPanel::ToolbarPanel()
+{
+    ToolbarPanel::themeChanged();
+}
+
+void ToolbarPanel::themeChanged() { setOpaque(currentPalette()[3] >> 24 == 0xff); } // paint fills the whole toolbar
 ToolbarPanel::~ToolbarPanel() = default;
 
 void ToolbarPanel::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
@@ -15,7 +20,7 @@ void ToolbarPanel::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
     const float w = static_cast<float>(width());
     const float h = static_cast<float>(height());
     glimra::gfx::Paint fill;
-    fill.setColor(palette[3]);
+    fill.setColor(palette[3]); // opaque or not as themeChanged says
     canvas->drawRect({ 0, 0, w, h }, fill);
     glimra::gfx::Paint line;
     line.setStyle(glimra::gfx::PaintStyle::Stroke);

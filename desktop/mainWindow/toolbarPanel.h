@@ -12,6 +12,7 @@ public:
 
 protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
+    void themeChanged() override;
 };
 
 } // namespace vantor::desktop

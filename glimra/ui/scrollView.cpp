@@ -336,6 +336,26 @@ Point ScrollView::childOrigin(const Widget& child) const
 
 // [SECTION] Painting
 
+void ScrollView::collectOpaqueAreas(const Rect& rect, Point offset, std::vector<Rect>& areas) const
+{
+    Widget::collectOpaqueAreas(rect, offset, areas);
+    const Rect shown = rect.intersected(viewportRect());
+    if (!m_content || !m_content->isVisible() || shown.isEmpty())
+        return;
+    // As paint places it: the content's coordinates less the scroll position.
+    const Point scroll { m_scrollX, m_scrollY };
+    const Rect inContent = shown.translated(scroll);
+    const Rect& area = m_content->geometry();
+    if (m_content->isOpaque()) {
+        if (const Rect found = area.intersected(inContent); !found.isEmpty())
+            areas.push_back(found.translated(offset - scroll));
+        return;
+    }
+    if (area.intersects(inContent))
+        m_content->collectOpaqueAreas(inContent.intersected(area).translated(Point {} - area.topLeft()),
+            offset - scroll + area.topLeft(), areas);
+}
+
 void ScrollView::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
     // A dirty scrollbar alone leaves the content unpainted: nothing of it shows there.

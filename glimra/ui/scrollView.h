@@ -103,6 +103,8 @@ public:
     Point mapToChild(Point point, Widget* child) override;
     Point childOrigin(const Widget& child) const override;
 
+    void collectOpaqueAreas(const Rect& rect, Point offset, std::vector<Rect>& areas) const override;
+
 protected:
     void paint(gfx::Canvas* canvas, const Rect& dirty) override;
     void mousePressEvent(MouseButtonPressEvent& event) override;

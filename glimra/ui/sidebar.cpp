@@ -21,6 +21,9 @@ constexpr float unstyledBand = 48;
 constexpr int unstyledGrip = 12;
 constexpr int headerIconSize = 24;
 const Font headerTitleFont("", 700, 0, 16);
+
+/** Whether paint fills the whole sidebar: its background is opaque. */
+bool fillsItsArea(const SidebarStyle* style) { return style && style->background >> 24 == 0xff; }
 } // namespace
 
 Sidebar::Sidebar()
@@ -32,6 +35,7 @@ Sidebar::Sidebar(const Rect& geometry)
     : Control(geometry)
     , m_style(currentTheme()->sidebarStyle())
 {
+    setOpaque(fillsItsArea(m_style.get()));
     buildList();
 }
 
@@ -163,6 +167,7 @@ Widget* Sidebar::setContentWidget(std::unique_ptr<Widget> widget)
 void Sidebar::setStyle(std::shared_ptr<SidebarStyle> style)
 {
     m_style = std::move(style);
+    setOpaque(fillsItsArea(m_style.get()));
     layoutAll();
     update();
 }
@@ -185,7 +190,11 @@ void Sidebar::setFooterText(const std::string& text)
     update();
 }
 
-void Sidebar::themeChanged() { m_style = currentTheme()->sidebarStyle(); }
+void Sidebar::themeChanged()
+{
+    m_style = currentTheme()->sidebarStyle();
+    setOpaque(fillsItsArea(m_style.get()));
+}
 
 void Sidebar::sizeChangedEvent(SizeChangedEvent& event)
 {

@@ -403,23 +403,31 @@ bool Widget::isCoveredOpaquely(const Rect& rect) const
     return false;
 }
 
-Rect Widget::opaqueAreaIn(const Rect& rect) const
+void Widget::collectOpaqueAreas(const Rect& rect, Point offset, std::vector<Rect>& areas) const
 {
-    auto size = [](const Rect& r) { return std::int64_t(r.width()) * r.height(); };
-    Rect largest;
     for (const auto& child : m_children) {
         const Rect& area = child->m_geometry;
         if (!child->m_visible || !area.intersects(rect))
             continue;
-        Rect found;
-        if (child->m_opaque)
-            found = area.intersected(rect);
-        else if (childOrigin(*child) == area.topLeft()) // as in isCoveredOpaquely
-            found = child->opaqueAreaIn(rect.intersected(area).translated(Point {} - area.topLeft())).translated(area.topLeft());
-        if (!found.isEmpty() && size(found) > size(largest))
-            largest = found;
+        if (child->m_opaque) {
+            if (const Rect found = area.intersected(rect); !found.isEmpty())
+                areas.push_back(found.translated(offset));
+        } else if (childOrigin(*child) == area.topLeft()) { // as in isCoveredOpaquely
+            child->collectOpaqueAreas(rect.intersected(area).translated(Point {} - area.topLeft()),
+                offset + area.topLeft(), areas);
+        }
     }
-    return largest;
+}
+
+std::vector<Rect> Widget::opaqueAreasIn(const Rect& rect, std::size_t limit) const
+{
+    std::vector<Rect> areas;
+    collectOpaqueAreas(rect, Point {}, areas);
+    auto size = [](const Rect& r) { return std::int64_t(r.width()) * r.height(); };
+    std::ranges::stable_sort(areas, std::greater {}, size);
+    if (areas.size() > limit)
+        areas.resize(limit);
+    return areas;
 }
 
 void Widget::paintChildren(gfx::Canvas* canvas, const Rect& dirty)

@@ -177,10 +177,10 @@ public:
      */
     bool isCoveredOpaquely(const Rect& rect) const;
     /**
-     * The largest part of `rect` (this widget's coordinates) that one visible
-     * opaque descendant paints over; empty when there is none.
+     * The parts of `rect` (this widget's coordinates) that visible opaque
+     * descendants paint over, the largest first, at most `limit` of them.
      */
-    Rect opaqueAreaIn(const Rect& rect) const;
+    std::vector<Rect> opaqueAreasIn(const Rect& rect, std::size_t limit) const;
 
     Layout* layout() const { return m_layout.get(); }
     /** Replaces (and destroys) the layout; the children stay where they are. Then relayouts. */
@@ -202,6 +202,12 @@ public:
      * child's window position follows it.
      */
     virtual Point childOrigin(const Widget& child) const { return child.geometry().topLeft(); }
+    /**
+     * Appends what opaque descendants cover of `rect` (this widget's
+     * coordinates), moved by `offset`. A widget that paints a widget outside
+     * its child list (a scroll view's content) adds what that one covers.
+     */
+    virtual void collectOpaqueAreas(const Rect& rect, Point offset, std::vector<Rect>& areas) const;
     /** The deepest widget under a window point, starting here. */
     Widget* deepestChildAt(Point windowPoint);
 

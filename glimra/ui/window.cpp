@@ -212,27 +212,47 @@ void Window::themeChanged()
         m_style = std::move(style);
 }
 
+namespace {
+
+/** What of `rects` lies outside `covered`: each rectangle less `covered` is up to four bands. */
+std::vector<Rect> partsOutside(const std::vector<Rect>& rects, const Rect& covered)
+{
+    std::vector<Rect> parts;
+    for (const Rect& rect : rects) {
+        const Rect cut = rect.intersected(covered);
+        if (cut.isEmpty()) {
+            parts.push_back(rect);
+            continue;
+        }
+        const Rect bands[] = {
+            { rect.left, rect.top, rect.right, cut.top },
+            { rect.left, cut.bottom, rect.right, rect.bottom },
+            { rect.left, cut.top, cut.left, cut.bottom },
+            { cut.right, cut.top, rect.right, cut.bottom },
+        };
+        for (const Rect& band : bands) {
+            if (!band.isEmpty())
+                parts.push_back(band);
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
 void Window::paint(gfx::Canvas* canvas, const Rect& dirty)
 {
     if (!m_style)
         return;
-    // The background only where no opaque widget paints over it: the bands
-    // above, below, left and right of the largest such area.
-    const Rect covered = opaqueAreaIn(dirty);
-    if (covered.isEmpty()) {
-        m_style->paint(canvas, dirty);
-        return;
-    }
-    const Rect bands[] = {
-        { dirty.left, dirty.top, dirty.right, covered.top },
-        { dirty.left, covered.bottom, dirty.right, dirty.bottom },
-        { dirty.left, covered.top, covered.left, covered.bottom },
-        { covered.right, covered.top, dirty.right, covered.bottom },
-    };
-    for (const Rect& band : bands) {
-        if (!band.isEmpty())
-            m_style->paint(canvas, band);
-    }
+    // The background only where no opaque widget paints over it: a page's
+    // table, sidebar, panels and toolbar leave the gaps between them. Filling
+    // a 1080p window once costs a millisecond here.
+    constexpr std::size_t largestAreas = 8;
+    std::vector<Rect> uncovered { dirty };
+    for (const Rect& covered : opaqueAreasIn(dirty, largestAreas))
+        uncovered = partsOutside(uncovered, covered);
+    for (const Rect& part : uncovered)
+        m_style->paint(canvas, part);
 }
 
 Rect Window::keyboardFocusRingArea() const

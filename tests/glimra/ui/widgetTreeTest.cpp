@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 using glimra::ui::testing::EventLog;
@@ -504,4 +506,38 @@ TEST(WidgetTree, APopupRepaintsWhereItIsAndWasAndNothingElse)
     EXPECT_EQ(picture.pixel(90, 15), 0xff00ff00u);
     EXPECT_EQ(picture.pixel(100, 100), 0xffff0000u);
     EXPECT_EQ(far->paints, 0);
+}
+
+TEST(WidgetTree, TheWindowPaintsItsBackgroundInEveryGapBetweenOpaqueWidgets)
+{
+    // A sidebar, a strip over it, a page whose opaque table sits inside it:
+    // the background is left out under all three and must fill what is left.
+    const Rect dirtyAreas[] = { { 0, 0, 120, 100 }, { 30, 0, 70, 50 }, { 45, 15, 115, 95 } };
+    for (const Rect& dirty : dirtyAreas) {
+        SCOPED_TRACE(std::to_string(dirty.left) + "," + std::to_string(dirty.top));
+        std::vector<std::uint32_t> pictures[2];
+        for (bool opaque : { false, true }) {
+            OffscreenApplication app;
+            Window window({ 0, 0, 120, 100 }, "gaps");
+            auto* sidebar = window.addChild(std::make_unique<Filled>(0xffff0000, Rect { 0, 0, 40, 100 }));
+            auto* strip = window.addChild(std::make_unique<Filled>(0xff00ff00, Rect { 0, 0, 120, 5 }));
+            auto* page = window.addChild(std::make_unique<Widget>(Rect { 50, 10, 120, 90 }));
+            auto* table = page->addChild(std::make_unique<Filled>(0xff0000ff, Rect { 10, 10, 60, 70 }));
+            for (Widget* widget : { static_cast<Widget*>(sidebar), static_cast<Widget*>(strip), static_cast<Widget*>(table) })
+                widget->setOpaque(opaque);
+            page->setVisible(true);
+            window.setVisible(true);
+            auto& native = OffscreenApplication::windowOf(window);
+            app.offscreen().processPending();
+            auto picture = native.picture();
+            picture.erase(0xffff00ff); // what no paint covers stays magenta
+            window.update(dirty);
+            app.offscreen().processPending();
+            for (int y = dirty.top; y < dirty.bottom; ++y)
+                for (int x = dirty.left; x < dirty.right; ++x)
+                    pictures[opaque].push_back(picture.pixel(x, y));
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]) << "the picture changed with the opaque widgets";
+        EXPECT_EQ(std::ranges::count(pictures[1], 0xffff00ffu), 0) << "a gap kept what was there before";
+    }
 }
