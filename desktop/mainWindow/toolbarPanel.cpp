@@ -11,8 +11,12 @@ ToolbarPanel::ToolbarPanel()
     ToolbarPanel::themeChanged();
 }
 
-void ToolbarPanel::themeChanged() { setOpaque(currentPalette()[3] >> 24 == 0xff); } // paint fills the whole toolbar
 ToolbarPanel::~ToolbarPanel() = default;
+
+void ToolbarPanel::themeChanged()
+{
+    setOpaque(currentPalette()[3] >> 24 == 0xff); // paint fills the whole toolbar with that colour
+}
 
 void ToolbarPanel::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
 {
@@ -20,7 +24,7 @@ void ToolbarPanel::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect&)
     const float w = static_cast<float>(width());
     const float h = static_cast<float>(height());
     glimra::gfx::Paint fill;
-    fill.setColor(palette[3]); // opaque or not as themeChanged says
+    fill.setColor(palette[3]);
     canvas->drawRect({ 0, 0, w, h }, fill);
     glimra::gfx::Paint line;
     line.setStyle(glimra::gfx::PaintStyle::Stroke);

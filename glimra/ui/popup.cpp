@@ -2,6 +2,8 @@
 
 #include "glimra/ui/window.h"
 
+#include <algorithm>
+
 namespace glimra::ui {
 
 Popup::Popup(Widget* anchor, int width, int height)
@@ -63,7 +65,7 @@ void Popup::repaintWhereItWasAndIs()
     // dirty: a popup that moved or shrank leaves its old pixels until the
     // tree under them is painted again.
     Window* window = this->window();
-    if (!m_inLayer || !window)
+    if (!window || std::ranges::find(window->openPopups(), this) == window->openPopups().end())
         return;
     window->update(m_layerArea);
     m_layerArea = geometry();

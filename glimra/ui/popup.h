@@ -41,9 +41,8 @@ private:
 
     Widget* m_anchor = nullptr;
     bool m_open = false;
-    // Set by the window while the popup is in its layer, with the area it was
-    // last shown in: a move or a resize repaints the tree under that area.
-    bool m_inLayer = false;
+    // While the popup is in its window's layer, the area it was last shown
+    // in: a move or a resize repaints the tree under that area.
     Rect m_layerArea;
 };
 

@@ -329,7 +329,6 @@ void Window::openPopup(Popup* popup)
     popup->setVisible(true);
     // Only the popup's area: a frame that repaints the whole window costs
     // milliseconds, and the popup follows its own moves (repaintWhereItWasAndIs).
-    popup->m_inLayer = true;
     popup->m_layerArea = popup->geometry();
     update(popup->m_layerArea);
 }
@@ -358,7 +357,6 @@ void Window::closePopup(Popup* popup)
     std::erase(m_openPopups, popup);
     if (m_openPopups.size() != before)
         update(popup->m_layerArea); // the tree under it
-    popup->m_inLayer = false;
     if (m_openPopups.empty()) {
         // A popup that took the keys (a field in it, a press on it) hands them back.
         Widget* giveBack = std::exchange(m_focusBeforePopups, nullptr);
