@@ -65,7 +65,7 @@ const std::array<std::uint16_t, 65536>& partTable()
 
 std::size_t CommitStore::partOf(const PartialSHA1& id)
 {
-    static_assert(std::tuple_size_v<decltype(m_rowById)> == partCount, "one share per part");
+    static_assert(std::tuple_size_v<decltype(m_rowById)::element_type> == partCount, "one share per part");
     return partTable()[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
 }
 
@@ -81,14 +81,19 @@ const PartialSHA1& CommitStore::RowIds::idOf(std::uint32_t row) const
 
 CommitStore::CommitStore()
     : m_recordChunks(std::make_unique<RecordChunks>())
+    , m_rowById(std::make_unique<std::array<RowIndex, partCount>>())
     , m_authors(std::make_shared<std::deque<std::string>>())
 {
     RowHash hash;
     RowEqual equal;
     hash.chunks = equal.chunks = m_recordChunks.get();
-    for (RowIndex& part : m_rowById)
+    for (RowIndex& part : *m_rowById)
         part = RowIndex(0, hash, equal);
 }
+
+// Every reset builds a store on the UI thread's stack: a large one would
+// fault in stack pages that the thread has never used before.
+static_assert(sizeof(CommitStore) <= 1024, "the store keeps its tables on the heap");
 
 CommitStore::~CommitStore() = default;
 CommitStore::CommitStore(CommitStore&&) noexcept = default;
@@ -133,8 +138,8 @@ std::size_t CommitStore::append(const PartialSHA1& id, std::string_view author, 
 void CommitStore::reserve(std::size_t rows)
 {
     // Each part its share (see partTable), and a tenth more.
-    for (std::size_t k = 0; k < m_rowById.size(); ++k)
-        m_rowById[k].reserve(static_cast<std::size_t>(double(rows) * partShare(k) * 1.1) + 16);
+    for (std::size_t k = 0; k < partCount; ++k)
+        (*m_rowById)[k].reserve(static_cast<std::size_t>(double(rows) * partShare(k) * 1.1) + 16);
 }
 
 void CommitStore::append(const ParsedCommitBatch& batch)

@@ -180,16 +180,19 @@ private:
     };
     using RowIndex = boost::unordered_flat_set<std::uint32_t, RowHash, RowEqual>;
     static std::size_t partOf(const PartialSHA1& id);
-    RowIndex& indexFor(const PartialSHA1& id) { return m_rowById[partOf(id)]; }
-    const RowIndex& indexFor(const PartialSHA1& id) const { return m_rowById[partOf(id)]; }
+    RowIndex& indexFor(const PartialSHA1& id) { return (*m_rowById)[partOf(id)]; }
+    const RowIndex& indexFor(const PartialSHA1& id) const { return (*m_rowById)[partOf(id)]; }
 
     std::unique_ptr<RecordChunks> m_recordChunks; // on the heap: the index's hash and compare point at it
     std::size_t m_size = 0;
     // The row of every id, in 1024 parts of unequal shares (partOf): each part
     // rehashes when it alone outgrows its table, at another moment than the
     // others, so appending a batch on the UI thread never stops to rehash
-    // the whole history, or a large share of it, at once.
-    std::array<RowIndex, 1024> m_rowById;
+    // the whole history, or a large share of it, at once. On the heap: the
+    // parts fill some 56 KB, and a store built on the stack (every reset
+    // does) would fault in as many stack pages as a fresh thread has never
+    // touched.
+    std::unique_ptr<std::array<RowIndex, 1024>> m_rowById;
     std::shared_ptr<std::deque<std::string>> m_authors; // a deque: names never move
     boost::unordered_flat_map<std::string_view, std::uint32_t> m_authorLookup; // views into m_authors
     std::vector<std::shared_ptr<char[]>> m_subjectBlocks;
