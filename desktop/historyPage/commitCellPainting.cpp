@@ -454,17 +454,25 @@ void paintGraphCell(Canvas& canvas, const RectF& cell, float centreY, const Comm
     paintGraphClipFade(canvas, cell, palette, panOffset < 0, graphRight > cell.right - 1);
 }
 
+const ScaledFont& refBadgeFont() { return cachedFont(false, 500, 10.5f); }
+constexpr float refBadgePadding = 6; // either side of its text
+constexpr float refBadgeGap = 4;
+
 float paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text, std::uint32_t background,
     std::uint32_t textColour)
 {
-    const ScaledFont& font = cachedFont(false, 500, 10.5f);
+    const ScaledFont& font = refBadgeFont();
     const float width = measureTextCached(font, text);
     Paint fill(background);
     fill.setAntiAlias(true);
-    canvas.drawRoundRect({ x, centreY - 8, x + width + 12, centreY + 8 }, 4, 4, fill);
-    drawElidedText(canvas, x + 6, centeredBaseline(font, centreY), text, font, textColour, 0);
-    return x + width + 12 + 4;
+    canvas.drawRoundRect({ x, centreY - 8, x + width + 2 * refBadgePadding, centreY + 8 }, 4, 4, fill);
+    drawElidedText(canvas, x + refBadgePadding, centeredBaseline(font, centreY), text, font, textColour, 0);
+    return x + width + 2 * refBadgePadding + refBadgeGap;
 }
+
+const ScaledFont& shortIdFont() { return cachedFont(true, 400, 11); }
+/** Where the first ref badge of a message cell starts, from the cell's left: after the short id. */
+float firstRefBadgeLeft(std::string_view shortId) { return 8 + measureTextCached(shortIdFont(), shortId) + 4; }
 
 // Where the message and author cells draw their text, from the cell's left.
 constexpr float subjectLeft = 8;
@@ -485,11 +493,11 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
     drawElidedText(canvas, cell.left + subjectLeft, centeredBaseline(subjectFont, subjectY), commit.subject, subjectFont,
         palette[11], (cell.right - 8) - (cell.left + subjectLeft));
 
-    const ScaledFont& idFont = cachedFont(true, 400, 11);
+    const ScaledFont& idFont = shortIdFont();
     const std::string_view shortId(commit.id.data(), 7);
     drawElidedText(canvas, cell.left + 8, centeredBaseline(idFont, idY), shortId, idFont, palette[13], 0);
 
-    float x = cell.left + 8 + measureTextCached(idFont, shortId) + 4;
+    float x = cell.left + firstRefBadgeLeft(shortId);
     if (isHead)
         x = paintRefBadge(canvas, x, idY, "HEAD", withAlpha(palette[18], 50), palette[18]);
     for (const std::string& branch : commit.branches) {
@@ -657,6 +665,29 @@ void forEachCommitCellTextRun(std::string_view subject, std::string_view author,
     const std::string initials = authorInitials(author);
     runs(initials, initialsFont(), discCentre - measureTextCached(initialsFont(), initials) / 2);
     runs(author, authorFont(), authorLeft);
+}
+
+void forEachRefBadgeTextRun(float cellWidth, bool isHead, std::span<const std::string> branches,
+    std::span<const std::string> remotes, std::span<const std::string> tags,
+    const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each)
+{
+    // Each badge's text lies where the badges before it end, as paintMessageCell lays them.
+    const ScaledFont& font = refBadgeFont();
+    float x = firstRefBadgeLeft("0000000"); // the short id's face is monospace
+    auto badge = [&](std::string_view text) {
+        for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, font).runs())
+            each(run, x + refBadgePadding);
+        x += measureTextCached(font, text) + 2 * refBadgePadding + refBadgeGap;
+    };
+    if (isHead)
+        badge("HEAD");
+    for (const auto* names : { &branches, &remotes, &tags }) {
+        for (const std::string& name : *names) {
+            if (x > cellWidth) // the cell shows no more
+                return;
+            badge(name);
+        }
+    }
 }
 
 struct CommitMarkPictures {

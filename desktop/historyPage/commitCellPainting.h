@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +84,16 @@ std::vector<glimra::gfx::ScaledFont> commitCellFonts();
  * drawn with their origin `x` from the cell's left (a whole pixel).
  */
 void forEachCommitCellTextRun(std::string_view subject, std::string_view author, bool isCurrentRow,
+    const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each);
+
+/**
+ * The painting thread: `each(run, x)` for every run of the ref badges the
+ * message cell of a commit draws ("HEAD" first where `isHead`, then its
+ * branches, remote-tracking branches and tags) in a cell `cellWidth` wide,
+ * laid out as they are painted, `x` from the cell's left.
+ */
+void forEachRefBadgeTextRun(float cellWidth, bool isHead, std::span<const std::string> branches,
+    std::span<const std::string> remotes, std::span<const std::string> tags,
     const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each);
 
 /** Pictures of commit nodes and author discs drawn ahead, for a painting thread to keep. */

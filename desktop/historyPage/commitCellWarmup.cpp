@@ -2,6 +2,7 @@
 
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/kit/styleMakers.h"
+#include "desktop/loader/refMap.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/font.h"
@@ -67,16 +68,42 @@ std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofRows(std::span<const Parse
     std::unique_ptr<CommitCellWarmup> warmup(new CommitCellWarmup(currentPalette(), false));
     for (std::size_t row = 0; row < commits.size(); ++row) {
         forEachCommitCellTextRun(commits[row].subject, commits[row].author, row == currentRow,
-            [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->glyphsOf(run.font.typeface()).requestMissing(run, x); });
+            [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->requestMissing(run, x); });
     }
-    // Most typefaces lack nothing: their parts would render nothing.
-    for (std::size_t part = warmup->m_glyphs.size(); part-- > 0;) {
-        if (warmup->m_glyphs[part].size() == 0) {
-            warmup->m_glyphs.erase(warmup->m_glyphs.begin() + std::ptrdiff_t(part));
-            warmup->m_typefaces.erase(warmup->m_typefaces.begin() + std::ptrdiff_t(part));
+    warmup->dropEmptyParts();
+    return warmup;
+}
+
+std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofBadges(std::span<const ParsedCommit> commits, std::size_t headRow,
+    float cellWidth, const RefsOf& refsOf)
+{
+    std::unique_ptr<CommitCellWarmup> warmup(new CommitCellWarmup(currentPalette(), false));
+    for (std::size_t row = 0; row < commits.size(); ++row) {
+        const CommitRefs* refs = refsOf(commits[row].id);
+        if (!refs && row != headRow)
+            continue;
+        const CommitRefs none;
+        const CommitRefs& labels = refs ? *refs : none;
+        forEachRefBadgeTextRun(cellWidth, row == headRow, labels.branches, labels.remoteBranches, labels.tags,
+            [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->requestMissing(run, x); });
+    }
+    warmup->dropEmptyParts();
+    return warmup;
+}
+
+void CommitCellWarmup::requestMissing(const glimra::gfx::TextBlob::Run& run, float x)
+{
+    glyphsOf(run.font.typeface()).requestMissing(run, x);
+}
+
+void CommitCellWarmup::dropEmptyParts()
+{
+    for (std::size_t part = m_glyphs.size(); part-- > 0;) {
+        if (m_glyphs[part].size() == 0) {
+            m_glyphs.erase(m_glyphs.begin() + std::ptrdiff_t(part));
+            m_typefaces.erase(m_typefaces.begin() + std::ptrdiff_t(part));
         }
     }
-    return warmup;
 }
 
 glimra::gfx::PrerenderedGlyphs& CommitCellWarmup::glyphsOf(const glimra::gfx::Typeface& typeface)

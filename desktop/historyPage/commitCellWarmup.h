@@ -15,6 +15,7 @@
 #include "glimra/gfx/typeface.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -22,6 +23,7 @@
 namespace vantor::desktop {
 
 struct CommitMarkPictures;
+struct CommitRefs;
 
 class CommitCellWarmup {
 public:
@@ -36,6 +38,15 @@ public:
      * render (Chinese, say). No marks. Empty when the caches hold them all.
      */
     static std::unique_ptr<CommitCellWarmup> ofRows(std::span<const ParsedCommit> commits, std::size_t currentRow);
+    /** The labels of a commit that refs point at, else null. */
+    using RefsOf = std::function<const CommitRefs*(const PartialSHA1&)>;
+    /**
+     * The UI thread: as ofRows, for the ref badges the message cells of
+     * `commits`, `cellWidth` wide, draw, HEAD's at `headRow` (none past
+     * them), with the labels `refsOf` gives: branch names in another script, say.
+     */
+    static std::unique_ptr<CommitCellWarmup> ofBadges(std::span<const ParsedCommit> commits, std::size_t headRow,
+        float cellWidth, const RefsOf& refsOf);
     bool isEmpty() const { return parts() == 0; }
 
     /**
@@ -62,6 +73,10 @@ private:
     CommitCellWarmup(const Palette& palette, bool withMarks);
     /** The glyphs of `typeface`'s part, made on first use. */
     glimra::gfx::PrerenderedGlyphs& glyphsOf(const glimra::gfx::Typeface& typeface);
+    /** Asks for the glyphs of `run` drawn at `x` that the calling thread's cache lacks. */
+    void requestMissing(const glimra::gfx::TextBlob::Run& run, float x);
+    /** Drops the parts that render nothing: most typefaces lack nothing. */
+    void dropEmptyParts();
 
     Palette m_palette;
     bool m_withMarks = true;

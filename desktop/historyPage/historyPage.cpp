@@ -229,22 +229,47 @@ void HistoryPage::onCommitCellsWarm()
         m_commitPager->releaseFirstRowsForView();
 }
 
+std::optional<HistoryPage::FirstScreenCommits> HistoryPage::firstScreenCommits(std::span<const ParsedCommit> commits,
+    std::size_t firstRow) const
+{
+    const std::size_t screenRows = firstScreenRows();
+    if (firstRow >= screenRows || !m_nextWorkerExecutor || !m_uiExecutor || !m_commitPager)
+        return std::nullopt;
+    FirstScreenCommits shown { commits.first(std::min(commits.size(), screenRows - firstRow)) };
+    // The table makes HEAD's row current once it knows it, the first until then.
+    shown.currentRow = firstRow == 0 ? 0 : shown.commits.size();
+    shown.headRow = shown.commits.size();
+    if (const auto head = parsePartialSHA1(m_snapshot.headHash); head && m_snapshot.headHash.size() == 40) {
+        const auto found = std::ranges::find(shown.commits, *head, &ParsedCommit::id);
+        shown.currentRow = shown.headRow = std::size_t(found - shown.commits.begin());
+    }
+    return shown;
+}
+
 void HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow)
 {
     // The warm-up of the cells renders the characters most histories draw;
     // a history written in another script (Chinese, say) would have its
     // first frame render each of its glyphs, tens of microseconds apiece.
-    const std::size_t screenRows = firstScreenRows();
-    if (firstRow >= screenRows || !m_nextWorkerExecutor || !m_uiExecutor || !m_commitPager)
-        return;
-    commits = commits.first(std::min(commits.size(), screenRows - firstRow));
-    // The table makes HEAD's row current once it knows it, the first until then.
-    std::size_t currentRow = firstRow == 0 ? 0 : commits.size();
-    if (const auto head = parsePartialSHA1(m_snapshot.headHash); head && m_snapshot.headHash.size() == 40) {
-        const auto found = std::ranges::find(commits, *head, &ParsedCommit::id);
-        currentRow = std::size_t(found - commits.begin());
+    if (const auto shown = firstScreenCommits(commits, firstRow)) {
+        startFirstRowsWarmup(CommitCellWarmup::ofRows(shown->commits, shown->currentRow));
+        warmFirstRowsBadges(*shown); // the labels came first
     }
-    auto warmup = CommitCellWarmup::ofRows(commits, currentRow);
+}
+
+void HistoryPage::warmFirstRowsBadges(const FirstScreenCommits& shown)
+{
+    const CommitPager* pager = m_commitPager.get();
+    // Before the table is laid out, the window's width bounds the message column's.
+    const int messageWidth = m_historyTable && m_historyTable->columns().size() > 1 && m_historyTable->width() > 0
+        ? m_historyTable->columns()[1].width
+        : (window() ? window()->width() : width());
+    startFirstRowsWarmup(CommitCellWarmup::ofBadges(shown.commits, shown.headRow, float(messageWidth),
+        [pager](const PartialSHA1& id) { return pager->refsOf(id); }));
+}
+
+void HistoryPage::startFirstRowsWarmup(std::unique_ptr<CommitCellWarmup> warmup)
+{
     if (warmup->isEmpty())
         return;
     ++m_firstRowsGlyphWarmups;

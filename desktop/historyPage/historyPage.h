@@ -67,6 +67,7 @@ struct PreparedDiff;
 
 namespace vantor::desktop {
 
+class CommitCellWarmup;
 class CommitHistoryTableView;
 class CommitPager;
 class GitRepoLoader;
@@ -201,6 +202,17 @@ private:
      * briefly.
      */
     void warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow);
+    /** Of a batch of first commits, those the first screen shows, with the current row's and HEAD's places among them. */
+    struct FirstScreenCommits {
+        std::span<const ParsedCommit> commits;
+        std::size_t currentRow = 0; // commits.size(): none of them
+        std::size_t headRow = 0;    // commits.size(): none of them, or not known yet
+    };
+    std::optional<FirstScreenCommits> firstScreenCommits(std::span<const ParsedCommit> commits, std::size_t firstRow) const;
+    /** Has workers render what the ref badges of the first screen's commits draw, as far as their labels are known. */
+    void warmFirstRowsBadges(const FirstScreenCommits& shown);
+    /** Holds the first rows back until workers have rendered what `warmup` asks, unless it asks nothing. */
+    void startFirstRowsWarmup(std::unique_ptr<CommitCellWarmup> warmup);
     /** How many rows the table shows at once, at most. */
     std::size_t firstScreenRows() const;
     /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */

@@ -179,6 +179,10 @@ void HistoryPage::startHistory(const std::string& repoPath)
     m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
     m_commitPager->setFirstCommitsHandler(
         [this](std::span<const ParsedCommit> commits, std::size_t firstRow) { warmFirstRowsGlyphs(commits, firstRow); });
+    m_commitPager->setFirstCommitLabelsHandler([this](std::span<const ParsedCommit> commits, std::size_t firstRow) {
+        if (const auto shown = firstScreenCommits(commits, firstRow))
+            warmFirstRowsBadges(*shown);
+    });
     m_commitPager->setJumpMovedHandler([this](std::size_t shown, std::size_t indexed) {
         if (m_historyTable && m_historyTable->currentRow() == shown)
             selectAndCentre(indexed);

@@ -177,6 +177,22 @@ public:
         m_firstCommitsHandler = std::move(handler);
     }
     /**
+     * Called as the ref labels come while the first commits wait for them,
+     * with each waiting batch and the row the first of them will take: the
+     * view may hold them back a little longer (holdFirstRowsForView()) while
+     * it readies what their badges draw.
+     */
+    void setFirstCommitLabelsHandler(std::function<void(std::span<const ParsedCommit>, std::size_t)> handler)
+    {
+        m_firstCommitLabelsHandler = std::move(handler);
+    }
+    /** The labels the rows show for `id`, else null: none, or none known yet. */
+    const CommitRefs* refsOf(const PartialSHA1& id) const
+    {
+        const auto found = m_refs.find(id);
+        return found == m_refs.end() ? nullptr : &found->second;
+    }
+    /**
      * Called with (shown, indexed) when a commit that a jump answered with a
      * row of a jump page has been indexed at another row: the table should
      * move its selection there. git counts a commit's row quickly only as the
@@ -308,6 +324,8 @@ private:
     void startRefLabelsLoad();
     void onRefLabelsLoaded(std::exception_ptr error, std::expected<RefMap, std::error_code> result,
                            std::uint64_t generation);
+    /** Hands the commits waiting to be the first rows to the labels handler; false when it destroyed the pager. */
+    bool handFirstCommitsTheirLabels();
     /** The first rows wait no longer: they are appended. */
     void releaseFirstRows();
     /** The first rows are appended once neither the labels nor the view hold them. */
@@ -382,6 +400,7 @@ private:
     std::function<void()> m_streamCompleteHandler;
     std::function<void()> m_rowsChangedHandler;
     std::function<void(std::span<const ParsedCommit>, std::size_t)> m_firstCommitsHandler;
+    std::function<void(std::span<const ParsedCommit>, std::size_t)> m_firstCommitLabelsHandler;
     std::function<void(std::size_t, std::size_t)> m_jumpMovedHandler;
 
     std::filesystem::path m_repoPath;

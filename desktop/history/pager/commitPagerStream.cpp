@@ -144,9 +144,27 @@ void CommitPager::onRefLabelsLoaded(std::exception_ptr error, std::expected<RefM
     if (!error && result && !m_refsLoaded) {
         m_refs = std::move(*result); // the ref map, once in, replaces them
         rebindRowsWhoseLabelsChanged(noRefs());
+        if (m_holdFirstRows && m_store.empty() && !handFirstCommitsTheirLabels())
+            return;
     }
     m_firstRowsWaitForLabels = false;
     releaseFirstRowsWhenReady();
+}
+
+bool CommitPager::handFirstCommitsTheirLabels()
+{
+    if (!m_firstCommitLabelsHandler)
+        return true;
+    std::weak_ptr<bool> alive = m_alive;
+    std::size_t firstRow = 0;
+    for (std::size_t k = 0; k < m_appendQueue.size(); ++k) {
+        const std::vector<ParsedCommit>& commits = m_appendQueue[k].batch.commits;
+        m_firstCommitLabelsHandler(commits, firstRow);
+        if (alive.expired())
+            return false;
+        firstRow += commits.size();
+    }
+    return true;
 }
 
 void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)

@@ -172,6 +172,7 @@ protected:
         auto& platform = app.platform();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!frame.renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
+            const bool detailsBefore = !page()->snapshot().detail.hash.empty();
             platform.drainPosts();
             if (!frame.keptWhenTheRowsCame && page()->commitPager() && page()->commitPager()->rowCount() > 0)
                 frame.keptWhenTheRowsCame = kept();
@@ -181,7 +182,7 @@ protected:
             const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
             if (rowsShown()) {
                 frame.renderedByTheFrame = rendered;
-                frame.detailsInTheFrame = !page()->snapshot().detail.hash.empty();
+                frame.detailsInTheFrame = !detailsBefore && !page()->snapshot().detail.hash.empty();
             } else {
                 frame.renderedBefore += rendered;
             }
@@ -1514,16 +1515,25 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
 {
     makeChineseHistory();
     glimra::gfx::GlyphCache::forThisThread().clear();
-    /** Whether this thread's cache holds every glyph the rows' subjects, authors and initials draw, where they draw them. */
+    /**
+     * Whether this thread's cache holds every glyph the rows' subjects,
+     * authors, initials and ref badges (the branch 功能/登录's) draw, where
+     * they draw them.
+     */
     const auto rowGlyphsKept = [&] {
         auto* pager = page()->commitPager();
+        const float messageWidth = float(page()->historyTable()->columns()[1].width);
         std::size_t missing = 0;
+        const auto count = [&](const glimra::gfx::TextBlob::Run& run, float x) {
+            missing += glimra::gfx::PrerenderedGlyphs().requestMissing(run, x);
+        };
         for (std::size_t row = 0; row < pager->rowCount(); ++row) {
             const auto commit = pager->commitAt(row);
             if (!commit)
                 continue;
-            vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, false,
-                [&](const glimra::gfx::TextBlob::Run& run, float x) { missing += glimra::gfx::PrerenderedGlyphs().requestMissing(run, x); });
+            vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, false, count);
+            const bool isHead = std::string_view(commit->id.data(), commit->id.size()) == page()->snapshot().headHash;
+            vantor::desktop::forEachRefBadgeTextRun(messageWidth, isHead, commit->branches, commit->remotes, commit->tags, count);
         }
         return missing == 0;
     };
