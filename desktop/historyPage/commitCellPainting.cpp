@@ -18,9 +18,11 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vantor::desktop {
@@ -458,7 +460,7 @@ const ScaledFont& refBadgeFont() { return cachedFont(false, 500, 10.5f); }
 constexpr float refBadgePadding = 6; // either side of its text
 constexpr float refBadgeGap = 4;
 
-float paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text, std::uint32_t background,
+void paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text, std::uint32_t background,
     std::uint32_t textColour)
 {
     const ScaledFont& font = refBadgeFont();
@@ -467,12 +469,41 @@ float paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view tex
     fill.setAntiAlias(true);
     canvas.drawRoundRect({ x, centreY - 8, x + width + 2 * refBadgePadding, centreY + 8 }, 4, 4, fill);
     drawElidedText(canvas, x + refBadgePadding, centeredBaseline(font, centreY), text, font, textColour, 0);
-    return x + width + 2 * refBadgePadding + refBadgeGap;
 }
 
 const ScaledFont& shortIdFont() { return cachedFont(true, 400, 11); }
 /** Where the first ref badge of a message cell starts, from the cell's left: after the short id. */
 float firstRefBadgeLeft(std::string_view shortId) { return 8 + measureTextCached(shortIdFont(), shortId) + 4; }
+
+enum class RefBadgeKind { head, branch, remote, tag };
+
+/**
+ * `each(text, kind, left)` for the ref badges of a message cell `cellWidth`
+ * wide, the first at `left` from the cell's left: "HEAD" where `isHead`,
+ * then the branches, remote-tracking branches and tags, as far as the cell
+ * shows them. The painter and the warm-up of their glyphs lay them out alike.
+ */
+template<typename Each>
+void forEachRefBadge(float left, float cellWidth, bool isHead, std::span<const std::string> branches,
+    std::span<const std::string> remotes, std::span<const std::string> tags, Each each)
+{
+    float x = left;
+    auto badge = [&](std::string_view text, RefBadgeKind kind) {
+        each(text, kind, x);
+        x += measureTextCached(refBadgeFont(), text) + 2 * refBadgePadding + refBadgeGap;
+    };
+    if (isHead)
+        badge("HEAD", RefBadgeKind::head);
+    const std::pair<std::span<const std::string>, RefBadgeKind> lists[] = {
+        { branches, RefBadgeKind::branch }, { remotes, RefBadgeKind::remote }, { tags, RefBadgeKind::tag } };
+    for (const auto& [names, kind] : lists) {
+        for (const std::string& name : names) {
+            if (x > cellWidth) // the cell shows no more
+                return;
+            badge(name, kind);
+        }
+    }
+}
 
 // Where the message and author cells draw their text, from the cell's left.
 constexpr float subjectLeft = 8;
@@ -497,24 +528,23 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
     const std::string_view shortId(commit.id.data(), 7);
     drawElidedText(canvas, cell.left + 8, centeredBaseline(idFont, idY), shortId, idFont, palette[13], 0);
 
-    float x = cell.left + firstRefBadgeLeft(shortId);
-    if (isHead)
-        x = paintRefBadge(canvas, x, idY, "HEAD", withAlpha(palette[18], 50), palette[18]);
-    for (const std::string& branch : commit.branches) {
-        if (x > cell.right)
-            return;
-        x = paintRefBadge(canvas, x, idY, branch, withAlpha(palette[15], 40), palette[15]);
-    }
-    for (const std::string& remote : commit.remotes) {
-        if (x > cell.right)
-            return;
-        x = paintRefBadge(canvas, x, idY, remote, palette[5], palette[13]);
-    }
-    for (const std::string& tag : commit.tags) {
-        if (x > cell.right)
-            return;
-        x = paintRefBadge(canvas, x, idY, tag, withAlpha(palette[19], 45), palette[19]);
-    }
+    forEachRefBadge(firstRefBadgeLeft(shortId), cell.right - cell.left, isHead, commit.branches, commit.remotes,
+        commit.tags, [&](std::string_view text, RefBadgeKind kind, float left) {
+            switch (kind) {
+            case RefBadgeKind::head:
+                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[18], 50), palette[18]);
+                break;
+            case RefBadgeKind::branch:
+                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[15], 40), palette[15]);
+                break;
+            case RefBadgeKind::remote:
+                paintRefBadge(canvas, cell.left + left, idY, text, palette[5], palette[13]);
+                break;
+            case RefBadgeKind::tag:
+                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[19], 45), palette[19]);
+                break;
+            }
+        });
 }
 
 void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const CommitRow& commit, const Palette& palette)
@@ -671,23 +701,12 @@ void forEachRefBadgeTextRun(float cellWidth, bool isHead, std::span<const std::s
     std::span<const std::string> remotes, std::span<const std::string> tags,
     const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each)
 {
-    // Each badge's text lies where the badges before it end, as paintMessageCell lays them.
-    const ScaledFont& font = refBadgeFont();
-    float x = firstRefBadgeLeft("0000000"); // the short id's face is monospace
-    auto badge = [&](std::string_view text) {
-        for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, font).runs())
-            each(run, x + refBadgePadding);
-        x += measureTextCached(font, text) + 2 * refBadgePadding + refBadgeGap;
-    };
-    if (isHead)
-        badge("HEAD");
-    for (const auto* names : { &branches, &remotes, &tags }) {
-        for (const std::string& name : *names) {
-            if (x > cellWidth) // the cell shows no more
-                return;
-            badge(name);
-        }
-    }
+    // The short id's face is monospace: every id is as wide.
+    forEachRefBadge(firstRefBadgeLeft("0000000"), cellWidth, isHead, branches, remotes, tags,
+        [&](std::string_view text, RefBadgeKind, float left) {
+            for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, refBadgeFont()).runs())
+                each(run, left + refBadgePadding);
+        });
 }
 
 struct CommitMarkPictures {
