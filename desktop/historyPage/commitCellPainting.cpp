@@ -13,10 +13,13 @@
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/shader.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textResources.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -38,15 +41,28 @@ using glimra::gfx::Shader;
 
 constexpr std::string_view ellipsis = "\xE2\x80\xA6";
 
-// The handful of fonts a row uses, resolved once per thread.
+// The handful of fonts a row uses, resolved once per thread and collection
+// of fonts: a window made after another on this thread (or a face registered
+// since) would otherwise draw its rows in the typefaces of the one before,
+// whose glyphs nothing renders ahead for it.
 const ScaledFont& cachedFont(bool monospace, int weight, float size)
 {
-    thread_local std::map<std::tuple<bool, int, float>, ScaledFont> fonts;
+    struct Resolved {
+        std::uint64_t generation = 0;
+        std::map<std::tuple<bool, int, float>, ScaledFont> fonts;
+    };
+    thread_local Resolved resolved;
+    const auto* resources = glimra::ui::TextResources::current();
+    if (const std::uint64_t generation = resources ? resources->fonts().generation() : 0;
+        generation != resolved.generation) {
+        resolved.fonts.clear();
+        resolved.generation = generation;
+    }
     const auto key = std::make_tuple(monospace, weight, size);
-    if (auto found = fonts.find(key); found != fonts.end())
+    if (auto found = resolved.fonts.find(key); found != resolved.fonts.end())
         return found->second;
     const glimra::ui::Font font = monospace ? monospaceFont(size) : uiFont(weight, size);
-    return fonts.emplace(key, font.toScaledFont()).first->second;
+    return resolved.fonts.emplace(key, font.toScaledFont()).first->second;
 }
 
 float centeredBaseline(const ScaledFont& font, float y)

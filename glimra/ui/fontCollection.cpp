@@ -2,7 +2,19 @@
 
 #include "glimra/ui/typefaceRegistry.h"
 
+#include <atomic>
+
 namespace glimra::ui {
+
+namespace {
+
+std::uint64_t nextGeneration()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
+} // namespace
 
 FontCollection::FontCollection()
     : m_roleFonts {
@@ -16,14 +28,28 @@ FontCollection::FontCollection()
         { 7, Font("JetBrainsMono", 400, 0, 12) },
     }
     , m_registry(std::make_unique<TypefaceRegistry>(nullptr))
+    , m_generation(nextGeneration())
 {
 }
 
 FontCollection::~FontCollection() = default;
 
+void FontCollection::setUiFamily(std::string family)
+{
+    m_uiFamily = std::move(family);
+    m_generation = nextGeneration();
+}
+
+void FontCollection::setMonospaceFamily(std::string family)
+{
+    m_monospaceFamily = std::move(family);
+    m_generation = nextGeneration();
+}
+
 void FontCollection::setFontManager(std::shared_ptr<gfx::FontManager> manager)
 {
     m_registry = std::make_unique<TypefaceRegistry>(std::move(manager));
+    m_generation = nextGeneration();
 }
 
 Font FontCollection::font(int role) const
@@ -63,6 +89,7 @@ void FontCollection::adoptTypefaceAnswer(const std::string& family, const gfx::F
 void FontCollection::registerTypeface(const std::string& family, const gfx::FontStyle& style, gfx::Typeface typeface)
 {
     m_registry->registerTypeface(family, style, std::move(typeface));
+    m_generation = nextGeneration();
 }
 
 gfx::Typeface FontCollection::loadTypeface(const std::string& path, const std::string& family,
@@ -70,7 +97,7 @@ gfx::Typeface FontCollection::loadTypeface(const std::string& path, const std::s
 {
     gfx::Typeface typeface = m_registry->makeFromFile(path, faceIndex);
     if (typeface)
-        m_registry->registerTypeface(family, style, typeface);
+        registerTypeface(family, style, typeface);
     return typeface;
 }
 

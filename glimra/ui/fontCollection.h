@@ -5,6 +5,7 @@
 #include "glimra/gfx/typeface.h"
 #include "glimra/ui/font.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -42,9 +43,9 @@ public:
 
     const std::string& uiFamily() const { return m_uiFamily; }
     /** An empty UI family means the font manager's default face. */
-    void setUiFamily(std::string family) { m_uiFamily = std::move(family); }
+    void setUiFamily(std::string family);
     const std::string& monospaceFamily() const { return m_monospaceFamily; }
-    void setMonospaceFamily(std::string family) { m_monospaceFamily = std::move(family); }
+    void setMonospaceFamily(std::string family);
     const std::vector<std::string>& fallbackFamilies() const { return m_fallbackFamilies; }
     void setFallbackFamilies(std::vector<std::string> families) { m_fallbackFamilies = std::move(families); }
 
@@ -79,6 +80,13 @@ public:
     gfx::Typeface loadTypeface(const std::string& path, const std::string& family, const gfx::FontStyle& style,
         int faceIndex);
 
+    /**
+     * Unique in the process to this collection's answers: a new value with
+     * every family, font manager or registration that may change which
+     * typeface a font converts to. What keeps converted fonts compares it.
+     */
+    std::uint64_t generation() const { return m_generation; }
+
     FontCollection(const FontCollection&) = delete;
     FontCollection& operator=(const FontCollection&) = delete;
 
@@ -88,6 +96,7 @@ private:
     std::vector<std::string> m_fallbackFamilies = { "JetBrainsMono", "Noto Color Emoji", "Noto Sans CJK SC" };
     std::unordered_map<int, Font> m_roleFonts;
     std::unique_ptr<TypefaceRegistry> m_registry;
+    std::uint64_t m_generation;
 };
 
 } // namespace glimra::ui

@@ -13,6 +13,9 @@
 #include "glimra/gfx/matrix.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textLayoutCache.h"
+#include "glimra/ui/textResources.h"
 #include "glimra/ui/textPainter.h"
 #include "tests/glimra/widgets/widgetFixture.h"
 #include "tests/support/chineseText.h"
@@ -145,6 +148,32 @@ TEST_F(CommitTable, ElisionCutsOnlyAtCharacterBoundaries)
             }
         }
     }
+}
+
+// The cells keep the fonts they resolve, per thread. A window made after
+// another on the same thread (a second client, the next test) or a face
+// registered since must still have its rows drawn in its own typefaces: the
+// warm-up of the rows' glyphs asks for those, and rows drawn in the ones
+// before rendered every glyph of their first frames themselves.
+TEST_F(CommitTable, CellsDrawInTheTypefacesOfTheFontsInstalledNow)
+{
+    const auto subjectFace = [] { return commitCellFonts().front().typeface(); };
+    const glimra::gfx::Typeface windowFace = uiFont(400, 13).toScaledFont().typeface();
+    ASSERT_TRUE(windowFace);
+    EXPECT_EQ(subjectFace(), windowFace);
+    {
+        glimra::ui::FontCollection fonts;
+        fonts.setFontManager(app.fonts().fontManager());
+        glimra::ui::TextLayoutCache layouts { 64, fonts };
+        const glimra::ui::TextResources installed(fonts, layouts);
+        ASSERT_TRUE(fonts.loadTypeface(vantor::test::assetPath("JetBrainsMono-Regular.ttf"), "Inter", {}, 0));
+        const glimra::gfx::Typeface otherFace = uiFont(400, 13).toScaledFont().typeface();
+        ASSERT_NE(otherFace, windowFace);
+        EXPECT_EQ(subjectFace(), otherFace) << "a collection installed later";
+        ASSERT_TRUE(fonts.loadTypeface(vantor::test::assetPath("Inter-Variable.ttf"), "Inter", {}, 0));
+        EXPECT_EQ(subjectFace(), uiFont(400, 13).toScaledFont().typeface()) << "a face registered since";
+    }
+    EXPECT_EQ(subjectFace(), windowFace) << "the window's own again";
 }
 
 TEST_F(CommitTable, AuthorAndLaneColoursComeFromTheLanePalette)
