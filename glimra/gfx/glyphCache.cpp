@@ -72,6 +72,20 @@ std::shared_ptr<const GlyphImage> GlyphCache::insert(const GlyphKey& key, std::s
     return m_lru.front().image;
 }
 
+void GlyphCache::reserve(std::size_t entries)
+{
+    // The map's own reserve rehashes the whole table to the size asked for,
+    // a smaller one too: with the tens of thousands of glyphs of a client
+    // that has run a while, milliseconds for each part of a warm-up adopted.
+    if (entries > capacity())
+        m_entries.reserve(entries);
+}
+
+std::size_t GlyphCache::capacity() const
+{
+    return std::size_t(float(m_entries.bucket_count()) * m_entries.max_load_factor());
+}
+
 void GlyphCache::clear()
 {
     m_entries.clear();

@@ -83,8 +83,10 @@ public:
     std::shared_ptr<const GlyphImage> insert(const GlyphKey& key, std::shared_ptr<const GlyphImage> image);
 
     std::size_t size() const { return m_entries.size(); }
-    /** Room for `entries` images without growing the table again. */
-    void reserve(std::size_t entries) { m_entries.reserve(entries); }
+    /** Room for `entries` images without growing the table again; a table with that room already stays as it is. */
+    void reserve(std::size_t entries);
+    /** The images the table holds before it grows. */
+    std::size_t capacity() const;
     std::size_t bytes() const { return m_bytes; }
     void clear();
 

@@ -207,6 +207,27 @@ TEST(GlyphCache, EvictsTheLeastRecentlyUsedBeyondItsBudgetButHeldImagesLive)
     EXPECT_TRUE(cache.find(key(5)));
 }
 
+// A warm-up reserves room for what it hands over, a part at a time. The
+// table of a cache that has room must stay as it is: rehashing the glyphs of
+// a client that has run a while took milliseconds of the UI thread a part.
+TEST(GlyphCache, ReservingNoMoreThanItHasRoomForKeepsItsTable)
+{
+    GlyphCache cache;
+    cache.reserve(4096);
+    const std::size_t room = cache.capacity();
+    ASSERT_GE(room, 4096u);
+    for (GlyphId glyph = 0; glyph < 1000; ++glyph)
+        cache.insert(GlyphKey { 1, 13, glyph, 0, true }, GlyphImage {});
+    for (const std::size_t asked : { std::size_t(1100), std::size_t(0), room }) {
+        SCOPED_TRACE(asked);
+        cache.reserve(asked);
+        EXPECT_EQ(cache.capacity(), room);
+    }
+    cache.reserve(room + 1);
+    EXPECT_GT(cache.capacity(), room);
+    EXPECT_EQ(cache.size(), 1000u);
+}
+
 TEST_F(GlyphRendering, TextFollowsClipsLayersAndFarPositions)
 {
     ScaledFont font(inter, 16);
