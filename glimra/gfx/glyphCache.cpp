@@ -1,5 +1,6 @@
 #include "glimra/gfx/glyphCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -74,11 +75,12 @@ std::shared_ptr<const GlyphImage> GlyphCache::insert(const GlyphKey& key, std::s
 
 void GlyphCache::reserve(std::size_t entries)
 {
-    // The map's own reserve rehashes the whole table to the size asked for,
-    // a smaller one too: with the tens of thousands of glyphs of a client
-    // that has run a while, milliseconds for each part of a warm-up adopted.
-    if (entries > capacity())
-        m_entries.reserve(entries);
+    // The map's own reserve rehashes the whole table to just the size asked
+    // for, a smaller one too: with the tens of thousands of glyphs of a
+    // client that has run a while, milliseconds for each part of a warm-up
+    // adopted. Grown by half or more, it rehashes a few times in all.
+    if (const std::size_t room = capacity(); entries > room)
+        m_entries.reserve(std::max(entries, room + room / 2));
 }
 
 std::size_t GlyphCache::capacity() const

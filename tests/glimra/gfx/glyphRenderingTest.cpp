@@ -207,10 +207,11 @@ TEST(GlyphCache, EvictsTheLeastRecentlyUsedBeyondItsBudgetButHeldImagesLive)
     EXPECT_TRUE(cache.find(key(5)));
 }
 
-// A warm-up reserves room for what it hands over, a part at a time. The
-// table of a cache that has room must stay as it is: rehashing the glyphs of
-// a client that has run a while took milliseconds of the UI thread a part.
-TEST(GlyphCache, ReservingNoMoreThanItHasRoomForKeepsItsTable)
+// A warm-up reserves room for what it hands over, a part at a time. Each
+// rehash of the glyphs of a client that has run a while takes milliseconds of
+// the UI thread: a table with room stays as it is, and one without grows by
+// enough that the next parts find room.
+TEST(GlyphCache, ReservingRehashesOnlyATableWithoutRoomAndGrowsItByHalf)
 {
     GlyphCache cache;
     cache.reserve(4096);
@@ -224,7 +225,10 @@ TEST(GlyphCache, ReservingNoMoreThanItHasRoomForKeepsItsTable)
         EXPECT_EQ(cache.capacity(), room);
     }
     cache.reserve(room + 1);
-    EXPECT_GT(cache.capacity(), room);
+    const std::size_t grown = cache.capacity();
+    EXPECT_GE(grown, room + room / 2);
+    cache.reserve(room + 2);
+    EXPECT_EQ(cache.capacity(), grown);
     EXPECT_EQ(cache.size(), 1000u);
 }
 
