@@ -33,6 +33,15 @@ std::size_t GlyphImage::byteSize() const
     return sizeof(GlyphImage) + pixels;
 }
 
+GlyphCache::GlyphCache()
+{
+    // Each growth of the table rehashes every glyph in it, scattered over the
+    // heap: milliseconds of the painting thread at the tens of thousands a
+    // client keeps. Sized once for the budget's worth of UI text, it never grows
+    // for it.
+    m_entries.reserve(byteBudget / uiGlyphBytes);
+}
+
 GlyphCache& GlyphCache::forThisThread()
 {
     thread_local GlyphCache cache;

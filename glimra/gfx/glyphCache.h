@@ -73,6 +73,8 @@ struct GlyphImage {
  */
 class GlyphCache {
 public:
+    GlyphCache();
+
     static GlyphCache& forThisThread();
 
     /** The cached image, or null; a hit makes it the most recently used. */
@@ -95,6 +97,8 @@ public:
     void countRenderedOnDraw() { ++m_renderedOnDraw; }
 
     static constexpr std::size_t byteBudget = 8u << 20; // tens of thousands of UI-sized glyphs
+    /** The bytes of a glyph of UI text (a dozen pixels square and its record), by which the table is sized. */
+    static constexpr std::size_t uiGlyphBytes = 128;
 
 private:
     struct Entry {

@@ -207,6 +207,29 @@ TEST(GlyphCache, EvictsTheLeastRecentlyUsedBeyondItsBudgetButHeldImagesLive)
     EXPECT_TRUE(cache.find(key(5)));
 }
 
+// A client fills its glyph cache as it runs; each growth of the table
+// rehashed every glyph in it, milliseconds of a frame or of a warm-up handed
+// over at tens of thousands. Glyphs of UI text fill the budget and more with
+// the table the cache starts with.
+TEST(GlyphCache, HoldsABudgetOfUiTextGlyphsWithoutGrowingItsTable)
+{
+    GlyphCache cache;
+    const std::size_t room = cache.capacity();
+    const auto twelvePixelsSquare = [] {
+        GlyphImage image;
+        image.width = image.height = 12;
+        image.coverage.assign(144, 0x80);
+        return image;
+    };
+    const std::size_t budgetHolds = GlyphCache::byteBudget / twelvePixelsSquare().byteSize();
+    for (std::size_t glyph = 0; glyph < 2 * budgetHolds; ++glyph) // glyphs of four faces at four phases
+        cache.insert(GlyphKey { std::uint32_t(glyph % 4), 13, GlyphId(glyph / 16), std::uint8_t(glyph / 4 % 4), true },
+            twelvePixelsSquare());
+    EXPECT_LE(cache.bytes(), GlyphCache::byteBudget);
+    EXPECT_EQ(cache.size(), budgetHolds);
+    EXPECT_EQ(cache.capacity(), room);
+}
+
 // A warm-up reserves room for what it hands over, a part at a time. Each
 // rehash of the glyphs of a client that has run a while takes milliseconds of
 // the UI thread: a table with room stays as it is, and one without grows by
@@ -214,12 +237,10 @@ TEST(GlyphCache, EvictsTheLeastRecentlyUsedBeyondItsBudgetButHeldImagesLive)
 TEST(GlyphCache, ReservingRehashesOnlyATableWithoutRoomAndGrowsItByHalf)
 {
     GlyphCache cache;
-    cache.reserve(4096);
     const std::size_t room = cache.capacity();
-    ASSERT_GE(room, 4096u);
     for (GlyphId glyph = 0; glyph < 1000; ++glyph)
         cache.insert(GlyphKey { 1, 13, glyph, 0, true }, GlyphImage {});
-    for (const std::size_t asked : { std::size_t(1100), std::size_t(0), room }) {
+    for (const std::size_t asked : { std::size_t(1100), std::size_t(0), room / 2, room }) {
         SCOPED_TRACE(asked);
         cache.reserve(asked);
         EXPECT_EQ(cache.capacity(), room);
