@@ -41,6 +41,9 @@
 // system time, with its page faults; mostSliceSystemMs: the most of any
 // slice). A CPU probe (cpuProbeMs) beside each verdict tells a slow phase of
 // the host from a real miss.
+// Where VANTOR_BENCH_KERNEL_SAMPLE_US samples the kernel time, the figures
+// are worth what BM_KernelTimeSamplerSelfCheck finds this host lets the
+// sampler tell.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs,
 // with its system time, its page faults and the glyphs the UI thread had to
 // render in it.
@@ -49,6 +52,8 @@
 #include "bench/benchFixture.h"
 #include "bench/benchMain.h"
 #include "bench/benchVerdict.h"
+#include "bench/freshProcessSlices.h"
+#include "bench/kernelTimeSelfCheck.h"
 #include "bench/gitLogTiming.h"
 #include "bench/threadCpuTime.h"
 #include "common/threadPool.h"
@@ -370,6 +375,33 @@ private:
     std::vector<double> m_values;
 };
 
+// [SECTION] What the kernel-time sampler can tell on this host
+
+/**
+ * Not a figure of the client: whether the sampler behind the system-time
+ * counters tells 100 ms of mapping pages from 100 ms of computing here, and
+ * counts every period of CPU time. A busy host or one that holds its virtual
+ * CPUs reads less: the label says what it found.
+ */
+void BM_KernelTimeSamplerSelfCheck(benchmark::State& state)
+{
+    vantor::bench::KernelTimeSampler sampler(100);
+    if (!sampler.isSampling()) {
+        state.SkipWithError("the kernel lets no thread sample itself here (perf_event_paranoid)");
+        return;
+    }
+    vantor::bench::KernelTimeSelfCheck check;
+    for (auto _ : state)
+        check = vantor::bench::checkKernelTimeSampling(sampler);
+    state.counters["computingKernelMs"] = check.computingKernelMs;
+    state.counters["inTheKernelMs"] = check.inTheKernelMs;
+    state.counters["cpuMs"] = check.cpuMs;
+    state.counters["sampledMs"] = check.sampledMs;
+    state.counters["lostSamples"] = double(check.lostSamples);
+    state.SetLabel(verdict(check.tellsKernelFromComputing(), check.describe()));
+}
+BENCHMARK(BM_KernelTimeSamplerSelfCheck)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // [SECTION] Opening the million-commit repository
 
 /** A history that bench_historyPager generated, by its folder's name. */
@@ -616,12 +648,8 @@ constexpr std::string_view firstActArgument = "--open-a-history-page-as-first-ac
 /**
  * The child: a client whose first act is opening `repo`, followed until its
  * history page is idle. Every cache and the heap are as cold as a user's
- * newly started client has them. Prints "slices: " and the longest UI slice
- * in CPU ms, the longest up to and including the frame that first painted
- * real rows, the longest in wall ms, the longest's system ms and page
- * faults, the most system ms of any slice with its page faults, and the
- * longest's CPU ms as its samples count it (0 unless sampled); 1 and
- * the reason on stderr when the page never got there.
+ * newly started client has them. Prints its slices (FreshProcessSlices);
+ * 1 and the reason on stderr when the page never got there.
  */
 int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFile)
 {
@@ -641,10 +669,8 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
         std::fprintf(stderr, "the history never finished streaming\n");
         return 1;
     }
-    const vantor::bench::SliceSystemTime& system = client.loop.systemTime();
-    std::printf("slices: %.3f %.3f %.3f %.3f %ld %.3f %ld %.3f\n", client.loop.longestCpuSliceMs(), firstRowsCpuMs,
-        client.loop.longestSliceMs(), system.longest.systemMs, system.longest.pageFaults, system.mostSystem.systemMs,
-        system.mostSystem.pageFaults, system.longest.sampledMs);
+    const vantor::bench::FreshProcessSlices slices { firstRowsCpuMs, client.loop.longestSliceMs(), client.loop.systemTime() };
+    std::fputs(slices.toLine().c_str(), stdout);
     std::fflush(stdout);
     return 0;
 }
@@ -696,23 +722,15 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
         const auto child = vantor::testing::runProcess({ self.string(), std::string(firstActArgument), repo.string(),
             settingsFile.string() });
         state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
-        double longestCpu = 0, firstRowsCpu = 0, longestWall = 0;
-        vantor::bench::SliceSystemTime childSystemTime;
-        const auto report = child.out.rfind("slices: ");
-        if (child.exitCode != 0 || report == std::string::npos
-            || std::sscanf(child.out.c_str() + report, "slices: %lf %lf %lf %lf %ld %lf %ld %lf", &longestCpu, &firstRowsCpu,
-                   &longestWall, &childSystemTime.longest.systemMs, &childSystemTime.longest.pageFaults,
-                   &childSystemTime.mostSystem.systemMs, &childSystemTime.mostSystem.pageFaults,
-                   &childSystemTime.longest.sampledMs)
-                != 8) {
+        const auto slices = child.exitCode == 0 ? vantor::bench::FreshProcessSlices::fromOutput(child.out) : std::nullopt;
+        if (!slices) {
             state.SkipWithError(("the fresh process failed (exit " + std::to_string(child.exitCode) + "): " + child.err).c_str());
             break;
         }
-        cpuSlices.add(longestCpu);
-        firstRowsSlices.add(firstRowsCpu);
-        wallSlices.add(longestWall);
-        childSystemTime.longestCpuMs = longestCpu;
-        systemTime.add(childSystemTime);
+        cpuSlices.add(slices->system.longestCpuMs);
+        firstRowsSlices.add(slices->firstRowsCpuMs);
+        wallSlices.add(slices->longestWallMs);
+        systemTime.add(slices->system);
     }
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstRowsCpuSliceMs"] = firstRowsSlices.worst();

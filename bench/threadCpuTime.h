@@ -10,7 +10,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace vantor::bench {
 
@@ -119,6 +122,30 @@ struct SliceSystemTime {
         }
         if (other.mostSystem.systemMs > mostSystem.systemMs)
             mostSystem = other.mostSystem;
+    }
+
+    /**
+     * Every field as one line of text, for a child process to hand its own to
+     * the parent's figures: fromText() reads it back whole.
+     */
+    std::string toText() const
+    {
+        char text[256];
+        std::snprintf(text, sizeof text, "%.3f %.3f %ld %.3f %.3f %ld %.3f %ld %ld", longestCpuMs, longest.systemMs,
+            longest.pageFaults, longest.sampledMs, mostSystem.systemMs, mostSystem.pageFaults, mostSystem.sampledMs,
+            slicesOverAMillisecond, pageFaults);
+        return text;
+    }
+    /** What toText() wrote; nothing where `text` does not begin with all of it. */
+    static std::optional<SliceSystemTime> fromText(const char* text)
+    {
+        SliceSystemTime read;
+        if (std::sscanf(text, "%lf %lf %ld %lf %lf %ld %lf %ld %ld", &read.longestCpuMs, &read.longest.systemMs,
+                &read.longest.pageFaults, &read.longest.sampledMs, &read.mostSystem.systemMs, &read.mostSystem.pageFaults,
+                &read.mostSystem.sampledMs, &read.slicesOverAMillisecond, &read.pageFaults)
+            != 9)
+            return std::nullopt;
+        return read;
     }
 
     /** Of the slice with the most CPU time, what no sample saw: see unsampledMs. */
