@@ -1,77 +1,53 @@
-// The sampled kernel time tells a thread that lives in system calls from one
-// that only computes, where a tick-based account reads either as all or none.
-// Its samples also count the thread's CPU time, so that time charged to it
-// with no sample can be told apart.
+// The sampler behind the benchmarks' system-time counters, and the way a
+// fresh process hands its counters to the parent's figures. How well the
+// sampler tells kernel time from computing depends on the host: the
+// benchmark program checks that itself (BM_KernelTimeSamplerSelfCheck) and
+// says what it found; here is only what holds on any host.
 
+#include "bench/freshProcessSlices.h"
 #include "bench/kernelTimeSampler.h"
+#include "bench/kernelTimeSelfCheck.h"
+#include "bench/threadCpuTime.h"
 
+#include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
+#include <map>
 #include <string>
-#include <time.h>
 
 namespace {
 
-double threadCpuMs()
+/** The counters `system` sets on a benchmark. */
+std::map<std::string, double> countersOf(const vantor::bench::SliceSystemTime& system)
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    std::map<std::string, double> counters;
+    benchmark::RegisterBenchmark("reportsSystemTime", [&](benchmark::State& state) {
+        for (auto _ : state) {
+        }
+        system.report(state);
+        for (const auto& [name, counter] : state.counters)
+            counters[name] = counter.value;
+    })->Iterations(1);
+    struct Quiet : benchmark::BenchmarkReporter {
+        bool ReportContext(const Context&) override { return true; }
+        void ReportRuns(const std::vector<Run>&) override { }
+    } quiet;
+    benchmark::RunSpecifiedBenchmarks(&quiet);
+    benchmark::ClearRegisteredBenchmarks();
+    return counters;
 }
 
-/** Spends about `ms` of this thread's CPU time, in the kernel when asked: pages mapped, written and unmapped. */
-void spend(double ms, bool inTheKernel)
+/** Slices whose every field differs from the others and from zero. */
+vantor::bench::SliceSystemTime everyFieldSet()
 {
-    const double end = threadCpuMs() + ms;
-    volatile double sum = 0;
-    while (threadCpuMs() < end) {
-        if (inTheKernel) {
-            constexpr std::size_t bytes = 1 << 20;
-            void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            ASSERT_NE(pages, MAP_FAILED);
-            for (std::size_t i = 0; i < bytes; i += 4096)
-                static_cast<volatile char*>(pages)[i] = 1;
-            munmap(pages, bytes);
-        } else {
-            for (int i = 0; i < 10000; ++i)
-                sum = sum + i * 0.5;
-        }
-    }
+    vantor::bench::SliceSystemTime system;
+    system.add(7.25, { 0.5, 3, 7.0 });
+    system.add(2.5, { 3.75, 12, 2.25 });
+    system.add(1.5, { 1.25, 4, 1.0 });
+    return system;
 }
 
 } // namespace
-
-TEST(KernelTimeSampler, TellsTimeInTheKernelFromTimeComputing)
-{
-    vantor::bench::KernelTimeSampler sampler(100);
-    if (!sampler.isSampling())
-        GTEST_SKIP() << "the kernel lets no thread sample itself here (perf_event_paranoid)";
-    EXPECT_EQ(sampler.periodUs(), 100u);
-
-    const double before = sampler.kernelMs();
-    const double sampledBefore = sampler.sampledMs();
-    const double cpuBefore = threadCpuMs();
-    spend(100, false);
-    const double computing = sampler.kernelMs() - before;
-    spend(100, true);
-    const double inTheKernel = sampler.kernelMs() - before - computing;
-    const double cpu = threadCpuMs() - cpuBefore;
-    const double sampled = sampler.sampledMs() - sampledBefore;
-
-    RecordProperty("computingMs", std::to_string(computing));
-    RecordProperty("inTheKernelMs", std::to_string(inTheKernel));
-    EXPECT_LT(computing, 10);   // the odd sample on a timer interrupt
-    EXPECT_GT(inTheKernel, 40); // page faults and unmapping: most of it
-    // Every period of CPU time is a sample, whether in the kernel or not. A
-    // virtual CPU held by its host takes a little from the samples; time the
-    // host gives to others adds a few, since the sampling timer runs on the
-    // wall clock while the thread runs and its CPU clock leaves that out.
-    RecordProperty("sampledMs", std::to_string(sampled));
-    EXPECT_GT(sampled, 0.8 * cpu);
-    EXPECT_LT(sampled, 1.2 * cpu);
-    EXPECT_EQ(sampler.lostSamples(), 0u);
-}
 
 TEST(KernelTimeSampler, TakesNoSampleWhilePaused)
 {
@@ -82,13 +58,15 @@ TEST(KernelTimeSampler, TakesNoSampleWhilePaused)
     {
         const auto paused = sampler.paused();
         const double before = sampler.sampledMs();
-        spend(20, false);
+        vantor::bench::spendCpuTime(20, false);
         whilePaused = sampler.sampledMs() - before;
     }
-    const double before = sampler.sampledMs();
-    spend(20, false);
     EXPECT_EQ(whilePaused, 0);
-    EXPECT_GT(sampler.sampledMs() - before, 10);
+    // Sampling again: whatever the host gives, the next periods of CPU time are sampled.
+    const double before = sampler.sampledMs();
+    for (int ms = 0; ms < 10'000 && sampler.sampledMs() == before; ++ms)
+        vantor::bench::spendCpuTime(1, false);
+    EXPECT_GT(sampler.sampledMs(), before) << "no sample after the pause ended";
 }
 
 TEST(KernelTimeSampler, AZeroPeriodSamplesNothing)
@@ -96,6 +74,51 @@ TEST(KernelTimeSampler, AZeroPeriodSamplesNothing)
     vantor::bench::KernelTimeSampler sampler(0);
     EXPECT_FALSE(sampler.isSampling());
     EXPECT_EQ(sampler.periodUs(), 0u);
-    spend(5, true);
+    vantor::bench::spendCpuTime(5, true);
     EXPECT_EQ(sampler.kernelMs(), 0);
+}
+
+TEST(SliceSystemTime, AddsEachSliceToItsCounts)
+{
+    const vantor::bench::SliceSystemTime system = everyFieldSet();
+    EXPECT_EQ(system.longestCpuMs, 7.25);
+    EXPECT_EQ(system.longest.systemMs, 0.5);
+    EXPECT_EQ(system.mostSystem.systemMs, 3.75);
+    EXPECT_EQ(system.mostSystem.pageFaults, 12);
+    EXPECT_EQ(system.slicesOverAMillisecond, 2);
+    EXPECT_EQ(system.pageFaults, 19);
+}
+
+// A fresh process's child measures its own slices and hands them over as a
+// line of text: every counter the parent reports from them is the child's.
+// The count of slices over a millisecond of system time once read 0 beside
+// a slice of 3.75 ms, since the line left it out.
+TEST(FreshProcessSlices, TheParentReportsEveryCounterTheChildMeasured)
+{
+    const vantor::bench::FreshProcessSlices child { 6.5, 9.75, everyFieldSet() };
+    const std::string output = "some line the client printed\n" + child.toLine();
+    const auto read = vantor::bench::FreshProcessSlices::fromOutput(output);
+    ASSERT_TRUE(read.has_value()) << output;
+    EXPECT_EQ(read->firstRowsCpuMs, 6.5);
+    EXPECT_EQ(read->longestWallMs, 9.75);
+
+    vantor::bench::SliceSystemTime parent;
+    parent.add(read->system);
+    const auto childCounters = countersOf(child.system);
+    EXPECT_EQ(countersOf(parent), childCounters);
+    EXPECT_EQ(childCounters.at("slicesOver1MsSystem"), 2);
+    EXPECT_EQ(childCounters.at("slicePageFaults"), 19);
+    EXPECT_EQ(parent.longestCpuMs, 7.25);
+    EXPECT_EQ(parent.longest.sampledMs, 7.0);
+    EXPECT_EQ(parent.mostSystem.sampledMs, 2.25);
+}
+
+TEST(FreshProcessSlices, OutputWithoutAWholeLineReadsAsNone)
+{
+    const std::string whole = vantor::bench::FreshProcessSlices { 1, 2, everyFieldSet() }.toLine();
+    for (const std::string& output : { std::string(), std::string("the table never showed real rows\n"),
+             whole.substr(0, whole.size() / 2), std::string("slices: 1 2 x\n") }) {
+        SCOPED_TRACE(output);
+        EXPECT_FALSE(vantor::bench::FreshProcessSlices::fromOutput(output).has_value());
+    }
 }
