@@ -246,7 +246,7 @@ std::optional<HistoryPage::FirstScreenCommits> HistoryPage::firstScreenCommits(s
     return shown;
 }
 
-void HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow)
+bool HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow)
 {
     // The warm-up of the cells renders the characters most histories draw;
     // a history written in another script (Chinese, say) would have its
@@ -255,16 +255,21 @@ void HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std
         startFirstRowsWarmup(CommitCellWarmup::ofRows(shown->commits, shown->currentRow));
         warmFirstRowsBadges(*shown); // the labels came first
     }
+    return firstRow + commits.size() < firstScreenRows();
+}
+
+int HistoryPage::badgeCellWidth() const
+{
+    // Before the table is laid out, the window's width bounds the message column's.
+    if (m_historyTable && m_historyTable->columns().size() > 1 && m_historyTable->width() > 0)
+        return m_historyTable->columns()[1].width;
+    return window() ? window()->width() : width();
 }
 
 void HistoryPage::warmFirstRowsBadges(const FirstScreenCommits& shown)
 {
     const CommitPager* pager = m_commitPager.get();
-    // Before the table is laid out, the window's width bounds the message column's.
-    const int messageWidth = m_historyTable && m_historyTable->columns().size() > 1 && m_historyTable->width() > 0
-        ? m_historyTable->columns()[1].width
-        : (window() ? window()->width() : width());
-    startFirstRowsWarmup(CommitCellWarmup::ofBadges(shown.commits, shown.headRow, float(messageWidth),
+    startFirstRowsWarmup(CommitCellWarmup::ofBadges(shown.commits, shown.headRow, float(badgeCellWidth()),
         [pager](const PartialSHA1& id) { return pager->refsOf(id); }));
 }
 

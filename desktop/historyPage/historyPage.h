@@ -109,6 +109,17 @@ public:
      */
     void setFirstRowsWarmupWait(std::chrono::milliseconds wait) { m_firstRowsWarmupWait = wait; }
     /**
+     * How long at most the first rows of a repository opened from now on wait
+     * for the names of its refs, whose badges they draw: the history's own
+     * brief wait unless set.
+     */
+    void setFirstRowsLabelWait(std::chrono::milliseconds wait) { m_firstRowsLabelWait = wait; }
+    /**
+     * The width the message column's badges are laid out in: the column's
+     * once the table is laid out, the window's before.
+     */
+    int badgeCellWidth() const;
+    /**
      * Reloads branches, remotes, HEAD, tags, status and the stash count of the
      * loaded repository without rebuilding the history, and the details that
      * failed to load; nothing while none is loaded. A repository whose load
@@ -199,9 +210,9 @@ private:
     /**
      * Renders ahead the glyphs that `commits`, the rows from `firstRow` on,
      * draw on the first screen and the caches lack; the rows wait for them,
-     * briefly.
+     * briefly. Whether rows of the first screen are still to come after them.
      */
-    void warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow);
+    bool warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow);
     /** Of a batch of first commits, those the first screen shows, with the current row's and HEAD's places among them. */
     struct FirstScreenCommits {
         std::span<const ParsedCommit> commits;
@@ -304,6 +315,7 @@ private:
     int m_firstRowsGlyphWarmups = 0; // of the first rows' own text, rendering on workers; the rows wait too
     bool m_fallbackFacesWarming = false; // workers open the faces of characters the rows' fonts lack
     std::chrono::milliseconds m_firstRowsWarmupWait {100}; // how long at most
+    std::optional<std::chrono::milliseconds> m_firstRowsLabelWait;
     std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;

@@ -177,8 +177,9 @@ void HistoryPage::startHistory(const std::string& repoPath)
     m_commitPager->setResetHandler([this] { onPagerReset(); });
     m_commitPager->setStreamCompleteHandler([this] { onPagerIndexSettled(); });
     m_commitPager->setRowsChangedHandler([this] { onPagerRowsChanged(); });
-    m_commitPager->setFirstCommitsHandler(
-        [this](std::span<const ParsedCommit> commits, std::size_t firstRow) { warmFirstRowsGlyphs(commits, firstRow); });
+    m_commitPager->setFirstCommitsHandler([this](std::span<const ParsedCommit> commits, std::size_t firstRow) {
+        return warmFirstRowsGlyphs(commits, firstRow);
+    });
     m_commitPager->setFirstCommitLabelsHandler([this](std::span<const ParsedCommit> commits, std::size_t firstRow) {
         if (const auto shown = firstScreenCommits(commits, firstRow))
             warmFirstRowsBadges(*shown);
@@ -187,6 +188,8 @@ void HistoryPage::startHistory(const std::string& repoPath)
         if (m_historyTable && m_historyTable->currentRow() == shown)
             selectAndCentre(indexed);
     });
+    if (m_firstRowsLabelWait)
+        m_commitPager->setFirstRowsLabelWait(*m_firstRowsLabelWait);
     m_commitPager->resetAndRestream(std::filesystem::path(repoPath), "--all");
     m_commitPager->kickoffTotalCount();
     if (m_commitCellsWarming)

@@ -170,9 +170,11 @@ public:
      * Called with each batch of commits of a stream that comes before any of
      * its commits is a row, and the row the first of them will take: the
      * view may hold them back with holdFirstRowsForView() while it readies
-     * what they draw.
+     * what they draw. It answers whether it wants the batches after it too
+     * (the rows it shows first are not all in yet): those are offered as
+     * they come, even once earlier rows are shown, and may be held likewise.
      */
-    void setFirstCommitsHandler(std::function<void(std::span<const ParsedCommit>, std::size_t)> handler)
+    void setFirstCommitsHandler(std::function<bool(std::span<const ParsedCommit>, std::size_t)> handler)
     {
         m_firstCommitsHandler = std::move(handler);
     }
@@ -219,8 +221,9 @@ public:
      * The first rows of the stream running, while they are held back for
      * their ref labels, or have not come yet, also wait for
      * releaseFirstRowsForView(), at most `most` from now: the view readies
-     * what they draw meanwhile (glyphs no thread has rendered yet). Rows
-     * already appended, or on their way, are not held.
+     * what they draw meanwhile (glyphs no thread has rendered yet). So may
+     * a batch the first-commits handler is being offered. Rows already
+     * appended, or on their way, are not held.
      */
     void holdFirstRowsForView(std::chrono::milliseconds most);
     void releaseFirstRowsForView();
@@ -399,7 +402,7 @@ private:
     std::function<void()> m_resetHandler;
     std::function<void()> m_streamCompleteHandler;
     std::function<void()> m_rowsChangedHandler;
-    std::function<void(std::span<const ParsedCommit>, std::size_t)> m_firstCommitsHandler;
+    std::function<bool(std::span<const ParsedCommit>, std::size_t)> m_firstCommitsHandler;
     std::function<void(std::span<const ParsedCommit>, std::size_t)> m_firstCommitLabelsHandler;
     std::function<void(std::size_t, std::size_t)> m_jumpMovedHandler;
 
@@ -409,6 +412,8 @@ private:
     std::size_t m_totalCount = 0;
     std::optional<std::size_t> m_pendingTotal; // arrived before the first batch
     bool m_firstBatchApplied = false;
+    bool m_offerBatches = true;   // the first-commits handler wants the next batch
+    bool m_offeringBatch = false; // it is being offered one: it may hold it
     bool m_streamComplete = false;
     std::error_code m_streamFailure;
     bool m_rowsChangedPosted = false;

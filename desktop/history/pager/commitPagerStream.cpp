@@ -76,6 +76,7 @@ void CommitPager::resetAndRestream(std::filesystem::path repo, std::string tip)
     m_countAfterFirstRows = false;
     m_deferredCompletion.reset();
     m_firstBatchApplied = false;
+    m_offerBatches = true;
     m_streamComplete = false;
     m_streamFailure.clear();
     m_pendingTotal.reset();
@@ -169,7 +170,7 @@ bool CommitPager::handFirstCommitsTheirLabels()
 
 void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)
 {
-    const bool noRowsOnTheirWay = !m_firstBatchApplied && m_appendQueue.empty() && !m_appendPosted;
+    const bool noRowsOnTheirWay = (!m_firstBatchApplied || m_offeringBatch) && m_appendQueue.empty() && !m_appendPosted;
     if (m_firstRowsWaitForView || !(m_holdFirstRows || noRowsOnTheirWay))
         return;
     m_holdFirstRows = true;
@@ -288,14 +289,19 @@ void CommitPager::appendBatch(ParsedCommitBatch batch, GraphLayout::Extension la
         if (lines[i].parentRow < m_store.size())
             m_view->rebindRows(lines[i].parentRow, std::min<std::size_t>(lines[i].childRow, m_store.size()));
     }
-    if (m_firstCommitsHandler && m_store.empty() && !m_appendPosted) {
-        std::size_t firstRow = 0;
+    // A first batch of a few commits (git's output read in two parts) leaves
+    // rows of the view's first screen to later batches: they are offered too.
+    if (m_firstCommitsHandler && m_offerBatches && !m_appendPosted) {
+        std::size_t firstRow = m_store.size();
         for (const QueuedBatch& queued : m_appendQueue)
-            firstRow += queued.batch.commits.size();
+            firstRow += queued.batch.commits.size() - queued.next;
         std::weak_ptr<bool> alive = m_alive;
-        m_firstCommitsHandler(batch.commits, firstRow);
+        m_offeringBatch = true;
+        const bool wantsMore = m_firstCommitsHandler(batch.commits, firstRow);
         if (alive.expired())
             return;
+        m_offeringBatch = false;
+        m_offerBatches = wantsMore;
     }
     m_appendQueue.push_back(QueuedBatch {std::move(batch), 0});
     if (!m_appendPosted && !m_holdFirstRows)

@@ -391,10 +391,13 @@ TEST_F(CommitPagerStream, TheFirstCommitsOfEachStreamReachTheViewOnceAndMayWaitF
     pager->setFirstCommitsHandler([&](std::span<const vantor::desktop::ParsedCommit> commits, std::size_t firstRow) {
         ++offers;
         EXPECT_EQ(firstRow, 0u) << "the one batch let through";
-        ASSERT_FALSE(commits.empty());
+        EXPECT_FALSE(commits.empty());
+        if (commits.empty())
+            return false;
         firstSubject = std::string(commits.front().subject);
         EXPECT_EQ(pager->indexedCount(), 0u) << "no commit is a row yet";
         pager->holdFirstRowsForView(std::chrono::minutes(1));
+        return false; // its first screen is full
     });
     for (int stream = 1; stream <= 2; ++stream) {
         SCOPED_TRACE(stream);
@@ -413,6 +416,50 @@ TEST_F(CommitPagerStream, TheFirstCommitsOfEachStreamReachTheViewOnceAndMayWaitF
         EXPECT_EQ(pager->indexedCount(), 8000u);
         EXPECT_EQ(offers, stream) << "once a stream";
     }
+}
+
+// git's output read in two parts makes a first batch of a few commits: the
+// view, whose first screen they do not fill, is offered the next batch too,
+// though the first rows are shown by then, and may hold it while it readies
+// what it draws; once it has enough, later batches pass it by.
+TEST_F(CommitPagerStream, BatchesAfterTheFirstRowsReachTheViewWhileItWantsThem)
+{
+    auto repo = generatedRepo(8000);
+    struct Offer {
+        std::size_t firstRow;
+        std::size_t commits;
+        std::size_t rowsThen;
+    };
+    std::vector<Offer> offers;
+    constexpr std::size_t firstScreen = 2; // batches, for the test
+    pager->setView(table.get());
+    pager->setFirstCommitsHandler([&](std::span<const vantor::desktop::ParsedCommit> commits, std::size_t firstRow) {
+        offers.push_back({ firstRow, commits.size(), pager->indexedCount() });
+        pager->holdFirstRowsForView(std::chrono::minutes(1));
+        return offers.size() < firstScreen;
+    });
+    loader.gate.close();
+    const int walks = table->boundRowWalks;
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return table->boundRowWalks > walks && ui.size() == 0; })) << "the labels are in";
+    loader.gate.allow(1);
+    ASSERT_TRUE(runUntil([&] { return offers.size() == 1 && ui.size() == 0; }));
+    pager->releaseFirstRowsForView();
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() == offers[0].commits; })) << "the first rows are shown";
+
+    loader.gate.allow(1);
+    ASSERT_TRUE(runUntil([&] { return offers.size() == 2 && ui.size() == 0; }));
+    EXPECT_EQ(offers[1].firstRow, offers[0].commits) << "the row the batch's first commit takes";
+    EXPECT_EQ(offers[1].rowsThen, offers[0].commits);
+    EXPECT_EQ(pager->indexedCount(), offers[0].commits) << "the batch waits for the view";
+    pager->releaseFirstRowsForView();
+    ASSERT_TRUE(runUntil([&] { return pager->indexedCount() == offers[0].commits + offers[1].commits; }));
+
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pager->indexedCount(), 8000u) << "later batches wait for nobody";
+    EXPECT_EQ(offers.size(), firstScreen);
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
 }
 
 // Labels that are slow to come hold the first rows only briefly.
