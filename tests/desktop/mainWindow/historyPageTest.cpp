@@ -47,6 +47,7 @@
 #include "tests/support/widgetSearch.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -147,42 +148,56 @@ protected:
 
     /** What the frame that first painted the rows of an opening rendered itself, and what came before it. */
     struct FirstRowsFrame {
-        std::optional<bool> keptWhenTheRowsCame; // what the caller asked when the pager first had rows
+        std::optional<bool> keptBeforeTheFrame; // what the caller asked in that turn, before the frame painted
         std::optional<std::size_t> renderedByTheFrame;
-        bool detailsInTheFrame = false; // HEAD's details, which draw texts of their own, came in that turn
+        // The snapshot changed in that turn: HEAD's details and the refs the
+        // sidebar lists, which the frame draws too, came with the rows.
+        bool snapshotInTheFrame = false;
         std::size_t renderedBefore = 0;
     };
     /**
      * Opens the repository and turns the loop a turn at a time until a frame
-     * paints the table's first rows, however long the first rows wait for
-     * what workers render ahead; `kept()` is asked when the pager first has rows.
+     * paints the rows `shown()` waits for (by default the table's first
+     * rows), however long rows wait for what workers render ahead; in each
+     * turn that the pager has rows, `kept()` is asked before the frame paints.
      */
-    FirstRowsFrame openAndPaintUntilTheRowsShow(const std::function<bool()>& kept)
+    FirstRowsFrame openAndPaintUntilTheRowsShow(const std::function<bool()>& kept, std::function<bool()> shown = {})
     {
-        page()->setFirstRowsWarmupWait(std::chrono::minutes(1)); // however busy the machine is
+        // However busy the machine is, the rows wait for what they draw: the
+        // glyphs workers render, and the names of the refs, whose badges they
+        // render too. Rows that stopped waiting for the names would meet them
+        // in the turn that paints them, with no warm-up of their badges.
+        page()->setFirstRowsWarmupWait(std::chrono::minutes(1));
+        page()->setFirstRowsLabelWait(std::chrono::minutes(1));
+        if (!shown) {
+            shown = [&] {
+                auto* table = page()->historyTable();
+                const auto range = table ? table->visibleRange() : std::nullopt;
+                auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
+                return row && row->commit();
+            };
+        }
+        int snapshots = 0;
+        glimra::ui::ScopedConnection counting = page()->snapshotChanged.connect([&] { ++snapshots; });
         FirstRowsFrame frame;
         if (!window->openRepository(repo).has_value())
             return frame;
-        const auto rowsShown = [&] {
-            auto* table = page()->historyTable();
-            const auto range = table ? table->visibleRange() : std::nullopt;
-            auto* row = range ? dynamic_cast<CommitRowWidget*>(table->rowWidget(range->first)) : nullptr;
-            return row && row->commit();
-        };
         auto& platform = app.platform();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!frame.renderedByTheFrame && std::chrono::steady_clock::now() < deadline) {
-            const bool detailsBefore = !page()->snapshot().detail.hash.empty();
+            const int snapshotsBefore = snapshots;
             platform.drainPosts();
-            if (!frame.keptWhenTheRowsCame && page()->commitPager() && page()->commitPager()->rowCount() > 0)
-                frame.keptWhenTheRowsCame = kept();
+            std::optional<bool> keptNow;
+            if (page()->commitPager() && page()->commitPager()->rowCount() > 0)
+                keptNow = kept();
             const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
             for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
                 native->paintPending();
             const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
-            if (rowsShown()) {
+            if (shown()) {
+                frame.keptBeforeTheFrame = keptNow;
                 frame.renderedByTheFrame = rendered;
-                frame.detailsInTheFrame = !detailsBefore && !page()->snapshot().detail.hash.empty();
+                frame.snapshotInTheFrame = snapshots != snapshotsBefore;
             } else {
                 frame.renderedBefore += rendered;
             }
@@ -192,21 +207,28 @@ protected:
     }
 
     /**
-     * That the rows' glyphs were in the cache when they came, and that the
-     * frame that first painted them rendered none itself, where HEAD's
-     * details did not come in that turn too (they draw texts of their own).
+     * That the rows' glyphs were in the cache when the frame that first
+     * painted them began, and that it rendered none itself, where the
+     * snapshot did not change in that turn too (HEAD's details and the
+     * sidebar's refs draw texts of their own).
      */
     static void expectTheRowsToFindTheirGlyphsRendered(const FirstRowsFrame& frame)
     {
         ASSERT_TRUE(frame.renderedByTheFrame.has_value()) << "the rows never came";
-        ASSERT_TRUE(frame.keptWhenTheRowsCame.has_value());
-        EXPECT_TRUE(*frame.keptWhenTheRowsCame) << "the glyphs of the rows were ready before them";
-        if (!frame.detailsInTheFrame) {
+        ASSERT_TRUE(frame.keptBeforeTheFrame.has_value()) << "the rows were painted before the pager had them";
+        EXPECT_TRUE(*frame.keptBeforeTheFrame) << "the glyphs of the rows were ready before them";
+        if (!frame.snapshotInTheFrame) {
             EXPECT_EQ(*frame.renderedByTheFrame, 0u) << frame.renderedBefore << " glyphs were rendered by the frames before";
         }
     }
 
-    std::size_t rowOf(const std::string& id) { return *page()->commitPager()->rowOf(id); }
+    /** The row of a commit the pager holds: a commit it lacks fails the test with an exception, never a wild read. */
+    std::size_t rowOf(const std::string& id)
+    {
+        if (!page()->commitPager())
+            throw std::runtime_error("no history is loaded");
+        return page()->commitPager()->rowOf(id).value();
+    }
     std::string currentId()
     {
         auto row = page()->historyTable()->currentRow();
@@ -241,6 +263,8 @@ protected:
     }
     CommitRowWidget* rowWidget(std::size_t row)
     {
+        if (!page()->historyTable())
+            return nullptr;
         return dynamic_cast<CommitRowWidget*>(page()->historyTable()->rowWidget(row));
     }
     glimra::gfx::Bitmap frame()
@@ -425,7 +449,7 @@ TEST_F(HistoryPageTest, TheFrameThatFirstPaintsTheRowsRendersNoGlyphOfItsOwn)
         }
         return true;
     };
-    expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept));
+    ASSERT_NO_FATAL_FAILURE(expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept)));
 }
 
 /** This thread's glyph cache, emptied before the window is made: as a newly started client's is. */
@@ -1522,7 +1546,8 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
      */
     const auto rowGlyphsKept = [&] {
         auto* pager = page()->commitPager();
-        const float messageWidth = float(page()->historyTable()->columns()[1].width);
+        const float messageWidth = float(page()->badgeCellWidth()); // the table may not be laid out yet
+        const auto current = page()->historyTable() ? page()->historyTable()->currentRow() : std::nullopt;
         std::size_t missing = 0;
         const auto count = [&](const glimra::gfx::TextBlob::Run& run, float x) {
             missing += glimra::gfx::PrerenderedGlyphs().requestMissing(run, x);
@@ -1531,13 +1556,21 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
             const auto commit = pager->commitAt(row);
             if (!commit)
                 continue;
-            vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, false, count);
+            vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, current == row, count); // the current one in bold
             const bool isHead = std::string_view(commit->id.data(), commit->id.size()) == page()->snapshot().headHash;
             vantor::desktop::forEachRefBadgeTextRun(messageWidth, isHead, commit->branches, commit->remotes, commit->tags, count);
         }
         return missing == 0;
     };
-    expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept));
+    // git may hand the Chinese commit, the last, over in a batch after the
+    // first rows: the frame that first paints its row is the one that counts.
+    const auto chineseRowShown = [&] {
+        const auto row = page()->commitPager() ? page()->commitPager()->rowOf(chinese) : std::nullopt;
+        const CommitRowWidget* widget = row ? rowWidget(*row) : nullptr;
+        return widget && widget->commit();
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept, chineseRowShown)));
     EXPECT_EQ(rowWidget(rowOf(chinese))->commit()->subject, std::string(vantor::test::chineseSubject));
 }
 
