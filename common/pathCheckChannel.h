@@ -5,6 +5,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,8 +34,14 @@ public:
     PathCheckChannel(const PathCheckChannel&) = delete;
     PathCheckChannel& operator=(const PathCheckChannel&) = delete;
 
-    /** Runs the executor's check program with `arguments` in a child process, then `answer` on the answer executor. */
-    void ask(std::vector<std::string> arguments, Answer answer);
+    /**
+     * Runs the executor's check program with `arguments` in a child process,
+     * then `answer` on the answer executor. `place` is the path the check is
+     * to reach: its file system is the one whose held checks bound it. Checks
+     * asked without one are bounded together.
+     */
+    void ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer);
+    void ask(std::vector<std::string> arguments, Answer answer) { ask({}, std::move(arguments), std::move(answer)); }
 
     /** Drops the answer still to come and kills its check. */
     void cancel();

@@ -1,5 +1,6 @@
 #include "common/pathCheckExecutor.h"
 
+#include "common/mountPoints.h"
 #include "common/pathCheckState.h"
 #include "glimra/common/capturedOutput.h"
 #include "glimra/common/childReaper.h"
@@ -96,7 +97,8 @@ void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const 
     check->ended = true;
     std::erase(unfinished, check);
     if (check->abandoned) {
-        --heldChecks;
+        if (const auto held = heldChecks.find(check->fileSystem); held != heldChecks.end() && --held->second == 0)
+            heldChecks.erase(held);
         return;
     }
     if (check->channel->running == check)
@@ -114,7 +116,7 @@ pid_t PathCheckExecutor::State::abandon(ChannelState& channel)
     if (!check || check->ended)
         return -1;
     check->abandoned = true;
-    ++heldChecks; // until the reaper reports its end, which a hung share may put off for ever
+    ++heldChecks[check->fileSystem]; // until the reaper reports its end, which a hung share may put off for ever
     return check->pid;
 }
 
@@ -137,6 +139,12 @@ void PathCheckExecutor::State::post(const std::shared_ptr<State>& self, const st
         if (answer)
             answer(std::move(result));
     });
+}
+
+std::size_t PathCheckExecutor::State::heldOn(const std::string& fileSystem) const
+{
+    const auto held = heldChecks.find(fileSystem);
+    return held == heldChecks.end() ? 0 : held->second;
 }
 
 void PathCheckExecutor::State::settle(ChannelState& channel, std::uint64_t generation)
@@ -167,8 +175,10 @@ PathCheckChannel::~PathCheckChannel()
     killCheck(abandoned);
 }
 
-void PathCheckChannel::ask(std::vector<std::string> arguments, Answer answer)
+void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer)
 {
+    // Read from the mount table before the lock: it asks no file system.
+    std::string fileSystem = place.empty() ? std::string() : mountPointOf(place).string();
     Answer replaced;
     pid_t abandoned = -1;
     std::shared_ptr<PathCheckExecutor::Check> check;
@@ -181,15 +191,16 @@ void PathCheckChannel::ask(std::vector<std::string> arguments, Answer answer)
         abandoned = m_executor->abandon(*m_channel);
         if (m_executor->stopping) {
             // Nothing runs any more: the request stays unanswered.
-        } else if (m_executor->heldChecks >= m_executor->maxHeldChecks) {
-            // Each held check is a process the kernel keeps until the share answers: no more of them.
+        } else if (const std::size_t held = m_executor->heldOn(fileSystem); held >= m_executor->maxHeldChecks) {
+            // Each held check is a process the kernel keeps until the share answers: no more of them there.
             m_executor->post(m_executor, m_channel, generation,
-                             std::unexpected(std::to_string(m_executor->heldChecks)
+                             std::unexpected(std::to_string(held)
                                              + " earlier checks still wait for a file system that does not answer"));
         } else {
             check = std::make_shared<PathCheckExecutor::Check>();
             check->channel = m_channel;
             check->generation = generation;
+            check->fileSystem = std::move(fileSystem);
             m_channel->running = check;
             m_executor->unfinished.push_back(check);
         }

@@ -19,15 +19,18 @@ namespace vantor {
  * the process (glimra::ChildReaper) watches them all. A check whose asker
  * has moved on (a newer request, a cancel, the channel gone) is killed. A
  * child the file system holds cannot die until the share answers: it is
- * counted as held until then. At most `maxHeldChecks` are held; while that
- * many are, a new check is not started but answered at once with the reason.
+ * counted as held until then. Held checks are counted by the file system
+ * they reach (its mount point): at most `maxHeldChecks` are held on one file
+ * system, and while that many are, a new check that is to reach it is not
+ * started but answered at once with the reason. Checks elsewhere run as
+ * ever, however many a share holds.
  *
  * The destructor kills every check still running and waits for none.
  * Channels may outlive the executor; they then ask in vain.
  */
 class PathCheckExecutor {
 public:
-    /** Held checks beyond which a new check is answered without being run. */
+    /** Held checks on one file system beyond which a new check there is answered without being run. */
     static constexpr std::size_t defaultMaxHeldChecks = 32;
 
     /** Each check runs `program` with the arguments its asker gives. */

@@ -10,7 +10,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
 
 namespace vantor {
 
@@ -18,6 +20,7 @@ namespace vantor {
 struct PathCheckExecutor::Check {
     std::shared_ptr<ChannelState> channel;
     std::uint64_t generation = 0; // the channel's `asked` when it was asked
+    std::string fileSystem;       // the mount point of the path it reaches: where it is held, if it is
     pid_t pid = -1;               // once started
     bool ended = false;           // the child has exited (or never started)
     bool abandoned = false;       // killed once its asker moved on; held until it ends
@@ -36,7 +39,7 @@ struct PathCheckExecutor::State {
     mutable std::mutex mutex;
     std::filesystem::path program;
     std::size_t maxHeldChecks = 0;
-    std::size_t heldChecks = 0;      // abandoned and not ended
+    std::map<std::string, std::size_t> heldChecks; // by file system: abandoned and not ended
     std::size_t waitingChannels = 0; // channels with `settled != asked`
     std::vector<std::shared_ptr<Check>> unfinished; // started and not ended: the destructor kills them
     bool stopping = false;
@@ -48,6 +51,8 @@ struct PathCheckExecutor::State {
     /** Locked: posts the answer for `generation` unless the channel has moved on or the executor stops. */
     void post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel, std::uint64_t generation,
               std::expected<std::string, std::string> result);
+    /** Locked: the checks held on `fileSystem` (a mount point; empty for checks asked without a place). */
+    std::size_t heldOn(const std::string& fileSystem) const;
     /** Locked: the channel's request is answered or dropped. */
     void settle(ChannelState& channel, std::uint64_t generation);
 

@@ -10,6 +10,7 @@
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "desktop/pathCheck/pathCheckQuestion.h"
 #include "desktop/sidebar/sidebarController.h"
+#include "desktop/startPages/mainPage.h"
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/select.h"
@@ -269,9 +270,14 @@ std::expected<void, std::string> MainWindow::openRepository(std::filesystem::pat
 void MainWindow::requestOpenRepository(std::filesystem::path path, std::function<void(const OpenRefusal&)> refused)
 {
     setOpenPageWaiting(false); // an "Open" of the open page still waiting loses its answer to this request
+    auto* mainPage = static_cast<MainPage*>(m_pages.mainPage);
+    if (mainPage && mainPage->checking() != path.string())
+        mainPage->setChecking(std::nullopt); // so does a recent repository's, unless this asks about its folder again
     askAboutPath(m_openCheck, PathQuestion::workingTree, path,
                  [this, refused = std::move(refused)](const std::expected<PathReport, std::string>& report) {
                      setOpenPageWaiting(false);
+                     if (auto* mainPage = static_cast<MainPage*>(m_pages.mainPage))
+                         mainPage->setChecking(std::nullopt);
                      if (report && report->workingTree && *report->workingTree)
                          return showOpenedRepository(**report->workingTree);
                      if (!refused)
@@ -314,6 +320,8 @@ void MainWindow::setTitleForRepository()
 
 void MainWindow::tryOpenRepository(std::filesystem::path path)
 {
+    if (auto* mainPage = static_cast<MainPage*>(m_pages.mainPage))
+        mainPage->setChecking(path.string()); // its row says when the check takes long
     requestOpenRepository(path, [this, path](const OpenRefusal& refusal) {
         if (refusal.unchecked) {
             // Not known to be gone: the entry stays.

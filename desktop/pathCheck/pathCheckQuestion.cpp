@@ -13,7 +13,7 @@ std::filesystem::path pathCheckProgramPath()
 void askAboutPath(vantor::PathCheckChannel& channel, PathQuestion question, const std::filesystem::path& path,
                   std::function<void(std::expected<PathReport, std::string>)> answer)
 {
-    channel.ask({ std::string(pathQuestionName(question)), path.string() },
+    channel.ask(path, { std::string(pathQuestionName(question)), path.string() },
                 [answer = std::move(answer)](std::expected<std::string, std::string> output) {
                     if (!output)
                         return answer(std::unexpected(std::move(output.error())));

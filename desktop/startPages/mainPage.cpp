@@ -19,6 +19,7 @@
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/textPainter.h"
+#include "glimra/ui/uiClock.h"
 
 namespace vantor::desktop {
 
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int columnWidth = 700;
 constexpr int recentRowHeight = 64;
+constexpr std::chrono::seconds stillCheckingAfter { 1 };
+const std::string stillCheckingText = "Still checking…";
 const std::string recentListName = "The list of recent repositories";
 
 /** One of the three cards: an icon on a tinted tile, a bold title and a description. */
@@ -103,6 +106,13 @@ public:
 
     ui::Signal<std::string> activated;
 
+    /** The row of the entry stored as `localPath` says "Still checking…" in place of its time; none: no row does. */
+    void setStillChecking(std::optional<std::string> localPath)
+    {
+        m_stillChecking = std::move(localPath);
+        update();
+    }
+
 protected:
     void paint(gfx::Canvas* canvas, const ui::Rect&) override
     {
@@ -127,8 +137,9 @@ protected:
             ui::drawText(canvas, entry.name, nameFont, 40, centre - 10 - nameAscent, palette[11]);
             const std::string second = entry.remote.empty() ? entry.localPath : entry.remote + " · " + entry.localPath;
             ui::drawText(canvas, second, pathFont, 40, centre + 6 - pathAscent, palette[12]);
-            const float timeWidth = ui::textAdvance(entry.lastOpened, pathFont);
-            ui::drawText(canvas, entry.lastOpened, pathFont, w - 12 - timeWidth, centre - pathAscent / 2, palette[13]);
+            const std::string& when = m_stillChecking == entry.localPath ? stillCheckingText : entry.lastOpened;
+            const float timeWidth = ui::textAdvance(when, pathFont);
+            ui::drawText(canvas, when, pathFont, w - 12 - timeWidth, centre - pathAscent / 2, palette[13]);
         }
     }
     void mouseMoveEvent(ui::MouseMoveEvent& event) override
@@ -168,6 +179,7 @@ private:
 
     ui::Image m_icon;
     std::vector<RecentRepoEntry> m_entries;
+    std::optional<std::string> m_stillChecking;
     std::size_t m_hoveredRow = 0;
     bool m_hover = false;
 };
@@ -183,11 +195,40 @@ MainPage::MainPage(const std::filesystem::path& assetsDir, vantor::SettingsStore
     : m_assetsDir(assetsDir)
     , m_settings(settings)
 {
+    m_checkTimerConnection = m_checkTimer.onExpired().connect([this] {
+        if (glimra::ui::uiClockNow() - m_checkStartedAt < stillCheckingAfter)
+            return;
+        m_checkTimer.stop();
+        m_stillChecking = true;
+        if (m_recentList)
+            static_cast<RecentRepoList*>(m_recentList)->setStillChecking(m_checking);
+    });
     loadRecentRepositories();
     rebuild();
 }
 
-MainPage::~MainPage() = default;
+MainPage::~MainPage() { m_checkTimer.stop(); }
+
+void MainPage::setChecking(std::optional<std::string> localPath)
+{
+    if (localPath == m_checking)
+        return;
+    m_checkTimer.stop();
+    m_checking = std::move(localPath);
+    m_stillChecking = false;
+    if (m_recentList)
+        static_cast<RecentRepoList*>(m_recentList)->setStillChecking(std::nullopt);
+    if (!m_checking)
+        return;
+    // Ticks share their phase with other timers of the interval: the time is measured.
+    m_checkStartedAt = glimra::ui::uiClockNow();
+    m_checkTimer.setExpirationInterval(std::chrono::milliseconds(250));
+}
+
+std::optional<std::string> MainPage::stillChecking() const
+{
+    return m_stillChecking ? m_checking : std::nullopt;
+}
 
 void MainPage::refresh()
 {
@@ -220,6 +261,7 @@ void MainPage::loadRecentRepositories()
 
 void MainPage::rebuild()
 {
+    m_recentList = nullptr;
     clearChildren();
     auto layout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Stretch, 0);
     layout->addWidget(std::make_unique<ui::Widget>(), spacerItem());
@@ -324,6 +366,8 @@ std::unique_ptr<ui::Widget> MainPage::buildRecentReposList()
     auto list = std::make_unique<RecentRepoList>(loadTintedSvgIcon(m_assetsDir / "gitRepo.svg", currentPalette()[12], 16), m_entries);
     m_recentConnection = list->activated.connect(
         [this](const std::string& localPath) { repositoryChosen.emit(std::filesystem::path(localPath)); });
+    list->setStillChecking(stillChecking());
+    m_recentList = list.get();
     return list;
 }
 

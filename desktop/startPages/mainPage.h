@@ -8,8 +8,10 @@
 // page is shown and on refresh(). UI thread only.
 
 #include "glimra/common/connection.h"
+#include "glimra/ui/timer.h"
 #include "glimra/ui/widget.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <memory>
@@ -40,6 +42,18 @@ public:
     void refresh();
 
     const std::vector<RecentRepoEntry>& entries() const { return m_entries; }
+    /**
+     * The main window checks the folder of the recent repository stored as
+     * `localPath` before it opens it (none: no check of a recent one waits).
+     * Once a check has taken a second, as on a share that stopped answering,
+     * that row says "Still checking…" in place of its time until the check
+     * ends.
+     */
+    void setChecking(std::optional<std::string> localPath);
+    const std::optional<std::string>& checking() const { return m_checking; }
+    /** The stored folder whose row says "Still checking…" now; none when no row does. */
+    std::optional<std::string> stillChecking() const;
+
     /** Why the last read of the list failed ("database is locked"); the page then keeps the list it read before. */
     const std::optional<std::string>& recentListUnread() const { return m_recentListUnread; }
 
@@ -66,6 +80,12 @@ private:
     vantor::SettingsStore* m_settings;
     std::vector<RecentRepoEntry> m_entries;
     std::optional<std::string> m_recentListUnread;
+    glimra::ui::Widget* m_recentList = nullptr; // the list of the last rebuild, while there is one
+    std::optional<std::string> m_checking;
+    bool m_stillChecking = false;
+    std::chrono::steady_clock::time_point m_checkStartedAt; // the UI loop's clock
+    glimra::ui::Timer m_checkTimer;
+    glimra::ui::ScopedConnection m_checkTimerConnection;
     glimra::ui::ScopedConnection m_openConnection;
     glimra::ui::ScopedConnection m_cloneConnection;
     glimra::ui::ScopedConnection m_newConnection;

@@ -56,11 +56,12 @@ protected:
         return done();
     }
 
-    /** Asks on `channel` and runs answers until this one comes; nothing when none comes within 60 s. */
-    std::optional<Answer> answerTo(PathCheckChannel& channel, std::vector<std::string> arguments)
+    /** Asks on `channel` about `place` and runs answers until this one comes; nothing when none comes within 60 s. */
+    std::optional<Answer> answerTo(PathCheckChannel& channel, std::vector<std::string> arguments,
+                                   const std::filesystem::path& place = {})
     {
         std::optional<Answer> answer;
-        channel.ask(std::move(arguments), [&answer](Answer given) { answer = std::move(given); });
+        channel.ask(place, std::move(arguments), [&answer](Answer given) { answer = std::move(given); });
         answerUntil([&] { return answer.has_value(); });
         return answer;
     }
@@ -180,30 +181,39 @@ TEST_F(PathCheckExecutorTest, ChecksHeldByAHungShareHoldUpNoOtherCheck)
 }
 
 // A check the kernel holds cannot be killed: it stays until the share answers.
-// At most so many are kept; beyond them a new check is answered at once, with
-// the reason, and checks run again once the held ones have ended.
-TEST_F(PathCheckExecutorTest, ChecksHeldByAShareAreBoundedAndANewCheckIsStillAnswered)
+// At most so many are kept on one file system; beyond them a new check there
+// is answered at once, with the reason, and checks run there again once the
+// held ones have ended. Checks that reach another file system, or none, run
+// as ever however many the share holds.
+TEST_F(PathCheckExecutorTest, ChecksHeldByAShareAreBoundedAndChecksElsewhereStillRun)
 {
     vantor::testing::HungShare share;
     if (!share.unavailable().empty())
         GTEST_SKIP() << share.unavailable();
+    const auto onShare = [&share](const std::string& folder) { return share.path() / folder / "repo"; };
+    const auto statOf = [](const std::filesystem::path& path) { return std::vector<std::string> { "stat", path.string() }; };
     PathCheckExecutor executor(program, 3);
     PathCheckChannel typing(executor, ui);
     for (int pause = 0; pause < 3; ++pause) {
-        typing.ask({ "stat", (share.path() / ("r" + std::to_string(pause)) / "repo").string() }, [](Answer) {});
+        const std::filesystem::path typed = onShare("r" + std::to_string(pause));
+        typing.ask(typed, statOf(typed), [](Answer) {});
         ASSERT_TRUE(share.waitForHeldLookups(static_cast<std::size_t>(pause + 1)));
     }
     const Answer refused = std::unexpected(std::string("3 earlier checks still wait for a file system that does not answer"));
-    // The next pause lets the third go: three are held now.
-    EXPECT_EQ(answerTo(typing, { "stat", (share.path() / "r3" / "repo").string() }), refused);
+    // The next pause lets the third go: three are held now, and the share gets no more.
+    EXPECT_EQ(answerTo(typing, statOf(onShare("r3")), onShare("r3")), refused);
     PathCheckChannel healthy(executor, ui);
-    EXPECT_EQ(answerTo(healthy, { "say", "here" }), refused);
-    EXPECT_EQ(share.heldLookups(), 3u) << "a fourth check was started";
+    EXPECT_EQ(answerTo(healthy, statOf(onShare("r4")), onShare("r4")), refused);
+    EXPECT_EQ(share.heldLookups(), 3u) << "a check past the bound was started on the share";
+
+    const std::filesystem::path local = sandbox.root();
+    EXPECT_EQ(answerTo(healthy, statOf(local), local), Answer("directory\n")) << "a check elsewhere was refused";
+    EXPECT_EQ(answerTo(healthy, { "say", "here" }), Answer("here")) << "a check that reaches no path was refused";
 
     share.stop(); // the held checks fail and end
     std::optional<Answer> answer;
     ASSERT_TRUE(answerUntil([&] {
-        answer = answerTo(healthy, { "say", "here" });
+        answer = answerTo(healthy, { "say", "here" }, onShare("r5"));
         return answer == Answer("here");
     })) << (answer ? answer->value_or(answer->error()) : "no answer");
 }
