@@ -100,16 +100,37 @@ boost::asio::awaitable<void> takeBackClone(const ClaimedEmptyFolder& folder, std
 }
 
 /**
- * Takes back what a failed clone left: the whole folder when the clone made
- * it, what it wrote into the empty folder the user gave it.
+ * Takes back what a failed clone left in the folder it made: the repository
+ * (".git") and the entries of its checkout, then the folder, and the folders
+ * above it that the clone made, unless another program put something there
+ * meanwhile: that stays, and the folders holding it with it.
  */
-boost::asio::awaitable<void> clearDestination(std::filesystem::path destination, bool destinationIsNew,
-                                              const std::optional<ClaimedEmptyFolder>& claimed, GitProcessRunner query)
+boost::asio::awaitable<void> takeBackMadeFolder(UnfinishedFolder made, GitProcessRunner query)
 {
-    if (destinationIsNew)
-        removeUnfinishedFolder(destination, "GitRepoCloner");
+    std::error_code error;
+    if (std::filesystem::symlink_status(made.path() / ".git", error).type() == std::filesystem::file_type::directory) {
+        std::vector<std::string> checkedOut = co_await checkedOutNames(made.path(), std::move(query));
+        for (std::string& name : checkedOut) {
+            if (name != ".git")
+                made.noteMade(std::move(name));
+        }
+        made.noteMade(".git"); // last: the checkout's names were read from it
+    }
+    made.takeBack("GitRepoCloner");
+}
+
+/**
+ * Takes back what a failed clone left: what it wrote into the folder it made,
+ * and the folder when nothing else is left there; what it wrote into the
+ * empty folder the user gave it.
+ */
+boost::asio::awaitable<void> clearDestination(const UnfinishedFolder& made, const std::optional<ClaimedEmptyFolder>& claimed,
+                                              GitProcessRunner query)
+{
+    if (made.isNew())
+        co_await takeBackMadeFolder(made, std::move(query));
     else if (claimed)
-        co_await takeBackClone(*claimed, std::move(destination), std::move(query));
+        co_await takeBackClone(*claimed, made.path(), std::move(query));
 }
 
 } // namespace
@@ -179,13 +200,13 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
     auto arguments = cloneArguments(args);
     glimra::logInfo() << "GitRepoCloner: running: " << redactedCommandLine(arguments);
 
-    const bool destinationIsNew = isAbsent(args.destination);
+    const UnfinishedFolder made(args.destination);
     // git clones into an empty folder the user made and empties it again when it fails, from
     // its own signal handler when cancelled: a git that is killed, or a child of it that writes
     // on while that handler runs, leaves its junk behind, so what git leaves is removed here too.
     // The folder is held from now on: the path may name another one by the time the clone ends.
     const std::optional<ClaimedEmptyFolder> claimed =
-        destinationIsNew ? std::nullopt : ClaimedEmptyFolder::claim(args.destination);
+        made.isNew() ? std::nullopt : ClaimedEmptyFolder::claim(args.destination);
     // Named, not a braced temporary inside co_await: g++ 12 destroys such a temporary twice.
     GitCredentials credentials { args.url, args.username, args.password };
     int code = 0;
@@ -199,7 +220,7 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
         // Cancelled, or git did not start: what the clone wrote goes all the same, and finding it
         // may ask git once more, which the cancellation already delivered must not stop.
         co_await boost::asio::this_coro::reset_cancellation_state();
-        co_await clearDestination(args.destination, destinationIsNew, claimed, query);
+        co_await clearDestination(made, claimed, query);
         std::rethrow_exception(failure);
     }
 
@@ -208,7 +229,7 @@ boost::asio::awaitable<int> GitRepoCloner::run(CloneArgs args, CloneCommandRunne
         if (keptAfterFailure && keptAfterFailure())
             glimra::logInfo() << "GitRepoCloner: the main repository is complete; kept at " << args.destination;
         else
-            co_await clearDestination(args.destination, destinationIsNew, claimed, query);
+            co_await clearDestination(made, claimed, query);
     } else {
         glimra::logInfo() << "GitRepoCloner: repository cloned to " << args.destination;
     }

@@ -46,11 +46,15 @@ std::string readmeText(const InitArgs& args)
 
 // The folder may be one the user had: a FIFO there would hold the worker until someone
 // reads it, and a link would lead the write out of the folder. Neither is written.
-void writeTextFile(const std::filesystem::path& file, std::string_view contents)
+// Notes in `made` the name of a file written where nothing stood.
+void writeTextFile(const std::filesystem::path& file, std::string_view contents, std::vector<std::string>& made)
 {
+    const bool isNew = isAbsent(file);
     const auto written = writeRegularFile(file, contents);
     if (!written)
         glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": " << regularFileErrorText(written.error());
+    else if (isNew)
+        made.push_back(file.filename().string());
 }
 
 /**
@@ -112,36 +116,40 @@ std::string fillLicenseTemplate(std::string_view text, std::string userName)
     return filled;
 }
 
-void GitRepoInitializer::writeStarterFiles(const InitArgs& args)
+std::vector<std::string> GitRepoInitializer::writeStarterFiles(const InitArgs& args)
 {
+    std::vector<std::string> made;
     if (args.gitignoreTemplate >= 1 && args.gitignoreTemplate < gitignoreTemplates.size())
-        writeTextFile(args.destination / ".gitignore", gitignoreTemplates[args.gitignoreTemplate]);
+        writeTextFile(args.destination / ".gitignore", gitignoreTemplates[args.gitignoreTemplate], made);
     if (args.licenseTemplate >= 1 && args.licenseTemplate < licenseTemplates.size())
-        writeTextFile(args.destination / "LICENSE", fillLicenseTemplate(licenseTemplates[args.licenseTemplate], args.userName));
+        writeTextFile(args.destination / "LICENSE", fillLicenseTemplate(licenseTemplates[args.licenseTemplate], args.userName),
+                      made);
     if (args.generateReadme)
-        writeTextFile(args.destination / "README.md", readmeText(args));
+        writeTextFile(args.destination / "README.md", readmeText(args), made);
+    return made;
 }
 
 boost::asio::awaitable<std::expected<void, InitFailure>> GitRepoInitializer::run(InitArgs args, NewRepoCommandRunner runner)
 {
     glimra::logInfo() << "GitRepoInitializer: git init → " << args.destination;
-    const bool destinationIsNew = isAbsent(args.destination);
+    UnfinishedFolder made(args.destination);
     std::expected<void, InitFailure> created;
     try {
-        created = co_await createRepository(args, runner);
+        created = co_await createRepository(args, runner, made);
     } catch (...) {
-        if (destinationIsNew)
-            removeUnfinishedFolder(args.destination, "GitRepoInitializer");
+        made.takeBack("GitRepoInitializer");
         throw;
     }
-    if (!created && destinationIsNew)
-        removeUnfinishedFolder(args.destination, "GitRepoInitializer");
+    if (!created)
+        made.takeBack("GitRepoInitializer");
     co_return created;
 }
 
 boost::asio::awaitable<std::expected<void, InitFailure>> GitRepoInitializer::createRepository(const InitArgs& args,
-                                                                                               const NewRepoCommandRunner& runner)
+                                                                                               const NewRepoCommandRunner& runner,
+                                                                                               UnfinishedFolder& made)
 {
+    made.noteMade(".git"); // in a new folder, git init makes it; in one the user had, nothing is taken back
     std::vector<std::string> initArguments { "init" };
     if (!args.initialBranch.empty())
         initArguments.push_back("--initial-branch=" + args.initialBranch);
@@ -154,7 +162,8 @@ boost::asio::awaitable<std::expected<void, InitFailure>> GitRepoInitializer::cre
         glimra::logWarning() << "GitRepoInitializer: not adding the files of " << args.destination << ": " << *waitedOn;
         co_return std::unexpected(InitFailure { std::move(*waitedOn), false });
     }
-    writeStarterFiles(args);
+    for (std::string& name : writeStarterFiles(args))
+        made.noteMade(std::move(name));
 
     if (const int code = co_await runner(addArguments(args)); code != 0)
         co_return gitStepFailed("add", code);

@@ -12,6 +12,8 @@
 
 namespace vantor::desktop {
 
+class UnfinishedFolder;
+
 /** What the new-repository form asks for. */
 struct InitArgs {
     std::filesystem::path gitExecutable; // the runner carries its own copy; not read here
@@ -50,8 +52,11 @@ using NewRepoCommandRunner = std::function<boost::asio::awaitable<int>(std::vect
  * author identity passed as configuration overrides.
  *
  * When the creation fails or is cancelled and the destination folder did not
- * exist before, the folder is removed again, so a retry finds it free. A
- * folder that was there before keeps whatever the creation made in it.
+ * exist before, what it made there (the repository, the starter files it
+ * wrote) is removed again, and the folder with it, so a retry finds it free;
+ * files another program put into the folder meanwhile stay, and the folder
+ * with them. A folder that was there before keeps whatever the creation made
+ * in it.
  */
 class GitRepoInitializer {
 public:
@@ -70,12 +75,14 @@ public:
      * destination, replacing files of those names. Out-of-range template
      * indexes write nothing. A file that cannot be written is logged and
      * skipped: the repository is still created with what could be written.
+     * Returns the names of the files it made where nothing stood before.
      */
-    static void writeStarterFiles(const InitArgs& args);
+    static std::vector<std::string> writeStarterFiles(const InitArgs& args);
 
 private:
     static boost::asio::awaitable<std::expected<void, InitFailure>> createRepository(const InitArgs& args,
-                                                                                      const NewRepoCommandRunner& runner);
+                                                                                      const NewRepoCommandRunner& runner,
+                                                                                      UnfinishedFolder& made);
 };
 
 /**

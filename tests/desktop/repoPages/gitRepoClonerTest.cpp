@@ -363,6 +363,51 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWro
     }
 }
 
+// A clone that made its folder takes back, when it fails, what it wrote
+// there, and the folder and those above it that it made, but not what
+// another program wrote into the folder meanwhile: that stays, and the
+// folders holding it.
+TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheFolderItMadeOnlyWhatItWrote)
+{
+    const fs::path source = sourceRepository();
+    struct Case {
+        const char* what;
+        bool otherProgramWrites;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        { "failed", false, false },
+        { "cancelled", false, true },
+        { "failed while another program wrote there", true, false },
+        { "cancelled while another program wrote there", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path above = sandbox.path("made-" + std::to_string(&c - cases));
+        FakeRunner fake;
+        fake.leaveJunk = true;
+        fake.source = source;
+        fake.exitCode = 128;
+        fake.fail = c.cancelled;
+        fake.whileCloning = [&](const fs::path& folder) {
+            if (c.otherProgramWrites) {
+                fs::create_directories(folder / "build");
+                std::ofstream(folder / "build" / "theirs.txt") << "another program's";
+            }
+        };
+        auto args = argsFor("unused");
+        args.destination = above / "inner" / "repo";
+        if (c.cancelled)
+            EXPECT_THROW(runSync(GitRepoCloner::run(args, fake.runner(), {}, gitQuery())), std::system_error);
+        else
+            EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), {}, gitQuery())), 128);
+        if (c.otherProgramWrites)
+            EXPECT_EQ(listing(above), (std::vector<std::string> { "inner", "inner/repo", "inner/repo/build", "inner/repo/build/theirs.txt" }));
+        else
+            EXPECT_FALSE(fs::exists(above)) << "the folders the clone made stay";
+    }
+}
+
 // Without git's word on what the checkout wrote, only the clone's repository
 // is taken out, and the caller gets the clone's own failure.
 TEST_F(GitRepoClonerTest, WithoutTheNamesOfTheCheckoutOnlyTheRepositoryIsTakenOut)

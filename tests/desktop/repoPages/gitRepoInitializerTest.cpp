@@ -377,6 +377,61 @@ TEST_F(GitRepoInitializerTest, AFailedOrCancelledCreationRemovesOnlyAFolderItMad
     }
 }
 
+// A creation that made its folder takes back, when it fails, what it made
+// there (the repository, the starter files), and the folder and those above
+// it that it made, but not what another program wrote into the folder
+// meanwhile: that stays, and the folders holding it.
+TEST_F(GitRepoInitializerTest, AFailedCreationTakesOutOfTheFolderItMadeOnlyWhatItMade)
+{
+    struct Case {
+        const char* what;
+        std::size_t failingCall; // 0 "init" (after it made the folder), 1 "add", 2 "commit"
+        bool cancelled;
+        bool otherProgramWrites;
+    };
+    const Case cases[] = {
+        { "init failed", 0, false, true },
+        { "add failed", 1, false, true },
+        { "commit failed", 2, false, true },
+        { "commit cancelled", 2, true, true },
+        { "commit failed, nobody else wrote", 2, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path above = sandbox.path("made-" + std::to_string(&c - cases));
+        auto args = argsFor("unused");
+        args.destination = above / "inner" / "repo";
+        args.generateReadme = true;
+        args.gitignoreTemplate = 1;
+        std::size_t calls = 0;
+        NewRepoCommandRunner real = gitRunner();
+        NewRepoCommandRunner failing = [&](std::vector<std::string> arguments) -> boost::asio::awaitable<int> {
+            const std::size_t call = calls++;
+            const int code = co_await real(std::move(arguments)); // the failing step too: git has made what it makes
+            if (call == c.failingCall && c.otherProgramWrites)
+                sandbox.writeFile(args.destination, "notes/theirs.txt", "another program's\n");
+            if (call != c.failingCall)
+                co_return code;
+            if (c.cancelled)
+                throw boost::system::system_error(boost::asio::error::operation_aborted);
+            co_return 1;
+        };
+        if (c.cancelled)
+            EXPECT_THROW(runSync(GitRepoInitializer::run(args, failing)), boost::system::system_error);
+        else
+            EXPECT_FALSE(runSync(GitRepoInitializer::run(args, failing)));
+        if (!c.otherProgramWrites) {
+            EXPECT_FALSE(std::filesystem::exists(above)) << "the folders the creation made stay";
+            continue;
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(above))
+            left.push_back(entry.path().lexically_relative(above).string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "inner", "inner/repo", "inner/repo/notes", "inner/repo/notes/theirs.txt" }));
+    }
+}
+
 // A folder the user already had may hold a FIFO where a starter file goes:
 // opening it to write waits until someone reads, which held the worker for
 // good. It is left alone, said in the log, and nothing waits on it.
