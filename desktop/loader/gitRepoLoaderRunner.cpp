@@ -6,6 +6,7 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
 
@@ -89,6 +90,7 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
 }
 
 bool findsNothing(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
+std::string_view subcommandOf(const std::vector<std::string>& args);
 
 } // namespace
 
@@ -105,6 +107,16 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
     arguments.insert(arguments.end(), args.begin(), args.end());
     std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
     return ChildProcess::start(executor, git, arguments, &environment);
+}
+
+void loader::throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args)
+{
+    std::string command = "git ";
+    if (std::string_view subcommand = subcommandOf(args); !subcommand.empty())
+        command += std::string(subcommand) + " ";
+    const std::error_code stopped = makeGitWordsErrorCode(command + "was stopped while it waited", GitError::commandFailed);
+    glimra::logWarning() << "gitRepoLoader: " << stopped.message() << ": " << repo.string();
+    throw GitFailureError(stopped, stopped.message() + ": " + repo.string());
 }
 
 void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
@@ -326,6 +338,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
 
     // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
     ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
+    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     std::string out;
     std::string err;
     auto [outEnd, errEnd] = co_await (drainPipe(process.standardOutput(), out, outputCap)
@@ -337,7 +350,10 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
                              << " bytes; terminating";
         throw boost::system::system_error(asio::error::message_size);
     }
+    const bool stopped = noted.end();
     int exitCode = co_await process.wait();
+    if (stopped)
+        loader::throwStopped(repo, args);
     loader::finishGitRun(exitCode, err, repo, args);
     co_return out;
 }

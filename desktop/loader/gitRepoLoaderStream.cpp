@@ -4,6 +4,7 @@
 #include "desktop/git/gitProcess.h"
 #include "desktop/history/commitBatchAssembler.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -87,6 +88,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         // which costs about half the throughput on a long history.
         ChildProcess process =
             loader::startGit(co_await asio::this_coro::executor, git, repo, args, loader::argv("GIT_FLUSH=0"));
+        GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
         std::string err;
         auto [outEnd, errEnd] = co_await (streamPipeFeeding(process.standardOutput(), assembler)
@@ -100,7 +102,10 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
             throw boost::system::system_error(asio::error::message_size);
         }
         assembler.finish();
+        const bool stopped = noted.end();
         int exitCode = co_await process.wait();
+        if (stopped)
+            loader::throwStopped(repo, args);
         loader::finishGitRun(exitCode, err, repo, args, loader::UnknownRevision::isError); // never an empty history
         co_return std::expected<void, std::error_code>();
     });

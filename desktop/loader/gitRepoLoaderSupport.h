@@ -84,6 +84,12 @@ enum class UnknownRevision { isAnswer, isError };
 void finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
                   const std::vector<std::string>& args, UnknownRevision unknownRevision = UnknownRevision::isAnswer);
 
+/**
+ * A run that GitRunWatch::stop ended: throws GitFailureError saying that git
+ * (its subcommand named) was stopped while it waited, after a warning.
+ */
+[[noreturn]] void throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)
 {

@@ -11,6 +11,7 @@
 #include "desktop/kit/palette.h"
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/svgIcons.h"
+#include "desktop/mainWindow/gitWaitNotice.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "desktop/mainWindow/tasksDropdownPopup.h"
@@ -259,8 +260,12 @@ void MainWindow::buildContent(FlexLayout& root)
     sidebarRebuildRepositorySelector();
 
     columnLayout->addWidget(buildToolbar(std::move(strip)), fixedBasisItem(48));
+    auto gitWaitNotice = std::make_unique<GitWaitNotice>(m_uiExecutor);
+    m_gitWaitNotice = gitWaitNotice.get();
+    columnLayout->addWidget(std::move(gitWaitNotice), fixedBasisItem(GitWaitNotice::noticeHeight));
     columnLayout->addWidget(std::move(contentStack), spacerItem());
     column->setLayout(std::move(columnLayout));
+    m_gitWaitNotice->setVisible(false); // until the pages' git waits
     bodyRow->addWidget(std::move(column), spacerItem());
     body->setLayout(std::move(bodyRow));
     auto bodyView = std::make_unique<WindowBodyScrollView>(leastSize);

@@ -51,6 +51,7 @@ class SettingsStore;
 namespace vantor::desktop {
 
 class GitRepoCommandRunner;
+class GitWaitNotice;
 class HistoryPage;
 class IGitRepoCommand;
 class PageStack;
@@ -211,6 +212,7 @@ public:
     SearchResultsPopup* searchPopup() const { return m_searchPopup.get(); }
     bool isRebasePageActive() const { return m_rebasePageActive; }
     SidebarController* sidebarController() const { return m_sidebarController.get(); }
+    GitWaitNotice* gitWaitNotice() const { return m_gitWaitNotice; }
 
     /** A page that is not built yet leaves its slot empty (null). */
     struct Pages {
@@ -401,6 +403,7 @@ private:
     bool m_formsOpenedFromRepositoryView = false;
     ToolbarTabView* m_tabView = nullptr;
     ToolbarTabStrip* m_tabStrip = nullptr;
+    GitWaitNotice* m_gitWaitNotice = nullptr; // under the toolbar, while the pages' git waits
     glimra::ui::ScopedConnection m_tabChangedConnection;
     SearchBox* m_searchBox = nullptr;
     std::unique_ptr<SearchResultsPopup> m_searchPopup;

@@ -1,0 +1,124 @@
+#include "desktop/mainWindow/gitWaitNotice.h"
+
+#include "common/ifAlive.h"
+#include "desktop/kit/cardBuilders.h"
+#include "desktop/kit/flexItems.h"
+#include "desktop/kit/labels.h"
+#include "desktop/kit/paints.h"
+#include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
+#include "desktop/loader/gitRunWatch.h"
+#include "glimra/gfx/canvas.h"
+#include "glimra/gfx/paint.h"
+#include "glimra/ui/flexLayout.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/pushButton.h"
+
+#include <boost/asio/post.hpp>
+
+namespace vantor::desktop {
+
+namespace ui = glimra::ui;
+
+std::chrono::milliseconds GitWaitNotice::showAfter { 3000 };
+
+namespace {
+
+std::string waitingText(const std::vector<GitRunWatch::Run>& runs)
+{
+    std::string text = "Waiting for git: " + runs.front().commandLine;
+    if (runs.size() > 1)
+        text += " (and " + std::to_string(runs.size() - 1) + " more git " + (runs.size() == 2 ? "run" : "runs") + ")";
+    return text;
+}
+
+} // namespace
+
+GitWaitNotice::GitWaitNotice(boost::asio::any_io_executor uiExecutor)
+    : m_uiExecutor(std::move(uiExecutor))
+{
+    const Palette& palette = currentPalette();
+    auto layout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Center, 12);
+    layout->setPadding(0, 12, 0, 16);
+    auto label = makeTextLabel({}, palette[11], 12, false);
+    m_label = label.get();
+    layout->addWidget(std::move(label), spacerItem());
+    auto stop = makeButton("Stop", SecondaryButton, 0);
+    m_stopButton = stop.get();
+    m_stopConnection = stop->clicked.connect([this](ui::ButtonClickEvent&) { stopWaitingRuns(); });
+    layout->addWidget(std::move(stop), fixedItem());
+    setLayout(std::move(layout));
+
+    m_timerConnection = m_timer.onExpired().connect([this] { check(); });
+    // A run starts on a worker: the notice looks from the UI thread, and only while any runs.
+    m_startWatch = GitRunWatch::watchStarts([executor = m_uiExecutor, alive = std::weak_ptr<bool>(m_alive), this] {
+        boost::asio::post(executor, ifAlive(alive, [this] { startWatching(); }));
+    });
+}
+
+GitWaitNotice::~GitWaitNotice()
+{
+    m_startWatch.reset();
+    m_alive.reset();
+    m_timer.stop();
+}
+
+void GitWaitNotice::startWatching()
+{
+    if (!m_timer.isActive())
+        m_timer.setExpirationInterval(std::chrono::milliseconds(500));
+}
+
+void GitWaitNotice::check()
+{
+    const std::vector<GitRunWatch::Run> runs = GitRunWatch::running();
+    if (runs.empty())
+        m_timer.stop();
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<GitRunWatch::Run> waiting;
+    for (const GitRunWatch::Run& run : runs) {
+        if (now - run.started >= showAfter)
+            waiting.push_back(run);
+    }
+    m_waiting.clear();
+    for (const GitRunWatch::Run& run : waiting)
+        m_waiting.push_back(run.id);
+    if (waiting.empty()) {
+        setVisible(false);
+        return;
+    }
+    const std::string text = waitingText(waiting);
+    if (m_label->text() != text) {
+        m_label->setText(text);
+        m_label->setTooltip(text); // a long command line is cut at the window's edge
+    }
+    setVisible(true);
+}
+
+void GitWaitNotice::stopWaitingRuns()
+{
+    GitRunWatch::stop(m_waiting);
+    m_waiting.clear();
+    setVisible(false);
+}
+
+glimra::ui::Size GitWaitNotice::preferredSize() const
+{
+    return { 0, noticeHeight };
+}
+
+std::string GitWaitNotice::text() const
+{
+    return isVisible() ? m_label->text() : std::string();
+}
+
+void GitWaitNotice::paint(glimra::gfx::Canvas* canvas, const ui::Rect&)
+{
+    const Palette& palette = currentPalette();
+    const float w = float(width());
+    const float h = float(height());
+    canvas->drawRect({ 0, 0, w, h }, glimra::gfx::Paint((palette[19] & 0x00FFFFFF) | 0x33000000));
+    canvas->drawRect({ 0, h - 1, w, h }, glimra::gfx::Paint(palette[9]));
+}
+
+} // namespace vantor::desktop

@@ -1,0 +1,66 @@
+#pragma once
+
+// GitWaitNotice: the line under the toolbar that tells what the pages wait
+// for once a git run of theirs has taken a few seconds, as git does on a
+// FIFO where it reads HEAD, or on a share that stopped answering: "Waiting
+// for git: git status …", with "Stop", which ends those runs. Their pages
+// then say that git was stopped, and take a reload again. Hidden while no
+// run waits that long (its owner hides it once it is placed). UI thread only.
+
+#include "glimra/common/connection.h"
+#include "glimra/ui/timer.h"
+#include "glimra/ui/widget.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimra::ui {
+class Label;
+class PushButton;
+}
+
+namespace vantor::desktop {
+
+class GitWaitNotice : public glimra::ui::Widget {
+public:
+    static constexpr int noticeHeight = 36;
+    /** How long a git run waits before the notice tells of it; a test may lower it. */
+    static std::chrono::milliseconds showAfter;
+
+    explicit GitWaitNotice(boost::asio::any_io_executor uiExecutor);
+    ~GitWaitNotice() override;
+
+    /** What the notice says; empty while it is hidden. */
+    std::string text() const;
+    glimra::ui::PushButton* stopButton() const { return m_stopButton; }
+
+    /** Looks at the runs now; a timer does so every half second while any runs. */
+    void check();
+    /** Ends the runs the notice tells of ("Stop"). */
+    void stopWaitingRuns();
+
+    glimra::ui::Size preferredSize() const override;
+
+protected:
+    void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
+
+private:
+    void startWatching();
+
+    boost::asio::any_io_executor m_uiExecutor;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<void> m_startWatch; // tells of every run started, from the starting thread
+    std::vector<std::uint64_t> m_waiting; // the runs told of
+    glimra::ui::Label* m_label = nullptr;
+    glimra::ui::PushButton* m_stopButton = nullptr;
+    glimra::ui::Timer m_timer;
+    glimra::ui::ScopedConnection m_timerConnection;
+    glimra::ui::ScopedConnection m_stopConnection;
+};
+
+} // namespace vantor::desktop
