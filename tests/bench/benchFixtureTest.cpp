@@ -109,7 +109,7 @@ TEST(BenchmarkPrograms, SkipWhatTheyCannotWriteAndEndWell)
     };
     const Case cases[] = {
         { "bench_historyPager", "." },
-        { "bench_historyPageFigures", "." },
+        { "bench_historyPageFigures", "-SelfCheck" }, // the sampler's check writes nothing
         { "bench_gitRepoLoaderStream", "." },
         { "bench_settingsStore", "." },
         { "bench_updateIntegrity", "hashInstaller" },
