@@ -43,6 +43,7 @@
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/process.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -114,14 +115,32 @@ protected:
     }
 
     /** `name`: a root commit and `topics` branches forked from it and left open, a lane each; HEAD on the last one made. */
+    /**
+     * A root on main and `topics` branches topic0… forked from it, each with
+     * one commit of its own, newer one after the other; HEAD on the last.
+     * The topics come from one fast-import: a git run each would make a
+     * busy machine spend most of a test making them.
+     */
     void makeOpenTopics(const std::string& name, int topics)
     {
         repo = sandbox.makeRepo(name);
         root = sandbox.commitFile(repo, "base.txt", "base\n", "root");
+        if (topics == 0)
+            return;
+        std::string stream;
         for (int i = 0; i < topics; ++i) {
-            sandbox.git(repo, { "checkout", "-q", "-b", "topic" + std::to_string(i), root });
-            sandbox.commitFile(repo, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+            const std::string topic = std::to_string(i);
+            const std::string message = "topic " + topic + "\n";
+            const std::string signature = "Vantor Test <test@vantor.invalid> " + std::to_string(sandbox.clock()) + " +0000\n";
+            sandbox.setClock(sandbox.clock() + 60); // as a git run of the sandbox moves it
+            stream += "commit refs/heads/topic" + topic + "\nauthor " + signature + "committer " + signature + "data "
+                + std::to_string(message.size()) + "\n" + message + "from " + root + "\nM 100644 inline t" + topic
+                + ".txt\ndata 2\nx\n\n";
         }
+        const auto imported = vantor::testing::runProcess({ "git", "-C", repo.string(), "fast-import", "--quiet" }, {}, {}, stream);
+        if (imported.exitCode != 0)
+            throw std::runtime_error("git fast-import failed: " + imported.err);
+        sandbox.checkout(repo, "topic" + std::to_string(topics - 1));
     }
 
     HistoryPage* page() { return window->pages().historyPage; }
