@@ -43,8 +43,7 @@ endfunction()
 # One GoogleTest executable from every *.cpp of the current folder; each test
 # case becomes its own CTest test, a process per test; scripts/test also runs
 # each program once as a single process, so a test restores whatever it
-# changes (environment, working folder, registries). Each test carries its
-# program's name as a label. SANITIZE suites also
+# changes (environment, working folder, registries). SANITIZE suites also
 # build and run in the address-sanitizer pass of scripts/test.
 function(vantor_add_test_suite name)
   cmake_parse_arguments(ARG "GMOCK;ASIO_PCH;SANITIZE" "TIMEOUT" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
@@ -62,7 +61,7 @@ function(vantor_add_test_suite name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(labels ${ARG_LABELS} ${name}) # ctest -L <program> runs one program's tests
+  set(labels ${ARG_LABELS})
   if(ARG_SANITIZE)
     list(APPEND labels sanitize)
     set_property(GLOBAL APPEND PROPERTY VANTOR_SANITIZED_TESTS ${name})
