@@ -2,11 +2,6 @@
 
 namespace glimra::ui {
 
-TextEditHistory::TextEditHistory(Selection base)
-    : m_base(base)
-{
-}
-
 bool TextEditHistory::mergeInto(Record& last, std::size_t position, const std::string& removed,
     const std::string& inserted) const
 {
@@ -29,8 +24,8 @@ bool TextEditHistory::mergeInto(Record& last, std::size_t position, const std::s
     return false;
 }
 
-void TextEditHistory::record(std::size_t position, std::string removed, std::string inserted, Selection after,
-    std::int64_t nowMs)
+void TextEditHistory::record(std::size_t position, std::string removed, std::string inserted, Selection before,
+    Selection after, std::int64_t nowMs)
 {
     if (removed.empty() && inserted.empty())
         return;
@@ -39,10 +34,9 @@ void TextEditHistory::record(std::size_t position, std::string removed, std::str
     if (!m_records.empty() && withinWindow && mergeInto(m_records.back(), position, removed, inserted)) {
         m_records.back().after = after;
     } else {
-        m_records.push_back({ position, std::move(removed), std::move(inserted), after });
+        m_records.push_back({ position, std::move(removed), std::move(inserted), before, after });
         m_index = m_records.size();
         while (m_records.size() > maxRecords) {
-            m_base = m_records.front().after;
             m_records.pop_front();
             --m_index;
         }
@@ -65,11 +59,11 @@ std::optional<TextEditHistory::Selection> TextEditHistory::undo(std::string& tex
         return std::nullopt;
     const Record& r = m_records[m_index - 1];
     if (!replaceAt(text, r.position, r.inserted, r.removed)) {
-        clear(m_base); // the text changed under the history: it no longer describes it
+        clear(); // the text changed under the history: it no longer describes it
         return std::nullopt;
     }
     --m_index;
-    return m_index == 0 ? m_base : m_records[m_index - 1].after;
+    return r.before;
 }
 
 std::optional<TextEditHistory::Selection> TextEditHistory::redo(std::string& text)
@@ -78,18 +72,17 @@ std::optional<TextEditHistory::Selection> TextEditHistory::redo(std::string& tex
         return std::nullopt;
     const Record& r = m_records[m_index];
     if (!replaceAt(text, r.position, r.removed, r.inserted)) {
-        clear(m_base);
+        clear();
         return std::nullopt;
     }
     ++m_index;
     return r.after;
 }
 
-void TextEditHistory::clear(Selection current)
+void TextEditHistory::clear()
 {
     m_records.clear();
     m_index = 0;
-    m_base = current;
 }
 
 } // namespace glimra::ui

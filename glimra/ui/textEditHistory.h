@@ -10,11 +10,15 @@ namespace glimra::ui {
 
 /**
  * The undo and redo history of a single-line text editor. Each record is one
- * change: bytes removed and bytes inserted at a position, and the caret and
- * selection right after it. Consecutive typing, Backspace or Delete less than
- * half a second apart merge into one record, so one undo takes back a burst.
- * At most 200 records are kept; the oldest goes first, and the state after it
- * becomes what undoing everything returns to.
+ * change: bytes removed and bytes inserted at a position, with the caret and
+ * selection right before it and right after it. Consecutive typing, Backspace
+ * or Delete less than half a second apart merge into one record, so one undo
+ * takes back a burst. At most 200 records are kept; the oldest goes first.
+ *
+ * Undo and redo put the caret where the edit they take back or make again
+ * was: undo restores the caret and selection the edit started from (the
+ * selection it replaced, selected again), redo the ones it left. The caret
+ * moves the user made between edits are not edits, so they are not replayed.
  *
  * The history does not see programmatic changes of the text. A record that no
  * longer matches the text it is applied to ends the history instead of
@@ -34,16 +38,13 @@ public:
         std::size_t position = 0;
         std::string removed;
         std::string inserted;
-        Selection after;
+        Selection before; // of the first edit merged into the record
+        Selection after; // of the last
     };
 
     static constexpr std::size_t maxRecords = 200;
     /** Edits at most this many milliseconds apart merge. */
     static constexpr std::int64_t mergeWindowMs = 499;
-
-    TextEditHistory() = default;
-    /** `base` is what undoing every record restores. */
-    explicit TextEditHistory(Selection base);
 
     /**
      * Records a change that has been made: an edit after an undo discards the
@@ -51,16 +52,17 @@ public:
      * when `nowMs` is within the merge window. Nothing removed and nothing
      * inserted records nothing.
      */
-    void record(std::size_t position, std::string removed, std::string inserted, Selection after, std::int64_t nowMs);
+    void record(std::size_t position, std::string removed, std::string inserted, Selection before, Selection after,
+        std::int64_t nowMs);
     /** The next edit starts a new record. */
     void breakGroup() { m_lastEditMs.reset(); }
 
-    /** Reverses the last applied record in `text`; the selection to restore, or nothing to undo. */
+    /** Reverses the last applied record in `text`; the selection before it, or nothing to undo. */
     std::optional<Selection> undo(std::string& text);
     /** Applies the next undone record again; the selection after it, or nothing to redo. */
     std::optional<Selection> redo(std::string& text);
-    /** Drops every record; undo then returns to `current`. */
-    void clear(Selection current);
+    /** Drops every record. */
+    void clear();
 
     const std::deque<Record>& records() const { return m_records; }
     /** Number of records applied; those from here on can be redone. */
@@ -73,7 +75,6 @@ private:
 
     std::deque<Record> m_records;
     std::size_t m_index = 0;
-    Selection m_base;
     std::optional<std::int64_t> m_lastEditMs; // none: the next edit starts a record
 };
 

@@ -91,7 +91,6 @@ TextField::TextField(const Rect& geometry, const std::string& text, std::shared_
     , m_style(style ? std::move(style) : currentTheme()->textFieldStyle())
 {
     m_caret = m_selectionAnchor = m_selectionEnd = m_text.size();
-    m_history.clear({ m_caret, m_selectionAnchor, m_selectionEnd });
     relayoutGlyphs();
 }
 
@@ -335,10 +334,12 @@ void TextField::announceChange(const std::string& oldText)
     textChanged.emit(event);
 }
 
-void TextField::recordEdit(std::size_t position, std::string removed, std::string inserted)
+TextEditHistory::Selection TextField::editState() const { return { m_caret, m_selectionAnchor, m_selectionEnd }; }
+
+void TextField::recordEdit(const TextEditHistory::Selection& before, std::size_t position, std::string removed,
+    std::string inserted)
 {
-    m_history.record(position, std::move(removed), std::move(inserted), { m_caret, m_selectionAnchor, m_selectionEnd },
-        nowMs());
+    m_history.record(position, std::move(removed), std::move(inserted), before, editState(), nowMs());
 }
 
 void TextField::deleteSelection()
@@ -353,6 +354,7 @@ void TextField::deleteSelection()
 void TextField::insertText(const std::string& typed)
 {
     std::string old = m_text;
+    const auto before = editState();
     std::string removed;
     if (hasSelection()) {
         removed = selectedText();
@@ -368,7 +370,7 @@ void TextField::insertText(const std::string& typed)
     m_caret = position + inserted.size();
     collapseSelection();
     relayoutGlyphs();
-    recordEdit(position, std::move(removed), std::move(inserted));
+    recordEdit(before, position, std::move(removed), std::move(inserted));
     ensureCaretVisible();
     restartBlink();
     announceChange(old);
@@ -391,6 +393,7 @@ void TextField::deleteForward()
 void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
 {
     std::string old = m_text;
+    const auto before = editState();
     std::string removed;
     std::size_t position = start;
     if (hasSelection()) {
@@ -405,7 +408,7 @@ void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
     }
     if (!removed.empty()) {
         relayoutGlyphs();
-        recordEdit(position, std::move(removed), "");
+        recordEdit(before, position, std::move(removed), "");
     }
     ensureCaretVisible();
     update();
@@ -428,10 +431,11 @@ void TextField::cut()
     copy();
     m_history.breakGroup();
     std::string old = m_text;
+    const auto before = editState();
     std::string removed = selectedText();
     deleteSelection();
     relayoutGlyphs();
-    recordEdit(m_caret, std::move(removed), "");
+    recordEdit(before, m_caret, std::move(removed), "");
     ensureCaretVisible();
     update();
     announceChange(old);
@@ -474,7 +478,7 @@ void TextField::redo()
     applyHistoryStep(m_history.redo(m_text), old);
 }
 
-void TextField::clearHistory() { m_history.clear({ m_caret, m_selectionAnchor, m_selectionEnd }); }
+void TextField::clearHistory() { m_history.clear(); }
 
 // [SECTION] Painting and focus
 

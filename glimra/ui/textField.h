@@ -132,7 +132,10 @@ private:
     void copy();
     void cut();
     void paste();
-    void recordEdit(std::size_t position, std::string removed, std::string inserted);
+    /** The caret and selection, as the history saves and restores them. */
+    TextEditHistory::Selection editState() const;
+    void recordEdit(const TextEditHistory::Selection& before, std::size_t position, std::string removed,
+        std::string inserted);
     void applyHistoryStep(std::optional<TextEditHistory::Selection> selection, const std::string& oldText);
     void announceChange(const std::string& oldText);
     // Blink.

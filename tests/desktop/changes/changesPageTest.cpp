@@ -358,6 +358,51 @@ TEST_F(ChangesPageTest, AReloadWithOtherRowsKeepsTheCaretTheSelectionTheUndoHist
     EXPECT_FALSE(page().amendToggle()->isChecked());
 }
 
+// Undo and redo leave the caret where the edit they take back or make again
+// was, so the next letter the user types lands there and in the commit.
+TEST_F(ChangesPageTest, UndoAndRedoInTheMessagePutTheCaretWhereTheEditWasAndTheCommitHasWhatTheUserSaw)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    glimra::ui::TextField& field = *page().commitMessageField();
+    const auto undo = [this] { key(Key::Character, KeyModifier::Control, "z"); };
+    const auto redo = [this] { key(Key::Character, KeyModifier::Control, "y"); };
+
+    click(centreOf(field));
+    type("Fix the bug");
+    key(Key::Home);
+    type("X");
+    undo();
+    type("Y");
+    EXPECT_EQ(field.text(), "YFix the bug");
+
+    key(Key::End);
+    for (int i = 0; i < 3; ++i)
+        key(Key::Left, KeyModifier::Shift);
+    type("c"); // over the selected "bug"
+    type("rash"); // an undo step of its own: typing never merges into a replacement
+    EXPECT_EQ(field.text(), "YFix the crash");
+    key(Key::Home);
+    undo();
+    EXPECT_EQ(field.text(), "YFix the c");
+    EXPECT_EQ(field.cursorPosition(), 10u) << "after the c, where the undone letters were";
+    undo();
+    EXPECT_EQ(field.text(), "YFix the bug");
+    EXPECT_EQ(field.selectedText(), "bug") << "the text that was typed over is selected again";
+    redo();
+    EXPECT_EQ(field.text(), "YFix the c");
+    EXPECT_EQ(field.cursorPosition(), 10u);
+    type("ause");
+    EXPECT_EQ(field.text(), "YFix the cause");
+
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "YFix the cause\n\n");
+}
+
 TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
 {
     const fs::path repo = makeProject();

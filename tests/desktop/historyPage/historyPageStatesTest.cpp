@@ -89,4 +89,15 @@ TEST_F(HistoryPageStates, ASelectableFieldIsReadOnlyOutOfTheTabChainAndCopiesIts
     menu->itemAt(0)->trigger();
     menu->itemAt(2)->trigger();
     EXPECT_EQ(glimra::ui::Application::instance()->clipboard()->text(), "2d10729 full id");
+
+    // Nothing is typed into it, so undo and redo have nothing to take back.
+    field->setGeometry({ 10, 10, field->preferredSize().width, field->preferredSize().height });
+    click({ 12, 15 });
+    ASSERT_TRUE(field->hasFocus()) << "a click focuses it";
+    key(glimra::ui::Key::Character, glimra::ui::KeyModifier::None, "x");
+    key(glimra::ui::Key::Character, glimra::ui::KeyModifier::Control, "a");
+    key(glimra::ui::Key::Character, glimra::ui::KeyModifier::Control, "z");
+    key(glimra::ui::Key::Character, glimra::ui::KeyModifier::Control, "y");
+    EXPECT_EQ(field->text(), "2d10729 full id");
+    EXPECT_EQ(field->selectedText(), "2d10729 full id");
 }

@@ -17,19 +17,26 @@ struct Editor {
 
     explicit Editor(std::string initial)
         : text(std::move(initial))
-        , history(Selection { text.size(), text.size(), text.size() })
     {
     }
 
-    void edit(std::size_t position, std::size_t removeCount, const std::string& insert)
+    // Without `before`, the removed bytes were selected from left to right.
+    void edit(std::size_t position, std::size_t removeCount, const std::string& insert,
+        std::optional<Selection> before = std::nullopt)
     {
         std::string removed = text.substr(position, removeCount);
         text.replace(position, removeCount, insert);
         std::size_t caret = position + insert.size();
-        history.record(position, removed, insert, { caret, caret, caret }, now);
+        std::size_t end = position + removeCount;
+        history.record(position, removed, insert, before.value_or(Selection { end, position, end }), { caret, caret, caret },
+            now);
     }
     void type(const std::string& s) { edit(text.size(), 0, s); }
-    void backspace() { edit(text.size() - 1, 1, ""); }
+    void backspace()
+    {
+        std::size_t end = text.size();
+        edit(end - 1, 1, "", Selection { end, end, end });
+    }
     bool undo() { return history.undo(text).has_value(); }
     bool redo() { return history.redo(text).has_value(); }
 };
@@ -101,8 +108,47 @@ TEST(TextEditHistory, BreakingTheGroupAndRestoringSelections)
     EXPECT_EQ(editor.text, "ab");
     EXPECT_EQ(*selection, (Selection { 2, 2, 2 })); // the state the first record left
     selection = editor.history.undo(editor.text);
-    EXPECT_EQ(*selection, (Selection { 0, 0, 0 })); // the base
+    EXPECT_EQ(*selection, (Selection { 0, 0, 0 })); // where the first record began
     EXPECT_FALSE(editor.undo());
+}
+
+// The user moves the caret between edits: undo goes back to where the undone
+// edit began, not to where the edit before it left the caret, and redo to
+// where the redone edit ended.
+TEST(TextEditHistory, UndoAndRedoPutTheCaretWhereTheEditWas)
+{
+    Editor editor("Fix the bug");
+    editor.now += 600;
+    editor.edit(0, 0, "X", Selection { 0, 0, 0 }); // typed after Home
+    editor.now += 600;
+    editor.edit(5, 3, "a", Selection { 5, 8, 5 }); // over "the", selected from right to left
+    ASSERT_EQ(editor.history.records().size(), 2u);
+
+    EXPECT_EQ(editor.history.undo(editor.text), (Selection { 5, 8, 5 })) << "the replaced text is selected again";
+    EXPECT_EQ(editor.text, "XFix the bug");
+    EXPECT_EQ(editor.history.undo(editor.text), (Selection { 0, 0, 0 }));
+    EXPECT_EQ(editor.text, "Fix the bug");
+    EXPECT_EQ(editor.history.redo(editor.text), (Selection { 1, 1, 1 }));
+    EXPECT_EQ(editor.text, "XFix the bug");
+    EXPECT_EQ(editor.history.redo(editor.text), (Selection { 6, 6, 6 }));
+    EXPECT_EQ(editor.text, "XFix a bug");
+}
+
+TEST(TextEditHistory, AMergedRunUndoesToWhereItsFirstEditBegan)
+{
+    Editor back("abcdef");
+    for (std::size_t caret = 4; caret > 1; --caret) // Backspace three times from offset 4
+        back.edit(caret - 1, 1, "", Selection { caret, caret, caret });
+    ASSERT_EQ(back.history.records().size(), 1u);
+    EXPECT_EQ(back.history.undo(back.text), (Selection { 4, 4, 4 }));
+    EXPECT_EQ(back.text, "abcdef");
+
+    Editor forward("abcdef");
+    for (int i = 0; i < 3; ++i) // Delete three times at offset 1
+        forward.edit(1, 1, "", Selection { 1, 1, 1 });
+    ASSERT_EQ(forward.history.records().size(), 1u);
+    EXPECT_EQ(forward.history.undo(forward.text), (Selection { 1, 1, 1 }));
+    EXPECT_EQ(forward.text, "abcdef");
 }
 
 TEST(TextEditHistory, TypingOverASelectionThenMoreTyping)
@@ -147,7 +193,7 @@ TEST(TextEditHistory, KeepsTheLatestTwoHundredRecords)
     }
     EXPECT_EQ(undone, 200);
     EXPECT_EQ(editor.text, "a"); // the first, dropped edit stays
-    EXPECT_EQ(*last, (Selection { 1, 1, 1 }));
+    EXPECT_EQ(*last, (Selection { 1, 1, 1 })); // where the oldest kept edit began
 }
 
 TEST(TextEditHistory, RecordThatNoLongerFitsTheTextEndsTheHistory)
