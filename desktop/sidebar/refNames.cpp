@@ -8,6 +8,19 @@ constexpr std::string_view headsPrefix = "refs/heads/";
 constexpr std::string_view remotesPrefix = "refs/remotes/";
 constexpr std::string_view tagsPrefix = "refs/tags/";
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/** The digit run starting at `at`, without its leading zeros (one "0" stays of an all-zero run); `at` moves past it. */
+std::string_view numberAt(std::string_view text, std::size_t& at)
+{
+    std::size_t start = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    while (start + 1 < at && text[start] == '0')
+        ++start;
+    return text.substr(start, at - start);
+}
+
 void appendCountPhrase(std::string& list, std::size_t count, std::string_view singular, std::string_view plural)
 {
     if (count == 0)
@@ -57,6 +70,30 @@ std::optional<std::size_t> refGroupPrefixLength(std::string_view name, bool bySl
             return dash;
     }
     return std::nullopt;
+}
+
+bool naturalRefLess(std::string_view a, std::string_view b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            const std::string_view left = numberAt(a, i);
+            const std::string_view right = numberAt(b, j);
+            if (left.size() != right.size())
+                return left.size() < right.size();
+            if (left != right)
+                return left < right;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size(); // the shorter name, a prefix of the other, first
+    return a < b;
 }
 
 std::string branchLabel(std::string label, int ahead, int behind)

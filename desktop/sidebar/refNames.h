@@ -37,6 +37,14 @@ std::optional<RefName> refNameFromFullName(std::string_view fullName);
  */
 std::optional<std::size_t> refGroupPrefixLength(std::string_view name, bool bySlash, bool byDash);
 
+/**
+ * The order the sidebar lists branch names in: git's byte order (upper case
+ * before lower case), except that a run of digits compares by its number, so
+ * "pr/9" < "pr/10" < "pr/107" < "pr/1074". Names whose numbers only differ in
+ * leading zeros ("v07", "v7") keep git's order among themselves.
+ */
+bool naturalRefLess(std::string_view a, std::string_view b);
+
 /** "main (↑2 ↓3)", "topic (↑1)", "old (↓4)", or the bare label when both counts are 0. */
 std::string branchLabel(std::string label, int ahead, int behind);
 

@@ -14,6 +14,8 @@
 #include "glimra/ui/theme.h"
 
 #include <boost/asio/post.hpp>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -201,6 +203,17 @@ void SidebarController::enterRef(Item* item, RefName ref)
 
 namespace {
 
+/** The items of `list` by the natural order of their names; tags keep their order, newest first. */
+template<typename T, typename Name>
+std::vector<std::reference_wrapper<const T>> inNaturalOrder(const std::vector<T>& list, Name name)
+{
+    std::vector<std::reference_wrapper<const T>> sorted(list.begin(), list.end());
+    std::ranges::stable_sort(sorted, [&](const T& a, const T& b) {
+        return naturalRefLess(std::invoke(name, a), std::invoke(name, b));
+    });
+    return sorted;
+}
+
 struct RefTreeIcons {
     Image branch;
     Image diverged;
@@ -262,7 +275,7 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 
     m_localBranchesSection = addSectionHeader("LOCAL BRANCHES");
     RefGroups localGroups(m_localBranchesSection, bySlash, byDash);
-    for (const BranchInfo& branch : snapshot.branches) {
+    for (const BranchInfo& branch : inNaturalOrder(snapshot.branches, &BranchInfo::name)) {
         auto [parent, label] = localGroups.place(branch.name);
         const bool diverged = branch.ahead > 0 && branch.behind > 0;
         Item* item = parent->addChild(branchLabel(label, branch.ahead, branch.behind), diverged ? divergedIcon : branchIcon);
@@ -290,7 +303,7 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
     for (const RemoteInfo& remote : snapshot.remotes) {
         Item* remoteItem = remotes->addChild(remote.name + " (" + std::to_string(remote.branches.size()) + ")", remoteIcon);
         RefGroups groups(remoteItem, bySlash, byDash);
-        for (const std::string& branch : remote.branches) {
+        for (const std::string& branch : inNaturalOrder(remote.branches, std::identity {})) {
             auto [parent, label] = groups.place(branch);
             enterRef(parent->addChild(label, branchIcon), { RefKind::remoteBranch, remote.name + "/" + branch });
         }

@@ -87,6 +87,32 @@ TEST(RefNames, ARemoteTrackingNameSplitsAtTheLongestConfiguredRemoteThatPrefixes
     }
 }
 
+TEST(RefNames, NamesSortByTheNumbersInThemAndOtherwiseAsGitSortsThem)
+{
+    const std::vector<std::string> ordered {
+        "Feature", // git's byte order: upper case first
+        "feature",
+        "pr/9",
+        "pr/107",
+        "pr/108",
+        "pr/1074",
+        "pr/1074-fix", // a name that goes on after the same number comes after it
+        "pr/1074/a",
+        "pr/18446744073709551616", // longer than any machine number
+        "release-1.2",
+        "release-1.10",
+        "v007", // the same number: leading zeros keep git's order
+        "v07",
+        "v7",
+        "v7a",
+    };
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        for (std::size_t j = 0; j < ordered.size(); ++j) {
+            EXPECT_EQ(naturalRefLess(ordered[i], ordered[j]), i < j) << ordered[i] << " before " << ordered[j];
+        }
+    }
+}
+
 TEST(RefNames, TheMultipleDeletionAsksWithCountedNouns)
 {
     EXPECT_EQ(confirmDeleteText({ 2, 0, 1 }), "Are you sure you want to delete 2 local branches, 1 tag?");

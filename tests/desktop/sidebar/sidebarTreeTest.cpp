@@ -109,6 +109,40 @@ TEST_F(SidebarTreeTest, GroupingFoldsNamesIntoOneFolderLevelAsTheAppearanceSetti
     EXPECT_EQ(sidebar().refForItem(folder), std::nullopt);
 }
 
+// git lists pr/107, pr/1074, pr/108; a user looks for pull request 108 after 107.
+TEST_F(SidebarTreeTest, BranchesAreListedByTheNumbersInTheirNames)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path seed = sandbox.cloneRepo(served, "seed");
+    sandbox.makeCommits(seed, 1, "seed");
+    sandbox.git(seed, { "push", "-q", "origin", "main" });
+    for (const char* name : { "pr/1074", "pr/108", "pr/107", "pr/9", "Pr/2" })
+        sandbox.git(seed, { "push", "-q", "origin", std::string("main:refs/heads/") + name });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    for (const char* name : { "fix-10", "fix-9", "fix-100" })
+        sandbox.branch(work, name);
+
+    open(work);
+    EXPECT_EQ(texts(root("LOCAL BRANCHES")->children), (std::vector<std::string> { "fix-9", "fix-10", "fix-100", "main" }));
+    Item* origin = itemWithText("origin (6)");
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(texts(origin->children), (std::vector<std::string> { "Pr/2", "main", "pr/9", "pr/107", "pr/108", "pr/1074" }))
+        << "upper case first, as git sorts";
+
+    settings->setSetting("appearance.collapseRefs.slash", "true");
+    settings->setSetting("appearance.collapseRefs.dash", "true");
+    refreshSidebar(work);
+    Item* fix = itemWithText("fix");
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(texts(fix->children), (std::vector<std::string> { "9", "10", "100" }));
+    Item* pr = nullptr;
+    for (const auto& child : itemWithText("origin (6)")->children)
+        pr = child->text == "pr" ? child.get() : pr;
+    ASSERT_NE(pr, nullptr);
+    EXPECT_EQ(texts(pr->children), (std::vector<std::string> { "9", "107", "108", "1074" }));
+    EXPECT_EQ(pr->children[2].get(), item("refs/remotes/origin/pr/108"));
+}
+
 TEST_F(SidebarTreeTest, SettingsEntriesWorkWithoutARepositoryAndOtherRowsAskForTheWelcomePage)
 {
     int environment = 0, appearance = 0, keys = 0;
