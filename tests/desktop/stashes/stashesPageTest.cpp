@@ -13,6 +13,7 @@
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/select.h"
+#include "glimra/ui/treeViewStyle.h"
 #include "foundation/childProcess.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
 
@@ -361,6 +362,60 @@ TEST_F(StashesPageTest, ChoosingTheRepositoryAgainListsAStashPushedElsewhere)
     ASSERT_TRUE(listed) << page().stashes().size() << " stashes listed; git lists " << stashMessages(repo).size();
     EXPECT_TRUE(page().stashItem(0)->text.ends_with("outside"));
     EXPECT_TRUE(page().stashItem(1)->text.ends_with("older"));
+}
+
+// A message wider than the list ends in "..." inside its row, where the user
+// reads that it goes on, instead of a letter cut through by the card's edge.
+TEST_F(StashesPageTest, AMessageWiderThanTheListEndsInAnEllipsisInsideItsRow)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    const std::string message = "\u00dcberpr\u00fcfung der Anmeldung f\u00fcr Benutzerkonten \u2014 na\u00efve Pr\u00fcfung "
+                                "\u2713 und noch viel mehr Text dahinter";
+    sandbox.git(repo, { "stash", "push", "-q", "-m", message });
+    openOnStashes(repo, 1);
+    glimra::ui::TreeView::Item* item = page().stashItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->text.ends_with(message)) << "the row keeps the whole message";
+    app.offscreen().processPending();
+
+    const glimra::ui::Rect row = page().stashList()->itemRect(item).value_or(glimra::ui::Rect {});
+    ASSERT_GT(row.width(), 0);
+    const glimra::gfx::Bitmap& picture = native().picture();
+    const glimra::gfx::Color background = picture.pixel(row.right - 1, row.top + 1);
+    // The columns with ink, and how tall the ink of each is.
+    std::vector<int> inkHeight(std::size_t(row.width()), 0);
+    for (int x = row.left; x < row.right; ++x) {
+        int top = row.bottom, bottom = row.top;
+        for (int y = row.top + 1; y < row.bottom - 1; ++y) {
+            if (picture.pixel(x, y) != background) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+        inkHeight[std::size_t(x - row.left)] = std::max(0, bottom - top);
+    }
+    int lastInk = row.width() - 1;
+    while (lastInk >= 0 && inkHeight[std::size_t(lastInk)] == 0)
+        --lastInk;
+    const int padding = int(page().stashList()->style()->paddingLeft);
+    EXPECT_LT(lastInk, row.width() - padding) << "no letter runs into the edge of the row";
+    // The text ends in three dots: three short runs of ink side by side.
+    int dots = 0;
+    for (int x = lastInk; x >= 0 && dots < 3; --x) {
+        if (inkHeight[std::size_t(x)] == 0)
+            continue;
+        int start = x;
+        while (start > 0 && inkHeight[std::size_t(start - 1)] != 0)
+            --start;
+        const int tallest = *std::max_element(inkHeight.begin() + start, inkHeight.begin() + x + 1);
+        EXPECT_LE(tallest, 3) << "ink " << start << " to " << x << " is no dot";
+        EXPECT_LE(x - start, 3) << "ink " << start << " to " << x << " is no dot";
+        ++dots;
+        x = start;
+    }
+    EXPECT_EQ(dots, 3);
 }
 
 TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
