@@ -12,6 +12,8 @@ struct StashEntry {
     std::string branch;  // the branch named in the subject; empty when it names none
     std::string hash;    // the stash commit's id
     std::string date;    // committer date, strict ISO 8601
+
+    friend bool operator==(const StashEntry&, const StashEntry&) = default;
 };
 
 } // namespace vantor::desktop

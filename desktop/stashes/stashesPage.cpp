@@ -482,6 +482,13 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
             setActionsEnabled(true);
         return;
     }
+    if (!m_loadingStashes && m_loadFailure.empty() && m_filesFailure.empty() && *result == m_stashes) {
+        // The same stashes, by their commits: the files and the diff the user
+        // picked still show what they hold, so they stay as they are.
+        if (endsBusy)
+            setActionsEnabled(true);
+        return;
+    }
     m_loadFailure.clear();
     m_filesFailure.clear(); // the selected stash's files are read again
     m_stashes = std::move(*result);

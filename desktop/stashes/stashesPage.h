@@ -13,7 +13,7 @@
 // action runs the three buttons are disabled, and after it until the list is
 // read again: until then an index may name another stash than the row shows.
 //
-// Everything is rebuilt rather than patched: a new stash list or another
+// Everything is rebuilt rather than patched: a changed stash list or another
 // selected stash rebuilds the page, a file list only the files card, a diff
 // only the diff card. Widget pointers below are valid until the next rebuild.
 //
@@ -62,7 +62,10 @@ public:
 
     /** Shows "Loading…" for `repository` and loads its stashes; results for an earlier repository are dropped. */
     void setRepository(std::filesystem::path repository);
-    /** Loads the stash list again; what is on screen stays until it arrives. */
+    /**
+     * Loads the stash list again; what is on screen stays until it arrives,
+     * and after it too when it lists the same stashes.
+     */
     void reload();
     /**
      * A stash action of the main window starts (true) or has ended (false).
