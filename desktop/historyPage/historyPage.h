@@ -133,7 +133,13 @@ public:
     const RepoSnapshot& snapshot() const { return m_snapshot; }
 
     // [SECTION] Navigation and search
+    /**
+     * Selects and centres the commit `revision` names and loads its details:
+     * at once for the full id of a commit the history holds, else when git
+     * has answered. Of several jumps only the last asked moves the selection.
+     */
     void jumpToCommit(const std::string& revision);
+    /** Selects and centres the commit of `ref` once git has named it; a later jump wins. */
     void scrollToRef(const std::string& ref);
     using SearchCallback = std::function<void(std::vector<SearchResult>)>;
     /**
@@ -337,6 +343,7 @@ private:
     std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
     std::optional<std::string> m_pendingJump;
+    std::uint64_t m_jumpSerial = 0; // the last jump asked for; an answer to an earlier one is dropped
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight
     std::string m_detailLoadingId;                                          // and its commit

@@ -40,9 +40,17 @@ void HistoryPage::jumpToCommit(const std::string& revision)
 {
     if (!m_commitPager || !m_historyTable)
         return;
+    const std::uint64_t jump = ++m_jumpSerial;
+    // A search result or a parent link names a commit the history holds by its
+    // full id: git would only name it again, seconds later on a busy machine.
+    if (const auto row = m_commitPager->rowOf(revision)) {
+        selectAndCentre(*row);
+        loadDetailForRow(*row);
+        return;
+    }
     m_commitPager->rowIndexFor(revision,
-        [this, alive = std::weak_ptr<bool>(m_aliveFlag)](std::expected<std::size_t, std::error_code> row) {
-            if (!alive.lock() || !m_historyTable || !row)
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), jump](std::expected<std::size_t, std::error_code> row) {
+            if (!alive.lock() || !m_historyTable || !row || jump != m_jumpSerial)
                 return;
             selectAndCentre(*row);
             loadDetailForRow(*row);
@@ -53,15 +61,17 @@ void HistoryPage::scrollToRef(const std::string& ref)
 {
     if (!m_historyTable || !m_commitPager)
         return;
+    const std::uint64_t jump = ++m_jumpSerial;
     m_commitPager->rowIndexFor(ref,
-        [this, alive = std::weak_ptr<bool>(m_aliveFlag), ref](std::expected<std::size_t, std::error_code> row) {
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), ref, jump](std::expected<std::size_t, std::error_code> row) {
             if (!alive.lock() || !m_historyTable)
                 return;
             if (!row) {
                 glimra::logWarning() << "Couldn't locate commit for " << ref << ": " << row.error().message();
                 return;
             }
-            selectAndCentre(*row);
+            if (jump == m_jumpSerial) // else a jump asked later has answered or will
+                selectAndCentre(*row);
         });
 }
 

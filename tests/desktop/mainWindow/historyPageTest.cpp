@@ -43,7 +43,9 @@
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
+#include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -859,6 +861,39 @@ TEST_F(HistoryPageTest, NewRowsWhileTheResultsShowKeepTheHighlightedResultForRet
     EXPECT_EQ(selectedAsRowsCame, std::optional<std::string>(merge));
     key(Key::Return);
     EXPECT_TRUE(waitForSelected(topicOne)) << "chose " << currentId();
+}
+
+// A commit result names a commit the history holds: it is selected as the
+// user chooses it, with no git run, and a ref chosen before it, whose commit
+// git names later, does not take the selection away again.
+TEST_F(HistoryPageTest, AChosenCommitResultIsSelectedAtOnceWithoutGitAndAnEarlierJumpDoesNotUndoIt)
+{
+    makeHistory();
+    open();
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string()); // git quotes "x^{commit}" as 'x^{commit}'
+    typeSearch("topic");
+    ASSERT_TRUE(runUntil([&] { return popupTitles() == std::vector<std::string> { "topic", "topic two", "topic one" }; }));
+    key(Key::Down);
+    key(Key::Down); // past "topic two" to "topic one"
+    key(Key::Return);
+    EXPECT_EQ(currentId(), topicOne) << "selected as it was chosen";
+    EXPECT_TRUE(waitForSelected(topicOne));
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(vantor::testing::gitRunsInTrace(trace, "rev-parse --verify --end-of-options '" + topicOne), 0u);
+
+    // The branch, which git names, then the commit below it: the commit stays selected.
+    key(Key::Home); // "topic two", the first row
+    key(Key::Down);
+    key(Key::Down); // the branch "topic", whose commit is "topic two"
+    key(Key::Return);
+    key(Key::Up); // "topic one"
+    key(Key::Return);
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(vantor::testing::gitRunsInTrace(trace, "rev-parse --verify --end-of-options 'topic^{commit}'"), 1u)
+        << "the branch was looked up";
+    EXPECT_EQ(currentId(), topicOne) << "the answer about the branch came after the commit was chosen";
+    EXPECT_EQ(page()->snapshot().detail.hash, topicOne);
 }
 
 TEST_F(HistoryPageTest, ContextMenuCreatesABranchAndRebasesSinceACommit)
