@@ -1,7 +1,9 @@
 #include "desktop/historyPage/commitHistoryTableView.h"
 
+#include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/cursorShape.h"
 #include "glimra/ui/event.h"
+#include "glimra/ui/tableStyle.h"
 #include "glimra/ui/window.h"
 
 #include <algorithm>
@@ -50,8 +52,13 @@ bool CommitHistoryTableView::isUserSized(std::size_t column) const
 
 int CommitHistoryTableView::minimumWidth(std::size_t column) const
 {
-    if (column == m_graphColumn)
-        return m_initialGraphWidth;
+    if (column == m_graphColumn) {
+        // Narrow graphs are common: the title sets the least width, not the width the column was made with.
+        if (!style() || column >= columns().size())
+            return m_initialGraphWidth;
+        const float title = style()->headerFont.toScaledFont().measureText(columns()[column].title);
+        return int(std::ceil(title + 2 * style()->cellPadding));
+    }
     const int made = column < m_madeWidths.size() ? m_madeWidths[column] : 0;
     return column < m_minimums.size() ? std::min(m_minimums[column], made) : made;
 }
@@ -73,6 +80,15 @@ int CommitHistoryTableView::minGraphPanOffset() const
 void CommitHistoryTableView::setGraphContentWidth(int width)
 {
     m_graphContentWidth = std::max(width, 0);
+    setGraphPanOffset(m_graphPanOffset);
+}
+
+void CommitHistoryTableView::setWidestGraphContentWidth(int width)
+{
+    width = std::max(width, 0);
+    if (width == m_widestGraphContentWidth)
+        return;
+    m_widestGraphContentWidth = width;
     fitColumns();
     setGraphPanOffset(m_graphPanOffset);
 }
@@ -128,13 +144,17 @@ void CommitHistoryTableView::fitColumns()
     };
     if (m_graphColumn && *m_graphColumn < widths.size() && !isUserSized(*m_graphColumn)) {
         const int cap = std::max(m_initialGraphWidth, int(float(width()) * maxGraphShare));
-        grow(*m_graphColumn, std::min(m_graphContentWidth, cap));
+        grow(*m_graphColumn, std::min(m_widestGraphContentWidth, cap));
     }
+    // The subject is what a row is read for: it takes back its own width before the author and date grow.
+    const bool stretches = m_stretchColumn && *m_stretchColumn < widths.size() && !isUserSized(*m_stretchColumn);
+    if (stretches)
+        grow(*m_stretchColumn, m_madeWidths[*m_stretchColumn]);
     for (std::size_t i = 0; i < widths.size(); ++i) {
         if (i != m_graphColumn && i != m_stretchColumn && !isUserSized(i))
             grow(i, m_madeWidths[i]);
     }
-    if (m_stretchColumn && *m_stretchColumn < widths.size() && !isUserSized(*m_stretchColumn))
+    if (stretches)
         grow(*m_stretchColumn, widths[*m_stretchColumn] + room);
 
     bool same = true;

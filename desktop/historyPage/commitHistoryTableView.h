@@ -13,13 +13,15 @@ namespace vantor::desktop {
 /**
  * The history table: a virtual table with one column that holds the commit
  * graph. The columns share the table's width: each keeps its minimum (the
- * graph column its starting width); the graph column then grows toward the
- * width the lanes in view need, up to a share of the table; the other columns
- * grow toward the widths they were made with; and the stretch column takes
- * what is left. So the stretch column gives way first, and the others only
- * down to their minimums; the table scrolls sideways only when even the
- * minimums do not fit. A column whose edge the user dragged keeps the user's
- * width. A graph wider than its column is clipped with a fade and can be
+ * graph column the width of its header); the graph column then grows toward
+ * the width of the widest graph the history has shown, up to a share of the
+ * table, and keeps it while narrower rows scroll by, so the other columns do
+ * not slide with every scroll or jump; the stretch column grows toward the
+ * width it was made with, then the other columns toward theirs; and the
+ * stretch column takes what is left. So the stretch column gives way last of
+ * the growing and first of the shrinking, the others only down to their
+ * minimums; the table scrolls sideways only when even the minimums do not
+ * fit. A column whose edge the user dragged keeps the user's width. A graph wider than its column is clipped with a fade and can be
  * panned sideways by dragging inside the column (a drag anywhere else drags
  * rows out); moving the selection pans the graph so that the selected
  * commit's node stays in view. UI thread only.
@@ -40,9 +42,12 @@ public:
     /** The column that takes the width the others leave; none: that width stays empty. */
     void setStretchColumn(std::optional<std::size_t> column);
 
-    /** The width the graph needs (negative counts as 0); fits the column, then clamps the pan. */
+    /** The width the graph of the rows in view needs (negative counts as 0): how far it pans. */
     void setGraphContentWidth(int width);
     int graphContentWidth() const { return m_graphContentWidth; }
+    /** The width the graph column grows toward: the widest graph the history has shown so far. */
+    void setWidestGraphContentWidth(int width);
+    int widestGraphContentWidth() const { return m_widestGraphContentWidth; }
     /** Clamped to [minGraphPanOffset, 0]; repaints the rows when it changes. */
     void setGraphPanOffset(int offset);
     int graphPanOffset() const { return m_graphPanOffset; }
@@ -77,6 +82,7 @@ private:
     std::optional<std::size_t> m_graphColumn;
     std::optional<std::size_t> m_pressedColumn;
     int m_graphContentWidth = 0;
+    int m_widestGraphContentWidth = 0;
     int m_graphPanOffset = 0;
     int m_initialGraphWidth = 0;
     std::vector<int> m_madeWidths;  // the widths the columns were made with

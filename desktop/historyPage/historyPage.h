@@ -343,6 +343,7 @@ private:
     std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;
     std::optional<std::string> m_pendingJump;
+    int m_widestGraphShown = 0;     // of the history the pager reads; the graph column keeps its width
     std::uint64_t m_jumpSerial = 0; // the last jump asked for; an answer to an earlier one is dropped
     std::uint64_t m_detailGeneration = 0;
     std::shared_ptr<boost::asio::cancellation_signal> m_detailCancellation; // the details load in flight

@@ -257,7 +257,12 @@ void HistoryPage::updateGraphWidth()
         if (const auto count = m_commitPager->laneCountAt(row))
             lanes = std::max(lanes, *count);
     }
-    m_historyTable->setGraphContentWidth(graphContentWidth(lanes));
+    const int width = graphContentWidth(lanes);
+    // The column follows the widest graph shown yet, not the rows in view:
+    // narrower rows scrolled or jumped to would slide every column after it.
+    m_widestGraphShown = std::max(m_widestGraphShown, width);
+    m_historyTable->setWidestGraphContentWidth(m_widestGraphShown);
+    m_historyTable->setGraphContentWidth(width);
 }
 
 } // namespace vantor::desktop

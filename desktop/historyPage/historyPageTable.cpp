@@ -80,6 +80,7 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildHistoryTab()
     table->setGraphColumn(0);
     table->setMinimumWidths(historyColumnMinimums);
     table->setStretchColumn(messageColumn);
+    table->setWidestGraphContentWidth(m_widestGraphShown); // a view built again keeps the graph's width
     if (auto style = historyTableStyle(palette))
         table->setStyle(std::move(style));
     table->setSelectionMode(glimra::ui::VirtualTableView::SelectionMode::Multi);
@@ -169,6 +170,7 @@ void HistoryPage::startHistory(const std::string& repoPath)
     for (const auto& column : historyColumns())
         widths.push_back(column.width);
     m_commitPager.reset(); // stops the git runs of the history it read
+    m_widestGraphShown = 0;
     m_commitPager = std::make_unique<CommitPager>(m_loader.get(), m_nextWorkerExecutor, m_uiExecutor, std::move(widths),
         [this](glimra::gfx::Canvas& canvas, const glimra::ui::Rect& cell, std::size_t column, const CommitRow& commit,
             std::size_t row) { paintCommitCell(canvas, cell, column, commit, row); });

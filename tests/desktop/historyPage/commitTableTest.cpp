@@ -14,6 +14,7 @@
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/tableStyle.h"
 #include "glimra/ui/textLayoutCache.h"
 #include "glimra/ui/textResources.h"
 #include "glimra/ui/textPainter.h"
@@ -21,6 +22,7 @@
 #include "tests/support/chineseText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <thread>
@@ -56,6 +58,18 @@ protected:
         table->setGeometry({ 0, 0, 1000, 600 });
         table->setGraphColumn(0);
         return table;
+    }
+    /** The least width of the graph column: its title's. */
+    static int graphTitleWidth(const CommitHistoryTableView& table)
+    {
+        const auto& style = *table.style();
+        return int(std::ceil(style.headerFont.toScaledFont().measureText("Graph") + 2 * style.cellPadding));
+    }
+    /** What the history page hands the table as its rows in view change: their graph, and the widest yet. */
+    static void showGraph(CommitHistoryTableView& table, int content)
+    {
+        table.setWidestGraphContentWidth(std::max(table.widestGraphContentWidth(), content));
+        table.setGraphContentWidth(content);
     }
 
     PlainRows rows;
@@ -218,20 +232,23 @@ TEST_F(CommitTable, RowWidgetPaintsEachColumnInItsCellAndSkipsEmptyColumns)
 TEST_F(CommitTable, GraphColumnStaysAShareOfTheTableAndPansToTheSelectedNode)
 {
     CommitHistoryTableView* table = makeTable();
+    ASSERT_NE(table->style(), nullptr);
+    const int title = graphTitleWidth(*table);
+    ASSERT_LT(title, 84);
 
     struct Case {
         int content;
         int column; // the graph column's width afterwards
     };
     const Case cases[] = {
-        { 26, 84 },    // one lane: the column keeps its starting width
+        { 26, title }, // one lane: the column is as wide as its title
         { 180, 180 },  // a dozen lanes: it grows with them
         { 5000, 350 }, // hundreds: it stops at 35 % of the table
-        { 40, 84 },    // and shrinks back when the lanes close
+        { 40, 350 },   // and keeps its width when the rows in view have fewer lanes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
-        table->setGraphContentWidth(c.content);
+        showGraph(*table, c.content);
         EXPECT_EQ(table->columns()[0].width, c.column);
         EXPECT_EQ(table->columns()[1].width, 240) << "the other columns keep their widths";
         EXPECT_EQ(table->minGraphPanOffset(), std::min(0, c.column - c.content));
@@ -281,21 +298,24 @@ TEST_F(CommitTable, ColumnsShareTheTablesWidthTheStretchColumnGivingWayFirst)
     CommitHistoryTableView* table = makeTable();
     table->setMinimumWidths({ 84, 140, 110, 154 });
     table->setStretchColumn(1);
+    ASSERT_NE(table->style(), nullptr);
+    const int g = graphTitleWidth(*table); // the graph column's least width
     struct Case {
         int tableWidth;
         int graphContent;
         std::vector<int> widths;
     };
     const Case cases[] = {
-        { 1000, 26, { 84, 606, 150, 160 } }, // room for all: the message takes the rest
-        { 500, 26, { 84, 140, 122, 154 } },  // the message at its minimum, the author and the date above theirs
-        { 500, 600, { 96, 140, 110, 154 } }, // lanes: the graph grows only into what the minimums leave
-        { 800, 600, { 280, 210, 150, 160 } }, // the graph up to its share, then the others, then the message
-        { 400, 26, { 84, 140, 110, 154 } },  // not even the minimums fit: the table scrolls sideways
+        { 1000, 26, { g, 1000 - g - 310, 150, 160 } }, // room for all: the message takes the rest
+        { 500, 26, { g, 500 - g - 264, 110, 154 } },   // the message above its minimum, the author and date at theirs
+        { 500, 600, { 500 - 404, 140, 110, 154 } },    // lanes: the graph grows only into what the minimums leave
+        { 800, 600, { 280, 240, 126, 154 } },          // the graph up to its share, the message to its width, then the others
+        { 400, 26, { g, 140, 110, 154 } },             // not even the minimums fit: the table scrolls sideways
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.tableWidth) + " px, graph " + std::to_string(c.graphContent));
         table->setGeometry({ 0, 0, c.tableWidth, 600 });
+        table->setWidestGraphContentWidth(c.graphContent);
         table->setGraphContentWidth(c.graphContent);
         std::vector<int> widths;
         for (const auto& column : table->columns())
@@ -305,20 +325,21 @@ TEST_F(CommitTable, ColumnsShareTheTablesWidthTheStretchColumnGivingWayFirst)
 
     // The user drags the author's edge from 150 to 190: the message gives up the width once the drag ends.
     table->setGeometry({ 0, 0, 1000, 600 });
+    table->setWidestGraphContentWidth(26);
     table->setGraphContentWidth(26);
     frame();
     const int headerY = table->headerHeight() / 2;
-    const int edge = 84 + 606 + 150;
+    const int edge = 1000 - 160;
     press({ edge, headerY });
     move({ edge + 20, headerY });
     move({ edge + 40, headerY });
     release({ edge + 40, headerY });
     EXPECT_EQ(table->columns()[2].width, 190);
-    EXPECT_EQ(table->columns()[1].width, 1000 - 84 - 190 - 160);
+    EXPECT_EQ(table->columns()[1].width, 1000 - g - 190 - 160);
     EXPECT_FALSE(table->isGraphWidthUserSet()) << "another column's edge";
     table->setGeometry({ 0, 0, 560, 600 });
     EXPECT_EQ(table->columns()[2].width, 190) << "the author keeps the user's width";
-    EXPECT_EQ(table->columns()[1].width, 140);
+    EXPECT_EQ(table->columns()[1].width, std::max(140, 560 - g - 190 - 154));
     EXPECT_EQ(table->columns()[3].width, 154);
 }
 

@@ -996,11 +996,83 @@ TEST_F(HistoryPageTest, AGraphWiderThanItsColumnKeepsTheSelectedNodeInView)
     EXPECT_TRUE(frame().writePng((folder / "history-page-wide-graph.png").string()));
 }
 
+// The default window of a 1440 x 900 screen (1080 x 675) and of a 1366 x 768
+// one (1024 x 576): the message gets what the other columns can spare, the
+// graph the width of its title or of its widest lanes, and the graph column
+// keeps that width as the rows in view change, so no column slides when the
+// user jumps from wide lanes to a single one and back.
+TEST_F(HistoryPageTest, TheMessageGetsWhatTheOthersSpareAndTheGraphColumnKeepsItsWidthAcrossJumps)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    const int dateMinimum = 154; // the room of the widest text of the date formats
+    makeHistory("two-lanes");
+    const fs::path twoLanes = repo;
+    // Seven topics left open at the top of the history, sixty commits of one lane below them.
+    const fs::path manyLanes = sandbox.makeRepo("many-lanes");
+    sandbox.commitFile(manyLanes, "base.txt", "base\n", "root");
+    sandbox.makeCommits(manyLanes, 60, "main");
+    const std::string fork = sandbox.headId(manyLanes);
+    for (int i = 0; i < 7; ++i) {
+        sandbox.git(manyLanes, { "checkout", "-q", "-b", "topic" + std::to_string(i), fork });
+        sandbox.commitFile(manyLanes, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
+    }
+    const auto widths = [this] {
+        std::vector<int> all;
+        for (const auto& column : page()->historyTable()->columns())
+            all.push_back(column.width);
+        return all;
+    };
+
+    for (const auto [width, height] : { std::pair { 1080, 675 }, std::pair { 1024, 576 } }) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        makeWindow();
+        window->setGeometry({ 0, 0, width, height });
+        app.offscreen().processPending();
+
+        // A history of two lanes, as most are: the graph needs less than its title.
+        ASSERT_TRUE(window->openRepository(twoLanes).has_value());
+        ASSERT_TRUE(runUntil([&] { return historyListed(); }));
+        auto* table = page()->historyTable();
+        const auto& style = *table->style();
+        const int graphTitle = int(std::ceil(style.headerFont.toScaledFont().measureText("Graph") + 2 * style.cellPadding));
+        ASSERT_LT(table->graphContentWidth(), graphTitle);
+        const std::vector<int> shown = widths();
+        ASSERT_EQ(shown.size(), 4u);
+        EXPECT_EQ(shown[0], graphTitle) << "the graph spares all but its title";
+        EXPECT_EQ(shown[2], 110) << "the author spares all but its avatar and a name";
+        EXPECT_EQ(shown[3], dateMinimum) << "the date spares all but its widest text";
+        EXPECT_EQ(shown[1], std::max(140, table->width() - graphTitle - 110 - dateMinimum)) << "the message takes the rest";
+        if (width == 1080)
+            EXPECT_GE(shown[1], 170) << "thirty pixels more than the others left it";
+        EXPECT_TRUE(frame().writePng((folder / ("history-page-columns-" + std::to_string(width) + ".png")).string()));
+
+        // Seven lanes at the top, one below: the rows in view change on a jump, no column does.
+        ASSERT_TRUE(window->openRepository(manyLanes).has_value());
+        ASSERT_TRUE(runUntil([&] { return historyListed() && page()->historyTable()->graphContentWidth() > 100; }));
+        table = page()->historyTable();
+        const std::vector<int> atTheTop = widths();
+        const int wideGraph = table->graphContentWidth();
+        table->setFocus(true);
+        key(Key::End);
+        ASSERT_TRUE(runUntil([&] { return table->graphContentWidth() < graphTitle; }));
+        EXPECT_EQ(widths(), atTheTop);
+        key(Key::Home);
+        ASSERT_TRUE(runUntil([&] { return table->graphContentWidth() == wideGraph; }));
+        EXPECT_EQ(widths(), atTheTop);
+        // The same history in a view of the page built again keeps its graph's width.
+        window->commandRegistry().invoke("repository.refresh");
+        ASSERT_TRUE(runUntilSettled([&] { return historyListed(); }));
+        EXPECT_EQ(widths(), atTheTop);
+    }
+}
+
 // A 1440 x 900 screen opens the window at three quarters of it, 1080 px wide,
 // with the details panel open. The table shares what is left among its
 // columns: Message gives way first, Author and Date keep their minimums
-// before the graph grows (a wider graph is clipped with a fade), and the
-// table scrolls sideways only when even the minimums do not fit.
+// before the graph grows (a wider graph is clipped with a fade), Message
+// takes back its own width before Author and Date grow, and the table
+// scrolls sideways only when even the minimums do not fit.
 TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
 {
     const auto folder = fs::current_path() / "pictures";
@@ -1059,19 +1131,17 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
                 << column.title << " shows its whole header";
         }
         EXPECT_EQ(table->scrollView()->needsHorizontalScrollbar(), c.scrollsSideways);
-        EXPECT_GE(columns[0].width, 84);
         EXPECT_GE(columns[1].width, 140) << "the message keeps its minimum";
         EXPECT_GE(columns[2].width, 110) << "the author keeps its minimum";
         EXPECT_GE(columns[3].width, widestDate) << "the date keeps the room of its widest text";
+        const int graphTitle = int(std::ceil(style.headerFont.toScaledFont().measureText("Graph") + 2 * style.cellPadding));
         if (c.scrollsSideways) {
-            EXPECT_EQ(right, 84 + 140 + 110 + columns[3].width) << "every column at its minimum";
+            EXPECT_EQ(right, graphTitle + 140 + 110 + columns[3].width) << "every column at its minimum";
         } else {
             EXPECT_EQ(right, table->width()) << "the message takes what the others leave";
-            if (columns[1].width > 140) {
-                EXPECT_EQ(columns[2].width, 150) << "the author is at its full width before the message grows";
-                EXPECT_EQ(columns[3].width, 160) << "so is the date";
-            }
-            if (columns[0].width > 84) {
+            if (columns[2].width > 110 || columns[3].width > 154)
+                EXPECT_GE(columns[1].width, 240) << "the message has its own width before the author and date grow";
+            if (columns[0].width > graphTitle) {
                 EXPECT_TRUE(columns[2].width >= 110 && columns[3].width >= widestDate) << "the graph grew beside them";
             }
         }
