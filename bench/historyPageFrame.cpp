@@ -274,6 +274,7 @@ struct Scene {
         source.table = table;
         table->setGeometry({ 0, 0, 1920, 1080 });
         table->setGraphColumn(0);
+        table->setWidestGraphContentWidth(graphContentWidth(lanes));
         table->setGraphContentWidth(graphContentWidth(lanes));
         table->reloadData();
         table->setSelectedRow(500'000);
