@@ -118,8 +118,9 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
 {
     return step(repo, "changes.lineCounts", [this, repo]() -> Result<WorkingLineCounts> {
         // Side by side: the index listing reads no file of the working tree, so it costs the
-        // other, which stats every tracked file, little.
-        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "--no-renames", "-z");
+        // other, which stats every tracked file, little. The index listing pairs renames as the
+        // status does, so a staged rename counts what changed in the file, not its every line.
+        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "-M", "-z");
         std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
         auto [staged, unstaged] =
             co_await (m_runner(repo, std::move(stagedArgs)) && m_runner(repo, std::move(unstagedArgs)));

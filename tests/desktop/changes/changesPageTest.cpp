@@ -550,6 +550,30 @@ TEST_F(ChangesPageTest, RevertingOrUnstagingAStagedRenameKeepsBothNamesTogether)
     EXPECT_FALSE(fs::exists(repo / "docs.md"));
 }
 
+// A file moved with git mv and nothing else changed: git counts no line
+// (git diff --cached -M --numstat), and neither does the page, in its row or
+// in the commit card's sums.
+TEST_F(ChangesPageTest, AStagedPureRenameCountsNoLine)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    std::string readme;
+    for (int line = 1; line <= 56; ++line)
+        readme += "line " + std::to_string(line) + "\n";
+    sandbox.commitFile(repo, "README.md", readme, "first");
+    sandbox.git(repo, { "mv", "README.md", "README-renamed.md" });
+    ASSERT_EQ(sandbox.git(repo, { "diff", "--cached", "-M", "--numstat" }), "0\t0\tREADME.md => README-renamed.md\n");
+
+    openOnChanges(repo);
+    Item* row = listRow(page().stagedList(), "README-renamed.md");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text, "R  README.md \u2192 README-renamed.md") << "no counts for a move that changed no line";
+    const auto shows = [this](const std::string& text) {
+        return vantor::testing::findWidget<glimra::ui::Label>(page(), [&](glimra::ui::Label& label) { return label.text() == text; });
+    };
+    EXPECT_NE(shows("+0"), nullptr) << "the commit card's sum of added lines";
+    EXPECT_NE(shows("\u22120"), nullptr) << "the commit card's sum of removed lines";
+}
+
 // The tree takes the untracked files of the folders git status covered from
 // that status: the top level and a tracked folder list them without a second
 // walk of the working tree; only a folder that status showed as one untracked

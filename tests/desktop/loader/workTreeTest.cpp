@@ -142,7 +142,7 @@ TEST_F(WorkTreeTest, StatusLinesBecomeStagedAndUnstagedEntries)
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(renamed->status, 'R');
     EXPECT_EQ(renamed->oldPath, "old.txt");
-    EXPECT_EQ(renamed->added, 3); // counted without rename detection: the new file's lines
+    EXPECT_EQ(renamed->added, 0); // moved unchanged: git counts no line
     EXPECT_EQ(renamed->removed, 0);
     const WorkingFileChange* stagedM = findChange(result.staged, "m.txt");
     ASSERT_NE(stagedM, nullptr);
@@ -194,6 +194,54 @@ TEST_F(WorkTreeTest, TheListsComeFromStatusAloneAndTheCountsFromTheirOwnQuery)
     EXPECT_EQ(lookupNumstat(counts->unstaged, "m.txt"), std::pair(2, 1));
     EXPECT_FALSE(counts->staged.contains("m.txt"));
     EXPECT_FALSE(counts->unstaged.contains("s.txt"));
+}
+
+// A staged rename counts what git counts for it (git diff --cached -M --numstat),
+// not the whole file as added: a pure rename 0 and 0, a moved and edited file
+// its edit. Files beside it keep their own counts.
+TEST_F(WorkTreeTest, AStagedRenameCountsTheLinesChangedInTheMove)
+{
+    auto repo = sandbox.makeRepo("repo");
+    std::string body;
+    for (int line = 1; line <= 20; ++line)
+        body += "line " + std::to_string(line) + "\n";
+    sandbox.writeFile(repo, "README.md", body);
+    sandbox.writeFile(repo, "edited.md", body);
+    sandbox.writeFile(repo, "gone.md", "gone\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.git(repo, {"mv", "README.md", "README-renamed.md"});
+    sandbox.git(repo, {"mv", "edited.md", "moved.md"});
+    sandbox.writeFile(repo, "moved.md", "line 0\n" + body);
+    sandbox.git(repo, {"add", "moved.md"});
+    sandbox.git(repo, {"rm", "-q", "gone.md"});
+    sandbox.writeFile(repo, "fresh.md", "one\ntwo\n");
+    sandbox.git(repo, {"add", "fresh.md"});
+
+    const std::string git = sandbox.git(repo, {"diff", "--cached", "-M", "--numstat"});
+    ASSERT_NE(git.find("0\t0\tREADME.md => README-renamed.md"), std::string::npos) << git;
+
+    WorkingChanges result = changes(repo);
+    struct Case {
+        const char* path;
+        char status;
+        const char* oldPath;
+        int added, removed;
+    };
+    const Case cases[] = {
+        {"README-renamed.md", 'R', "README.md", 0, 0},     // moved unchanged
+        {"moved.md", 'R', "edited.md", 1, 0},              // moved, one line added
+        {"gone.md", 'D', "", 0, 1},                        // a deletion beside the renames
+        {"fresh.md", 'A', "", 2, 0},                       // and a new file
+    };
+    ASSERT_EQ(result.staged.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const WorkingFileChange* change = findChange(result.staged, c.path);
+        ASSERT_NE(change, nullptr);
+        EXPECT_EQ(change->status, c.status);
+        EXPECT_EQ(change->oldPath, c.oldPath);
+        EXPECT_EQ(std::pair(change->added, change->removed), std::pair(c.added, c.removed));
+    }
 }
 
 TEST_F(WorkTreeTest, CleanTreeHasNoChanges)
