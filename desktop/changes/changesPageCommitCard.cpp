@@ -162,7 +162,9 @@ void ChangesPage::forgetCommitDraft(const std::filesystem::path& repo, const std
 
 void ChangesPage::commitClicked()
 {
-    if (!m_commitMessageField)
+    // A second click while the commit (or another operation) runs would be refused by the
+    // runner as a failed task, whose end would also end the busy state of the one running.
+    if (!m_commitMessageField || m_busy)
         return;
     std::string message = m_commitMessageField->text();
     const bool amend = m_amendToggle && m_amendToggle->isChecked();

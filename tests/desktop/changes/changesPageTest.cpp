@@ -21,6 +21,10 @@
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <ranges>
@@ -548,6 +552,79 @@ TEST_F(ChangesPageTest, RevertingOrUnstagingAStagedRenameKeepsBothNamesTogether)
     EXPECT_EQ(gitLines(repo, { "status", "--porcelain", "-z" }), "");
     EXPECT_EQ(sandbox.readFile(repo, "README.md"), "# project\n");
     EXPECT_FALSE(fs::exists(repo / "docs.md"));
+}
+
+/**
+ * A FIFO a hook reads a line from: it holds the hook until release(), at the
+ * latest when the gate goes (a failing test must not leave git waiting).
+ */
+class HookGate {
+public:
+    explicit HookGate(fs::path path)
+        : m_path(std::move(path))
+    {
+        if (::mkfifo(m_path.c_str(), 0600) == 0)
+            m_fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC); // read-write: opening neither waits for the hook nor loses the line
+    }
+    ~HookGate()
+    {
+        release();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HookGate(const HookGate&) = delete;
+    HookGate& operator=(const HookGate&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    const fs::path& path() const { return m_path; }
+    /** Lets the hook go on. The gate stays open: a hook that opens it later still finds the line. */
+    void release()
+    {
+        if (m_fd < 0 || m_released)
+            return;
+        m_released = ::write(m_fd, "go\n", 3) == 3;
+    }
+
+private:
+    fs::path m_path;
+    int m_fd = -1;
+    bool m_released = false;
+};
+
+// A second click on Commit while the first commit waits on a slow pre-commit
+// hook does nothing: the page stays busy until that commit ends, and the task
+// list holds the one commit, without a failed one beside it.
+TEST_F(ChangesPageTest, ASecondCommitClickWhileTheCommitRunsDoesNothing)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# project\nmore\n");
+    sandbox.git(repo, { "add", "README.md" });
+    HookGate gate(repo / ".git" / "hook-gate");
+    ASSERT_TRUE(gate.isOpen());
+    sandbox.writeFile(repo, ".git/hooks/pre-commit", "#!/bin/sh\nread line < '" + gate.path().string() + "'\n");
+    fs::permissions(repo / ".git/hooks/pre-commit", fs::perms::owner_all);
+    openOnChanges(repo);
+    const auto commitTasks = [this](vantor::desktop::TaskStatus status) {
+        return std::ranges::count_if(window->taskRegistry().tasks(),
+            [status](const auto& task) { return task.title == "Commit" && task.status == status; });
+    };
+
+    click(centreOf(*page().commitMessageField()));
+    type("Through a slow hook");
+    click(centreOf(*page().commitButton()));
+    ASSERT_TRUE(page().isBusy());
+    ASSERT_EQ(commitTasks(vantor::desktop::TaskStatus::running), 1);
+    click(centreOf(*page().commitButton()));
+    app.offscreen().processPending();
+    EXPECT_TRUE(page().isBusy()) << "the commit still runs";
+    EXPECT_EQ(commitTasks(vantor::desktop::TaskStatus::running), 1);
+    EXPECT_EQ(commitTasks(vantor::desktop::TaskStatus::failed), 0);
+
+    gate.release();
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-2", "--format=%s" }), "Through a slow hook\nutil\n");
+    EXPECT_EQ(commitTasks(vantor::desktop::TaskStatus::succeeded), 1);
+    EXPECT_EQ(commitTasks(vantor::desktop::TaskStatus::failed), 0);
 }
 
 // A file moved with git mv and nothing else changed: git counts no line
