@@ -206,7 +206,6 @@ void ChangesPage::repopulateMainColumn()
     // The commit card stays while anything is staged: the message being written keeps its caret,
     // selection, undo history and focus, the amend switch its tick.
     Widget* keptCard = m_workingChanges.staged.empty() ? nullptr : m_commitCard;
-    const bool inGoneCard = !keptCard && holdsFocus(m_commitCard);
     m_diffBody = nullptr;
     m_mainColumn->setLayoutSuspended(true); // the column is laid out once, with all its cards
     std::vector<Widget*> replaced;
@@ -238,8 +237,10 @@ void ChangesPage::repopulateMainColumn()
     Widget* focus = inStaged ? static_cast<Widget*>(m_stagedList)
         : inUnstaged         ? static_cast<Widget*>(m_unstagedList)
                              : nullptr;
-    if (!focus && (inStaged || inUnstaged || inGoneCard))
-        focus = m_tree; // its list or card went with the reload
+    if (!focus && (inStaged || inUnstaged))
+        focus = m_tree; // its list went with the reload
+    // A commit card that went takes the keyboard with it: the keys that follow were meant for a
+    // message, and in the tree a space would stage a file. Nothing holds them until the user picks.
     if (focus)
         focus->setFocus(true);
 }

@@ -627,6 +627,33 @@ TEST_F(ChangesPageTest, ASecondCommitClickWhileTheCommitRunsDoesNothing)
     EXPECT_EQ(commitTasks(vantor::desktop::TaskStatus::failed), 0);
 }
 
+// The last staged file is unstaged elsewhere while the user types the message:
+// the commit card goes, and the keys typed next change nothing (in the tree a
+// space would stage the file picked there).
+TEST_F(ChangesPageTest, KeysTypedAfterTheCommitCardWentChangeNothing)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# project\nmore\n");
+    sandbox.git(repo, { "add", "README.md" });
+    sandbox.writeFile(repo, "src/app.cpp", "int main()\n{\n    return 1;\n}\n");
+    openOnChanges(repo);
+    Item* picked = treeItem("src/app.cpp");
+    ASSERT_NE(picked, nullptr);
+    page().tree()->selectItem(picked);
+    click(centreOf(*page().commitMessageField()));
+    type("Half a mess");
+
+    sandbox.git(repo, { "reset", "-q" });
+    refreshFromTheMenu();
+    ASSERT_TRUE(runUntil([this] { return page().commitMessageField() == nullptr; }));
+    waitForPage();
+    EXPECT_FALSE(page().tree()->hasFocus());
+    type("ge ");
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "") << "nothing was staged";
+    EXPECT_TRUE(page().tree()->isSelected(picked)) << "the tree's selection stays as the user left it";
+}
+
 // A file moved with git mv and nothing else changed: git counts no line
 // (git diff --cached -M --numstat), and neither does the page, in its row or
 // in the commit card's sums.
