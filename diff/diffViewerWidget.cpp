@@ -86,6 +86,9 @@ private:
     Canvas& m_canvas;
 };
 
+// Stands for the start of a line left out so that its change shows.
+constexpr std::string_view ellipsis = "\u2026";
+
 std::optional<std::string> shownIfChanged(std::string_view text)
 {
     if (glimra::ui::isPrintableLine(text))
@@ -183,6 +186,23 @@ void DiffViewerWidget::updateMetrics()
     m_metrics = m_font.metrics();
     // A font without a face, or a negative padding, must not give rows of no height.
     m_rowHeight = std::max(1, int(std::ceil(m_metrics.descent - m_metrics.ascent)) + 2 * m_colors.rowPadding);
+    m_columnWidth = std::max(1.0f, m_font.measureText("0"));
+}
+
+DiffViewerWidget::Layout DiffViewerWidget::layoutFor(const DiffShape& shape, std::int32_t width) const
+{
+    if (width <= 0)
+        return Layout::SideBySide; // not laid out yet
+    const std::int32_t middle = m_viewMode == Bands ? m_colors.bandWidth : 1;
+    const std::int32_t side = (width - middle - 2 * m_colors.gutterWidth) / 2 - m_colors.textPadding;
+    const float columns = std::max(0, side) / m_columnWidth;
+    // A file of short lines stays side by side in a narrow viewer, as long as a side shows them.
+    return columns >= float(std::max(shape.sideColumnsWanted, 1)) ? Layout::SideBySide : Layout::Unified;
+}
+
+std::int32_t DiffViewerWidget::heightFor(const DiffShape& shape, std::int32_t width) const
+{
+    return heightOfRows(layoutFor(shape, width) == Layout::SideBySide ? shape.sideBySideRows : shape.unifiedRows);
 }
 
 void DiffViewerWidget::takeRows()
@@ -203,6 +223,24 @@ void DiffViewerWidget::takeRows()
         }
         block.end = i;
         m_blocks.push_back(block);
+    }
+    m_shape = measureDiffShape(m_rows);
+    // Unified: a block's removed lines, then its added lines, as git prints them.
+    m_unifiedRows.clear();
+    m_unifiedRows.reserve(m_shape.unifiedRows);
+    auto block = m_blocks.begin();
+    for (std::size_t i = 0; i < m_rows.size();) {
+        if (block == m_blocks.end() || i < block->first) {
+            m_unifiedRows.push_back({ std::uint32_t(i), UnifiedRow::Whole });
+            ++i;
+            continue;
+        }
+        for (std::size_t k = 0; k < block->oldRows; ++k)
+            m_unifiedRows.push_back({ std::uint32_t(block->first + k), UnifiedRow::Old });
+        for (std::size_t k = 0; k < block->newRows; ++k)
+            m_unifiedRows.push_back({ std::uint32_t(block->first + k), UnifiedRow::New });
+        i = block->end;
+        ++block;
     }
 }
 
@@ -270,6 +308,10 @@ void DiffViewerWidget::paint(Canvas* canvas, const glimra::ui::Rect& dirty)
     fill(*canvas, RectF { float(area.left), float(area.top), float(area.right), float(area.bottom) },
         m_colors.background);
 
+    if (layoutAt(width()) == Layout::Unified) {
+        paintUnified(*canvas, dirty);
+        return;
+    }
     const std::int64_t rowCount = std::int64_t(m_rows.size());
     const std::int64_t first = std::max<std::int64_t>(0, dirty.top / m_rowHeight);
     const std::int64_t last
@@ -300,15 +342,7 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
     const ShownTexts& shown = replaced == m_shownTexts.end() ? ownTexts : replaced->second;
 
     if (row.kind == DiffRow::HunkHeader) {
-        const RectF band { 0, top, float(c.width), bottom };
-        fill(canvas, band, m_colors.hunkBackground);
-        canvas.save();
-        canvas.clipRect(band);
-        Paint paint(m_colors.hunkText);
-        paint.setAntiAlias(true);
-        const auto visible = visiblePrefix(shownOr(shown.oldText, row.headerText), m_font, float(c.width));
-        drawText(canvas, visible.text, float(m_colors.textPadding), base, m_font, paint);
-        canvas.restore();
+        paintHunkHeader(canvas, index, top, base);
         return;
     }
 
@@ -323,21 +357,154 @@ void DiffViewerWidget::paintRow(Canvas& canvas, const Columns& c, std::size_t in
     if (row.hasNew && row.newLineNo > 0)
         paintLineNumber(canvas, c.newGutterX, base, row.newLineNo);
 
+    const std::size_t oldLead = hiddenLead(index, c.textWidth);
+    const std::size_t newLead = hiddenLead(index, c.newTextWidth);
     const auto compared = m_wordDiffs.find(index);
     if (m_viewMode == WordHighlights && change && row.hasOld && row.hasNew && compared != m_wordDiffs.end()) {
         const WordDiff& words = compared->second;
         paintSpans(canvas, c.oldText, c.textWidth, top, base, words.oldSpans, WordDiffSpan::Removed,
-            m_colors.removedWordHighlight, m_colors.removedText);
+            m_colors.removedWordHighlight, m_colors.removedText, oldLead);
         paintSpans(canvas, c.newTextX, c.newTextWidth, top, base, words.newSpans, WordDiffSpan::Added,
-            m_colors.addedWordHighlight, m_colors.addedText);
+            m_colors.addedWordHighlight, m_colors.addedText, newLead);
         return;
     }
     const std::string_view oldText = shownOr(shown.oldText, row.oldText);
     const std::string_view newText = shownOr(shown.newText, row.newText);
     if (row.hasOld && !oldText.empty())
-        paintText(canvas, c.oldText, c.textWidth, base, oldText, change ? m_colors.removedText : m_colors.contextText);
+        paintText(canvas, c.oldText, c.textWidth, base, oldText, change ? m_colors.removedText : m_colors.contextText,
+            oldLead);
     if (row.hasNew && !newText.empty())
-        paintText(canvas, c.newTextX, c.newTextWidth, base, newText, change ? m_colors.addedText : m_colors.contextText);
+        paintText(canvas, c.newTextX, c.newTextWidth, base, newText, change ? m_colors.addedText : m_colors.contextText,
+            newLead);
+}
+
+std::size_t DiffViewerWidget::hiddenLead(std::size_t row, std::int32_t columnWidth) const
+{
+    const DiffRow& diffRow = m_rows[row];
+    if (diffRow.kind != DiffRow::Change || !diffRow.hasOld || !diffRow.hasNew)
+        return 0;
+    const std::string_view oldText = shownText(row, UnifiedRow::Old);
+    const std::string_view newText = shownText(row, UnifiedRow::New);
+    // The shown texts have a column per code point: tabs are expanded, control characters gone.
+    // Counted no further than needed: a line may be a megabyte long.
+    const auto columnsTo = [](std::string_view text, std::size_t end, std::int32_t enough) {
+        std::int32_t columns = 0;
+        for (std::size_t i = 0; i < std::min(end, text.size()) && columns < enough; ++i)
+            columns += !vantor::isUtf8ContinuationByte(text[i]);
+        return columns;
+    };
+    constexpr std::int32_t all = std::numeric_limits<std::int32_t>::max();
+    std::size_t differ = std::size_t(std::ranges::mismatch(oldText, newText).in1 - oldText.begin());
+    while (differ > 0 && differ < oldText.size() && vantor::isUtf8ContinuationByte(oldText[differ]))
+        --differ;
+    const std::int32_t start = columnsTo(oldText, differ, all);
+    const std::int32_t wanted = start + changeColumnsShown;
+    const std::int32_t end = std::min(
+        std::max(columnsTo(oldText, oldText.size(), wanted), columnsTo(newText, newText.size(), wanted)), wanted);
+    const std::int32_t visible = std::int32_t(float(std::max(0, columnWidth - m_colors.textPadding)) / m_columnWidth);
+    if (end <= visible)
+        return 0;
+    // Some columns before the change stay, for context; the ellipsis takes the first of them.
+    const std::int32_t skipped = start - std::max(2, visible / 4);
+    if (skipped <= 0)
+        return 0;
+    std::size_t lead = 0;
+    for (std::int32_t columns = 0; lead < differ; ++lead) {
+        if (!vantor::isUtf8ContinuationByte(oldText[lead]) && columns++ == skipped)
+            break;
+    }
+    return lead;
+}
+
+void DiffViewerWidget::paintHunkHeader(Canvas& canvas, std::size_t row, float top, float base)
+{
+    const RectF band { 0, top, float(width()), top + float(m_rowHeight) };
+    fill(canvas, band, m_colors.hunkBackground);
+    canvas.save();
+    canvas.clipRect(band);
+    Paint paint(m_colors.hunkText);
+    paint.setAntiAlias(true);
+    const auto visible = visiblePrefix(shownText(row, UnifiedRow::Whole), m_font, float(width()));
+    drawText(canvas, visible.text, float(m_colors.textPadding), base, m_font, paint);
+    canvas.restore();
+}
+
+std::string_view DiffViewerWidget::shownText(std::size_t row, UnifiedRow::Side side) const
+{
+    const DiffRow& diffRow = m_rows[row];
+    const auto replaced = m_shownTexts.find(row);
+    if (diffRow.kind == DiffRow::HunkHeader)
+        return replaced == m_shownTexts.end() ? std::string_view(diffRow.headerText)
+                                              : shownOr(replaced->second.oldText, diffRow.headerText);
+    const bool newSide = side == UnifiedRow::New;
+    const std::string& own = newSide ? diffRow.newText : diffRow.oldText;
+    if (replaced == m_shownTexts.end())
+        return own;
+    return shownOr(newSide ? replaced->second.newText : replaced->second.oldText, own);
+}
+
+void DiffViewerWidget::paintUnified(Canvas& canvas, const glimra::ui::Rect& dirty)
+{
+    const std::int64_t rowCount = std::int64_t(m_unifiedRows.size());
+    const std::int64_t first = std::max<std::int64_t>(0, dirty.top / m_rowHeight);
+    const std::int64_t last
+        = std::min<std::int64_t>((std::int64_t(dirty.bottom) + m_rowHeight - 1) / m_rowHeight, rowCount - 1);
+    if (first > last)
+        return;
+    // A block's old lines come before its new ones: the rows shown reach back to its start.
+    std::size_t low = m_unifiedRows[std::size_t(first)].row;
+    std::size_t high = low;
+    for (std::int64_t i = first; i <= last; ++i) {
+        low = std::min<std::size_t>(low, m_unifiedRows[std::size_t(i)].row);
+        high = std::max<std::size_t>(high, m_unifiedRows[std::size_t(i)].row);
+    }
+    fillShownTexts(low, high);
+    if (m_viewMode == WordHighlights)
+        fillWordDiffs(low, high);
+    for (std::int64_t i = first; i <= last; ++i)
+        paintUnifiedRow(canvas, std::size_t(i));
+}
+
+void DiffViewerWidget::paintUnifiedRow(Canvas& canvas, std::size_t index)
+{
+    const UnifiedRow unified = m_unifiedRows[index];
+    const DiffRow& row = m_rows[unified.row];
+    const float top = float(index) * float(m_rowHeight);
+    const float base = baseline(index);
+    if (row.kind == DiffRow::HunkHeader) {
+        paintHunkHeader(canvas, unified.row, top, base);
+        return;
+    }
+    const std::int32_t gutter = m_colors.gutterWidth;
+    const std::int32_t textX = 2 * gutter;
+    const std::int32_t textWidth = std::max(0, width() - textX);
+    if (unified.side == UnifiedRow::Whole) {
+        if (row.oldLineNo > 0)
+            paintLineNumber(canvas, 0, base, row.oldLineNo);
+        if (row.newLineNo > 0)
+            paintLineNumber(canvas, gutter, base, row.newLineNo);
+        paintText(canvas, textX, textWidth, base, shownText(unified.row, UnifiedRow::Whole), m_colors.contextText);
+        return;
+    }
+    const bool old = unified.side == UnifiedRow::Old;
+    fill(canvas, RectF { 0, top, float(width()), top + float(m_rowHeight) },
+        old ? m_colors.removedBackground : m_colors.addedBackground);
+    if (const std::int32_t number = old ? row.oldLineNo : row.newLineNo; number > 0)
+        paintLineNumber(canvas, old ? 0 : gutter, base, number);
+    const std::uint32_t colour = old ? m_colors.removedText : m_colors.addedText;
+    if (const auto compared = m_wordDiffs.find(unified.row); m_viewMode == WordHighlights && compared != m_wordDiffs.end()) {
+        const std::size_t lead = hiddenLead(unified.row, textWidth);
+        if (old)
+            paintSpans(canvas, textX, textWidth, top, base, compared->second.oldSpans, WordDiffSpan::Removed,
+                m_colors.removedWordHighlight, colour, lead);
+        else
+            paintSpans(canvas, textX, textWidth, top, base, compared->second.newSpans, WordDiffSpan::Added,
+                m_colors.addedWordHighlight, colour, lead);
+        return;
+    }
+    const std::string_view text = shownText(unified.row, unified.side);
+    if (!text.empty())
+        paintText(canvas, textX, textWidth, base, text, colour, hiddenLead(unified.row, textWidth));
 }
 
 void DiffViewerWidget::paintLineNumber(Canvas& canvas, std::int32_t gutterX, float base, std::int32_t number)
@@ -350,19 +517,25 @@ void DiffViewerWidget::paintLineNumber(Canvas& canvas, std::int32_t gutterX, flo
 }
 
 void DiffViewerWidget::paintText(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float base,
-    std::string_view text, std::uint32_t colour)
+    std::string_view text, std::uint32_t colour, std::size_t lead)
 {
     if (columnWidth <= 0)
         return;
     ColumnClip clip(canvas, columnX, columnWidth);
     Paint paint(colour);
     paint.setAntiAlias(true);
+    std::string cut;
+    if (lead > 0) {
+        cut = std::string(ellipsis) + std::string(text.substr(std::min(lead, text.size())));
+        text = cut;
+    }
     const auto shown = visiblePrefix(text, m_font, float(columnWidth - m_colors.textPadding));
     drawText(canvas, shown.text, float(columnX + m_colors.textPadding), base, m_font, paint);
 }
 
 void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
-    float base, const std::vector<WordDiffSpan>& spans, std::int32_t changedKind, std::uint32_t highlight, std::uint32_t textColour)
+    float base, const std::vector<WordDiffSpan>& spans, std::int32_t changedKind, std::uint32_t highlight,
+    std::uint32_t textColour, std::size_t lead)
 {
     if (columnWidth <= 0)
         return;
@@ -371,7 +544,17 @@ void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int
     paint.setAntiAlias(true);
     const float right = float(columnX + columnWidth);
     float x = float(columnX + m_colors.textPadding);
-    for (const WordDiffSpan& span : spans) {
+    std::vector<WordDiffSpan> cut;
+    if (lead > 0) {
+        cut.push_back({ WordDiffSpan::Same, std::string(ellipsis) });
+        for (const WordDiffSpan& span : spans) {
+            const std::size_t left = std::min(lead, span.text.size());
+            lead -= left;
+            if (left < span.text.size())
+                cut.push_back({ span.kind, span.text.substr(left) });
+        }
+    }
+    for (const WordDiffSpan& span : cut.empty() ? spans : cut) {
         if (x >= right)
             break;
         if (span.text.empty())

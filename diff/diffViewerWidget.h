@@ -2,6 +2,7 @@
 
 #include "diff/diffFile.h"
 #include "diff/diffRow.h"
+#include "diff/diffShape.h"
 #include "diff/diffViewerColors.h"
 #include "diff/preparedDiff.h"
 #include "diff/wordDiff.h"
@@ -24,6 +25,12 @@ namespace vantor::diff {
  * block of added lines that replaced it; in word mode (1) the middle is a
  * one-pixel divider and the changed words of paired lines are highlighted.
  *
+ * Where the two sides would be too narrow to show the file's changes (see
+ * DiffShape), the viewer shows it unified instead: both gutters on the left,
+ * then one text column as wide as the rest, each removed line on a row of its
+ * own above the added lines that replaced it. The layout follows the width,
+ * and with it the number of rows: a host sizes the viewer by heightAt(width).
+ *
  * A read-only display: no input, no selection, no scrolling of its own. Row i
  * is painted at y = i × rowHeight() from the widget's top; the host sizes the
  * widget to contentHeight() inside a scroll area, which moves and clips it,
@@ -37,6 +44,7 @@ namespace vantor::diff {
 class DiffViewerWidget : public glimra::ui::Widget {
 public:
     enum ViewMode : std::int32_t { Bands = 0, WordHighlights = 1 };
+    enum class Layout { SideBySide, Unified };
 
     DiffViewerWidget();
     ~DiffViewerWidget() override;
@@ -53,10 +61,22 @@ public:
     const DiffViewerColors& colors() const { return m_colors; }
     std::int32_t viewMode() const { return m_viewMode; }
     const std::vector<DiffRow>& rows() const { return m_rows; }
+    const DiffShape& shape() const { return m_shape; }
     std::int32_t rowHeight() const { return m_rowHeight; }
-    /** Rows × rowHeight(), saturating at the largest int; 0 for a diff without rows. */
-    std::int32_t contentHeight() const { return heightOfRows(m_rows.size()); }
-    /** What contentHeight() will be with `rows` rows, before any diff is set. */
+    /** The width of one text column of the monospace font. */
+    float columnWidth() const { return m_columnWidth; }
+
+    /** The layout shown at the viewer's width (side by side before it has one). */
+    Layout layout() const { return layoutAt(width()); }
+    Layout layoutAt(std::int32_t width) const { return layoutFor(m_shape, width); }
+    /** The layout of a file of that shape at `width`, in this viewer's colours, font and mode. */
+    Layout layoutFor(const DiffShape& shape, std::int32_t width) const;
+    /** The rows at the viewer's width × rowHeight(); 0 for a diff without rows. */
+    std::int32_t contentHeight() const { return heightAt(width()); }
+    std::int32_t heightAt(std::int32_t width) const { return heightFor(m_shape, width); }
+    /** How tall a viewer like this one shows a file of that shape at `width`, before any diff is set. */
+    std::int32_t heightFor(const DiffShape& shape, std::int32_t width) const;
+    /** Rows × rowHeight(), saturating at the largest int. */
     std::int32_t heightOfRows(std::size_t rows) const;
     /** Whether the word comparison of a row has run (it runs only for rows painted in word mode). */
     bool hasWordDiff(std::size_t row) const { return m_wordDiffs.contains(row); }
@@ -76,6 +96,12 @@ private:
         std::size_t newRows = 0;
     };
     struct Columns;
+    // A row of the unified layout: a whole DiffRow (context, hunk header) or one side of a change row.
+    struct UnifiedRow {
+        enum Side : std::uint8_t { Whole, Old, New };
+        std::uint32_t row = 0;
+        Side side = Whole;
+    };
 
     void updateMetrics();
     /** After m_rows changed: finds the change blocks, forgets the word comparisons and shown texts. */
@@ -87,12 +113,25 @@ private:
     float baseline(std::size_t row) const;
     void paintRow(glimra::gfx::Canvas& canvas, const Columns& columns, std::size_t row);
     void paintLineNumber(glimra::gfx::Canvas& canvas, std::int32_t gutterX, float baseline, std::int32_t number);
+    /** Draws `text` from byte `lead` on, after an ellipsis when it leaves some out (see hiddenLead). */
     void paintText(glimra::gfx::Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float baseline,
-        std::string_view text, std::uint32_t colour);
+        std::string_view text, std::uint32_t colour, std::size_t lead = 0);
     void paintSpans(glimra::gfx::Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
         float baseline, const std::vector<WordDiffSpan>& spans, std::int32_t changedKind, std::uint32_t highlight,
-        std::uint32_t textColour);
+        std::uint32_t textColour, std::size_t lead = 0);
     void paintBands(glimra::gfx::Canvas& canvas, const Columns& columns, const glimra::ui::Rect& dirty);
+    void paintHunkHeader(glimra::gfx::Canvas& canvas, std::size_t row, float top, float baseline);
+    void paintUnified(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& dirty);
+    void paintUnifiedRow(glimra::gfx::Canvas& canvas, std::size_t index);
+    /**
+     * How many bytes of a changed line's shown text to leave out at its start
+     * so that its change shows in a text column that wide: 0 when it shows as
+     * it is. A long line changed far to the right then shows from a little
+     * before its change, after an ellipsis. Only paired change rows are cut.
+     */
+    std::size_t hiddenLead(std::size_t row, std::int32_t columnWidth) const;
+    /** The text a row draws for a side (tabs expanded, control characters dropped) once fillShownTexts saw it. */
+    std::string_view shownText(std::size_t row, UnifiedRow::Side side) const;
 
     DiffFile m_file;
     std::int32_t m_viewMode = Bands;
@@ -111,9 +150,12 @@ private:
     std::unordered_map<std::size_t, ShownTexts> m_shownTexts;
     std::vector<bool> m_shownChecked; // by row: whether m_shownTexts was filled for it
     std::vector<ChangeBlock> m_blocks;                // in row order
+    DiffShape m_shape;
+    std::vector<UnifiedRow> m_unifiedRows; // the rows of the unified layout, top to bottom
     glimra::gfx::ScaledFont m_font;
     glimra::gfx::FontMetrics m_metrics;
     std::int32_t m_rowHeight = 0;
+    float m_columnWidth = 1;
 };
 
 } // namespace vantor::diff

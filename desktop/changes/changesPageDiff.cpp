@@ -70,8 +70,7 @@ void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(palette));
     viewer->setDiff(std::move(diff));
-    const int contentHeight = viewer->contentHeight();
-    if (contentHeight <= 0) {
+    if (viewer->contentHeight() <= 0) {
         showDiffMessage("No changes for this file");
         return;
     }
@@ -79,9 +78,11 @@ void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
     auto scroll = std::make_unique<ScrollView>();
     vantor::diff::DiffViewerWidget* plainViewer = viewer.get();
-    // The viewer is as wide as the pane and as tall as its rows; the scroll view moves it.
-    scroll->sizeChanged.connect([plainViewer, contentHeight](SizeChangedEvent& event) {
-        plainViewer->setGeometry({ 0, 0, event.newSize().width, contentHeight });
+    // The viewer is as wide as the pane and as tall as its rows at that width (a narrow pane shows
+    // the diff unified, a row per line); the scroll view moves it.
+    scroll->sizeChanged.connect([plainViewer](SizeChangedEvent& event) {
+        const int width = event.newSize().width;
+        plainViewer->setGeometry({ 0, 0, width, plainViewer->heightAt(width) });
     });
     scroll->setContent(std::move(viewer));
     layout->addWidget(std::move(scroll), fillStretchItem());

@@ -338,7 +338,7 @@ private:
     glimra::ui::ResizablePanel* m_detailHost = nullptr;
     bool m_detailsCollapsed = false;
     int m_detailsWidth = 340;
-    std::function<void(int)> m_scrollPatchesTo;
+    std::function<void(std::size_t item)> m_scrollPatchesTo; // to the patches' item of a file's title
     // The parsed patch of each of m_snapshot.detail's files; shared with the panel's patch blocks.
     std::shared_ptr<const std::vector<vantor::diff::PreparedDiff>> m_detailPatches;
     std::unique_ptr<CommitPager> m_commitPager;

@@ -40,6 +40,7 @@
 #include <boost/asio/cancellation_signal.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace vantor::desktop {
 
@@ -116,8 +117,8 @@ std::unique_ptr<glimra::ui::Widget> wrapWithRule(std::unique_ptr<glimra::ui::Wid
 std::unique_ptr<FittedScrollPane> makeLazyPane(std::unique_ptr<LazyColumn> column)
 {
     LazyColumn& plain = *column;
-    const int height = column->contentHeight();
-    auto pane = std::make_unique<FittedScrollPane>(std::move(column), height);
+    auto pane = std::make_unique<FittedScrollPane>(std::move(column),
+        [&plain](std::int32_t width) { return plain.contentHeightAt(width); });
     plain.followViewport(*pane->scrollView());
     return pane;
 }
@@ -387,7 +388,9 @@ void HistoryPage::populateDetailPanel(glimra::ui::Widget& panel)
     addDetailFilesSection(*list, *patches);
     root->addWidget(wrapWithRule(makeLazyPane(std::move(list))), fixedRow(140));
     auto* patchPane = root->addWidget(makeLazyPane(std::move(patches)), stretchItem());
-    m_scrollPatchesTo = [patchPane](int y) { patchPane->scrollView()->setScrollY(y); };
+    m_scrollPatchesTo = [patchPane, column = static_cast<LazyColumn*>(patchPane->content())](std::size_t item) {
+        patchPane->scrollView()->setScrollY(std::max(column->itemTop(item), 4) - 4);
+    };
 
     panel.setLayout(std::move(root));
     panel.relayout();
@@ -470,22 +473,17 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
         },
         20);
 
-    // Every block's height is known before any is made (rows × the viewers' row
-    // height), so each file's link knows where its block starts.
-    vantor::diff::DiffViewerWidget metrics;
-    metrics.setColors(makeDiffViewerColors(currentPalette()));
-    const auto diffHeight = [&metrics](const vantor::diff::PreparedDiff& diff) {
-        return metrics.heightOfRows(diff.rows.size());
-    };
-    std::vector<int> offsets;
-    int y = 16;
-    for (std::size_t i = 0; i < detail.files.size(); ++i) {
-        if (detail.files[i].patch.empty()) {
-            offsets.push_back(-1);
-            continue;
-        }
-        offsets.push_back(std::max(y, 4) - 4);
-        y += diffHeight((*m_detailPatches)[i]) + 42;
+    // Every block's height is known before any is made (its rows at the patches'
+    // width, unified when that is narrow, × the viewers' row height), so each
+    // file's link finds where its block starts at whatever width the panel has.
+    auto metrics = std::make_shared<vantor::diff::DiffViewerWidget>();
+    metrics->setColors(makeDiffViewerColors(currentPalette()));
+    std::vector<std::optional<std::size_t>> titleItems;
+    std::size_t nextItem = patches.itemCount();
+    for (const FileChange& file : detail.files) {
+        titleItems.push_back(file.patch.empty() ? std::nullopt : std::optional(nextItem));
+        if (!file.patch.empty())
+            nextItem += 3; // title, viewer, gap
     }
 
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
@@ -493,12 +491,12 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
         // The row's own copy, without the patch: it is made again whenever it scrolls back into view.
         FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, {} };
         list.addItem(
-            [this, alive = std::weak_ptr<bool>(m_aliveFlag), shown = std::move(shown), offset = offsets[i]] {
+            [this, alive = std::weak_ptr<bool>(m_aliveFlag), shown = std::move(shown), title = titleItems[i]] {
                 std::function<void()> onClick;
-                if (offset >= 0) {
-                    onClick = [this, alive, offset] {
+                if (title) {
+                    onClick = [this, alive, title] {
                         if (alive.lock() && m_scrollPatchesTo)
-                            m_scrollPatchesTo(offset);
+                            m_scrollPatchesTo(*title);
                     };
                 }
                 return buildFileRow(shown, std::move(onClick));
@@ -523,7 +521,9 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
                 viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
                 return viewer;
             },
-            diffHeight((*m_detailPatches)[i]));
+            [metrics, shape = vantor::diff::measureDiffShape((*m_detailPatches)[i].rows)](int width) {
+                return metrics->heightFor(shape, width);
+            });
         patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
     }
 }

@@ -24,6 +24,35 @@ void LazyColumn::addItem(MakeItem make, int height)
     m_itemsHeight += height;
 }
 
+void LazyColumn::addItem(MakeItem make, HeightForWidth height)
+{
+    const int measured = height(m_measuredWidth);
+    m_items.push_back(Item { .make = std::move(make), .heightAt = std::move(height), .top = m_top + m_itemsHeight,
+        .height = measured });
+    m_itemsHeight += measured;
+}
+
+int LazyColumn::contentHeightAt(int width) const
+{
+    const int items = itemWidth(width);
+    int height = m_top + m_bottom;
+    for (const Item& item : m_items)
+        height += item.heightAt ? item.heightAt(items) : item.height;
+    return height;
+}
+
+void LazyColumn::measure()
+{
+    m_measuredWidth = itemWidth(width());
+    m_itemsHeight = 0;
+    for (Item& item : m_items) {
+        item.top = m_top + m_itemsHeight;
+        if (item.heightAt)
+            item.height = item.heightAt(m_measuredWidth);
+        m_itemsHeight += item.height;
+    }
+}
+
 glimra::ui::Widget* LazyColumn::itemWidget(std::size_t index) const
 {
     return index < m_items.size() ? m_items[index].widget : nullptr;
@@ -40,6 +69,8 @@ void LazyColumn::relayout()
 {
     if (m_makingItems)
         return; // adding or removing a child asks for this
+    if (itemWidth(width()) != m_measuredWidth)
+        measure();
     for (Item& item : m_items) {
         if (item.widget)
             place(item);

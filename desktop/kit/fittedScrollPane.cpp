@@ -7,7 +7,12 @@
 namespace vantor::desktop {
 
 FittedScrollPane::FittedScrollPane(std::unique_ptr<glimra::ui::Widget> content, std::int32_t contentHeight)
-    : m_contentHeight(std::max(contentHeight, 0))
+    : FittedScrollPane(std::move(content), [height = std::max(contentHeight, 0)](std::int32_t) { return height; })
+{
+}
+
+FittedScrollPane::FittedScrollPane(std::unique_ptr<glimra::ui::Widget> content, HeightForWidth contentHeight)
+    : m_contentHeight(std::move(contentHeight))
 {
     auto scrollView = std::make_unique<glimra::ui::ScrollView>();
     m_content = content.get();
@@ -25,8 +30,9 @@ void FittedScrollPane::relayout()
     const std::int32_t w = std::max(width(), 0);
     const std::int32_t h = std::max(height(), 0);
     m_scrollView->setGeometry({ 0, 0, w, h });
-    const std::int32_t contentWidth = m_contentHeight > h ? std::max(w - 10, 0) : w;
-    const std::int32_t contentHeight = std::max(m_contentHeight, h);
+    const auto heightAt = [this](std::int32_t width) { return std::max(m_contentHeight(width), 0); };
+    const std::int32_t contentWidth = heightAt(w) > h ? std::max(w - 10, 0) : w;
+    const std::int32_t contentHeight = std::max(heightAt(contentWidth), h);
     m_content->setGeometry({ 0, 0, contentWidth, contentHeight });
     m_scrollView->setContentSize(glimra::ui::Size { contentWidth, contentHeight });
     // Content that follows the viewport lays out again once it has its size.

@@ -553,15 +553,18 @@ void StashesPage::showDiff(vantor::diff::PreparedDiff diff)
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(currentPalette()));
     viewer->setDiff(std::move(diff));
-    const std::int32_t height = viewer->contentHeight();
-    if (height <= 0) {
+    if (viewer->contentHeight() <= 0) {
         showDiffMessage("No changes for this file");
         return;
     }
     m_diffHost->setLayout(nullptr);
     m_diffHost->clearChildren();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
-    layout->addWidget(std::make_unique<FittedScrollPane>(std::move(viewer), height), fillStretchItem());
+    // A narrow card shows the diff unified, with a row per line: its height follows its width.
+    const vantor::diff::DiffViewerWidget& plainViewer = *viewer;
+    auto pane = std::make_unique<FittedScrollPane>(std::move(viewer),
+        [&plainViewer](std::int32_t width) { return plainViewer.heightAt(width); });
+    layout->addWidget(std::move(pane), fillStretchItem());
     m_diffHost->setLayout(std::move(layout));
     m_diffHost->relayout();
     repaint();

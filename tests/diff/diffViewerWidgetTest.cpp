@@ -2,6 +2,7 @@
 
 #include "glimra/ui/font.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/diffChangeShown.h"
 #include "tests/support/tabbedSource.h"
 
 #include <algorithm>
@@ -164,20 +165,115 @@ TEST_F(ViewerFixture, LineNumbersBelowOneAreLeftOut)
     EXPECT_TRUE(hasInk(picture, { 0, 3 * h, 44, 4 * h }, background));
 }
 
-TEST_F(ViewerFixture, NarrowViewerKeepsGuttersAndBandsButNoText)
+// Where a side is too narrow to show the file's changes, the viewer shows the
+// diff unified: both gutters, then one text column across the rest, the
+// removed line on a row above the added one, so the changed part of each line
+// shows. "int main(void) { return helper(); }" changes at column 30.
+TEST_F(ViewerFixture, ANarrowViewerShowsTheDiffUnifiedSoTheChangedPartShows)
 {
-    // 2 × 44 + 64 = 152 pixels leave no room for the text columns.
-    DiffViewerWidget* viewer = show("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-old text\n+new text\n", distinctColors(), 150);
-    auto picture = frame();
-    const DiffViewerColors colors = distinctColors();
+    const std::string diff = "--- a/f.c\n+++ b/f.c\n@@ -1,2 +1,2 @@\n int helper(void);\n"
+                             "-int main(void) { return helper(); }\n+int main(void) { return helper2(); }\n";
+    DiffViewerWidget* viewer = show(diff, distinctColors(), 420);
+    ASSERT_EQ(viewer->layout(), DiffViewerWidget::Layout::Unified);
     const int h = viewer->rowHeight();
-    const glimra::ui::Rect row { 0, h, 150, 2 * h };
-    EXPECT_TRUE(contains(picture, row, colors.removedBackground));
-    EXPECT_TRUE(contains(picture, row, colors.addedBackground));
-    EXPECT_TRUE(contains(picture, row, colors.bandChanged));
-    EXPECT_TRUE(hasText(picture, { 0, h, 44, 2 * h }, colors.lineNumberText, colors.removedBackground));
-    EXPECT_FALSE(hasText(picture, row, colors.removedText, colors.removedBackground));
-    EXPECT_FALSE(hasText(picture, row, colors.addedText, colors.addedBackground));
+    EXPECT_EQ(viewer->contentHeight(), 4 * h) << "header, context, the removed line, the added line";
+    viewer->setGeometry({ 0, 0, 420, viewer->contentHeight() });
+    const DiffViewerColors colors = distinctColors();
+    auto picture = frame();
+    const auto rowArea = [h](int row, int left, int right) { return glimra::ui::Rect { left, row * h, right, (row + 1) * h }; };
+    // Rows 2 and 3 span the width in their colour; row 1 is context.
+    EXPECT_EQ(picture.pixel(418, rowMiddle(*viewer, 2)), colors.removedBackground);
+    EXPECT_EQ(picture.pixel(418, rowMiddle(*viewer, 3)), colors.addedBackground);
+    EXPECT_EQ(picture.pixel(418, rowMiddle(*viewer, 1)), colors.background);
+    // The old line's number in the first gutter, the new line's in the second.
+    EXPECT_TRUE(hasText(picture, rowArea(2, 0, 44), colors.lineNumberText, colors.removedBackground));
+    EXPECT_FALSE(hasInk(picture, rowArea(2, 44, 88), colors.removedBackground));
+    EXPECT_FALSE(hasInk(picture, rowArea(3, 0, 44), colors.addedBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(3, 44, 88), colors.lineNumberText, colors.addedBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(1, 0, 44), colors.lineNumberText, colors.background));
+    EXPECT_TRUE(hasText(picture, rowArea(1, 44, 88), colors.lineNumberText, colors.background));
+    // The columns from the change on, on both lines.
+    const int change = 88 + 6 + int(30 * viewer->columnWidth());
+    const int end = change + int(5 * viewer->columnWidth());
+    ASSERT_LT(end, 420);
+    EXPECT_TRUE(hasText(picture, rowArea(2, change, end), colors.removedText, colors.removedBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(3, change, end), colors.addedText, colors.addedBackground));
+    EXPECT_TRUE(hasText(picture, rowArea(1, 88, 200), colors.contextText, colors.background));
+
+    // Wide enough for both sides to reach the change: side by side again, three rows.
+    viewer->setGeometry({ 0, 0, 780, viewer->heightAt(780) });
+    EXPECT_EQ(viewer->layout(), DiffViewerWidget::Layout::SideBySide);
+    EXPECT_EQ(viewer->contentHeight(), 3 * h);
+    picture = frame();
+    EXPECT_TRUE(contains(picture, rowArea(2, 358, 422), colors.bandChanged));
+}
+
+// A line changed further right than even the unified column reaches shows
+// from a little before its change, after an ellipsis: the old and the new
+// line then paint unlike each other, where they would otherwise paint the
+// same prefix and nothing of the change. Lines whose change shows keep their
+// start, in either layout and view mode.
+TEST_F(ViewerFixture, ALineChangedBeyondItsColumnShowsFromJustBeforeItsChange)
+{
+    const std::string same(60, 'a');
+    const std::string diff = "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-" + same + "bcd\n+" + same + "xyz\n-short\n+shirt\n";
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        std::vector<vantor::test::AreaPixels> shortLines;
+        for (const int width : { 420, 780 }) {
+            SCOPED_TRACE(std::to_string(width) + (mode == DiffViewerWidget::Bands ? " px, bands" : " px, word highlights"));
+            DiffViewerWidget* viewer = show(diff, distinctColors(), width, mode);
+            viewer->setGeometry({ 0, 0, width, viewer->heightAt(width) });
+            ASSERT_EQ(viewer->layout(), DiffViewerWidget::Layout::Unified);
+            const auto picture = frame();
+            const int h = viewer->rowHeight();
+            if (mode == DiffViewerWidget::Bands) {
+                EXPECT_EQ(vantor::testing::hiddenChange(picture, *viewer), "");
+            } else {
+                // The changed word's highlight shows on the old line and on the new one.
+                EXPECT_TRUE(contains(picture, { 88, h, width, 2 * h }, distinctColors().removedWordHighlight));
+                EXPECT_TRUE(contains(picture, { 88, 3 * h, width, 4 * h }, distinctColors().addedWordHighlight));
+            }
+            // Unified rows: the header, the two old lines, the two new lines. "short" is the second.
+            shortLines.push_back(vantor::test::copyArea(picture, { 0, 2 * h, 300, 3 * h }));
+        }
+        EXPECT_EQ(vantor::test::firstDifferentLine(shortLines[0], shortLines[1]), -1)
+            << "a line whose change shows keeps its start, however narrow the viewer";
+    }
+}
+
+// The two sides stay while each shows what the file needs: the start of every
+// change and a few columns of it, and its lines up to a useful width. Short
+// lines stay side by side in a narrow viewer; a viewer too narrow for any
+// text (the two gutters and the bands take it all) shows the diff unified.
+TEST_F(ViewerFixture, TheLayoutFollowsTheColumnsEachSideShows)
+{
+    struct Case {
+        const char* what;
+        std::string lines;
+    };
+    const Case cases[] = {
+        { "short lines", "-x = 1;\n+x = 2;\n" },
+        { "a change far to the right", "-int main(void) { return helper(); }\n+int main(void) { return helper2(); }\n" },
+        { "long lines", " " + std::string(120, 'c') + "\n-a\n+b\n" },
+        { "a change past the useful width", "-" + std::string(60, 'a') + "b\n+" + std::string(60, 'a') + "c\n" },
+    };
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + std::string(mode == DiffViewerWidget::Bands ? ", bands" : ", word highlights"));
+            DiffViewerWidget* viewer = show("--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n" + c.lines, distinctColors(), 780, mode);
+            const int middle = mode == DiffViewerWidget::Bands ? 64 : 1;
+            // The narrowest viewer whose sides show the columns the file wants.
+            const int side = int(std::ceil(float(viewer->shape().sideColumnsWanted) * viewer->columnWidth())) + 6;
+            const int least = 2 * side + middle + 88;
+            EXPECT_EQ(viewer->layoutAt(least), DiffViewerWidget::Layout::SideBySide) << least;
+            EXPECT_EQ(viewer->layoutAt(least - 2), DiffViewerWidget::Layout::Unified) << least - 2;
+            EXPECT_EQ(viewer->heightAt(least), int(viewer->shape().sideBySideRows) * viewer->rowHeight());
+            EXPECT_EQ(viewer->heightAt(least - 2), int(viewer->shape().unifiedRows) * viewer->rowHeight());
+            EXPECT_EQ(viewer->layoutAt(150), DiffViewerWidget::Layout::Unified) << "no room for a text column";
+        }
+    }
+    DiffViewerWidget* shortLines = show("--- a/f\n+++ b/f\n@@ -1 +1 @@\n-x = 1;\n+x = 2;\n", distinctColors(), 300);
+    EXPECT_EQ(shortLines->layout(), DiffViewerWidget::Layout::SideBySide) << "a 300 px viewer shows short lines side by side";
 }
 
 TEST_F(ViewerFixture, ScrollingShowsLaterRowsAtTheirPlace)

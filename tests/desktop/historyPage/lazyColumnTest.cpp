@@ -118,3 +118,38 @@ TEST_F(LazyColumnTest, WithoutAScrollViewEveryItemIsMade)
     EXPECT_EQ(live, 101);
     EXPECT_EQ(plain->itemWidget(100)->geometry(), (Rect { 5, 2980, 280, 3010 }));
 }
+
+// Items as tall as their width makes them (a patch shown unified when narrow):
+// narrowing the column moves every item below such an item, and the pane
+// scrolls over the height the column has at its width.
+TEST_F(LazyColumnTest, ItemsWhoseHeightFollowsTheWidthMoveTheItemsBelow)
+{
+    auto made = std::make_unique<LazyColumn>(10, 20, 10, 5);
+    // Item 1 is 40 px tall when at least 300 px wide, else 90 px; items 0 and 2 keep 30 px.
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto make = [this] { return std::make_unique<CountedItem>(live); };
+        if (i == 1)
+            made->addItem(make, LazyColumn::HeightForWidth([](int width) { return width >= 300 ? 40 : 90; }));
+        else
+            made->addItem(make, 30);
+    }
+    column = made.get();
+    EXPECT_EQ(column->contentHeightAt(325), 10 + 30 + 40 + 30 + 10) << "items 300 px wide";
+    EXPECT_EQ(column->contentHeightAt(324), 10 + 30 + 90 + 30 + 10);
+    auto owned = std::make_unique<FittedScrollPane>(std::move(made),
+        FittedScrollPane::HeightForWidth([plain = column](int width) { return plain->contentHeightAt(width); }));
+    column->followViewport(*owned->scrollView());
+    pane = add(std::move(owned));
+
+    pane->setGeometry({ 0, 0, 400, 100 }); // scrolls: the items are 400 − 10 − 25 = 365 wide
+    EXPECT_EQ(column->itemWidget(1)->geometry(), (Rect { 5, 40, 370, 80 }));
+    EXPECT_EQ(column->itemWidget(2)->geometry(), (Rect { 5, 80, 370, 110 }));
+    EXPECT_EQ(column->itemTop(2), 80);
+    EXPECT_EQ(pane->scrollView()->contentSize().height, 120);
+
+    pane->setGeometry({ 0, 0, 300, 100 }); // 265 wide
+    EXPECT_EQ(column->itemWidget(1)->geometry(), (Rect { 5, 40, 270, 130 }));
+    EXPECT_EQ(column->itemWidget(2)->geometry(), (Rect { 5, 130, 270, 160 }));
+    EXPECT_EQ(column->itemTop(2), 130);
+    EXPECT_EQ(pane->scrollView()->contentSize().height, 170);
+}

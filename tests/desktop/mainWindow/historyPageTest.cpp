@@ -43,6 +43,7 @@
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/diffChangeShown.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
@@ -644,6 +645,57 @@ TEST_F(HistoryPageTest, ACommitOfManyFilesShowsItsRowsAndPatchesAsTheyComeIntoVi
     EXPECT_EQ(viewer->rows().size(), 4u);
     EXPECT_EQ(viewer->geometry().top, 16 + (files - 1) * block + 18);
     EXPECT_EQ(viewer->height(), viewer->contentHeight());
+}
+
+// The details' patch at the panel's 340 px gave each side some eight columns,
+// so a line changed at column 30 showed its start on both sides and not its
+// change. A side too narrow for the change shows the patch unified, where it
+// shows; the panel widened to 700 px shows it side by side again, and the
+// blocks below move with the height the patch takes.
+TEST_F(HistoryPageTest, APatchTooNarrowForItsChangeShowsUnified)
+{
+    using vantor::diff::DiffViewerWidget;
+    repo = sandbox.makeRepo("narrow");
+    sandbox.writeFile(repo, "main.c", "int helper(void);\nint main(void) { return helper(); }\n");
+    sandbox.writeFile(repo, "notes.txt", "a\n");
+    root = sandbox.commitAll(repo, "add");
+    sandbox.writeFile(repo, "main.c", "int helper(void);\nint main(void) { return helper2(); }\n");
+    sandbox.writeFile(repo, "notes.txt", "b\n");
+    merge = sandbox.commitAll(repo, "call the other helper"); // HEAD, whose details open() waits for
+    open();
+    auto* host = dynamic_cast<glimra::ui::ResizablePanel*>(page()->detailPanel()->parent());
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->width(), 340);
+
+    struct Expected {
+        int width;
+        DiffViewerWidget::Layout layout;
+        std::size_t rows; // header, context, the changed line (old and new on rows of their own when unified)
+    };
+    for (const Expected& expected : { Expected { 340, DiffViewerWidget::Layout::Unified, 4 },
+                                      Expected { 700, DiffViewerWidget::Layout::SideBySide, 3 } }) {
+        SCOPED_TRACE(expected.width);
+        if (host->width() != expected.width) {
+            // Widened by its edge, as a user makes room for the patches' text.
+            const Point edge = host->windowPosition() + Point { 1, host->height() / 2 };
+            native().pressMouse(edge);
+            native().moveMouse(edge - Point { expected.width - host->width(), 0 });
+            native().releaseMouse(edge - Point { expected.width - host->width(), 0 });
+            ASSERT_TRUE(runUntil([&] { return host->width() == expected.width; }));
+        }
+        std::vector<DiffViewerWidget*> viewers;
+        ASSERT_TRUE(runUntil([&] {
+            viewers = allWidgets<DiffViewerWidget>(page()->detailPanel());
+            return viewers.size() == 2;
+        }));
+        DiffViewerWidget& patch = *viewers[0]; // main.c, then notes.txt
+        ASSERT_EQ(patch.rows().back().newText, "int main(void) { return helper2(); }");
+        EXPECT_EQ(patch.layout(), expected.layout);
+        EXPECT_EQ(patch.height(), int(expected.rows) * patch.rowHeight()) << "its block is as tall as its rows";
+        EXPECT_EQ(viewers[1]->geometry().top, patch.geometry().bottom + 24 + 18) << "the next block starts below it";
+        app.offscreen().processPending();
+        EXPECT_EQ(vantor::testing::hiddenChange(native().picture(), patch), "");
+    }
 }
 
 // git's own C code is indented with tabs: the details' patches draw a tab as

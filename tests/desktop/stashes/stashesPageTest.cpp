@@ -4,6 +4,7 @@
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/diffChangeShown.h"
 #include "tests/support/tabbedSource.h"
 
 #include "desktop/historyPage/historyPage.h"
@@ -440,6 +441,39 @@ TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)
         ASSERT_FALSE(written.empty());
         for (const auto& file : written)
             std::cout << "picture: " << file.string() << '\n';
+    }
+}
+
+// A stashed line changed at column 30 in a diff card whose sides show fewer
+// columns: the card shows the diff unified, where the change shows; in a
+// window wide enough for both sides to reach it, side by side.
+TEST_F(StashesPageTest, AStashedDiffTooNarrowForItsChangeShowsUnified)
+{
+    using vantor::diff::DiffViewerWidget;
+    const fs::path repo = sandbox.makeRepo("narrow");
+    sandbox.writeFile(repo, "main.c", "int helper(void);\nint main(void) { return helper(); }\n");
+    sandbox.commitAll(repo, "add");
+    sandbox.writeFile(repo, "main.c", "int helper(void);\nint main(void) { return helper2(); }\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "other helper" });
+    openOnStashes(repo, 1);
+    struct Expected {
+        int windowWidth;
+        DiffViewerWidget::Layout layout;
+        int rows;
+    };
+    for (const Expected& expected : { Expected { 1200, DiffViewerWidget::Layout::Unified, 4 },
+                                      Expected { 1600, DiffViewerWidget::Layout::SideBySide, 3 } }) {
+        SCOPED_TRACE(expected.windowWidth);
+        window->setGeometry({ 0, 0, expected.windowWidth, 800 });
+        app.offscreen().processPending();
+        page().filesTree()->selectItem(page().fileItem("main.c"));
+        ASSERT_TRUE(runUntil([&] { return shownDiff() != nullptr; }));
+        DiffViewerWidget& viewer = *shownDiff();
+        app.offscreen().processPending();
+        EXPECT_EQ(viewer.layout(), expected.layout) << viewer.width() << " px wide";
+        EXPECT_GE(viewer.height(), expected.rows * viewer.rowHeight());
+        EXPECT_EQ(viewer.heightAt(viewer.width()), expected.rows * viewer.rowHeight());
+        EXPECT_EQ(vantor::testing::hiddenChange(native().picture(), viewer), "");
     }
 }
 
