@@ -60,8 +60,37 @@ ChangesColumnLayout::Heights ChangesColumnLayout::share(std::int32_t room, ListH
     return heights;
 }
 
+std::int32_t ChangesColumnLayout::room(std::int32_t columnHeight, bool withCommit) const
+{
+    const std::int32_t gaps = m_gap * std::int32_t(withCommit ? 3 : 2);
+    return columnHeight - padding().top - padding().bottom - gaps - (withCommit ? m_commitHeight : 0);
+}
+
+std::int32_t ChangesColumnLayout::sharedDiffHeight(std::int32_t columnHeight, bool withCommit) const
+{
+    return share(room(columnHeight, withCommit), m_staged, m_unstaged, m_diffLeast).diff;
+}
+
+void ChangesColumnLayout::applyInPlace(const Rect& area, std::span<Widget* const> children)
+{
+    const Padding& pad = padding();
+    const std::int32_t left = area.left + pad.left;
+    const std::int32_t right = std::max(left, area.right - pad.right);
+    const std::int32_t top = area.top + pad.top;
+    const bool withCommit = children.size() >= 2;
+    const std::int32_t commitHeight = withCommit ? m_commitHeight : 0;
+    const std::int32_t bottom = std::max(top, area.bottom - pad.bottom - commitHeight - (withCommit ? m_gap : 0));
+    children[0]->setGeometry({ left, top, right, bottom });
+    if (withCommit)
+        children[1]->setGeometry({ left, bottom + m_gap, right, bottom + m_gap + commitHeight });
+}
+
 void ChangesColumnLayout::apply(const Rect& area, std::span<Widget* const> children)
 {
+    if (m_diffInPlace && !children.empty() && children.size() <= 2) {
+        applyInPlace(area, children);
+        return;
+    }
     if (children.size() < 3)
         return;
     const Padding& pad = padding();
@@ -70,9 +99,7 @@ void ChangesColumnLayout::apply(const Rect& area, std::span<Widget* const> child
     const std::int32_t top = area.top + pad.top;
     const bool withCommit = children.size() >= 4;
     const std::int32_t commitHeight = withCommit ? m_commitHeight : 0;
-    const std::int32_t gaps = m_gap * std::int32_t(withCommit ? 3 : 2);
-    const std::int32_t room = area.bottom - pad.bottom - top - gaps - commitHeight;
-    Heights heights = share(room, m_staged, m_unstaged, m_diffLeast);
+    Heights heights = share(room(area.height(), withCommit), m_staged, m_unstaged, m_diffLeast);
     const bool diffShown = heights.diff > 0;
     if (!diffShown)
         heights.unstaged += m_gap; // the gap before the diff is not needed

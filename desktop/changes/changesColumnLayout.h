@@ -13,6 +13,10 @@
 // rows. Room beyond that is shared as the cards always shared it: a
 // quarter to each list, half to the diff. A Diff card that cannot keep its
 // least height gets none, and its gap goes to the lists.
+//
+// In a column too short for the lists and a useful diff, the page hides the
+// lists while a file's diff is shown: the Diff card then takes their room
+// (setDiffInPlace), above the commit card.
 
 #include "glimra/ui/layout.h"
 
@@ -40,14 +44,25 @@ public:
     /** The heights of the lists and the diff in `room`, the column less the commit card and the gaps. */
     static Heights share(std::int32_t room, ListHeights staged, ListHeights unstaged, std::int32_t diffLeast);
 
+    /** The Diff card's height beside the lists in a column that tall, with or without the commit card. */
+    std::int32_t sharedDiffHeight(std::int32_t columnHeight, bool withCommit) const;
+    /** The visible children are the Diff card and, while anything is staged, the commit card: the lists are hidden. */
+    void setDiffInPlace(bool inPlace) { m_diffInPlace = inPlace; }
+    bool isDiffInPlace() const { return m_diffInPlace; }
+
     void apply(const glimra::ui::Rect& area, std::span<glimra::ui::Widget* const> children) override;
 
 private:
+    /** What the lists and the diff share: the column less the padding, the commit card and the gaps. */
+    std::int32_t room(std::int32_t columnHeight, bool withCommit) const;
+    void applyInPlace(const glimra::ui::Rect& area, std::span<glimra::ui::Widget* const> children);
+
     ListHeights m_staged;
     ListHeights m_unstaged;
     std::int32_t m_diffLeast;
     std::int32_t m_commitHeight;
     std::int32_t m_gap;
+    bool m_diffInPlace = false;
 };
 
 } // namespace vantor::desktop

@@ -8,6 +8,7 @@
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
@@ -53,17 +54,6 @@ bool listSameRows(const WorkingChanges& a, const WorkingChanges& b)
     return sameRows(a.staged, b.staged) && sameRows(a.unstaged, b.unstaged);
 }
 
-/** Whether the window's keyboard focus lies in `widget` or below it. */
-bool holdsFocus(const Widget* widget)
-{
-    const Window* window = widget ? widget->window() : nullptr;
-    for (const Widget* at = window ? window->focusWidget() : nullptr; at; at = at->parent()) {
-        if (at == widget)
-            return true;
-    }
-    return false;
-}
-
 struct ListPick {
     std::vector<std::string> paths;
     int scroll = 0;
@@ -104,10 +94,16 @@ void ChangesPage::rebuild()
     m_sidePanel = nullptr;
     m_mainColumn = nullptr;
     m_diffBody = nullptr;
+    m_stagedCard = nullptr;
+    m_unstagedCard = nullptr;
+    m_backToLists = nullptr;
     m_currentDiffPath.clear();
     m_pendingRevealPath.clear();
     m_treeEntries.clear();
     m_loadingFolders.clear();
+    m_diffPicked = false; // the pane starts with its hint
+    m_listsAsked = false;
+    m_keysBackToStaged.reset();
 
     clearChildren();
     auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Stretch, 12);
@@ -176,6 +172,9 @@ void ChangesPage::populateMainColumn(Widget* keptCommitCard)
     cards.push_back(buildSimpleList(true, "Staged", m_workingChanges.staged));
     cards.push_back(buildSimpleList(false, "Unstaged", unstaged));
     cards.push_back(buildDiffCard());
+    m_stagedCard = cards[0].get();
+    m_unstagedCard = cards[1].get();
+    m_diffInPlace = false; // until placeDiffCard finds the column's height
     if (!keptCommitCard && !m_workingChanges.staged.empty())
         cards.push_back(buildCommitCard());
     m_mainColumn->setLayout(
@@ -206,7 +205,11 @@ void ChangesPage::repopulateMainColumn()
     // The commit card stays while anything is staged: the message being written keeps its caret,
     // selection, undo history and focus, the amend switch its tick.
     Widget* keptCard = m_workingChanges.staged.empty() ? nullptr : m_commitCard;
+    const bool onBack = holdsFocus(m_backToLists);
     m_diffBody = nullptr;
+    m_stagedCard = nullptr;
+    m_unstagedCard = nullptr;
+    m_backToLists = nullptr;
     m_mainColumn->setLayoutSuspended(true); // the column is laid out once, with all its cards
     std::vector<Widget*> replaced;
     for (const auto& card : m_mainColumn->children()) {
@@ -239,6 +242,8 @@ void ChangesPage::repopulateMainColumn()
                              : nullptr;
     if (!focus && (inStaged || inUnstaged))
         focus = m_tree; // its list went with the reload
+    if (onBack && m_backToLists && m_backToLists->isVisible())
+        focus = m_backToLists; // the diff still stands in place of the new lists
     // A commit card that went takes the keyboard with it: the keys that follow were meant for a
     // message, and in the tree a space would stage a file. Nothing holds them until the user picks.
     if (focus)
@@ -252,10 +257,20 @@ std::unique_ptr<Widget> ChangesPage::buildDiffCard()
     auto layout = makeChangesCardLayout();
     auto header = makeHeaderRowLayout();
     header->addWidget(makeTextLabel("Diff", p[11], 12.5f, true), fixedItem());
+    header->addWidget(std::make_unique<Widget>(), spacerItem());
     constexpr int headerHeight = 22;
+    // Shown while the diff stands in place of the lists (placeDiffCard); borderless, as low as the header.
+    auto back = makeButton("Back to lists", GhostButton, 0);
+    back->setPreferredSize({ back->preferredSize().width, headerHeight });
+    back->clicked.connect([this](ButtonClickEvent&) { showListsAgain(); });
+    m_backToLists = header->addWidget(std::move(back), fixedItem());
     layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(headerHeight));
-    // Less than its header and a line of its body, the card shows nothing worth its room.
-    m_diffCardLeast = layout->padding().top + headerHeight + layout->gap() + 24 + layout->padding().bottom;
+    m_backToLists->setVisible(false); // the header's layout showed it when it took it
+    // Less than its header and a line of its body, the card shows nothing worth its room; less than
+    // a few rows of a diff, a file's diff takes the lists' place.
+    const int chrome = layout->padding().top + headerHeight + layout->gap() + layout->padding().bottom;
+    m_diffCardLeast = chrome + 24;
+    m_diffCardUseful = chrome + 6 * diffRowHeight();
     auto body = std::make_unique<Widget>();
     m_diffBody = body.get();
     m_currentDiffPath.clear();

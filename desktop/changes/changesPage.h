@@ -138,6 +138,8 @@ public:
     glimra::ui::Widget* commitButton() const;
     const std::string& currentDiffPath() const { return m_currentDiffPath; }
     bool currentDiffStaged() const { return m_currentDiffStaged; }
+    /** The Diff card stands in place of the lists: the column is too short for both (see placeDiffCard). */
+    bool showsDiffInPlaceOfLists() const { return m_diffInPlace; }
     bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
     glimra::ui::ResizablePanel* sidePanel() const { return m_sidePanel; }
     glimra::ui::MenuPopup* contextMenuPopup() const { return m_contextMenuPopup.get(); }
@@ -183,6 +185,19 @@ private:
     int mainColumnLeastWidth() const;
     /** The side panel at the width the user gave it, narrowed as far as its minimum for the main column. */
     void fitSidePanel();
+    /**
+     * A column too short for the lists and a diff of some rows beside them
+     * shows the diff of a file the user picks in place of the lists, with
+     * "Back to lists" in its header, until the user goes back to the lists or
+     * picks nothing; the commit card stays below. So a diff can be read at
+     * every size the window takes.
+     */
+    void placeDiffCard();
+    /** placeDiffCard once the event being handled is done: a list must not hide inside its own click. */
+    void placeDiffCardSoon();
+    /** The user picked a file whose diff the pane shows (or nothing): the diff may go in place of the lists. */
+    void notePickedDiff(bool picked);
+    void showListsAgain();
     void nameBranch(const std::optional<std::string>& branch);
     void startRefresh();
     void onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
@@ -337,6 +352,10 @@ private:
     ChangesColumnLayout::ListHeights m_stagedListHeights;
     ChangesColumnLayout::ListHeights m_unstagedListHeights;
     int m_diffCardLeast = 0;
+    int m_diffCardUseful = 0; // less than this beside the lists, a picked file's diff takes their place
+    glimra::ui::Widget* m_stagedCard = nullptr;
+    glimra::ui::Widget* m_unstagedCard = nullptr;
+    glimra::ui::Widget* m_backToLists = nullptr;
     glimra::ui::Widget* m_diffBody = nullptr;
     glimra::ui::ResizablePanel* m_sidePanel = nullptr;
     glimra::ui::Widget* m_commitCard = nullptr;
@@ -362,6 +381,13 @@ private:
     std::string m_currentDiffPath;
     bool m_currentDiffStaged = true;
     bool m_syncingListSelection = false;
+    // The diff in place of the lists: shown while a file the user picked has its diff in the pane,
+    // the column is too short, and the user has not gone back to the lists since picking it.
+    bool m_diffPicked = false;
+    bool m_listsAsked = false;
+    bool m_diffInPlace = false;
+    bool m_placeQueued = false;
+    std::optional<bool> m_keysBackToStaged; // the list (the Staged one: true) that held the keyboard then
     bool m_sidebarCollapsed = false;
     int m_sidePanelWidth = 320;   // as the user left it; the panel is narrower while the main column needs room
     int m_sidePanelGivenWidth = 0; // what the page last gave the panel: any other width is the user's drag

@@ -172,11 +172,13 @@ void ChangesPage::onListSelectionChanged(bool staged, Item* item)
             m_currentDiffStaged = staged;
             showDiffMessage(std::string(loadingText));
             loadDiff(path, staged);
+            notePickedDiff(true);
         }
         if (m_tree)
             revealInTree(path);
         return;
     }
+    notePickedDiff(false);
     m_currentDiffPath.clear();
     if (n >= 2)
         showDiffMessage(staged ? "Select a single staged file to view its diff" : "Select a single unstaged file to view its diff");
@@ -194,6 +196,7 @@ void ChangesPage::showTreeSelectionDiff()
     if (!m_diffBody)
         return;
     if (!m_tree) {
+        notePickedDiff(false);
         m_currentDiffPath.clear();
         showDiffMessage("Select a file to view its diff");
         return;
@@ -211,9 +214,11 @@ void ChangesPage::showTreeSelectionDiff()
             m_currentDiffStaged = entry.checkState == 1 || entry.checkState == 2;
             showDiffMessage(std::string(loadingText));
             loadDiff(m_currentDiffPath, m_currentDiffStaged);
+            notePickedDiff(true);
             return;
         }
     }
+    notePickedDiff(false);
     m_currentDiffPath.clear();
     showDiffMessage(selected.size() >= 2 ? "Select a single file to view its diff" : "Select a file to view its diff");
 }

@@ -140,6 +140,11 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
             item->textColor = statusColour(p, change);
             paths[item] = change.path;
         }
+        // A click on the row whose diff is shown brings the diff back in place of the lists.
+        list->itemPressed.connect([this](Item*, Point, bool&) {
+            m_listsAsked = false;
+            placeDiffCardSoon();
+        });
         if (staged) {
             list->currentChanged.connect([this](Item* item) { onStagedSelectionChanged(item); });
             list->contextMenuRequested.connect([this](Point point) { onStagedListContextMenu(point); });

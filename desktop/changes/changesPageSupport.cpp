@@ -1,5 +1,6 @@
 #include "desktop/changes/changesPageSupport.h"
 
+#include "diff/diffViewerWidget.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/palette.h"
@@ -10,6 +11,7 @@
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/window.h"
 
 namespace vantor::desktop {
 
@@ -66,6 +68,23 @@ std::unique_ptr<FlexLayout> makeChangesCardLayout()
 std::unique_ptr<FlexLayout> makeHeaderRowLayout()
 {
     return makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
+}
+
+bool holdsFocus(const Widget* widget)
+{
+    const Window* window = widget ? widget->window() : nullptr;
+    for (const Widget* at = window ? window->focusWidget() : nullptr; at; at = at->parent()) {
+        if (at == widget)
+            return true;
+    }
+    return false;
+}
+
+int diffRowHeight()
+{
+    vantor::diff::DiffViewerWidget metrics;
+    metrics.setColors(makeDiffViewerColors(currentPalette()));
+    return metrics.rowHeight();
 }
 
 } // namespace vantor::desktop

@@ -38,6 +38,10 @@ std::unique_ptr<RoundPanel> makeChangesCard();
 std::unique_ptr<glimra::ui::FlexLayout> makeChangesCardLayout();
 /** A card's header: a row, centred across, gap 8. */
 std::unique_ptr<glimra::ui::FlexLayout> makeHeaderRowLayout();
+/** Whether the window's keyboard focus lies in `widget` or below it. */
+bool holdsFocus(const glimra::ui::Widget* widget);
+/** The height of a row of the page's diff viewer. */
+int diffRowHeight();
 
 
 } // namespace vantor::desktop

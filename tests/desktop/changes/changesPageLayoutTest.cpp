@@ -6,11 +6,14 @@
 
 #include "tests/desktop/changes/changesFixture.h"
 
+#include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/toolbarIconButton.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/diffChangeShown.h"
 
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -20,16 +23,17 @@ namespace {
 
 class ChangesPageLayoutTest : public ChangesFixture {
 protected:
-    /** A repository with `staged` new files staged and `unstaged` committed files changed. */
-    fs::path makeChanges(int staged, int unstaged)
+    /** A repository with `staged` new files staged and `unstaged` committed files changed from `before` to `after`. */
+    fs::path makeChanges(int staged, int unstaged, const std::string& before = "// module\n",
+        const std::string& after = "// module\nint x;\n")
     {
         const fs::path repo = sandbox.makeRepo("project" + std::to_string(++m_repositories));
         for (int i = 0; i < unstaged; ++i)
-            sandbox.writeFile(repo, "src/module" + std::to_string(i) + ".cpp", "// module\n");
+            sandbox.writeFile(repo, "src/module" + std::to_string(i) + ".cpp", before);
         sandbox.writeFile(repo, "README.md", "# project\n");
         sandbox.commitAll(repo, "first");
         for (int i = 0; i < unstaged; ++i)
-            sandbox.writeFile(repo, "src/module" + std::to_string(i) + ".cpp", "// module\nint x;\n");
+            sandbox.writeFile(repo, "src/module" + std::to_string(i) + ".cpp", after);
         for (int i = 0; i < staged; ++i) {
             const std::string path = "docs/note" + std::to_string(i) + ".md";
             sandbox.writeFile(repo, path, "note\n");
@@ -41,6 +45,16 @@ protected:
     void resizeWindow(int width, int height)
     {
         window->setGeometry({ 0, 0, width, height });
+        app.offscreen().processPending();
+    }
+
+    /** A new window as the client places it on a screen of that size under a panel: at `stored`, else three quarters of it. */
+    void openWindowOnScreen(glimra::ui::Size screen, int panel, std::optional<glimra::ui::Rect> stored = std::nullopt)
+    {
+        app.offscreen().setDisplays({ glimra::ui::Rect::fromPointSize({}, screen) });
+        app.offscreen().setPrimaryPanelHeight(panel);
+        makeWindow();
+        ASSERT_TRUE(window->placeOnScreen(stored));
         app.offscreen().processPending();
     }
 
@@ -65,6 +79,33 @@ protected:
                 << widget->preferredSize().height << "), shows " << shown.width() << " x " << shown.height() << "; ";
         }
         return cut.str();
+    }
+
+    /**
+     * Those of the named buttons that are missing, or that do not show whole
+     * once scrolled to, as a user reaches them; while the diff stands in place
+     * of the lists, those of the lists must not show, and "Back to lists" only then.
+     */
+    std::string reachableButtons(const std::vector<std::string>& names, bool listsHidden)
+    {
+        std::ostringstream out;
+        for (const std::string& name : names) {
+            glimra::ui::Button* found = button(name);
+            if (!found) {
+                out << '"' << name << "\" missing; ";
+                continue;
+            }
+            if (name == "Back to lists" ? !listsHidden : listsHidden && name != "Commit to main") {
+                if (found->isVisible() && !shownRect(*found).isEmpty())
+                    out << '"' << name << "\" shows; ";
+                continue; // hidden with its card, or until the diff stands in place of the lists
+            }
+            scrollIntoView(*found);
+            app.offscreen().processPending();
+            if (shownRect(*found).size() != found->size())
+                out << '"' << name << "\" shows " << shownRect(*found).width() << " x " << shownRect(*found).height() << "; ";
+        }
+        return out.str();
     }
 
 private:
@@ -123,6 +164,122 @@ TEST_F(ChangesPageLayoutTest, TheListsShowTheirFirstRowsAndNoButtonIsCutAtTheSiz
     }
 }
 
+// The line the issue met: each side of a narrow diff showed its same start.
+const std::string helperCall = "int helper(void);\nint main(void) { return helper(); }\n";
+const std::string otherHelperCall = "int helper(void);\nint main(void) { return helper2(); }\n";
+
+// A file picked on the page shows its diff at every size the window takes. On
+// a 1366 x 768 screen the window opened at 1024 x 576, where five staged and
+// five unstaged files left the Diff card no room: a click picked the file and
+// showed nothing. Where the lists and a diff of some rows do not fit
+// together, the picked file's diff takes the lists' place, above the commit
+// card, with "Back to lists" in its header; the lists come back as the user
+// left them, and a click on the picked row shows its diff again. The line's
+// change shows in each, and the window's buttons stay within reach.
+TEST_F(ChangesPageLayoutTest, APickedFileShowsItsDiffAtEverySizeTheWindowTakes)
+{
+    using glimra::ui::Rect;
+    using glimra::ui::Size;
+    struct Case {
+        const char* name;
+        Size screen;
+        int panel;
+        std::optional<Rect> stored; // else three quarters of the screen
+        Size window;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        { "three quarters of a 1366 x 768 screen", { 1366, 768 }, 0, std::nullopt, { 1024, 576 }, true },
+        { "three quarters of a 1440 x 900 screen", { 1440, 900 }, 0, std::nullopt, { 1080, 675 }, true },
+        { "an 800 x 600 window", { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600), { 800, 600 }, true },
+        { "an 850 x 480 window", { 1024, 508 }, 28, Rect::fromXYWH(0, 28, 850, 480), { 850, 480 }, true },
+        { "three quarters of a 1920 x 1200 screen", { 1920, 1200 }, 0, std::nullopt, { 1440, 900 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindowOnScreen(c.screen, c.panel, c.stored);
+        ASSERT_EQ(window->size(), c.window);
+        const fs::path repo = makeChanges(5, 5, helperCall, otherHelperCall);
+        openOnChanges(repo);
+        ASSERT_FALSE(page().showsDiffInPlaceOfLists());
+        ASSERT_NE(page().unstagedList(), nullptr);
+        Item* row = listRow(page().unstagedList(), "src/module1.cpp");
+        ASSERT_NE(row, nullptr);
+        clickRow(*page().unstagedList(), row);
+        const vantor::diff::DiffViewerWidget* viewer = shownDiff();
+        ASSERT_NE(viewer, nullptr);
+        waitForPage();
+        EXPECT_EQ(page().showsDiffInPlaceOfLists(), c.inPlace);
+        // Sides narrower than the line's change show it unified; a wide pane shows both sides.
+        EXPECT_EQ(viewer->layout(), c.inPlace ? vantor::diff::DiffViewerWidget::Layout::Unified
+                                              : vantor::diff::DiffViewerWidget::Layout::SideBySide)
+            << viewer->width() << " px wide";
+        EXPECT_EQ(shownRect(*page().unstagedList()).isEmpty(), c.inPlace) << "the lists give way only to the diff";
+        EXPECT_GE(shownRect(*page().diffBody()).height(), 6 * viewer->rowHeight()) << "the diff shows some rows";
+        scrollIntoView(*page().diffBody()); // a window narrower than the page scrolls across to it
+        app.offscreen().processPending();
+        EXPECT_EQ(vantor::testing::hiddenChange(native().picture(), *viewer), "");
+        EXPECT_EQ(reachableButtons({ "Back to lists", "Commit to main", "Stage all", "Unstage all" }, c.inPlace), "");
+        if (!c.inPlace)
+            continue;
+
+        glimra::ui::Button* back = button("Back to lists");
+        ASSERT_NE(back, nullptr);
+        click(centreOf(*back));
+        waitForPage();
+        EXPECT_FALSE(page().showsDiffInPlaceOfLists());
+        ASSERT_NE(page().unstagedList(), nullptr);
+        EXPECT_FALSE(shownRect(*page().unstagedList()).isEmpty());
+        EXPECT_TRUE(page().unstagedList()->isSelected(row)) << "the lists come back as the user left them";
+        EXPECT_EQ(reachableButtons({ "Commit to main", "Stage all", "Unstage all" }, false), "");
+
+        clickRow(*page().unstagedList(), row);
+        waitForPage();
+        EXPECT_TRUE(page().showsDiffInPlaceOfLists()) << "a click on the picked row shows its diff again";
+        ASSERT_NE(shownDiff(), nullptr);
+    }
+}
+
+// The keyboard goes on where it was: a list whose file's diff takes its place
+// hands the keys to "Back to lists", and they come back to the list with it.
+// A reload meanwhile keeps the diff in place, and the keys where they were.
+TEST_F(ChangesPageLayoutTest, TheKeysOfAListGoToBackToListsAndReturnWithTheLists)
+{
+    openWindowOnScreen({ 1366, 768 }, 0);
+    const fs::path repo = makeChanges(5, 5);
+    openOnChanges(repo);
+    clickRow(*page().unstagedList(), listRow(page().unstagedList(), "src/module0.cpp"));
+    waitForPage();
+    ASSERT_TRUE(page().showsDiffInPlaceOfLists());
+    glimra::ui::Button* back = button("Back to lists");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->hasFocus());
+    key(Key::Character, KeyModifier::None, " ");
+    waitForPage();
+    EXPECT_FALSE(page().showsDiffInPlaceOfLists());
+    ASSERT_TRUE(page().unstagedList()->hasFocus());
+    key(Key::Down);
+    waitForPage();
+    EXPECT_TRUE(page().showsDiffInPlaceOfLists());
+    EXPECT_EQ(page().currentDiffPath(), "src/module1.cpp");
+    EXPECT_TRUE(back->hasFocus());
+    EXPECT_EQ(sandbox.git(repo, { "diff", "--cached", "--name-only" }), "docs/note0.md\ndocs/note1.md\ndocs/note2.md\ndocs/note3.md\ndocs/note4.md\n")
+        << "no key staged or unstaged anything";
+
+    // A reload that lists new rows builds the lists and the Diff card anew: the diff keeps their place and the keys.
+    sandbox.writeFile(repo, "README.md", "# project\nmore\n");
+    key(Key::Character, KeyModifier::Control, "r");
+    ASSERT_TRUE(runUntil([&] { return listRow(page().unstagedList(), "README.md") != nullptr; }));
+    waitForPage();
+    EXPECT_TRUE(page().showsDiffInPlaceOfLists());
+    EXPECT_EQ(page().currentDiffPath(), "src/module1.cpp");
+    ASSERT_NE(shownDiff(), nullptr);
+    back = button("Back to lists");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->hasFocus());
+    EXPECT_TRUE(shownRect(*page().unstagedList()).isEmpty());
+}
+
 // The side panel gives way to the main column in a narrow window, and takes
 // back the width the user dragged it to when the window is wide again.
 TEST_F(ChangesPageLayoutTest, TheSidePanelGivesWayInANarrowWindowAndKeepsTheWidthTheUserGaveIt)
@@ -152,33 +309,40 @@ TEST_F(ChangesPageLayoutTest, TheSidePanelGivesWayInANarrowWindowAndKeepsTheWidt
     EXPECT_EQ(page().sidePanel()->width(), 420) << "the width the user dragged it to";
 }
 
-// For review: the page at the default size with the commit card shown and a
-// diff open, light and dark, and in the small window.
+// For review: the page with the commit card shown and a diff open, in the
+// window of a 1366 x 768 screen (1024 x 576) light and dark, of a 1440 x 900
+// screen (1080 x 675) light and dark, and at 800 x 600 and 850 x 480.
 TEST_F(ChangesPageLayoutTest, WritesPicturesOfThePageWithTheCommitCard)
 {
+    using glimra::ui::Rect;
     const fs::path folder = fs::current_path() / "pictures";
     struct Case {
-        int width, height;
+        glimra::ui::Size screen;
+        int panel;
+        std::optional<Rect> stored;
         bool dark;
         const char* prefix;
     };
     const Case cases[] = {
-        { 1080, 675, false, "changes-1080-light" },
-        { 1080, 675, true, "changes-1080-dark" },
-        { 860, 560, false, "changes-860-light" },
+        { { 1366, 768 }, 0, std::nullopt, false, "changes-1024x576-light" },
+        { { 1366, 768 }, 0, std::nullopt, true, "changes-1024x576-dark" },
+        { { 1440, 900 }, 0, std::nullopt, false, "changes-1080x675-light" },
+        { { 1440, 900 }, 0, std::nullopt, true, "changes-1080x675-dark" },
+        { { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600), false, "changes-800x600-light" },
+        { { 1024, 508 }, 28, Rect::fromXYWH(0, 28, 850, 480), false, "changes-850x480-light" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix);
-        makeWindowInTheme(c.dark);
-        resizeWindow(c.width, c.height);
-        const fs::path repo = makeChanges(4, 5);
+        settings->setSetting("appearance.themeVariant", c.dark ? "consoleDeep" : "tideMinimal");
+        vantor::desktop::loadAppearanceSettings(*settings);
+        openWindowOnScreen(c.screen, c.panel, c.stored);
+        const fs::path repo = makeChanges(5, 5, helperCall, otherHelperCall);
         openOnChanges(repo);
         Item* row = listRow(page().unstagedList(), "src/module1.cpp");
         ASSERT_NE(row, nullptr);
         clickRow(*page().unstagedList(), row);
         ASSERT_NE(shownDiff(), nullptr);
-        app.offscreen().processPending();
-        EXPECT_EQ(cutControls(), "");
+        waitForPage();
         EXPECT_FALSE(app.offscreen().writePictures(folder, c.prefix).empty());
     }
 }
