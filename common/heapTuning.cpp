@@ -16,4 +16,9 @@ void tuneProcessHeap()
     mallopt(M_MMAP_THRESHOLD, ownMappings);
 }
 
+void returnFreedHeap()
+{
+    malloc_trim(0);
+}
+
 } // namespace vantor

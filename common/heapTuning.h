@@ -16,4 +16,12 @@ namespace vantor {
  */
 void tuneProcessHeap();
 
+/**
+ * Hands the free memory of every heap back to the system, the part the
+ * tuning keeps at a heap's top included: after a large store was freed for
+ * good (a repository closed), not after one that its successor refills.
+ * Takes milliseconds on a large heap; any thread.
+ */
+void returnFreedHeap();
+
 } // namespace vantor

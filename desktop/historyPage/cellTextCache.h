@@ -62,6 +62,13 @@ public:
 
     std::size_t size() const { return m_entries.size(); }
 
+    /** Forgets every blob: the texts of a repository closed are not drawn again. */
+    void clear()
+    {
+        m_entries.clear();
+        m_lru.clear();
+    }
+
 private:
     struct Key {
         std::uint32_t face = 0;

@@ -1,10 +1,12 @@
 #include "desktop/historyPage/historyPage.h"
 
 #include "common/heapReserve.h"
+#include "common/heapTuning.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/cellTextCache.h"
 #include "desktop/historyPage/commitCellWarmup.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/historyLoads.h"
@@ -367,6 +369,29 @@ void HistoryPage::setRepository(std::filesystem::path path)
     // The history streams while the rest loads: its first rows are what the
     // view shows first. A load that fails drops it with the view.
     startHistory(repoPath);
+}
+
+void HistoryPage::closeRepository()
+{
+    stopRepositoryLoads();
+    stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
+    m_detailCancellation.reset();
+    m_detailLoadingId.clear();
+    // Answers still on their way describe the repository closed.
+    ++m_loadGeneration;
+    ++m_detailGeneration;
+    m_detailSectionsWaiting = 0;
+    m_snapshot = {};
+    m_repository.clear();
+    m_loadFailed = false;
+    m_detailFailure.clear();
+    m_detailPatches.reset();
+    showMessage("No repository open"); // drops the view and the pager with its store, graph and search
+    CellTextCache::forThisThread().clear();
+    // The heap keeps what was freed at its top for the next growth: a closed
+    // history of a million commits would stay resident until the next one.
+    if (m_nextWorkerExecutor)
+        boost::asio::post(workerExecutor(), [] { returnFreedHeap(); });
 }
 
 std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()

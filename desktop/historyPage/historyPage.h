@@ -103,6 +103,12 @@ public:
     /** Shows "Loading …", throws away the current view and snapshot and loads `path` anew. */
     void setRepository(std::filesystem::path path);
     /**
+     * Forgets the repository shown: stops its loads and frees its history,
+     * its details and the texts laid out for its rows, then hands the freed
+     * heap back to the system; the page shows "No repository open".
+     */
+    void closeRepository();
+    /**
      * How long at most the first rows of a repository wait for the glyphs and
      * marks they draw, which workers render as the load starts; brief by
      * default, so that a busy machine shows them drawn on the spot instead.

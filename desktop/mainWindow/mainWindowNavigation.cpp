@@ -3,6 +3,7 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/repositoryFolder.h"
@@ -377,6 +378,8 @@ void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool ope
 void MainWindow::closeRepository()
 {
     m_openRepository.reset();
+    if (m_pages.historyPage)
+        m_pages.historyPage->closeRepository();
     sidebarCloseRepository();
     closeRepositoryView();
 }

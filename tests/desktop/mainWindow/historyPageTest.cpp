@@ -1390,6 +1390,34 @@ TEST_F(HistoryPageTest, OpeningAnotherRepositoryAtOnceShowsOnlyTheLast)
     EXPECT_EQ(page()->loadGeneration(), 2u);
 }
 
+// Closing the repository lets go of everything read from it: the history's
+// rows, graph and search with the pager, the details and their patches; a
+// details load still running lands nowhere. Opening it again reads it anew.
+TEST_F(HistoryPageTest, ClosingTheRepositoryFreesItsHistoryAndDetails)
+{
+    makeHistory();
+    open();
+    const std::size_t rows = page()->commitPager()->rowCount();
+    // A details load on its way as the repository closes.
+    CommitRowWidget* row = rowWidget(rowOf(root));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    window->closeRepository();
+    EXPECT_EQ(page()->commitPager(), nullptr);
+    EXPECT_EQ(page()->historyTable(), nullptr);
+    EXPECT_EQ(page()->detailPanel(), nullptr);
+    EXPECT_TRUE(page()->snapshot().repoPath.empty());
+    EXPECT_TRUE(page()->snapshot().detail.hash.empty());
+    EXPECT_EQ(page()->message(), "No repository open");
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(page()->commitPager(), nullptr) << "an answer of the closed repository brought its history back";
+    EXPECT_TRUE(page()->snapshot().detail.hash.empty());
+    EXPECT_EQ(page()->message(), "No repository open");
+
+    open();
+    EXPECT_EQ(page()->commitPager()->rowCount(), rows);
+}
+
 // A refresh (the window got the focus) while another repository loads has
 // nothing to read: the snapshot of the repository shown so far is gone with
 // it, so no view of that repository comes back and its history never stays.
