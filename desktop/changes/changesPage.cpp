@@ -75,6 +75,7 @@ ChangesPage::ChangesPage(std::function<asio::any_io_executor()> executorSource, 
 ChangesPage::~ChangesPage()
 {
     m_alive.reset();
+    stopDiffLoad();
     if (m_contextMenuPopup)
         m_contextMenuPopup->close();
 }

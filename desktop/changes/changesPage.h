@@ -4,6 +4,7 @@
 #include "desktop/changes/fileStatusInfo.h"
 #include "desktop/changes/readSequence.h"
 #include "desktop/loader/workingChanges.h"
+#include "desktop/loader/diffText.h"
 #include "desktop/loader/dirEntry.h"
 #include "diff/preparedDiff.h"
 #include "glimra/common/connection.h"
@@ -37,6 +38,10 @@ class ResizablePanel;
 class TextField;
 }
 
+namespace boost::asio {
+class cancellation_signal;
+}
+
 namespace vantor {
 class SettingsStore;
 }
@@ -45,6 +50,7 @@ namespace vantor::desktop {
 
 class GitRepoLoader;
 class StagingTreeView;
+struct ShownDiff;
 struct WorkingLineCounts;
 
 /**
@@ -140,6 +146,13 @@ public:
     bool currentDiffStaged() const { return m_currentDiffStaged; }
     /** The Diff card stands in place of the lists: the column is too short for both (see placeDiffCard). */
     bool showsDiffInPlaceOfLists() const { return m_diffInPlace; }
+
+    /** The limits of a diff read first, and of one the user asked to see anyway; tests lower them. */
+    void setDiffLimits(DiffLimits readable, DiffLimits requested)
+    {
+        m_readableDiffLimits = readable;
+        m_requestedDiffLimits = requested;
+    }
     bool isSidebarCollapsed() const { return m_sidebarCollapsed; }
     glimra::ui::ResizablePanel* sidePanel() const { return m_sidePanel; }
     glimra::ui::MenuPopup* contextMenuPopup() const { return m_contextMenuPopup.get(); }
@@ -254,8 +267,14 @@ private:
 
     // Diff pane (changesPageDiff.cpp)
     void showDiffMessage(const std::string& text);
-    /** The viewer with the diff, or "No changes for this file" when it has no rows. */
-    void showDiff(vantor::diff::PreparedDiff diff);
+    /**
+     * The viewer with the diff, under its notice where it has one (diffNotice);
+     * the notice alone where the diff is large and not asked for, or has no
+     * rows; "No changes for this file" where it has neither.
+     */
+    void showDiff(ShownDiff diff);
+    /** Reads the shown file's diff again within the limits of a diff asked for. */
+    void showWholeDiff();
     /**
      * After a reload: the file whose diff was shown, still changed on that
      * side, is read again (its text may have changed without its status);
@@ -264,8 +283,10 @@ private:
     void showDiffAgain(const std::string& path, bool staged);
     /** git's diff of the file, parsed and its rows built on the worker (a long diff takes a while). */
     void loadDiff(const std::string& path, bool staged);
-    void onDiffLoaded(std::exception_ptr error, std::expected<vantor::diff::PreparedDiff, std::error_code> result,
+    void onDiffLoaded(std::exception_ptr error, std::expected<ShownDiff, std::error_code> result,
         const std::string& path, bool staged, std::uint64_t read);
+    /** Stops the diff load in flight: its git is killed, its answer dropped. */
+    void stopDiffLoad();
     void onStagedSelectionChanged(Item* item);
     void onUnstagedSelectionChanged(Item* item);
     void onListSelectionChanged(bool staged, Item* item);
@@ -380,6 +401,13 @@ private:
     std::string m_pendingRevealPath;
     std::string m_currentDiffPath;
     bool m_currentDiffStaged = true;
+    // The file and side whose large diff the user asked to see; empty: none.
+    std::string m_wholeDiffPath;
+    bool m_wholeDiffStaged = false;
+    DiffLimits m_readableDiffLimits = readableDiffLimits;
+    DiffLimits m_requestedDiffLimits = requestedDiffLimits;
+    std::shared_ptr<boost::asio::cancellation_signal> m_diffCancellation; // the diff load in flight
+    boost::asio::any_io_executor m_diffWorker;                             // and its worker
     bool m_syncingListSelection = false;
     // The diff in place of the lists: shown while a file the user picked has its diff in the pane,
     // the column is too short, and the user has not gone back to the lists since picking it.

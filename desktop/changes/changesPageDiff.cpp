@@ -7,7 +7,9 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/historyPage/historyLoads.h"
 #include "desktop/kit/activitySpinner.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/loadPreparedDiff.h"
@@ -19,9 +21,9 @@
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/treeViewStyle.h"
 
-#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 
 namespace vantor::desktop {
 
@@ -32,13 +34,15 @@ namespace {
 
 constexpr std::string_view loadingText = "Loading\u2026";
 
-/** The viewer the pane's body shows, or null while it shows a message. */
+/** The viewer the pane's body shows (under a notice or not), or null while it shows a message. */
 const vantor::diff::DiffViewerWidget* shownViewer(const Widget* body)
 {
-    if (!body || body->children().empty())
+    if (!body)
         return nullptr;
-    const auto* scroll = dynamic_cast<const ScrollView*>(body->children().front().get());
-    return scroll ? dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content()) : nullptr;
+    for (const auto& child : body->children())
+        if (const auto* scroll = dynamic_cast<const ScrollView*>(child.get()))
+            return dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content());
+    return nullptr;
 }
 
 } // namespace
@@ -60,22 +64,38 @@ void ChangesPage::showDiffMessage(const std::string& text)
     update();
 }
 
-void ChangesPage::showDiff(vantor::diff::PreparedDiff diff)
+void ChangesPage::showDiff(ShownDiff diff)
 {
     if (!m_diffBody)
         return;
-    if (const auto* shown = shownViewer(m_diffBody); shown && shown->diff() == diff.file)
+    const bool requested = m_currentDiffPath == m_wholeDiffPath && m_currentDiffStaged == m_wholeDiffStaged;
+    const std::optional<DiffNotice> notice = diffNotice(diff, requested);
+    if (notice && !notice->aboveRows) {
+        m_diffBody->clearChildren();
+        auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Center, 0, JustifyContent::Center);
+        layout->addWidget(makeDiffNotice(*notice, [this] {
+            // Later: the button that asks is in the pane that reading again replaces.
+            asio::post(m_uiExecutor, ifAlive(m_alive, [this] { showWholeDiff(); }));
+        }), fixedItem());
+        m_diffBody->setLayout(std::move(layout));
+        m_diffBody->relayout();
+        update();
+        return;
+    }
+    if (const auto* shown = shownViewer(m_diffBody); shown && shown->diff() == diff.diff.file)
         return; // read again unchanged: the viewer stays where the user scrolled it
     const Palette palette = currentPalette();
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(palette));
-    viewer->setDiff(std::move(diff));
+    viewer->setDiff(std::move(diff.diff));
     if (viewer->contentHeight() <= 0) {
         showDiffMessage("No changes for this file");
         return;
     }
     m_diffBody->clearChildren();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
+    if (notice)
+        layout->addWidget(makeDiffNotice(*notice, {}), fixedItem());
     auto scroll = std::make_unique<ScrollView>();
     vantor::diff::DiffViewerWidget* plainViewer = viewer.get();
     // The viewer is as wide as the pane and as tall as its rows at that width (a narrow pane shows
@@ -99,6 +119,7 @@ void ChangesPage::showDiffAgain(const std::string& path, bool staged)
     const bool stillChanged = found != m_statusIndex.end() && (staged ? found->second.state != 0 : found->second.state != 2);
     if (!stillChanged) {
         m_currentDiffPath.clear();
+    stopDiffLoad();
         showTreeSelectionDiff();
         return;
     }
@@ -109,25 +130,50 @@ void ChangesPage::showDiffAgain(const std::string& path, bool staged)
     loadDiff(path, staged);
 }
 
+void ChangesPage::showWholeDiff()
+{
+    if (m_currentDiffPath.empty())
+        return;
+    m_wholeDiffPath = m_currentDiffPath;
+    m_wholeDiffStaged = m_currentDiffStaged;
+    showDiffMessage(std::string(loadingText));
+    loadDiff(m_currentDiffPath, m_currentDiffStaged);
+}
+
+void ChangesPage::stopDiffLoad()
+{
+    stopLoad(m_diffWorker, m_diffCancellation);
+    m_diffCancellation.reset();
+}
+
 void ChangesPage::loadDiff(const std::string& path, bool staged)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_executorSource(), loadPreparedDiff(m_loader, m_loader->loadFileDiff(m_repoPath, path, staged)),
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive,
-                [this, path, staged, read = m_diffReads.start()](std::exception_ptr error,
-                    std::expected<vantor::diff::PreparedDiff, std::error_code> result) {
-                    onDiffLoaded(error, std::move(result), path, staged, read);
-                })));
+    // Only the newest load is ever shown: one still running for another file or side reads for nobody.
+    stopDiffLoad();
+    if (path != m_wholeDiffPath || staged != m_wholeDiffStaged)
+        m_wholeDiffPath.clear(); // a large diff asked for is asked for again when the user comes back to it
+    const bool requested = path == m_wholeDiffPath && staged == m_wholeDiffStaged;
+    const DiffLimits limits = requested ? m_requestedDiffLimits : m_readableDiffLimits;
+    m_diffWorker = m_executorSource();
+    m_diffCancellation = std::make_shared<asio::cancellation_signal>();
+    spawnLoad(m_diffWorker, m_uiExecutor, m_loader,
+        loadPreparedDiff(m_loader, m_loader->loadFileDiff(m_repoPath, path, staged, limits)), m_diffCancellation,
+        ifAlive(m_alive,
+            [this, path, staged, read = m_diffReads.start()](std::exception_ptr error,
+                std::expected<ShownDiff, std::error_code> result) {
+                onDiffLoaded(error, std::move(result), path, staged, read);
+            }));
 }
 
-void ChangesPage::onDiffLoaded(std::exception_ptr error,
-    std::expected<vantor::diff::PreparedDiff, std::error_code> result, const std::string& path, bool staged,
-    std::uint64_t read)
+void ChangesPage::onDiffLoaded(std::exception_ptr error, std::expected<ShownDiff, std::error_code> result,
+    const std::string& path, bool staged, std::uint64_t read)
 {
     if (path != m_currentDiffPath || staged != m_currentDiffStaged || !m_diffBody)
         return; // the selection moved on while the load ran
+    if (wasStopped(error, result))
+        return; // a newer load of the same file took its place
     if (!m_diffReads.show(read))
         return; // the file was read again since, and that newer text is shown
     if (std::string failure = loadFailureText(error, result); !failure.empty()) {
@@ -180,6 +226,7 @@ void ChangesPage::onListSelectionChanged(bool staged, Item* item)
     }
     notePickedDiff(false);
     m_currentDiffPath.clear();
+    stopDiffLoad();
     if (n >= 2)
         showDiffMessage(staged ? "Select a single staged file to view its diff" : "Select a single unstaged file to view its diff");
     else
@@ -198,6 +245,7 @@ void ChangesPage::showTreeSelectionDiff()
     if (!m_tree) {
         notePickedDiff(false);
         m_currentDiffPath.clear();
+    stopDiffLoad();
         showDiffMessage("Select a file to view its diff");
         return;
     }
@@ -220,6 +268,7 @@ void ChangesPage::showTreeSelectionDiff()
     }
     notePickedDiff(false);
     m_currentDiffPath.clear();
+    stopDiffLoad();
     showDiffMessage(selected.size() >= 2 ? "Select a single file to view its diff" : "Select a file to view its diff");
 }
 

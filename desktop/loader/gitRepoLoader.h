@@ -4,6 +4,7 @@
 #include "desktop/history/parsedCommitBatch.h"
 #include "desktop/loader/conflictSides.h"
 #include "desktop/loader/detailInfo.h"
+#include "desktop/loader/diffText.h"
 #include "desktop/loader/dirEntry.h"
 #include "desktop/loader/gitRepoLoaderRunner.h"
 #include "desktop/loader/mergeFile.h"
@@ -200,10 +201,15 @@ public:
 
     /**
      * The diff of one file: the index against HEAD when `staged`, else the
-     * working tree against the index. Outside a repository an error
-     * (notARepository …), never git's comparison of plain files.
+     * working tree against the index, read within `limits` (DiffText says
+     * what was read and how large the file and its diff are). A file git
+     * does not track comes as added, from git's comparison with /dev/null
+     * (only a regular file or a link inside the working tree: nothing else
+     * is read). Outside a repository an error (notARepository …), never
+     * git's comparison of plain files.
      */
-    Result<std::string> loadFileDiff(std::filesystem::path repo, std::string file, bool staged);
+    Result<DiffText> loadFileDiff(std::filesystem::path repo, std::string file, bool staged,
+                                  DiffLimits limits = readableDiffLimits);
 
     // [SECTION] Conflicts
 
@@ -248,10 +254,12 @@ public:
     Result<std::vector<WorkingFileChange>> loadStashFiles(std::filesystem::path repo, int index);
 
     /**
-     * One file's diff between stash@{index} and its first parent; an untracked
-     * file kept in the stash comes as added, from the stash's third parent.
+     * One file's diff between stash@{index} and its first parent, read within
+     * `limits` as loadFileDiff reads; an untracked file kept in the stash
+     * comes as added, from the stash's third parent.
      */
-    Result<std::string> loadStashFileDiff(std::filesystem::path repo, int index, std::string file);
+    Result<DiffText> loadStashFileDiff(std::filesystem::path repo, int index, std::string file,
+                                       DiffLimits limits = readableDiffLimits);
 
 private:
     /**

@@ -53,21 +53,4 @@ GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFi
     });
 }
 
-GitRepoLoader::Result<std::string> GitRepoLoader::loadStashFileDiff(std::filesystem::path repo, int index,
-                                                                    std::string file)
-{
-    return step(repo, {}, [this, repo, index, file = std::move(file)]() -> Result<std::string> {
-        std::string ref = makeStashRef(index);
-        auto tracked = co_await m_runner(repo, argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", ref + "^", ref, "--", file));
-        if (!tracked || !tracked->empty())
-            co_return tracked;
-        // An untracked file kept by "stash -u" lives only in the stash's third
-        // parent, a root commit of the untracked files: shown as added from there,
-        // it is what a pop brings back. Without a third parent (git does not know
-        // the revision: an empty answer) the file has no diff.
-        co_return co_await m_runner(
-            repo, argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color", "--no-ext-diff", ref + "^3", "--", file));
-    });
-}
-
 } // namespace vantor::desktop

@@ -203,18 +203,6 @@ GitRepoLoader::Result<std::vector<DirEntry>> GitRepoLoader::listDirChildren(
     });
 }
 
-GitRepoLoader::Result<std::string> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged)
-{
-    return step(repo, {}, [this, repo, file = std::move(file), staged]() -> Result<std::string> {
-        std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
-        if (staged)
-            args.push_back("--cached");
-        args.push_back("--");
-        args.push_back(std::move(file));
-        co_return co_await m_runner(repo, std::move(args));
-    });
-}
-
 GitRepoLoader::Result<std::vector<MergeFile>> GitRepoLoader::loadMergeFiles(std::filesystem::path repo)
 {
     return step(repo, "conflicts.mergeFiles", [this, repo]() -> Result<std::vector<MergeFile>> {

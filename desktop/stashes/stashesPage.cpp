@@ -7,6 +7,8 @@
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
 #include "desktop/kit/loadFailure.h"
+#include "desktop/historyPage/historyLoads.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/loadPreparedDiff.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -25,6 +27,7 @@
 #include "glimra/ui/window.h"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 
@@ -150,7 +153,10 @@ StashesPage::StashesPage(std::function<asio::any_io_executor()> nextWorkerExecut
     rebuild();
 }
 
-StashesPage::~StashesPage() = default;
+StashesPage::~StashesPage()
+{
+    stopDiffLoad();
+}
 
 void StashesPage::paint(gfx::Canvas* canvas, const Rect&)
 {
@@ -176,6 +182,7 @@ void StashesPage::setRepository(std::filesystem::path repository)
     m_selectedIndex.reset();
     m_files.clear();
     m_currentDiffPath.clear();
+    stopDiffLoad();
     m_loadingStashes = true;
     m_loadFailure.clear();
     m_filesFailure.clear();
@@ -248,6 +255,7 @@ void StashesPage::rebuild()
     m_actionButtons.clear();
     m_fileItems.clear();
     m_currentDiffPath.clear();
+    stopDiffLoad();
     setLayout(nullptr);
     clearChildren();
 
@@ -358,6 +366,7 @@ std::unique_ptr<Widget> StashesPage::buildDiffCard()
     showCentredStashMessage("Select a file to view its diff", *host);
     m_diffHost = card->addWidget(std::move(host), fillStretchItem());
     m_currentDiffPath.clear();
+    stopDiffLoad();
     return diffCard;
 }
 
@@ -417,6 +426,7 @@ void StashesPage::onStashSelected(TreeView::Item* item)
     m_files.clear();
     m_filesFailure.clear();
     m_currentDiffPath.clear();
+    stopDiffLoad();
     // The tree whose handler runs is rebuilt: the framework's dispatch guard allows it.
     rebuild();
 }
@@ -445,17 +455,40 @@ void StashesPage::onFileSelected(TreeView::Item* item)
     requestFileDiff(*m_selectedIndex, m_currentDiffPath);
 }
 
+void StashesPage::stopDiffLoad()
+{
+    stopLoad(m_diffWorker, m_diffCancellation);
+    m_diffCancellation.reset();
+}
+
 void StashesPage::requestFileDiff(int index, std::string path)
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), loadPreparedDiff(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path)),
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result) {
-                // The same path in another stash is another diff.
-                if (m_selectedIndex == index)
-                    onFileDiffLoaded(error, std::move(result), path);
-            })));
+    // Only the newest load is ever shown: one still running for another file reads for nobody.
+    stopDiffLoad();
+    if (path != m_wholeDiffPath || index != m_wholeDiffIndex)
+        m_wholeDiffPath.clear(); // a large diff asked for is asked for again when the user comes back to it
+    const DiffLimits limits = path == m_wholeDiffPath ? m_requestedDiffLimits : m_readableDiffLimits;
+    m_diffWorker = m_nextWorkerExecutor();
+    m_diffCancellation = std::make_shared<asio::cancellation_signal>();
+    spawnLoad(m_diffWorker, m_uiExecutor, m_loader,
+        loadPreparedDiff(m_loader, m_loader->loadStashFileDiff(m_repoPath, index, path, limits)), m_diffCancellation,
+        ifAlive(m_alive, [this, index, path](std::exception_ptr error, Loaded<ShownDiff> result) {
+            // The same path in another stash is another diff.
+            if (m_selectedIndex == index)
+                onFileDiffLoaded(error, std::move(result), path);
+        }));
+}
+
+void StashesPage::showWholeDiff()
+{
+    if (m_currentDiffPath.empty() || !m_selectedIndex)
+        return;
+    m_wholeDiffPath = m_currentDiffPath;
+    m_wholeDiffIndex = *m_selectedIndex;
+    showDiffMessage("Loading\u2026");
+    requestFileDiff(*m_selectedIndex, m_currentDiffPath);
 }
 
 void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result,
@@ -477,6 +510,7 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
         m_filesFailure.clear();
         ++m_filesGeneration; // the files of a stash no longer listed
         m_currentDiffPath.clear();
+        stopDiffLoad();
         rebuild();
         if (endsBusy)
             setActionsEnabled(true);
@@ -499,6 +533,7 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
             m_selectedIndex.reset();
             m_files.clear();
             m_currentDiffPath.clear();
+            stopDiffLoad();
         } else {
             m_selectedIndex = 0;
         }
@@ -522,9 +557,9 @@ void StashesPage::onFilesLoaded(std::exception_ptr error, Loaded<std::vector<Wor
     repaint();
 }
 
-void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path)
+void StashesPage::onFileDiffLoaded(std::exception_ptr error, Loaded<ShownDiff> result, const std::string& path)
 {
-    if (path != m_currentDiffPath || !m_diffHost)
+    if (path != m_currentDiffPath || !m_diffHost || wasStopped(error, result))
         return;
     if (std::string failure = loadFailureText(error, result); !failure.empty()) {
         showDiffMessage("Could not load diff: " + failure);
@@ -546,13 +581,28 @@ void StashesPage::showDiffMessage(const std::string& text)
     repaint();
 }
 
-void StashesPage::showDiff(vantor::diff::PreparedDiff diff)
+void StashesPage::showDiff(ShownDiff diff)
 {
     if (!m_diffHost)
         return;
+    const bool requested = m_selectedIndex && *m_selectedIndex == m_wholeDiffIndex && m_currentDiffPath == m_wholeDiffPath;
+    const std::optional<DiffNotice> notice = diffNotice(diff, requested);
+    if (notice && !notice->aboveRows) {
+        m_diffHost->setLayout(nullptr);
+        m_diffHost->clearChildren();
+        auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Center, 0, JustifyContent::Center);
+        layout->addWidget(makeDiffNotice(*notice, [this] {
+            // Later: the button that asks is in the pane that reading again replaces.
+            asio::post(m_uiExecutor, ifAlive(m_alive, [this] { showWholeDiff(); }));
+        }), fixedItem());
+        m_diffHost->setLayout(std::move(layout));
+        m_diffHost->relayout();
+        repaint();
+        return;
+    }
     auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
     viewer->setColors(makeDiffViewerColors(currentPalette()));
-    viewer->setDiff(std::move(diff));
+    viewer->setDiff(std::move(diff.diff));
     if (viewer->contentHeight() <= 0) {
         showDiffMessage("No changes for this file");
         return;
@@ -560,6 +610,8 @@ void StashesPage::showDiff(vantor::diff::PreparedDiff diff)
     m_diffHost->setLayout(nullptr);
     m_diffHost->clearChildren();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 0);
+    if (notice)
+        layout->addWidget(makeDiffNotice(*notice, {}), fixedItem());
     // A narrow card shows the diff unified, with a row per line: its height follows its width.
     const vantor::diff::DiffViewerWidget& plainViewer = *viewer;
     auto pane = std::make_unique<FittedScrollPane>(std::move(viewer),

@@ -19,6 +19,7 @@
 //
 // UI thread only.
 
+#include "desktop/loader/diffText.h"
 #include "desktop/loader/stashEntry.h"
 #include "desktop/loader/workingChanges.h"
 #include "diff/preparedDiff.h"
@@ -49,7 +50,13 @@ namespace vantor {
 class SettingsStore;
 }
 
+namespace boost::asio {
+class cancellation_signal;
+}
+
 namespace vantor::desktop {
+
+struct ShownDiff;
 
 class GitRepoLoader;
 
@@ -85,6 +92,12 @@ public:
     /** What the last load of the stash list failed with, shown in place of the list; empty after a success. */
     const std::string& loadFailure() const { return m_loadFailure; }
     const std::string& currentDiffPath() const { return m_currentDiffPath; }
+    /** The limits of a diff read first, and of one the user asked to see anyway; tests lower them. */
+    void setDiffLimits(DiffLimits readable, DiffLimits requested)
+    {
+        m_readableDiffLimits = readable;
+        m_requestedDiffLimits = requested;
+    }
 
     // The current widget tree, for the window's focus chain and for tests; null while a card shows a message.
     glimra::ui::TreeView* stashList() const { return m_stashList; }
@@ -116,12 +129,20 @@ private:
     void onFileSelected(glimra::ui::TreeView::Item* item);
     void requestFileDiff(int index, std::string path);
     void showDiffMessage(const std::string& text);
-    /** The viewer with a diff parsed on the worker, or "No changes for this file" when it has no rows. */
-    void showDiff(vantor::diff::PreparedDiff diff);
+    /**
+     * The viewer with a diff parsed on the worker, under its notice where it
+     * has one (diffNotice); the notice alone where the diff is large and not
+     * asked for, or has no rows; "No changes for this file" where it has neither.
+     */
+    void showDiff(ShownDiff diff);
+    /** Reads the shown file's diff again within the limits of a diff asked for. */
+    void showWholeDiff();
+    /** Stops the diff load in flight: its git is killed, its answer dropped. */
+    void stopDiffLoad();
     void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository,
         std::uint64_t generation);
     void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
-    void onFileDiffLoaded(std::exception_ptr error, Loaded<vantor::diff::PreparedDiff> result, const std::string& path);
+    void onFileDiffLoaded(std::exception_ptr error, Loaded<ShownDiff> result, const std::string& path);
     void emitForSelected(glimra::ui::Signal<int, std::string>& signal);
     /** Ends or starts the disabled state of Apply, Pop and Drop. */
     void setActionsEnabled(bool enabled);
@@ -157,6 +178,13 @@ private:
     glimra::ui::Widget* m_filesHost = nullptr;
     glimra::ui::Widget* m_diffHost = nullptr;
     std::string m_currentDiffPath;
+    // The stash and file whose large diff the user asked to see; an empty path: none.
+    int m_wholeDiffIndex = 0;
+    std::string m_wholeDiffPath;
+    DiffLimits m_readableDiffLimits = readableDiffLimits;
+    DiffLimits m_requestedDiffLimits = requestedDiffLimits;
+    std::shared_ptr<boost::asio::cancellation_signal> m_diffCancellation; // the diff load in flight
+    boost::asio::any_io_executor m_diffWorker;                             // and its worker
 };
 
 /** "stash@{0}  ·  main  ·  fix login": the ref, then the branch and the message when they are not empty. */

@@ -127,9 +127,10 @@ protected:
         const vantor::diff::DiffViewerWidget* viewer = nullptr;
         runUntil([&] {
             viewer = nullptr;
-            if (glimra::ui::Widget* body = page().diffBody(); body && !body->children().empty()) {
-                if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(body->children().front().get()))
-                    viewer = dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content());
+            if (glimra::ui::Widget* body = page().diffBody()) {
+                for (const auto& child : body->children()) // a notice may stand above it
+                    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(child.get()))
+                        viewer = dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content());
             }
             return viewer != nullptr;
         });

@@ -74,15 +74,17 @@ TEST_F(StashTest, EachStashKeepsItsOwnNumber)
     EXPECT_EQ((*named)[0].removed, 1);
     auto diff = run(loader.loadStashFileDiff(repo, 2, "b.txt"));
     ASSERT_TRUE(diff.has_value());
-    EXPECT_NE(diff->find("+named"), std::string::npos);
+    EXPECT_NE(diff->text.find("+named"), std::string::npos);
+    EXPECT_FALSE(diff->extent.untracked);
     // The untracked part is not in the stash's first-parent diff: it comes
     // from the third parent, as a file that a pop would add.
     auto untrackedDiff = run(loader.loadStashFileDiff(repo, 1, "u.txt"));
     ASSERT_TRUE(untrackedDiff.has_value());
-    EXPECT_NE(untrackedDiff->find("new file mode"), std::string::npos) << *untrackedDiff;
-    EXPECT_NE(untrackedDiff->find("+untracked"), std::string::npos) << *untrackedDiff;
+    EXPECT_NE(untrackedDiff->text.find("new file mode"), std::string::npos) << untrackedDiff->text;
+    EXPECT_NE(untrackedDiff->text.find("+untracked"), std::string::npos) << untrackedDiff->text;
+    EXPECT_TRUE(untrackedDiff->extent.untracked);
     // A stash without untracked files has no third parent to fall back on.
-    EXPECT_EQ(*run(loader.loadStashFileDiff(repo, 2, "u.txt")), "");
+    EXPECT_EQ(run(loader.loadStashFileDiff(repo, 2, "u.txt"))->text, "");
 
     EXPECT_EQ(*run(loader.loadStashCount(repo)), 4);
 }
@@ -96,7 +98,7 @@ TEST_F(StashTest, NoStashesAndUnknownNumbers)
     auto files = run(loader.loadStashFiles(repo, 3));
     ASSERT_TRUE(files.has_value());
     EXPECT_TRUE(files->empty());
-    EXPECT_EQ(*run(loader.loadStashFileDiff(repo, 3, "a.txt")), "");
+    EXPECT_EQ(run(loader.loadStashFileDiff(repo, 3, "a.txt"))->text, "");
 
     GitRepoLoader noGit({}, {});
     EXPECT_EQ(run(noGit.loadStashes(repo)).error(), GitError::gitNotFound);

@@ -43,7 +43,7 @@ protected:
         for (bool staged : { false, true }) {
             auto diff = run(loader.loadFileDiff(repo, "edited.txt", staged));
             EXPECT_TRUE(diff);
-            text << "diff " << staged << '\n' << diff.value_or("?");
+            text << "diff " << staged << '\n' << (diff ? diff->text : "?");
         }
         auto status = run(loader.loadStatus(repo));
         EXPECT_TRUE(status);
@@ -57,7 +57,8 @@ protected:
             EXPECT_TRUE(files);
             for (const auto& file : files.value_or(std::vector<WorkingFileChange>{}))
                 text << "stashed " << file.status << ' ' << file.path << '\n';
-            text << run(loader.loadStashFileDiff(repo, 0, "stashed.txt")).value_or("?");
+            auto stashDiff = run(loader.loadStashFileDiff(repo, 0, "stashed.txt"));
+            text << (stashDiff ? stashDiff->text : "?");
         }
         auto snapshot = run(loader.loadEssentials(repo));
         EXPECT_TRUE(snapshot);

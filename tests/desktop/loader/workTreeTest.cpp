@@ -82,8 +82,8 @@ TEST_F(WorkTreeTest, EveryFileNameReachesTheCallerAndGitUnchanged)
         EXPECT_EQ(change->removed, 1);
         auto diff = run(loader.loadFileDiff(repo, name, false));
         ASSERT_TRUE(diff.has_value());
-        EXPECT_EQ(countOf(*diff, "diff --git "), 1u) << *diff;
-        EXPECT_NE(diff->find("+v2"), std::string::npos);
+        EXPECT_EQ(countOf(diff->text, "diff --git "), 1u) << diff->text;
+        EXPECT_NE(diff->text.find("+v2"), std::string::npos);
     }
 
     sandbox.git(repo, {"add", "-A"});
@@ -96,7 +96,7 @@ TEST_F(WorkTreeTest, EveryFileNameReachesTheCallerAndGitUnchanged)
         EXPECT_EQ(change->added, 1);
         auto diff = run(loader.loadFileDiff(repo, name, true));
         ASSERT_TRUE(diff.has_value());
-        EXPECT_EQ(countOf(*diff, "diff --git "), 1u) << *diff;
+        EXPECT_EQ(countOf(diff->text, "diff --git "), 1u) << diff->text;
     }
 
     auto merge = run(loader.loadMergeFiles(repo));
@@ -360,9 +360,18 @@ TEST_F(WorkTreeTest, FileDiffOfEachSide)
     sandbox.writeFile(repo, "a.txt", "two\n");
     sandbox.writeFile(repo, "untracked.txt", "new\n");
 
-    EXPECT_NE(run(loader.loadFileDiff(repo, "a.txt", false))->find("+two"), std::string::npos);
-    EXPECT_EQ(*run(loader.loadFileDiff(repo, "a.txt", true)), "");
-    EXPECT_EQ(*run(loader.loadFileDiff(repo, "untracked.txt", false)), "");
+    auto unstaged = run(loader.loadFileDiff(repo, "a.txt", false));
+    EXPECT_NE(unstaged->text.find("+two"), std::string::npos);
+    EXPECT_EQ(unstaged->extent.oldSize, 4u);
+    EXPECT_EQ(unstaged->extent.newSize, 4u);
+    EXPECT_FALSE(unstaged->extent.untracked);
+    EXPECT_EQ(run(loader.loadFileDiff(repo, "a.txt", true))->text, "");
+    // A file git does not track comes as added lines, from git's comparison with nothing.
+    auto untracked = run(loader.loadFileDiff(repo, "untracked.txt", false));
+    EXPECT_NE(untracked->text.find("+new"), std::string::npos) << untracked->text;
+    EXPECT_TRUE(untracked->extent.untracked);
+    EXPECT_EQ(untracked->extent.oldSize, std::nullopt);
+    EXPECT_EQ(untracked->extent.read, DiffExtent::whole);
 }
 
 TEST_F(WorkTreeTest, WithoutGitTheQueriesSaySo)

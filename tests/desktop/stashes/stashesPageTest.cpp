@@ -8,6 +8,7 @@
 #include "tests/support/tabbedSource.h"
 
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/stashes/stashesPage.h"
@@ -129,6 +130,7 @@ TEST_F(StashesPageTest, AnUntrackedFileOfAStashShowsAsAddedAndPopBringsItBack)
     clickRow(*page().filesTree(), page().fileItem("notes/new.txt"));
     ASSERT_TRUE(runUntil([&] { return shownDiff() != nullptr || showsLabel(*page().diffHost(), "No changes for this file"); }));
     ASSERT_NE(shownDiff(), nullptr) << "an untracked file is not a file without changes";
+    EXPECT_TRUE(showsLabel(*page().diffHost(), "New file, not yet tracked")) << "above its lines";
     const vantor::diff::DiffFile& diff = shownDiff()->diff();
     EXPECT_EQ(diff.oldPath, "/dev/null");
     EXPECT_EQ(diff.newPath, "notes/new.txt");
@@ -531,4 +533,50 @@ TEST_F(ChineseStashesPageTest, AStashedDiffOfChineseTextDrawsItsCharactersNotBox
         const vantor::test::AreaPixels boxes = paintedDiff("twin.c", mode);
         EXPECT_NE(vantor::test::firstDifferentLine(chinese, boxes), -1) << "the diff paints as boxes";
     }
+}
+
+// A stashed binary file says in git's words that it changed, with its sizes,
+// never that it has no changes; one the stash keeps untracked says it is new.
+TEST_F(StashesPageTest, ABinaryFileOfAStashSaysItChangedAndHowLarge)
+{
+    const fs::path repo = sandbox.makeRepo("binary");
+    sandbox.commitFile(repo, "image.bin", std::string("\x01\0before", 8), "first");
+    sandbox.writeFile(repo, "image.bin", std::string("\x01\0after and more", 16));
+    sandbox.writeFile(repo, "new.bin", std::string("\x01\0\x02", 3));
+    sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "binary" });
+    openOnStashes(repo, 1);
+
+    clickRow(*page().filesTree(), page().fileItem("image.bin"));
+    ASSERT_TRUE(runUntil([&] { return showsLabel(*page().diffHost(), "Binary files a/image.bin and b/image.bin differ"); }));
+    EXPECT_TRUE(showsLabel(*page().diffHost(), "8 bytes before, 16 bytes after"));
+    EXPECT_FALSE(showsLabel(*page().diffHost(), "No changes for this file"));
+
+    clickRow(*page().filesTree(), page().fileItem("new.bin"));
+    ASSERT_TRUE(runUntil([&] { return showsLabel(*page().diffHost(), "Binary files /dev/null and b/new.bin differ"); }));
+    EXPECT_TRUE(showsLabel(*page().diffHost(), "New file, not yet tracked"));
+    EXPECT_TRUE(showsLabel(*page().diffHost(), "3 bytes"));
+}
+
+// A stashed file too large to diff says how large it is, and its diff comes when asked.
+TEST_F(StashesPageTest, ALargeStashedFileShowsItsDiffOnlyWhenAsked)
+{
+    const fs::path repo = sandbox.makeRepo("large");
+    sandbox.commitFile(repo, "big.txt", "small\n", "first");
+    std::string big;
+    for (int i = 0; i < 300; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    sandbox.writeFile(repo, "big.txt", big);
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "large" });
+    openOnStashes(repo, 1);
+    constexpr DiffLimits readable { 1024, 64 * 1024, 1000, 1u << 20 };
+    page().setDiffLimits(readable, requestedDiffLimits);
+
+    clickRow(*page().filesTree(), page().fileItem("big.txt"));
+    const std::string notice = "This file is large (" + byteSizeText(big.size()) + "), so its diff is not shown";
+    ASSERT_TRUE(runUntil([&] { return showsLabel(*page().diffHost(), notice); }));
+    EXPECT_EQ(shownDiff(), nullptr);
+    app.offscreen().processPending();
+    clickButton("Show diff anyway");
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "big.txt"; }));
+    EXPECT_EQ(shownDiff()->diff().hunks.at(0).lines.size(), 301u);
 }

@@ -1,0 +1,296 @@
+// The diff of one file, of the working tree or of a stash, read within
+// limits: the sizes of its two versions first (git would take minutes over
+// a file of hundreds of MiB before writing a byte), then git's diff up to a
+// readable length, the rest counted and git stopped past a far larger one.
+
+#include "desktop/loader/gitRepoLoader.h"
+
+#include "desktop/git/gitProcess.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderSupport.h"
+#include "glimra/common/logging.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+
+namespace vantor::desktop {
+
+namespace asio = boost::asio;
+using namespace boost::asio::experimental::awaitable_operators;
+using loader::argv;
+
+namespace {
+
+template<typename T>
+using Expected = std::expected<T, std::error_code>;
+
+/** Errors that end a diff query even where a read that finds nothing would only mean "no such version". */
+bool endsTheQuery(std::error_code error)
+{
+    for (GitError refusal : {GitError::cancelled, GitError::gitNotFound, GitError::notARepository,
+                             GitError::missingFolder, GitError::brokenGitFile})
+        if (error == refusal)
+            return true;
+    return false;
+}
+
+/** The size of the blob `object` names ("HEAD:a.txt"); none when git finds none (a side without the file). */
+asio::awaitable<Expected<std::optional<std::uint64_t>>> blobSize(const GitCommandRunner& runner,
+                                                                  std::filesystem::path repo, std::string object)
+{
+    std::vector<std::string> args = argv("cat-file", "-s", object);
+    auto output = co_await runner(repo, std::move(args));
+    if (!output) {
+        if (endsTheQuery(output.error()))
+            co_return std::unexpected(output.error());
+        co_return std::nullopt;
+    }
+    const std::string_view digits = loader::withoutLineEnd(*output);
+    std::uint64_t size = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        co_return std::nullopt;
+    co_return size;
+}
+
+/** What stands at `file` in the working tree, not followed if a link: its size, or none when nothing is there. */
+struct WorkTreeEntry {
+    std::optional<std::uint64_t> size;
+    bool diffable = false; // a regular file or a link, which git reads as text; never a FIFO that would hold it
+};
+
+WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string& file)
+{
+    struct stat status {};
+    const std::filesystem::path full = repo / std::filesystem::path(file);
+    if (::lstat(full.c_str(), &status) != 0)
+        return {};
+    const bool diffable = S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+    return {std::uint64_t(status.st_size), diffable};
+}
+
+bool passes(const std::optional<std::uint64_t>& size, const DiffLimits& limits)
+{
+    return size && *size > limits.fileBytes;
+}
+
+/** git's diff as it arrives: kept up to the limits, whole lines only, then counted. */
+struct BoundedDiff {
+    std::string kept;
+    std::uint64_t keptLines = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t lines = 0;
+    bool cut = false;
+    bool stopped = false; // the reading stopped past DiffLimits::countedBytes
+};
+
+/** Cuts `diff.kept` back to the lines within the limits. */
+void keepWithinLimits(BoundedDiff& diff, const DiffLimits& limits)
+{
+    std::size_t end = 0;
+    std::uint64_t lines = 0;
+    while (lines < limits.keptLines) {
+        const std::size_t next = diff.kept.find('\n', end);
+        if (next == std::string::npos || next + 1 > limits.keptBytes)
+            break;
+        end = next + 1;
+        ++lines;
+    }
+    diff.kept.resize(end);
+    diff.kept.shrink_to_fit();
+    diff.keptLines = lines;
+    diff.cut = true;
+}
+
+/**
+ * Reads the pipe into `diff` until its end, or until more than
+ * countedBytes arrived: then the pipe is closed, which stops git at its next
+ * write. Returns the error that ended the reading (end of file normally).
+ */
+asio::awaitable<boost::system::error_code> readDiff(asio::readable_pipe& pipe, const DiffLimits& limits,
+                                                    BoundedDiff& diff)
+{
+    auto buffer = std::make_unique<std::array<char, pipeReadChunk>>();
+    for (;;) {
+        auto [error, count] =
+            co_await pipe.async_read_some(asio::buffer(*buffer), asio::as_tuple(asio::use_awaitable));
+        const std::string_view chunk(buffer->data(), count);
+        const auto lineEnds = std::uint64_t(std::ranges::count(chunk, '\n'));
+        diff.bytes += count;
+        diff.lines += lineEnds;
+        if (!diff.cut) {
+            diff.kept.append(chunk);
+            diff.keptLines += lineEnds;
+            if (diff.kept.size() > limits.keptBytes || diff.keptLines > limits.keptLines)
+                keepWithinLimits(diff, limits);
+        }
+        if (diff.bytes > limits.countedBytes) {
+            diff.stopped = true;
+            boost::system::error_code ignored;
+            pipe.close(ignored);
+            co_return boost::system::error_code();
+        }
+        if (error)
+            co_return error;
+    }
+}
+
+/** The last line of a text without its line end is a line too. */
+void countUnendedLine(BoundedDiff& diff)
+{
+    if (!diff.stopped && !diff.cut && !diff.kept.empty() && !diff.kept.ends_with('\n'))
+        ++diff.lines;
+}
+
+/**
+ * Runs git's diff with `args` and reads it within `limits` (see BoundedDiff),
+ * adding what it read to `extent`. git's failure is the query's, as for any
+ * run, except where `differencesExit` says that exit code 1 only means "the
+ * files differ" (git diff --no-index), and except after the reading stopped
+ * it: then git's end says nothing.
+ */
+asio::awaitable<DiffText> readBoundedDiff(std::filesystem::path git, std::filesystem::path repo,
+                                          std::vector<std::string> args, DiffLimits limits, DiffExtent extent,
+                                          bool differencesExit)
+{
+    glimra::logInfo() << "git[" << git << "]: diff -C " << repo << " within " << limits.keptBytes << " bytes";
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
+    BoundedDiff diff;
+    std::string err;
+    auto output = readDiff(process.standardOutput(), limits, diff);
+    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
+    auto [outEnd, errEnd] = co_await (std::move(output) && std::move(errors));
+    // Throwing leaves the frame: the process object kills and reaps git.
+    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
+        throw boost::system::system_error(asio::error::operation_aborted);
+    if (errEnd == asio::error::message_size)
+        throw boost::system::system_error(asio::error::message_size);
+    int exitCode = co_await process.wait();
+    if (!diff.stopped) {
+        if (differencesExit && exitCode == 1)
+            exitCode = 0;
+        loader::finishGitRun(exitCode, err, repo, args);
+    }
+    countUnendedLine(diff);
+    extent.read = diff.cut ? DiffExtent::cut : DiffExtent::whole;
+    extent.bytes = diff.bytes;
+    extent.lines = diff.lines;
+    extent.countStopped = diff.stopped;
+    co_return DiffText{std::move(diff.kept), extent};
+}
+
+std::vector<std::string> diffArgs(std::vector<std::string> revisions, const std::string& file)
+{
+    std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
+    args.insert(args.end(), revisions.begin(), revisions.end());
+    args.push_back("--");
+    args.push_back(file);
+    return args;
+}
+
+/** The extent of a diff not read: a version of the file is larger than the limits allow. */
+DiffText skipped(DiffExtent extent)
+{
+    extent.read = DiffExtent::skipped;
+    return {{}, extent};
+}
+
+} // namespace
+
+GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged,
+                                                            DiffLimits limits)
+{
+    return step(repo, {}, [this, repo, file = std::move(file), staged, limits]() -> Result<DiffText> {
+        // Stage 0 named: a path such as "1:a" must not read as stage 1 of "a".
+        // Named: g++ 12 mishandles temporaries inside an awaited expression.
+        const std::string indexed = ":0:" + file;
+        std::string before = staged ? "HEAD:" + file : indexed;
+        auto oldRead = blobSize(m_runner, repo, std::move(before));
+        auto indexRead = blobSize(m_runner, repo, indexed);
+        auto [oldSize, indexSize] = co_await (std::move(oldRead) && std::move(indexRead));
+        for (const auto* size : {&oldSize, &indexSize})
+            if (!*size)
+                co_return std::unexpected(size->error());
+        DiffExtent extent;
+        extent.oldSize = *oldSize;
+        extent.newSize = *indexSize;
+        std::vector<std::string> args = diffArgs(staged ? argv("--cached") : argv(), file);
+        bool noIndex = false;
+        if (!staged) {
+            const WorkTreeEntry entry = workTreeEntry(repo, file);
+            extent.newSize = entry.size;
+            if (!*oldSize && entry.size) {
+                // Not in the index at stage 0: untracked, unless git holds its conflict's stages.
+                std::vector<std::string> listing = argv("ls-files", "--stage", "-z", "--", file);
+                auto stages = co_await m_runner(repo, std::move(listing));
+                if (!stages)
+                    co_return std::unexpected(stages.error());
+                extent.untracked = stages->empty();
+                extent.oldSize.reset();
+            }
+            if (extent.untracked) {
+                // git lists no diff for a file it does not track: its content is all added lines.
+                // Only a file or link inside the tree: a FIFO would hold git, a link out leads elsewhere.
+                if (!entry.diffable || !confineToWorkTree(repo, file))
+                    co_return DiffText{{}, extent};
+                args = argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-index", "--",
+                            "/dev/null", file);
+                noIndex = true;
+            }
+        }
+        if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
+            co_return skipped(extent);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, noIndex);
+        co_return co_await std::move(read);
+    });
+}
+
+GitRepoLoader::Result<DiffText> GitRepoLoader::loadStashFileDiff(std::filesystem::path repo, int index,
+                                                                 std::string file, DiffLimits limits)
+{
+    return step(repo, {}, [this, repo, index, file = std::move(file), limits]() -> Result<DiffText> {
+        const std::string ref = makeStashRef(index);
+        // Named: g++ 12 mishandles temporaries inside an awaited expression.
+        auto oldRead = blobSize(m_runner, repo, ref + "^:" + file);
+        auto newRead = blobSize(m_runner, repo, ref + ":" + file);
+        auto [oldSize, newSize] = co_await (std::move(oldRead) && std::move(newRead));
+        for (const auto* size : {&oldSize, &newSize})
+            if (!*size)
+                co_return std::unexpected(size->error());
+        DiffExtent extent;
+        extent.oldSize = *oldSize;
+        extent.newSize = *newSize;
+        std::vector<std::string> args = diffArgs(argv(ref + "^", ref), file);
+        if (!*oldSize && !*newSize) {
+            // An untracked file kept by "stash -u" lives only in the stash's third
+            // parent, a root commit of the untracked files: shown as added from there,
+            // it is what a pop brings back. Without a third parent (git does not know
+            // the revision) the file has no diff.
+            std::string kept = ref + "^3:" + file;
+            auto untrackedSize = co_await blobSize(m_runner, repo, std::move(kept));
+            if (!untrackedSize)
+                co_return std::unexpected(untrackedSize.error());
+            if (*untrackedSize) {
+                extent.newSize = *untrackedSize;
+                extent.untracked = true;
+                args = argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color", "--no-ext-diff",
+                            "--no-textconv", ref + "^3", "--", file);
+            }
+        }
+        if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
+            co_return skipped(extent);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, false);
+        co_return co_await std::move(read);
+    });
+}
+
+} // namespace vantor::desktop

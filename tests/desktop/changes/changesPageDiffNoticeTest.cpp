@@ -1,0 +1,189 @@
+// The diff pane's notices in the real main window: a file or a diff too
+// large to read is not shown until asked, and says how large it is; a binary
+// file says, in git's words, that it changed and how large it is; a file git
+// does not track yet says so above its lines. Lowered limits let a few KiB
+// stand for the real sizes.
+
+#include "tests/desktop/changes/changesFixture.h"
+
+#include "desktop/kit/diffNotice.h"
+#include "tests/support/widgetSearch.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantor::desktop::DiffLimits;
+
+std::string numberedLines(int count, const std::string& word)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += word + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+class ChangesPageDiffNoticeTest : public vantor::test::ChangesFixture {
+protected:
+    /** What the pane says, label by label, once it says something other than that it is loading. */
+    std::vector<std::string> paneTexts()
+    {
+        std::vector<std::string> texts;
+        runUntil([&] {
+            texts.clear();
+            for (auto* label : vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()))
+                texts.push_back(label->text());
+            return !texts.empty();
+        });
+        return texts;
+    }
+    bool paneSays(const std::string& text)
+    {
+        return runUntil([&] {
+            for (auto* label : vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()))
+                if (label->text() == text)
+                    return true;
+            return false;
+        });
+    }
+    void pickUnstaged(const std::string& path)
+    {
+        Item* row = listRow(page().unstagedList(), path);
+        ASSERT_NE(row, nullptr) << path;
+        clickRow(*page().unstagedList(), row);
+    }
+    /** Picks a file in the working tree, where files git does not track are listed. */
+    void pickInTree(const std::string& path)
+    {
+        Item* item = treeItem(path);
+        ASSERT_NE(item, nullptr) << path;
+        page().tree()->selectItem(item);
+    }
+    glimra::ui::Button* showAnyway() { return button("Show diff anyway", page().diffBody()); }
+    void clickButton(glimra::ui::Button* target)
+    {
+        app.offscreen().processPending();
+        const auto at = target->windowPosition();
+        click({ at.x + target->width() / 2, at.y + target->height() / 2 });
+    }
+
+    // 2 KiB stands for a file too large to diff, 60 lines for a diff too long to read.
+    static constexpr DiffLimits readable { 2048, 64 * 1024, 60, 1u << 20 };
+    static constexpr DiffLimits requested { 1u << 30, 64 * 1024, 150, 64 * 1024 };
+};
+
+TEST_F(ChangesPageDiffNoticeTest, ALargeFileSaysItsSizesAndShowsItsDiffOnlyWhenAsked)
+{
+    const fs::path repo = sandbox.makeRepo("large");
+    const std::string old = numberedLines(10, "old");
+    sandbox.commitFile(repo, "big.txt", old, "base");
+    sandbox.commitFile(repo, "small.txt", "one\n", "small");
+    const std::string big = numberedLines(400, "new");
+    sandbox.writeFile(repo, "big.txt", big);
+    sandbox.writeFile(repo, "small.txt", "two\n");
+    openOnChanges(repo);
+    page().setDiffLimits(readable, requested);
+
+    pickUnstaged("big.txt");
+    ASSERT_TRUE(paneSays("This file is large (" + vantor::desktop::byteSizeText(big.size()) + "), so its diff is not shown"))
+        << testing::PrintToString(paneTexts());
+    EXPECT_TRUE(paneSays(std::to_string(old.size()) + " bytes before, " + vantor::desktop::byteSizeText(big.size()) + " after"));
+    ASSERT_NE(showAnyway(), nullptr);
+    clickButton(showAnyway());
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && !shownDiff()->rows().empty(); }));
+    // Cut at its 150 lines, it says so above them.
+    const auto texts = paneTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.front().starts_with("Showing the first 150 lines of this diff (")) << texts.front();
+
+    // Another file, then back: the large one is asked for again.
+    pickUnstaged("small.txt");
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "small.txt"; }));
+    pickUnstaged("big.txt");
+    EXPECT_TRUE(paneSays("This file is large (" + vantor::desktop::byteSizeText(big.size()) + "), so its diff is not shown"));
+}
+
+TEST_F(ChangesPageDiffNoticeTest, ALongDiffSaysHowLongAndShowsItWhenAsked)
+{
+    const fs::path repo = sandbox.makeRepo("long");
+    sandbox.commitFile(repo, "long.txt", numberedLines(40, "a"), "base");
+    sandbox.writeFile(repo, "long.txt", numberedLines(40, "b"));
+    openOnChanges(repo);
+    page().setDiffLimits(readable, requested);
+    const std::string whole = sandbox.git(repo, { "diff", "--", "long.txt" });
+    const auto lines = std::ranges::count(whole, '\n');
+
+    pickUnstaged("long.txt");
+    ASSERT_TRUE(paneSays("This diff is large (" + vantor::desktop::byteSizeText(whole.size()) + ", "
+        + std::to_string(lines) + " lines)")) << testing::PrintToString(paneTexts());
+    EXPECT_EQ(shownDiff(), nullptr) << "no rows until asked";
+    clickButton(showAnyway());
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && !shownDiff()->diff().hunks.empty(); }));
+    EXPECT_EQ(shownDiff()->diff().hunks[0].lines.size(), 80u) << "every line: 40 removed, 40 added";
+    EXPECT_EQ(showAnyway(), nullptr);
+}
+
+TEST_F(ChangesPageDiffNoticeTest, ABinaryFileSaysInGitsWordsThatItChangedAndHowLarge)
+{
+    const fs::path repo = sandbox.makeRepo("binary");
+    sandbox.commitFile(repo, "image.bin", std::string("\x01\0before", 8), "base");
+    sandbox.writeFile(repo, "image.bin", std::string("\x01\0after and more", 16));
+    openOnChanges(repo);
+
+    pickUnstaged("image.bin");
+    ASSERT_TRUE(paneSays("Binary files a/image.bin and b/image.bin differ")) << testing::PrintToString(paneTexts());
+    EXPECT_TRUE(paneSays("8 bytes before, 16 bytes after"));
+    EXPECT_FALSE(paneSays("No changes for this file"));
+}
+
+TEST_F(ChangesPageDiffNoticeTest, AnUntrackedFileSaysItIsNewAboveItsLines)
+{
+    const fs::path repo = sandbox.makeRepo("untracked");
+    sandbox.commitFile(repo, "a.txt", "a\n", "base");
+    sandbox.writeFile(repo, "notes.txt", "first\nsecond\n");
+    sandbox.writeFile(repo, "empty.txt", "");
+    sandbox.writeFile(repo, "blob.bin", std::string("\x01\0\x02", 3));
+    openOnChanges(repo);
+
+    pickInTree("notes.txt");
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "notes.txt"; }));
+    EXPECT_TRUE(paneSays("New file, not yet tracked"));
+    EXPECT_EQ(shownDiff()->rows().size(), 3u) << "a hunk header and the two added lines";
+
+    pickInTree("empty.txt");
+    EXPECT_TRUE(paneSays("The file is empty"));
+    EXPECT_TRUE(paneSays("New file, not yet tracked"));
+
+    pickInTree("blob.bin");
+    EXPECT_TRUE(paneSays("Binary files /dev/null and b/blob.bin differ")) << testing::PrintToString(paneTexts());
+    EXPECT_TRUE(paneSays("New file, not yet tracked"));
+    EXPECT_TRUE(paneSays("3 bytes"));
+}
+
+TEST_F(ChangesPageDiffNoticeTest, WritesLightAndDarkPicturesOfTheNotices)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-notices" : "light-notices");
+        sandbox.commitFile(repo, "big.txt", numberedLines(10, "old"), "base");
+        sandbox.writeFile(repo, "big.txt", numberedLines(400, "new"));
+        sandbox.writeFile(repo, "notes.txt", "first\nsecond\n");
+        openOnChanges(repo);
+        page().setDiffLimits(readable, requested);
+        const std::string theme = dark ? "dark" : "light";
+        pickUnstaged("big.txt");
+        ASSERT_TRUE(runUntil([&] { return showAnyway() != nullptr; }));
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, "changesPage-largeFile-" + theme).empty());
+        pickInTree("notes.txt");
+        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "notes.txt"; }));
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, "changesPage-untracked-" + theme).empty());
+    }
+}
+
+} // namespace
