@@ -4,6 +4,7 @@
 #include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/conflicts/threeWayConflictView.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/page.h"
@@ -17,6 +18,7 @@
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <iterator>
@@ -57,14 +59,24 @@ asio::awaitable<std::expected<MergeState, std::error_code>> loadMergeState(std::
     co_return MergeState { std::move(*files), std::move(*resolved) };
 }
 
-/** The file's text and the length of its markers; a length git cannot tell is the default one. */
+/**
+ * The file's text and the length of its markers; a length git cannot tell is
+ * the default one. A file larger than `readable` bytes is not read (its size
+ * says why); none is read past `limit`.
+ */
 asio::awaitable<std::expected<ConflictFileText, std::error_code>> loadTextAndMarkerSize(
-    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repository, std::string path)
+    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repository, std::string path, std::size_t readable,
+    std::size_t limit)
 {
+    auto size = co_await loader->loadConflictFileSize(repository, path);
+    if (!size && size.error() == GitError::cancelled)
+        co_return std::unexpected(size.error());
+    if (size && *size > readable && *size <= limit) // a larger one fails to read, saying why
+        co_return ConflictFileText { {}, defaultConflictMarkerSize, *size };
     auto markerSize = co_await loader->loadConflictMarkerSize(repository, path);
     if (!markerSize && markerSize.error() == GitError::cancelled)
         co_return std::unexpected(markerSize.error());
-    auto text = co_await loader->loadConflictFileText(repository, path);
+    auto text = co_await loader->loadConflictFileText(repository, path, limit);
     if (!text)
         co_return std::unexpected(text.error());
     co_return ConflictFileText { std::move(*text), markerSize.value_or(defaultConflictMarkerSize) };
@@ -304,6 +316,8 @@ void ConflictResolutionPage::selectFile(const std::string& path)
     // Filed under the path the view shows, which differs from the selection while a text is on its way.
     saveShownChoices();
     m_selectedPath = path;
+    if (m_wholeTextPath != path)
+        m_wholeTextPath.clear(); // a large file asked for is asked for again when the user comes back to it
     const auto entry = std::ranges::find(m_files, path, &MergeFile::path);
     m_selectedKind = entry != m_files.end() ? entry->kind : 0;
     syncFileListSelection();
@@ -313,7 +327,8 @@ void ConflictResolutionPage::selectFile(const std::string& path)
                           std::exception_ptr error, std::expected<ConflictFileText, std::error_code> result) {
         onConflictFileTextLoaded(error, std::move(result), alive, generation, path);
     };
-    asio::co_spawn(m_nextWorkerExecutor(), loadTextAndMarkerSize(m_loader, m_repositoryPath, path),
+    const std::size_t readable = m_wholeTextPath == path ? m_conflictTextLimit : m_readableConflictBytes;
+    asio::co_spawn(m_nextWorkerExecutor(), loadTextAndMarkerSize(m_loader, m_repositoryPath, path, readable, m_conflictTextLimit),
                    asio::bind_executor(m_uiExecutor, std::move(completion)));
 }
 
@@ -327,6 +342,10 @@ void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
     m_textAwaitingSides.reset();
     if (std::string failure = loadFailureText(error, result); !failure.empty()) {
         showFileFailure(failure);
+        return;
+    }
+    if (result->largeSize) {
+        showLargeFile(*result->largeSize);
         return;
     }
     if (!isViewableText(result->text)) {
@@ -432,6 +451,36 @@ void ConflictResolutionPage::showFileFailure(const std::string& failure)
     populateActionBar();
     if (window())
         window()->update();
+}
+
+void ConflictResolutionPage::showLargeFile(std::uint64_t size)
+{
+    // Nothing of the file is shown, so nothing can be marked resolved until it is.
+    saveShownChoices();
+    m_wholeSides.reset();
+    m_wholeSideDeletion = false;
+    m_shownText = {};
+    m_shownPath.clear();
+    DiffNotice notice;
+    notice.lines = { "This file is large (" + byteSizeText(size) + "), so it is not shown",
+                     "Showing it takes a while and much memory" };
+    notice.offersWholeDiff = true;
+    m_view->showNotice(makeDiffNotice(notice, [this] { showWholeFile(); }, "Show file anyway"), notice.lines.front());
+    populateActionBar();
+    if (window())
+        window()->update();
+}
+
+void ConflictResolutionPage::showWholeFile()
+{
+    if (m_selectedPath.empty())
+        return;
+    m_wholeTextPath = m_selectedPath;
+    // Later: the button that asked is the view's child, which selecting the file again clears.
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), path = m_selectedPath] {
+        if (!alive.expired() && path == m_selectedPath && path == m_wholeTextPath)
+            selectFile(path);
+    });
 }
 
 bool ConflictResolutionPage::viewShowsSelection() const

@@ -60,7 +60,12 @@ class ThreeWayConflictView;
 struct ConflictFileText {
     std::string text;
     int markerSize = defaultConflictMarkerSize;
+    /** The file was not read: it is this large, more than a person resolves by reading it. */
+    std::optional<std::uint64_t> largeSize;
 };
+
+/** A conflicted text larger than this is shown only when asked: reading it into the view takes long and much memory. */
+inline constexpr std::size_t readableConflictBytes = 4u << 20;
 
 class ConflictResolutionPage : public glimra::ui::Widget {
 public:
@@ -80,6 +85,16 @@ public:
     void reload();
     /** Picks an entry (a path as git prints it) and loads its text. */
     void selectFile(const std::string& path);
+    /**
+     * The size above which a conflicted text is shown only when asked, and the
+     * largest read when asked (beyond it the file cannot be resolved here);
+     * tests lower them.
+     */
+    void setConflictTextLimits(std::size_t readable, std::size_t largest)
+    {
+        m_readableConflictBytes = readable;
+        m_conflictTextLimit = largest;
+    }
 
     /** The back link's text, "Repository" or "Rebase"; read at the next rebuild. */
     std::string breadcrumbRoot = "Repository";
@@ -135,6 +150,10 @@ private:
     void showText(const std::string& path, ConflictFileText text);
     void showWholeSides(const std::string& path, ConflictSides sides);
     void showFileFailure(const std::string& failure);
+    /** Says how large the selected file is, with a button that reads it all the same. */
+    void showLargeFile(std::uint64_t size);
+    /** Reads the selected file again, however large, up to the largest text the page reads. */
+    void showWholeFile();
     bool isModifyDelete() const { return m_selectedKind == 4 || m_selectedKind == 5; }
     /** True when the view holds the selected file's content: the only state in which it may be resolved. */
     bool viewShowsSelection() const;
@@ -170,6 +189,9 @@ private:
     bool m_loading = false;
     std::string m_loadFailure;
     std::string m_selectedPath;
+    std::string m_wholeTextPath; // the large file the user asked to see; empty: none
+    std::size_t m_readableConflictBytes = readableConflictBytes;
+    std::size_t m_conflictTextLimit = conflictTextLimit;
     int m_selectedKind = 0;
     std::string m_shownPath; // the path whose content the view holds
     std::optional<ConflictSides> m_wholeSides; // set while the shown file is resolved by whole sides

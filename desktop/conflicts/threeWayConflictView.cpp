@@ -361,8 +361,20 @@ void ThreeWayConflictView::showFailure(const std::string& failure)
         window()->update();
 }
 
+void ThreeWayConflictView::showNotice(std::unique_ptr<Widget> notice, const std::string& words)
+{
+    clear();
+    m_failure = words;
+    m_failureLabel = addChild(std::move(notice));
+    m_failureIsNotice = true;
+    relayout();
+    if (window())
+        window()->update();
+}
+
 void ThreeWayConflictView::dropFailure()
 {
+    m_failureIsNotice = false;
     m_failure.clear();
     if (m_failureLabel)
         removeChild(std::exchange(m_failureLabel, nullptr));
@@ -374,9 +386,16 @@ void ThreeWayConflictView::relayout()
     // Centred as the hint it replaces, as wide as the view allows.
     constexpr int margin = 16;
     constexpr int lineHeight = 24;
-    if (m_failureLabel)
+    if (m_failureLabel && m_failureIsNotice) {
+        const Size wanted = m_failureLabel->preferredSize();
+        const int noticeWidth = std::min(wanted.width, std::max(0, width() - 2 * margin));
+        const int left = (width() - noticeWidth) / 2;
+        const int top = std::max(0, (height() - wanted.height) / 2);
+        m_failureLabel->setGeometry({ left, top, left + noticeWidth, top + wanted.height });
+    } else if (m_failureLabel) {
         m_failureLabel->setGeometry({ margin, height() / 2 - lineHeight / 2, std::max(margin, width() - margin),
                                       height() / 2 + lineHeight / 2 });
+    }
 }
 
 // [SECTION] Painting

@@ -58,6 +58,11 @@ public:
     void clear();
     /** Empty, with the words of a failed load where the panes would be; the next content replaces them. */
     void showFailure(const std::string& failure);
+    /**
+     * Empty, with `notice` centred where the panes would be (words and a
+     * button, say); `words` are what it says, for failure(). The next content replaces it.
+     */
+    void showNotice(std::unique_ptr<glimra::ui::Widget> notice, const std::string& words);
     /** The words shown in place of the panes; empty while none are. */
     const std::string& failure() const { return m_failure; }
 
@@ -137,7 +142,8 @@ private:
     ConflictFile m_file;
     bool m_hasContent = false;
     std::string m_failure;
-    glimra::ui::Widget* m_failureLabel = nullptr;
+    glimra::ui::Widget* m_failureLabel = nullptr; // or the notice
+    bool m_failureIsNotice = false;
     std::vector<int> m_choices;
     std::vector<ConflictRow> m_oursRows;
     std::vector<ConflictRow> m_theirsRows;

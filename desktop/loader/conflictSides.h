@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace vantor::desktop {
+
+/** The largest conflicted text the loader reads (GitRepoLoader::loadConflictFileText): beyond it, resolving it on a page is out of reach. */
+inline constexpr std::size_t conflictTextLimit = 16u << 20;
 
 /**
  * The two versions of an unmerged path as the repository stores them (the

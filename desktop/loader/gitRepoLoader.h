@@ -228,10 +228,18 @@ public:
 
     /**
      * The bytes of a working-tree file, read without git. GitError::commandFailed
-     * when the file cannot be read whole, or when `file` would lead outside the
-     * working tree (an absolute path, "..", a link pointing out).
+     * when the file cannot be read whole, when it is larger than `limit` (the
+     * error says so: "too large to resolve here"), or when `file` would lead
+     * outside the working tree (an absolute path, "..", a link pointing out).
      */
-    Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file);
+    Result<std::string> loadConflictFileText(std::filesystem::path repo, std::string file,
+                                             std::size_t limit = conflictTextLimit);
+
+    /**
+     * The size of the working-tree file loadConflictFileText would read, without
+     * reading it; GitError::commandFailed where that would fail to open it.
+     */
+    Result<std::uint64_t> loadConflictFileSize(std::filesystem::path repo, std::string file);
 
     /**
      * The length of the conflict markers git writes into `file`: its

@@ -39,9 +39,6 @@ std::vector<std::string> inFolder(std::vector<std::string> args, const std::stri
     return args;
 }
 
-// A conflicted text larger than this cannot be resolved on the page anyway.
-constexpr std::size_t conflictTextLimit = 256 * 1024 * 1024;
-
 /**
  * Why a conflicted path could not be read, for the page that shows it. A
  * FIFO or a device stands where git left a file: say so, rather than that git
@@ -237,7 +234,18 @@ GitRepoLoader::Result<std::vector<std::string>> GitRepoLoader::loadResolvedConfl
     });
 }
 
-GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::filesystem::path repo, std::string file)
+GitRepoLoader::Result<std::uint64_t> GitRepoLoader::loadConflictFileSize(std::filesystem::path repo, std::string file)
+{
+    std::optional<std::filesystem::path> full = confineToWorkTree(repo, file);
+    std::error_code error;
+    const std::uintmax_t size = full ? std::filesystem::file_size(*full, error) : 0;
+    if (!full || error)
+        co_return failure(GitError::commandFailed);
+    co_return std::uint64_t(size);
+}
+
+GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::filesystem::path repo, std::string file,
+                                                                       std::size_t limit)
 {
     StepTimer timer(repo, "conflicts.fileText");
     std::optional<std::filesystem::path> full = confineToWorkTree(repo, file);
@@ -246,7 +254,7 @@ GitRepoLoader::Result<std::string> GitRepoLoader::loadConflictFileText(std::file
                              << ": not inside the working tree " << repo;
         co_return failure(GitError::commandFailed);
     }
-    auto content = readRegularFile(*full, conflictTextLimit);
+    auto content = readRegularFile(*full, limit);
     if (!content) {
         glimra::logWarning() << "gitRepoLoader: cannot read " << *full << ": " << regularFileErrorText(content.error());
         co_return std::unexpected(conflictTextError(content.error()));

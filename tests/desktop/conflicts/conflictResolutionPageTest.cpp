@@ -9,6 +9,10 @@
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/peakMemory.h"
 #include "tests/support/tabbedSource.h"
+#include "tests/support/widgetSearch.h"
+
+#include "desktop/kit/diffNotice.h"
+#include "glimra/ui/pushButton.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,10 +390,72 @@ TEST_F(ConflictResolutionPageTest, AHugeConflictedFileIsRefusedWithoutReadingIt)
     window->showConflictResolution();
     ASSERT_TRUE(runUntil([&] { return page()->view() && !page()->view()->failure().empty(); }));
     EXPECT_EQ(page()->selectedPath(), "a.txt") << "the first conflicted file";
-    EXPECT_EQ(page()->view()->failure(), "the file is larger than 256 MiB: too large to resolve here");
+    EXPECT_EQ(page()->view()->failure(), "the file is larger than 16 MiB: too large to resolve here");
     EXPECT_EQ(page()->shownPath(), "") << "nothing of it can be marked resolved";
     EXPECT_LT(memory.growth(), std::size_t(128) << 20) << "bytes the window took on at its peak";
 
     pick("crlf.txt");
     EXPECT_EQ(page()->view()->conflictCount(), 1);
+}
+
+// A conflicted file larger than a person resolves by reading is not read
+// into the view unless asked (it says how large it is); asked, it resolves
+// as any other. One larger than the page reads at all says it cannot be
+// resolved here. Lowered limits let a few KiB stand for the real sizes.
+TEST_F(ConflictResolutionPageTest, ALargeConflictedFileIsShownOnlyWhenAsked)
+{
+    auto numbered = [](int count, const std::string& middle) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line " + std::to_string(i) + "\n" + (i == count / 2 ? middle + "\n" : "");
+        return text;
+    };
+    const fs::path repo = sandbox.makeRepo("large");
+    sandbox.writeFile(repo, "big.txt", numbered(200, "base"));
+    sandbox.writeFile(repo, "huge.txt", numbered(1000, "base"));
+    sandbox.commitAll(repo, "base");
+    sandbox.branch(repo, "topic");
+    sandbox.writeFile(repo, "big.txt", numbered(200, "ours"));
+    sandbox.writeFile(repo, "huge.txt", numbered(1000, "ours"));
+    sandbox.commitAll(repo, "ours");
+    sandbox.checkout(repo, "topic");
+    sandbox.writeFile(repo, "big.txt", numbered(200, "theirs"));
+    sandbox.writeFile(repo, "huge.txt", numbered(1000, "theirs"));
+    sandbox.commitAll(repo, "theirs");
+    sandbox.checkout(repo, "main");
+    EXPECT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    page()->setConflictTextLimits(1024, 6000);
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    window->showConflictResolution();
+    const std::string notice
+        = "This file is large (" + vantor::desktop::byteSizeText(fs::file_size(repo / "big.txt")) + "), so it is not shown";
+    ASSERT_TRUE(runUntil([&] { return page()->view()->failure() == notice; })) << page()->view()->failure();
+    EXPECT_EQ(page()->selectedPath(), "big.txt");
+    EXPECT_EQ(page()->shownPath(), "") << "nothing to mark resolved until it is shown";
+    auto* showAnyway = vantor::testing::findWidget<glimra::ui::PushButton>(*page()->view(),
+        [](glimra::ui::PushButton& button) { return button.text() == "Show file anyway"; });
+    ASSERT_NE(showAnyway, nullptr);
+    app.offscreen().processPending();
+    click(showAnyway->windowPosition() + glimra::ui::Point { showAnyway->width() / 2, showAnyway->height() / 2 });
+    waitUntilShown("big.txt");
+    EXPECT_EQ(page()->view()->conflictCount(), 1);
+    clickBar("Use left");
+    clickBar("Mark resolved");
+    // The next file cannot be shown, so the page waits on no shown file: the list says it.
+    ASSERT_TRUE(runUntil([&] {
+        const auto& files = page()->files();
+        const auto entry = std::ranges::find(files, std::string("big.txt"), &MergeFile::path);
+        return entry != files.end() && entry->state == 1;
+    }));
+    EXPECT_EQ(staged(repo, "big.txt"), numbered(200, "ours"));
+
+    // The next one is beyond what the page reads at all.
+    ASSERT_TRUE(runUntil([&] {
+        return page()->selectedPath() == "huge.txt"
+            && page()->view()->failure().find("too large to resolve here") != std::string::npos;
+    })) << page()->view()->failure();
+    EXPECT_EQ(vantor::testing::findWidget<glimra::ui::PushButton>(*page()->view(),
+                  [](glimra::ui::PushButton& button) { return button.text() == "Show file anyway"; }),
+        nullptr);
 }
