@@ -17,10 +17,18 @@ namespace vantor {
 void tuneProcessHeap();
 
 /**
- * Hands the free memory of every heap back to the system, the part the
- * tuning keeps at a heap's top included: after a large store was freed for
- * good (a repository closed), not after one that its successor refills.
- * Takes milliseconds on a large heap; any thread.
+ * Until returnFreedHeap: what is freed goes back to the system at once, from
+ * every thread's heap a freed block belongs to, instead of staying at the top
+ * of that heap for its next growth (the tuning keeps up to 128 MiB there, and
+ * the allocator trims a worker's heap only as blocks of it are freed). Call
+ * it before freeing a large store for good (a repository closed), not one
+ * that its successor refills. Any thread; nothing without the tuning.
+ */
+void beginReturningFreedHeap();
+
+/**
+ * Hands the free memory of every heap back to the system and restores the
+ * tuning. Takes milliseconds on a large heap; any thread.
  */
 void returnFreedHeap();
 

@@ -385,13 +385,18 @@ void HistoryPage::closeRepository()
     m_repository.clear();
     m_loadFailed = false;
     m_detailFailure.clear();
+    // The heaps keep what is freed at their tops for their next growth: a
+    // closed history of a million commits would stay resident until the next
+    // one, most of it in the heaps of the workers that read it.
+    beginReturningFreedHeap();
     m_detailPatches.reset();
     showMessage("No repository open"); // drops the view and the pager with its store, graph and search
     CellTextCache::forThisThread().clear();
-    // The heap keeps what was freed at its top for the next growth: a closed
-    // history of a million commits would stay resident until the next one.
+    // After what the pager handed to workers to free.
     if (m_nextWorkerExecutor)
         boost::asio::post(workerExecutor(), [] { returnFreedHeap(); });
+    else
+        returnFreedHeap();
 }
 
 std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()
