@@ -6,7 +6,7 @@ namespace vantor::desktop {
 
 namespace {
 
-constexpr std::chrono::seconds stillCheckingAfter { 1 };
+constexpr std::chrono::seconds noticeAfter { 1 };
 
 } // namespace
 
@@ -14,7 +14,7 @@ StillCheckingNotice::StillCheckingNotice(StatusLine& line)
     : m_line(line)
 {
     m_connection = m_timer.onExpired().connect([this] {
-        if (glimra::ui::uiClockNow() - m_startedAt < stillCheckingAfter)
+        if (glimra::ui::uiClockNow() - m_startedAt < noticeAfter)
             return;
         m_timer.stop();
         m_showing = true;
