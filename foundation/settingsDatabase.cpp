@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 namespace vantor {
 
@@ -47,19 +49,24 @@ std::vector<Record> readAll(SqliteConnection& db, std::string_view sql, ReadRow 
     return rows;
 }
 
+// Empties a table and writes `rows` in order, inside the caller's transaction.
+template<typename Rows, typename BindRow>
+void writeAll(SqliteConnection& db, std::string_view table, std::string_view insertSql, const Rows& rows, BindRow bindRow)
+{
+    db.execute("DELETE FROM \"" + std::string(table) + '"');
+    for (const auto& row : rows) {
+        auto statement = db.prepare(insertSql);
+        bindRow(statement, row);
+        statement.run();
+    }
+}
+
 // Empties a table and writes `rows` in order, as one transaction.
 template<typename Rows, typename BindRow>
 void replaceAll(SqliteConnection& db, std::string_view table, std::string_view insertSql, const Rows& rows,
                 BindRow bindRow)
 {
-    db.transaction([&] {
-        db.execute("DELETE FROM \"" + std::string(table) + '"');
-        for (const auto& row : rows) {
-            auto statement = db.prepare(insertSql);
-            bindRow(statement, row);
-            statement.run();
-        }
-    });
+    db.transaction([&] { writeAll(db, table, insertSql, rows, bindRow); });
 }
 
 std::optional<std::string> getKeyValue(SqliteConnection& db, std::string_view sql, const std::string& key)
@@ -175,13 +182,53 @@ std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db)
         });
 }
 
+namespace {
+
+void writeRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
+{
+    writeAll(db, "recent_repositories",
+             "INSERT INTO \"recent_repositories\" (\"name\", \"remote\", \"local_path\", \"last_opened\") VALUES (?1, ?2, ?3, ?4)",
+             rows, [](SqliteStatement& insert, const RecentRepository& row) {
+                 insert.bind(1, row.name).bind(2, row.remote).bind(3, row.local_path).bind(4, row.last_opened);
+             });
+}
+
+void eraseRecentRepository(std::vector<RecentRepository>& rows, const std::string& localPath)
+{
+    const std::string key = recentRepositoryKey(localPath);
+    std::erase_if(rows, [&](const RecentRepository& row) { return recentRepositoryKey(row.local_path) == key; });
+}
+
+} // namespace
+
 void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
 {
-    replaceAll(db, "recent_repositories",
-               "INSERT INTO \"recent_repositories\" (\"name\", \"remote\", \"local_path\", \"last_opened\") VALUES (?1, ?2, ?3, ?4)",
-               rows, [](SqliteStatement& insert, const RecentRepository& row) {
-                   insert.bind(1, row.name).bind(2, row.remote).bind(3, row.local_path).bind(4, row.last_opened);
-               });
+    db.transaction([&] { writeRecentRepositories(db, rows); });
+}
+
+void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit)
+{
+    // The list is read inside the write transaction: another client's record between the read and the
+    // write would otherwise be written over.
+    db.transaction([&] {
+        std::vector<RecentRepository> rows = doGetRecentRepositories(db);
+        eraseRecentRepository(rows, row.local_path);
+        rows.push_back(row);
+        if (rows.size() > limit)
+            rows.erase(rows.begin(), rows.end() - std::ptrdiff_t(limit));
+        writeRecentRepositories(db, rows);
+    });
+}
+
+void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath)
+{
+    db.transaction([&] {
+        std::vector<RecentRepository> rows = doGetRecentRepositories(db);
+        const std::size_t before = rows.size();
+        eraseRecentRepository(rows, localPath);
+        if (rows.size() != before)
+            writeRecentRepositories(db, rows);
+    });
 }
 
 std::vector<GitInstallation> doGetGitInstallations(SqliteConnection& db)

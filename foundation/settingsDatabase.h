@@ -27,6 +27,8 @@ void doSetWindowGeometry(SqliteConnection& db, const SettingsStore::WindowGeomet
 
 std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db);
 void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows);
+void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit);
+void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath);
 std::vector<GitInstallation> doGetGitInstallations(SqliteConnection& db);
 void doReplaceGitInstallations(SqliteConnection& db, const std::vector<GitInstallation>& rows);
 std::unordered_map<std::string, std::string> doGetGitConfig(SqliteConnection& db);

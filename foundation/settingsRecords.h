@@ -48,6 +48,13 @@ struct RecentRepository { // recent_repositories
     std::string last_opened;
 };
 
+/**
+ * What two recent-repository rows of one folder share: `localPath` lexically
+ * normal, without a trailing '/'. Letter case is kept, and the file system is
+ * never asked (a row may name a folder on a share that does not answer).
+ */
+std::string recentRepositoryKey(const std::string& localPath);
+
 struct HostingAccount { // hosting_accounts; host is unique
     std::optional<int> id;
     std::string host;

@@ -396,6 +396,16 @@ void SettingsStore::replaceRecentRepositories(const std::vector<RecentRepository
     m_impl->call([&](SqliteConnection& db) { doReplaceRecentRepositories(db, repositories); });
 }
 
+void SettingsStore::recordRecentRepository(const RecentRepository& repository, std::size_t limit)
+{
+    m_impl->call([&](SqliteConnection& db) { doRecordRecentRepository(db, repository, limit); });
+}
+
+void SettingsStore::forgetRecentRepository(const std::string& localPath)
+{
+    m_impl->call([&](SqliteConnection& db) { doForgetRecentRepository(db, localPath); });
+}
+
 std::vector<GitInstallation> SettingsStore::gitInstallations()
 {
     return m_impl->call([](SqliteConnection& db) { return doGetGitInstallations(db); });

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -137,6 +138,15 @@ public:
     // order they were written, with fresh ids that grow on every replace.
     std::vector<RecentRepository> recentRepositories();
     void replaceRecentRepositories(const std::vector<RecentRepository>& repositories);
+    /**
+     * Makes `repository` the newest recent repository: the rows of its folder
+     * (by recentRepositoryKey) go, it is added last, and the oldest rows go
+     * beyond `limit`. The list is read and written in one transaction, so
+     * another client recording at the same time loses nothing.
+     */
+    void recordRecentRepository(const RecentRepository& repository, std::size_t limit);
+    /** Removes the rows of the folder `localPath` (by recentRepositoryKey), in one transaction as above. */
+    void forgetRecentRepository(const std::string& localPath);
     std::vector<GitInstallation> gitInstallations();
     void replaceGitInstallations(const std::vector<GitInstallation>& installations); // paths must be unique
     /**

@@ -24,10 +24,7 @@ std::string repositoryPathKey(const std::filesystem::path& path)
 
 std::string recordedPathKey(const std::filesystem::path& path)
 {
-    std::string key = path.lexically_normal().string();
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-    return key;
+    return vantor::recentRepositoryKey(path.string());
 }
 
 std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
@@ -40,15 +37,20 @@ std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor
     return rows;
 }
 
-std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
-                                                           const std::filesystem::path& path, std::string lastOpened)
+vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened)
 {
-    rows = withoutRecentRepository(std::move(rows), path);
     const std::string key = repositoryPathKey(path);
     std::string name = std::filesystem::path(key).filename().string();
     if (name.empty())
         name = key;
-    rows.push_back({ std::nullopt, std::move(name), {}, key, std::move(lastOpened) });
+    return { std::nullopt, std::move(name), {}, key, std::move(lastOpened) };
+}
+
+std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                           const std::filesystem::path& path, std::string lastOpened)
+{
+    rows = withoutRecentRepository(std::move(rows), path);
+    rows.push_back(recentRepositoryRow(path, std::move(lastOpened)));
     if (rows.size() > maxRecentRepositories)
         rows.erase(rows.begin(), rows.end() - maxRecentRepositories);
     return rows;

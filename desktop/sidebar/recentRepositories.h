@@ -37,10 +37,12 @@ std::string recordedPathKey(const std::filesystem::path& path);
 std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
                                                               const std::filesystem::path& path);
 
+/** The row that records `path` as opened: name the folder's name (else the key), local_path the key. */
+vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened);
+
 /**
  * The rows with `path` recorded as the newest: its old row removed, a new one
- * appended (name: the folder's name, else the key; local_path: the key), and
- * the oldest rows dropped beyond the limit.
+ * appended (recentRepositoryRow), and the oldest rows dropped beyond the limit.
  */
 std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
                                                            const std::filesystem::path& path, std::string lastOpened);

@@ -42,8 +42,8 @@ void SidebarController::recordRecentRepository(const std::filesystem::path& path
         return;
     // The time of the open, also when the lock makes the write wait.
     m_recentListWrites.save(m_window, m_assetsDir, recentListName,
-                            [store = m_settingsStore, path, opened = formatLastOpened()] {
-                                store->replaceRecentRepositories(withRecentRepository(store->recentRepositories(), path, opened));
+                            [store = m_settingsStore, row = recentRepositoryRow(path, formatLastOpened())] {
+                                store->recordRecentRepository(row, maxRecentRepositories);
                             });
 }
 
@@ -51,9 +51,8 @@ void SidebarController::removeRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    m_recentListWrites.save(m_window, m_assetsDir, recentListName, [store = m_settingsStore, path] {
-        store->replaceRecentRepositories(withoutRecentRepository(store->recentRepositories(), path));
-    });
+    m_recentListWrites.save(m_window, m_assetsDir, recentListName,
+                            [store = m_settingsStore, key = repositoryPathKey(path)] { store->forgetRecentRepository(key); });
     rebuildRepositorySelector();
 }
 

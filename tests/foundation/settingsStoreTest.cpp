@@ -428,6 +428,66 @@ TEST_F(SettingsStoreTest, ListsReadBackInOrderWithFreshGrowingIds)
     EXPECT_TRUE(store.recentRepositories().empty());
 }
 
+// Recording a repository moves its folder's row to the end, whatever way the
+// folder is written, and keeps at most the limit; forgetting one removes it.
+TEST_F(SettingsStoreTest, RecordingARecentRepositoryMovesItsFolderLastWithinTheLimit)
+{
+    SettingsStore store(dbFile);
+    auto opened = [](std::string path, std::string when) {
+        return vantor::RecentRepository {std::nullopt, "name", "", std::move(path), std::move(when)};
+    };
+    auto paths = [&] {
+        std::vector<std::string> listed;
+        for (const auto& row : store.recentRepositories())
+            listed.push_back(row.local_path + " " + row.last_opened);
+        return listed;
+    };
+    store.recordRecentRepository(opened("/src/a", "1"), 3);
+    store.recordRecentRepository(opened("/src/b", "2"), 3);
+    store.recordRecentRepository(opened("/src/a/", "3"), 3);
+    EXPECT_EQ(paths(), (std::vector<std::string> {"/src/b 2", "/src/a/ 3"}));
+    store.recordRecentRepository(opened("/src/c", "4"), 3);
+    store.recordRecentRepository(opened("/src/x/../d", "5"), 3);
+    EXPECT_EQ(paths(), (std::vector<std::string> {"/src/a/ 3", "/src/c 4", "/src/x/../d 5"})) << "the oldest went";
+    store.recordRecentRepository(opened("/src/A", "6"), 3);
+    EXPECT_EQ(paths(), (std::vector<std::string> {"/src/c 4", "/src/x/../d 5", "/src/A 6"})) << "letter case counts";
+
+    store.forgetRecentRepository("/src/./d");
+    store.forgetRecentRepository("/src/never-opened");
+    EXPECT_EQ(paths(), (std::vector<std::string> {"/src/c 4", "/src/A 6"}));
+}
+
+// Two clients on one settings file record what they open at the same time:
+// each record reads the list and writes it in one transaction, so neither
+// writes over a row the other has just added.
+TEST_F(SettingsStoreTest, TwoClientsRecordingRecentRepositoriesAtOnceLoseNone)
+{
+    constexpr int perClient = 60;
+    SettingsStore first(dbFile);
+    SettingsStore second(dbFile);
+    auto record = [](SettingsStore& store, const std::string& client) {
+        for (int i = 0; i < perClient; ++i)
+            store.recordRecentRepository({std::nullopt, client, "", "/src/" + client + std::to_string(i), "now"}, 1000);
+    };
+    {
+        std::jthread a([&] { record(first, "a"); });
+        std::jthread b([&] { record(second, "b"); });
+    }
+    const auto rows = second.recentRepositories();
+    EXPECT_EQ(rows.size(), 2u * perClient);
+    for (const std::string client : {"a", "b"}) {
+        std::vector<std::string> own;
+        for (const auto& row : rows) {
+            if (row.name == client)
+                own.push_back(row.local_path);
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; i < perClient; ++i)
+            expected.push_back("/src/" + client + std::to_string(i));
+        EXPECT_EQ(own, expected) << "each client's rows in the order it recorded them";
+    }
+}
+
 TEST_F(SettingsStoreTest, GitInstallationsKeepOrderAndPrimaryFlag)
 {
     SettingsStore store(dbFile);
