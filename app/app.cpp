@@ -152,6 +152,22 @@ void App::openMainWindow()
     m_mainWindow->setVisible(true);
 }
 
+void App::loopEnded()
+{
+    // Nobody uses the window any more: waiting for another program's lock holds nothing up now.
+    if (m_mainWindow)
+        m_mainWindow->setVisible(false);
+    if (m_settings->writeWaitingChanges(SettingsStore::lockWait))
+        return;
+    const std::size_t waiting = m_settings->waitingChanges();
+    const std::string text = std::to_string(waiting) + (waiting == 1 ? " change to the settings is" : " changes to the settings are")
+        + " not saved: another program holds the settings database " + (applicationDataDirectory() / "vantor.db").string()
+        + ". Vantor saves " + (waiting == 1 ? "it" : "them") + " the next time it starts.";
+    glimra::logWarning() << "App: " << text;
+    std::cerr << text << std::endl;
+    showSimpleMessageBox("Vantor", text);
+}
+
 std::expected<int, std::error_code> App::runEventLoop()
 {
     // The framework's exec sets up logging, runs the loop until the main window

@@ -57,6 +57,10 @@ public:
     /** "file", "info", <data folder>/vantor.log. */
     glimra::LoggingConfig loggingConfig() const override;
 
+protected:
+    /** Writes what the settings store still keeps for later; what stays unwritten is told (log, stderr, a box). */
+    void loopEnded() override;
+
 private:
     void startUp();
     /** Reads the stored appearance and applies it; the defaults when it cannot be read (noted in m_notRead). */

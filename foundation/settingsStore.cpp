@@ -1,7 +1,9 @@
 #include "foundation/settingsStore.h"
 
 #include "foundation/applicationPaths.h"
+#include "foundation/settingsChange.h"
 #include "foundation/settingsDatabase.h"
+#include "foundation/settingsJournal.h"
 #include "foundation/sqliteErrorCategory.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/programThread.h"
@@ -9,6 +11,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -17,7 +20,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -38,12 +43,14 @@ thread_local std::optional<std::chrono::milliseconds> callerLockWaitCap;
 
 class SettingsStore::Impl {
 public:
-    explicit Impl(const std::string& file)
-        : m_work(m_context.get_executor())
+    explicit Impl(std::filesystem::path dbFile)
+        : m_dbFile(std::move(dbFile))
+        , m_journal(m_dbFile)
+        , m_work(m_context.get_executor())
         , m_thread(glimra::startThread("settings db", [this] { m_context.run(); }))
     {
         try {
-            run([&](std::optional<SqliteConnection>& db) { db.emplace(openSettingsDatabase(file)); });
+            run([&] { open(); });
         } catch (...) {
             stop();
             throw;
@@ -53,16 +60,64 @@ public:
     ~Impl() { stop(); }
 
     /**
-     * Runs `work` on the database thread and waits for it; its result or
-     * exception comes back to the caller. Tasks run one at a time, in order.
+     * Runs `work`, which reads the database, on the database thread and waits
+     * for it; its result or exception comes back to the caller. Tasks run one
+     * at a time, in order. The changes kept for later are written first; the
+     * reader sees those that still wait as though they were written.
      */
-    template<typename Work>
-    auto call(Work&& work)
+    template<typename Read>
+    auto read(Read&& work)
     {
-        return run([&](std::optional<SqliteConnection>& db) { return work(*db); });
+        return run([&] {
+            if (writeWaiting())
+                return work(*m_db);
+            SqliteConnection view = viewWithWaiting();
+            return work(view);
+        });
     }
 
+    /**
+     * Makes `change` after the changes kept before it. When another program's
+     * lock keeps it out past the call's wait, it is kept, written once the
+     * database answers, and this returns true. Throws any other failure,
+     * having changed nothing.
+     */
+    bool write(SettingsChange change)
+    {
+        const bool kept = run([&] {
+            if (writeWaiting()) {
+                try {
+                    applySettingsChange(*m_db, change);
+                    return false;
+                } catch (const std::exception& error) {
+                    if (!SettingsStore::isLockFailure(error))
+                        throw;
+                }
+            }
+            keep(std::move(change));
+            return true;
+        });
+        if (kept)
+            ++changesKeptOnThisThread;
+        return kept;
+    }
+
+    bool writeWaitingChanges(std::chrono::milliseconds wait)
+    {
+        return run([&] { return writeWaiting(); }, wait);
+    }
+
+    std::size_t waitingChanges() const { return m_waitingCount.load(); }
+
     void setUiThread() { m_uiThread = std::this_thread::get_id(); }
+
+    void setOnNotice(std::function<void(Notice)> onNotice)
+    {
+        std::lock_guard lock(m_noticeMutex);
+        m_onNotice = std::move(onNotice);
+    }
+
+    static thread_local std::uint64_t changesKeptOnThisThread;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -90,15 +145,16 @@ private:
         }
     }
 
+    /** Runs `work` as one task on the database thread and waits for it; `wait`, when given, replaces the caller's lock wait. */
     template<typename Work>
-    auto run(Work&& work) -> std::invoke_result_t<Work&, std::optional<SqliteConnection>&>
+    auto run(Work&& work, std::optional<std::chrono::milliseconds> wait = std::nullopt) -> std::invoke_result_t<Work&>
     {
-        using Result = std::invoke_result_t<Work&, std::optional<SqliteConnection>&>;
+        using Result = std::invoke_result_t<Work&>;
         if (std::this_thread::get_id() == m_thread.get_id())
             throw std::logic_error("SettingsStore: called from its own database thread");
         // The wait for a lock starts now: the time a call spends queued counts.
         const bool fromUi = isUiThread();
-        const std::chrono::milliseconds limit = lockWaitLimit();
+        const std::chrono::milliseconds limit = wait.value_or(lockWaitLimit());
         const bool hurried = limit < lockWait;
         const auto deadline = Clock::now() + limit;
         if (hurried)
@@ -113,20 +169,22 @@ private:
         asio::post(m_context, [&] {
             if (hurried)
                 --m_hurriedCallsQueued;
+            m_metLock = false;
             if (m_db) {
                 // A call that may wait long gives way to a hurried one rather than keep it queued.
                 m_db->setLockWait(deadline, hurried ? std::function<bool()>() : [this] { return m_hurriedCallsQueued.load() > 0; });
             }
             try {
                 if constexpr (std::is_void_v<Result>)
-                    work(m_db);
+                    work();
                 else
-                    value.emplace(work(m_db));
+                    value.emplace(work());
             } catch (...) {
                 failure = std::current_exception();
-                if (fromUi && isLockFailure(failure))
-                    m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
+                m_metLock = m_metLock || isLockFailure(failure);
             }
+            if (fromUi && m_metLock)
+                m_uiPausedUntil = (Clock::now() + uiLockPause).time_since_epoch().count();
             // This thread holds no reference to the failure past this point: the caller owns it alone.
             done.set_value();
         });
@@ -137,23 +195,144 @@ private:
             return std::move(*value);
     }
 
+    /** The opening task: the database, then the changes an earlier run left unsaved, before anything reads. */
+    void open()
+    {
+        m_db.emplace(openSettingsDatabase(m_dbFile.native()));
+        for (SettingsChange& change : m_journal.takeOverLeftChanges())
+            m_waiting.push_back(std::move(change));
+        m_waitingCount = m_waiting.size();
+        if (m_waiting.empty())
+            return;
+        m_db->setLockWait(Clock::now() + lockWait);
+        if (!writeWaiting())
+            scheduleRetry();
+    }
+
+    /** Writes the changes kept for later, in order, up to one a lock keeps out; whether none waits now. */
+    bool writeWaiting()
+    {
+        if (m_waiting.empty())
+            return true;
+        while (!m_waiting.empty()) {
+            const SettingsChange& change = m_waiting.front();
+            try {
+                applySettingsChange(*m_db, change);
+                glimra::logInfo() << "SettingsStore: " << describeSettingsChange(change) << " saved once the database answered";
+            } catch (const std::exception& error) {
+                if (SettingsStore::isLockFailure(error)) {
+                    m_metLock = true;
+                    return false;
+                }
+                // The next ones go on: a full disk or a broken row must not hold back the rest.
+                glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change) << " was not saved: " << error.what();
+            }
+            m_waiting.pop_front();
+            m_journal.written();
+            m_waitingCount = m_waiting.size();
+        }
+        m_retry.cancel();
+        m_retryScheduled = false;
+        notify(Notice::WaitingWritten);
+        return true;
+    }
+
+    void keep(SettingsChange change)
+    {
+        glimra::logWarning() << "SettingsStore: another program holds the database: " << describeSettingsChange(change)
+                             << " is saved once it answers";
+        m_journal.keep(change);
+        m_waiting.push_back(std::move(change));
+        m_waitingCount = m_waiting.size();
+        m_metLock = true;
+        scheduleRetry();
+    }
+
+    /** An in-memory copy of the database with the waiting changes made in it. Throws when the database cannot be read. */
+    SqliteConnection viewWithWaiting()
+    {
+        SqliteConnection view(":memory:");
+        m_db->copyInto(view);
+        for (const SettingsChange& change : m_waiting) {
+            try {
+                applySettingsChange(view, change);
+            } catch (const std::exception&) {
+                // One that fails here fails when it is written too: it is left out of both.
+            }
+        }
+        return view;
+    }
+
+    /** Tries the waiting changes again every retryInterval, trying the lock once each time, until none waits. */
+    void scheduleRetry()
+    {
+        if (m_retryScheduled)
+            return;
+        m_retryScheduled = true;
+        m_retry.expires_after(SettingsStore::retryInterval);
+        m_retry.async_wait([this](const boost::system::error_code& error) {
+            if (error)
+                return; // cancelled: written meanwhile, or closing
+            m_retryScheduled = false;
+            if (!m_db || m_waiting.empty())
+                return;
+            // A call queued behind the retry never waits for it.
+            m_db->setLockWait(Clock::now());
+            if (!writeWaiting())
+                scheduleRetry();
+        });
+    }
+
+    void notify(Notice notice)
+    {
+        std::lock_guard lock(m_noticeMutex);
+        if (m_onNotice)
+            m_onNotice(notice);
+    }
+
+    /** The last task: the waiting changes tried once more, then the database closed on the thread that used it. */
+    void close()
+    {
+        m_retry.cancel();
+        m_retryScheduled = false;
+        if (m_db && !m_waiting.empty()) {
+            m_db->setLockWait(Clock::now());
+            writeWaiting();
+        }
+        for (const SettingsChange& change : m_waiting)
+            glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change)
+                                 << " is not saved: the database stayed locked; it is saved at the next start, from "
+                                 << m_journal.file();
+        m_db.reset();
+    }
+
     void stop()
     {
-        // Close the database on the thread that used it, after every call queued before.
-        asio::post(m_context, [this] { m_db.reset(); });
+        asio::post(m_context, [this] { close(); });
         m_work.reset();
         if (m_thread.joinable())
             m_thread.join();
     }
 
+    const std::filesystem::path m_dbFile;
+    SettingsJournal m_journal;  // database thread only
     asio::io_context m_context {1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
-    std::optional<SqliteConnection> m_db; // touched on the database thread only
+    asio::steady_timer m_retry {m_context};
+    bool m_retryScheduled = false;             // database thread only
+    std::optional<SqliteConnection> m_db;      // database thread only
+    std::deque<SettingsChange> m_waiting;      // database thread only: kept for later, oldest first
+    std::atomic<std::size_t> m_waitingCount = 0;
+    bool m_metLock = false; // database thread only: the running task found another program's lock
     std::atomic<std::thread::id> m_uiThread;
     std::atomic<int> m_hurriedCallsQueued = 0; // the UI thread's calls and those under a LockWaitCap
     std::atomic<Clock::rep> m_uiPausedUntil = 0; // a time_since_epoch count of Clock
+    std::mutex m_noticeMutex;
+    std::function<void(Notice)> m_onNotice; // under m_noticeMutex
     std::thread m_thread;
 };
+
+thread_local std::uint64_t SettingsStore::Impl::changesKeptOnThisThread = 0;
 
 namespace {
 
@@ -273,7 +452,7 @@ SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
     requireWritable(dbFile);
     trail.claimPrivateFile(dbFile);
     glimra::logInfo() << "SettingsStore: opening " << dbFile;
-    m_impl = std::make_unique<Impl>(dbFile.native());
+    m_impl = std::make_unique<Impl>(dbFile);
     trail.keep();
 }
 
@@ -303,178 +482,198 @@ bool SettingsStore::isLockFailure(const std::exception& error)
 
 std::optional<std::string> SettingsStore::getSetting(const std::string& key)
 {
-    return m_impl->call([&](SqliteConnection& db) { return doGetSetting(db, key); });
+    return m_impl->read([&](SqliteConnection& db) { return doGetSetting(db, key); });
 }
 
 void SettingsStore::setSetting(const std::string& key, const std::string& value)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, key, value); });
+    m_impl->write(settingsChange::SetSetting {key, value});
 }
 
 std::optional<int> SettingsStore::getInt(const std::string& key)
 {
-    return m_impl->call([&](SqliteConnection& db) { return doGetInt(db, key); });
+    return m_impl->read([&](SqliteConnection& db) { return doGetInt(db, key); });
 }
 
 void SettingsStore::setInt(const std::string& key, int value)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, key, std::to_string(value)); });
+    m_impl->write(settingsChange::SetSetting {key, std::to_string(value)});
 }
 
 std::optional<bool> SettingsStore::getBool(const std::string& key)
 {
-    return m_impl->call([&](SqliteConnection& db) { return doGetBool(db, key); });
+    return m_impl->read([&](SqliteConnection& db) { return doGetBool(db, key); });
 }
 
 void SettingsStore::setBool(const std::string& key, bool value)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, key, value ? "1" : "0"); });
+    m_impl->write(settingsChange::SetSetting {key, value ? "1" : "0"});
 }
 
 void SettingsStore::removeSetting(const std::string& key)
 {
-    m_impl->call([&](SqliteConnection& db) { doRemoveSetting(db, key); });
+    m_impl->write(settingsChange::RemoveSetting {key});
 }
 
 std::string SettingsStore::theme()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetSetting(db, "theme").value_or("auto"); });
+    return m_impl->read([](SqliteConnection& db) { return doGetSetting(db, "theme").value_or("auto"); });
 }
 
 void SettingsStore::setTheme(const std::string& theme)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, "theme", theme); });
+    m_impl->write(settingsChange::SetSetting {"theme", theme});
 }
 
 bool SettingsStore::firstRunComplete()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetBool(db, "firstRunComplete").value_or(false); });
+    return m_impl->read([](SqliteConnection& db) { return doGetBool(db, "firstRunComplete").value_or(false); });
 }
 
 void SettingsStore::setFirstRunComplete(bool complete)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, "firstRunComplete", complete ? "1" : "0"); });
+    m_impl->write(settingsChange::SetSetting {"firstRunComplete", complete ? "1" : "0"});
 }
 
 bool SettingsStore::crashUploadConsent()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetBool(db, "crash.uploadConsent").value_or(false); });
+    return m_impl->read([](SqliteConnection& db) { return doGetBool(db, "crash.uploadConsent").value_or(false); });
 }
 
 void SettingsStore::setCrashUploadConsent(bool consent)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, "crash.uploadConsent", consent ? "1" : "0"); });
+    m_impl->write(settingsChange::SetSetting {"crash.uploadConsent", consent ? "1" : "0"});
 }
 
 int SettingsStore::crashLastSeenReportCount()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetInt(db, "crash.lastSeenReportCount").value_or(0); });
+    return m_impl->read([](SqliteConnection& db) { return doGetInt(db, "crash.lastSeenReportCount").value_or(0); });
 }
 
 void SettingsStore::setCrashLastSeenReportCount(int count)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, "crash.lastSeenReportCount", std::to_string(count)); });
+    m_impl->write(settingsChange::SetSetting {"crash.lastSeenReportCount", std::to_string(count)});
 }
 
 SettingsStore::WindowGeometry SettingsStore::windowGeometry()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetWindowGeometry(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetWindowGeometry(db); });
 }
 
 void SettingsStore::setWindowGeometry(const WindowGeometry& geometry)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetWindowGeometry(db, geometry); });
+    m_impl->write(settingsChange::SetWindowGeometry {geometry});
 }
 
 std::vector<RecentRepository> SettingsStore::recentRepositories()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetRecentRepositories(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetRecentRepositories(db); });
 }
 
 void SettingsStore::replaceRecentRepositories(const std::vector<RecentRepository>& repositories)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceRecentRepositories(db, repositories); });
+    m_impl->write(settingsChange::ReplaceRecentRepositories {repositories});
 }
 
 void SettingsStore::recordRecentRepository(const RecentRepository& repository, std::size_t limit)
 {
-    m_impl->call([&](SqliteConnection& db) { doRecordRecentRepository(db, repository, limit); });
+    m_impl->write(settingsChange::RecordRecentRepository {repository, limit});
 }
 
 void SettingsStore::forgetRecentRepository(const std::string& localPath)
 {
-    m_impl->call([&](SqliteConnection& db) { doForgetRecentRepository(db, localPath); });
+    m_impl->write(settingsChange::ForgetRecentRepository {localPath});
 }
 
 std::vector<GitInstallation> SettingsStore::gitInstallations()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetGitInstallations(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetGitInstallations(db); });
 }
 
 void SettingsStore::replaceGitInstallations(const std::vector<GitInstallation>& installations)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceGitInstallations(db, installations); });
+    m_impl->write(settingsChange::ReplaceGitInstallations {installations});
     ++m_gitInstallationsRevision;
 }
 
 std::unordered_map<std::string, std::string> SettingsStore::gitConfig()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetGitConfig(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetGitConfig(db); });
 }
 
 void SettingsStore::replaceGitConfig(const std::unordered_map<std::string, std::string>& config)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceGitConfig(db, config); });
+    m_impl->write(settingsChange::ReplaceGitConfig {config});
 }
 
 std::vector<SshKey> SettingsStore::sshKeys()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetSshKeys(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetSshKeys(db); });
 }
 
 void SettingsStore::replaceSshKeys(const std::vector<SshKey>& keys)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceSshKeys(db, keys); });
+    m_impl->write(settingsChange::ReplaceSshKeys {keys});
 }
 
 std::vector<HostingAccount> SettingsStore::hostingAccounts()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetHostingAccounts(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetHostingAccounts(db); });
 }
 
 void SettingsStore::replaceHostingAccounts(const std::vector<HostingAccount>& accounts)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceHostingAccounts(db, accounts); });
+    m_impl->write(settingsChange::ReplaceHostingAccounts {accounts});
 }
 
 std::vector<KeyBindingRecord> SettingsStore::keyBindingOverrides()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetKeyBindingOverrides(db); });
+    return m_impl->read([](SqliteConnection& db) { return doGetKeyBindingOverrides(db); });
 }
 
 void SettingsStore::replaceKeyBindingOverrides(const std::vector<KeyBindingRecord>& bindings)
 {
-    m_impl->call([&](SqliteConnection& db) { doReplaceKeyBindingOverrides(db, bindings); });
+    m_impl->write(settingsChange::ReplaceKeyBindingOverrides {bindings});
 }
 
 std::optional<std::string> SettingsStore::probeMetadata(const std::string& key)
 {
-    return m_impl->call([&](SqliteConnection& db) { return doGetProbeMetadata(db, key); });
+    return m_impl->read([&](SqliteConnection& db) { return doGetProbeMetadata(db, key); });
 }
 
 void SettingsStore::setProbeMetadata(const std::string& key, const std::string& value)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetProbeMetadata(db, key, value); });
+    m_impl->write(settingsChange::SetProbeMetadata {key, value});
 }
 
 std::string SettingsStore::keymapPreset()
 {
-    return m_impl->call([](SqliteConnection& db) { return doGetSetting(db, "keymap.preset").value_or("Default"); });
+    return m_impl->read([](SqliteConnection& db) { return doGetSetting(db, "keymap.preset").value_or("Default"); });
 }
 
 void SettingsStore::setKeymapPreset(const std::string& preset)
 {
-    m_impl->call([&](SqliteConnection& db) { doSetSetting(db, "keymap.preset", preset); });
+    m_impl->write(settingsChange::SetSetting {"keymap.preset", preset});
+}
+
+std::size_t SettingsStore::waitingChanges() const
+{
+    return m_impl->waitingChanges();
+}
+
+bool SettingsStore::writeWaitingChanges(std::chrono::milliseconds wait)
+{
+    return m_impl->writeWaitingChanges(wait);
+}
+
+std::uint64_t SettingsStore::changesKeptOnThisThread()
+{
+    return Impl::changesKeptOnThisThread;
+}
+
+void SettingsStore::setOnNotice(std::function<void(Notice)> onNotice)
+{
+    m_impl->setOnNotice(std::move(onNotice));
 }
 
 } // namespace vantor

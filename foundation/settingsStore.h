@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,15 @@ namespace vantor {
  * write that fails changes nothing. A missing key or row is never an error.
  *
  * Another program (a second instance, an sqlite3 shell) may hold the file
- * locked. A call waits for its lock up to lockWait, then fails with SQLite's
- * "database is locked"; calls from the UI thread (setUiThread), and those
- * made under a LockWaitCap, wait far less.
+ * locked. A call waits for its lock up to lockWait; calls from the UI thread
+ * (setUiThread), and those made under a LockWaitCap, wait far less. A read
+ * still locked out then fails with SQLite's "database is locked". A write
+ * locked out is kept instead, and returns: the store writes the changes it
+ * keeps in the order they were made, before any later one, once the database
+ * answers (it tries every retryInterval, and at every call). Until then reads
+ * see them as though they were written. Kept changes also go to a file beside
+ * the database: those still unwritten when the store closes are written by
+ * the next store opened on it, before anything reads.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
@@ -110,6 +117,34 @@ public:
 
     /** Whether `error`, thrown by a call, says that another program held the database past the call's wait. */
     static bool isLockFailure(const std::exception& error);
+
+    /** How often the changes kept for later are tried again, each time trying the lock once. */
+    static constexpr std::chrono::milliseconds retryInterval {1000};
+
+    /** How many changes are kept for later. Any thread. */
+    std::size_t waitingChanges() const;
+    /**
+     * Writes the changes kept for later, waiting up to `wait` for another
+     * program's lock whatever thread calls (for the end of the program, once
+     * nothing waits for its window). Whether none waits now.
+     */
+    bool writeWaitingChanges(std::chrono::milliseconds wait);
+    /**
+     * How many writes of the calling thread were kept for later since it
+     * started: a caller that compares it before and after a write knows that
+     * the change waits, to say so.
+     */
+    static std::uint64_t changesKeptOnThisThread();
+
+    enum class Notice {
+        WaitingWritten, // the changes kept for later are written, none waits
+    };
+    /**
+     * `onNotice` hears what the store did on its own. It runs on the database
+     * thread and must not call the store; once setOnNotice returns, the one it
+     * replaced no longer runs. Empty to stop hearing.
+     */
+    void setOnNotice(std::function<void(Notice)> onNotice);
 
     // [settings] generic access by key
     std::optional<std::string> getSetting(const std::string& key);

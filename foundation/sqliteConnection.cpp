@@ -80,6 +80,18 @@ void SqliteConnection::execute(const std::string& sql)
         throw std::system_error(makeSqliteErrorCode(result), sqlite3_errmsg(m_database));
 }
 
+void SqliteConnection::copyInto(SqliteConnection& target)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(target.m_database, "main", m_database, "main");
+    if (!backup)
+        throw std::system_error(makeSqliteErrorCode(sqlite3_errcode(target.m_database)), sqlite3_errmsg(target.m_database));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    const int result = stepped == SQLITE_DONE ? finished : stepped;
+    if (result != SQLITE_OK)
+        throw std::system_error(makeSqliteErrorCode(result), sqlite3_errstr(result));
+}
+
 void SqliteConnection::rollback() noexcept
 {
     // SQLite may have rolled back by itself already (after SQLITE_FULL, for example).

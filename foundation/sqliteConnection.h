@@ -59,6 +59,13 @@ public:
      */
     void setLockWait(std::chrono::steady_clock::time_point deadline, std::function<bool()> giveUp = {});
 
+    /**
+     * Makes `target` a copy of this database (SQLite's online backup), taking
+     * this one's read lock as a statement does. Throws, leaving `target` as it
+     * was, when this one cannot be read.
+     */
+    void copyInto(SqliteConnection& target);
+
     const std::string& file() const { return m_file; }
 
 private:

@@ -22,7 +22,9 @@ namespace vantor::desktop {
  * Runs `write`, which changes the settings database. When it throws, the
  * failure is logged and a toast on `window` (none when null) says that `what`
  * ("The theme", capitalised, singular) was not saved, and why in the
- * database's words. Returns whether it was saved.
+ * database's words. A change that another program's lock kept out is kept by
+ * the store and written once the database answers: a toast says so
+ * (showSettingsSavedLater). Returns whether it was saved or kept.
  */
 bool saveSettings(glimra::ui::Window* window, const std::filesystem::path& assetsDir, const std::string& what,
                   const std::function<void()>& write);
@@ -34,6 +36,12 @@ void tellSettingsNotSaved(glimra::ui::Window* window, const std::filesystem::pat
 /** The toast of a failed write, for a writer that caught the failure itself. */
 void showSettingsNotSaved(glimra::ui::Window& window, const std::filesystem::path& assetsDir, const std::string& what,
                           const std::string& reason);
+
+/** The toast "Not saved yet" with settingsSavedLaterText, for a change the store keeps until the database answers. */
+void showSettingsSavedLater(glimra::ui::Window& window, const std::filesystem::path& assetsDir, const std::string& what);
+
+/** "<what> is saved as soon as the settings database is free: another program holds it." */
+std::string settingsSavedLaterText(const std::string& what);
 
 /** Why a settings call failed: SQLite's text ("database is locked") for its errors, else the exception's. */
 std::string settingsFailureReason(const std::exception& error);

@@ -6,6 +6,7 @@
 #include "desktop/kit/settingsWrite.h"
 #include "glimra/common/logging.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace vantor::desktop {
@@ -159,7 +160,10 @@ void KeyMapManager::commitEdit()
             onSaveFailed(*m_loadFailure);
     } else {
         try {
+            const std::uint64_t keptBefore = vantor::SettingsStore::changesKeptOnThisThread();
             save();
+            if (vantor::SettingsStore::changesKeptOnThisThread() != keptBefore && onSavedLater)
+                onSavedLater();
         } catch (const std::exception& error) {
             glimra::logWarning() << "key bindings not saved: " << error.what();
             if (onSaveFailed)

@@ -71,8 +71,10 @@ public:
     const std::string& presetName() const { return m_presetName; }
 
     glimra::ui::Signal<> changed;
-    /** An edit could not be saved (the database locked past the wait, a full disk); the reason in words. */
+    /** An edit could not be saved (a full disk, a damaged database); the reason in words. */
     std::function<void(const std::string& reason)> onSaveFailed;
+    /** An edit waits in the store until another program lets go of the database, and is saved then. */
+    std::function<void()> onSavedLater;
 
 private:
     /** One edit: a preset's chords when `preset` is set, else `chords` for the command `id`. */

@@ -1,5 +1,6 @@
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "common/ifAlive.h"
 #include "foundation/applicationPaths.h"
 #include "foundation/settingsStore.h"
 #include "desktop/changes/changesPage.h"
@@ -33,6 +34,8 @@
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/sidebar.h"
 #include "glimra/ui/toaster.h"
+
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <array>
@@ -112,6 +115,7 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     m_keyMapManager->onSaveFailed = [this](const std::string& reason) {
         showSettingsNotSaved(*this, assetsDir(), "The change to the key bindings", reason);
     };
+    m_keyMapManager->onSavedLater = [this] { showSettingsSavedLater(*this, assetsDir(), "The change to the key bindings"); };
     if (const auto& failure = m_keyMapManager->loadFailure())
         showSettingsNotRead(*this, assetsDir(), "The key bindings", *failure);
     auto root = makeFlexLayout(FlexDirection::Column);
@@ -119,6 +123,34 @@ MainWindow::MainWindow(boost::asio::any_io_executor poolExecutor,
     setLayout(std::move(root));
     setupMenuBar();
     setMinimumSize(leastSize);
+    listenToSettingsStore();
+}
+
+void MainWindow::listenToSettingsStore()
+{
+    if (!m_settingsStore)
+        return;
+    // Heard on the store's thread: the window hears it on its own, unless it is gone by then.
+    m_settingsStore->setOnNotice([this, executor = m_uiExecutor, alive = std::weak_ptr<bool>(m_alive)](
+                                     vantor::SettingsStore::Notice notice) {
+        boost::asio::post(executor, vantor::ifAlive(alive, [this, notice] {
+            switch (notice) {
+            case vantor::SettingsStore::Notice::WaitingWritten:
+                showSettingsWrittenLater();
+                break;
+            }
+        }));
+    });
+}
+
+void MainWindow::showSettingsWrittenLater()
+{
+    // What was kept while another program held the database is in it now: what shows it reads it again.
+    m_sidebarController->rebuildRepositorySelector();
+    if (m_pages.mainPage && m_pages.mainPage->isVisible())
+        refreshMainPage();
+    if (auto* settings = static_cast<SettingsPage*>(m_pages.settingsPage); settings && settings->isVisible())
+        settings->refresh();
 }
 
 bool MainWindow::placeOnScreen(std::optional<glimra::ui::Rect> stored)
@@ -146,6 +178,8 @@ bool MainWindow::placeOnScreen(std::optional<glimra::ui::Rect> stored)
 
 MainWindow::~MainWindow()
 {
+    if (m_settingsStore)
+        m_settingsStore->setOnNotice({});
     // Popups first: they read the registry and close through this window.
     m_searchPopup.reset();
     m_tasksPopup.reset();

@@ -240,6 +240,9 @@ private:
     std::unique_ptr<glimra::ui::Widget> buildToolbar(std::unique_ptr<ToolbarTabStrip> strip);
     void connectPageSignals();
     void connectSidebarSignals();
+    /** Hears what the settings store does on its own (SettingsStore::setOnNotice) until the window goes. */
+    void listenToSettingsStore();
+    void showSettingsWrittenLater();
 
     // Commands and menus (mainWindowCommands.cpp)
     void registerCommands();

@@ -41,6 +41,8 @@ public:
 
     /** Scrolls so that the section's first widget is at the top; any other index does nothing. */
     void scrollToSection(int index);
+    /** Reads the settings again and rebuilds the page, once what is queued on the UI thread has run. */
+    void refresh() { scheduleRebuild(); }
     /** The main window's callback for the grouping switches, called at once when one changes. */
     void setOnAppearanceChanged(std::function<void()> callback);
 

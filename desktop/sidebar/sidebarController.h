@@ -20,7 +20,6 @@
 // sidebarContextMenus.cpp and sidebarDragDrop.cpp.
 
 #include "desktop/commands/gitRepoCommandRunner.h"
-#include "desktop/kit/deferredSettingsWrites.h"
 #include "desktop/loader/repoSnapshot.h"
 #include "desktop/commands/sequencerAction.h"
 #include "desktop/sidebar/refNames.h"
@@ -332,8 +331,6 @@ private:
     bool m_groupRefsByDash = false;
     std::filesystem::path m_assetsDir;
     ExecutorFactory m_nextWorkerExecutor;
-    // Changes of the recent list that another program's lock kept out; once made, the selector shows them.
-    DeferredSettingsWrites m_recentListWrites { [this] { rebuildRepositorySelector(); } };
 
     // The ref tree's side tables, refilled with the tree.
     std::unordered_map<const Item*, RefName> m_refNames;

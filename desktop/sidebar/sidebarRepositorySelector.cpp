@@ -40,19 +40,17 @@ void SidebarController::recordRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    // The time of the open, also when the lock makes the write wait.
-    m_recentListWrites.save(m_window, m_assetsDir, recentListName,
-                            [store = m_settingsStore, row = recentRepositoryRow(path, formatLastOpened())] {
-                                store->recordRecentRepository(row, maxRecentRepositories);
-                            });
+    saveSettings(m_window, m_assetsDir, recentListName, [&] {
+        m_settingsStore->recordRecentRepository(recentRepositoryRow(path, formatLastOpened()), maxRecentRepositories);
+    });
 }
 
 void SidebarController::removeRecentRepository(const std::filesystem::path& path)
 {
     if (!m_settingsStore)
         return;
-    m_recentListWrites.save(m_window, m_assetsDir, recentListName,
-                            [store = m_settingsStore, key = repositoryPathKey(path)] { store->forgetRecentRepository(key); });
+    saveSettings(m_window, m_assetsDir, recentListName,
+                 [&] { m_settingsStore->forgetRecentRepository(repositoryPathKey(path)); });
     rebuildRepositorySelector();
 }
 

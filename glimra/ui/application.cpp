@@ -73,7 +73,9 @@ std::expected<int, std::error_code> Application::exec()
             shutdownLogging();
         }
     } finish { *m_impl };
-    return m_impl->run();
+    auto result = m_impl->run();
+    loopEnded();
+    return result;
 }
 
 void Application::post(std::function<void()> callable) { m_impl->post(std::move(callable)); }

@@ -98,6 +98,13 @@ public:
 protected:
     Application(int argc, char** argv);
 
+    /**
+     * Called by exec once the event loop has ended, before what is still
+     * posted runs and logging stops: the last moment to log, and to tell the
+     * user something in a box of its own. The windows still exist.
+     */
+    virtual void loopEnded() {}
+
 private:
     std::shared_ptr<Impl> m_impl;
     ColorMode m_colorMode = ColorMode::Light;

@@ -1,5 +1,6 @@
 #include "foundation/settingsStore.h"
 
+#include "foundation/settingsChange.h"
 #include "foundation/settingsDatabase.h"
 #include "foundation/sqliteConnection.h"
 #include "foundation/sqliteErrorCategory.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -616,9 +620,221 @@ TEST_F(SettingsStoreTest, ASecondInstanceWaitsForTheLockInsteadOfFailing)
     EXPECT_EQ(first.theme(), "from the second instance");
 }
 
+// [Changes another program's lock keeps out]
+
+namespace {
+
+/** Waits for `condition` (generously: the machine may be busy), asking again every millisecond. */
+bool eventually(const std::function<bool()>& condition)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline;) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+std::vector<std::filesystem::path> unsavedFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("vantor.db.unsaved-"))
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
+/** Every kind of change, and what the store reads back once all of them are made, in order. */
+void changeEverything(SettingsStore& store)
+{
+    store.setTheme("dark");
+    store.setSetting("appearance.accent", "green");
+    store.setInt("appearance.uiFontSize", 15);
+    store.setBool("appearance.collapseRefs.slash", true);
+    store.setSetting("doomed", "x");
+    store.removeSetting("doomed");
+    store.setWindowGeometry({10, 20, 1000, 700, true});
+    store.replaceRecentRepositories({repository("a"), repository("b")});
+    store.recordRecentRepository(repository("c"), 20);
+    store.recordRecentRepository(repository("a"), 20);
+    store.forgetRecentRepository("/src/b");
+    store.replaceGitInstallations({installation("/usr/bin/git", true)});
+    store.replaceGitConfig({{"user.name", "Ann\tTab"}});
+    store.replaceSshKeys({{std::nullopt, "/h/.ssh/id.pub", true, "ed25519", "SHA256:x", "github.com"}});
+    store.replaceHostingAccounts({{std::nullopt, "github.com", "ann", "tok\nen", "repo", "2030", "work"}});
+    store.replaceKeyBindingOverrides({{"repository.fetch", "Ctrl+Shift+F"}});
+    store.setProbeMetadata("hosting_keychain", "none");
+    store.setKeymapPreset("Default");
+    store.setFirstRunComplete(true);
+    store.setTheme("light"); // after "dark": the later one stays
+}
+
+void expectEverything(SettingsStore& store)
+{
+    EXPECT_EQ(store.theme(), "light");
+    EXPECT_EQ(store.getSetting("appearance.accent"), "green");
+    EXPECT_EQ(store.getInt("appearance.uiFontSize"), 15);
+    EXPECT_EQ(store.getBool("appearance.collapseRefs.slash"), true);
+    EXPECT_EQ(store.getSetting("doomed"), std::nullopt);
+    const auto geometry = store.windowGeometry();
+    EXPECT_EQ(geometry.x, 10);
+    EXPECT_EQ(geometry.height, 700);
+    EXPECT_TRUE(geometry.maximized);
+    std::vector<std::string> recent;
+    for (const auto& row : store.recentRepositories())
+        recent.push_back(row.name);
+    EXPECT_EQ(recent, (std::vector<std::string> {"c", "a"}));
+    ASSERT_EQ(store.gitInstallations().size(), 1u);
+    EXPECT_TRUE(store.gitInstallations()[0].is_primary);
+    EXPECT_EQ(store.gitConfig().at("user.name"), "Ann\tTab");
+    ASSERT_EQ(store.sshKeys().size(), 1u);
+    EXPECT_EQ(store.sshKeys()[0].hosts, "github.com");
+    ASSERT_EQ(store.hostingAccounts().size(), 1u);
+    EXPECT_EQ(store.hostingAccounts()[0].credential, "tok\nen");
+    ASSERT_EQ(store.keyBindingOverrides().size(), 1u);
+    EXPECT_EQ(store.keyBindingOverrides()[0].shortcut, "Ctrl+Shift+F");
+    EXPECT_EQ(store.probeMetadata("hosting_keychain"), "none");
+    EXPECT_EQ(store.keymapPreset(), "Default");
+    EXPECT_TRUE(store.firstRunComplete());
+}
+
+} // namespace
+
+// Every kind of change made while another program holds the database is
+// kept, and written in the order it was made once the database answers,
+// without another call asking for it; the store says so.
+TEST_F(SettingsStoreTest, EveryChangeALockKeepsOutIsWrittenInOrderOnceTheDatabaseAnswers)
+{
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    std::atomic<int> written {0};
+    store.setOnNotice([&](SettingsStore::Notice notice) {
+        if (notice == SettingsStore::Notice::WaitingWritten)
+            ++written;
+    });
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    {
+        SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+        const auto keptBefore = SettingsStore::changesKeptOnThisThread();
+        changeEverything(store);
+        // One that fails once it is written: it goes, and those after it are still written.
+        store.replaceSshKeys({{std::nullopt, "/same.pub"}, {std::nullopt, "/same.pub"}});
+        store.replaceSshKeys({{std::nullopt, "/h/.ssh/id.pub", true, "ed25519", "SHA256:x", "github.com"}});
+        EXPECT_EQ(store.waitingChanges(), 22u);
+        EXPECT_EQ(SettingsStore::changesKeptOnThisThread() - keptBefore, 22u);
+        EXPECT_THROW(store.theme(), std::system_error) << "reads still fail while the database cannot be read";
+    }
+    {
+        auto theme = other.prepare("SELECT value FROM settings WHERE key = 'theme'");
+        ASSERT_TRUE(theme.step());
+        EXPECT_EQ(theme.columnText(0), "before") << "nothing written while held";
+    }
+    EXPECT_EQ(written.load(), 0);
+    other.execute("ROLLBACK");
+
+    EXPECT_TRUE(eventually([&] { return store.waitingChanges() == 0; })) << "never written";
+    EXPECT_EQ(written.load(), 1);
+    expectEverything(store);
+    store.setOnNotice({});
+}
+
+// Another program that only writes lets others read: what the store keeps
+// for later is what its reads show, and a later write waits behind it.
+TEST_F(SettingsStoreTest, ReadsShowTheChangesThatWait)
+{
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.replaceRecentRepositories({repository("a")});
+    auto other = inspect();
+    other.execute("BEGIN IMMEDIATE");
+    SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+    store.setTheme("kept");
+    store.recordRecentRepository(repository("b"), 20);
+    ASSERT_EQ(store.waitingChanges(), 2u);
+    EXPECT_EQ(store.theme(), "kept");
+    ASSERT_EQ(store.recentRepositories().size(), 2u);
+    EXPECT_EQ(store.recentRepositories()[1].name, "b");
+    {
+        auto theme = other.prepare("SELECT value FROM settings WHERE key = 'theme'");
+        ASSERT_TRUE(theme.step());
+        EXPECT_EQ(theme.columnText(0), "before");
+    }
+    other.execute("COMMIT");
+    store.setTheme("after");
+    EXPECT_EQ(store.waitingChanges(), 0u) << "the write made those before it first";
+    EXPECT_EQ(store.theme(), "after");
+    EXPECT_EQ(store.recentRepositories().size(), 2u);
+}
+
+// The program quits while another program still holds the database: what
+// waits stays in a private file beside it, and the next store writes it
+// before anything reads.
+TEST_F(SettingsStoreTest, ChangesStillKeptAtCloseAreWrittenByTheNextStore)
+{
+    std::optional<SqliteConnection> other;
+    {
+        SettingsStore store(dbFile);
+        store.setTheme("before");
+        other.emplace(inspect());
+        other->execute("BEGIN IMMEDIATE");
+        SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+        changeEverything(store);
+        EXPECT_EQ(store.waitingChanges(), 20u);
+    }
+    const auto left = unsavedFiles(dbFile.parent_path());
+    ASSERT_EQ(left.size(), 1u) << "the changes stay beside the database";
+    EXPECT_EQ(std::filesystem::status(left[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    {
+        auto theme = other->prepare("SELECT value FROM settings WHERE key = 'theme'");
+        ASSERT_TRUE(theme.step());
+        EXPECT_EQ(theme.columnText(0), "before");
+    }
+    other->execute("ROLLBACK");
+
+    SettingsStore next(dbFile);
+    EXPECT_EQ(next.waitingChanges(), 0u) << "written when the store opened";
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+    expectEverything(next);
+}
+
+// The file of a client still running is locked: a store opened meanwhile
+// leaves it to its owner. A crash leaves it unlocked as it was last written:
+// the changes written before are marked so, and a line the crash cut short is
+// left out.
+TEST_F(SettingsStoreTest, TheChangesAClientLeftAreTakenOverOnceItIsGone)
+{
+    { SettingsStore store(dbFile); }
+    const std::filesystem::path left = dbFile.parent_path() / "vantor.db.unsaved-crash";
+    std::ofstream(left)
+        << vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "written before"}) << "\n"
+        << vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "kept"}) << "\n"
+        << "written\n"
+        << vantor::encodeSettingsChange(vantor::settingsChange::SetProbeMetadata {"a\tb", "c\nd"}) << "\n"
+        << "no such change\n"
+        << vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "cut short"});
+    const int running = ::open(left.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    {
+        SettingsStore started(dbFile);
+        EXPECT_EQ(started.theme(), "auto");
+    }
+    EXPECT_TRUE(std::filesystem::exists(left));
+    ::close(running); // the client is gone
+
+    SettingsStore store(dbFile);
+    EXPECT_EQ(store.theme(), "kept");
+    EXPECT_EQ(store.probeMetadata("a\tb"), "c\nd");
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
 // Another program holds the database longer than a frame. The UI thread's
 // calls give up within one (and then do not wait again for a while: a page
-// reading ten values stops once); another thread's call waits for the lock.
+// reading ten values stops once): its write is kept for later, its reads
+// fail. Another thread's call waits for the lock.
 TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
 {
     using namespace std::chrono_literals;
@@ -637,12 +853,8 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     auto isLocked = [](const std::system_error& error) {
         return error.code() == vantor::makeSqliteErrorCode(SQLITE_BUSY);
     };
-    try {
-        store.setTheme("from the UI thread");
-        ADD_FAILURE() << "waited for the lock";
-    } catch (const std::system_error& error) {
-        EXPECT_TRUE(isLocked(error)) << error.what();
-    }
+    store.setTheme("from the UI thread");
+    EXPECT_EQ(store.waitingChanges(), 1u) << "waited for the lock";
     // Having given up, the UI thread tries the lock once.
     int failed = 0;
     for (int read = 0; read < 100; ++read) {
@@ -657,12 +869,13 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     EXPECT_NO_THROW(worker.get()) << "another thread waits for the lock";
     holder.get();
 
-    EXPECT_EQ(store.theme(), "from a worker") << "the next call reads; the UI thread's write was never made";
+    EXPECT_EQ(store.waitingChanges(), 0u);
+    EXPECT_EQ(store.theme(), "from a worker") << "the UI thread's write was made first, in its order";
 }
 
 // A worker waiting for another program's lock would keep a hurried call (the
 // UI thread's, or one under a LockWaitCap) queued behind it: it gives up
-// instead, and the calls keep their order.
+// instead, its write kept for later, and the calls keep their order.
 TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToAHurriedCall)
 {
     using namespace std::chrono_literals;
@@ -696,20 +909,17 @@ TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToAHurriedCall)
                 // held: what this test expects
             }
         }
-        try {
-            worker.get();
-            ADD_FAILURE() << "the worker kept the hurried call waiting until the lock was free";
-        } catch (const std::system_error& error) {
-            EXPECT_EQ(error.code(), vantor::makeSqliteErrorCode(SQLITE_BUSY)) << error.what();
-        }
+        worker.get();
+        EXPECT_EQ(store.waitingChanges(), 1u) << "the worker kept the hurried call waiting until the lock was free";
         holder.get();
-        EXPECT_EQ(store.theme(), "before");
+        EXPECT_EQ(store.theme(), "from a worker") << "written once the database answered";
     }
 }
 
 // A worker that can go on without the answer caps its calls' wait: they give
-// up on a lock within the cap, an inner cap never lengthens it, and once the
-// cap is gone the thread's calls wait for the lock again.
+// up on a lock within the cap (a write is kept for later), an inner cap never
+// lengthens it, and once the cap is gone the thread's calls wait for the lock
+// again.
 TEST_F(SettingsStoreTest, ACallUnderALockWaitCapGivesUpWithinIt)
 {
     using namespace std::chrono_literals;
@@ -735,7 +945,8 @@ TEST_F(SettingsStoreTest, ACallUnderALockWaitCapGivesUpWithinIt)
         expectLocked([&] { store.theme(); }, "under the cap");
         {
             SettingsStore::LockWaitCap longer(SettingsStore::lockWait);
-            expectLocked([&] { store.setTheme("under a longer cap inside"); }, "under a longer cap inside");
+            store.setTheme("under a longer cap inside");
+            EXPECT_EQ(store.waitingChanges(), 1u) << "under a longer cap inside: waited for the lock";
         }
         expectLocked([&] { store.gitInstallations(); }, "under the cap again");
     }

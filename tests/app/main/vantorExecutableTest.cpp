@@ -1,4 +1,5 @@
 #include "foundation/applicationPaths.h"
+#include "foundation/settingsStore.h"
 #include "foundation/sqliteConnection.h"
 #include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
@@ -106,6 +107,61 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("[INFO]: Log level: info\n", first + 1), std::string::npos) << "the log is appended to";
     EXPECT_EQ(log.find("Self-update disabled"), std::string::npos) << "start-up lines come before logging is up";
+}
+
+// The client quits while another program holds its settings database: what
+// it could not save is told plainly, on stderr and in a box, and kept beside
+// the database; the next start saves it before anything reads, so the
+// first-run setup, whose answers waited, does not run again.
+TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
+{
+    const std::filesystem::path db = dataFolder / "vantor.db";
+    vantor::testing::XvfbSession x(sandbox.root());
+    auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                          {"XDG_DATA_HOME=" + dataHome.string()});
+    auto window = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(window) << client->err();
+    auto setup = x.waitForWindow("^First-Run Setup$");
+    ASSERT_TRUE(setup) << client->err();
+
+    vantor::SqliteConnection other(db.string());
+    other.execute("BEGIN EXCLUSIVE");
+    ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
+    ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+    const std::string told = " changes to the settings are not saved: another program holds the settings database "
+        + db.string() + ". Vantor saves them the next time it starts.\n";
+    bool saidSo = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !saidSo && client->isRunning() && std::chrono::steady_clock::now() < deadline;) {
+        saidSo = client->err().ends_with(told);
+        if (!saidSo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(client->err().ends_with(told)) << client->err();
+    auto box = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(box) << client->err();
+    EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
+    ASSERT_TRUE(x.pressKeys(*box, "Return"));
+    EXPECT_EQ(client->wait(), 0) << client->err();
+    EXPECT_NE(read(dataFolder / "vantor.log").find(told.substr(0, told.size() - 1)), std::string::npos)
+        << "the log says it too";
+    {
+        auto firstRun = other.prepare("SELECT count(*) FROM settings WHERE key = 'firstRunComplete'");
+        ASSERT_TRUE(firstRun.step());
+        EXPECT_EQ(firstRun.columnInt(0), 0) << "nothing written while held";
+    }
+    other.execute("ROLLBACK");
+    const auto unsavedFiles = [&] {
+        return std::ranges::count_if(std::filesystem::directory_iterator(dataFolder), [](const auto& entry) {
+            return entry.path().filename().string().starts_with("vantor.db.unsaved-");
+        });
+    };
+    EXPECT_EQ(unsavedFiles(), 1);
+
+    vantor::SettingsStore next(db);
+    EXPECT_TRUE(next.firstRunComplete()) << "the next start runs no first-run setup";
+    EXPECT_FALSE(next.gitInstallations().empty()) << "what the setup found is saved";
+    EXPECT_EQ(unsavedFiles(), 0);
 }
 
 TEST_F(VantorExecutableTest, ACorruptSettingsDatabaseIsReportedAndKept)

@@ -86,7 +86,7 @@ protected:
 // The user picks a repository from the welcome page's recent list while the
 // database is held: the history and the working changes show within 3 s
 // (each git run would wait out the lock if it asked the database for the git
-// to run), the recent list's change is told as not saved, and once the
+// to run), the recent list's change is told as not saved yet, and once the
 // database is let go it is saved, and the sidebar's selector names it.
 TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRecordedOnceTheDatabaseIsFree)
 {
@@ -129,7 +129,8 @@ TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRec
         return !changes().isLoading() && changes().loadFailure().empty() && lists(changes().workingChanges().unstaged, "new.txt");
     }, 3s)) << "the working changes were not shown";
     const auto toasts = toastLines();
-    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+    EXPECT_NE(std::ranges::find(toasts, "Not saved yet: The list of recent repositories is saved as soon as the settings "
+                                        "database is free: another program holds it."),
               toasts.end())
         << ::testing::PrintToString(toasts);
     EXPECT_EQ(held.recentRows().back().path, fs::canonical(newer)) << "not saved yet";

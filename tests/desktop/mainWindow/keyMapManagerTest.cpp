@@ -168,30 +168,41 @@ TEST_F(KeyMapManagerTest, ConflictsGroupIdsThatShareOneChord)
     EXPECT_EQ(groups[1], (std::vector<std::string> { "ref.delete", "ref.rename" }));
 }
 
-// Another program holds the database past the wait: the edit works until the
-// program ends, the stored bindings stay as they were, and the caller hears why.
-TEST_F(KeyMapManagerTest, AnEditThatCannotBeSavedStaysInForceAndIsReported)
+// Another program holds the database past the wait: the edit is in force at
+// once, the caller hears that it waits, and it is saved once the database is
+// free, without being made again.
+TEST_F(KeyMapManagerTest, AnEditALockKeepsOutStaysInForceAndIsSavedOnceTheDatabaseIsFree)
 {
     auto store = openStore();
     KeyMapManager keys(&registry, store.get());
     std::vector<std::string> failures;
     keys.onSaveFailed = [&](const std::string& reason) { failures.push_back(reason); };
+    int savedLater = 0;
+    keys.onSavedLater = [&] { ++savedLater; };
     int changes = 0;
     keys.changed.connect([&] { ++changes; });
 
     vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
     other.execute("BEGIN EXCLUSIVE");
-    keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
+    {
+        vantor::SettingsStore::LockWaitCap brief(vantor::SettingsStore::briefLockWait);
+        keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
+    }
+    {
+        auto stored = other.prepare("SELECT count(*) FROM key_bindings");
+        ASSERT_TRUE(stored.step());
+        EXPECT_EQ(stored.columnInt(0), 0) << "not written while held";
+    }
     other.execute("ROLLBACK");
 
-    EXPECT_EQ(failures, (std::vector<std::string> { "database is locked" }));
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    EXPECT_EQ(savedLater, 1);
     EXPECT_EQ(keys.shortcutFor("repository.pull"), (Shortcut { Key::Character, Ctrl, "p" }));
     EXPECT_EQ(changes, 1);
-    EXPECT_TRUE(store->keyBindingOverrides().empty());
-
-    keys.setBinding("repository.pull", { Key::Character, Ctrl, "p" });
-    EXPECT_EQ(failures.size(), 1u);
-    EXPECT_EQ(store->keyBindingOverrides().size(), 1u) << "saved once the database is free";
+    const auto rows = store->keyBindingOverrides();
+    ASSERT_EQ(rows.size(), 1u) << "saved once the database is free";
+    EXPECT_EQ(rows[0].shortcut, "Ctrl+p");
+    EXPECT_EQ(store->waitingChanges(), 0u);
 }
 
 // Another program holds the database when the key map is read: the default

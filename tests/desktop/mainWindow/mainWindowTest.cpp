@@ -8,7 +8,6 @@
 #include "desktop/commands/gitRepoCommitCommand.h"
 #include "desktop/commands/gitRepoFetchCommand.h"
 #include "desktop/historyPage/historyPage.h"
-#include "desktop/kit/deferredSettingsWrites.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/kit/toolbarIconButton.h"
@@ -444,8 +443,9 @@ TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfTheRepositoryView)
 }
 
 // Another program holds the settings database past the wait: what could not
-// be saved or read is told, the program goes on with the repository open, and
-// what could not be saved is saved once the database answers.
+// be read is told, what waits to be saved is told as such, the program goes
+// on with the repository open, and what waited is saved once the database
+// answers.
 TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDatabase)
 {
     const fs::path repo = sandbox.makeRepo("project");
@@ -466,13 +466,14 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
     ASSERT_TRUE(window->currentRepository().has_value());
     EXPECT_EQ(fs::canonical(*window->currentRepository()), fs::canonical(repo));
     const std::vector<std::string> toasts = toastLines();
-    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+    EXPECT_NE(std::ranges::find(toasts, "Not saved yet: The list of recent repositories is saved as soon as the settings "
+                                        "database is free: another program holds it."),
               toasts.end())
         << ::testing::PrintToString(toasts);
     EXPECT_NE(std::ranges::find(toasts, "Not read: The list of recent repositories could not be read: database is locked."),
               toasts.end())
         << "the sidebar's selector keeps what it showed, and says so: " << ::testing::PrintToString(toasts);
-    advance(int(vantor::desktop::DeferredSettingsWrites::retryInterval.count()));
+    ASSERT_TRUE(runUntil([&] { return settings->waitingChanges() == 0; })) << "never saved";
     const auto after = settings->recentRepositories();
     ASSERT_EQ(after.size(), 2u) << "the open is recorded once the database answers";
     EXPECT_EQ(after[0].local_path, "/src/old");
@@ -485,7 +486,8 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
 }
 
 // The window's thread is the settings store's UI thread: its calls give up on
-// another program's lock within a frame instead of waiting it out.
+// another program's lock within a frame instead of waiting it out, and what
+// it writes meanwhile is kept and written once the lock is let go.
 TEST_F(MainWindowTest, TheWindowsThreadGivesUpOnAnotherProgramsLockOnTheSettings)
 {
     using namespace std::chrono_literals;
@@ -497,9 +499,12 @@ TEST_F(MainWindowTest, TheWindowsThreadGivesUpOnAnotherProgramsLockOnTheSettings
         std::this_thread::sleep_for(1500ms);
         other.execute("ROLLBACK");
     });
-    EXPECT_THROW(settings->setTheme("from the window's thread"), std::system_error);
+    settings->setTheme("from the window's thread");
+    EXPECT_EQ(settings->waitingChanges(), 1u) << "waited for the lock";
+    EXPECT_THROW(settings->theme(), std::system_error);
     holder.get();
-    EXPECT_EQ(settings->theme(), "before");
+    ASSERT_TRUE(runUntil([&] { return settings->waitingChanges() == 0; }));
+    EXPECT_EQ(settings->theme(), "from the window's thread");
 }
 
 TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfASettingNotSaved)

@@ -509,33 +509,53 @@ TEST_F(SettingsPageTest, AppearanceChoicesAreStoredAndTheThemeAppliesAtTheNextSt
     EXPECT_TRUE(isDarkVariant(selectedThemeVariant()));
 }
 
-// Another program holds the settings database past the wait: a choice that
-// cannot be saved is told in a toast, the stored one stays, the page goes on.
-TEST_F(SettingsPageTest, AChoiceThatCannotBeSavedIsToldAndTheStoredOneStays)
+// Another program holds the settings database past the wait: the choices
+// made meanwhile are told as not saved yet, and once the database is free
+// they are saved, in the order they were made, without being made again, and
+// the page shows them.
+TEST_F(SettingsPageTest, ChoicesMadeWhileAnotherProgramHoldsTheDatabaseAreSavedOnceItIsFree)
 {
     settings->setSetting("appearance.accent", "sky");
     openSettings(1);
-    Widget* accentRow = label("Accent color")->parent()->parent()->children().back().get();
+    auto accentSwatch = [&](std::size_t index) {
+        return label("Accent color")->parent()->parent()->children().back()->children()[index].get();
+    };
+    auto stored = [&](vantor::SqliteConnection& db, const std::string& key) {
+        auto query = db.prepare("SELECT value FROM settings WHERE key = ?1");
+        query.bind(1, key);
+        return query.step() ? query.columnText(0) : std::string("<none>");
+    };
 
     vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
     other.execute("BEGIN EXCLUSIVE");
-    clickWidget(accentRow->children()[2].get()); // moss
+    clickWidget(label("Console Deep"));
     settle();
+    clickWidget(accentSwatch(1)); // violet
+    settle();
+    EXPECT_EQ(toastLines(),
+              (std::vector<std::string> {
+                  "Not saved yet: The theme is saved as soon as the settings database is free: another program holds it.",
+                  "Not saved yet: The accent colour is saved as soon as the settings database is free: another program holds it." }));
+    advance(10000); // the toasts go, and with them what they covered
+    clickWidget(accentSwatch(2)); // moss, after the one before
+    settle();
+    EXPECT_EQ(settings->waitingChanges(), 3u);
+    EXPECT_TRUE(page()->isVisible());
+    EXPECT_EQ(stored(other, "appearance.accent"), "sky") << "not written while held";
     other.execute("ROLLBACK");
 
-    EXPECT_EQ(toastLines(), (std::vector<std::string> { "Not saved: The accent colour was not saved: database is locked." }));
-    EXPECT_EQ(settings->getSetting("appearance.accent"), "sky");
-    EXPECT_TRUE(page()->isVisible());
-
-    clickWidget(label("Accent color")->parent()->parent()->children().back()->children()[2].get());
-    EXPECT_EQ(settings->getSetting("appearance.accent"), "moss") << "saved once the database is free";
+    ASSERT_TRUE(runUntil([&] { return settings->waitingChanges() == 0; })) << "never saved";
+    EXPECT_EQ(stored(other, "appearance.themeVariant"), "consoleDeep");
+    EXPECT_EQ(stored(other, "appearance.accent"), "moss") << "the later choice, written last";
+    // Rebuilt once the choices are in the database: it reads them.
+    EXPECT_TRUE(runUntil([&] { return !shows("could not be read") && shows("moss"); })) << "the page still shows what it could not read";
 }
 
 // Another program holds the settings database while a repository opens and
 // the settings are shown (Ctrl+,): the program goes on, no call of the
 // window's thread waits past a frame, every card shows what it could read and
 // says what it could not, and once the database is free the next look reads
-// it all and the next open is recorded.
+// it all, the open is recorded, and so is the next.
 TEST_F(SettingsPageTest, WhileAnotherProgramHoldsTheDatabaseEachCardSaysWhatItCouldNotRead)
 {
     using namespace std::chrono_literals;
@@ -561,7 +581,8 @@ TEST_F(SettingsPageTest, WhileAnotherProgramHoldsTheDatabaseEachCardSaysWhatItCo
     EXPECT_TRUE(shows("Custom git path")) << "what needs no reading shows";
     EXPECT_FALSE(shows("Ann Lee"));
     const auto toasts = toastLines();
-    EXPECT_NE(std::ranges::find(toasts, "Not saved: The list of recent repositories was not saved: database is locked."),
+    EXPECT_NE(std::ranges::find(toasts, "Not saved yet: The list of recent repositories is saved as soon as the settings "
+                                        "database is free: another program holds it."),
               toasts.end())
         << ::testing::PrintToString(toasts);
     other.execute("ROLLBACK");
@@ -576,8 +597,9 @@ TEST_F(SettingsPageTest, WhileAnotherProgramHoldsTheDatabaseEachCardSaysWhatItCo
     EXPECT_TRUE(shows("Ann Lee"));
     EXPECT_TRUE(shows("core.editor"));
     EXPECT_TRUE(shows("id_ed25519.pub"));
+    ASSERT_EQ(settings->recentRepositories().size(), 1u) << "the open made while held is recorded";
     ASSERT_TRUE(window->openRepository(repo).has_value());
-    ASSERT_EQ(settings->recentRepositories().size(), 1u) << "the next open is recorded";
+    ASSERT_EQ(settings->recentRepositories().size(), 1u) << "the next open is recorded in its place";
 }
 
 TEST_F(SettingsPageTest, ARecordedChordBindsItsCommandAndAChordInUseIsRefused)
