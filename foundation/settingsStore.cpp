@@ -39,6 +39,112 @@ namespace {
 // The wait of the innermost LockWaitCap the calling thread holds; empty without one.
 thread_local std::optional<std::chrono::milliseconds> callerLockWaitCap;
 
+/**
+ * What opening the database made or changed on disk. Unless kept, the
+ * destructor takes it back, newest first, so that a refused opening leaves
+ * the user's folders as they were: a folder it made goes while it is empty,
+ * the database file with its journal when it made the file, and a mode it
+ * changed comes back.
+ */
+class OpeningTrail {
+public:
+    OpeningTrail() = default;
+    OpeningTrail(const OpeningTrail&) = delete;
+    OpeningTrail& operator=(const OpeningTrail&) = delete;
+    ~OpeningTrail()
+    {
+        if (!m_kept)
+            takeBack();
+    }
+
+    /**
+     * Makes the missing folders down to `folder`, the last one private (0700).
+     * Writes nothing into a folder the user made read-only (isReadOnly):
+     * throws std::filesystem::filesystem_error then, as when a folder cannot
+     * be made.
+     */
+    void createFolders(const std::filesystem::path& folder)
+    {
+        std::vector<std::filesystem::path> missing;
+        std::error_code error;
+        for (std::filesystem::path up = folder; !up.empty() && !std::filesystem::exists(up, error);
+             up = up.parent_path()) {
+            missing.push_back(up);
+            if (up == up.parent_path())
+                break;
+        }
+        if (missing.empty())
+            return;
+        if (const std::filesystem::path existing = missing.back().parent_path(); !existing.empty() && isReadOnly(existing))
+            throw std::filesystem::filesystem_error("create_directories", existing,
+                                                    std::make_error_code(std::errc::permission_denied));
+        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+            if (::mkdir(made->c_str(), *made == folder ? 0700 : 0777) != 0)
+                throw std::filesystem::filesystem_error("create_directories", *made,
+                                                        std::error_code(errno, std::generic_category()));
+            m_madeFolders.push_back(*made);
+        }
+    }
+
+    /**
+     * The database may hold account tokens: only its owner reads it, an
+     * existing file included. Permissions are only ever taken away, never
+     * added: a file the user made read-only stays so. SQLite gives its
+     * journal the database file's mode, so this comes before it writes.
+     */
+    void claimPrivateFile(const std::filesystem::path& file)
+    {
+        m_journal = file.string() + "-journal";
+        m_journalExisted = ::access(m_journal.c_str(), F_OK) == 0;
+        int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+        if (fd >= 0) {
+            m_madeFile = file;
+            ::close(fd);
+            return;
+        }
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return; // opening the database reports what is wrong
+        struct stat status {};
+        const mode_t othersBits = S_IRWXG | S_IRWXO;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
+            && (status.st_mode & othersBits) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~othersBits) == 0)
+            m_changedMode = {file, status.st_mode & 07777};
+        ::close(fd);
+    }
+
+    void keep() { m_kept = true; }
+
+private:
+    void takeBack() noexcept
+    {
+        if (m_changedMode)
+            ::chmod(m_changedMode->first.c_str(), m_changedMode->second);
+        if (m_madeFile) {
+            if (!m_journalExisted)
+                ::unlink(m_journal.c_str());
+            ::unlink(m_madeFile->c_str());
+        }
+        for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made)
+            ::rmdir(made->c_str()); // fails, and keeps it, when something else was put there
+    }
+
+    std::vector<std::filesystem::path> m_madeFolders; // outermost first
+    std::optional<std::filesystem::path> m_madeFile;
+    std::string m_journal;
+    bool m_journalExisted = false;
+    std::optional<std::pair<std::filesystem::path, mode_t>> m_changedMode;
+    bool m_kept = false;
+};
+
+/** Refuses a database the user made read-only, or whose folder is (SQLite writes its journal there), untouched. */
+void requireWritable(const std::filesystem::path& dbFile)
+{
+    const std::filesystem::path folder = dbFile.has_parent_path() ? dbFile.parent_path() : ".";
+    if (isReadOnly(folder) || isReadOnly(dbFile))
+        throw std::system_error(makeSqliteErrorCode(SQLITE_READONLY), "cannot open settings database " + dbFile.string());
+}
+
 } // namespace
 
 class SettingsStore::Impl {
@@ -170,11 +276,14 @@ private:
             if (hurried)
                 --m_hurriedCallsQueued;
             m_metLock = false;
-            if (m_db) {
-                // A call that may wait long gives way to a hurried one rather than keep it queued.
-                m_db->setLockWait(deadline, hurried ? std::function<bool()>() : [this] { return m_hurriedCallsQueued.load() > 0; });
-            }
+            // A call that may wait long gives way to a hurried one rather than keep it queued.
+            const std::function<bool()> giveUp = hurried ? std::function<bool()>() : [this] { return m_hurriedCallsQueued.load() > 0; };
             try {
+                if (m_db) {
+                    m_db->setLockWait(deadline, giveUp);
+                    if (keepAtItsPath())
+                        m_db->setLockWait(deadline, giveUp);
+                }
                 if constexpr (std::is_void_v<Result>)
                     work();
                 else
@@ -277,10 +386,53 @@ private:
             if (!m_db || m_waiting.empty())
                 return;
             // A call queued behind the retry never waits for it.
-            m_db->setLockWait(Clock::now());
+            tryOnce();
             if (!writeWaiting())
                 scheduleRetry();
         });
+    }
+
+    /** Sets the connection to try another program's lock once, on the file at its path. */
+    void tryOnce()
+    {
+        m_db->setLockWait(Clock::now());
+        try {
+            if (keepAtItsPath())
+                m_db->setLockWait(Clock::now());
+        } catch (const std::exception& error) {
+            glimra::logWarning() << "SettingsStore: cannot make " << m_dbFile << " again: " << error.what();
+        }
+    }
+
+    /**
+     * Another program may delete the database file, or its folder, while the
+     * store runs: the connection still reads the old file, but what it wrote
+     * would reach no path, and the next start would find no settings. What the
+     * store holds is made again at the path, as private as at the opening, and
+     * the owner is told. A file put in its place is taken as it is. Whether
+     * the connection is a new one.
+     */
+    bool keepAtItsPath()
+    {
+        if (!m_db->hasMoved())
+            return false;
+        std::error_code error;
+        if (std::filesystem::exists(m_dbFile, error)) {
+            glimra::logWarning() << "SettingsStore: " << m_dbFile << " was replaced while the program ran: the file now there is used";
+            m_db.emplace(openSettingsDatabase(m_dbFile.native()));
+            return true;
+        }
+        OpeningTrail trail; // a copy that fails leaves no empty database to be taken for the settings
+        if (auto folder = m_dbFile.parent_path(); !folder.empty())
+            trail.createFolders(folder);
+        trail.claimPrivateFile(m_dbFile);
+        SqliteConnection made(m_dbFile.native());
+        m_db->copyInto(made);
+        trail.keep();
+        m_db.emplace(std::move(made));
+        glimra::logWarning() << "SettingsStore: " << m_dbFile << " was deleted while the program ran: made again with the settings it held";
+        notify(Notice::DatabaseMadeAgain);
+        return true;
     }
 
     void notify(Notice notice)
@@ -295,8 +447,8 @@ private:
     {
         m_retry.cancel();
         m_retryScheduled = false;
-        if (m_db && !m_waiting.empty()) {
-            m_db->setLockWait(Clock::now());
+        if (m_db) {
+            tryOnce(); // deleted and not called since: the next start finds the settings all the same
             writeWaiting();
         }
         for (const SettingsChange& change : m_waiting)
@@ -333,116 +485,6 @@ private:
 };
 
 thread_local std::uint64_t SettingsStore::Impl::changesKeptOnThisThread = 0;
-
-namespace {
-
-/**
- * What opening the database made or changed on disk. Unless kept, the
- * destructor takes it back, newest first, so that a refused opening leaves
- * the user's folders as they were: a folder it made goes while it is empty,
- * the database file with its journal when it made the file, and a mode it
- * changed comes back.
- */
-class OpeningTrail {
-public:
-    OpeningTrail() = default;
-    OpeningTrail(const OpeningTrail&) = delete;
-    OpeningTrail& operator=(const OpeningTrail&) = delete;
-    ~OpeningTrail()
-    {
-        if (!m_kept)
-            takeBack();
-    }
-
-    /**
-     * Makes the missing folders down to `folder`, the last one private (0700).
-     * Writes nothing into a folder the user made read-only (isReadOnly):
-     * throws std::filesystem::filesystem_error then, as when a folder cannot
-     * be made.
-     */
-    void createFolders(const std::filesystem::path& folder)
-    {
-        std::vector<std::filesystem::path> missing;
-        std::error_code error;
-        for (std::filesystem::path up = folder; !up.empty() && !std::filesystem::exists(up, error);
-             up = up.parent_path()) {
-            missing.push_back(up);
-            if (up == up.parent_path())
-                break;
-        }
-        if (missing.empty())
-            return;
-        if (const std::filesystem::path existing = missing.back().parent_path(); !existing.empty() && isReadOnly(existing))
-            throw std::filesystem::filesystem_error("create_directories", existing,
-                                                    std::make_error_code(std::errc::permission_denied));
-        for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
-            if (::mkdir(made->c_str(), *made == folder ? 0700 : 0777) != 0)
-                throw std::filesystem::filesystem_error("create_directories", *made,
-                                                        std::error_code(errno, std::generic_category()));
-            m_madeFolders.push_back(*made);
-        }
-    }
-
-    /**
-     * The database may hold account tokens: only its owner reads it, an
-     * existing file included. Permissions are only ever taken away, never
-     * added: a file the user made read-only stays so. SQLite gives its
-     * journal the database file's mode, so this comes before it writes.
-     */
-    void claimPrivateFile(const std::filesystem::path& file)
-    {
-        m_journal = file.string() + "-journal";
-        m_journalExisted = ::access(m_journal.c_str(), F_OK) == 0;
-        int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
-        if (fd >= 0) {
-            m_madeFile = file;
-            ::close(fd);
-            return;
-        }
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return; // opening the database reports what is wrong
-        struct stat status {};
-        const mode_t othersBits = S_IRWXG | S_IRWXO;
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::getuid()
-            && (status.st_mode & othersBits) != 0 && ::fchmod(fd, status.st_mode & 07777 & ~othersBits) == 0)
-            m_changedMode = {file, status.st_mode & 07777};
-        ::close(fd);
-    }
-
-    void keep() { m_kept = true; }
-
-private:
-    void takeBack() noexcept
-    {
-        if (m_changedMode)
-            ::chmod(m_changedMode->first.c_str(), m_changedMode->second);
-        if (m_madeFile) {
-            if (!m_journalExisted)
-                ::unlink(m_journal.c_str());
-            ::unlink(m_madeFile->c_str());
-        }
-        for (auto made = m_madeFolders.rbegin(); made != m_madeFolders.rend(); ++made)
-            ::rmdir(made->c_str()); // fails, and keeps it, when something else was put there
-    }
-
-    std::vector<std::filesystem::path> m_madeFolders; // outermost first
-    std::optional<std::filesystem::path> m_madeFile;
-    std::string m_journal;
-    bool m_journalExisted = false;
-    std::optional<std::pair<std::filesystem::path, mode_t>> m_changedMode;
-    bool m_kept = false;
-};
-
-/** Refuses a database the user made read-only, or whose folder is (SQLite writes its journal there), untouched. */
-void requireWritable(const std::filesystem::path& dbFile)
-{
-    const std::filesystem::path folder = dbFile.has_parent_path() ? dbFile.parent_path() : ".";
-    if (isReadOnly(folder) || isReadOnly(dbFile))
-        throw std::system_error(makeSqliteErrorCode(SQLITE_READONLY), "cannot open settings database " + dbFile.string());
-}
-
-} // namespace
 
 SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
 {

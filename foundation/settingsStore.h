@@ -137,7 +137,8 @@ public:
     static std::uint64_t changesKeptOnThisThread();
 
     enum class Notice {
-        WaitingWritten, // the changes kept for later are written, none waits
+        WaitingWritten,    // the changes kept for later are written, none waits
+        DatabaseMadeAgain, // the file was deleted while the store ran: made again at its path with all it held
     };
     /**
      * `onNotice` hears what the store did on its own. It runs on the database

@@ -92,6 +92,12 @@ void SqliteConnection::copyInto(SqliteConnection& target)
         throw std::system_error(makeSqliteErrorCode(result), sqlite3_errstr(result));
 }
 
+bool SqliteConnection::hasMoved() const
+{
+    int moved = 0;
+    return sqlite3_file_control(m_database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 void SqliteConnection::rollback() noexcept
 {
     // SQLite may have rolled back by itself already (after SQLITE_FULL, for example).

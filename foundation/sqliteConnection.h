@@ -66,6 +66,13 @@ public:
      */
     void copyInto(SqliteConnection& target);
 
+    /**
+     * Whether the file this connection has open is no longer the one at its
+     * path: deleted (with its folder or not), renamed, or replaced. Reads
+     * still see the old file; writes to it would reach no path.
+     */
+    bool hasMoved() const;
+
     const std::string& file() const { return m_file; }
 
 private:

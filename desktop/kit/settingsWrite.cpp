@@ -57,6 +57,13 @@ void showSettingsSavedLater(glimra::ui::Window& window, const std::filesystem::p
     showSettingsToast(window, assetsDir, "Not saved yet", settingsSavedLaterText(what), "warning.svg", 19);
 }
 
+void showSettingsDatabaseMadeAgain(glimra::ui::Window& window, const std::filesystem::path& assetsDir)
+{
+    showSettingsToast(window, assetsDir, "Settings database made again",
+                      "The settings database was deleted while Vantor was running. Vantor made it again with the settings it held.",
+                      "warning.svg", 19);
+}
+
 std::string settingsSavedLaterText(const std::string& what)
 {
     return what + " is saved as soon as the settings database is free: another program holds it.";

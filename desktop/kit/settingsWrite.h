@@ -43,6 +43,12 @@ void showSettingsSavedLater(glimra::ui::Window& window, const std::filesystem::p
 /** "<what> is saved as soon as the settings database is free: another program holds it." */
 std::string settingsSavedLaterText(const std::string& what);
 
+/**
+ * The toast "Settings database made again": another program deleted it while
+ * the client ran, and the store made it again with what it held.
+ */
+void showSettingsDatabaseMadeAgain(glimra::ui::Window& window, const std::filesystem::path& assetsDir);
+
 /** Why a settings call failed: SQLite's text ("database is locked") for its errors, else the exception's. */
 std::string settingsFailureReason(const std::exception& error);
 

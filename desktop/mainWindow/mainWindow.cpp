@@ -138,6 +138,9 @@ void MainWindow::listenToSettingsStore()
             case vantor::SettingsStore::Notice::WaitingWritten:
                 showSettingsWrittenLater();
                 break;
+            case vantor::SettingsStore::Notice::DatabaseMadeAgain:
+                showSettingsDatabaseMadeAgain(*this, assetsDir());
+                break;
             }
         }));
     });

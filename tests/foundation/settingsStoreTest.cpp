@@ -671,9 +671,9 @@ void changeEverything(SettingsStore& store)
     store.setTheme("light"); // after "dark": the later one stays
 }
 
-void expectEverything(SettingsStore& store)
+void expectEverything(SettingsStore& store, const std::string& theme = "light")
 {
-    EXPECT_EQ(store.theme(), "light");
+    EXPECT_EQ(store.theme(), theme);
     EXPECT_EQ(store.getSetting("appearance.accent"), "green");
     EXPECT_EQ(store.getInt("appearance.uiFontSize"), 15);
     EXPECT_EQ(store.getBool("appearance.collapseRefs.slash"), true);
@@ -829,6 +829,87 @@ TEST_F(SettingsStoreTest, TheChangesAClientLeftAreTakenOverOnceItIsGone)
     EXPECT_EQ(store.theme(), "kept");
     EXPECT_EQ(store.probeMetadata("a\tb"), "c\nd");
     EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+// [The database deleted or replaced while the store runs]
+
+// Another program deletes the database, or its whole folder, while the store
+// runs: the next call makes it again at its path with all the store held, as
+// private as before, and says so; the next store finds everything, the
+// first-run flag with it.
+TEST_F(SettingsStoreTest, ADatabaseDeletedWhileTheStoreRunsIsMadeAgainWithAllItHeld)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> remove;
+    };
+    const Case cases[] = {
+        {"the file", [](const std::filesystem::path& db) { std::filesystem::remove(db); }},
+        {"its folder", [](const std::filesystem::path& db) { std::filesystem::remove_all(db.parent_path()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dbFile.parent_path());
+        {
+            SettingsStore store(dbFile);
+            std::atomic<int> madeAgain {0};
+            store.setOnNotice([&](SettingsStore::Notice notice) {
+                if (notice == SettingsStore::Notice::DatabaseMadeAgain)
+                    ++madeAgain;
+            });
+            changeEverything(store);
+            c.remove(dbFile);
+            ASSERT_FALSE(std::filesystem::exists(dbFile));
+
+            store.setTheme("after");
+            EXPECT_EQ(madeAgain.load(), 1);
+            ASSERT_TRUE(std::filesystem::is_regular_file(dbFile));
+            EXPECT_EQ(std::filesystem::status(dbFile).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            EXPECT_EQ(std::filesystem::status(dbFile.parent_path()).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_all);
+            store.setProbeMetadata("later", "too");
+            EXPECT_EQ(madeAgain.load(), 1) << "made once";
+            store.setOnNotice({});
+        }
+        SettingsStore next(dbFile);
+        expectEverything(next, "after");
+        EXPECT_EQ(next.probeMetadata("later"), "too");
+    }
+}
+
+// Deleted and not called since: the store makes it again as it closes, so the
+// next start still finds the settings and runs no first-run setup.
+TEST_F(SettingsStoreTest, ADatabaseDeletedAfterTheLastCallIsMadeAgainAsTheStoreCloses)
+{
+    {
+        SettingsStore store(dbFile);
+        store.setFirstRunComplete(true);
+        std::filesystem::remove(dbFile);
+    }
+    SettingsStore next(dbFile);
+    EXPECT_TRUE(next.firstRunComplete());
+}
+
+// A file another program put in the database's place (a backup put back) is
+// the database from then on: it is read and written, not written over.
+TEST_F(SettingsStoreTest, AFilePutInTheDatabasesPlaceIsTakenAsItIs)
+{
+    const std::filesystem::path backup = sandbox.root() / "backup" / "vantor.db";
+    {
+        SettingsStore other(backup);
+        other.setTheme("from the backup");
+    }
+    SettingsStore store(dbFile);
+    store.setTheme("before");
+    store.setFirstRunComplete(true);
+    std::filesystem::rename(backup, dbFile);
+    EXPECT_EQ(store.theme(), "from the backup");
+    EXPECT_FALSE(store.firstRunComplete());
+    store.setSetting("appearance.accent", "moss");
+    SettingsStore next(dbFile);
+    EXPECT_EQ(next.theme(), "from the backup");
+    EXPECT_EQ(next.getSetting("appearance.accent"), "moss");
 }
 
 // Another program holds the database longer than a frame. The UI thread's

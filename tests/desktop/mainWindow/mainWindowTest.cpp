@@ -507,13 +507,46 @@ TEST_F(MainWindowTest, TheWindowsThreadGivesUpOnAnotherProgramsLockOnTheSettings
     EXPECT_EQ(settings->theme(), "from the window's thread");
 }
 
+// Another program deletes the settings database while the client runs: the
+// open of a repository makes it again with all the client held, the user is
+// told, and a later start finds every setting, the first run done, and the
+// open recorded.
+TEST_F(MainWindowTest, ASettingsDatabaseDeletedWhileTheClientRunsIsMadeAgainAndSaid)
+{
+    const fs::path db = sandbox.path("data") / "vantor.db";
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    settings->setFirstRunComplete(true);
+    settings->setSetting("appearance.accent", "moss");
+    fs::remove(db);
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] {
+        const auto toasts = toastLines();
+        return std::ranges::find(toasts, "Settings database made again: The settings database was deleted while Vantor was "
+                                         "running. Vantor made it again with the settings it held.")
+            != toasts.end();
+    })) << ::testing::PrintToString(toastLines());
+    ASSERT_TRUE(fs::is_regular_file(db));
+
+    vantor::SettingsStore later(db);
+    EXPECT_TRUE(later.firstRunComplete()) << "the next start runs no first-run setup";
+    EXPECT_EQ(later.getSetting("appearance.accent"), "moss");
+    const auto recent = later.recentRepositories();
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(fs::canonical(recent[0].local_path), fs::canonical(repo));
+}
+
 TEST_F(MainWindowTest, WritesLightAndDarkPicturesOfASettingNotSaved)
 {
     for (bool dark : { false, true }) {
         makeWindowInTheme(dark);
         vantor::desktop::showSettingsNotSaved(*window, window->assetsDir(), "The list of recent repositories",
-                                              "database is locked");
+                                              "disk I/O error");
+        vantor::desktop::showSettingsSavedLater(*window, window->assetsDir(), "The theme");
+        vantor::desktop::showSettingsDatabaseMadeAgain(*window, window->assetsDir());
         app.offscreen().processPending();
+        EXPECT_EQ(window->toaster().toasts().size(), 3u);
         EXPECT_FALSE(app.offscreen()
                          .writePictures(fs::current_path() / "pictures",
                                         std::string("mainWindow-notSaved-") + (dark ? "dark" : "light"))
