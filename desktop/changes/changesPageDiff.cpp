@@ -119,7 +119,7 @@ void ChangesPage::showDiffAgain(const std::string& path, bool staged)
     const bool stillChanged = found != m_statusIndex.end() && (staged ? found->second.state != 0 : found->second.state != 2);
     if (!stillChanged) {
         m_currentDiffPath.clear();
-    stopDiffLoad();
+        stopDiffLoad();
         showTreeSelectionDiff();
         return;
     }
