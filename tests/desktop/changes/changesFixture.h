@@ -121,19 +121,23 @@ protected:
         return nullptr;
     }
 
+    /** The diff viewer the pane shows now, if any. */
+    const vantor::diff::DiffViewerWidget* diffShownNow()
+    {
+        if (glimra::ui::Widget* body = page().diffBody()) {
+            for (const auto& child : body->children()) // a notice may stand above it
+                if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(child.get()))
+                    if (auto* viewer = dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content()))
+                        return viewer;
+        }
+        return nullptr;
+    }
+
     /** The diff viewer the pane shows, once its load has landed. */
     const vantor::diff::DiffViewerWidget* shownDiff()
     {
         const vantor::diff::DiffViewerWidget* viewer = nullptr;
-        runUntil([&] {
-            viewer = nullptr;
-            if (glimra::ui::Widget* body = page().diffBody()) {
-                for (const auto& child : body->children()) // a notice may stand above it
-                    if (auto* scroll = dynamic_cast<glimra::ui::ScrollView*>(child.get()))
-                        viewer = dynamic_cast<const vantor::diff::DiffViewerWidget*>(scroll->content());
-            }
-            return viewer != nullptr;
-        });
+        runUntil([&] { return (viewer = diffShownNow()) != nullptr; });
         return viewer;
     }
 

@@ -39,14 +39,17 @@ protected:
         });
         return texts;
     }
+    bool paneSaysNow(const std::string& text)
+    {
+        for (auto* label : vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()))
+            if (label->text() == text)
+                return true;
+        return false;
+    }
+    /** Whether the pane says `text`, waiting for it to. */
     bool paneSays(const std::string& text)
     {
-        return runUntil([&] {
-            for (auto* label : vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()))
-                if (label->text() == text)
-                    return true;
-            return false;
-        });
+        return runUntil([&] { return paneSaysNow(text); });
     }
     void pickUnstaged(const std::string& path)
     {
@@ -118,7 +121,7 @@ TEST_F(ChangesPageDiffNoticeTest, ALongDiffSaysHowLongAndShowsItWhenAsked)
     pickUnstaged("long.txt");
     ASSERT_TRUE(paneSays("This diff is large (" + vantor::desktop::byteSizeText(whole.size()) + ", "
         + std::to_string(lines) + " lines)")) << testing::PrintToString(paneTexts());
-    EXPECT_EQ(shownDiff(), nullptr) << "no rows until asked";
+    EXPECT_EQ(diffShownNow(), nullptr) << "no rows until asked";
     clickButton(showAnyway());
     ASSERT_TRUE(runUntil([&] { return shownDiff() && !shownDiff()->diff().hunks.empty(); }));
     EXPECT_EQ(shownDiff()->diff().hunks[0].lines.size(), 80u) << "every line: 40 removed, 40 added";
@@ -135,7 +138,7 @@ TEST_F(ChangesPageDiffNoticeTest, ABinaryFileSaysInGitsWordsThatItChangedAndHowL
     pickUnstaged("image.bin");
     ASSERT_TRUE(paneSays("Binary files a/image.bin and b/image.bin differ")) << testing::PrintToString(paneTexts());
     EXPECT_TRUE(paneSays("8 bytes before, 16 bytes after"));
-    EXPECT_FALSE(paneSays("No changes for this file"));
+    EXPECT_FALSE(paneSaysNow("No changes for this file"));
 }
 
 TEST_F(ChangesPageDiffNoticeTest, AnUntrackedFileSaysItIsNewAboveItsLines)
