@@ -27,7 +27,8 @@
 //   bench_historyPager makes: no UI slice longer than 8 ms.
 // - The same as the first act of a fresh process (this program started anew
 //   with an argument that makes it the child), on 10,000 generated commits,
-//   on the wide history and on 10,000 commits written in Chinese: no UI slice
+//   on the wide history, on 10,000 commits written in Chinese and on 10,000
+//   written in Hebrew and Arabic: no UI slice
 //   longer than 8 ms, the frame that first paints real rows included, with
 //   every cache and the heap cold.
 //
@@ -675,13 +676,20 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
     return 0;
 }
 
-/** A generated history of `commits` commits in the sandbox, shaped as the history tests' are, written in Chinese when asked. */
-fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits, bool chinese)
+/** The script a generated history is written in. */
+enum class HistoryScript { latin, chinese, hebrewAndArabic };
+
+/** A generated history of `commits` commits in the sandbox, shaped as the history tests' are, in `script`. */
+fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits, HistoryScript script)
 {
-    const fs::path repo = sandbox.makeRepo((chinese ? "chinese-" : "generated-") + std::to_string(commits));
+    const char* prefix = script == HistoryScript::chinese ? "chinese-"
+        : script == HistoryScript::hebrewAndArabic      ? "right-to-left-"
+                                                        : "generated-";
+    const fs::path repo = sandbox.makeRepo(prefix + std::to_string(commits));
     vantor::testing::HistoryShape shape;
     shape.commits = commits;
-    shape.chinese = chinese;
+    shape.chinese = script == HistoryScript::chinese;
+    shape.rightToLeft = script == HistoryScript::hebrewAndArabic;
     vantor::testing::generateHistory(repo, shape);
     return repo;
 }
@@ -693,8 +701,10 @@ fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t comm
  * rows, as in a client the user has just started. Goal: no UI slice longer
  * than 8 ms of CPU from the opening until the page is idle, first rows
  * included, on a generated history of 10,000 commits (shape 0), on the wide
- * one with all its refs (1), and on 10,000 commits whose subjects and authors
- * are Chinese (2), whose glyphs come from the fallback's CJK face.
+ * one with all its refs (1), on 10,000 commits whose subjects and authors
+ * are Chinese (2), whose glyphs come from the fallback's CJK face, and on
+ * 10,000 commits written in Hebrew and Arabic (3), laid out right to left and
+ * shaped.
  */
 void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
 {
@@ -704,8 +714,10 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
     vantor::testing::GitSandbox& sandbox = *madeSandbox;
     fs::path repo;
     if (state.range(0) != 1) {
-        const bool chinese = state.range(0) == 2;
-        if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000, chinese); }))
+        const HistoryScript script = state.range(0) == 2 ? HistoryScript::chinese
+            : state.range(0) == 3                        ? HistoryScript::hebrewAndArabic
+                                                         : HistoryScript::latin;
+        if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000, script); }))
             return;
     } else {
         repo = wideHistoryRepo();
@@ -744,6 +756,7 @@ BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

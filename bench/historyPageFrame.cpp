@@ -11,9 +11,10 @@
 // forking off and joining, long subjects, many authors) with the graph
 // column wide enough to show every lane, or the same with 534 lanes open, as
 // git's history with all its refs has, in a graph column as wide as the page
-// lets it grow. Each shape comes in Latin script (cjk:0) and with subjects
-// and authors in Chinese, Japanese and Korean (cjk:1), whose glyphs the CJK
-// face of the font fallback draws. Each figure prints its verdict, the load
+// lets it grow. Each shape comes in Latin script (script:0), with subjects
+// and authors in Chinese, Japanese and Korean (script:1), whose glyphs the
+// CJK face of the font fallback draws, and in Hebrew and Arabic (script:2),
+// laid out right to left and shaped. Each figure prints its verdict, the load
 // average and a CPU probe beside it, and the system time and page faults of
 // its longest frame.
 
@@ -191,6 +192,22 @@ CommitRow inCjk(CommitRow commit, std::size_t row)
     return commit;
 }
 
+/** The row's subject and author written in Hebrew or Arabic, right to left and, in Arabic, joined; the rest kept. */
+CommitRow inRightToLeft(CommitRow commit, std::size_t row)
+{
+    static const char* const subjects[] = { "תיקון קריסה של המנתח בקלט ריק", "إضافة البحث إلى عرض السجل",
+        "שכתוב מנוע ההבדלים לקבצים גדולים", "دمج الفرع 'feature/login' في main", "עדכון סקריפט הבנייה והתלויות",
+        "تسريع حساب المسارات في رسم الإيداعات", "מיזוג הענף 'feature/כניסה' אל main" };
+    static const char* const authors[] = { "דוד כהן", "أحمد علي", "שרה לוי", "فاطمة حسن", "יוסי מזרחי", "محمد خالد" };
+    commit.subject = std::string(subjects[row % std::size(subjects)]) + " (" + std::to_string(row % 997) + ")";
+    commit.author = authors[(row * 3) % std::size(authors)];
+    commit.initials = vantor::authorInitials(commit.author);
+    return commit;
+}
+
+/** The script of the rows' subjects and authors. */
+enum Script { latin, cjk, rightToLeft };
+
 /**
  * The columns' widths: room for every lane of a wide history; for one
  * wider than the window, the page's first graph width, which the table grows
@@ -207,9 +224,9 @@ std::vector<int> columnWidths(int lanes)
 
 class Source : public glimra::ui::VirtualTableView::IDataSource {
 public:
-    Source(int lanes, bool cjk)
+    Source(int lanes, Script script)
         : lanes(lanes)
-        , cjk(cjk)
+        , script(script)
         , widths(columnWidths(lanes))
     {
     }
@@ -234,7 +251,11 @@ public:
         CommitRow commit = lanes > wideLanes ? gitWithAllRefsRow(row, lanes)
             : lanes > narrowLanes            ? wideRow(row, lanes)
                                              : narrowRow(row);
-        rowWidget.setCommit(cjk ? inCjk(std::move(commit), row) : std::move(commit));
+        if (script == cjk)
+            commit = inCjk(std::move(commit), row);
+        else if (script == rightToLeft)
+            commit = inRightToLeft(std::move(commit), row);
+        rowWidget.setCommit(std::move(commit));
     }
     void releaseRow(glimra::ui::Widget& widget, std::size_t) override
     {
@@ -242,7 +263,7 @@ public:
     }
 
     int lanes;
-    bool cjk;
+    Script script;
     std::vector<int> widths;
     std::string head = std::string(40, 'a');
     CommitHistoryTableView* table = nullptr;
@@ -255,8 +276,8 @@ struct Scene {
     CommitHistoryTableView* table = nullptr;
 
     /** The window with its table, laid out and bound, not yet shown: showing it paints its first frame. */
-    Scene(int lanes, bool cjk)
-        : source(lanes, cjk)
+    Scene(int lanes, Script script)
+        : source(lanes, script)
     {
         app.fonts().loadTypeface((assetsDir() / "Inter-Variable.ttf").string(), "Inter", {}, 0);
         app.fonts().loadTypeface((assetsDir() / "JetBrainsMono-Regular.ttf").string(), "JetBrainsMono", {}, 0);
@@ -299,7 +320,7 @@ struct Scene {
 void BM_HistoryPageFrame1080p(benchmark::State& state)
 {
     static int runs = 0;
-    Scene scene(int(state.range(0)), state.range(1) != 0);
+    Scene scene(int(state.range(0)), Script(state.range(1)));
     scene.show();
     const int h = scene.table->rowHeight();
     int y = (500'000 + 5'000 * runs++) * h;
@@ -326,8 +347,8 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
     state.SetLabel(vantor::bench::verdict(state, worst <= 8, "every frame <= 8 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageFrame1080p)
-    ->ArgNames({ "lanes", "cjk" })
-    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { 0, 1 } })
+    ->ArgNames({ "lanes", "script" })
+    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { latin, cjk, rightToLeft } })
     ->Unit(benchmark::kMillisecond);
 
 // The first frame of a new window on a new thread: every per-thread cache
@@ -336,13 +357,13 @@ BENCHMARK(BM_HistoryPageFrame1080p)
 void BM_HistoryPageFirstFrame(benchmark::State& state)
 {
     const int lanes = int(state.range(0));
-    const bool cjk = state.range(1) != 0;
+    const Script script = Script(state.range(1));
     double worst = 0;
     vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
         double cpuMs = 0;
         std::thread([&] {
-            Scene scene(lanes, cjk);
+            Scene scene(lanes, script);
             const double start = vantor::bench::threadCpuMilliseconds();
             const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
             scene.show();
@@ -357,8 +378,8 @@ void BM_HistoryPageFirstFrame(benchmark::State& state)
     state.SetLabel(vantor::bench::verdict(state, worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
 }
 BENCHMARK(BM_HistoryPageFirstFrame)
-    ->ArgNames({ "lanes", "cjk" })
-    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { 0, 1 } })
+    ->ArgNames({ "lanes", "script" })
+    ->ArgsProduct({ { narrowLanes, wideLanes, gitWithAllRefsLanes }, { latin, cjk, rightToLeft } })
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
@@ -366,7 +387,7 @@ BENCHMARK(BM_HistoryPageFirstFrame)
 // One page of rows scrolled in: every visible row bound anew, not painted; goal: under 4 ms.
 void BM_HistoryPageScrollOnePage(benchmark::State& state)
 {
-    Scene scene(narrowLanes, false);
+    Scene scene(narrowLanes, latin);
     scene.show();
     const int page = scene.table->scrollView()->height();
     const int limit = scene.table->scrollView()->maxScrollY();

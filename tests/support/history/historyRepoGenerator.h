@@ -48,6 +48,10 @@ struct HistoryShape {
     // A history written in Chinese: subjects and authors' names (not refs).
     // Replaces the short numbered subjects and the paired names.
     bool chinese = false;
+    // A history written in Hebrew and Arabic, right to left, Arabic's letters
+    // joined: subjects and authors' names (not refs), every other commit in
+    // each. Replaces the short numbered subjects and the paired names.
+    bool rightToLeft = false;
 };
 
 /** The name of author `index` of a history with many authors: distinct for each index below 13,728. */
@@ -96,6 +100,14 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     static const char* const chineseVerbs[] = {"修复", "添加", "重构", "更新", "删除", "记录", "加速", "测试"};
     static const char* const chineseAreas[] = {"解析器", "历史视图", "差异引擎", "侧边栏", "设置",
                                                "网络层", "构建脚本", "提交图", "搜索", "渲染器"};
+    static const char* const hebrewNames[] = {"דוד כהן", "שרה לוי", "יוסי מזרחי", "רחל פרץ", "משה ביטון", "נועה אברהם"};
+    static const char* const hebrewVerbs[] = {"תיקון", "הוספת", "שכתוב", "עדכון", "מחיקת", "תיעוד", "האצת", "בדיקת"};
+    static const char* const hebrewAreas[] = {"המנתח", "תצוגת ההיסטוריה", "מנוע ההבדלים", "סרגל הצד", "ההגדרות",
+                                              "שכבת הרשת", "סקריפט הבנייה", "גרף הקומיטים", "החיפוש", "המצייר"};
+    static const char* const arabicNames[] = {"أحمد علي", "فاطمة حسن", "محمد خالد", "ليلى سعيد", "عمر يوسف", "مريم عادل"};
+    static const char* const arabicVerbs[] = {"إصلاح", "إضافة", "إعادة كتابة", "تحديث", "حذف", "توثيق", "تسريع", "اختبار"};
+    static const char* const arabicAreas[] = {"المحلل", "عرض السجل", "محرك الفروق", "الشريط الجانبي", "الإعدادات",
+                                              "طبقة الشبكة", "سكربت البناء", "رسم الإيداعات", "البحث", "المصيّر"};
 
     std::mt19937_64 random(shape.seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
@@ -181,7 +193,10 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
         dateOfMark.push_back(date);
 
         std::string author;
-        if (shape.chinese) {
+        const bool arabic = mark % 2 == 0; // in a right-to-left history
+        if (shape.rightToLeft) {
+            author = arabic ? arabicNames[pick(std::size(arabicNames))] : hebrewNames[pick(std::size(hebrewNames))];
+        } else if (shape.chinese) {
             author = std::string(chineseFamilyNames[pick(std::size(chineseFamilyNames))])
                 + chineseGivenNames[pick(std::size(chineseGivenNames))];
         } else if (shape.authors > 0) {
@@ -195,7 +210,13 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
         std::string email = "dev" + std::to_string(pick(500)) + "@example.invalid";
         std::string ident = author + " <" + email + "> " + std::to_string(date) + " +0000\n";
         std::string message;
-        if (shape.chinese) {
+        if (shape.rightToLeft && arabic) {
+            message = std::string(arabicVerbs[pick(std::size(arabicVerbs))]) + " " + arabicAreas[pick(std::size(arabicAreas))]
+                + " (تغيير " + std::to_string(mark) + ")\n";
+        } else if (shape.rightToLeft) {
+            message = std::string(hebrewVerbs[pick(std::size(hebrewVerbs))]) + " " + hebrewAreas[pick(std::size(hebrewAreas))]
+                + " (שינוי " + std::to_string(mark) + ")\n";
+        } else if (shape.chinese) {
             message = std::string(chineseVerbs[pick(std::size(chineseVerbs))]) + chineseAreas[pick(std::size(chineseAreas))]
                 + " (变更 " + std::to_string(mark) + ")\n";
         } else if (shape.longSubjects) {
