@@ -67,12 +67,18 @@ void place(const TextBlob::Run& run, Typeface::Impl& face, const cairo_matrix_t&
     int baseline = int(std::lround(toDevice.yy * run.y + toDevice.y0));
     // Glyphs reach at most a couple of em from their origin.
     float reach = 2 * key.size;
-    if (baseline < visible.top - reach || baseline > visible.bottom + reach)
+    if (run.yOffsets.empty() && (baseline < visible.top - reach || baseline > visible.bottom + reach))
         return;
     for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
         double x = toDevice.xx * run.xs[i] + toDevice.x0;
         if (x < visible.left - reach || x > visible.right + reach)
             continue;
+        if (!run.yOffsets.empty()) {
+            // A mark raised or lowered by the shaper lands on a whole pixel of its own.
+            baseline = int(std::lround(toDevice.yy * run.yOf(i) + toDevice.y0));
+            if (baseline < visible.top - reach || baseline > visible.bottom + reach)
+                continue;
+        }
         const GlyphPlace spot = placeGlyphAt(x, phases);
         key.glyph = run.glyphs[i];
         key.phase = spot.phase;

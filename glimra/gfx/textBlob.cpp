@@ -3,6 +3,7 @@
 #include "glimra/gfx/textBlobImpl.h"
 #include "glimra/gfx/utf8.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace glimra::gfx {
@@ -16,7 +17,7 @@ const std::vector<cairo_glyph_t>& TextBlob::Impl::glyphsOf(std::size_t index)
     if (glyphs.empty() && !run.glyphs.empty()) {
         glyphs.reserve(run.glyphs.size());
         for (std::size_t i = 0; i < run.glyphs.size(); ++i)
-            glyphs.push_back({ run.glyphs[i], double(run.xs[i]), double(run.y) });
+            glyphs.push_back({ run.glyphs[i], double(run.xs[i]), double(run.yOf(i)) });
     }
     return glyphs;
 }
@@ -69,7 +70,7 @@ RectF TextBlob::inkBounds() const
         for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
             RectF b = run.font.glyphBounds(run.glyphs[i]);
             if (!b.isEmpty())
-                ink = ink.join(b.offset(run.xs[i], run.y));
+                ink = ink.join(b.offset(run.xs[i], run.yOf(i)));
         }
     }
     return ink;
@@ -85,12 +86,25 @@ TextBlobBuilder::RunBuffer TextBlobBuilder::allocRunPosH(const ScaledFont& font,
     run.y = y;
     run.glyphs.resize(count);
     run.xs.resize(count);
-    return { run.glyphs, run.xs };
+    return { run.glyphs, run.xs, {} };
+}
+
+TextBlobBuilder::RunBuffer TextBlobBuilder::allocRunPos(const ScaledFont& font, std::size_t count, float y)
+{
+    RunBuffer buffer = allocRunPosH(font, count, y);
+    TextBlob::Run& run = m_runs.back();
+    run.yOffsets.resize(count);
+    buffer.yOffsets = run.yOffsets;
+    return buffer;
 }
 
 TextBlob TextBlobBuilder::make()
 {
     std::erase_if(m_runs, [](const TextBlob::Run& run) { return run.glyphs.empty(); });
+    for (TextBlob::Run& run : m_runs) {
+        if (std::ranges::all_of(run.yOffsets, [](float offset) { return offset == 0; }))
+            run.yOffsets.clear();
+    }
     if (m_runs.empty())
         return {};
     auto impl = std::make_shared<TextBlob::Impl>();

@@ -13,8 +13,9 @@ namespace glimra::gfx {
 
 /**
  * Immutable positioned glyphs: runs, each in one font, each glyph at its own
- * x on the run's baseline. Drawn with its origin at a baseline point. A handle:
- * copies share the glyphs. An empty blob draws nothing.
+ * x on the run's baseline (shaped text may raise or lower a glyph, a mark
+ * above another, by its own offset). Drawn with its origin at a baseline
+ * point. A handle: copies share the glyphs. An empty blob draws nothing.
  * Built with `TextBlobBuilder`.
  */
 class TextBlob {
@@ -24,6 +25,12 @@ public:
         float y = 0;
         std::vector<GlyphId> glyphs;
         std::vector<float> xs;
+        // Each glyph's offset from the baseline, y growing downwards; empty
+        // when every glyph sits on it.
+        std::vector<float> yOffsets;
+
+        /** The baseline of glyph `i`. */
+        float yOf(std::size_t i) const { return yOffsets.empty() ? y : y + yOffsets[i]; }
     };
 
     TextBlob();
@@ -58,6 +65,7 @@ public:
     struct RunBuffer {
         std::span<GlyphId> glyphs;
         std::span<float> xs;
+        std::span<float> yOffsets; // empty but for allocRunPos
     };
 
     TextBlobBuilder();
@@ -69,6 +77,8 @@ public:
      * call on the builder.
      */
     RunBuffer allocRunPosH(const ScaledFont& font, std::size_t count, float y);
+    /** The same, with a y offset from the baseline to fill for each glyph as well. */
+    RunBuffer allocRunPos(const ScaledFont& font, std::size_t count, float y);
     /** The blob of the runs added so far (empty without runs); the builder starts over. */
     TextBlob make();
 

@@ -232,8 +232,35 @@ cairo_font_face_t* Typeface::Impl::drawingFace()
     return cairoFace;
 }
 
+hb_font_t* Typeface::Impl::shapingFont()
+{
+    std::call_once(shapingFontMade, [this] {
+        if (!file)
+            return;
+        // The blob keeps the mapped bytes alive for as long as HarfBuzz reads them.
+        auto* keep = new std::shared_ptr<MappedFile>(file);
+        hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(file->data()), unsigned(file->size()),
+            HB_MEMORY_MODE_READONLY, keep, [](void* bytes) { delete static_cast<std::shared_ptr<MappedFile>*>(bytes); });
+        hb_face_t* face = hb_face_create(blob, unsigned(faceIndex & 0xFFFF));
+        hb_blob_destroy(blob);
+        hb_font_t* font = hb_font_create(face);
+        hb_face_destroy(face);
+        if (const int instance = faceIndex >> 16; instance > 0)
+            hb_font_set_var_named_instance(font, unsigned(instance - 1));
+        if (weightCoordinate) {
+            const hb_variation_t weight { HB_TAG('w', 'g', 'h', 't'), float(*weightCoordinate) };
+            hb_font_set_variations(font, &weight, 1);
+        }
+        hb_font_make_immutable(font);
+        shapingFontHandle = font;
+    });
+    return shapingFontHandle;
+}
+
 Typeface::Impl::~Impl()
 {
+    if (shapingFontHandle)
+        hb_font_destroy(shapingFontHandle);
     for (auto& [key, font] : scaledFonts)
         cairo_scaled_font_destroy(font);
     if (cairoFace)
@@ -379,6 +406,7 @@ FontStyle Typeface::style() const { return m_impl ? m_impl->style : FontStyle {}
 std::uint32_t Typeface::uniqueId() const { return m_impl ? m_impl->id : 0; }
 int Typeface::unitsPerEm() const { return m_impl ? m_impl->unitsPerEm : 0; }
 bool Typeface::hasWeightAxis() const { return m_impl && m_impl->weightAxis; }
+bool Typeface::hasColorGlyphs() const { return m_impl && m_impl->metricsFace && FT_HAS_COLOR(m_impl->metricsFace); }
 
 GlyphId Typeface::glyphForChar(char32_t codePoint) const
 {

@@ -42,6 +42,9 @@ public:
     /** The glyph for a code point; 0 when the face has none (always for an empty handle). */
     GlyphId glyphForChar(char32_t codePoint) const;
 
+    /** True when the face draws its glyphs in colour (an emoji face). */
+    bool hasColorGlyphs() const;
+
     /** True when the face has a weight axis ("wght") to clone along. */
     bool hasWeightAxis() const;
     /**

@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 #include <ft2build.h>
+#include <hb.h>
 #include FT_FREETYPE_H
 
 #include <array>
@@ -54,6 +55,12 @@ struct Typeface::Impl {
     // glyphs are scaled from that size. -1 for outline faces.
     int strike = -1;
 
+    // HarfBuzz's font over the same bytes, made on first use: only text that
+    // needs shaping (right-to-left and complex scripts, marks, emoji
+    // sequences) asks for it. Immutable once made; any thread may shape with it.
+    std::once_flag shapingFontMade;
+    hb_font_t* shapingFontHandle = nullptr;
+
     int unitsPerEm = 0;
     float ascender = 0;  // font units, positive above the baseline
     float descender = 0; // font units, negative below
@@ -96,6 +103,8 @@ struct Typeface::Impl {
     float advance(GlyphId glyph);
     /** The glyph's ink bounds in font units; empty for a glyph the face lacks. */
     const RectF& bounds(GlyphId glyph);
+    /** HarfBuzz's font in font units, at the clone's weight; made on first use, null when it cannot be made. */
+    hb_font_t* shapingFont();
     /** Cairo's face, made on first use; null when it cannot be made. */
     cairo_font_face_t* drawingFace();
     /** The face to render glyph images with (under `renderMutex`); null when it cannot be opened. */
