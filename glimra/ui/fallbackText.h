@@ -5,9 +5,10 @@
 // per-character fallback that `drawText` has, not through the shared
 // text-layout cache. A character the font's typeface lacks comes from a face
 // in that typeface's own style, so a bold face's fallback is bold too. Text
-// the typeface has whole costs what a layout in it alone costs. The fallback
-// is the installed `TextResources`' collection; without one, the typeface
-// alone lays the text out. UI thread only.
+// the typeface has whole costs what a layout in it alone costs. Right-to-left
+// and complex-script text is laid out and shaped as `drawText` lays it out.
+// The fallback is the installed `TextResources`' collection; without one, the
+// typeface alone lays the text out. UI thread only.
 
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/shapedText.h"

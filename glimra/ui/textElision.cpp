@@ -2,7 +2,10 @@
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/path.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/textPainter.h"
+
+#include <vector>
 
 namespace glimra::ui {
 
@@ -19,6 +22,27 @@ std::size_t characterLength(unsigned char lead)
     return 4;
 }
 
+/**
+ * The longest prefix of whole grapheme clusters that fits `limit`, each
+ * prefix measured whole: shaped letters join, and so change width, as the
+ * drawn prefix's do.
+ */
+std::size_t fittingClusters(std::string_view text, float limit, const TextMeasurer& measure)
+{
+    std::vector<std::size_t> ends;
+    for (std::size_t pos = 0; pos < text.size();)
+        ends.push_back(pos = nextGraphemeBoundary(text, pos));
+    std::size_t low = 0, high = ends.size(); // ends[< low] fit, ends[>= high] do not
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (measure.advance(text.substr(0, ends[middle])) <= limit)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? 0 : ends[low - 1];
+}
+
 } // namespace
 
 std::string elideText(const std::string& text, const Font& font, float maxWidth)
@@ -28,6 +52,8 @@ std::string elideText(const std::string& text, const Font& font, float maxWidth)
         return text;
     const std::string ellipsis = "...";
     float limit = maxWidth - measure.advance(ellipsis);
+    if (needsComplexLayout(text))
+        return text.substr(0, fittingClusters(text, limit, measure)) + ellipsis;
     // Prefix widths grow by each character's own advance (no shaping across characters).
     std::size_t fitting = 0;
     float width = 0;

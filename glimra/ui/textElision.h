@@ -14,7 +14,8 @@ class Font;
  * The text unchanged when it fits `maxWidth` in `font`; else its longest
  * prefix of whole UTF-8 characters that fits together with "..." (three full
  * stops), or "..." alone when not even one character fits. A character cut off
- * by the end of malformed text is dropped.
+ * by the end of malformed text is dropped. Text that needs shaping is cut
+ * between grapheme clusters only, never between a letter and its marks.
  */
 std::string elideText(const std::string& text, const Font& font, float maxWidth);
 

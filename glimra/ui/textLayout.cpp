@@ -1,6 +1,8 @@
 #include "glimra/ui/textLayout.h"
 
 #include "glimra/gfx/utf8.h"
+#include "glimra/ui/complexText.h"
+#include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
 
@@ -14,11 +16,12 @@ namespace {
 /**
  * `each(typeface, glyph)` for each code point of the text up to its first NUL:
  * the requested typeface and its glyph when it has one, which costs a table
- * lookup for most characters; else the collection's fallback and its glyph.
+ * lookup for most characters; else the collection's fallback and its glyph
+ * (without a collection, the requested typeface's glyph 0).
  */
 template<typename Each>
 void forEachGlyph(std::string_view text, const gfx::Typeface& requested, const gfx::FontStyle& style,
-    FontCollection& fonts, Each each)
+    FontCollection* fonts, Each each)
 {
     const char* pos = text.data();
     const char* end = pos + text.size();
@@ -26,11 +29,11 @@ void forEachGlyph(std::string_view text, const gfx::Typeface& requested, const g
         const char32_t c = gfx::decodeUtf8(pos, end);
         if (c == 0)
             break;
-        if (const gfx::GlyphId glyph = requested.glyphForChar(c); glyph != 0) {
+        if (const gfx::GlyphId glyph = requested.glyphForChar(c); glyph != 0 || !fonts) {
             each(requested, glyph);
             continue;
         }
-        const gfx::Typeface fallback = fonts.fallbackTypeface(requested, style, c);
+        const gfx::Typeface fallback = fonts->fallbackTypeface(requested, style, c);
         each(fallback, fallback.glyphForChar(c));
     }
 }
@@ -64,10 +67,12 @@ std::vector<FontRun> splitFontRuns(std::string_view text, const gfx::Typeface& r
 ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection& fonts)
 {
+    if (needsComplexLayout(text))
+        return layoutComplexText(text, font, style, &fonts, false).shaped;
     std::vector<gfx::GlyphId> glyphs;
     glyphs.reserve(text.size());
     std::vector<RunStart> runs;
-    forEachGlyph(text, font.typeface(), style, fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
+    forEachGlyph(text, font.typeface(), style, &fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
         if (runs.empty() || !(runs.back().typeface == typeface))
             runs.push_back({ typeface, glyphs.size() });
         glyphs.push_back(glyph);
@@ -94,6 +99,8 @@ ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const g
 float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection& fonts)
 {
+    if (needsComplexLayout(text))
+        return layoutComplexText(text, font, style, &fonts, false).shaped.width;
     // Advances are read a batch of one typeface's glyphs at a time and summed
     // in text order, as shapeText places them.
     constexpr std::size_t batchSize = 64;
@@ -108,7 +115,7 @@ float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx:
             width += advances[i];
         count = 0;
     };
-    forEachGlyph(text, font.typeface(), style, fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
+    forEachGlyph(text, font.typeface(), style, &fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
         if (count == batchSize || !(batchFont.typeface() == typeface)) {
             sum();
             if (!(batchFont.typeface() == typeface))
@@ -118,6 +125,36 @@ float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx:
     });
     sum();
     return width;
+}
+
+LaidOutLine layoutLine(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
+    FontCollection* fonts)
+{
+    if (needsComplexLayout(text))
+        return layoutComplexText(text, font, style, fonts, true);
+    LaidOutLine line;
+    line.shaped = fonts ? shapeText(text, font, style, *fonts) : ShapedText { gfx::TextBlob::ofText(text, font), 0 };
+    // A cluster per character, each as wide as its glyph: the advances shapeText summed.
+    float x = 0;
+    std::size_t start = 0;
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+    gfx::ScaledFont glyphFont = font;
+    forEachGlyph(text, font.typeface(), style, fonts, [&](const gfx::Typeface& typeface, gfx::GlyphId glyph) {
+        // forEachGlyph decodes as this walk does: one character a call.
+        gfx::decodeUtf8(pos, end);
+        const std::size_t after = std::size_t(pos - text.data());
+        if (!(glyphFont.typeface() == typeface))
+            glyphFont.setTypeface(typeface);
+        float advance = 0;
+        glyphFont.glyphWidths({ &glyph, 1 }, { &advance, 1 });
+        line.clusters.push_back({ start, after, x, x + advance, false });
+        x += advance;
+        start = after;
+    });
+    if (!fonts)
+        line.shaped.width = x;
+    return line;
 }
 
 ShapedText layoutText(std::string_view text, const Font& font, FontCollection& fonts)

@@ -1,15 +1,19 @@
 #pragma once
 
-// The framework's own text layout: UTF-8 decoded into code points, grouped
-// into runs by the typeface that draws each one (the font collection's
-// fallback), one glyph per code point, placed left to right at their advance
-// widths on one baseline. No kerning, ligatures, bidirectional reordering or
-// complex-script shaping; a line break is laid out like any character, so
+// The framework's own text layout. Simple text (see complexText.h: Latin,
+// Greek, Cyrillic, CJK, single emoji) is UTF-8 decoded into code points,
+// grouped into runs by the typeface that draws each one (the font
+// collection's fallback), one glyph per code point, placed left to right at
+// their advance widths on one baseline, without kerning or ligatures. Text
+// that holds right-to-left or complex-script characters, marks or emoji
+// sequences goes through the bidirectional algorithm and HarfBuzz instead
+// (complexTextLayout.h). A line break is laid out like any character, so
 // callers split lines first. Text ends at its first NUL character.
 
 #include "glimra/gfx/fontStyle.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/typeface.h"
+#include "glimra/ui/laidOutLine.h"
 #include "glimra/ui/shapedText.h"
 
 #include <string_view>
@@ -45,6 +49,14 @@ ShapedText shapeText(std::string_view text, const gfx::ScaledFont& font, const g
 /** The width `shapeText` gives the text, without laying it out. */
 float shapedWidth(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection& fonts);
+
+/**
+ * The text laid out as `shapeText` lays it out, with where each grapheme
+ * cluster lies: what carets and selections go by. Without a collection the
+ * requested typeface draws every character.
+ */
+LaidOutLine layoutLine(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
+    FontCollection* fonts);
 
 /** `shapeText` with the font converted through the collection. */
 ShapedText layoutText(std::string_view text, const Font& font, FontCollection& fonts);

@@ -2,6 +2,8 @@
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/utf8.h"
+#include "glimra/ui/complexText.h"
+#include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/textLayoutCache.h"
@@ -44,6 +46,8 @@ TextMeasurer::TextMeasurer(const Font& font)
 float TextMeasurer::advance(std::string_view utf8) const
 {
     auto* resources = TextResources::current();
+    if (needsComplexLayout(utf8)) // joined, reordered and combined as drawn, not a character at a time
+        return layoutComplexText(utf8, m_font, m_style, resources ? &resources->fonts() : nullptr, false).shaped.width;
     float total = 0;
     const char* pos = utf8.data();
     const char* end = pos + utf8.size();

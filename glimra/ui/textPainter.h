@@ -36,8 +36,10 @@ void drawText(gfx::Canvas* canvas, std::string_view text, const Font& font, floa
 
 /**
  * Measures text without laying it out for drawing: each code point's advance
- * in the typeface that draws it (the requested one, or its fallback), summed.
- * Converts the font once; for callers that measure many pieces in one font.
+ * in the typeface that draws it (the requested one, or its fallback), summed;
+ * text that needs shaping (complexText.h) is measured as it is shaped, its
+ * letters joined. Converts the font once; for callers that measure many
+ * pieces in one font.
  */
 class TextMeasurer {
 public:

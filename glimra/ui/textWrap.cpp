@@ -1,5 +1,6 @@
 #include "glimra/ui/textWrap.h"
 
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 
@@ -32,6 +33,17 @@ std::size_t lastFittingBreak(std::string_view rest, float maxWidth, const TextMe
 
 std::size_t fittingCharacters(std::string_view rest, float maxWidth, const TextMeasurer& measure)
 {
+    if (needsComplexLayout(rest)) {
+        // Whole clusters, each prefix measured whole as it is shaped; one cluster at least.
+        std::size_t end = nextGraphemeBoundary(rest, 0);
+        while (end < rest.size()) {
+            const std::size_t next = nextGraphemeBoundary(rest, end);
+            if (measure.advance(rest.substr(0, next)) > maxWidth)
+                break;
+            end = next;
+        }
+        return end;
+    }
     std::size_t end = codePointLength(rest, 0);
     float width = measure.advance(rest.substr(0, end));
     while (end < rest.size()) {

@@ -1,0 +1,333 @@
+// Right-to-left and complex scripts, laid out as a reader expects: Hebrew
+// from right to left, Arabic with its letters joined, Devanagari reordered and
+// its conjuncts formed, stacked accents apart, emoji sequences as one glyph;
+// on the machine's own fontconfig with the fallback fonts the client installs,
+// as the client runs. Text without any of that keeps its one glyph per
+// character.
+
+#include "glimra/gfx/fontManager.h"
+#include "glimra/ui/caretGeometry.h"
+#include "glimra/ui/complexText.h"
+#include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textLayout.h"
+#include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/scopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace glimra;
+using vantor::test::assetPath;
+
+namespace {
+
+/** A glyph where the layout draws it. */
+struct Placed {
+    gfx::Typeface face;
+    gfx::GlyphId glyph;
+    float x, y;
+};
+
+/** The blob's glyphs from left to right. */
+std::vector<Placed> placedGlyphs(const ui::ShapedText& shaped)
+{
+    std::vector<Placed> placed;
+    for (const gfx::TextBlob::Run& run : shaped.blob.runs()) {
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i)
+            placed.push_back({ run.font.typeface(), run.glyphs[i], run.xs[i], run.yOf(i) });
+    }
+    std::ranges::stable_sort(placed, {}, &Placed::x);
+    return placed;
+}
+
+/** Where the glyph its face maps `c` to is drawn, counted from the left; -1 when it is not drawn. */
+int indexOfCharacter(const std::vector<Placed>& placed, char32_t c)
+{
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i].glyph != 0 && placed[i].glyph == placed[i].face.glyphForChar(c))
+            return int(i);
+    }
+    return -1;
+}
+
+class ComplexText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The system configuration, not the private one another test of this process may have named.
+        vantor::testing::ScopedEnvironment systemConfiguration;
+        systemConfiguration.unset("FONTCONFIG_FILE");
+        fonts.setFontManager(std::make_shared<gfx::FontconfigFontManager>());
+        inter = fonts.loadTypeface(assetPath("Inter-Variable.ttf"), "Inter", {}, 0);
+        ASSERT_TRUE(inter);
+        ASSERT_TRUE(fonts.loadTypeface(assetPath("JetBrainsMono-Regular.ttf"), "JetBrainsMono", {}, 0));
+    }
+
+    ui::ShapedText layout(std::string_view text, float size = 16)
+    {
+        return ui::layoutText(text, ui::Font("Inter", 400, 0, size), fonts);
+    }
+    ui::CaretGeometry caretsOf(std::string_view text)
+    {
+        const ui::Font font("Inter", 400, 0, 16);
+        ui::LaidOutLine line = ui::layoutLine(text, font.toScaledFont(&fonts), font.fontStyle(), &fonts);
+        return { std::move(line.clusters), text.size(), line.rightToLeft };
+    }
+
+    ui::FontCollection fonts;
+    gfx::Typeface inter;
+};
+
+} // namespace
+
+TEST(ComplexTextDetection, OnlyTextThatNeedsBidiOrShapingLeavesTheSimpleLayout)
+{
+    struct Case {
+        const char* text;
+        bool complex;
+    };
+    const Case cases[] = {
+        { "Fix the parser (change 12)", false },
+        { "Gr\xC3\xB6\xC3\x9F" "e fa\xC3\xA7" "ade Nguy\xE1\xBB\x85n", false }, // precomposed accents
+        { "Привет мир, Καλημέρα", false },
+        { "初始提交: 添加文件 저장소", false },
+        { "ok \xF0\x9F\x98\x80", false }, // a single emoji
+        { "A\u2500B \u2192 \u2026", false },
+        { "", false },
+        { "ab\0\xD7\xA9", false }, // Hebrew after a NUL is never laid out
+        { "תיקון באג", true },
+        { "Fix مرحبا", true },
+        { "हिन्दी", true },
+        { "สวัสดี", true },
+        { "Nguye\xCC\x82\xCC\x83n", true }, // combining circumflex and tilde
+        { "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", true }, // thumbs up, medium skin tone
+        { "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", true }, // the flag of Japan
+        { "a\xE2\x80\x8D" "b", true }, // a zero width joiner
+        { "\xE2\x9D\xA4\xEF\xB8\x8F", true }, // a heart with the emoji selector
+        { "left \xE2\x80\x8F mark", true }, // a right-to-left mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ui::needsComplexLayout(c.text), c.complex);
+    }
+}
+
+TEST(ComplexTextDetection, GraphemeClustersHoldMarksSequencesFlagsAndConjuncts)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::size_t> boundaries; // after 0, up to the end
+    };
+    const Case cases[] = {
+        { "letters", "ab", { 1, 2 } },
+        { "a letter and two marks", "e\xCC\x82\xCC\x83x", { 5, 6 } },
+        { "a family joined by zero width joiners",
+            "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!", { 18, 19 } },
+        { "a skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBDx", { 8, 9 } },
+        { "two flags", "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", { 8, 16 } },
+        { "Devanagari: a consonant with its vowel sign, then a conjunct with its own", "हिन्दी", { 6, 18 } },
+        { "Hebrew letters", "שלום", { 2, 4, 6, 8 } },
+        { "a heart with the emoji selector", "\xE2\x9D\xA4\xEF\xB8\x8Fx", { 6, 7 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::size_t> found;
+        for (std::size_t at = 0; at < c.text.size();)
+            found.push_back(at = ui::nextGraphemeBoundary(c.text, at));
+        EXPECT_EQ(found, c.boundaries);
+        std::vector<std::size_t> backwards;
+        for (std::size_t at = c.text.size(); at > 0;)
+            backwards.insert(backwards.begin(), std::exchange(at, ui::previousGraphemeBoundary(c.text, at)));
+        EXPECT_EQ(backwards, c.boundaries);
+        for (std::size_t at = 0; at <= c.text.size(); ++at)
+            EXPECT_EQ(ui::isGraphemeBoundary(c.text, at), at == 0 || std::ranges::count(c.boundaries, at) == 1) << at;
+    }
+}
+
+// "תיקון באג בקובץ" ("fix a bug in the file") read backwards, letter by
+// letter, when it was drawn left to right.
+TEST_F(ComplexText, HebrewIsDrawnFromRightToLeft)
+{
+    const std::vector<Placed> placed = placedGlyphs(layout("תיקון באג בקובץ"));
+    const std::u32string letters = U"תיקוןבאגבקובץ";
+    ASSERT_EQ(placed.size(), letters.size() + 2) << "a glyph a letter, and the two spaces";
+    // From the left: the last letter first, the first letter last.
+    std::u32string drawn;
+    for (const Placed& glyph : placed) {
+        for (char32_t c : letters) {
+            if (glyph.glyph != 0 && glyph.glyph == glyph.face.glyphForChar(c)) {
+                drawn += c;
+                break;
+            }
+        }
+    }
+    std::u32string reversed(letters.rbegin(), letters.rend());
+    EXPECT_EQ(drawn, reversed);
+}
+
+// In an English sentence a Hebrew word reads right to left in its place; in
+// a Hebrew one, English does not turn it around.
+TEST_F(ComplexText, MixedTextKeepsEachDirectionInItsPlace)
+{
+    const std::vector<Placed> english = placedGlyphs(layout("Fix באג now"));
+    ASSERT_EQ(indexOfCharacter(english, U'F'), 0);
+    EXPECT_LT(indexOfCharacter(english, U'ג'), indexOfCharacter(english, U'ב')) << "the Hebrew word reads right to left";
+    EXPECT_LT(indexOfCharacter(english, U'ב'), indexOfCharacter(english, U'n')) << "and stays before \"now\"";
+
+    const std::vector<Placed> hebrew = placedGlyphs(layout("תיקון main.cpp"));
+    EXPECT_LT(indexOfCharacter(hebrew, U'm'), indexOfCharacter(hebrew, U'p')) << "the file name reads left to right";
+    EXPECT_LT(indexOfCharacter(hebrew, U'p'), indexOfCharacter(hebrew, U'ת')) << "at the end of a line that starts at the right";
+}
+
+TEST_F(ComplexText, BracketsAreMirroredInRightToLeftText)
+{
+    const std::vector<Placed> placed = placedGlyphs(layout("(שלום)"));
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(indexOfCharacter(placed, U'('), 0) << "the closing bracket, leftmost, drawn as an opening one";
+    EXPECT_EQ(indexOfCharacter(placed, U')'), int(placed.size()) - 1);
+}
+
+// "مرحبا" ("hello"): each letter takes the form that joins it to its
+// neighbours, not the isolated form the character maps to.
+TEST_F(ComplexText, ArabicLettersAreJoined)
+{
+    const std::u32string letters = U"مرحبا";
+    const std::vector<Placed> placed = placedGlyphs(layout("مرحبا"));
+    ASSERT_FALSE(placed.empty());
+    const gfx::Typeface& face = placed.front().face;
+    ASSERT_NE(face, inter);
+    std::vector<gfx::GlyphId> isolated;
+    for (auto it = letters.rbegin(); it != letters.rend(); ++it)
+        isolated.push_back(face.glyphForChar(*it));
+    std::vector<gfx::GlyphId> drawn;
+    for (const Placed& glyph : placed)
+        drawn.push_back(glyph.glyph);
+    EXPECT_NE(drawn, isolated);
+    // The first letter, rightmost, takes its initial form; the ha in the middle its medial one.
+    EXPECT_NE(placed.back().glyph, face.glyphForChar(U'م'));
+    EXPECT_EQ(indexOfCharacter(placed, U'ح'), -1);
+}
+
+// "हिन्दी": the vowel sign i is written before the consonant it follows in
+// the text, and न्द forms a conjunct.
+TEST_F(ComplexText, DevanagariIsReorderedAndItsConjunctsFormed)
+{
+    const std::vector<Placed> placed = placedGlyphs(layout("हिन्दी"));
+    ASSERT_GE(placed.size(), 3u);
+    const gfx::Typeface& face = placed.front().face;
+    EXPECT_EQ(face.familyName().find("Devanagari") != std::string::npos, true) << face.familyName();
+    const int consonant = indexOfCharacter(placed, U'ह');
+    ASSERT_GE(consonant, 0);
+    EXPECT_GT(consonant, 0) << "the vowel sign i comes first";
+    EXPECT_EQ(indexOfCharacter(placed, U'्'), -1) << "no virama drawn: न and द are joined";
+    EXPECT_LT(placed.size(), 6u) << "fewer glyphs than characters";
+}
+
+TEST_F(ComplexText, EmojiSequencesDrawOneGlyph)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "thumbs up, medium skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" },
+        { "a family of three", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7" },
+        { "the flag of Japan", "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Placed> placed = placedGlyphs(layout(c.text));
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_NE(placed[0].glyph, 0);
+        EXPECT_TRUE(placed[0].face.hasColorGlyphs()) << placed[0].face.familyName();
+    }
+}
+
+// "Nguyễn" written with a combining circumflex and tilde (as file systems
+// and some keyboards decompose it) draws as the one letter ễ; in the diffs'
+// monospace face, marks on a letter without such a form stack above it
+// instead of falling on one another.
+TEST_F(ComplexText, StackedAccentsStandApart)
+{
+    const auto glyphsOf = [](const ui::ShapedText& shaped) {
+        std::vector<gfx::GlyphId> glyphs;
+        for (const Placed& glyph : placedGlyphs(shaped))
+            glyphs.push_back(glyph.glyph);
+        return glyphs;
+    };
+    EXPECT_EQ(glyphsOf(layout("Nguye\xCC\x82\xCC\x83n")), glyphsOf(layout("Nguy\xE1\xBB\x85n")));
+
+    const ui::ShapedText stacked = ui::layoutText("x\xCC\x82\xCC\x83", ui::Font("JetBrainsMono", 400, 0, 32), fonts);
+    const std::vector<Placed> placed = placedGlyphs(stacked);
+    const auto inkOf = [&](const Placed& glyph) {
+        return gfx::ScaledFont(glyph.face, 32).glyphBounds(glyph.glyph).offset(glyph.x, glyph.y);
+    };
+    const int base = indexOfCharacter(placed, U'x');
+    ASSERT_GE(base, 0);
+    const gfx::RectF letter = inkOf(placed[std::size_t(base)]);
+    std::vector<gfx::RectF> marks;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (int(i) != base)
+            marks.push_back(inkOf(placed[i]));
+    }
+    ASSERT_FALSE(marks.empty());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_LE(marks[i].bottom, letter.top + 1) << "mark " << i << " above the x";
+        for (std::size_t j = i + 1; j < marks.size(); ++j)
+            EXPECT_FALSE(marks[i].intersects(marks[j])) << "marks " << i << " and " << j << " on one another";
+    }
+}
+
+// The caret goes where the text shows it: in Hebrew the start of the text is
+// at the right, and Left moves on in the text.
+TEST_F(ComplexText, CaretsFollowRightToLeftTextOnScreen)
+{
+    const std::string text = "שלום"; // four letters of two bytes
+    const ui::CaretGeometry carets = caretsOf(text);
+    EXPECT_TRUE(carets.isRightToLeft());
+    EXPECT_NEAR(carets.caretX(0), carets.width(), 0.01) << "the start at the right edge";
+    EXPECT_NEAR(carets.caretX(text.size()), 0, 0.01) << "the end at the left edge";
+    std::vector<std::size_t> leftwards { 0 };
+    for (std::size_t at = 0; leftwards.size() < 6;)
+        leftwards.push_back(at = carets.leftOf(at));
+    EXPECT_EQ(leftwards, (std::vector<std::size_t> { 0, 2, 4, 6, 8, 8 }));
+    EXPECT_EQ(carets.rightOf(4), 2u);
+    EXPECT_EQ(carets.offsetAtX(carets.width() + 10), 0u);
+    EXPECT_EQ(carets.offsetAtX(-10), text.size());
+}
+
+// "abc אבג": from the end of the English word, Right crosses the Hebrew one
+// from its left end, which is the end of the text, to its start at the right.
+TEST_F(ComplexText, CaretsMoveVisuallyThroughMixedText)
+{
+    const std::string text = "abc אבג";
+    const ui::CaretGeometry carets = caretsOf(text);
+    EXPECT_FALSE(carets.isRightToLeft());
+    std::vector<std::size_t> rightwards { 0 };
+    for (std::size_t at = 0; rightwards.size() < 9;)
+        rightwards.push_back(at = carets.rightOf(at));
+    EXPECT_EQ(rightwards, (std::vector<std::size_t> { 0, 1, 2, 3, 10, 8, 6, 4, 4 }));
+    std::vector<float> xs;
+    for (std::size_t at : rightwards)
+        xs.push_back(carets.caretX(at));
+    EXPECT_TRUE(std::ranges::is_sorted(xs)) << "each step goes right on screen";
+    // The Hebrew word and the space before it, selected: one piece; "c א": two.
+    EXPECT_EQ(carets.selectionSpans(3, 10).size(), 1u);
+    EXPECT_EQ(carets.selectionSpans(2, 6).size(), 2u);
+}
+
+TEST_F(ComplexText, CaretsNeverStandInsideACluster)
+{
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string text = "a" + family + "हिन्दी";
+    const ui::CaretGeometry carets = caretsOf(text);
+    std::vector<std::size_t> rightwards { 0 };
+    for (std::size_t at = 0; rightwards.size() < 6;)
+        rightwards.push_back(at = carets.rightOf(at));
+    EXPECT_EQ(rightwards, (std::vector<std::size_t> { 0, 1, 19, 25, 37, 37 }));
+    EXPECT_EQ(carets.boundaryAtOrBefore(5), 1u);
+    EXPECT_EQ(carets.previousBoundary(37), 25u);
+    EXPECT_EQ(carets.nextBoundary(1), 19u);
+}
