@@ -3,6 +3,7 @@
 #include "glimra/ui/application.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/clipboard.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/theme.h"
@@ -44,14 +45,15 @@ std::size_t prevCharStart(const std::string& text, std::size_t pos)
     return p;
 }
 
-/** The longest prefix of whole characters within `limit` bytes. */
+/** The longest prefix of whole clusters within `limit` bytes: an emoji sequence is never cut into another emoji. */
 std::size_t fittingLength(const std::string& text, std::size_t limit)
 {
     if (text.size() <= limit)
         return text.size();
+    const bool clustered = needsComplexLayout(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
-        std::size_t next = pos + charLength(text, pos);
+        std::size_t next = clustered ? nextGraphemeBoundary(text, pos) : pos + charLength(text, pos);
         if (next > limit)
             break;
         pos = next;
@@ -148,6 +150,8 @@ void TextField::collapseSelection() { m_selectionAnchor = m_selectionEnd = m_car
 std::size_t TextField::snapToCharBoundary(std::size_t offset) const
 {
     offset = std::min(offset, m_text.size());
+    if (m_clustered)
+        return m_carets.boundaryAtOrBefore(offset);
     std::size_t pos = 0;
     while (pos < m_text.size()) {
         std::size_t next = pos + charLength(m_text, pos);
@@ -156,6 +160,18 @@ std::size_t TextField::snapToCharBoundary(std::size_t offset) const
         pos = next;
     }
     return pos;
+}
+
+std::size_t TextField::previousStop(std::size_t offset) const
+{
+    return m_clustered ? m_carets.previousBoundary(offset) : prevCharStart(m_text, offset);
+}
+
+std::size_t TextField::nextStop(std::size_t offset) const
+{
+    if (m_clustered)
+        return m_carets.nextBoundary(offset);
+    return offset < m_text.size() ? offset + charLength(m_text, offset) : offset;
 }
 
 // [SECTION] Modes
@@ -196,54 +212,34 @@ void TextField::relayoutGlyphs()
     // Every change of the text comes through here: the word of a double-click drag
     // belongs to the old text, so a drag that goes on selects by characters.
     m_wordStart = m_wordEnd = 0;
-    m_glyphEnds.clear();
-    m_glyphRights.clear();
     m_displayText.clear();
-    float bulletAdvance = 0;
-    std::optional<TextMeasurer> measure;
-    if (m_style && !m_text.empty()) {
-        measure.emplace(m_style->font);
-        if (m_passwordMode)
-            bulletAdvance = measure->advance(bullet);
+    m_clustered = needsComplexLayout(m_text);
+    if (m_style && !m_passwordMode) {
+        m_displayText = m_text;
+        m_carets = CaretGeometry::ofText(m_text, m_style->font);
+        return;
     }
+    // A bullet per cluster in password mode; without a style nothing is drawn, every x is 0.
+    const float bulletAdvance = m_style && m_passwordMode && !m_text.empty() ? TextMeasurer(m_style->font).advance(bullet) : 0;
+    std::vector<TextCluster> clusters;
     float right = 0;
     for (std::size_t pos = 0; pos < m_text.size();) {
-        std::size_t length = charLength(m_text, pos);
-        m_displayText += m_passwordMode ? bullet : m_text.substr(pos, length);
-        if (measure) {
-            right += m_passwordMode ? bulletAdvance : measure->advance(std::string_view(m_text).substr(pos, length));
-            m_glyphEnds.push_back(pos + length);
-            m_glyphRights.push_back(right);
-        }
-        pos += length;
+        const std::size_t next = m_clustered ? nextGraphemeBoundary(m_text, pos) : pos + charLength(m_text, pos);
+        m_displayText += m_passwordMode ? bullet : m_text.substr(pos, next - pos);
+        clusters.push_back({ pos, next, right, right + bulletAdvance, false });
+        right += bulletAdvance;
+        pos = next;
     }
+    m_carets = CaretGeometry(std::move(clusters), m_text.size(), false);
 }
 
-float TextField::glyphX(std::size_t offset) const
-{
-    if (offset == 0 || m_glyphEnds.empty())
-        return 0;
-    auto it = std::lower_bound(m_glyphEnds.begin(), m_glyphEnds.end(), offset);
-    if (it == m_glyphEnds.end())
-        return m_glyphRights.back();
-    return m_glyphRights[std::size_t(it - m_glyphEnds.begin())];
-}
+float TextField::glyphX(std::size_t offset) const { return m_carets.caretX(offset); }
 
 std::size_t TextField::offsetAtX(float x) const
 {
-    if (m_text.empty() || !m_style || m_glyphEnds.empty())
+    if (m_text.empty() || !m_style)
         return 0;
-    float local = x - m_style->padding + m_scrollX;
-    if (local <= 0)
-        return 0;
-    auto it = std::lower_bound(m_glyphRights.begin(), m_glyphRights.end(), local);
-    if (it == m_glyphRights.end())
-        return m_text.size();
-    std::size_t i = std::size_t(it - m_glyphRights.begin());
-    if (i == 0)
-        return local < m_glyphRights[0] / 2 ? 0 : m_glyphEnds[0];
-    float middle = (m_glyphRights[i - 1] + m_glyphRights[i]) / 2;
-    return local < middle ? m_glyphEnds[i - 1] : m_glyphEnds[i];
+    return snapToCharBoundary(m_carets.offsetAtX(x - m_style->padding + m_scrollX));
 }
 
 void TextField::ensureCaretVisible()
@@ -251,7 +247,7 @@ void TextField::ensureCaretVisible()
     if (!m_style)
         return;
     float visible = float(width()) - 2 * m_style->padding;
-    float textWidth = m_glyphRights.empty() ? 0 : m_glyphRights.back();
+    float textWidth = m_carets.width();
     float c = glyphX(m_caret);
     if (c - m_scrollX > visible)
         m_scrollX = c - visible;
@@ -283,18 +279,22 @@ void TextField::moveCaretBy(int direction, bool extend)
 {
     m_history.breakGroup();
     if (!extend && hasSelection()) {
-        m_caret = direction < 0 ? std::min(m_selectionAnchor, m_selectionEnd) : std::max(m_selectionAnchor, m_selectionEnd);
+        // The end of the selection on that side of the screen: in right-to-left text Left goes to its end.
+        const std::size_t low = std::min(m_selectionAnchor, m_selectionEnd);
+        const std::size_t high = std::max(m_selectionAnchor, m_selectionEnd);
+        const bool lowIsLeft = glyphX(low) <= glyphX(high);
+        m_caret = (direction < 0) == lowIsLeft ? low : high;
         collapseSelection();
         ensureCaretVisible();
         restartBlink();
         return;
     }
-    std::size_t target = m_caret;
-    if (direction < 0)
-        target = prevCharStart(m_text, m_caret);
-    else if (m_caret < m_text.size())
-        target = m_caret + charLength(m_text, m_caret);
-    moveCaretTo(target, extend);
+    if (!m_clustered) {
+        moveCaretTo(direction < 0 ? previousStop(m_caret) : nextStop(m_caret), extend);
+        return;
+    }
+    // The next caret position on screen: through right-to-left text, Left moves on in the text.
+    moveCaretTo(direction < 0 ? m_carets.leftOf(m_caret) : m_carets.rightOf(m_caret), extend);
 }
 
 std::size_t TextField::wordStartBefore(std::size_t position) const
@@ -378,17 +378,15 @@ void TextField::insertText(const std::string& typed)
 
 void TextField::deleteBackward()
 {
-    std::size_t start = m_caret > 0 ? prevCharStart(m_text, m_caret) : m_caret;
-    deleteSelectionOrRange(start, m_caret);
+    deleteSelectionOrRange(previousStop(m_caret), m_caret);
 }
 
 void TextField::deleteForward()
 {
-    std::size_t end = m_caret < m_text.size() ? m_caret + charLength(m_text, m_caret) : m_caret;
-    deleteSelectionOrRange(m_caret, end);
+    deleteSelectionOrRange(m_caret, nextStop(m_caret));
 }
 
-// Backspace and Delete: a selection goes whole, else the one character in
+// Backspace and Delete: a selection goes whole, else the one cluster in
 // [start, end) beside the caret.
 void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
 {
@@ -498,6 +496,9 @@ TextFieldLook TextField::look() const
     look.caretForced = m_caretForced;
     look.caretVisible = isCaretVisible();
     look.glyphX = [this](std::size_t offset) { return glyphX(offset); };
+    if (hasSelection() && m_clustered) // bidi text may show a range in pieces
+        look.selectionSpans = m_carets.selectionSpans(std::min(m_selectionAnchor, m_selectionEnd),
+            std::max(m_selectionAnchor, m_selectionEnd));
     return look;
 }
 
@@ -671,15 +672,15 @@ void TextField::keyPressEvent(KeyPressEvent& event)
         return;
     case Key::Left:
         event.accept();
-        if (control)
-            moveCaretTo(wordStartBefore(m_caret), shift);
+        if (control) // a right-to-left line's next word lies to the left
+            moveCaretTo(m_carets.isRightToLeft() ? wordEndAfter(m_caret) : wordStartBefore(m_caret), shift);
         else
             moveCaretBy(-1, shift);
         return;
     case Key::Right:
         event.accept();
         if (control)
-            moveCaretTo(wordEndAfter(m_caret), shift);
+            moveCaretTo(m_carets.isRightToLeft() ? wordStartBefore(m_caret) : wordEndAfter(m_caret), shift);
         else
             moveCaretBy(+1, shift);
         return;

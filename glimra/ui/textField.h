@@ -2,6 +2,7 @@
 
 #include "glimra/common/connection.h"
 #include "glimra/common/signal.h"
+#include "glimra/ui/caretGeometry.h"
 #include "glimra/ui/control.h"
 #include "glimra/ui/textChangedEvent.h"
 #include "glimra/ui/textEditHistory.h"
@@ -25,10 +26,16 @@ namespace glimra::ui {
  * Positions are byte offsets kept on character boundaries. A character is a
  * lead byte 0xC0–0xDF, 0xE0–0xEF or 0xF0–0xF7 with its 1, 2 or 3 following
  * bytes (cut at the end of the text); every other byte is a character of its
- * own. Words are runs of anything but tab, line feed, carriage return and space.
+ * own. In text that needs shaping (see complexText.h) positions are kept on
+ * grapheme cluster boundaries instead: the caret steps over a letter with its
+ * accents, an emoji sequence or a Devanagari conjunct whole, and Backspace and
+ * Delete remove one whole. Words are runs of anything but tab, line feed,
+ * carriage return and space.
  *
- * Each character is measured on its own, in the typeface that draws it, so a
- * name in a script the UI font lacks still lines up with its caret.
+ * The caret and the selection follow the text as it is drawn (see
+ * `CaretGeometry`): in right-to-left and mixed text the arrow keys move the
+ * caret left and right on screen, a click puts it at the nearest position
+ * drawn, and a selection may show in several pieces.
  * Every change of the text emits `textChanged` with the old and new text.
  */
 class TextField : public Control {
@@ -85,10 +92,12 @@ public:
 
     // [SECTION] What the style paints
 
-    /** The text as drawn: one "•" per character in password mode (which also refuses copy and cut). */
+    /** The text as drawn: one "•" per cluster in password mode (which also refuses copy and cut). */
     const std::string& displayText() const { return m_displayText; }
-    /** x of the right edge of the character ending at `offset`, from the first character's left edge. */
+    /** x of the caret at `offset`, from the text's left edge. */
     float glyphX(std::size_t offset) const;
+    /** Where carets and the selection are drawn in the text. */
+    const CaretGeometry& caretGeometry() const { return m_carets; }
     bool isCaretVisible() const;
     float scrollX() const { return m_scrollX; }
     const std::shared_ptr<TextFieldStyle>& style() const { return m_style; }
@@ -114,6 +123,10 @@ private:
     // Layout and geometry.
     void relayoutGlyphs();
     std::size_t snapToCharBoundary(std::size_t offset) const;
+    // The caret positions before and after `offset` in text order: characters,
+    // or grapheme clusters in text that needs shaping.
+    std::size_t previousStop(std::size_t offset) const;
+    std::size_t nextStop(std::size_t offset) const;
     std::size_t offsetAtX(float x) const;
     void ensureCaretVisible();
     // Caret and selection.
@@ -145,8 +158,8 @@ private:
 
     bool handleControlKey(char letter);
 
-    std::vector<std::size_t> m_glyphEnds;
-    std::vector<float> m_glyphRights;
+    CaretGeometry m_carets;
+    bool m_clustered = false; // the text needs shaping: carets stand between grapheme clusters
     std::string m_text;
     std::string m_displayText;
     std::size_t m_caret = 0;

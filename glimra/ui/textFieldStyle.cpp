@@ -23,7 +23,10 @@ void TextFieldStyle::paint(const TextFieldLook& field, gfx::Canvas* canvas) cons
     if (field.selectionAnchor != field.selectionEnd && (field.focused || field.caretForced)) {
         std::size_t low = std::min(field.selectionAnchor, field.selectionEnd);
         std::size_t high = std::max(field.selectionAnchor, field.selectionEnd);
-        canvas->drawRect({ x0 + glyphX(low), padding, x0 + glyphX(high), h - padding }, fillPaint(selection, false));
+        if (field.selectionSpans.empty())
+            canvas->drawRect({ x0 + glyphX(low), padding, x0 + glyphX(high), h - padding }, fillPaint(selection, false));
+        for (const auto& [left, right] : field.selectionSpans)
+            canvas->drawRect({ x0 + left, padding, x0 + right, h - padding }, fillPaint(selection, false));
     }
     if (!field.displayText.empty())
         drawText(canvas, field.displayText, font, x0, baseline(h), field.enabled ? text : disabledTextColor);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace glimra::gfx {
 class Canvas;
@@ -26,7 +28,11 @@ struct TextFieldLook {
     bool focused = false;
     bool caretForced = false;
     bool caretVisible = false;
-    std::function<float(std::size_t)> glyphX; // x of a byte offset from the first character's left edge
+    std::function<float(std::size_t)> glyphX; // x of the caret at a byte offset, from the text's left edge
+    // Where the selection shows, left to right, from the text's left edge: in
+    // bidi text a range of the text may be drawn in pieces. Empty: from
+    // glyphX of the lower end to glyphX of the upper.
+    std::vector<std::pair<float, float>> selectionSpans;
 };
 
 /** The single-line text field: background, selection, text, caret and border. */

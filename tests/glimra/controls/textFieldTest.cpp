@@ -130,6 +130,76 @@ TEST_F(TextFieldTest, KeyScripts)
     }
 }
 
+// Text that is shaped or runs right to left: the caret steps over a whole
+// grapheme cluster (an emoji family, a letter with its accent, a Devanagari
+// conjunct) and never lands inside one; the arrow keys move it left and
+// right on screen, which in Hebrew is on and back in the text.
+TEST_F(TextFieldTest, ClusteredAndRightToLeftText)
+{
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::size_t caretBefore;
+        std::vector<Stroke> keys;
+        std::string after;
+        std::size_t caret;
+        std::size_t maxLength = TextField::defaultMaxLength;
+    };
+    const Case cases[] = {
+        { "Backspace removes a whole emoji family", "a" + family, 19, { key(Key::Backspace) }, "a", 1 },
+        { "Delete removes a letter with its accent", "e\xCC\x81x", 0, { key(Key::Delete) }, "x", 0 },
+        { "Right steps over a vowel sign and a conjunct", "हिन्दी", 0, { key(Key::Right) }, "हिन्दी", 6 },
+        { "and then to the end", "हिन्दी", 0, { key(Key::Right), key(Key::Right) }, "हिन्दी", 18 },
+        { "a caret set inside a cluster goes to its start", "a" + family, 8, {}, "a" + family, 1 },
+        { "Left at the start of Hebrew moves on in the text", "שלום", 0, { key(Key::Left) }, "שלום", 2 },
+        { "Right at the start of Hebrew, its right end, stays", "שלום", 0, { key(Key::Right) }, "שלום", 0 },
+        { "Right from the end of Hebrew goes back in the text", "שלום", 8, { key(Key::Right) }, "שלום", 6 },
+        { "typing after the first Hebrew letter", "שלום", 8, { key(Key::Home), key(Key::Left), ch("X") }, "שXלום", 3 },
+        { "Control+Left in Hebrew goes to the next word", "שלום עולם", 0, { key(Key::Left, control) }, "שלום עולם", 8 },
+        { "Control+Right in Hebrew goes back a word", "שלום עולם", 17, { key(Key::Right, control) }, "שלום עולם", 9 },
+        { "the limit keeps whole clusters", "a", 1, { ch(family) }, "a", 1, 9 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeField(c.before, c.maxLength);
+        field->setCursorPosition(c.caretBefore);
+        for (const auto& stroke : c.keys)
+            press(stroke);
+        EXPECT_EQ(field->text(), c.after);
+        EXPECT_EQ(field->cursorPosition(), c.caret);
+    }
+}
+
+// A click lands on the caret position drawn nearest to it: in Hebrew, at the
+// right end of the text is its start.
+TEST_F(TextFieldTest, ClicksInRightToLeftTextLandWhereTheTextIsDrawn)
+{
+    makeField("שלום");
+    const float width = field->caretGeometry().width();
+    ASSERT_GT(width, 10);
+    EXPECT_NEAR(field->glyphX(0), width, 0.01) << "the start at the right";
+    native().pressMouse({ 14 + int(width) - 1, 24 });
+    native().releaseMouse({ 14 + int(width) - 1, 24 });
+    EXPECT_EQ(field->cursorPosition(), 0u);
+    advance(600); // not a double click
+    native().pressMouse({ 15, 24 });
+    native().releaseMouse({ 15, 24 });
+    EXPECT_EQ(field->cursorPosition(), 8u);
+}
+
+// In "ab אבג", the space and the first Hebrew letter selected show as two
+// pieces: the space after "ab", and the letter at the far right.
+TEST_F(TextFieldTest, ASelectionAcrossDirectionsShowsWhereItsTextIsDrawn)
+{
+    makeField("ab אבג");
+    field->setSelection(2, 5);
+    const auto spans = field->look().selectionSpans;
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(spans[0].first, field->glyphX(2), 0.01);
+    EXPECT_NEAR(spans[1].second, field->caretGeometry().width(), 0.01);
+}
+
 TEST_F(TextFieldTest, KeysThatBubble)
 {
     struct Witness : Widget {
