@@ -13,18 +13,6 @@
 
 namespace vantor::desktop {
 
-namespace {
-
-// The length of the character that `lead` starts, cut at the end of its line.
-std::size_t characterLength(std::string_view line, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(line[at]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return std::min(length, line.size() - at);
-}
-
-} // namespace
-
 SelectableMultilineText::SelectableMultilineText(std::string text, glimra::ui::Font font, std::uint32_t textColour,
     std::uint32_t selectionColour)
     : m_text(std::move(text))
@@ -59,6 +47,15 @@ SelectableMultilineText::~SelectableMultilineText() = default;
 float SelectableMultilineText::widthOf(std::string_view text) const
 {
     return glimra::ui::advanceWithFallback(text, m_scaledFont);
+}
+
+const glimra::ui::CaretGeometry& SelectableMultilineText::caretsOf(std::size_t line) const
+{
+    m_lineCarets.resize(m_lines.size());
+    std::optional<glimra::ui::CaretGeometry>& carets = m_lineCarets[line];
+    if (!carets)
+        carets = glimra::ui::CaretGeometry::ofText(m_lines[line], m_scaledFont);
+    return *carets;
 }
 
 std::string_view SelectableMultilineText::selectedText() const
@@ -98,19 +95,7 @@ std::size_t SelectableMultilineText::hitTest(int x, int y) const
     if (m_lines.empty() || m_lineHeight <= 0)
         return 0;
     const std::size_t row = std::size_t(std::clamp(y / m_lineHeight, 0, int(m_lines.size()) - 1));
-    const std::string_view line = m_lines[row];
-    // Widths add up character by character (one glyph each), so a long line costs one pass.
-    float before = 0;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t length = characterLength(line, at);
-        const float after = before + widthOf(line.substr(at, length));
-        if (x < int((before + after) * 0.5f))
-            break;
-        before = after;
-        at += length;
-    }
-    return m_lineStarts[row] + at;
+    return m_lineStarts[row] + caretsOf(row).offsetAtX(float(x));
 }
 
 void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty)
@@ -129,9 +114,9 @@ void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::u
         const std::size_t start = m_lineStarts[i];
         const std::size_t end = start + line.size();
         if (hi > start && lo < end) {
-            const float x0 = widthOf(line.substr(0, lo > start ? lo - start : 0));
-            const float x1 = widthOf(line.substr(0, std::min(end, hi) - start));
-            canvas->drawRect({ x0, top, x1, top + float(m_lineHeight) }, glimra::gfx::Paint(m_selectionColour));
+            const auto spans = caretsOf(i).selectionSpans(lo > start ? lo - start : 0, std::min(end, hi) - start);
+            for (const auto& [x0, x1] : spans)
+                canvas->drawRect({ x0, top, x1, top + float(m_lineHeight) }, glimra::gfx::Paint(m_selectionColour));
         }
         if (!line.empty()) {
             const glimra::ui::ShapedText shaped = glimra::ui::layoutWithFallback(line, m_scaledFont);

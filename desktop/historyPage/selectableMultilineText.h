@@ -1,11 +1,13 @@
 #pragma once
 
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/caretGeometry.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/widget.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,9 @@ namespace vantor::desktop {
  * select with the mouse and copy: Control+C (or Meta+C) copies, Control+A
  * selects all, and a context menu offers "Select All" and "Copy". Lines break
  * only at line feeds; there is no wrapping. A click focuses it, Tab never does.
- * The selection is a byte range on character boundaries and stays painted
- * when the focus leaves. UI thread only.
+ * The selection is a byte range on grapheme cluster boundaries, shown where
+ * its clusters are drawn (in pieces across a change of direction in bidi
+ * text), and stays painted when the focus leaves. UI thread only.
  */
 class SelectableMultilineText : public glimra::ui::Widget {
 public:
@@ -50,10 +53,13 @@ private:
     void attachContextMenu();
     void copySelection();
     float widthOf(std::string_view text) const;
+    /** Where the line's carets and selection go, laid out on first use. */
+    const glimra::ui::CaretGeometry& caretsOf(std::size_t line) const;
 
     std::string m_text;
     std::vector<std::size_t> m_lineStarts;
     std::vector<std::string_view> m_lines; // views into m_text, without their line feeds
+    mutable std::vector<std::optional<glimra::ui::CaretGeometry>> m_lineCarets;
     std::uint32_t m_textColour;
     std::uint32_t m_selectionColour;
     glimra::ui::Font m_font;

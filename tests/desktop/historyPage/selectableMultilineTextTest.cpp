@@ -2,6 +2,7 @@
 #include "tests/glimra/widgets/widgetFixture.h"
 
 #include "glimra/ui/application.h"
+#include "glimra/ui/caretGeometry.h"
 #include "glimra/ui/clipboard.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/menu.h"
@@ -179,4 +180,39 @@ TEST_F(ChineseSelectableText, ABodyInChineseDrawsItsCharactersAndAClickFindsThem
     SelectableMultilineText* view = make(body);
     const float afterTwo = glimra::ui::textAdvance("说明", font);
     EXPECT_EQ(view->hitTest(int(std::lround(afterTwo)), view->lineHeight() / 2), std::string("说明").size());
+}
+
+// A body in Hebrew reads from the right: a click at the right end of its
+// line is at the line's start, a drag leftwards from there selects its first
+// word, and the selection shows over that word, at the right.
+TEST_F(SelectableText, ARightToLeftBodyIsSelectedWhereItIsDrawn)
+{
+    const std::string line = "שלום עולם"; // "hello world": eight bytes, a space, eight bytes
+    SelectableMultilineText* view = make(line + "\nabc");
+    const glimra::ui::CaretGeometry carets = glimra::ui::CaretGeometry::ofText(line, font.toScaledFont());
+    ASSERT_TRUE(carets.isRightToLeft());
+    const int y = view->lineHeight() / 2;
+    EXPECT_EQ(view->hitTest(int(std::lround(carets.width())) + 2, y), 0u) << "the start at the right";
+    EXPECT_EQ(view->hitTest(-2, y), line.size()) << "the end at the left";
+
+    const auto point = [&](std::size_t offset) {
+        return Point { origin.x + int(std::lround(carets.caretX(offset))), origin.y + y };
+    };
+    press(point(0));
+    move(point(8));
+    release(point(8));
+    EXPECT_EQ(view->selectedText(), "שלום");
+
+    frame();
+    int left = 0, right = 0;
+    const auto picture = vantor::test::copyArea(native().picture(), vantor::test::shownArea(*view));
+    const float middle = carets.width() / 2;
+    for (int row = 0; row < view->lineHeight(); ++row) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.pixels[std::size_t(row * picture.width + x)] == selectionColour)
+                ++(float(x) < middle ? left : right);
+        }
+    }
+    EXPECT_EQ(left, 0) << "nothing selected shows at the left, where the second word is";
+    EXPECT_GT(right, 0);
 }
