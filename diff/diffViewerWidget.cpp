@@ -4,6 +4,8 @@
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/gfx/path.h"
+#include "glimra/ui/caretGeometry.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/fallbackText.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/textLines.h"
@@ -37,7 +39,7 @@ void fill(Canvas& canvas, const RectF& rect, std::uint32_t colour, bool antiAlia
 /**
  * The part of `text` that can show within `width` pixels: measured a chunk at
  * a time, so a minified megabyte line costs what fits on screen. Chunks end
- * before a byte that starts a character, as the whole text would be decoded.
+ * where a grapheme cluster starts, as the whole text would be laid out.
  */
 struct VisiblePrefix {
     std::string_view text;
@@ -53,6 +55,8 @@ VisiblePrefix visiblePrefix(std::string_view text, const glimra::gfx::ScaledFont
         std::size_t end = std::min(text.size(), pos + chunk);
         for (int extra = 0; extra < 3 && end < text.size() && vantor::isUtf8ContinuationByte(text[end]); ++extra)
             ++end;
+        if (end < text.size() && !glimra::ui::isGraphemeBoundary(text, end))
+            end = glimra::ui::nextGraphemeBoundary(text, end); // a letter keeps its marks, an emoji its sequence
         prefix.advance += glimra::ui::advanceWithFallback(text.substr(pos, end - pos), font);
         pos = end;
     }
@@ -554,7 +558,28 @@ void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int
                 cut.push_back({ span.kind, span.text.substr(left) });
         }
     }
-    for (const WordDiffSpan& span : cut.empty() ? spans : cut) {
+    const std::vector<WordDiffSpan>& shownSpans = cut.empty() ? spans : cut;
+    if (std::ranges::any_of(shownSpans, [](const WordDiffSpan& span) { return glimra::ui::needsComplexLayout(span.text); })) {
+        // Right-to-left and shaped text is laid out as one line, as it reads (a word
+        // joins its neighbours, the words of a Hebrew line run right to left); the
+        // changed words are highlighted wherever the line draws them.
+        std::string line;
+        std::vector<std::pair<std::size_t, std::size_t>> changed;
+        for (const WordDiffSpan& span : shownSpans) {
+            if (span.kind == changedKind)
+                changed.emplace_back(line.size(), line.size() + span.text.size());
+            line += span.text;
+        }
+        const auto shown = visiblePrefix(line, m_font, right - x);
+        const auto carets = glimra::ui::CaretGeometry::ofText(shown.text, m_font);
+        for (const auto& [from, to] : changed) {
+            for (const auto& [left, spanRight] : carets.selectionSpans(from, std::min(to, shown.text.size())))
+                fill(canvas, RectF { x + left, top, x + spanRight, top + float(m_rowHeight) }, highlight);
+        }
+        drawText(canvas, shown.text, x, base, m_font, paint);
+        return;
+    }
+    for (const WordDiffSpan& span : shownSpans) {
         if (x >= right)
             break;
         if (span.text.empty())

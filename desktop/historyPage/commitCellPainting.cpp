@@ -12,6 +12,7 @@
 #include "glimra/gfx/path.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/shader.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/textResources.h"
@@ -622,8 +623,9 @@ std::string elideText(std::string_view text, const ScaledFont& font, float maxWi
         return std::string(text);
     const float available = std::max(0.0f, maxWidth - measureTextCached(font, ellipsis));
     std::vector<std::size_t> cuts { 0 };
+    const bool shaped = glimra::ui::needsComplexLayout(text); // cut between grapheme clusters only
     for (std::size_t i = 1; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && (!shaped || glimra::ui::isGraphemeBoundary(text, i)))
             cuts.push_back(i);
     }
     cuts.push_back(text.size());

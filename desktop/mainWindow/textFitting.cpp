@@ -1,6 +1,7 @@
 #include "desktop/mainWindow/textFitting.h"
 
 #include "common/textHelpers.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/textPainter.h"
 
@@ -21,8 +22,8 @@ std::string fitTextToWidth(const std::string& text, const glimra::ui::Font& font
     // The longest prefix that ends where a character starts; widths are measured whole, since
     // kerning makes a prefix's width differ from the sum of its characters'.
     for (std::size_t end = text.size(); end > 0; --end) {
-        if (end < text.size() && isUtf8ContinuationByte(text[end]))
-            continue;
+        if (end < text.size() && (isUtf8ContinuationByte(text[end]) || !glimra::ui::isGraphemeBoundary(text, end)))
+            continue; // never between a letter and its marks, nor inside an emoji sequence
         if (measure.advance(std::string_view(text).substr(0, end)) <= limit)
             return text.substr(0, end) + ellipsis;
     }

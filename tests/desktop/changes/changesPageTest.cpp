@@ -17,6 +17,7 @@
 #include "glimra/ui/event.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/scriptText.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
@@ -889,6 +890,96 @@ TEST_F(ChineseChangesPageTest, WritesLightAndDarkPicturesOfADiffOfChineseText)
         app.offscreen().processPending();
         const auto written
             = app.offscreen().writePictures(directory, std::string("changesPage-chinese-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+    }
+}
+
+// A repository written in Hebrew, Arabic and Devanagari, read with the fonts
+// the client installs for them.
+class ScriptsChangesPageTest : private SystemScriptFonts, public ChangesPageTest {
+protected:
+    /**
+     * A Hebrew file and its visual twin and an Arabic file and its unjoined
+     * twin (see scriptText.h), or `allScripts`, all-scripts.txt with a line in
+     * each of Hebrew, Arabic and Devanagari, committed, then a word of each
+     * line changed. Either fits the list of unstaged files without scrolling.
+     */
+    fs::path makeScriptChanges(const std::string& name, bool allScripts = false)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        const auto files = [&](const std::string& hebrew, const std::string& arabic) {
+            sandbox.writeFile(repo, "hebrew.txt", hebrew + "\n");
+            sandbox.writeFile(repo, "hebrewTwin.txt", visualTwin(hebrew) + "\n");
+            sandbox.writeFile(repo, "arabic.txt", arabic + "\n");
+            sandbox.writeFile(repo, "arabicTwin.txt", unjoinedTwin(arabic) + "\n");
+        };
+        if (allScripts)
+            sandbox.writeFile(repo, "all-scripts.txt", scriptsSource.before);
+        else
+            files("שלום עולם יפה", "مرحبا بالعالم الجميل");
+        sandbox.commitAll(repo, std::string(hebrewSubject));
+        if (allScripts)
+            sandbox.writeFile(repo, "all-scripts.txt", scriptsSource.after);
+        else
+            files("שלום עולם חדש", "مرحبا بالعالم الجديد");
+        return repo;
+    }
+};
+
+// A diff of Hebrew text reads right to left, its changed word highlighted
+// where it is drawn: in either view mode it paints exactly as the diff of its
+// visual twin. A diff of Arabic text joins its letters: it paints unlike the
+// diff of its unjoined twin.
+TEST_F(ScriptsChangesPageTest, ADiffOfHebrewReadsRightToLeftAndOneOfArabicJoinsItsLetters)
+{
+    using vantor::diff::DiffViewerWidget;
+    openOnChanges(makeScriptChanges("scripts"));
+    for (const std::int32_t mode : { DiffViewerWidget::Bands, DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode == DiffViewerWidget::Bands ? "bands" : "word highlights");
+        EXPECT_EQ(firstDifferentLine(paintedDiff("hebrew.txt", mode), paintedDiff("hebrewTwin.txt", mode)), -1)
+            << "the Hebrew diff paints unlike its visual twin: not right to left";
+        EXPECT_NE(firstDifferentLine(paintedDiff("arabic.txt", mode), paintedDiff("arabicTwin.txt", mode)), -1)
+            << "the Arabic diff paints as its unjoined twin: not shaped";
+    }
+}
+
+// The commit message is edited where it is drawn: in Hebrew, Left from the
+// start of the text (its right end) moves on through the text, and Backspace
+// takes an emoji family whole, not a member of it at a time.
+TEST_F(ScriptsChangesPageTest, ARightToLeftMessageIsEditedWhereItIsDrawnAndCommits)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    click(centreOf(*page().commitMessageField()));
+    type("שלם");
+    key(Key::Home);
+    key(Key::Left);
+    key(Key::Left);
+    type("ו");
+    EXPECT_EQ(page().commitMessageField()->text(), "שלום");
+    key(Key::End);
+    type(" \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    key(Key::Backspace);
+    type("!");
+    EXPECT_EQ(page().commitMessageField()->text(), "שלום !");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "שלום !\n\n");
+}
+
+TEST_F(ScriptsChangesPageTest, WritesLightAndDarkPicturesOfADiffInHebrewArabicAndDevanagari)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        openOnChanges(makeScriptChanges(dark ? "dark-scripts" : "light-scripts", true));
+        paintedDiff("all-scripts.txt", vantor::diff::DiffViewerWidget::WordHighlights);
+        const auto written = app.offscreen().writePictures(directory,
+            std::string("changesPage-hebrew-arabic-devanagari-") + (dark ? "dark" : "light"));
         EXPECT_FALSE(written.empty());
     }
 }

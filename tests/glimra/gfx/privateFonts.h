@@ -9,6 +9,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,51 +42,76 @@ inline int& cjkFontsWanted()
     return wanted;
 }
 
-/** Where the system's configuration finds "Noto Sans CJK SC", and where it keeps its caches. */
-struct SystemCjkFolders {
-    std::string fonts;
+/** How many SystemScriptFonts live: while one does, it lists the system's Hebrew, Arabic, Devanagari and emoji fonts. */
+inline int& scriptFontsWanted()
+{
+    static int wanted = 0;
+    return wanted;
+}
+
+/** Where the system's configuration finds some families, and where it keeps its caches. */
+struct SystemFolders {
+    std::vector<std::string> fonts;
     std::vector<std::string> caches;
 };
 
-inline SystemCjkFolders systemCjkFolders()
+inline SystemFolders systemFolders(const std::vector<std::string>& families, const char* package)
 {
     vantor::testing::ScopedEnvironment system;
     system.unset("FONTCONFIG_FILE");
-    SystemCjkFolders found;
+    SystemFolders found;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         throw std::runtime_error("cannot load the system's fontconfig configuration");
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Noto Sans CJK SC"));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    for (int i = 0; match && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        if (std::string_view(reinterpret_cast<const char*>(family)) == "Noto Sans CJK SC"
-            && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-            found.fonts = std::filesystem::path(reinterpret_cast<const char*>(file)).parent_path().string();
+    for (const std::string& wanted : families) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted.c_str()));
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcChar8* family = nullptr;
+        FcChar8* file = nullptr;
+        bool matched = false;
+        for (int i = 0; match && FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+            if (std::string_view(reinterpret_cast<const char*>(family)) == wanted
+                && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+                const std::string folder = std::filesystem::path(reinterpret_cast<const char*>(file)).parent_path().string();
+                if (std::find(found.fonts.begin(), found.fonts.end(), folder) == found.fonts.end())
+                    found.fonts.push_back(folder);
+                matched = true;
+            }
+        }
+        if (match)
+            FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        if (!matched) {
+            FcConfigDestroy(config);
+            throw std::runtime_error("no \"" + wanted + "\" among the system's fonts: install " + package);
+        }
     }
     if (FcStrList* caches = FcConfigGetCacheDirs(config)) {
         while (FcChar8* cache = FcStrListNext(caches))
             found.caches.emplace_back(reinterpret_cast<const char*>(cache));
         FcStrListDone(caches);
     }
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
     FcConfigDestroy(config);
-    if (found.fonts.empty())
-        throw std::runtime_error("no \"Noto Sans CJK SC\" among the system's fonts: install fonts-noto-cjk");
     return found;
+}
+
+inline SystemFolders systemCjkFolders() { return systemFolders({ "Noto Sans CJK SC" }, "fonts-noto-cjk"); }
+
+inline SystemFolders systemScriptFolders()
+{
+    return systemFolders({ "Noto Sans Hebrew", "Noto Sans Arabic", "Noto Sans Devanagari", "Noto Color Emoji" },
+        "fonts-noto-core and fonts-noto-color-emoji");
 }
 
 } // namespace detail
 
 /**
  * A fontconfig file listing only the assets folder; while a `SystemCjkFonts`
- * lives, one that lists the folder of the system's CJK fonts as well.
+ * or a `SystemScriptFonts` lives, one that lists the folders of those system
+ * fonts as well.
  */
 inline std::filesystem::path privateFontConfigFile()
 {
@@ -106,21 +132,35 @@ inline std::filesystem::path privateFontConfigFile()
             std::filesystem::remove_all(folder, ignored);
         }
     } cleanup;
-    if (detail::cjkFontsWanted() == 0)
+    const bool cjk = detail::cjkFontsWanted() > 0;
+    const bool scripts = detail::scriptFontsWanted() > 0;
+    if (!cjk && !scripts)
         return folder / "fonts.conf";
-    // The system's caches are read, not written: its CJK fonts are not scanned again.
-    static const std::filesystem::path withCjk = [] {
-        const detail::SystemCjkFolders system = detail::systemCjkFolders();
-        std::ofstream conf(folder / "fonts-cjk.conf");
+    // The system's caches are read, not written: its fonts are not scanned again.
+    const auto write = [](const std::string& name, const std::vector<detail::SystemFolders>& systems) {
+        std::ofstream conf(folder / name);
         conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-             << "  <dir>" << assetsDir().string() << "</dir>\n"
-             << "  <dir>" << system.fonts << "</dir>\n"
-             << "  <cachedir>" << (folder / "cache").string() << "</cachedir>\n";
-        for (const std::string& cache : system.caches)
+             << "  <dir>" << assetsDir().string() << "</dir>\n";
+        for (const detail::SystemFolders& system : systems) {
+            for (const std::string& fonts : system.fonts)
+                conf << "  <dir>" << fonts << "</dir>\n";
+        }
+        conf << "  <cachedir>" << (folder / "cache").string() << "</cachedir>\n";
+        for (const std::string& cache : systems.front().caches)
             conf << "  <cachedir>" << cache << "</cachedir>\n";
         conf << "</fontconfig>\n";
-        return folder / "fonts-cjk.conf";
-    }();
+        return folder / name;
+    };
+    if (cjk && scripts) {
+        static const std::filesystem::path both
+            = write("fonts-cjk-scripts.conf", { detail::systemCjkFolders(), detail::systemScriptFolders() });
+        return both;
+    }
+    if (scripts) {
+        static const std::filesystem::path withScripts = write("fonts-scripts.conf", { detail::systemScriptFolders() });
+        return withScripts;
+    }
+    static const std::filesystem::path withCjk = write("fonts-cjk.conf", { detail::systemCjkFolders() });
     return withCjk;
 }
 
@@ -144,6 +184,26 @@ public:
     ~SystemCjkFonts() { --detail::cjkFontsWanted(); }
     SystemCjkFonts(const SystemCjkFonts&) = delete;
     SystemCjkFonts& operator=(const SystemCjkFonts&) = delete;
+
+private:
+    vantor::testing::ScopedEnvironment m_environment;
+};
+
+/**
+ * The same for the fonts the client installs for Hebrew, Arabic and
+ * Devanagari (fonts-noto-core) and for colour emoji (fonts-noto-color-emoji),
+ * for tests of right-to-left and complex scripts.
+ */
+class SystemScriptFonts {
+public:
+    SystemScriptFonts()
+    {
+        ++detail::scriptFontsWanted();
+        m_environment.set("FONTCONFIG_FILE", privateFontConfigFile().string());
+    }
+    ~SystemScriptFonts() { --detail::scriptFontsWanted(); }
+    SystemScriptFonts(const SystemScriptFonts&) = delete;
+    SystemScriptFonts& operator=(const SystemScriptFonts&) = delete;
 
 private:
     vantor::testing::ScopedEnvironment m_environment;
