@@ -47,6 +47,7 @@
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scriptText.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -1730,6 +1731,109 @@ TEST_F(ChineseHistoryPageTest, WritesPicturesOfAChineseHistoryLightAndDark)
         open();
         ASSERT_NE(selectAndShowPatch(chinese, std::string(vantor::test::chineseComment)), nullptr);
         const auto file = folder / (std::string("history-page-chinese-") + (dark ? "dark" : "light") + ".png");
+        EXPECT_TRUE(frame().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+    }
+}
+
+namespace {
+
+// A repository written in Hebrew, Arabic and Devanagari, read with the fonts
+// the client installs for them.
+class ScriptsHistoryPageTest : private vantor::test::SystemScriptFonts, public ChineseHistoryPageTest {
+protected:
+    /**
+     * Newest first: a commit in Devanagari (HEAD), the visual twin of the
+     * Hebrew commit, notes, the Hebrew commit "תיקון באג בקובץ", which adds
+     * all-scripts.txt (a line in each script) and bears the branch
+     * "תיקון/כניסה" (its twin bears the branch's twin), the unjoined twin of
+     * the Arabic commit, notes, and the Arabic commit. Each twin has its
+     * commit's author, and lies on a row of the same background. HEAD
+     * changes all-scripts.txt.
+     */
+    void makeScriptsHistory(const std::string& name = "scripts")
+    {
+        using namespace vantor::test;
+        repo = sandbox.makeRepo(name);
+        const auto commitAs = [&](std::string_view author, const std::string& subject) {
+            sandbox.git(repo, { "add", "-A" });
+            sandbox.git(repo, { "commit", "-q", "--allow-empty", "-m", subject },
+                { "GIT_AUTHOR_NAME=" + std::string(author), "GIT_COMMITTER_NAME=" + std::string(author) });
+            return sandbox.headId(repo);
+        };
+        arabic = commitAs(arabicAuthor, std::string(arabicSubject));
+        sandbox.commitFile(repo, "notes.txt", "one\n", "Notes");
+        arabicTwin = commitAs(arabicAuthor, unjoinedTwin(arabicSubject));
+        sandbox.writeFile(repo, "all-scripts.txt", scriptsSource.before);
+        hebrew = commitAs(hebrewAuthor, std::string(hebrewSubject));
+        sandbox.branch(repo, hebrewBranch, hebrew);
+        sandbox.commitFile(repo, "notes.txt", "one\ntwo\n", "More notes");
+        hebrewTwin = commitAs(hebrewAuthor, visualTwin(hebrewSubject));
+        sandbox.branch(repo, visualTwin(hebrewBranch), hebrewTwin);
+        sandbox.writeFile(repo, "all-scripts.txt", scriptsSource.after);
+        merge = commitAs(devanagariAuthor, std::string(devanagariSubject)); // what open() waits to see detailed
+    }
+
+    /** The part of the row's message cell, in the window's picture. */
+    vantor::test::AreaPixels messageCellPart(const glimra::gfx::Bitmap& picture, const std::string& id, bool subjectLine)
+    {
+        CommitRowWidget* row = rowWidget(rowOf(id));
+        if (!row)
+            return {};
+        const auto& columns = page()->historyTable()->columns();
+        const Point at = row->windowPosition();
+        const int h = row->height();
+        const int left = at.x + columns[0].width;
+        const int top = at.y + (subjectLine ? 0 : h / 2);
+        return vantor::test::copyArea(picture, { left, top, left + columns[1].width, top + h / 2 });
+    }
+
+    std::string hebrew, hebrewTwin, arabic, arabicTwin;
+};
+
+} // namespace
+
+// In the table a Hebrew subject and its branch's badge read right to left:
+// they paint exactly as those of the twin commit, written in the order they
+// are drawn. An Arabic subject joins its letters: it paints unlike that of
+// the twin whose letters are kept apart.
+TEST_F(ScriptsHistoryPageTest, TheTableDrawsHebrewRightToLeftAndArabicJoined)
+{
+    makeScriptsHistory();
+    open();
+    ASSERT_TRUE(rowWidget(rowOf(hebrew)) && rowWidget(rowOf(hebrewTwin)) && rowWidget(rowOf(arabicTwin)));
+    ASSERT_EQ(rowOf(hebrew) % 2, rowOf(hebrewTwin) % 2) << "rows of one background";
+    ASSERT_EQ(rowOf(arabic) % 2, rowOf(arabicTwin) % 2);
+    const auto picture = frame();
+    EXPECT_EQ(vantor::test::firstDifferentLine(messageCellPart(picture, hebrew, true), messageCellPart(picture, hebrewTwin, true)), -1)
+        << "the Hebrew subject paints unlike its visual twin: not right to left";
+    // The badge line starts with the short id, which differs: its right part, the badge, is compared.
+    const auto badge = [&](const std::string& id) {
+        vantor::test::AreaPixels line = messageCellPart(picture, id, false);
+        const int idRight = 8 + int(std::ceil(vantor::desktop::monospaceFont(11).toScaledFont().measureText("0000000"))) + 2;
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < std::min(idRight, line.width); ++x)
+                line.pixels[std::size_t(y * line.width + x)] = 0;
+        }
+        return line;
+    };
+    EXPECT_EQ(vantor::test::firstDifferentLine(badge(hebrew), badge(hebrewTwin)), -1)
+        << "the Hebrew branch's badge paints unlike its visual twin";
+    EXPECT_NE(vantor::test::firstDifferentLine(messageCellPart(picture, arabic, true), messageCellPart(picture, arabicTwin, true)), -1)
+        << "the Arabic subject paints as its unjoined twin: not shaped";
+}
+
+TEST_F(ScriptsHistoryPageTest, WritesPicturesOfAHistoryInHebrewArabicAndDevanagariLightAndDark)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        makeScriptsHistory(dark ? "dark-scripts" : "light-scripts");
+        open();
+        ASSERT_NE(selectAndShowPatch(hebrew, "שלום עולם יפה"), nullptr);
+        const auto file = folder / (std::string("history-page-hebrew-arabic-devanagari-") + (dark ? "dark" : "light") + ".png");
         EXPECT_TRUE(frame().writePng(file.string()));
         std::cout << "picture: " << file.string() << '\n';
     }
