@@ -9,6 +9,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,8 @@
 namespace glimra::ui {
 
 namespace {
+
+std::atomic<std::size_t> complexLayouts { 0 };
 
 /** The text decoded: its characters and the byte each starts at (and the text's end after the last). */
 struct Characters {
@@ -307,6 +310,7 @@ LaidOutLine layoutComplexText(std::string_view text, const gfx::ScaledFont& font
     LaidOutLine line;
     if (text.empty() || !font.typeface())
         return line;
+    complexLayouts.fetch_add(1, std::memory_order_relaxed);
     const Characters characters(text);
     const std::vector<char32_t>& chars = characters.chars;
     const std::size_t n = chars.size();
@@ -388,5 +392,7 @@ LaidOutLine layoutComplexText(std::string_view text, const gfx::ScaledFont& font
         line.clusters = placeClusters(text, characters, graphemeStarts, runs, glyphs);
     return line;
 }
+
+std::size_t complexLayoutCount() { return complexLayouts.load(std::memory_order_relaxed); }
 
 } // namespace glimra::ui

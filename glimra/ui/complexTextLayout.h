@@ -14,6 +14,7 @@
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/laidOutLine.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace glimra::ui {
@@ -28,5 +29,12 @@ class FontCollection;
  */
 LaidOutLine layoutComplexText(std::string_view text, const gfx::ScaledFont& font, const gfx::FontStyle& style,
     FontCollection* fonts, bool withClusters);
+
+/**
+ * How many texts this process has laid out the complex way, the bidi
+ * algorithm and shaping included: what shows that simple text keeps its
+ * fast path. Any thread.
+ */
+std::size_t complexLayoutCount();
 
 } // namespace glimra::ui

@@ -6,9 +6,16 @@
 // character.
 
 #include "glimra/gfx/fontManager.h"
+#include "glimra/gfx/typefaceImpl.h"
 #include "glimra/ui/caretGeometry.h"
 #include "glimra/ui/complexText.h"
+#include "glimra/ui/complexTextLayout.h"
+#include "glimra/ui/fallbackText.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textElision.h"
+#include "glimra/ui/textLayoutCache.h"
+#include "glimra/ui/textPainter.h"
+#include "glimra/ui/textResources.h"
 #include "glimra/ui/textLayout.h"
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/scopedEnvironment.h"
@@ -330,4 +337,43 @@ TEST_F(ComplexText, CaretsNeverStandInsideACluster)
     EXPECT_EQ(carets.boundaryAtOrBefore(5), 1u);
     EXPECT_EQ(carets.previousBoundary(37), 25u);
     EXPECT_EQ(carets.nextBoundary(1), 19u);
+}
+
+// Latin, Greek, Cyrillic, CJK and a single emoji keep the layout of a glyph a
+// character: laid out, measured, elided and given carets, they never reach
+// the bidi algorithm nor the shaper, nor do their faces. Hebrew does, the
+// proof that the probes see it.
+TEST_F(ComplexText, SimpleTextNeverReachesTheBidiAlgorithmNorTheShaper)
+{
+    const std::string simple[] = { "Fix the parser (change 12)", "Gr\xC3\xB6\xC3\x9F" "e Nguy\xE1\xBB\x85n", "Привет, Καλημέρα",
+        "初始提交: 添加文件 저장소", "ok \xF0\x9F\x98\x80" };
+    const ui::Font font("Inter", 400, 0, 16);
+    std::vector<gfx::Typeface> faces;
+    const auto keepFaces = [&](const ui::ShapedText& shaped) {
+        for (const gfx::TextBlob::Run& run : shaped.blob.runs())
+            faces.push_back(run.font.typeface());
+    };
+    const std::size_t complexBefore = ui::complexLayoutCount();
+    {
+        ui::TextLayoutCache cache(64, fonts);
+        ui::TextResources resources(fonts, cache);
+        for (const std::string& text : simple) {
+            SCOPED_TRACE(text);
+            keepFaces(layout(text));
+            keepFaces(ui::layoutWithFallback(text, font.toScaledFont(&fonts)));
+            EXPECT_GT(ui::shapedWidth(text, font.toScaledFont(&fonts), font.fontStyle(), fonts), 0);
+            EXPECT_GT(ui::TextMeasurer(font).advance(text), 0);
+            EXPECT_NE(ui::elideText(text, font, 40), text);
+            EXPECT_GT(caretsOf(text).width(), 0);
+        }
+    }
+    EXPECT_EQ(ui::complexLayoutCount(), complexBefore);
+    ASSERT_GE(faces.size(), 3u) << "Inter, the CJK face and the emoji face";
+    for (const gfx::Typeface& face : faces)
+        EXPECT_EQ(face.impl()->shapingFontHandle, nullptr) << face.familyName() << " was shaped with";
+
+    const ui::ShapedText hebrew = layout("שלום");
+    EXPECT_EQ(ui::complexLayoutCount(), complexBefore + 1);
+    ASSERT_FALSE(hebrew.blob.runs().empty());
+    EXPECT_NE(hebrew.blob.runs().front().font.typeface().impl()->shapingFontHandle, nullptr);
 }
