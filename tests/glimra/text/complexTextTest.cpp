@@ -188,12 +188,20 @@ TEST_F(ComplexText, MixedTextKeepsEachDirectionInItsPlace)
     EXPECT_LT(indexOfCharacter(hebrew, U'p'), indexOfCharacter(hebrew, U'ת')) << "at the end of a line that starts at the right";
 }
 
+// "אב (גד)" reads from the right: "אב" rightmost, then the bracketed word,
+// whose brackets face it as they would in English; its text's opening
+// bracket is drawn at the right, mirrored into ")".
 TEST_F(ComplexText, BracketsAreMirroredInRightToLeftText)
 {
-    const std::vector<Placed> placed = placedGlyphs(layout("(שלום)"));
-    ASSERT_FALSE(placed.empty());
-    EXPECT_EQ(indexOfCharacter(placed, U'('), 0) << "the closing bracket, leftmost, drawn as an opening one";
-    EXPECT_EQ(indexOfCharacter(placed, U')'), int(placed.size()) - 1);
+    const std::vector<Placed> placed = placedGlyphs(layout("אב (גד)"));
+    const int opening = indexOfCharacter(placed, U'('), closing = indexOfCharacter(placed, U')');
+    ASSERT_GE(opening, 0);
+    ASSERT_GE(closing, 0);
+    EXPECT_LT(opening, indexOfCharacter(placed, U'ד')) << "\"(\" opens the word on its left";
+    EXPECT_LT(indexOfCharacter(placed, U'ד'), indexOfCharacter(placed, U'ג'));
+    EXPECT_LT(indexOfCharacter(placed, U'ג'), closing);
+    EXPECT_LT(closing, indexOfCharacter(placed, U'ב'));
+    EXPECT_LT(indexOfCharacter(placed, U'ב'), indexOfCharacter(placed, U'א'));
 }
 
 // "مرحبا" ("hello"): each letter takes the form that joins it to its
