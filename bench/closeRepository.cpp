@@ -9,6 +9,7 @@
 
 #include "bench/benchFixture.h"
 #include "bench/benchMain.h"
+#include "bench/benchMainWindow.h"
 #include "bench/benchVerdict.h"
 #include "common/pathCheckExecutor.h"
 #include "common/threadPool.h"
@@ -100,13 +101,8 @@ struct Client {
 
     explicit Client(const fs::path& settingsFile)
         : settings(std::make_unique<vantor::SettingsStore>(settingsFile))
+        , window(makeBenchMainWindow(app, pool, uiContext, *settings, pathChecks))
     {
-        vantor::desktop::loadAppearanceSettings(*settings);
-        window = std::make_unique<vantor::desktop::MainWindow>(pool.poolExecutor(), [this] { return pool.nextExecutor(); },
-            boost::asio::any_io_executor(uiContext.executor()), settings.get(), pathChecks);
-        window->setGeometry({ 0, 0, 1920, 1080 });
-        window->setVisible(true);
-        app.offscreen().processPending();
     }
     ~Client() { window.reset(); }
 

@@ -52,6 +52,7 @@
 #include "foundation/settingsStore.h"
 #include "bench/benchFixture.h"
 #include "bench/benchMain.h"
+#include "bench/benchMainWindow.h"
 #include "bench/benchVerdict.h"
 #include "bench/freshProcessSlices.h"
 #include "bench/kernelTimeSelfCheck.h"
@@ -282,13 +283,8 @@ struct Client {
 
     explicit Client(const fs::path& settingsFile)
         : settings(std::make_unique<vantor::SettingsStore>(settingsFile))
+        , window(makeBenchMainWindow(app, pool, uiContext, *settings, pathChecks))
     {
-        vantor::desktop::loadAppearanceSettings(*settings);
-        window = std::make_unique<vantor::desktop::MainWindow>(pool.poolExecutor(), [this] { return pool.nextExecutor(); },
-            boost::asio::any_io_executor(uiContext.executor()), settings.get(), pathChecks);
-        window->setGeometry({ 0, 0, 1920, 1080 });
-        window->setVisible(true);
-        app.offscreen().processPending();
     }
     ~Client()
     {

@@ -18,6 +18,7 @@
 #include "glimra/ui/textResources.h"
 #include "glimra/ui/textLayout.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/glimra/text/systemFontsTest.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -58,19 +59,8 @@ int indexOfCharacter(const std::vector<Placed>& placed, char32_t c)
     return -1;
 }
 
-class ComplexText : public ::testing::Test {
+class ComplexText : public SystemFontsTest {
 protected:
-    void SetUp() override
-    {
-        // The system configuration, not the private one another test of this process may have named.
-        vantor::testing::ScopedEnvironment systemConfiguration;
-        systemConfiguration.unset("FONTCONFIG_FILE");
-        fonts.setFontManager(std::make_shared<gfx::FontconfigFontManager>());
-        inter = fonts.loadTypeface(assetPath("Inter-Variable.ttf"), "Inter", {}, 0);
-        ASSERT_TRUE(inter);
-        ASSERT_TRUE(fonts.loadTypeface(assetPath("JetBrainsMono-Regular.ttf"), "JetBrainsMono", {}, 0));
-    }
-
     ui::ShapedText layout(std::string_view text, float size = 16)
     {
         return ui::layoutText(text, ui::Font("Inter", 400, 0, size), fonts);
@@ -81,9 +71,6 @@ protected:
         ui::LaidOutLine line = ui::layoutLine(text, font.toScaledFont(&fonts), font.fontStyle(), &fonts);
         return { std::move(line.clusters), text.size(), line.rightToLeft };
     }
-
-    ui::FontCollection fonts;
-    gfx::Typeface inter;
 };
 
 } // namespace

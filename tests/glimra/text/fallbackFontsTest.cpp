@@ -8,6 +8,7 @@
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/textLayout.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/glimra/text/systemFontsTest.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,8 @@ using vantor::test::assetPath;
 
 namespace {
 
-class FallbackFonts : public ::testing::Test {
+class FallbackFonts : public SystemFontsTest {
 protected:
-    void SetUp() override
-    {
-        // The system configuration, not the private one another test of this process may have named.
-        vantor::testing::ScopedEnvironment systemConfiguration;
-        systemConfiguration.unset("FONTCONFIG_FILE");
-        fonts.setFontManager(std::make_shared<gfx::FontconfigFontManager>());
-        inter = fonts.loadTypeface(assetPath("Inter-Variable.ttf"), "Inter", {}, 0);
-        ASSERT_TRUE(inter);
-        ASSERT_TRUE(fonts.loadTypeface(assetPath("JetBrainsMono-Regular.ttf"), "JetBrainsMono", {}, 0));
-    }
-
     /** The glyph drawn alone at 16 px, as RGBA bytes. */
     static std::vector<std::uint8_t> picture(const gfx::Typeface& face, gfx::GlyphId glyph)
     {
@@ -41,9 +31,6 @@ protected:
         gfx::Canvas(bitmap).drawTextBlob(builder.make(), 6, 22, gfx::Paint(0xff000000));
         return bitmap.readRgba();
     }
-
-    ui::FontCollection fonts;
-    gfx::Typeface inter;
 };
 
 } // namespace
