@@ -268,7 +268,9 @@ TEST_F(KeyboardFocusTest, TabRunsFromTheSearchFieldThroughTheSidebarIntoTheShown
 class TabStopsTest : public KeyboardFocusTest, public ::testing::WithParamInterface<bool> {
 };
 
-TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCollapsed)
+// Each page's ring is its own test: a walk paints the window twice a stop,
+// some hundred paints a page, which on a loaded machine adds up.
+TEST_P(TabStopsTest, EveryStopOfTheHistoryIsShownAndMarkedWithItsDetailsPanelShownCollapsedAndShownAgain)
 {
     makeWindowInTheme(GetParam());
     openAndWaitForHistory(makeProject());
@@ -292,14 +294,25 @@ TEST_P(TabStopsTest, EveryStopIsShownAndMarkedOnEachPageAndWithTheDetailsPanelCo
         waitForTheHistoryDetails();
         expectEveryTabStopAndTheToolbarTabs();
     }
-    {
-        SCOPED_TRACE("Changes");
-        clickTab(1);
-        auto* changes = dynamic_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
-        ASSERT_NE(changes, nullptr);
-        ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy(); }));
-        expectEveryTabStopAndTheToolbarTabs();
-    }
+}
+
+TEST_P(TabStopsTest, EveryStopOfTheChangesPageIsShownAndMarked)
+{
+    makeWindowInTheme(GetParam());
+    openAndWaitForHistory(makeProject());
+    waitForTheHistoryDetails();
+    clickTab(1);
+    auto* changes = dynamic_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage);
+    ASSERT_NE(changes, nullptr);
+    ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy(); }));
+    expectEveryTabStopAndTheToolbarTabs();
+}
+
+TEST_P(TabStopsTest, EveryStopOfTheOpenAndClonePagesIsShownAndMarked)
+{
+    makeWindowInTheme(GetParam());
+    openAndWaitForHistory(makeProject());
+    waitForTheHistoryDetails();
     // Tall enough for the whole clone form: Tab does not scroll a page to a control below its fold.
     window->setGeometry({ 0, 0, 1200, 1300 });
     {
