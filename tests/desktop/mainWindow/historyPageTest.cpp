@@ -118,12 +118,35 @@ protected:
         merge = sandbox.headId(repo);
     }
 
-    /** `name`: a root commit and `topics` branches forked from it and left open, a lane each; HEAD on the last one made. */
+    /**
+     * A fast-import record of one commit on `ref` writing `file` ("x"), dated
+     * as the sandbox's next git run would date it; its parent is `from`, or
+     * the ref's last commit of the same import when `from` is empty.
+     */
+    std::string importedCommit(const std::string& ref, const std::string& from, const std::string& message, const std::string& file)
+    {
+        const std::string text = message + "\n";
+        const std::string signature = "Vantor Test <test@vantor.invalid> " + std::to_string(sandbox.clock()) + " +0000\n";
+        sandbox.setClock(sandbox.clock() + 60); // as a git run of the sandbox moves it
+        return "commit " + ref + "\nauthor " + signature + "committer " + signature + "data " + std::to_string(text.size())
+            + "\n" + text + (from.empty() ? "" : "from " + from + "\n") + "M 100644 inline " + file + "\ndata 2\nx\n\n";
+    }
+    /**
+     * Imports `stream` and checks out `branch`, index and files too. One
+     * fast-import for what a git run each would make: a busy machine spent
+     * most of a test making its commits.
+     */
+    void importAndCheckOut(const fs::path& into, const std::string& stream, const std::string& branch)
+    {
+        const auto imported = vantor::testing::runProcess({ "git", "-C", into.string(), "fast-import", "--quiet", "--force" }, {}, {}, stream);
+        if (imported.exitCode != 0)
+            throw std::runtime_error("git fast-import failed: " + imported.err);
+        sandbox.git(into, { "checkout", "-q", "-f", branch });
+    }
+
     /**
      * A root on main and `topics` branches topic0… forked from it, each with
      * one commit of its own, newer one after the other; HEAD on the last.
-     * The topics come from one fast-import: a git run each would make a
-     * busy machine spend most of a test making them.
      */
     void makeOpenTopics(const std::string& name, int topics)
     {
@@ -132,19 +155,27 @@ protected:
         if (topics == 0)
             return;
         std::string stream;
-        for (int i = 0; i < topics; ++i) {
-            const std::string topic = std::to_string(i);
-            const std::string message = "topic " + topic + "\n";
-            const std::string signature = "Vantor Test <test@vantor.invalid> " + std::to_string(sandbox.clock()) + " +0000\n";
-            sandbox.setClock(sandbox.clock() + 60); // as a git run of the sandbox moves it
-            stream += "commit refs/heads/topic" + topic + "\nauthor " + signature + "committer " + signature + "data "
-                + std::to_string(message.size()) + "\n" + message + "from " + root + "\nM 100644 inline t" + topic
-                + ".txt\ndata 2\nx\n\n";
-        }
-        const auto imported = vantor::testing::runProcess({ "git", "-C", repo.string(), "fast-import", "--quiet" }, {}, {}, stream);
-        if (imported.exitCode != 0)
-            throw std::runtime_error("git fast-import failed: " + imported.err);
-        sandbox.checkout(repo, "topic" + std::to_string(topics - 1));
+        for (int i = 0; i < topics; ++i)
+            stream += importedCommit("refs/heads/topic" + std::to_string(i), root, "topic " + std::to_string(i), "t" + std::to_string(i) + ".txt");
+        importAndCheckOut(repo, stream, "topic" + std::to_string(topics - 1));
+    }
+
+    /**
+     * `name`: a root and `lineCommits` more on main, then `topics` branches
+     * topic0… forked from main's top, a commit each; HEAD on the last topic.
+     */
+    fs::path makeLineUnderTopics(const std::string& name, int lineCommits, int topics)
+    {
+        const fs::path made = sandbox.makeRepo(name);
+        const std::string base = sandbox.commitFile(made, "base.txt", "base\n", "root");
+        std::string stream;
+        for (int i = 0; i < lineCommits; ++i)
+            stream += importedCommit("refs/heads/main", i == 0 ? base : "", "main " + std::to_string(i + 1), "main.txt");
+        for (int i = 0; i < topics; ++i)
+            stream += importedCommit("refs/heads/topic" + std::to_string(i), "refs/heads/main", "topic " + std::to_string(i),
+                "t" + std::to_string(i) + ".txt");
+        importAndCheckOut(made, stream, "topic" + std::to_string(topics - 1));
+        return made;
     }
 
     HistoryPage* page() { return window->pages().historyPage; }
@@ -1062,14 +1093,7 @@ TEST_F(HistoryPageTest, TheMessageGetsWhatTheOthersSpareAndTheGraphColumnKeepsIt
     makeHistory("two-lanes");
     const fs::path twoLanes = repo;
     // Seven topics left open at the top of the history, sixty commits of one lane below them.
-    const fs::path manyLanes = sandbox.makeRepo("many-lanes");
-    sandbox.commitFile(manyLanes, "base.txt", "base\n", "root");
-    sandbox.makeCommits(manyLanes, 60, "main");
-    const std::string fork = sandbox.headId(manyLanes);
-    for (int i = 0; i < 7; ++i) {
-        sandbox.git(manyLanes, { "checkout", "-q", "-b", "topic" + std::to_string(i), fork });
-        sandbox.commitFile(manyLanes, "t" + std::to_string(i) + ".txt", "x\n", "topic " + std::to_string(i));
-    }
+    const fs::path manyLanes = makeLineUnderTopics("many-lanes", 60, 7);
     const auto widths = [this] {
         std::vector<int> all;
         for (const auto& column : page()->historyTable()->columns())
