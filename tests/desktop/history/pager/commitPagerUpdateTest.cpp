@@ -66,6 +66,28 @@ protected:
         return ids;
     }
 
+    /**
+     * `count` commits on the checked-out branch, each writing `prefix`.txt,
+     * from one fast-import, then checked out: a git run or three each took
+     * most of the test on a busy machine.
+     */
+    void importCommitsOnTheBranch(int count, const std::string& prefix)
+    {
+        const std::string branch = vantor::testing::trimmed(sandbox.git(repo, {"symbolic-ref", "HEAD"}));
+        std::string stream;
+        for (int i = 0; i < count; ++i) {
+            const std::string text = prefix + " " + std::to_string(i + 1) + "\n";
+            const std::string signature = "Vantor Test <test@vantor.invalid> " + std::to_string(sandbox.clock()) + " +0000\n";
+            sandbox.setClock(sandbox.clock() + 60); // as a git run of the sandbox moves it
+            stream += "commit " + branch + "\nauthor " + signature + "committer " + signature + "data "
+                + std::to_string(text.size()) + "\n" + text + (i == 0 ? "from " + branch + "^0\n" : "") + "M 100644 inline "
+                + prefix + ".txt\ndata " + std::to_string(text.size()) + "\n" + text + "\n";
+        }
+        const auto imported = vantor::testing::runProcess({"git", "-C", repo.string(), "fast-import", "--quiet"}, {}, {}, stream);
+        ASSERT_EQ(imported.exitCode, 0) << imported.err;
+        sandbox.git(repo, {"reset", "-q", "--hard"});
+    }
+
     /** A root commit no ref reaches yet, with HEAD's tree. */
     std::string commitOutsideTheHistory(const std::filesystem::path& where, const std::string& message)
     {
@@ -94,7 +116,7 @@ TEST_F(CommitPagerUpdate, RowsEqualAFreshStreamAfterEachOperation)
         {"a checkout", [&] { sandbox.checkout(repo, "topic"); }},
         {"a commit on the checked-out branch", [&] { sandbox.commitFile(repo, "t", "3", "topic 3"); }, Path::Spliced},
         // More than git's newest commits asked for beside the restream: asked again.
-        {"seventy new commits at once", [&] { sandbox.makeCommits(repo, 70, "pulled"); }, Path::Spliced},
+        {"seventy new commits at once", [&] { importCommitsOnTheBranch(70, "pulled"); }, Path::Spliced},
         {"a new branch", [&] { sandbox.branch(repo, "fresh", "HEAD~1"); }},
         {"a new branch with a commit", [&] {
              sandbox.git(repo, {"checkout", "-q", "-b", "spike", "main~3"});
