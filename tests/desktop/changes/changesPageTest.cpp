@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ranges>
 
@@ -89,6 +90,25 @@ protected:
         app.offscreen().processPending();
         EXPECT_GE(shownArea(*viewers.front()).height(), viewers.front()->contentHeight()) << "every row in view";
         return copyArea(native().picture(), shownArea(*viewers.front()));
+    }
+
+    /**
+     * In the light theme and then the dark, a window showing the diff of
+     * `path` in view `mode` in the repository `make` makes (given "light" or
+     * "dark" to name it), its pictures written as `prefix`-light and -dark.
+     */
+    void writeDiffPicturesInEachTheme(const std::string& prefix, const std::function<fs::path(const std::string&)>& make,
+        const std::string& path, std::int32_t mode)
+    {
+        const fs::path directory = fs::current_path() / "pictures";
+        for (bool dark : { false, true }) {
+            const std::string theme = dark ? "dark" : "light";
+            SCOPED_TRACE(theme);
+            makeWindowInTheme(dark);
+            openOnChanges(make(theme));
+            paintedDiff(path, mode);
+            EXPECT_FALSE(app.offscreen().writePictures(directory, prefix + "-" + theme).empty());
+        }
     }
 };
 
@@ -464,21 +484,13 @@ TEST_F(ChangesPageTest, ADiffDrawsTabsAsSpaceToTheNextStopAndNoControlCharacterA
 
 TEST_F(ChangesPageTest, WritesLightAndDarkPicturesOfADiffOfTabIndentedCode)
 {
-    const fs::path directory = fs::current_path() / "pictures";
-    for (bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        makeWindowInTheme(dark);
-        const fs::path repo = sandbox.makeRepo(dark ? "dark-tabbed" : "light-tabbed");
+    const auto makeTabbed = [this](const std::string& theme) {
+        const fs::path repo = sandbox.makeRepo(theme + "-tabbed");
         sandbox.commitFile(repo, "add.c", tabbedSource.before, "add");
         sandbox.writeFile(repo, "add.c", tabbedSource.after);
-        openOnChanges(repo);
-        clickRow(*page().unstagedList(), listRow(page().unstagedList(), "add.c"));
-        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "add.c"; }));
-        app.offscreen().processPending();
-        const auto written
-            = app.offscreen().writePictures(directory, std::string("changesPage-tabs-") + (dark ? "dark" : "light"));
-        EXPECT_FALSE(written.empty());
-    }
+        return repo;
+    };
+    writeDiffPicturesInEachTheme("changesPage-tabs", makeTabbed, "add.c", vantor::diff::DiffViewerWidget::Bands);
 }
 
 TEST_F(ChangesPageTest, UnusualNamesReachGitExactly)
@@ -880,18 +892,9 @@ TEST_F(ChineseChangesPageTest, ADiffOfChineseTextDrawsItsCharactersNotBoxes)
 
 TEST_F(ChineseChangesPageTest, WritesLightAndDarkPicturesOfADiffOfChineseText)
 {
-    const fs::path directory = fs::current_path() / "pictures";
-    for (bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        makeWindowInTheme(dark);
-        openOnChanges(makeChineseChanges(dark ? "dark-chinese" : "light-chinese"));
-        clickRow(*page().unstagedList(), listRow(page().unstagedList(), "comment.c"));
-        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "comment.c"; }));
-        app.offscreen().processPending();
-        const auto written
-            = app.offscreen().writePictures(directory, std::string("changesPage-chinese-") + (dark ? "dark" : "light"));
-        EXPECT_FALSE(written.empty());
-    }
+    writeDiffPicturesInEachTheme("changesPage-chinese",
+        [this](const std::string& theme) { return makeChineseChanges(theme + "-chinese"); }, "comment.c",
+        vantor::diff::DiffViewerWidget::Bands);
 }
 
 // A repository written in Hebrew, Arabic and Devanagari, read with the fonts
@@ -972,16 +975,9 @@ TEST_F(ScriptsChangesPageTest, ARightToLeftMessageIsEditedWhereItIsDrawnAndCommi
 
 TEST_F(ScriptsChangesPageTest, WritesLightAndDarkPicturesOfADiffInHebrewArabicAndDevanagari)
 {
-    const fs::path directory = fs::current_path() / "pictures";
-    for (bool dark : { false, true }) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        makeWindowInTheme(dark);
-        openOnChanges(makeScriptChanges(dark ? "dark-scripts" : "light-scripts", true));
-        paintedDiff("all-scripts.txt", vantor::diff::DiffViewerWidget::WordHighlights);
-        const auto written = app.offscreen().writePictures(directory,
-            std::string("changesPage-hebrew-arabic-devanagari-") + (dark ? "dark" : "light"));
-        EXPECT_FALSE(written.empty());
-    }
+    writeDiffPicturesInEachTheme("changesPage-hebrew-arabic-devanagari",
+        [this](const std::string& theme) { return makeScriptChanges(theme + "-scripts", true); },
+        "all-scripts.txt", vantor::diff::DiffViewerWidget::WordHighlights);
 }
 
 } // namespace
