@@ -4,9 +4,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace vantor::desktop {
 
@@ -17,10 +14,10 @@ namespace vantor::desktop {
  * and not what the user put into it meanwhile.
  *
  * Everything is done relative to the descriptor held: no path is looked up
- * again once the folder has been recognised, and a link inside it is removed
- * as a link, never followed. Holding the folder open also keeps its inode
- * number from going to another folder while the clone runs. Movable, not
- * copyable; the descriptor closes with the object.
+ * again once the folder has been recognised, and nothing inside it is
+ * reached through a link (linkSafeFolders). Holding the folder open also
+ * keeps its inode number from going to another folder while the clone runs.
+ * Movable, not copyable; the descriptor closes with the object.
  */
 class ClaimedEmptyFolder {
 public:
@@ -39,20 +36,8 @@ public:
     /** `path` still names this folder: the same device and inode, and no link at its end. */
     bool isAt(const std::filesystem::path& path) const;
 
-    /** The names of the entries in the folder now; empty when it cannot be read. */
-    std::vector<std::string> entries() const;
-
-    /** The folder holds a folder (not a link to one) named `name`. */
-    bool holdsFolder(std::string_view name) const;
-
-    /**
-     * Removes the entry `name` of the folder: a folder with everything in it,
-     * anything else (a file, a link) unlinked; links inside are removed, never
-     * followed. A name with a slash, "." or ".." is refused. Gives what
-     * stopped it, when something did: what could be removed is gone, the
-     * rest stays.
-     */
-    std::optional<std::string> remove(const std::string& name) const;
+    /** The folder's descriptor, for steps within it (linkSafeFolders); the object keeps it. */
+    int descriptor() const { return m_descriptor; }
 
 private:
     ClaimedEmptyFolder(int descriptor, dev_t device, ino_t inode);

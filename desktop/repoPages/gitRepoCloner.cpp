@@ -1,19 +1,21 @@
 #include "desktop/repoPages/gitRepoCloner.h"
 
+#include "common/uniqueFd.h"
 #include "desktop/commands/gitCommandSupport.h"
-#include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcessRunner.h"
+#include "desktop/repoPages/checkoutTakeBack.h"
 #include "desktop/repoPages/claimedEmptyFolder.h"
+#include "desktop/repoPages/linkSafeFolders.h"
 #include "desktop/repoPages/unfinishedFolder.h"
 
 #include "glimra/common/logging.h"
 
 #include <boost/asio/this_coro.hpp>
 
-#include <algorithm>
 #include <exception>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace vantor::desktop {
 
@@ -34,103 +36,52 @@ std::string redactedCommandLine(const std::vector<std::string>& arguments)
 }
 
 /**
- * The top-level entries of the checkout of the clone in `destination`: those
- * of its HEAD's tree, as `query` has git list them. None when git cannot tell
- * (no commit fetched yet, a repository git cannot read) or there is no query.
+ * Takes back what a failed clone wrote into the folder open as `folder` (at
+ * `destination`): the files of its checkout that are still as it wrote them,
+ * the folders they leave empty, and its repository (".git", which the clone
+ * made: the folder held none). What another program wrote there meanwhile,
+ * or put in place of the checkout's files, stays, and the folders holding it.
  */
-boost::asio::awaitable<std::vector<std::string>> checkedOutNames(std::filesystem::path destination, GitProcessRunner query)
+boost::asio::awaitable<void> takeBackClone(int folder, std::filesystem::path destination, GitProcessRunner query)
 {
-    std::vector<std::string> names;
-    if (!query)
-        co_return names;
-    // The clone's own repository, named: one git cannot read must not send git looking in the folders above.
-    std::vector<std::string> arguments{"-c", "core.quotePath=false", "--git-dir=" + (destination / ".git").string(),
-                                       "ls-tree", "--name-only", "HEAD"};
-    int exitCode = -1;
-    try {
-        exitCode = co_await query(std::move(arguments), [&names](std::string line) {
-            // A quoted name (control characters in it) is left out: its entry stays. So is any message of git's.
-            if (!line.starts_with('"') && !isGitErrorLine(line) && !line.starts_with("warning: ") && !line.starts_with("hint: "))
-                names.push_back(std::move(line));
-        }, {});
-    } catch (const std::exception& error) {
-        // The clean-up goes on without the names; the clone's own failure is the one reported.
-        glimra::logWarning() << "GitRepoCloner: cannot list what the checkout wrote: " << error.what();
-    }
-    if (exitCode != 0)
-        names.clear();
-    co_return names;
-}
-
-/**
- * Takes out of the empty folder the user gave the clone what the failed
- * clone wrote there: the repository (".git") and the entries of its
- * checkout. What the user put there meanwhile stays; and when the path no
- * longer names that very folder (it was moved away, or another folder or a
- * link stands in its place), nothing at all is touched.
- */
-boost::asio::awaitable<void> takeBackClone(const ClaimedEmptyFolder& folder, std::filesystem::path destination,
-                                           GitProcessRunner query)
-{
-    if (!folder.isAt(destination)) {
-        glimra::logWarning() << "GitRepoCloner: " << destination << " is no longer the folder the clone began in; left as it is";
-        co_return;
-    }
-    const std::vector<std::string> entries = folder.entries();
-    if (!folder.holdsFolder(".git")) {
-        if (!entries.empty())
+    if (!holdsFolderNamed(folder, ".git")) {
+        if (!namesInFolder(folder).value_or(std::vector<std::string>()).empty())
             glimra::logWarning() << "GitRepoCloner: no repository of the clone in " << destination << "; left as it is";
         co_return;
     }
-    std::vector<std::string> taken;
-    if (entries.size() > 1) { // more than the repository: only what its checkout wrote goes
-        std::vector<std::string> checkedOut = co_await checkedOutNames(destination, query);
-        for (std::string& name : checkedOut) {
-            if (name != ".git" && std::ranges::find(entries, name) != entries.end())
-                taken.push_back(std::move(name));
-        }
-    }
-    taken.push_back(".git"); // last: the checkout's names were read from it
-    for (const std::string& name : taken) {
-        if (auto failed = folder.remove(name))
-            glimra::logWarning() << "GitRepoCloner: cannot remove all of " << destination << ": " << *failed;
-    }
-    glimra::logInfo() << "GitRepoCloner: took what the clone wrote out of " << destination << " (" << taken.size() << " of "
-                      << entries.size() << " entries)";
-}
-
-/**
- * Takes back what a failed clone left in the folder it made: the repository
- * (".git") and the entries of its checkout, then the folder, and the folders
- * above it that the clone made, unless another program put something there
- * meanwhile: that stays, and the folders holding it with it.
- */
-boost::asio::awaitable<void> takeBackMadeFolder(UnfinishedFolder made, GitProcessRunner query)
-{
-    std::error_code error;
-    if (std::filesystem::symlink_status(made.path() / ".git", error).type() == std::filesystem::file_type::directory) {
-        std::vector<std::string> checkedOut = co_await checkedOutNames(made.path(), std::move(query));
-        for (std::string& name : checkedOut) {
-            if (name != ".git")
-                made.noteMade(std::move(name));
-        }
-        made.noteMade(".git"); // last: the checkout's names were read from it
-    }
-    made.takeBack("GitRepoCloner");
+    // Named, not a temporary inside co_await: g++ 12 destroys such a temporary twice.
+    CheckoutTakeBack checkout(folder, destination, destination / ".git", std::move(query));
+    co_await checkout.run(); // first: the checkout is read from the repository
+    if (auto failed = removeEntryAt(folder, ".git"))
+        glimra::logWarning() << "GitRepoCloner: cannot remove all of the repository in " << destination << ": " << *failed;
+    glimra::logInfo() << "GitRepoCloner: took what the clone wrote out of " << destination << ": its repository and "
+                      << checkout.filesRemoved() << " files of its checkout";
+    if (checkout.filesKept() > 0)
+        glimra::logInfo() << "GitRepoCloner: " << checkout.filesKept()
+                          << " files at the checkout's paths are another program's and stay, with the folders holding them";
 }
 
 /**
  * Takes back what a failed clone left: what it wrote into the folder it made,
- * and the folder when nothing else is left there; what it wrote into the
- * empty folder the user gave it.
+ * then that folder and those above it that it made, each when nothing else is
+ * left there; what it wrote into the empty folder the user gave it, while the
+ * path still names that very folder.
  */
 boost::asio::awaitable<void> clearDestination(const UnfinishedFolder& made, const std::optional<ClaimedEmptyFolder>& claimed,
                                               GitProcessRunner query)
 {
-    if (made.isNew())
-        co_await takeBackMadeFolder(made, std::move(query));
-    else if (claimed)
-        co_await takeBackClone(*claimed, made.path(), std::move(query));
+    if (made.isNew()) {
+        // Not through a link another program put in its place.
+        const UniqueFd folder(openFolderItself(made.path()));
+        if (folder.get() >= 0)
+            co_await takeBackClone(folder.get(), made.path(), std::move(query));
+        made.takeBack("GitRepoCloner");
+    } else if (claimed) {
+        if (claimed->isAt(made.path()))
+            co_await takeBackClone(claimed->descriptor(), made.path(), std::move(query));
+        else
+            glimra::logWarning() << "GitRepoCloner: " << made.path() << " is no longer the folder the clone began in; left as it is";
+    }
 }
 
 } // namespace

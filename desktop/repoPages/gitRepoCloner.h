@@ -48,14 +48,16 @@ using CloneKeptAfterFailure = std::function<bool()>;
 /**
  * Turns a clone request into "git clone" and runs it through a runner.
  *
- * When the clone fails or is cancelled and the destination folder did not
- * exist before, the folder is removed again, so a failed clone never leaves a
- * half-made repository behind; a finished main repository whose submodule or
+ * When the clone fails or is cancelled, what it wrote goes again and nothing
+ * else (CheckoutTakeBack): its repository, and the files of its checkout that
+ * are still as it wrote them; what another program wrote into the folders
+ * meanwhile, or put in place of one of the checkout's files, stays, and so do
+ * the folders holding it. A destination folder the clone made goes when
+ * nothing else is left in it; a finished main repository whose submodule or
  * checkout failed is kept (`keptAfterFailure`). A folder that held anything
- * is never touched. A folder that was there empty is held from the start
- * (ClaimedEmptyFolder), and what the clone wrote into it is taken out again:
- * its repository and the entries of its checkout, nothing the user put there
- * meanwhile, and nothing at all once the path names another folder or a link.
+ * is never touched. A folder that was there empty is the user's and stays; it
+ * is held from the start (ClaimedEmptyFolder), and nothing at all is taken
+ * out once the path names another folder or a link.
  */
 class GitRepoCloner {
 public:
@@ -63,9 +65,9 @@ public:
      * Yields git's exit code unchanged (logged when not 0). An exception of the
      * runner's task (git could not start, cancellation) passes through.
      * `keptAfterFailure` may be empty: nothing is kept then. `query` runs the
-     * local git command (its output lines to the handler given) that names the
-     * entries a failed clone's checkout wrote into an empty folder the user
-     * made; without one, only the clone's repository is taken out of it.
+     * local git commands (their output lines to the handler given) that read
+     * what a failed clone's checkout wrote; without one, only the clone's
+     * repository is taken out.
      */
     static boost::asio::awaitable<int> run(CloneArgs args, CloneCommandRunner runner,
                                            CloneKeptAfterFailure keptAfterFailure = {}, GitProcessRunner query = {});

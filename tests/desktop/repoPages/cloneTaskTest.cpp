@@ -5,6 +5,7 @@
 #include "desktop/git/gitProcessRunner.h"
 
 #include "tests/support/authHttpServer.h"
+#include "tests/support/checkoutStop.h"
 #include "tests/support/gitTest.h"
 
 #include <boost/asio/io_context.hpp>
@@ -85,6 +86,17 @@ protected:
     }
 
     static std::string fileUrl(const fs::path& path) { return "file://" + path.string(); }
+
+    /** Runs the UI loop until `done` (or a generous time has passed). */
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            ui.restart();
+            ui.run_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
 
     boost::asio::io_context ui;
     vantor::ThreadPool pool { 2 };
@@ -311,6 +323,100 @@ TEST_F(CloneTaskTest, CancelKeepsTheEmptyFolderTheUserMadeEmpty)
     EXPECT_TRUE(result.failure || result.exitCode != 0);
     ASSERT_TRUE(fs::is_directory(args.destination)) << "the user's folder stays";
     EXPECT_TRUE(fs::is_empty(args.destination));
+}
+
+// A clone that fails or is cancelled takes out of the folder only what its
+// checkout wrote: what another program wrote into the checkout's folders
+// meanwhile, or put in place of one of its files, stays with the folders
+// holding it, in a folder the clone made and in the empty one the user gave
+// it; the checkout's other files, its folders left empty and the repository go.
+// Stopped after the checkout git has written its index; stopped midway, none.
+TEST_F(CloneTaskTest, AFailedOrCancelledCloneTakesOutOnlyWhatItsCheckoutWrote)
+{
+    using vantor::testing::CheckoutStop;
+    const fs::path work = vantor::testing::makeRepositoryToCheckOut(sandbox, "stoppable");
+    const fs::path remote = sandbox.path("stoppable.git");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", work.string(), remote.string() });
+    enum class End { failed, cancelled, killed };
+    struct Case {
+        const char* what;
+        CheckoutStop stop;
+        End end;
+    };
+    const Case cases[] = {
+        { "failed after its checkout", CheckoutStop::afterCheckout, End::failed }, // its post-checkout hook failed
+        { "cancelled after its checkout", CheckoutStop::afterCheckout, End::cancelled },
+        { "killed midway through its checkout", CheckoutStop::midway, End::killed },
+        { "cancelled midway through its checkout", CheckoutStop::midway, End::cancelled },
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        for (const bool usersFolder : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (usersFolder ? ", into the user's empty folder" : ", into a folder it made"));
+            const fs::path stops = sandbox.path("stops");
+            vantor::testing::stopEveryCheckout(sandbox, c.stop, stops);
+            outcome.reset();
+            const auto args = argsFor(fileUrl(remote), "clone-" + std::to_string(++run));
+            if (usersFolder)
+                fs::create_directories(args.destination);
+            auto task = start(args);
+            ASSERT_TRUE(waitUntil([&] { return fs::exists(stops / "stopped"); }));
+            ASSERT_TRUE(fs::exists(args.destination / "lib/util/helper.c")) << "the checkout has written its files";
+            EXPECT_EQ(fs::exists(args.destination / ".git/index"), c.stop == CheckoutStop::afterCheckout);
+
+            vantor::testing::writeAsAnotherProgram(args.destination);
+            if (c.end == End::cancelled) {
+                task->cancel();
+            } else {
+                if (c.end == End::killed)
+                    ::kill(task->gitProcessId(), SIGKILL); // as the out-of-memory killer ends it
+                std::ofstream(stops / "go").flush();
+            }
+            const auto result = waitForFinish();
+            EXPECT_TRUE(result.failure || result.exitCode != 0);
+            EXPECT_FALSE(result.repositoryKept);
+            const bool left = fs::is_directory(args.destination);
+            EXPECT_TRUE(left) << "the folder holds another program's files";
+            if (left) {
+                EXPECT_EQ(vantor::testing::pathsBelow(args.destination), vantor::testing::anotherProgramsPaths);
+                std::ifstream readme(args.destination / "README");
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}), "theirs\n") << "the other program's README stays";
+            }
+        }
+    }
+}
+
+// A clone cancelled while it checks out a submodule takes back the
+// submodule's files too, and only those it wrote: the main repository's
+// checkout was done, the submodule's stopped midway.
+TEST_F(CloneTaskTest, ACancelledCloneTakesOutOfASubmoduleOnlyWhatItsCheckoutWrote)
+{
+    const fs::path library = vantor::testing::makeRepositoryToCheckOut(sandbox, "library");
+    const fs::path libraryRemote = sandbox.path("library.git");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", library.string(), libraryRemote.string() });
+    const fs::path app = sandbox.makeRepo("app");
+    sandbox.commitFile(app, "main.c", "int main() {}\n", "app");
+    sandbox.git(app, { "submodule", "add", "-q", fileUrl(libraryRemote), "lib" });
+    sandbox.commitAll(app, "add the library");
+    const fs::path remote = sandbox.path("app.git");
+    sandbox.git(sandbox.root(), { "clone", "--bare", "-q", app.string(), remote.string() });
+    const fs::path stops = sandbox.path("stops");
+    vantor::testing::stopEveryCheckout(sandbox, vantor::testing::CheckoutStop::midway, stops);
+
+    auto args = argsFor(fileUrl(remote), "app-clone");
+    args.recurseSubmodules = true;
+    fs::create_directories(args.destination);
+    auto task = start(args);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(stops / "stopped"); }));
+    ASSERT_TRUE(fs::exists(args.destination / "main.c"));
+    ASSERT_TRUE(fs::exists(args.destination / "lib/lib/util/helper.c")) << "the submodule's checkout has begun";
+    vantor::testing::writeAsAnotherProgram(args.destination / "lib");
+    task->cancel();
+    const auto result = waitForFinish();
+    EXPECT_TRUE(result.failure);
+    ASSERT_TRUE(fs::is_directory(args.destination));
+    EXPECT_EQ(vantor::testing::pathsBelow(args.destination),
+              (std::vector<std::string> { "lib", "lib/README", "lib/docs", "lib/docs/extra.md", "lib/src", "lib/src/mine.c" }));
 }
 
 TEST_F(CloneTaskTest, CancelBeforeGitStartsLeavesNothing)

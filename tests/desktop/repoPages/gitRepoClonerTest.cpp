@@ -1,5 +1,6 @@
 #include "desktop/repoPages/gitRepoCloner.h"
 
+#include "tests/support/checkoutStop.h"
 #include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/logCapture.h"
@@ -10,6 +11,7 @@
 #include <functional>
 
 using namespace vantor::desktop;
+using vantor::testing::pathsBelow;
 using vantor::testing::runSync;
 namespace fs = std::filesystem;
 
@@ -28,7 +30,7 @@ struct FakeRunner {
     bool fail = false;
     // As a git killed half way through its checkout, or whose child wrote on through its own
     // clean-up, leaves the folder: the repository cloned from `source`, a pack being written,
-    // and the first entries of the checkout (README, src).
+    // no index, and the first entries of the checkout (README, src), each written only in part.
     bool leaveJunk = false;
     fs::path source;
     std::function<void(const fs::path&)> whileCloning; // what happens to the folder before git ends
@@ -43,7 +45,7 @@ struct FakeRunner {
                 EXPECT_EQ(cloned.exitCode, 0) << cloned.err;
                 fs::create_directories(destination / ".git" / "objects" / "pack");
                 std::ofstream(destination / ".git" / "objects" / "pack" / "tmp_pack_1") << "PACK";
-                std::ofstream(destination / "README") << "half checked out";
+                std::ofstream(destination / "README") << "read"; // of "read me\n"
                 fs::create_directories(destination / "src");
                 std::ofstream(destination / "src" / "main.c") << "int main";
             } else if (makeFolder) {
@@ -182,16 +184,6 @@ protected:
     }
 };
 
-/** Every path below `folder`, relative and sorted, links listed and never followed. */
-static std::vector<std::string> listing(const fs::path& folder)
-{
-    std::vector<std::string> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        paths.push_back(entry.path().lexically_relative(folder).string() + (entry.is_symlink() ? " (link)" : ""));
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 TEST_F(GitRepoClonerTest, CredentialsGoToTheRunnerNeverIntoArgumentsOrLog)
 {
     vantor::testing::LogCapture log(sandbox.path("log.txt"));
@@ -315,12 +307,12 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWro
         { "the user put in a link to a folder of theirs",
           [&](const fs::path& folder) { fs::create_directory_symlink(outside, folder / "shortcut"); },
           { "shortcut (link)" } },
-        { "a folder of the checkout became a link to another folder",
+        { "a folder of the checkout became a link to another folder", // the link is another program's
           [&](const fs::path& folder) {
               fs::remove_all(folder / "src");
               fs::create_directory_symlink(outside, folder / "src");
           },
-          {} },
+          { "src (link)" } },
         { "the folder was replaced by a link to a folder with files",
           [&](const fs::path& folder) {
               fs::rename(folder, folder.string() + ".moved");
@@ -345,7 +337,7 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         makeOutside();
-        const std::vector<std::string> outsideBefore = listing(outside);
+        const std::vector<std::string> outsideBefore = pathsBelow(outside);
         FakeRunner fake;
         fake.leaveJunk = true;
         fake.source = source;
@@ -358,8 +350,8 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheUsersEmptyFolderOnlyWhatItWro
         fs::create_directories(args.destination);
 
         EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), {}, gitQuery())), 128);
-        EXPECT_EQ(listing(args.destination), c.left);
-        EXPECT_EQ(listing(outside), outsideBefore) << "nothing a link points at is touched";
+        EXPECT_EQ(pathsBelow(args.destination), c.left);
+        EXPECT_EQ(pathsBelow(outside), outsideBefore) << "nothing a link points at is touched";
     }
 }
 
@@ -402,7 +394,7 @@ TEST_F(GitRepoClonerTest, AFailedCloneTakesOutOfTheFolderItMadeOnlyWhatItWrote)
         else
             EXPECT_EQ(runSync(GitRepoCloner::run(args, fake.runner(), {}, gitQuery())), 128);
         if (c.otherProgramWrites)
-            EXPECT_EQ(listing(above), (std::vector<std::string> { "inner", "inner/repo", "inner/repo/build", "inner/repo/build/theirs.txt" }));
+            EXPECT_EQ(pathsBelow(above), (std::vector<std::string> { "inner", "inner/repo", "inner/repo/build", "inner/repo/build/theirs.txt" }));
         else
             EXPECT_FALSE(fs::exists(above)) << "the folders the clone made stay";
     }
@@ -444,6 +436,6 @@ TEST_F(GitRepoClonerTest, WithoutTheNamesOfTheCheckoutOnlyTheRepositoryIsTakenOu
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::errc::operation_canceled);
         }
-        EXPECT_EQ(listing(args.destination), (std::vector<std::string> { "README", "src", "src/main.c" }));
+        EXPECT_EQ(pathsBelow(args.destination), (std::vector<std::string> { "README", "src", "src/main.c" }));
     }
 }
