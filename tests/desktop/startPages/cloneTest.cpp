@@ -11,6 +11,7 @@
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/clipboard.h"
 #include "tests/support/authHttpServer.h"
+#include "tests/support/checkoutStop.h"
 
 #include <fstream>
 #include <thread>
@@ -150,6 +151,35 @@ TEST_F(CloneTest, CancellingRemovesTheFolderTheCloneMadeAndKeepsOneThatWasThere)
         }
         EXPECT_EQ(window->title(), "Vantor");
     }
+}
+
+// Cancelled from its task entry midway through its checkout into an empty
+// folder the user made: what another program wrote there meanwhile stays, and
+// the folders holding it, the README it put in place of the checkout's too;
+// the checkout's other files and folders and the repository go, and the
+// user's folder stays.
+TEST_F(CloneTest, CancellingMidwayTakesOutOfTheUsersFolderOnlyWhatTheCheckoutWrote)
+{
+    serve(vantor::testing::makeRepositoryToCheckOut(sandbox, "stoppable"), "stoppable");
+    const fs::path stops = sandbox.path("stops");
+    vantor::testing::stopEveryCheckout(sandbox, vantor::testing::CheckoutStop::midway, stops);
+    const fs::path folder = sandbox.path("clones") / "mine";
+    fs::create_directories(folder);
+
+    fillForm(daemon->url("stoppable.git"), sandbox.path("clones"));
+    enter(clonePage().destination().nameField(), "mine");
+    clonePage().startClone();
+    ASSERT_TRUE(runUntil([&] { return fs::exists(stops / "stopped"); }));
+    vantor::testing::writeAsAnotherProgram(folder);
+    ASSERT_TRUE(lastTask().cancel);
+    lastTask().cancel();
+    ASSERT_TRUE(runUntil([&] { return lastTaskFinished(); }));
+    EXPECT_EQ(lastTask().status, TaskStatus::failed);
+
+    ASSERT_TRUE(fs::is_directory(folder)) << "the user's folder stays";
+    EXPECT_EQ(vantor::testing::pathsBelow(folder), vantor::testing::anotherProgramsPaths);
+    EXPECT_EQ(sandbox.readFile(folder, "README"), "theirs\n");
+    EXPECT_EQ(window->title(), "Vantor") << "nothing was opened";
 }
 
 TEST_F(CloneTest, ASubmoduleThatCannotBeClonedLeavesTheMainRepositoryOpenAndIsNamedInTheTask)
