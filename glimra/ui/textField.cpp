@@ -616,7 +616,7 @@ void TextField::mouseReleaseEvent(MouseButtonReleaseEvent& event)
 
 void TextField::pressAbandonedEvent() { m_dragging = false; }
 
-bool TextField::handleControlKey(char letter)
+bool TextField::handleControlKey(char letter, bool shift)
 {
     switch (letter) {
     case 'a':
@@ -637,8 +637,11 @@ bool TextField::handleControlKey(char letter)
     case 'x':
         cut();
         return true;
-    case 'z':
-        undo();
+    case 'z': // Control+Shift+Z redoes, as the Edit menu shows
+        if (shift)
+            redo();
+        else
+            undo();
         return true;
     case 'y':
         redo();
@@ -694,7 +697,7 @@ void TextField::keyPressEvent(KeyPressEvent& event)
         return;
     case Key::Character:
         if (control) {
-            if (text.size() == 1 && handleControlKey(char(std::tolower(static_cast<unsigned char>(text[0])))))
+            if (text.size() == 1 && handleControlKey(char(std::tolower(static_cast<unsigned char>(text[0]))), shift))
                 event.accept();
             return;
         }

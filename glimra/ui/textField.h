@@ -156,7 +156,7 @@ private:
     void stopBlink();
     void restartBlink();
 
-    bool handleControlKey(char letter);
+    bool handleControlKey(char letter, bool shift);
 
     CaretGeometry m_carets;
     bool m_clustered = false; // the text needs shaping: carets stand between grapheme clusters

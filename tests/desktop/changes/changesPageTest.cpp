@@ -428,6 +428,37 @@ TEST_F(ChangesPageTest, UndoAndRedoInTheMessagePutTheCaretWhereTheEditWasAndTheC
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "YFix the cause\n\n");
 }
 
+// Control+Shift+Z redoes in the message, as the Edit menu names it: the text
+// the user meant to keep stays, and the commit holds it.
+TEST_F(ChangesPageTest, ControlShiftZRedoesInTheMessageAndTheCommitHoldsTheRedoneText)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    glimra::ui::TextField& field = *page().commitMessageField();
+    glimra::ui::MenuItem* redoItem = menuItem("Edit", "Redo");
+    ASSERT_NE(redoItem, nullptr);
+    ASSERT_TRUE(redoItem->shortcut().matches(Key::Character, KeyModifier::Control | KeyModifier::Shift, "Z"))
+        << "the menu names the keys pressed below";
+
+    click(centreOf(field));
+    type("Fix the bug");
+    advance(600); // a second typing burst: an undo step of its own
+    type(" in the parser");
+    key(Key::Character, KeyModifier::Control, "z");
+    key(Key::Character, KeyModifier::Control, "z");
+    EXPECT_EQ(field.text(), "");
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "Z");
+    EXPECT_EQ(field.text(), "Fix the bug");
+    key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "Z");
+    EXPECT_EQ(field.text(), "Fix the bug in the parser");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "Fix the bug in the parser\n\n");
+}
+
 TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
 {
     const fs::path repo = makeProject();

@@ -87,7 +87,10 @@ TEST_F(TextFieldTest, KeyScripts)
         { "full field: typing over a selection", "abcde", 5, { ctrl("a"), ch("x") }, "x", 1, "", 1, 5 },
         { "full field without selection", "abcde", 5, { ch("x") }, "abcde", 5, "", 0, 5 },
         { "undo takes a burst back", "", 0, { ch("a"), ch("b"), ch("c"), ctrl("z") }, "", 0, "", 4 },
-        { "shift with z undoes too", "", 0, { ch("a"), { Key::Character, control | shift, "Z" } }, "", 0, "", 2 },
+        { "shift with z redoes, as the Edit menu says", "", 0,
+            { ch("a"), ctrl("z"), { Key::Character, control | shift, "Z" } }, "a", 1, "", 3 },
+        { "shift with a lower-case z redoes too", "ab", 2,
+            { key(Key::Backspace), ctrl("z"), { Key::Character, control | shift, "z" } }, "a", 1, "", 3 },
         { "redo", "", 0, { ch("a"), ctrl("z"), ctrl("y") }, "a", 1, "", 3 },
         // Undo and redo put the caret where the edit was, so the next letter goes there.
         { "undo of typing at the start", "Fix the bug", 11, { key(Key::Home), ch("X"), ctrl("z"), ch("Y") },
