@@ -10,8 +10,6 @@ namespace {
 
 constexpr char32_t zeroWidthJoiner = 0x200D;
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
 bool isEmojiModifier(char32_t c) { return c >= 0x1F3FB && c <= 0x1F3FF; }
@@ -58,13 +56,10 @@ bool linksConjuncts(hb_script_t script)
     }
 }
 
-/** The start of the character before `offset` (> 0), by the lead-byte rule. */
+/** The start of the character before `offset` (> 0): a byte that is not UTF-8 is a character of its own. */
 std::size_t characterStartBefore(std::string_view text, std::size_t offset)
 {
-    std::size_t p = offset - 1;
-    while (p > 0 && offset - p < 4 && isContinuationByte(text[p]))
-        --p;
-    return p;
+    return gfx::utf8CharacterStartBefore(text, offset);
 }
 
 char32_t characterAt(std::string_view text, std::size_t offset)
@@ -161,7 +156,7 @@ bool isGraphemeBoundary(std::string_view text, std::size_t offset)
 {
     if (offset == 0 || offset >= text.size())
         return true;
-    if (isContinuationByte(text[offset]))
+    if (!gfx::isUtf8CharacterBoundary(text, offset))
         return false;
     const char32_t next = characterAt(text, offset);
     const std::size_t start = characterStartBefore(text, offset);

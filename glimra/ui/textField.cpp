@@ -1,5 +1,6 @@
 #include "glimra/ui/textField.h"
 
+#include "glimra/gfx/utf8.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/applicationImpl.h"
 #include "glimra/ui/clipboard.h"
@@ -18,31 +19,14 @@ namespace {
 
 const std::string bullet = "\xE2\x80\xA2"; // U+2022
 
-bool isContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 bool isWhitespace(char byte) { return byte == '\t' || byte == '\n' || byte == '\r' || byte == ' '; }
 
-std::size_t charLength(const std::string& text, std::size_t pos)
-{
-    auto lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = 1;
-    if (lead >= 0xC0 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF7)
-        length = 4;
-    return std::min(length, text.size() - pos);
-}
+// Characters as the layout reads them: a byte that is not UTF-8 is one of its own.
+std::size_t charLength(const std::string& text, std::size_t pos) { return gfx::utf8CharacterLength(text, pos); }
 
 std::size_t prevCharStart(const std::string& text, std::size_t pos)
 {
-    if (pos == 0)
-        return 0;
-    std::size_t p = pos - 1;
-    while (p > 0 && isContinuation(text[p]))
-        --p;
-    return p;
+    return pos == 0 ? 0 : gfx::utf8CharacterStartBefore(text, pos);
 }
 
 /** The longest prefix of whole clusters within `limit` bytes: an emoji sequence is never cut into another emoji. */

@@ -24,13 +24,12 @@ namespace glimra::ui {
  * scrolling that keeps the caret in view, and a blinking caret.
  *
  * Positions are byte offsets kept on character boundaries. A character is a
- * lead byte 0xC0–0xDF, 0xE0–0xEF or 0xF0–0xF7 with its 1, 2 or 3 following
- * bytes (cut at the end of the text); every other byte is a character of its
- * own. In text that needs shaping (see complexText.h) positions are kept on
- * grapheme cluster boundaries instead: the caret steps over a letter with its
- * accents, an emoji sequence or a Devanagari conjunct whole, and Backspace and
- * Delete remove one whole. Words are runs of anything but tab, line feed,
- * carriage return and space.
+ * well-formed UTF-8 sequence; every other byte is a character of its own (see
+ * utf8.h), as the layout draws it. In text that needs shaping (see
+ * complexText.h) positions are kept on grapheme cluster boundaries instead:
+ * the caret steps over a letter with its accents, an emoji sequence or a
+ * Devanagari conjunct whole, and Backspace and Delete remove one whole. Words
+ * are runs of anything but tab, line feed, carriage return and space.
  *
  * The caret and the selection follow the text as it is drawn (see
  * `CaretGeometry`): in right-to-left and mixed text the arrow keys move the

@@ -2,6 +2,8 @@
 #include "glimra/ui/textField.h"
 #include "tests/glimra/controls/controlFixture.h"
 
+#include <set>
+
 using namespace glimra;
 using namespace glimra::ui;
 using vantor::test::ControlFixture;
@@ -64,10 +66,11 @@ TEST_F(TextFieldTest, KeyScripts)
         { "steps over a two-byte letter", "h\xC3\xA9llo", 1, { key(Key::Right) }, "h\xC3\xA9llo", 3, "", 0 },
         { "Backspace removes both bytes", "h\xC3\xA9llo", 3, { key(Key::Backspace) }, "hllo", 1, "", 1 },
         { "four-byte character", "a\xF0\x9F\x98\x80" "b", 1, { key(Key::Right), key(Key::Backspace) }, "ab", 1, "", 1 },
-        // Going left, a stray continuation byte belongs to the character before it…
-        { "stray byte going left", "a\x80" "b", 2, { key(Key::Left) }, "a\x80" "b", 0, "", 0 },
-        // …going right, it is a character of its own.
+        // A stray continuation byte is a character of its own, going either way, as the layout draws it.
+        { "stray byte going left", "a\x80" "b", 2, { key(Key::Left) }, "a\x80" "b", 1, "", 0 },
         { "stray byte going right", "a\x80" "b", 0, { key(Key::Right), key(Key::Right) }, "a\x80" "b", 2, "", 0 },
+        { "a sequence cut short is a character a byte", "a\xE2\x80" "b", 3,
+            { key(Key::Left), key(Key::Backspace) }, "a\x80" "b", 1, "", 1 },
         { "word left once", "abc  def", 8, { key(Key::Left, control) }, "abc  def", 5, "", 0 },
         { "word left twice", "abc  def", 8, { key(Key::Left, control), key(Key::Left, control) }, "abc  def", 0, "", 0 },
         { "word right", "abc  def", 0, { key(Key::Right, control) }, "abc  def", 3, "", 0 },
@@ -172,6 +175,41 @@ TEST_F(TextFieldTest, ClusteredAndRightToLeftText)
         EXPECT_EQ(field->text(), c.after);
         EXPECT_EQ(field->cursorPosition(), c.caret);
     }
+}
+
+// A line pasted from a commit message in a legacy encoding: each byte that
+// is not UTF-8 is a cluster of its own, none is empty, and the caret walks
+// the whole line, through every cluster, with Left and then back with Right.
+TEST_F(TextFieldTest, TheCaretWalksAPastedLineWithBytesThatAreNotUtf8BothWays)
+{
+    const std::string pasted = "שלום \xE2\x80" "A שלום, fix \xC3 and \x80 done";
+    makeField("");
+    app.clipboard()->setText(pasted);
+    press(ctrl("v"));
+    ASSERT_EQ(field->text(), pasted);
+    std::set<std::size_t> boundaries;
+    for (const TextCluster& cluster : field->caretGeometry().clusters()) {
+        EXPECT_LT(cluster.start, cluster.end) << "an empty cluster at " << cluster.start;
+        boundaries.insert(cluster.start);
+    }
+    boundaries.insert(pasted.size());
+    for (std::size_t invalid : { std::size_t(9), std::size_t(10), std::size_t(27), std::size_t(33) })
+        EXPECT_EQ(boundaries.count(invalid) + boundaries.count(invalid + 1), 2u) << "byte " << invalid << " alone";
+
+    press(key(Key::Home)); // the start of a right-to-left line: its right end
+    std::set<std::size_t> leftwards { field->cursorPosition() };
+    for (std::size_t i = 0; i < boundaries.size(); ++i) {
+        press(key(Key::Left));
+        leftwards.insert(field->cursorPosition());
+    }
+    EXPECT_EQ(leftwards, boundaries);
+    std::set<std::size_t> rightwards { field->cursorPosition() };
+    for (std::size_t i = 0; i < boundaries.size(); ++i) {
+        press(key(Key::Right));
+        rightwards.insert(field->cursorPosition());
+    }
+    EXPECT_EQ(rightwards, boundaries);
+    EXPECT_EQ(field->cursorPosition(), 0u);
 }
 
 // A click lands on the caret position drawn nearest to it: in Hebrew, at the

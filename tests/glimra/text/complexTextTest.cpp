@@ -6,6 +6,8 @@
 // character.
 
 #include "glimra/gfx/fontManager.h"
+#include "glimra/gfx/glyphShaping.h"
+#include "glimra/gfx/utf8.h"
 #include "glimra/gfx/typefaceImpl.h"
 #include "glimra/ui/caretGeometry.h"
 #include "glimra/ui/complexText.h"
@@ -332,6 +334,90 @@ TEST_F(ComplexText, CaretsNeverStandInsideACluster)
     EXPECT_EQ(carets.boundaryAtOrBefore(5), 1u);
     EXPECT_EQ(carets.previousBoundary(37), 25u);
     EXPECT_EQ(carets.nextBoundary(1), 19u);
+}
+
+// A commit message in a legacy encoding reaches the layout as broken UTF-8.
+// Each byte of it that is not part of a well-formed sequence is one
+// character and one cluster alike for the grapheme functions, the line's
+// clusters and the glyph clusters HarfBuzz gives: no cluster is empty, and
+// the caret walks the whole line, every cluster, both ways.
+TEST_F(ComplexText, BytesThatAreNotUtf8AreAClusterEachForGraphemesLayoutAndShaping)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> clusters;
+    };
+    const Case cases[] = {
+        { "a sequence cut short by a letter in Hebrew",
+            { "ש", "ל", "ו", "ם", " ", "\xE2", "\x80", "A", " ", "ש", "ל", "ו", "ם" } },
+        { "a lone lead byte, a stray continuation byte and an overlong slash in English",
+            { "F", "i", "x", " ", "\xC3", " ", "\x80", "\xC0", "\xAF", " ", "ש", "ם" } },
+        { "a surrogate and a code point above U+10FFFF in Arabic",
+            { "م", "ر", "\xED", "\xA0", "\x80", " ", "\xF4", "\x90", "\x80", "\x80", " ", "ح" } },
+        { "a four-byte sequence cut short after a Devanagari conjunct",
+            { "न", "म", "स्ते", " ", "\xF0", "\x9F", "\x98", "!" } },
+    };
+    const ui::Font font("Inter", 400, 0, 16);
+    const gfx::ScaledFont scaled = font.toScaledFont(&fonts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        std::vector<std::size_t> starts;
+        for (const std::string& cluster : c.clusters) {
+            starts.push_back(text.size());
+            text += cluster;
+        }
+        std::vector<std::size_t> boundaries(starts.begin() + 1, starts.end());
+        boundaries.push_back(text.size());
+
+        std::vector<std::size_t> forwards, backwards;
+        for (std::size_t at = 0; at < text.size();)
+            forwards.push_back(at = ui::nextGraphemeBoundary(text, at));
+        EXPECT_EQ(forwards, boundaries) << "grapheme functions, forwards";
+        for (std::size_t at = text.size(); at > 0;)
+            backwards.insert(backwards.begin(), std::exchange(at, ui::previousGraphemeBoundary(text, at)));
+        EXPECT_EQ(backwards, boundaries) << "grapheme functions, backwards";
+        for (std::size_t at = 0; at <= text.size(); ++at)
+            EXPECT_EQ(ui::isGraphemeBoundary(text, at), at == 0 || std::ranges::count(boundaries, at) == 1) << at;
+
+        ui::LaidOutLine line = ui::layoutLine(text, scaled, font.fontStyle(), &fonts);
+        std::vector<std::size_t> laidOut;
+        for (const ui::TextCluster& cluster : line.clusters) {
+            laidOut.push_back(cluster.start);
+            EXPECT_LT(cluster.start, cluster.end) << "an empty cluster at " << cluster.start;
+        }
+        EXPECT_EQ(laidOut, starts) << "the layout's clusters";
+
+        std::vector<gfx::ShapedGlyph> glyphs;
+        gfx::shapeGlyphs(scaled, text, { 0, text.size(), line.rightToLeft, 0 }, glyphs);
+        std::vector<std::size_t> shaped;
+        for (const gfx::ShapedGlyph& glyph : glyphs)
+            shaped.push_back(glyph.cluster);
+        std::ranges::sort(shaped);
+        shaped.erase(std::unique(shaped.begin(), shaped.end()), shaped.end());
+        EXPECT_TRUE(std::ranges::includes(shaped, starts)) << "a glyph cluster starts each cluster";
+        for (std::size_t cluster : shaped) // finer only inside a conjunct, between its characters
+            EXPECT_TRUE(gfx::isUtf8CharacterBoundary(text, cluster)) << "HarfBuzz's cluster at " << cluster;
+
+        const ui::CaretGeometry carets(std::move(line.clusters), text.size(), line.rightToLeft);
+        std::vector<std::size_t> all = starts;
+        all.push_back(text.size());
+        std::ranges::sort(all);
+        std::size_t at = carets.offsetAtX(-100);
+        std::vector<std::size_t> rightwards { at };
+        for (std::size_t i = 0; i < all.size(); ++i)
+            rightwards.push_back(at = carets.rightOf(at));
+        EXPECT_EQ(at, carets.offsetAtX(carets.width() + 100)) << "Right reaches the right end";
+        std::vector<std::size_t> leftwards { at };
+        for (std::size_t i = 0; i < all.size(); ++i)
+            leftwards.push_back(at = carets.leftOf(at));
+        EXPECT_EQ(at, carets.offsetAtX(-100)) << "and Left the left end";
+        for (auto* walk : { &rightwards, &leftwards }) {
+            std::ranges::sort(*walk);
+            walk->erase(std::unique(walk->begin(), walk->end()), walk->end());
+            EXPECT_EQ(*walk, all) << "every caret position visited";
+        }
+    }
 }
 
 // Latin, Greek, Cyrillic, CJK and a single emoji keep the layout of a glyph a

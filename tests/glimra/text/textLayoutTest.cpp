@@ -30,10 +30,17 @@ TEST(DecodeUtf8, OneCodePointPerCall)
         { "two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600" },
         { "lone lead byte at the end", "A\xC3", U"A\uFFFD" },
         { "broken sequence keeps the next byte", "\xC3\x41", U"\uFFFD" "A" },
-        { "sequence cut by the end consumes what it read", "\xE2\x82", U"\uFFFD" },
+        // Each byte that is not part of a well-formed sequence is a replacement of its own, as HarfBuzz reads it.
+        { "sequence cut by the end: a replacement a byte", "\xE2\x82", U"\uFFFD\uFFFD" },
+        { "sequence cut by a letter: a replacement a byte", "\xE2\x80" "A", U"\uFFFD\uFFFD" "A" },
+        { "four-byte sequence cut short", "\xF0\x9F\x98!", U"\uFFFD\uFFFD\uFFFD!" },
         { "stray continuation byte", "\x80z", U"\uFFFDz" },
-        { "lead bytes above F7", "\xF8\xFF", U"\uFFFD\uFFFD" },
-        { "overlong forms pass", "\xC0\xAF", U"/" },
+        { "lead bytes above F4", "\xF5\xF8\xFF", U"\uFFFD\uFFFD\uFFFD" },
+        { "overlong forms", "\xC0\xAF\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "a surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD" },
+        { "above U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "the highest code point and the last before the surrogates", "\xF4\x8F\xBF\xBF\xED\x9F\xBF",
+            U"\U0010FFFF\uD7FF" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
