@@ -122,10 +122,15 @@ void TextField::setSelection(std::size_t start, std::size_t end)
     update();
 }
 
+std::pair<std::size_t, std::size_t> TextField::selectionRange() const
+{
+    return { snapToCharBoundary(std::min(m_selectionAnchor, m_selectionEnd)),
+        snapToCharBoundary(std::max(m_selectionAnchor, m_selectionEnd)) };
+}
+
 std::string TextField::selectedText() const
 {
-    std::size_t low = snapToCharBoundary(std::min(m_selectionAnchor, m_selectionEnd));
-    std::size_t high = snapToCharBoundary(std::max(m_selectionAnchor, m_selectionEnd));
+    const auto [low, high] = selectionRange();
     return m_text.substr(low, high - low);
 }
 
@@ -133,17 +138,21 @@ void TextField::collapseSelection() { m_selectionAnchor = m_selectionEnd = m_car
 
 std::size_t TextField::snapToCharBoundary(std::size_t offset) const
 {
-    offset = std::min(offset, m_text.size());
-    if (m_clustered)
-        return m_carets.boundaryAtOrBefore(offset);
-    std::size_t pos = 0;
-    while (pos < m_text.size()) {
-        std::size_t next = pos + charLength(m_text, pos);
-        if (next > offset)
-            break;
-        pos = next;
-    }
-    return pos;
+    if (offset >= m_text.size())
+        return m_text.size();
+    return m_clustered ? m_carets.boundaryAtOrBefore(offset) : gfx::utf8CharacterStart(m_text, offset);
+}
+
+std::size_t TextField::snapForward(std::size_t offset) const
+{
+    const std::size_t before = snapToCharBoundary(offset);
+    return before == std::min(offset, m_text.size()) ? before : nextStop(before);
+}
+
+void TextField::settleCaret(bool forward)
+{
+    m_caret = forward ? snapForward(m_caret) : snapToCharBoundary(m_caret);
+    collapseSelection();
 }
 
 std::size_t TextField::previousStop(std::size_t offset) const
@@ -281,6 +290,8 @@ void TextField::moveCaretBy(int direction, bool extend)
     moveCaretTo(direction < 0 ? m_carets.leftOf(m_caret) : m_carets.rightOf(m_caret), extend);
 }
 
+// A word that starts with a mark or a joiner starts inside the cluster of the
+// space before it, which the mark is drawn on: the word takes that cluster.
 std::size_t TextField::wordStartBefore(std::size_t position) const
 {
     std::size_t p = std::min(position, m_text.size());
@@ -288,7 +299,7 @@ std::size_t TextField::wordStartBefore(std::size_t position) const
         --p;
     while (p > 0 && !isWhitespace(m_text[p - 1]))
         --p;
-    return p;
+    return snapToCharBoundary(p);
 }
 
 std::size_t TextField::wordEndAfter(std::size_t position) const
@@ -298,7 +309,7 @@ std::size_t TextField::wordEndAfter(std::size_t position) const
         ++p;
     while (p < m_text.size() && !isWhitespace(m_text[p]))
         ++p;
-    return p;
+    return snapForward(p);
 }
 
 void TextField::selectAll()
@@ -326,13 +337,14 @@ void TextField::recordEdit(const TextEditHistory::Selection& before, std::size_t
     m_history.record(position, std::move(removed), std::move(inserted), before, editState(), nowMs());
 }
 
-void TextField::deleteSelection()
+std::string TextField::deleteSelection()
 {
-    std::size_t low = std::min(m_selectionAnchor, m_selectionEnd);
-    std::size_t high = std::max(m_selectionAnchor, m_selectionEnd);
+    const auto [low, high] = selectionRange();
+    std::string removed = m_text.substr(low, high - low);
     m_text.erase(low, high - low);
     m_caret = low;
     collapseSelection();
+    return removed;
 }
 
 void TextField::insertText(const std::string& typed)
@@ -340,10 +352,8 @@ void TextField::insertText(const std::string& typed)
     std::string old = m_text;
     const auto before = editState();
     std::string removed;
-    if (hasSelection()) {
-        removed = selectedText();
-        deleteSelection();
-    }
+    if (hasSelection())
+        removed = deleteSelection();
     std::size_t room = m_maxLength > m_text.size() ? m_maxLength - m_text.size() : 0;
     if (room == 0 && removed.empty())
         return;
@@ -352,8 +362,10 @@ void TextField::insertText(const std::string& typed)
     std::size_t position = m_caret;
     m_text.insert(position, inserted);
     m_caret = position + inserted.size();
-    collapseSelection();
     relayoutGlyphs();
+    // What was typed may join the cluster after it (a virama before a consonant,
+    // a joiner before an emoji): the caret goes after that cluster, past all it typed.
+    settleCaret(true);
     recordEdit(before, position, std::move(removed), std::move(inserted));
     ensureCaretVisible();
     restartBlink();
@@ -362,25 +374,26 @@ void TextField::insertText(const std::string& typed)
 
 void TextField::deleteBackward()
 {
-    deleteSelectionOrRange(previousStop(m_caret), m_caret);
+    deleteSelectionOrRange(previousStop(m_caret), m_caret, true);
 }
 
 void TextField::deleteForward()
 {
-    deleteSelectionOrRange(m_caret, nextStop(m_caret));
+    deleteSelectionOrRange(m_caret, nextStop(m_caret), false);
 }
 
 // Backspace and Delete: a selection goes whole, else the one cluster in
-// [start, end) beside the caret.
-void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
+// [start, end) beside the caret. When the removal joins the clusters on
+// either side of it into one, the caret goes to the side of that cluster
+// the key deletes from, so pressing it again takes the joined cluster.
+void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end, bool backspace)
 {
     std::string old = m_text;
     const auto before = editState();
     std::string removed;
     std::size_t position = start;
     if (hasSelection()) {
-        removed = selectedText();
-        deleteSelection();
+        removed = deleteSelection();
         position = m_caret;
     } else if (start < end) {
         removed = m_text.substr(start, end - start);
@@ -390,6 +403,7 @@ void TextField::deleteSelectionOrRange(std::size_t start, std::size_t end)
     }
     if (!removed.empty()) {
         relayoutGlyphs();
+        settleCaret(/* forward */ backspace);
         recordEdit(before, position, std::move(removed), "");
     }
     ensureCaretVisible();
@@ -414,10 +428,11 @@ void TextField::cut()
     m_history.breakGroup();
     std::string old = m_text;
     const auto before = editState();
-    std::string removed = selectedText();
-    deleteSelection();
+    std::string removed = deleteSelection(); // what copy put on the clipboard
+    const std::size_t position = m_caret;
     relayoutGlyphs();
-    recordEdit(before, m_caret, std::move(removed), "");
+    settleCaret(true);
+    recordEdit(before, position, std::move(removed), "");
     ensureCaretVisible();
     update();
     announceChange(old);
@@ -439,10 +454,10 @@ void TextField::applyHistoryStep(std::optional<TextEditHistory::Selection> selec
 {
     if (!selection)
         return;
-    m_caret = std::min(selection->caret, m_text.size());
-    m_selectionAnchor = std::min(selection->anchor, m_text.size());
-    m_selectionEnd = std::min(selection->end, m_text.size());
     relayoutGlyphs();
+    m_caret = snapToCharBoundary(selection->caret);
+    m_selectionAnchor = snapToCharBoundary(selection->anchor);
+    m_selectionEnd = snapToCharBoundary(selection->end);
     ensureCaretVisible();
     update();
     announceChange(oldText);

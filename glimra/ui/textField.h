@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glimra::ui {
@@ -28,8 +29,12 @@ namespace glimra::ui {
  * utf8.h), as the layout draws it. In text that needs shaping (see
  * complexText.h) positions are kept on grapheme cluster boundaries instead:
  * the caret steps over a letter with its accents, an emoji sequence or a
- * Devanagari conjunct whole, and Backspace and Delete remove one whole. Words
- * are runs of anything but tab, line feed, carriage return and space.
+ * Devanagari conjunct whole, and Backspace and Delete remove one whole. Every
+ * edit, move, click and drag leaves the caret and the selection on such a
+ * boundary, also when what was typed or deleted joins two clusters into one;
+ * what is erased is exactly what the history records and cut puts on the
+ * clipboard. Words are runs of anything but tab, line feed, carriage return
+ * and space.
  *
  * The caret and the selection follow the text as it is drawn (see
  * `CaretGeometry`): in right-to-left and mixed text the arrow keys move the
@@ -122,6 +127,12 @@ private:
     // Layout and geometry.
     void relayoutGlyphs();
     std::size_t snapToCharBoundary(std::size_t offset) const;
+    /** `offset` when a caret may stand there, else the caret position after it. */
+    std::size_t snapForward(std::size_t offset) const;
+    /** After an edit: the caret on the boundary after (or before) where the edit left it, the selection collapsed. */
+    void settleCaret(bool forward);
+    /** The selection's ends, lower first, on caret positions: what copy, cut and typing over it take. */
+    std::pair<std::size_t, std::size_t> selectionRange() const;
     // The caret positions before and after `offset` in text order: characters,
     // or grapheme clusters in text that needs shaping.
     std::size_t previousStop(std::size_t offset) const;
@@ -139,8 +150,9 @@ private:
     void insertText(const std::string& typed);
     void deleteBackward();
     void deleteForward();
-    void deleteSelectionOrRange(std::size_t start, std::size_t end);
-    void deleteSelection();
+    void deleteSelectionOrRange(std::size_t start, std::size_t end, bool backspace);
+    /** Erases the selection, caret at its start; returns the bytes erased. No layout, no event. */
+    std::string deleteSelection();
     void copy();
     void cut();
     void paste();

@@ -1004,6 +1004,57 @@ TEST_F(ScriptsChangesPageTest, ARightToLeftMessageIsEditedWhereItIsDrawnAndCommi
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "שלום !\n\n");
 }
 
+// "नमसते" typed with its virama missing, then the virama typed in: it joins
+// "स्ते" into one conjunct, and the caret stands after it. Selected, typed
+// over, cut, undone and redone (Control+Shift+Z redoing, as the Edit menu
+// says), the conjunct goes and comes back whole: the clipboard holds exactly
+// what was cut, and the commit exactly what the field shows.
+TEST_F(ScriptsChangesPageTest, AConjunctTypedIntoTheMessageGoesAndComesBackWholeAndTheCommitHoldsWhatTheFieldShows)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    sandbox.git(repo, { "add", "README.md" });
+    openOnChanges(repo);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    glimra::ui::TextField& field = *page().commitMessageField();
+    const auto undo = [this] { key(Key::Character, KeyModifier::Control, "z"); };
+    const auto redo = [this] { key(Key::Character, KeyModifier::Control | KeyModifier::Shift, "Z"); };
+
+    click(centreOf(field));
+    type("Say नमसते");
+    key(Key::End);
+    key(Key::Left);
+    type("्");
+    ASSERT_EQ(field.text(), "Say नमस्ते");
+    EXPECT_EQ(field.cursorPosition(), field.text().size()) << "after the conjunct, not inside it";
+    key(Key::Left, KeyModifier::Shift);
+    EXPECT_EQ(field.selectedText(), "स्ते");
+    type("x");
+    EXPECT_EQ(field.text(), "Say नमx");
+    undo();
+    EXPECT_EQ(field.text(), "Say नमस्ते") << "undo gives back the conjunct the x replaced";
+
+    key(Key::End);
+    key(Key::Left, KeyModifier::Shift);
+    key(Key::Character, KeyModifier::Control, "x");
+    EXPECT_EQ(field.text(), "Say नम");
+    EXPECT_EQ(app.clipboard()->text(), "स्ते") << "the clipboard holds what the cut removed";
+    undo();
+    EXPECT_EQ(field.text(), "Say नमस्ते");
+    redo();
+    EXPECT_EQ(field.text(), "Say नम") << "Control+Shift+Z redoes the cut";
+    undo();
+    EXPECT_EQ(field.text(), "Say नमस्ते");
+
+    key(Key::End);
+    type(" to שלום");
+    const std::string shown = field.text();
+    EXPECT_EQ(shown, "Say नमस्ते to שלום");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), shown + "\n\n");
+}
+
 TEST_F(ScriptsChangesPageTest, WritesLightAndDarkPicturesOfADiffInHebrewArabicAndDevanagari)
 {
     writeDiffPicturesInEachTheme("changesPage-hebrew-arabic-devanagari",

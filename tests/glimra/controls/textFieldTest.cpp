@@ -1,4 +1,5 @@
 #include "glimra/ui/clipboard.h"
+#include "glimra/ui/complexText.h"
 #include "glimra/ui/textField.h"
 #include "tests/glimra/controls/controlFixture.h"
 
@@ -175,6 +176,127 @@ TEST_F(TextFieldTest, ClusteredAndRightToLeftText)
         EXPECT_EQ(field->text(), c.after);
         EXPECT_EQ(field->cursorPosition(), c.caret);
     }
+}
+
+namespace {
+
+const std::string man = "\xF0\x9F\x91\xA8", woman = "\xF0\x9F\x91\xA9", zwj = "\xE2\x80\x8D";
+const std::string flagF = "\xF0\x9F\x87\xAB", flagR = "\xF0\x9F\x87\xB7", flagD = "\xF0\x9F\x87\xA9", flagE = "\xF0\x9F\x87\xAA",
+                  flagJ = "\xF0\x9F\x87\xAF";
+const std::string acute = "\xCC\x81", emojiSelector = "\xEF\xB8\x8F", mediumSkin = "\xF0\x9F\x8F\xBD",
+                  thumbsUp = "\xF0\x9F\x91\x8D", heart = "\xE2\x9D\xA4";
+
+} // namespace
+
+// A character typed or deleted where it joins the cluster before it to the
+// one after it (a virama between two consonants, a joiner between two emoji,
+// a regional indicator that pairs with the next, a mark, selector, modifier
+// or emoji before a cluster that starts with an extender) makes one cluster
+// of them: the caret and the selection stand on its edge, never inside, and
+// every later edit takes exactly what it shows, so undoing everything gives
+// the text back and redoing it gives the edit again.
+TEST_F(TextFieldTest, EditsThatJoinClustersLeaveTheCaretAndSelectionOnTheirEdges)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::size_t caretBefore;
+        std::vector<Stroke> keys;
+        std::string after;
+        std::size_t caret;
+        std::string selected = "";
+    };
+    const Case cases[] = {
+        { "a virama typed between two consonants", "नमसते", 9, { ch("्") }, "नमस्ते", 18 },
+        { "and in an English sentence", "Say नमसते now", 13, { ch("्") }, "Say नमस्ते now", 22 },
+        { "the conjunct selected whole and typed over", "नमसते", 9, { ch("्"), key(Key::Left, shift), ch("x") },
+            "नमx", 7 },
+        { "a zero width joiner typed between two emoji", man + woman, 4, { ch(zwj) }, man + zwj + woman, 11 },
+        { "a regional indicator that pairs with the next", flagF + flagR + flagD + flagE, 8, { ch(flagJ) },
+            flagF + flagR + flagJ + flagD + flagE, 16 },
+        { "a letter before a word that starts with a mark", acute + "x", 0, { ch("e") }, "e" + acute + "x", 3 },
+        { "a heart before its emoji selector", emojiSelector + " ok", 0, { ch(heart) }, heart + emojiSelector + " ok", 6 },
+        { "an emoji before its skin tone", mediumSkin + " ok", 0, { ch(thumbsUp) }, thumbsUp + mediumSkin + " ok", 8 },
+        { "a regional indicator before its pair", flagR, 0, { ch(flagF) }, flagF + flagR, 8 },
+        { "an emoji before a joiner and another", zwj + woman, 0, { ch(man) }, man + zwj + woman, 11 },
+        { "Backspace that joins a conjunct: the caret after it", "स्xते", 7, { key(Key::Backspace) }, "स्ते", 12 },
+        { "Delete that joins a conjunct: the caret before it", "स्xते", 6, { key(Key::Delete) }, "स्ते", 0 },
+        { "Backspace that joins two emoji", man + zwj + "x" + woman, 8, { key(Key::Backspace) }, man + zwj + woman, 11 },
+        { "Backspace that makes a flag", flagF + "x" + flagR, 5, { key(Key::Backspace) }, flagF + flagR, 8 },
+        { "a cut that joins a conjunct", "स्xते", 6, { key(Key::Right, shift), ctrl("x") }, "स्ते", 12 },
+        { "Control+Left to a word that starts with a mark takes the space it is drawn on", "Fix " + acute + "bug", 9,
+            { key(Key::Left, control | shift) }, "Fix " + acute + "bug", 3, " " + acute + "bug" },
+        { "Control+Right in Hebrew to a word that starts with a point", "שלום \xD6\xB8עולם", 19,
+            { key(Key::Right, control) }, "שלום \xD6\xB8עולם", 8 },
+    };
+    const auto onBoundary = [this](std::size_t offset) { return isGraphemeBoundary(field->text(), offset); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeField(c.before);
+        field->setCursorPosition(c.caretBefore);
+        ASSERT_EQ(field->cursorPosition(), c.caretBefore) << "the case starts on a boundary";
+        for (const auto& stroke : c.keys) {
+            press(stroke);
+            EXPECT_TRUE(onBoundary(field->cursorPosition())) << field->cursorPosition();
+            EXPECT_TRUE(onBoundary(field->selectionAnchor())) << field->selectionAnchor();
+            EXPECT_TRUE(onBoundary(field->selectionEnd())) << field->selectionEnd();
+        }
+        EXPECT_EQ(field->text(), c.after);
+        EXPECT_EQ(field->cursorPosition(), c.caret);
+        EXPECT_EQ(field->selectedText(), c.selected);
+        const std::size_t steps = field->history().index();
+        for (std::size_t i = 0; i < steps; ++i)
+            press(ctrl("z"));
+        EXPECT_EQ(field->text(), c.before) << "undo gives back what each edit took";
+        for (std::size_t i = 0; i < steps; ++i)
+            press({ Key::Character, control | shift, "Z" });
+        EXPECT_EQ(field->text(), c.after);
+    }
+}
+
+// "नमसते" with its virama missing: typed in, the virama makes "स्ते" one
+// conjunct. Selected and typed over, or cut, it goes whole, the clipboard and
+// the undo history hold it whole, and undo brings back exactly the text shown.
+TEST_F(TextFieldTest, AConjunctMadeByATypedViramaIsSelectedCutAndUndoneWhole)
+{
+    makeField("");
+    press(ch("नमसते"));
+    press(key(Key::End));
+    press(key(Key::Left));
+    press(ch("्"));
+    EXPECT_EQ(field->text(), "नमस्ते");
+    EXPECT_EQ(field->cursorPosition(), 18u) << "after the conjunct";
+    press(key(Key::Left, shift));
+    EXPECT_EQ(field->selectedText(), "स्ते");
+    press(ch("x"));
+    EXPECT_EQ(field->text(), "नमx");
+    press(ctrl("z"));
+    EXPECT_EQ(field->text(), "नमस्ते");
+    EXPECT_EQ(field->selectedText(), "स्ते");
+
+    press(key(Key::Home));
+    press(key(Key::Right));
+    press(key(Key::Right));
+    press(key(Key::End, shift));
+    press(ctrl("x"));
+    EXPECT_EQ(field->text(), "नम");
+    EXPECT_EQ(app.clipboard()->text(), "स्ते") << "the clipboard holds what was removed";
+    press(ctrl("z"));
+    EXPECT_EQ(field->text(), "नमस्ते");
+}
+
+// A double click on a word that starts with a mark selects it with the space
+// the mark is drawn on: no selection end stands between them.
+TEST_F(TextFieldTest, ADoubleClickOnAWordThatStartsWithAMarkSelectsTheWholeClusters)
+{
+    makeField("Fix " + acute + "bug now");
+    const int x = xOf(8), y = 24;
+    native().pressMouse({ x, y });
+    native().releaseMouse({ x, y });
+    native().pressMouse({ x, y });
+    native().releaseMouse({ x, y });
+    EXPECT_EQ(field->selectedText(), " " + acute + "bug");
+    EXPECT_EQ(std::min(field->selectionAnchor(), field->selectionEnd()), 3u);
 }
 
 // A line pasted from a commit message in a legacy encoding: each byte that
