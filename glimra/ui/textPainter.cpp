@@ -53,6 +53,8 @@ float TextMeasurer::advance(std::string_view utf8) const
     const char* end = pos + utf8.size();
     while (pos < end) {
         char32_t c = gfx::decodeUtf8(pos, end);
+        if (c == 0)
+            break; // the text ends at its first NUL, as it is laid out and drawn
         gfx::ScaledFont font = m_font;
         if (resources)
             font.setTypeface(resources->fonts().fallbackTypeface(m_font.typeface(), m_style, c));

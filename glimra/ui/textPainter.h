@@ -38,8 +38,8 @@ void drawText(gfx::Canvas* canvas, std::string_view text, const Font& font, floa
  * Measures text without laying it out for drawing: each code point's advance
  * in the typeface that draws it (the requested one, or its fallback), summed;
  * text that needs shaping (complexText.h) is measured as it is shaped, its
- * letters joined. Converts the font once; for callers that measure many
- * pieces in one font.
+ * letters joined. Like the layout, it ends the text at its first NUL.
+ * Converts the font once; for callers that measure many pieces in one font.
  */
 class TextMeasurer {
 public:

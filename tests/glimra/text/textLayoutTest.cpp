@@ -1,6 +1,9 @@
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/utf8.h"
 #include "glimra/ui/textLayout.h"
+#include "glimra/ui/textLayoutCache.h"
+#include "glimra/ui/textPainter.h"
+#include "glimra/ui/textResources.h"
 #include "tests/glimra/text/fontFixture.h"
 
 using namespace glimra;
@@ -94,6 +97,13 @@ TEST_F(TextLayout, TextEndsAtItsFirstNul)
     ASSERT_EQ(shaped.blob.runs().size(), 1u);
     EXPECT_EQ(shaped.blob.runs()[0].glyphs.size(), 2u);
     EXPECT_FLOAT_EQ(shaped.width, gfx::ScaledFont(inter, 13).measureText("ab"));
+
+    // Measured as it is drawn: what a row sized by the measure would otherwise leave empty.
+    ui::TextLayoutCache cache(16, fonts);
+    ui::TextResources resources(fonts, cache);
+    const ui::Font font("Inter", 400, 0, 13);
+    EXPECT_FLOAT_EQ(ui::TextMeasurer(font).advance("ab\0cd"s), shaped.width);
+    EXPECT_FLOAT_EQ(ui::TextMeasurer(font).advance("ab\0cd"s), ui::textAdvance("ab\0cd"s, font));
 }
 
 TEST_F(TextLayout, UncoveredCharacterTakesTheMissingGlyphOfTheRequestedFace)
