@@ -32,7 +32,8 @@ std::unique_ptr<SettingsStore> App::openSettings()
 {
     const std::filesystem::path folder = applicationDataDirectory();
     requireUsableDataDirectory(folder);
-    auto settings = std::make_unique<SettingsStore>(folder / "vantor.db");
+    // What an earlier run left unsaved is read now, so the start shows it, and written once the window shows.
+    auto settings = std::make_unique<SettingsStore>(folder / "vantor.db", SettingsStore::LeftChanges::writeWhenReleased);
     // Only now that the start goes on: a refused one leaves the folder's mode as it was.
     makeDataDirectoryPrivate(folder);
     return settings;
@@ -102,6 +103,8 @@ void App::startUp()
     if (m_notRead)
         showSettingsNotRead(*m_mainWindow, m_mainWindow->assetsDir(), "Some of the stored settings", *m_notRead);
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
+    // The window shows: the store writes them in the background.
+    m_settings->releaseLeftChanges();
 }
 
 void App::applyAppearance()

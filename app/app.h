@@ -33,6 +33,8 @@ public:
      * kept private. Throws when the folder or the database cannot be used;
      * nothing in the folder has changed then (SettingsStore). Makes nothing
      * else in the folder: whatever else the start writes there comes after.
+     * The changes an earlier run left unsaved wait until the start has shown
+     * its window (the store's reads show them meanwhile).
      */
     static std::unique_ptr<SettingsStore> openSettings();
 

@@ -1,7 +1,5 @@
 #include "foundation/settingsChange.h"
 
-#include "foundation/settingsDatabase.h"
-
 #include <array>
 #include <charconv>
 #include <tuple>
@@ -228,25 +226,6 @@ struct Overloaded : Visit... {
 
 } // namespace
 
-void applySettingsChange(SqliteConnection& db, const SettingsChange& change)
-{
-    std::visit(Overloaded {
-                   [&](const SetSetting& c) { doSetSetting(db, c.key, c.value); },
-                   [&](const RemoveSetting& c) { doRemoveSetting(db, c.key); },
-                   [&](const SetWindowGeometry& c) { doSetWindowGeometry(db, c.geometry); },
-                   [&](const ReplaceRecentRepositories& c) { doReplaceRecentRepositories(db, c.rows); },
-                   [&](const RecordRecentRepository& c) { doRecordRecentRepository(db, c.row, c.limit); },
-                   [&](const ForgetRecentRepository& c) { doForgetRecentRepository(db, c.localPath); },
-                   [&](const ReplaceGitInstallations& c) { doReplaceGitInstallations(db, c.rows); },
-                   [&](const ReplaceGitConfig& c) { doReplaceGitConfig(db, c.config); },
-                   [&](const ReplaceSshKeys& c) { doReplaceSshKeys(db, c.rows); },
-                   [&](const ReplaceHostingAccounts& c) { doReplaceHostingAccounts(db, c.rows); },
-                   [&](const ReplaceKeyBindingOverrides& c) { doReplaceKeyBindingOverrides(db, c.rows); },
-                   [&](const SetProbeMetadata& c) { doSetProbeMetadata(db, c.key, c.value); },
-               },
-               change);
-}
-
 std::string describeSettingsChange(const SettingsChange& change)
 {
     return std::visit(Overloaded {
@@ -266,6 +245,29 @@ std::string describeSettingsChange(const SettingsChange& change)
                           [](const ReplaceHostingAccounts&) { return std::string("the hosting accounts"); },
                           [](const ReplaceKeyBindingOverrides&) { return std::string("the key bindings"); },
                           [](const SetProbeMetadata& c) { return "the probe value \"" + c.key + '"'; },
+                      },
+                      change);
+}
+
+std::vector<std::string> settingsChangeScopes(const SettingsChange& change)
+{
+    using Scopes = std::vector<std::string>;
+    return std::visit(Overloaded {
+                          [](const SetSetting& c) { return Scopes {"setting:" + c.key}; },
+                          [](const RemoveSetting& c) { return Scopes {"setting:" + c.key}; },
+                          [](const SetWindowGeometry&) {
+                              return Scopes {"setting:window.x", "setting:window.y", "setting:window.width",
+                                             "setting:window.height", "setting:window.maximized"};
+                          },
+                          [](const ReplaceRecentRepositories&) { return Scopes {"table:recent_repositories"}; },
+                          [](const RecordRecentRepository& c) { return Scopes {"recent:" + recentRepositoryKey(c.row.local_path)}; },
+                          [](const ForgetRecentRepository& c) { return Scopes {"recent:" + recentRepositoryKey(c.localPath)}; },
+                          [](const ReplaceGitInstallations&) { return Scopes {"table:git_installations"}; },
+                          [](const ReplaceGitConfig&) { return Scopes {"table:git_config"}; },
+                          [](const ReplaceSshKeys&) { return Scopes {"table:ssh_keys"}; },
+                          [](const ReplaceHostingAccounts&) { return Scopes {"table:hosting_accounts"}; },
+                          [](const ReplaceKeyBindingOverrides&) { return Scopes {"table:key_bindings"}; },
+                          [](const SetProbeMetadata& c) { return Scopes {"probe:" + c.key}; },
                       },
                       change);
 }

@@ -4,6 +4,7 @@
 // another program holds the database, written in order once it answers, and
 // kept on disk across a quit (settingsJournal.h) in the text form below.
 
+#include "foundation/settingsChangeStamp.h"
 #include "foundation/settingsStore.h"
 
 #include <cstddef>
@@ -69,8 +70,33 @@ using SettingsChange = std::variant<settingsChange::SetSetting, settingsChange::
                                     settingsChange::ReplaceSshKeys, settingsChange::ReplaceHostingAccounts,
                                     settingsChange::ReplaceKeyBindingOverrides, settingsChange::SetProbeMetadata>;
 
-/** Makes `change` in `db`, as the store's operation of the same name does; throws as it does. */
-void applySettingsChange(SqliteConnection& db, const SettingsChange& change);
+/** A change with the time it was made. */
+struct StampedSettingsChange {
+    SettingsChangeStamp stamp;
+    SettingsChange change;
+};
+
+enum class SettingsChangeOrigin {
+    madeNow,     // by a call that is writing it: the newest there is, written over whatever the database holds
+    madeEarlier, // kept while the database was held, written late: never over a value made after it
+};
+
+/**
+ * Makes `change` in `db`, as the store's operation of the same name does, in
+ * one transaction (a savepoint inside the caller's), and keeps its stamp for
+ * each scope it writes. One made earlier leaves alone each scope whose value
+ * was made at or after its stamp, so writing it a second time changes
+ * nothing; a recent repository it records goes where its time puts it among
+ * the others. Throws as the operation does, having changed nothing.
+ */
+void applySettingsChange(SqliteConnection& db, const StampedSettingsChange& stamped, SettingsChangeOrigin origin);
+
+/**
+ * What `change` writes, one name per part that holds one value ("setting:theme",
+ * "probe:<key>", "table:ssh_keys", "recent:<folder>"): a later change of the
+ * same scope makes this one's part of no account.
+ */
+std::vector<std::string> settingsChangeScopes(const SettingsChange& change);
 
 /** What `change` changes, for the log: "the setting \"theme\"", "the key bindings". */
 std::string describeSettingsChange(const SettingsChange& change);

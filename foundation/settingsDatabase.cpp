@@ -18,7 +18,7 @@ constexpr unsigned rowId = C::primaryKey | C::autoincrement;
 constexpr unsigned required = C::notNull;
 constexpr unsigned uniqueRequired = C::unique | C::notNull;
 
-const std::array<SqliteTable, 8> tables = {{
+const std::array<SqliteTable, 9> tables = {{
     {"settings", {{"key", "TEXT", textKey}, {"value", "TEXT", required}}},
     {"git_installations",
      {{"id", "INTEGER", rowId}, {"path", "TEXT", uniqueRequired}, {"version", "TEXT", required},
@@ -36,6 +36,9 @@ const std::array<SqliteTable, 8> tables = {{
       {"credential", "TEXT", required}, {"scopes", "TEXT", required}, {"expires_at", "TEXT", required},
       {"description", "TEXT", required}}},
     {"key_bindings", {{"command_id", "TEXT", textKey}, {"shortcut", "TEXT", required}}},
+    {"change_stamps",
+     {{"scope", "TEXT", textKey}, {"made_at", "INTEGER", required}, {"client", "TEXT", required},
+      {"sequence", "INTEGER", required}}},
 }};
 
 // Reads every row of a SELECT into records.
@@ -182,9 +185,7 @@ std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db)
         });
 }
 
-namespace {
-
-void writeRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
+void doWriteRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
 {
     writeAll(db, "recent_repositories",
              "INSERT INTO \"recent_repositories\" (\"name\", \"remote\", \"local_path\", \"last_opened\") VALUES (?1, ?2, ?3, ?4)",
@@ -192,6 +193,8 @@ void writeRecentRepositories(SqliteConnection& db, const std::vector<RecentRepos
                  insert.bind(1, row.name).bind(2, row.remote).bind(3, row.local_path).bind(4, row.last_opened);
              });
 }
+
+namespace {
 
 void eraseRecentRepository(std::vector<RecentRepository>& rows, const std::string& localPath)
 {
@@ -203,7 +206,7 @@ void eraseRecentRepository(std::vector<RecentRepository>& rows, const std::strin
 
 void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
 {
-    db.transaction([&] { writeRecentRepositories(db, rows); });
+    db.transaction([&] { doWriteRecentRepositories(db, rows); });
 }
 
 void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit)
@@ -216,7 +219,7 @@ void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row,
         rows.push_back(row);
         if (rows.size() > limit)
             rows.erase(rows.begin(), rows.end() - std::ptrdiff_t(limit));
-        writeRecentRepositories(db, rows);
+        doWriteRecentRepositories(db, rows);
     });
 }
 
@@ -227,7 +230,7 @@ void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath
         const std::size_t before = rows.size();
         eraseRecentRepository(rows, localPath);
         if (rows.size() != before)
-            writeRecentRepositories(db, rows);
+            doWriteRecentRepositories(db, rows);
     });
 }
 
@@ -337,6 +340,53 @@ std::optional<std::string> doGetProbeMetadata(SqliteConnection& db, const std::s
 void doSetProbeMetadata(SqliteConnection& db, const std::string& key, const std::string& value)
 {
     setKeyValue(db, "REPLACE INTO \"probe_metadata\" (\"key\", \"value\") VALUES (?1, ?2)", key, value);
+}
+
+namespace {
+
+SettingsChangeStamp readChangeStamp(const SqliteStatement& row, int firstColumn)
+{
+    return {row.columnInt64(firstColumn), row.columnText(firstColumn + 1),
+            static_cast<std::uint64_t>(row.columnInt64(firstColumn + 2))};
+}
+
+} // namespace
+
+std::optional<SettingsChangeStamp> doGetChangeStamp(SqliteConnection& db, const std::string& scope)
+{
+    auto statement = db.prepare("SELECT \"made_at\", \"client\", \"sequence\" FROM \"change_stamps\" WHERE \"scope\" = ?1");
+    statement.bind(1, scope);
+    if (!statement.step())
+        return std::nullopt;
+    return readChangeStamp(statement, 0);
+}
+
+std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(SqliteConnection& db, std::string_view prefix)
+{
+    auto statement = db.prepare("SELECT \"scope\", \"made_at\", \"client\", \"sequence\" FROM \"change_stamps\" "
+                                "WHERE substr(\"scope\", 1, length(?1)) = ?1 ORDER BY \"scope\"");
+    statement.bind(1, prefix);
+    std::vector<std::pair<std::string, SettingsChangeStamp>> stamps;
+    while (statement.step())
+        stamps.emplace_back(statement.columnText(0), readChangeStamp(statement, 1));
+    return stamps;
+}
+
+void doSettleChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
+{
+    if (const auto held = doGetChangeStamp(db, scope); held && *held >= stamp)
+        return;
+    db.prepare("REPLACE INTO \"change_stamps\" (\"scope\", \"made_at\", \"client\", \"sequence\") VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, scope)
+        .bindInt64(2, stamp.madeAt)
+        .bind(3, stamp.client)
+        .bindInt64(4, static_cast<std::int64_t>(stamp.sequence))
+        .run();
+}
+
+void doRemoveChangeStamp(SqliteConnection& db, const std::string& scope)
+{
+    db.prepare("DELETE FROM \"change_stamps\" WHERE \"scope\" = ?1").bind(1, scope).run();
 }
 
 } // namespace vantor

@@ -3,15 +3,18 @@
 // The database side of SettingsStore: routines that run on the store's
 // database thread against its one connection. None of them calls the store.
 
+#include "foundation/settingsChangeStamp.h"
 #include "foundation/settingsStore.h"
 #include "foundation/sqliteConnection.h"
 #include "foundation/sqliteSchema.h"
 
 #include <span>
+#include <string_view>
+#include <utility>
 
 namespace vantor {
 
-/** The eight tables of "vantor.db", in declaration order. */
+/** The tables of "vantor.db", in declaration order: the eight of the settings, then the times of their values. */
 std::span<const SqliteTable> settingsTables();
 
 /** Opens the file and synchronises the schema; throws std::system_error, leaving a foreign file untouched. */
@@ -27,6 +30,8 @@ void doSetWindowGeometry(SqliteConnection& db, const SettingsStore::WindowGeomet
 
 std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db);
 void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows);
+/** Empties the list and writes `rows` in order, inside the caller's transaction. */
+void doWriteRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows);
 void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit);
 void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath);
 std::vector<GitInstallation> doGetGitInstallations(SqliteConnection& db);
@@ -41,5 +46,14 @@ std::vector<KeyBindingRecord> doGetKeyBindingOverrides(SqliteConnection& db);
 void doReplaceKeyBindingOverrides(SqliteConnection& db, const std::vector<KeyBindingRecord>& rows);
 std::optional<std::string> doGetProbeMetadata(SqliteConnection& db, const std::string& key);
 void doSetProbeMetadata(SqliteConnection& db, const std::string& key, const std::string& value);
+
+// When the value the database holds for a scope ("setting:theme", "table:ssh_keys") was
+// made: what a change made earlier, written late, must not write over when it is newer.
+std::optional<SettingsChangeStamp> doGetChangeStamp(SqliteConnection& db, const std::string& scope);
+/** Every scope that begins with `prefix`, with its stamp, in the order of the scopes. */
+std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(SqliteConnection& db, std::string_view prefix);
+/** Keeps `stamp` for `scope`, unless the one held is newer. */
+void doSettleChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp);
+void doRemoveChangeStamp(SqliteConnection& db, const std::string& scope);
 
 } // namespace vantor

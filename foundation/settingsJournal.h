@@ -2,25 +2,25 @@
 
 #include "foundation/settingsChange.h"
 
-#include <cstddef>
 #include <filesystem>
-#include <vector>
+#include <string>
 
 namespace vantor {
 
 /**
  * The changes a SettingsStore keeps for later, in a file beside its database
  * ("vantor.db.unsaved-XXXXXX", private to the user), so that a quit or a
- * crash loses none of them: the next store on that database takes them over
- * before anything reads it.
+ * crash loses none of them: a store that runs later takes them over
+ * (LeftSettingsChanges).
  *
  * Each store has a file of its own while it keeps changes, locked (flock)
  * until they are written or the store goes: a store takes over the files of
- * stores that are gone, never those of another client still running. A file
- * holding no change is removed. A file is only
- * appended to: one line per kept change (encodeSettingsChange), and the line
- * "written" each time the oldest one is written. A last line that a crash cut
- * short has no line feed, and is left out.
+ * stores that are gone, never those of another client still running. The
+ * file is only appended to, two lines per kept change: its stamp
+ * (encodeSettingsChangeStamp), then the change (encodeSettingsChange). It is
+ * removed once its changes are written. Writing a change again changes
+ * nothing, so a crash between the writing and the removal loses and doubles
+ * nothing.
  *
  * Failures to write the file are logged; the changes stay kept in memory.
  * Used on the store's database thread only.
@@ -33,29 +33,27 @@ public:
     SettingsJournal(const SettingsJournal&) = delete;
     SettingsJournal& operator=(const SettingsJournal&) = delete;
 
-    /**
-     * The changes that stores now gone left waiting, oldest file first, each
-     * in the order it was kept. They are now kept in this journal, and their
-     * files are removed.
-     */
-    std::vector<SettingsChange> takeOverLeftChanges();
-
-    /** Notes a change kept for later, after those kept before. */
-    void keep(const SettingsChange& change);
-    /** Notes that the oldest change kept was written. */
-    void written();
+    /** Notes a change kept for later, after those kept before; on the disk when this returns. */
+    void keep(const StampedSettingsChange& change);
+    /** Notes that every change kept is written: the file goes. */
+    void allWritten();
 
     /** This store's file; empty while it keeps no change. */
     const std::filesystem::path& file() const { return m_file; }
 
+    /** The beginning of the name of every such file beside `dbFile`. */
+    static std::string namePrefix(const std::filesystem::path& dbFile);
+    /** The folder of `dbFile`, where they are. */
+    static std::filesystem::path folder(const std::filesystem::path& dbFile);
+
 private:
     bool open();
-    void append(const std::string& line);
+    void append(const std::string& lines);
 
     std::filesystem::path m_dbFile;
     std::filesystem::path m_file;
     int m_fd = -1;
-    std::size_t m_waiting = 0; // kept and not yet written
+    bool m_waiting = false; // kept and not yet written
 };
 
 } // namespace vantor

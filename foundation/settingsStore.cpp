@@ -1,6 +1,8 @@
 #include "foundation/settingsStore.h"
 
 #include "foundation/applicationPaths.h"
+#include "foundation/closedFileWatch.h"
+#include "foundation/leftSettingsChanges.h"
 #include "foundation/settingsChange.h"
 #include "foundation/settingsDatabase.h"
 #include "foundation/settingsJournal.h"
@@ -149,9 +151,11 @@ void requireWritable(const std::filesystem::path& dbFile)
 
 class SettingsStore::Impl {
 public:
-    explicit Impl(std::filesystem::path dbFile)
+    Impl(std::filesystem::path dbFile, LeftChanges leftChanges)
         : m_dbFile(std::move(dbFile))
         , m_journal(m_dbFile)
+        , m_left(m_dbFile)
+        , m_leftHeld(leftChanges == LeftChanges::writeWhenReleased)
         , m_work(m_context.get_executor())
         , m_thread(glimra::startThread("settings db", [this] { m_context.run(); }))
     {
@@ -169,13 +173,14 @@ public:
      * Runs `work`, which reads the database, on the database thread and waits
      * for it; its result or exception comes back to the caller. Tasks run one
      * at a time, in order. The changes kept for later are written first; the
-     * reader sees those that still wait as though they were written.
+     * reader sees those that still wait, and those earlier runs left, as
+     * though they were written.
      */
     template<typename Read>
     auto read(Read&& work)
     {
         return run([&] {
-            if (writeWaiting())
+            if (writeWaiting(Waiting::own) && m_left.empty())
                 return work(*m_db);
             SqliteConnection view = viewWithWaiting();
             return work(view);
@@ -191,16 +196,18 @@ public:
     bool write(SettingsChange change)
     {
         const bool kept = run([&] {
-            if (writeWaiting()) {
+            // Stamped in the order the calls are served: the order they were made.
+            StampedSettingsChange stamped {stampSettingsChange(), std::move(change)};
+            if (writeWaiting(Waiting::own)) {
                 try {
-                    applySettingsChange(*m_db, change);
+                    applySettingsChange(*m_db, stamped, SettingsChangeOrigin::madeNow);
                     return false;
                 } catch (const std::exception& error) {
                     if (!SettingsStore::isLockFailure(error))
                         throw;
                 }
             }
-            keep(std::move(change));
+            keep(std::move(stamped));
             return true;
         });
         if (kept)
@@ -210,7 +217,15 @@ public:
 
     bool writeWaitingChanges(std::chrono::milliseconds wait)
     {
-        return run([&] { return writeWaiting(); }, wait);
+        return run([&] { return writeWaiting(Waiting::all); }, wait);
+    }
+
+    void releaseLeftChanges()
+    {
+        asio::post(m_context, [this] {
+            m_leftHeld = false;
+            writeLeftChanges();
+        });
     }
 
     std::size_t waitingChanges() const { return m_waitingCount.load(); }
@@ -304,55 +319,141 @@ private:
             return std::move(*value);
     }
 
-    /** The opening task: the database, then the changes an earlier run left unsaved, before anything reads. */
+    /**
+     * The opening task: the database, then the changes that earlier runs left
+     * unsaved, read before anything reads (the reads show them) and written
+     * by a task of their own, or once released.
+     */
     void open()
     {
         m_db.emplace(openSettingsDatabase(m_dbFile.native()));
-        for (SettingsChange& change : m_journal.takeOverLeftChanges())
-            m_waiting.push_back(std::move(change));
-        m_waitingCount = m_waiting.size();
-        if (m_waiting.empty())
-            return;
-        m_db->setLockWait(Clock::now() + lockWait);
-        if (!writeWaiting())
-            scheduleRetry();
+        takeOverLeftChanges();
+        watchForLeftChanges();
+        if (!m_left.empty() && !m_leftHeld)
+            asio::post(m_context, [this] { writeLeftChanges(); });
     }
 
-    /** Writes the changes kept for later, in order, up to one a lock keeps out; whether none waits now. */
-    bool writeWaiting()
+    /** Takes over what stores now gone left beside the database; whether it took anything. */
+    bool takeOverLeftChanges()
     {
-        if (m_waiting.empty())
-            return true;
-        while (!m_waiting.empty()) {
-            const SettingsChange& change = m_waiting.front();
-            try {
-                applySettingsChange(*m_db, change);
-                glimra::logInfo() << "SettingsStore: " << describeSettingsChange(change) << " saved once the database answered";
-            } catch (const std::exception& error) {
-                if (SettingsStore::isLockFailure(error)) {
-                    m_metLock = true;
-                    return false;
-                }
-                // The next ones go on: a full disk or a broken row must not hold back the rest.
-                glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change) << " was not saved: " << error.what();
-            }
-            m_waiting.pop_front();
-            m_journal.written();
-            m_waitingCount = m_waiting.size();
-        }
-        m_retry.cancel();
-        m_retryScheduled = false;
-        notify(Notice::WaitingWritten);
+        if (m_left.takeOver(m_journal.file()) == 0)
+            return false;
+        countWaiting();
         return true;
     }
 
-    void keep(SettingsChange change)
+    /**
+     * Another store on the database that goes, quitting or crashing, closes
+     * its file of unsaved changes: what it left is taken over at once, and
+     * written as soon as the database answers.
+     */
+    void watchForLeftChanges()
     {
-        glimra::logWarning() << "SettingsStore: another program holds the database: " << describeSettingsChange(change)
+        const std::string prefix = SettingsJournal::namePrefix(m_dbFile);
+        m_watch.emplace(m_context, SettingsJournal::folder(m_dbFile), [this, prefix](std::string_view name) {
+            if (name.starts_with(prefix) && m_db && takeOverLeftChanges())
+                writeLeftChanges();
+        });
+    }
+
+    /** Writes what waits, with what earlier runs left, unless these are held; tried again while another program holds the database. */
+    void writeLeftChanges()
+    {
+        if (!m_db || m_leftHeld || m_left.empty())
+            return;
+        tryOnce(); // a call queued meanwhile never waits for this
+        if (!writeWaiting(Waiting::all))
+            scheduleRetry();
+    }
+
+    enum class Waiting {
+        own, // the changes this store kept
+        all, // those, and the changes earlier runs left
+    };
+
+    /**
+     * Writes the changes kept for later, and those earlier runs left for
+     * `all`, oldest first, in one transaction: all of them, or none when
+     * another program's lock keeps them out. Whether none of them waits now.
+     */
+    bool writeWaiting(Waiting which)
+    {
+        const bool withLeft = which == Waiting::all && !m_left.empty();
+        if (m_own.empty() && !withLeft)
+            return true;
+        try {
+            m_db->transaction([&] {
+                forEachWaiting(withLeft, [&](const StampedSettingsChange& change) {
+                    try {
+                        applySettingsChange(*m_db, change, SettingsChangeOrigin::madeEarlier);
+                    } catch (const std::exception& error) {
+                        if (SettingsStore::isLockFailure(error))
+                            throw;
+                        // The next ones go on: a broken row must not hold back the rest.
+                        glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change.change)
+                                             << " was not saved: " << error.what();
+                    }
+                });
+            });
+        } catch (const std::exception& error) {
+            if (SettingsStore::isLockFailure(error)) {
+                m_metLock = true;
+                return false;
+            }
+            // A full disk, say: none is written, as each would have failed alone. Those earlier
+            // runs left stay in their files, for the next start.
+            glimra::logWarning() << "SettingsStore: " << m_own.size() << " changes kept for later were not saved: "
+                                 << error.what();
+            m_own.clear();
+            m_journal.allWritten();
+            if (withLeft)
+                m_left.letGo();
+            countWaiting();
+            return true;
+        }
+        if (!m_own.empty())
+            glimra::logInfo() << "SettingsStore: " << m_own.size() << " changes kept for later are saved: the database answered";
+        if (withLeft)
+            glimra::logInfo() << "SettingsStore: " << m_left.changes().size() << " changes earlier runs left unsaved are saved";
+        m_own.clear();
+        m_journal.allWritten();
+        if (withLeft)
+            m_left.written();
+        countWaiting();
+        if (m_left.empty()) {
+            m_retry.cancel();
+            m_retryScheduled = false;
+            notify(Notice::WaitingWritten);
+        }
+        return true;
+    }
+
+    /** Calls `apply` with each change that waits, and each earlier runs left with `withLeft`, oldest first. */
+    template<typename Apply>
+    void forEachWaiting(bool withLeft, Apply apply) const
+    {
+        std::vector<std::shared_ptr<const StampedSettingsChange>> left;
+        if (withLeft)
+            left = m_left.changes().ordered();
+        auto own = m_own.begin(); // oldest first already
+        auto earlier = left.begin();
+        while (own != m_own.end() || earlier != left.end()) {
+            if (earlier == left.end() || (own != m_own.end() && own->stamp < (*earlier)->stamp))
+                apply(*own++);
+            else
+                apply(**earlier++);
+        }
+    }
+
+    void countWaiting() { m_waitingCount = m_own.size() + m_left.changes().size(); }
+
+    void keep(StampedSettingsChange change)
+    {
+        glimra::logWarning() << "SettingsStore: another program holds the database: " << describeSettingsChange(change.change)
                              << " is saved once it answers";
         m_journal.keep(change);
-        m_waiting.push_back(std::move(change));
-        m_waitingCount = m_waiting.size();
+        m_own.push_back(std::move(change));
+        countWaiting();
         m_metLock = true;
         scheduleRetry();
     }
@@ -362,13 +463,13 @@ private:
     {
         SqliteConnection view(":memory:");
         m_db->copyInto(view);
-        for (const SettingsChange& change : m_waiting) {
+        forEachWaiting(true, [&](const StampedSettingsChange& change) {
             try {
-                applySettingsChange(view, change);
+                applySettingsChange(view, change, SettingsChangeOrigin::madeEarlier);
             } catch (const std::exception&) {
                 // One that fails here fails when it is written too: it is left out of both.
             }
-        }
+        });
         return view;
     }
 
@@ -383,11 +484,12 @@ private:
             if (error)
                 return; // cancelled: written meanwhile, or closing
             m_retryScheduled = false;
-            if (!m_db || m_waiting.empty())
+            if (!m_db)
                 return;
             // A call queued behind the retry never waits for it.
             tryOnce();
-            if (!writeWaiting())
+            takeOverLeftChanges(); // a store that went meanwhile, unheard
+            if (!writeWaiting(m_leftHeld ? Waiting::own : Waiting::all))
                 scheduleRetry();
         });
     }
@@ -447,14 +549,20 @@ private:
     {
         m_retry.cancel();
         m_retryScheduled = false;
+        m_watch.reset();
         if (m_db) {
             tryOnce(); // deleted and not called since: the next start finds the settings all the same
-            writeWaiting();
+            writeWaiting(Waiting::all);
         }
-        for (const SettingsChange& change : m_waiting)
-            glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change)
+        for (const StampedSettingsChange& change : m_own)
+            glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change.change)
                                  << " is not saved: the database stayed locked; it is saved at the next start, from "
                                  << m_journal.file();
+        if (!m_left.empty())
+            glimra::logWarning() << "SettingsStore: " << m_left.changes().size()
+                                 << " changes earlier runs left are not saved: the database stayed locked; they are "
+                                    "saved at the next start";
+        m_left.letGo();
         m_db.reset();
     }
 
@@ -467,14 +575,17 @@ private:
     }
 
     const std::filesystem::path m_dbFile;
-    SettingsJournal m_journal;  // database thread only
+    SettingsJournal m_journal;    // database thread only
+    LeftSettingsChanges m_left;   // database thread only: what stores now gone left unsaved
+    bool m_leftHeld;              // database thread only: m_left waits for releaseLeftChanges
     asio::io_context m_context {1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;
     asio::steady_timer m_retry {m_context};
     bool m_retryScheduled = false;             // database thread only
+    std::optional<ClosedFileWatch> m_watch;    // database thread only
     std::optional<SqliteConnection> m_db;      // database thread only
-    std::deque<SettingsChange> m_waiting;      // database thread only: kept for later, oldest first
-    std::atomic<std::size_t> m_waitingCount = 0;
+    std::deque<StampedSettingsChange> m_own;   // database thread only: kept for later, oldest first
+    std::atomic<std::size_t> m_waitingCount = 0; // m_own and m_left
     bool m_metLock = false; // database thread only: the running task found another program's lock
     std::atomic<std::thread::id> m_uiThread;
     std::atomic<int> m_hurriedCallsQueued = 0; // the UI thread's calls and those under a LockWaitCap
@@ -486,7 +597,7 @@ private:
 
 thread_local std::uint64_t SettingsStore::Impl::changesKeptOnThisThread = 0;
 
-SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
+SettingsStore::SettingsStore(const std::filesystem::path& dbFile, LeftChanges leftChanges)
 {
     OpeningTrail trail;
     if (auto folder = dbFile.parent_path(); !folder.empty())
@@ -494,7 +605,7 @@ SettingsStore::SettingsStore(const std::filesystem::path& dbFile)
     requireWritable(dbFile);
     trail.claimPrivateFile(dbFile);
     glimra::logInfo() << "SettingsStore: opening " << dbFile;
-    m_impl = std::make_unique<Impl>(dbFile);
+    m_impl = std::make_unique<Impl>(dbFile, leftChanges);
     trail.keep();
 }
 
@@ -706,6 +817,11 @@ std::size_t SettingsStore::waitingChanges() const
 bool SettingsStore::writeWaitingChanges(std::chrono::milliseconds wait)
 {
     return m_impl->writeWaitingChanges(wait);
+}
+
+void SettingsStore::releaseLeftChanges()
+{
+    m_impl->releaseLeftChanges();
 }
 
 std::uint64_t SettingsStore::changesKeptOnThisThread()

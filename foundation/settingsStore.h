@@ -38,8 +38,11 @@ namespace vantor {
  * keeps in the order they were made, before any later one, once the database
  * answers (it tries every retryInterval, and at every call). Until then reads
  * see them as though they were written. Kept changes also go to a file beside
- * the database: those still unwritten when the store closes are written by
- * the next store opened on it, before anything reads.
+ * the database: those still unwritten when the store closes, or crashes, are
+ * taken over by a store still running on it, at once, else by the next one
+ * opened, whose reads show them from the start. Every change carries the time
+ * it was made: one written late never writes over a value made after it, in
+ * this client or another, and one written twice changes nothing.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
@@ -65,7 +68,13 @@ public:
      * that throws leaves the disk as it was: what it made (folders, the file,
      * its journal) is removed again and a mode it took away given back.
      */
-    explicit SettingsStore(const std::filesystem::path& dbFile);
+    /** When a store writes the changes earlier runs left unsaved: its reads show them from the start either way. */
+    enum class LeftChanges {
+        writeAtOnce,       // by a task of their own, queued at the opening before any call
+        writeWhenReleased, // not before releaseLeftChanges, or the store's end: a start shows its window first
+    };
+
+    explicit SettingsStore(const std::filesystem::path& dbFile, LeftChanges leftChanges = LeftChanges::writeAtOnce);
     /** Finishes the calls in flight, closes the database and joins the thread. */
     ~SettingsStore();
 
@@ -121,14 +130,21 @@ public:
     /** How often the changes kept for later are tried again, each time trying the lock once. */
     static constexpr std::chrono::milliseconds retryInterval {1000};
 
-    /** How many changes are kept for later. Any thread. */
+    /** How many changes are kept for later, those earlier runs left included (as many as the values they set). Any thread. */
     std::size_t waitingChanges() const;
     /**
-     * Writes the changes kept for later, waiting up to `wait` for another
+     * Writes the changes kept for later, and those earlier runs left (held or
+     * not), in one transaction, waiting up to `wait` for another
      * program's lock whatever thread calls (for the end of the program, once
      * nothing waits for its window). Whether none waits now.
      */
     bool writeWaitingChanges(std::chrono::milliseconds wait);
+    /**
+     * Lets the changes earlier runs left be written, in one transaction, in
+     * the background, as soon as the database answers. Any thread; does not
+     * wait.
+     */
+    void releaseLeftChanges();
     /**
      * How many writes of the calling thread were kept for later since it
      * started: a caller that compares it before and after a write knows that

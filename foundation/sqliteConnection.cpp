@@ -98,6 +98,18 @@ bool SqliteConnection::hasMoved() const
     return sqlite3_file_control(m_database, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
 }
 
+bool SqliteConnection::isInTransaction() const
+{
+    return sqlite3_get_autocommit(m_database) == 0;
+}
+
+void SqliteConnection::rollbackNested() noexcept
+{
+    // After some failures (SQLITE_FULL, an I/O error) SQLite has rolled back the whole transaction.
+    if (isInTransaction())
+        sqlite3_exec(m_database, "ROLLBACK TO nested; RELEASE nested", nullptr, nullptr, nullptr);
+}
+
 void SqliteConnection::rollback() noexcept
 {
     // SQLite may have rolled back by itself already (after SQLITE_FULL, for example).

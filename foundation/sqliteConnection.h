@@ -36,19 +36,28 @@ public:
     /**
      * Runs `body` inside one write transaction: committed when it returns,
      * rolled back when it (or the commit) throws, and the exception passed on.
+     * Inside another transaction it is a savepoint of it: what `body` did is
+     * undone alone when it throws, and the outer transaction goes on.
      */
     template<typename Body>
     void transaction(Body&& body)
     {
-        execute("BEGIN IMMEDIATE");
+        const bool outermost = !isInTransaction();
+        execute(outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
         try {
             body();
-            execute("COMMIT");
+            execute(outermost ? "COMMIT" : "RELEASE nested");
         } catch (...) {
-            rollback();
+            if (outermost)
+                rollback();
+            else
+                rollbackNested();
             throw;
         }
     }
+
+    /** Whether a transaction is open on this connection. */
+    bool isInTransaction() const;
 
     /**
      * From now on a statement that meets a lock another connection holds
@@ -79,6 +88,7 @@ private:
     struct LockWait;
 
     void rollback() noexcept;
+    void rollbackNested() noexcept;
 
     std::string m_file;
     sqlite3* m_database = nullptr;

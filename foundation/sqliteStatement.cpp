@@ -45,6 +45,14 @@ SqliteStatement& SqliteStatement::bind(int parameter, int value)
     return *this;
 }
 
+SqliteStatement& SqliteStatement::bindInt64(int parameter, std::int64_t value)
+{
+    int result = sqlite3_bind_int64(m_statement, parameter, value);
+    if (result != SQLITE_OK)
+        fail(result);
+    return *this;
+}
+
 bool SqliteStatement::step()
 {
     int result = sqlite3_step(m_statement);
@@ -69,6 +77,11 @@ bool SqliteStatement::isNull(int column) const
 int SqliteStatement::columnInt(int column) const
 {
     return sqlite3_column_int(m_statement, column);
+}
+
+std::int64_t SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
 }
 
 std::optional<int> SqliteStatement::columnOptionalInt(int column) const

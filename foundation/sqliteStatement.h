@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ public:
 
     SqliteStatement& bind(int parameter, std::string_view text);
     SqliteStatement& bind(int parameter, int value);
+    SqliteStatement& bindInt64(int parameter, std::int64_t value);
 
     /** Runs to the next row: true when a row is ready, false when the statement is done. */
     bool step();
@@ -34,6 +36,7 @@ public:
 
     bool isNull(int column) const;
     int columnInt(int column) const;
+    std::int64_t columnInt64(int column) const;
     /** Empty for NULL. */
     std::optional<int> columnOptionalInt(int column) const;
     /** NULL reads as the empty text. */

@@ -90,3 +90,27 @@ TEST(SettingsChangeTest, ALineThatIsNoChangeIsRefused)
         EXPECT_FALSE(vantor::decodeSettingsChange(line).has_value());
     }
 }
+
+TEST(SettingsChangeTest, AStampSurvivesItsTextFormAndABrokenOneIsRefused)
+{
+    const vantor::SettingsChangeStamp stamp = vantor::stampSettingsChange();
+    EXPECT_EQ(vantor::decodeSettingsChangeStamp(vantor::encodeSettingsChangeStamp(stamp)), stamp);
+    const vantor::SettingsChangeStamp extreme {-5, "c", 18446744073709551615ull};
+    EXPECT_EQ(vantor::decodeSettingsChangeStamp(vantor::encodeSettingsChangeStamp(extreme)), extreme);
+    EXPECT_LT(stamp, vantor::stampSettingsChange()) << "each stamp is later than the one before";
+
+    const char* lines[] = {
+        "stamp",
+        "stamp\t1\tc",                 // a field short
+        "stamp\t1\tc\t2\t3",           // a field too many
+        "stamp\tx\tc\t2",              // a time is a number
+        "stamp\t1\tc\t-2",             // a place is never negative
+        "stamp\t\tc\t2",
+        "stamped\t1\tc\t2",
+        "setSetting\ttheme\tdark",     // a change, not a stamp
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(vantor::decodeSettingsChangeStamp(line).has_value());
+    }
+}

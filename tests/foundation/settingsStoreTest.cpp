@@ -2,6 +2,7 @@
 
 #include "foundation/settingsChange.h"
 #include "foundation/settingsDatabase.h"
+#include "foundation/settingsJournalReader.h"
 #include "foundation/sqliteConnection.h"
 #include "foundation/sqliteErrorCategory.h"
 #include "tests/support/folderListing.h"
@@ -79,7 +80,7 @@ protected:
 
 const std::set<std::string> allTables = {"settings",           "git_installations", "git_config",
                                          "ssh_keys",           "probe_metadata",    "recent_repositories",
-                                         "hosting_accounts",   "key_bindings"};
+                                         "hosting_accounts",   "key_bindings",      "change_stamps"};
 
 vantor::GitInstallation installation(std::string path, bool primary = false)
 {
@@ -770,8 +771,8 @@ TEST_F(SettingsStoreTest, ReadsShowTheChangesThatWait)
 }
 
 // The program quits while another program still holds the database: what
-// waits stays in a private file beside it, and the next store writes it
-// before anything reads.
+// waits stays in a private file beside it, and the next store writes it in a
+// task queued at its opening; its reads show it in any case.
 TEST_F(SettingsStoreTest, ChangesStillKeptAtCloseAreWrittenByTheNextStore)
 {
     std::optional<SqliteConnection> other;
@@ -796,9 +797,9 @@ TEST_F(SettingsStoreTest, ChangesStillKeptAtCloseAreWrittenByTheNextStore)
     other->execute("ROLLBACK");
 
     SettingsStore next(dbFile);
-    EXPECT_EQ(next.waitingChanges(), 0u) << "written when the store opened";
-    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
     expectEverything(next);
+    EXPECT_EQ(next.waitingChanges(), 0u) << "written by a task queued at the opening, before any call";
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
 }
 
 // The file of a client still running is locked: a store opened meanwhile
@@ -828,6 +829,237 @@ TEST_F(SettingsStoreTest, TheChangesAClientLeftAreTakenOverOnceItIsGone)
     SettingsStore store(dbFile);
     EXPECT_EQ(store.theme(), "kept");
     EXPECT_EQ(store.probeMetadata("a\tb"), "c\nd");
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+namespace {
+
+/** What the database holds for `key` of the settings, read by a connection of its own; "<none>" when it holds nothing. */
+std::string storedSetting(const std::filesystem::path& db, const std::string& key)
+{
+    SqliteConnection look(db.string());
+    auto query = look.prepare("SELECT value FROM settings WHERE key = ?1");
+    query.bind(1, key);
+    return query.step() ? query.columnText(0) : std::string("<none>");
+}
+
+/** The names of the recent repositories, in their order. */
+std::vector<std::string> recentNames(SettingsStore& store)
+{
+    std::vector<std::string> names;
+    for (const auto& row : store.recentRepositories())
+        names.push_back(row.name);
+    return names;
+}
+
+/** SQLite's count of the transactions that changed the file: a field of its header. */
+std::uint32_t fileChangeCounter(const std::filesystem::path& db)
+{
+    const std::string header = readBytes(db).substr(24, 4);
+    std::uint32_t counter = 0;
+    for (unsigned char byte : header)
+        counter = counter << 8 | byte;
+    return counter;
+}
+
+/**
+ * A file of unsaved changes as a client leaves it when it goes while the
+ * database is held: every change after its stamp, made in this order.
+ */
+void writeLeftFile(const std::filesystem::path& file, const std::vector<vantor::SettingsChange>& changes)
+{
+    std::string text;
+    for (const auto& change : changes)
+        text += vantor::encodeSettingsChangeStamp(vantor::stampSettingsChange()) + '\n'
+            + vantor::encodeSettingsChange(change) + '\n';
+    writeBytes(file, text);
+}
+
+/** Theme changes "change 0" to "change <count - 1>", after the records of three repositories. */
+std::vector<vantor::SettingsChange> manyChanges(int count)
+{
+    std::vector<vantor::SettingsChange> changes;
+    for (const char* name : {"r0", "r1", "r2"})
+        changes.push_back(vantor::settingsChange::RecordRecentRepository {repository(name), 20});
+    for (int i = 0; i < count; ++i)
+        changes.push_back(vantor::settingsChange::SetSetting {"theme", "change " + std::to_string(i)});
+    return changes;
+}
+
+} // namespace
+
+// A client quits while another program holds the database, leaving "dark" in
+// its file; once the lock goes a client still running sets "light". The one
+// running takes the file over, at once when it was running as the other
+// quit, else as it starts; it writes the file's changes as soon as the
+// database answers, and "dark", made before "light", never writes over it.
+TEST_F(SettingsStoreTest, AChangeLeftByAClientThatWentNeverWritesOverOneMadeAfterIt)
+{
+    using LeftChanges = SettingsStore::LeftChanges;
+    for (const bool runningAsItQuits : {true, false}) {
+        SCOPED_TRACE(runningAsItQuits ? "running as the other quits" : "started after the other quit");
+        std::filesystem::remove_all(dbFile.parent_path());
+        { SettingsStore made(dbFile); }
+        std::optional<SqliteConnection> other;
+        std::optional<SettingsStore> running;
+        // Held, here, until after "light": the file's changes could be written before it by chance.
+        if (runningAsItQuits)
+            running.emplace(dbFile, LeftChanges::writeWhenReleased);
+        {
+            SettingsStore quitting(dbFile);
+            other.emplace(inspect());
+            other->execute("BEGIN IMMEDIATE");
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            quitting.setTheme("dark");
+            quitting.setSetting("appearance.accent", "green");
+            ASSERT_EQ(quitting.waitingChanges(), 2u);
+        }
+        ASSERT_EQ(unsavedFiles(dbFile.parent_path()).size(), 1u);
+        other->execute("COMMIT");
+        if (!runningAsItQuits)
+            running.emplace(dbFile, LeftChanges::writeWhenReleased);
+        ASSERT_TRUE(eventually([&] { return running->waitingChanges() == 2; })) << "the file was not taken over";
+        EXPECT_EQ(running->getSetting("appearance.accent"), "green") << "its reads show what the file holds";
+
+        running->setTheme("light");
+        running->releaseLeftChanges();
+        EXPECT_TRUE(eventually([&] { return running->waitingChanges() == 0; })) << "never written";
+        EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+        EXPECT_EQ(storedSetting(dbFile, "appearance.accent"), "green") << "written while the client runs";
+        EXPECT_EQ(storedSetting(dbFile, "theme"), "light");
+        running.reset();
+
+        SettingsStore next(dbFile);
+        EXPECT_EQ(next.theme(), "light");
+        EXPECT_EQ(next.getSetting("appearance.accent"), "green");
+    }
+}
+
+// Two clients keep changes while the database is held: A sets "dark", B sets
+// "light", A stores its window's place; both quit, A last, so A's file is
+// the newer one. The next start writes every change in the order it was
+// made, across the files: "light" stays, and the recent repositories each
+// recorded come in the order they were opened.
+TEST_F(SettingsStoreTest, ChangesLeftByTwoClientsAreWrittenInTheOrderTheyWereMade)
+{
+    std::optional<SqliteConnection> other;
+    {
+        SettingsStore a(dbFile);
+        {
+            SettingsStore b(dbFile);
+            other.emplace(inspect());
+            other->execute("BEGIN EXCLUSIVE");
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            a.setTheme("dark");
+            a.recordRecentRepository(repository("x"), 20);
+            b.setTheme("light");
+            b.recordRecentRepository(repository("y"), 20);
+            a.setWindowGeometry({10, 20, 1000, 700, false});
+            a.recordRecentRepository(repository("z"), 20);
+        }
+    }
+    const auto files = unsavedFiles(dbFile.parent_path());
+    ASSERT_EQ(files.size(), 2u) << "each client's changes in a file of its own";
+    // A wrote last: its file is the newer, past the file system's coarse times.
+    const bool firstIsA = readBytes(files[0]).find("\tdark\n") != std::string::npos;
+    const std::filesystem::path& ofA = files[firstIsA ? 0 : 1];
+    const std::filesystem::path& ofB = files[firstIsA ? 1 : 0];
+    std::filesystem::last_write_time(ofA, std::filesystem::last_write_time(ofB) + std::chrono::seconds(1));
+    other->execute("ROLLBACK");
+
+    SettingsStore next(dbFile);
+    EXPECT_EQ(next.theme(), "light");
+    EXPECT_EQ(next.windowGeometry().width, 1000);
+    EXPECT_EQ(recentNames(next), (std::vector<std::string> {"x", "y", "z"}));
+    EXPECT_EQ(storedSetting(dbFile, "theme"), "light");
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+// A start is killed while it takes over a file of 2,000 changes. Whenever it
+// is killed, the file is still there, whole, and nothing else is: the next
+// start writes each change once, and the last one wins. Killed after it
+// wrote them and before it removed the file, the changes are written again:
+// that changes nothing, not even over what another client made since.
+TEST_F(SettingsStoreTest, AStartKilledWhileItTakesOverAFileNeitherLosesNorDoublesAChange)
+{
+    const std::filesystem::path left = dbFile.parent_path() / "vantor.db.unsaved-killed";
+    const std::filesystem::path aside = sandbox.root() / "as it was";
+    struct Case {
+        const char* what;
+        bool wroteBeforeTheKill;
+    };
+    for (const Case c : {Case {"before it wrote", false}, Case {"after it wrote, before it removed the file", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dbFile.parent_path());
+        { SettingsStore made(dbFile); }
+        writeLeftFile(left, manyChanges(2000));
+        if (c.wroteBeforeTheKill) {
+            std::filesystem::copy_file(left, aside, std::filesystem::copy_options::overwrite_existing);
+            { SettingsStore killed(dbFile); }
+            ASSERT_FALSE(std::filesystem::exists(left));
+            {
+                SettingsStore since(dbFile); // another client, before the next start
+                since.setTheme("mine");
+                since.recordRecentRepository(repository("new"), 20);
+            }
+            std::filesystem::rename(aside, left); // as the kill left it
+        }
+        ASSERT_EQ(unsavedFiles(dbFile.parent_path()), std::vector<std::filesystem::path> {left});
+
+        SettingsStore next(dbFile);
+        const std::string last = c.wroteBeforeTheKill ? "mine" : "change 1999";
+        EXPECT_EQ(next.theme(), last);
+        const std::vector<std::string> recent = c.wroteBeforeTheKill ? std::vector<std::string> {"r0", "r1", "r2", "new"}
+                                                                     : std::vector<std::string> {"r0", "r1", "r2"};
+        EXPECT_EQ(recentNames(next), recent);
+        EXPECT_EQ(storedSetting(dbFile, "theme"), last);
+        EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+    }
+}
+
+// The start does not wait for the changes an earlier run left: the store is
+// open, and its reads show them, before any is written; once let go they are
+// written in the background, in one transaction, however many there are.
+TEST_F(SettingsStoreTest, ChangesAnEarlierRunLeftWaitForTheStartAndAreWrittenInOneTransaction)
+{
+    { SettingsStore made(dbFile); }
+    const std::filesystem::path left = dbFile.parent_path() / "vantor.db.unsaved-earlier";
+    writeLeftFile(left, manyChanges(2000));
+    const std::uint32_t before = fileChangeCounter(dbFile);
+
+    SettingsStore store(dbFile, SettingsStore::LeftChanges::writeWhenReleased);
+    EXPECT_EQ(store.theme(), "change 1999");
+    EXPECT_EQ(recentNames(store), (std::vector<std::string> {"r0", "r1", "r2"}));
+    EXPECT_EQ(storedSetting(dbFile, "theme"), "<none>") << "written before the start went on";
+    EXPECT_EQ(fileChangeCounter(dbFile), before);
+    EXPECT_EQ(store.waitingChanges(), 4u) << "as many as the values they set";
+
+    store.releaseLeftChanges();
+    ASSERT_TRUE(eventually([&] { return store.waitingChanges() == 0; })) << "never written";
+    EXPECT_EQ(storedSetting(dbFile, "theme"), "change 1999");
+    EXPECT_EQ(fileChangeCounter(dbFile), before + 1) << "one transaction for them all";
+    EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+    EXPECT_EQ(store.theme(), "change 1999");
+}
+
+// A line longer than any change, in a file too large to read whole, is left
+// out; the changes around it are written.
+TEST_F(SettingsStoreTest, ALineLongerThanAnyChangeIsLeftOutAndTheRestWritten)
+{
+    const std::filesystem::path left = dbFile.parent_path() / "vantor.db.unsaved-long";
+    std::filesystem::create_directories(dbFile.parent_path());
+    {
+        std::ofstream out(left, std::ios::binary);
+        out << vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"appearance.accent", "moss"}) << '\n';
+        const std::string block(1 << 20, 'x');
+        out << "setSetting\ttheme\t";
+        for (std::size_t written = 0; written <= vantor::settingsJournalLineLimit; written += block.size())
+            out << block;
+        out << '\n' << vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "dark"}) << '\n';
+    }
+    SettingsStore store(dbFile);
+    EXPECT_EQ(store.theme(), "dark");
+    EXPECT_EQ(store.getSetting("appearance.accent"), "moss");
     EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
 }
 

@@ -100,7 +100,7 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
     vantor::SqliteConnection db((dataFolder / "vantor.db").string());
     auto tables = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name != 'sqlite_sequence'");
     ASSERT_TRUE(tables.step());
-    EXPECT_EQ(tables.columnInt(0), 8);
+    EXPECT_EQ(tables.columnInt(0), 9) << "the eight of the settings, and the times of their values";
 
     std::string log = read(dataFolder / "vantor.log");
     auto first = log.find("[INFO]: Log level: info\n");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace vantor {
+
+/**
+ * Hears when a file in one folder that was open for writing is closed
+ * (inotify), also by a process that ended or crashed: for a program that
+ * waits for others to be done with files beside its own. `onClosed` runs on
+ * the context's thread with the file's name. A system that refuses the watch
+ * leaves it deaf, and says so in the log. Made and destroyed on the context's
+ * thread.
+ */
+class ClosedFileWatch {
+public:
+    ClosedFileWatch(boost::asio::io_context& context, const std::filesystem::path& folder,
+                    std::function<void(std::string_view name)> onClosed);
+    ~ClosedFileWatch();
+    ClosedFileWatch(const ClosedFileWatch&) = delete;
+    ClosedFileWatch& operator=(const ClosedFileWatch&) = delete;
+
+private:
+    struct Events;
+
+    void readNext();
+
+    boost::asio::posix::stream_descriptor m_descriptor;
+    std::function<void(std::string_view)> m_onClosed;
+    std::shared_ptr<Events> m_events; // outlives the watch while a read is queued
+};
+
+} // namespace vantor
