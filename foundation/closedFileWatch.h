@@ -26,6 +26,9 @@ public:
     ClosedFileWatch(const ClosedFileWatch&) = delete;
     ClosedFileWatch& operator=(const ClosedFileWatch&) = delete;
 
+    /** Whether it hears anything: false when the system refused the watch (too many watches, say). */
+    bool isWatching() const { return m_descriptor.is_open(); }
+
 private:
     struct Events;
 

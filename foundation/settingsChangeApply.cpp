@@ -108,6 +108,8 @@ void recordRecent(SqliteConnection& db, const RecordRecentRepository& change, co
     const RecentListTimes times(db);
     if (origin == SettingsChangeOrigin::madeEarlier && !times.takes(scope, stamp))
         return;
+    // The list is read inside the write transaction: another client's record between the read and the
+    // write would otherwise be written over.
     std::vector<RecentRepository> rows = doGetRecentRepositories(db);
     eraseFolder(rows, change.row.local_path);
     auto place = rows.end();

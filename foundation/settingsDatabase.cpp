@@ -164,17 +164,6 @@ SettingsStore::WindowGeometry doGetWindowGeometry(SqliteConnection& db)
     return geometry;
 }
 
-void doSetWindowGeometry(SqliteConnection& db, const SettingsStore::WindowGeometry& geometry)
-{
-    db.transaction([&] {
-        doSetSetting(db, "window.x", std::to_string(geometry.x));
-        doSetSetting(db, "window.y", std::to_string(geometry.y));
-        doSetSetting(db, "window.width", std::to_string(geometry.width));
-        doSetSetting(db, "window.height", std::to_string(geometry.height));
-        doSetSetting(db, "window.maximized", geometry.maximized ? "1" : "0");
-    });
-}
-
 std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db)
 {
     return readAll<RecentRepository>(
@@ -192,46 +181,6 @@ void doWriteRecentRepositories(SqliteConnection& db, const std::vector<RecentRep
              rows, [](SqliteStatement& insert, const RecentRepository& row) {
                  insert.bind(1, row.name).bind(2, row.remote).bind(3, row.local_path).bind(4, row.last_opened);
              });
-}
-
-namespace {
-
-void eraseRecentRepository(std::vector<RecentRepository>& rows, const std::string& localPath)
-{
-    const std::string key = recentRepositoryKey(localPath);
-    std::erase_if(rows, [&](const RecentRepository& row) { return recentRepositoryKey(row.local_path) == key; });
-}
-
-} // namespace
-
-void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows)
-{
-    db.transaction([&] { doWriteRecentRepositories(db, rows); });
-}
-
-void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit)
-{
-    // The list is read inside the write transaction: another client's record between the read and the
-    // write would otherwise be written over.
-    db.transaction([&] {
-        std::vector<RecentRepository> rows = doGetRecentRepositories(db);
-        eraseRecentRepository(rows, row.local_path);
-        rows.push_back(row);
-        if (rows.size() > limit)
-            rows.erase(rows.begin(), rows.end() - std::ptrdiff_t(limit));
-        doWriteRecentRepositories(db, rows);
-    });
-}
-
-void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath)
-{
-    db.transaction([&] {
-        std::vector<RecentRepository> rows = doGetRecentRepositories(db);
-        const std::size_t before = rows.size();
-        eraseRecentRepository(rows, localPath);
-        if (rows.size() != before)
-            doWriteRecentRepositories(db, rows);
-    });
 }
 
 std::vector<GitInstallation> doGetGitInstallations(SqliteConnection& db)

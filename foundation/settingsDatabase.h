@@ -26,14 +26,10 @@ std::optional<int> doGetInt(SqliteConnection& db, const std::string& key);
 std::optional<bool> doGetBool(SqliteConnection& db, const std::string& key);
 void doRemoveSetting(SqliteConnection& db, const std::string& key);
 SettingsStore::WindowGeometry doGetWindowGeometry(SqliteConnection& db);
-void doSetWindowGeometry(SqliteConnection& db, const SettingsStore::WindowGeometry& geometry);
 
 std::vector<RecentRepository> doGetRecentRepositories(SqliteConnection& db);
-void doReplaceRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows);
 /** Empties the list and writes `rows` in order, inside the caller's transaction. */
 void doWriteRecentRepositories(SqliteConnection& db, const std::vector<RecentRepository>& rows);
-void doRecordRecentRepository(SqliteConnection& db, const RecentRepository& row, std::size_t limit);
-void doForgetRecentRepository(SqliteConnection& db, const std::string& localPath);
 std::vector<GitInstallation> doGetGitInstallations(SqliteConnection& db);
 void doReplaceGitInstallations(SqliteConnection& db, const std::vector<GitInstallation>& rows);
 std::unordered_map<std::string, std::string> doGetGitConfig(SqliteConnection& db);

@@ -354,6 +354,21 @@ private:
             if (name.starts_with(prefix) && m_db && takeOverLeftChanges())
                 writeLeftChanges();
         });
+        if (!m_watch->isWatching())
+            lookForLeftChangesLater();
+    }
+
+    /** Without a watch: looks for what stores that went left every leftChangesLookInterval. */
+    void lookForLeftChangesLater()
+    {
+        m_leftChangesLook.expires_after(leftChangesLookInterval);
+        m_leftChangesLook.async_wait([this](const boost::system::error_code& error) {
+            if (error || !m_db)
+                return; // closing
+            if (takeOverLeftChanges())
+                writeLeftChanges();
+            lookForLeftChangesLater();
+        });
     }
 
     /** Writes what waits, with what earlier runs left, unless these are held; tried again while another program holds the database. */
@@ -549,6 +564,7 @@ private:
     {
         m_retry.cancel();
         m_retryScheduled = false;
+        m_leftChangesLook.cancel();
         m_watch.reset();
         if (m_db) {
             tryOnce(); // deleted and not called since: the next start finds the settings all the same
@@ -583,6 +599,8 @@ private:
     asio::steady_timer m_retry {m_context};
     bool m_retryScheduled = false;             // database thread only
     std::optional<ClosedFileWatch> m_watch;    // database thread only
+    asio::steady_timer m_leftChangesLook {m_context}; // without m_watch
+    static constexpr std::chrono::seconds leftChangesLookInterval {5};
     std::optional<SqliteConnection> m_db;      // database thread only
     std::deque<StampedSettingsChange> m_own;   // database thread only: kept for later, oldest first
     std::atomic<std::size_t> m_waitingCount = 0; // m_own and m_left
