@@ -31,7 +31,13 @@ ClosedFileWatch::ClosedFileWatch(boost::asio::io_context& context, const std::fi
             ::close(fd);
         return;
     }
-    m_descriptor.assign(fd);
+    boost::system::error_code error;
+    m_descriptor.assign(fd, error);
+    if (error) {
+        glimra::logWarning() << "ClosedFileWatch: cannot watch " << folder << ": " << error.message();
+        ::close(fd);
+        return;
+    }
     readNext();
 }
 

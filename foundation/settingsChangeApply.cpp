@@ -8,6 +8,8 @@
 #include "foundation/settingsDatabase.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <set>
 

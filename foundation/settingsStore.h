@@ -57,6 +57,12 @@ public:
         bool maximized = false;
     };
 
+    /** When a store writes the changes earlier runs left unsaved: its reads show them from the start either way. */
+    enum class LeftChanges {
+        writeAtOnce,       // by a task of their own, queued at the opening before any call
+        writeWhenReleased, // not before releaseLeftChanges, or the store's end: a start shows its window first
+    };
+
     /**
      * Creates the folder of `dbFile` when missing (private: 0700), opens the
      * database on the database thread and brings its schema up to date,
@@ -67,13 +73,9 @@ public:
      * group's and others' permissions from the file; adds none. A constructor
      * that throws leaves the disk as it was: what it made (folders, the file,
      * its journal) is removed again and a mode it took away given back.
+     * Reads the changes that earlier runs left unsaved, and writes them as
+     * `leftChanges` says.
      */
-    /** When a store writes the changes earlier runs left unsaved: its reads show them from the start either way. */
-    enum class LeftChanges {
-        writeAtOnce,       // by a task of their own, queued at the opening before any call
-        writeWhenReleased, // not before releaseLeftChanges, or the store's end: a start shows its window first
-    };
-
     explicit SettingsStore(const std::filesystem::path& dbFile, LeftChanges leftChanges = LeftChanges::writeAtOnce);
     /** Finishes the calls in flight, closes the database and joins the thread. */
     ~SettingsStore();
