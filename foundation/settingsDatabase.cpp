@@ -323,8 +323,12 @@ std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(Sqlit
 
 void doSettleChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
 {
-    if (const auto held = doGetChangeStamp(db, scope); held && *held >= stamp)
-        return;
+    if (const auto held = doGetChangeStamp(db, scope); !held || *held < stamp)
+        doSetChangeStamp(db, scope, stamp);
+}
+
+void doSetChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
+{
     db.prepare("REPLACE INTO \"change_stamps\" (\"scope\", \"made_at\", \"client\", \"sequence\") VALUES (?1, ?2, ?3, ?4)")
         .bind(1, scope)
         .bindInt64(2, stamp.madeAt)
