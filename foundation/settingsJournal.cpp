@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string_view>
 #include <system_error>
 
 namespace vantor {
+
+std::function<void(const std::filesystem::path&)> SettingsJournal::whileMaking;
 
 namespace {
 
@@ -66,18 +70,55 @@ void SettingsJournal::allWritten()
 
 bool SettingsJournal::open()
 {
-    std::string name = (folder(m_dbFile) / (namePrefix(m_dbFile) + "XXXXXX")).string();
-    const int fd = ::mkostemp(name.data(), O_APPEND | O_CLOEXEC); // mode 0600
+    // Made under a name no store takes over, locked, and only then given its
+    // name: a store listing the folder meanwhile would find it unlocked and
+    // empty, and remove it, and this store's changes would go into a file
+    // nobody can find.
+    const std::filesystem::path folderPath = folder(m_dbFile);
+    std::string making = (folderPath / (m_dbFile.filename().string() + ".making-XXXXXX")).string();
+    const int fd = ::mkostemp(making.data(), O_APPEND | O_CLOEXEC); // mode 0600
     if (fd < 0) {
         glimra::logWarning() << "SettingsJournal: cannot make a file for unsaved changes beside " << m_dbFile << ": "
                              << journalErrnoText();
         return false;
     }
-    // Nobody else has the name yet: the lock cannot be refused.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    if (whileMaking)
+        whileMaking(making);
+    ::flock(fd, LOCK_EX | LOCK_NB); // nobody else has the name: the lock cannot be refused
+    std::filesystem::path named = giveName(making);
+    if (named.empty()) {
+        ::unlink(making.c_str());
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
-    m_file = name;
+    m_file = std::move(named);
     return true;
+}
+
+std::filesystem::path SettingsJournal::giveName(const std::string& making) const
+{
+    const std::filesystem::path folderPath = folder(m_dbFile);
+    std::string suffix = making.substr(making.size() - 6); // mkostemp's, unique among the files it made
+    std::minstd_rand pick(std::random_device {}());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const std::filesystem::path name = folderPath / (namePrefix(m_dbFile) + suffix);
+        // Never over another store's file: its changes would be lost.
+        if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno == EINVAL || errno == ENOSYS) { // a file system without the flag: a link refuses a name too
+            if (::link(making.c_str(), name.c_str()) == 0) {
+                ::unlink(making.c_str());
+                return name;
+            }
+        }
+        if (errno != EEXIST)
+            break;
+        suffix = std::to_string(pick());
+    }
+    glimra::logWarning() << "SettingsJournal: cannot name a file for unsaved changes beside " << m_dbFile << ": "
+                         << journalErrnoText();
+    return {};
 }
 
 void SettingsJournal::append(const std::string& lines)

@@ -3,6 +3,7 @@
 #include "foundation/settingsChange.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vantor {
@@ -46,8 +47,12 @@ public:
     /** The folder of `dbFile`, where they are. */
     static std::filesystem::path folder(const std::filesystem::path& dbFile);
 
+    /** Called with a new file while it has no name a store looks for and no lock yet; for tests. */
+    static std::function<void(const std::filesystem::path&)> whileMaking;
+
 private:
     bool open();
+    std::filesystem::path giveName(const std::string& making) const;
     void append(const std::string& lines);
 
     std::filesystem::path m_dbFile;
