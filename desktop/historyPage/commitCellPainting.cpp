@@ -638,8 +638,11 @@ std::string elideText(std::string_view text, const ScaledFont& font, float maxWi
         else
             hi = mid - 1;
     }
-    std::string shown(text.substr(0, cuts[lo]));
-    shown += ellipsis;
+    // Shaping may join the ellipsis to the letters before it, and widen them:
+    // what shows is measured whole, and cut shorter while it is too wide.
+    std::string shown = std::string(text.substr(0, cuts[lo])) + std::string(ellipsis);
+    while (lo > 0 && measureTextCached(font, shown) > maxWidth)
+        shown = std::string(text.substr(0, cuts[--lo])) + std::string(ellipsis);
     return shown;
 }
 

@@ -53,7 +53,10 @@ constexpr float graphLaneCentre(int lane) { return float(graphMargin + graphLane
  */
 std::string drawElidedText(glimra::gfx::Canvas& canvas, float x, float baseline, std::string_view text,
     const glimra::gfx::ScaledFont& font, std::uint32_t colour, float maxWidth);
-/** The longest prefix of `text` that ends on a character boundary and, followed by "…", fits `maxWidth`. */
+/**
+ * The longest prefix of `text` that ends on a character boundary and, followed
+ * by "…", fits `maxWidth`, measured whole as it is drawn.
+ */
 std::string elideText(std::string_view text, const glimra::gfx::ScaledFont& font, float maxWidth);
 
 /** What a cell needs to know beside its row. */

@@ -3,6 +3,7 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/aboutDialog.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/searchBox.h"

@@ -2,7 +2,7 @@
 
 #include "desktop/kit/palette.h"
 #include "desktop/kit/styleMakers.h"
-#include "desktop/mainWindow/textFitting.h"
+#include "desktop/mainWindow/fittedTextCache.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
 #include "glimra/ui/event.h"
@@ -341,6 +341,7 @@ void SearchResultsPopup::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Re
         const std::string text = "No results";
         glimra::ui::drawText(canvas, text, titleFont, (w - glimra::ui::textAdvance(text, titleFont)) / 2,
                              centredBaseline(titleFont, h / 2), palette[13]);
+        m_fittedTexts.endPaint();
         return;
     }
     const glimra::ui::Font headingFont { {}, 700, 0, 10 };
@@ -360,10 +361,10 @@ void SearchResultsPopup::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Re
         if (static_cast<int>(i) == m_highlightedRow || static_cast<int>(i) == m_hoveredRow)
             canvas->drawRect({ 2, top, w - 2, top + static_cast<float>(row.height) }, fillPaint(palette[5]));
         const SearchResult& result = m_results[static_cast<std::size_t>(row.resultIndex)];
-        const std::string title = fitTextToWidth(result.title, titleFont, w - 24, WhenNothingFits::drawEllipsis);
+        const std::string& title = m_fittedTexts.fitted(result.title, titleFont, w - 24, WhenNothingFits::drawEllipsis);
         if (result.isCommit) {
             glimra::ui::drawText(canvas, title, titleFont, 12, top + 20, palette[11]);
-            glimra::ui::drawText(canvas, fitTextToWidth(result.detail, detailFont, w - 24, WhenNothingFits::drawEllipsis),
+            glimra::ui::drawText(canvas, m_fittedTexts.fitted(result.detail, detailFont, w - 24, WhenNothingFits::drawEllipsis),
                                  detailFont, 12, top + 40, palette[13]);
         } else {
             glimra::ui::drawText(canvas, title, titleFont, 12,
@@ -371,6 +372,7 @@ void SearchResultsPopup::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Re
         }
     }
     canvas->restore();
+    m_fittedTexts.endPaint();
     if (m_contentHeight > height()) {
         const float track = h - 4;
         const float thumb = std::max(24.0f, h * track / static_cast<float>(m_contentHeight));

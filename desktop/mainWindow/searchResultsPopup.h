@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/history/searchResult.h"
+#include "desktop/mainWindow/fittedTextCache.h"
 #include "glimra/ui/keys.h"
 #include "glimra/ui/popup.h"
 #include "glimra/common/signal.h"
@@ -108,6 +109,8 @@ private:
     int m_scrollOffset = 0;
     int m_contentHeight = 44;
     bool m_draggingScrollbar = false;
+    FittedTextCache m_fittedTexts; // repainted at every highlight, hover and scroll
+
 };
 
 } // namespace vantor::desktop

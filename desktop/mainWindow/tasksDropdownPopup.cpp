@@ -3,7 +3,6 @@
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
-#include "desktop/mainWindow/textFitting.h"
 #include "desktop/git/taskRegistry.h"
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/paint.h"
@@ -205,6 +204,7 @@ void TasksDropdownPopup::Content::paint(glimra::gfx::Canvas* canvas, const Rect&
         const std::string text = "No active tasks";
         drawCentredText(canvas, text, font, (w - glimra::ui::textAdvance(text, font)) / 2,
                         static_cast<float>(height()) / 2, palette[13]);
+        m_fittedTexts.endPaint();
         return;
     }
     int top = rowsTop;
@@ -231,6 +231,7 @@ void TasksDropdownPopup::Content::paint(glimra::gfx::Canvas* canvas, const Rect&
         }
         top += taskRowHeight(task);
     }
+    m_fittedTexts.endPaint();
 }
 
 void TasksDropdownPopup::Content::paintTaskRow(glimra::gfx::Canvas* canvas, std::size_t index, float t)
@@ -269,7 +270,7 @@ void TasksDropdownPopup::Content::paintTaskRow(glimra::gfx::Canvas* canvas, std:
         right -= width + 4;
     }
     const auto titleFont = uiFont(13);
-    drawCentredText(canvas, fitTextToWidth(task.title, titleFont, right - 36 - 4, WhenNothingFits::drawNothing),
+    drawCentredText(canvas, m_fittedTexts.fitted(task.title, titleFont, right - 36 - 4, WhenNothingFits::drawNothing),
                     titleFont, 36, c, palette[11]);
 }
 
@@ -301,7 +302,7 @@ void TasksDropdownPopup::Content::paintMessage(glimra::gfx::Canvas* canvas, int 
     for (;;) {
         const std::size_t end = rest.find('\n');
         const std::string line(rest.substr(0, end));
-        drawCentredText(canvas, fitTextToWidth(line, font, messageWidth, WhenNothingFits::drawNothing), font, 64,
+        drawCentredText(canvas, m_fittedTexts.fitted(line, font, messageWidth, WhenNothingFits::drawNothing), font, 64,
                         centre, palette[12]);
         if (end == std::string_view::npos)
             break;

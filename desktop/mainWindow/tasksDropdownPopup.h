@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/mainWindow/fittedTextCache.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/popup.h"
@@ -92,6 +93,8 @@ private:
     std::array<glimra::ui::Image, 3> m_levelIcons;  // info, warning, error
     float m_animationPhase = 0;
     Hit m_hover;
+    FittedTextCache m_fittedTexts; // repainted with every turn of a spinner
+
 };
 
 } // namespace vantor::desktop

@@ -2,72 +2,80 @@
 
 #include "glimra/gfx/canvas.h"
 #include "glimra/gfx/path.h"
+#include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/textPainter.h"
-
-#include <vector>
 
 namespace glimra::ui {
 
 namespace {
 
-std::size_t characterLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead < 0xE0)
-        return 2;
-    if (lead < 0xF0)
-        return 3;
-    return 4;
-}
+/** The first bytes of a text laid out, as many as reach past a width, or all of it. */
+struct LeadingLayout {
+    LaidOutLine line;
+    bool wholeText = false;
+};
 
 /**
- * The longest prefix of whole grapheme clusters that fits `limit`, each
- * prefix measured whole: shaped letters join, and so change width, as the
- * drawn prefix's do.
+ * The text laid out from its start until its clusters reach past `width`
+ * (with a cluster to spare, whose shape the cut may change), or to its end:
+ * twice as far each time, so a long line costs a few times what shows of it.
  */
-std::size_t fittingClusters(std::string_view text, float limit, const TextMeasurer& measure)
+LeadingLayout layOutLeading(std::string_view text, float width, const TextMeasurer& measure)
 {
-    std::vector<std::size_t> ends;
-    for (std::size_t pos = 0; pos < text.size();)
-        ends.push_back(pos = nextGraphemeBoundary(text, pos));
-    std::size_t low = 0, high = ends.size(); // ends[< low] fit, ends[>= high] do not
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (measure.advance(text.substr(0, ends[middle])) <= limit)
-            low = middle + 1;
-        else
-            high = middle;
+    constexpr std::size_t firstReach = 256; // bytes: a popup's width of text in any script
+    for (std::size_t reach = firstReach;; reach *= 2) {
+        if (reach >= text.size())
+            return { measure.layout(text), true };
+        std::size_t end = graphemeBoundaryAtOrBefore(text, reach);
+        if (end == 0)
+            end = nextGraphemeBoundary(text, 0);
+        if (end >= text.size())
+            return { measure.layout(text), true };
+        LeadingLayout leading { measure.layout(text.substr(0, end)), false };
+        const ClusterPrefixes prefixes(leading.line);
+        if (prefixes.count() > 0 && prefixes.width(0, prefixes.count() - 1) > width)
+            return leading;
     }
-    return low == 0 ? 0 : ends[low - 1];
 }
 
 } // namespace
 
+std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
+    const TextMeasurer& measure)
+{
+    const LeadingLayout leading = layOutLeading(text, maxWidth, measure);
+    if (leading.wholeText && leading.line.shaped.width <= maxWidth)
+        return std::string(text);
+    const ClusterPrefixes prefixes(leading.line);
+    const auto shownWith = [&](std::size_t clusters) {
+        return std::string(text.substr(0, prefixes.offset(clusters))) += ellipsis;
+    };
+    const auto fits = [&](std::size_t clusters) { return measure.advance(shownWith(clusters)) <= maxWidth; };
+    // The clusters' widths place the cut; measuring what shows checks it, since
+    // the ellipsis may be shaped with the letters before it.
+    std::size_t clusters = prefixes.fittingEnd(0, maxWidth - measure.advance(ellipsis));
+    for (int step = 0; clusters > 0 && step < 4; ++step, --clusters) {
+        if (fits(clusters))
+            return shownWith(clusters);
+    }
+    // Far off: the longest that fits, by measuring.
+    std::size_t low = 0, high = clusters; // low clusters fit (none counts as fitting); above high none do
+    while (low < high) {
+        const std::size_t middle = high - (high - low) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low == 0)
+        return std::nullopt;
+    return shownWith(low);
+}
+
 std::string elideText(const std::string& text, const Font& font, float maxWidth)
 {
-    TextMeasurer measure(font);
-    if (maxWidth >= measure.advance(text))
-        return text;
-    const std::string ellipsis = "...";
-    float limit = maxWidth - measure.advance(ellipsis);
-    if (needsComplexLayout(text))
-        return text.substr(0, fittingClusters(text, limit, measure)) + ellipsis;
-    // Prefix widths grow by each character's own advance (no shaping across characters).
-    std::size_t fitting = 0;
-    float width = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t length = characterLength(static_cast<unsigned char>(text[pos]));
-        if (pos + length > text.size())
-            break;
-        width += measure.advance(std::string_view(text).substr(pos, length));
-        if (width > limit)
-            break;
-        pos += length;
-        fitting = pos;
-    }
-    return text.substr(0, fitting) + ellipsis;
+    return elideToWidth(text, "...", maxWidth, TextMeasurer(font)).value_or("...");
 }
 
 void paintChevron(gfx::Canvas* canvas, float x, float y, bool pointsDown)

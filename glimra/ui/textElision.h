@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace glimra::gfx {
 class Canvas;
@@ -9,13 +11,22 @@ class Canvas;
 namespace glimra::ui {
 
 class Font;
+class TextMeasurer;
 
 /**
- * The text unchanged when it fits `maxWidth` in `font`; else its longest
- * prefix of whole UTF-8 characters that fits together with "..." (three full
- * stops), or "..." alone when not even one character fits. A character cut off
- * by the end of malformed text is dropped. Text that needs shaping is cut
- * between grapheme clusters only, never between a letter and its marks.
+ * The text unchanged when it fits `maxWidth` as `measure` measures it; else
+ * its longest prefix of whole grapheme clusters (never a letter without its
+ * marks, never part of an emoji sequence) followed by `ellipsis`, the whole at
+ * most `maxWidth` wide; nothing when not even one cluster fits so. The text
+ * is laid out once, and only as far as `maxWidth` reaches into it: a line of
+ * many kilobytes costs what shows of it.
+ */
+std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
+    const TextMeasurer& measure);
+
+/**
+ * elideToWidth in `font` with "..." (three full stops), or "..." alone when
+ * not even one cluster fits.
  */
 std::string elideText(const std::string& text, const Font& font, float maxWidth);
 

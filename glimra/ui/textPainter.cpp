@@ -6,6 +6,7 @@
 #include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textLayout.h"
 #include "glimra/ui/textLayoutCache.h"
 #include "glimra/ui/textResources.h"
 
@@ -64,6 +65,12 @@ float TextMeasurer::advance(std::string_view utf8) const
         total += width;
     }
     return total;
+}
+
+LaidOutLine TextMeasurer::layout(std::string_view utf8) const
+{
+    auto* resources = TextResources::current();
+    return layoutLine(utf8, m_font, m_style, resources ? &resources->fonts() : nullptr);
 }
 
 float TextMeasurer::lineHeight() const

@@ -11,6 +11,7 @@
 #include "glimra/gfx/fontMetrics.h"
 #include "glimra/gfx/rectF.h"
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/laidOutLine.h"
 #include "glimra/ui/shapedText.h"
 
 #include <string_view>
@@ -45,6 +46,8 @@ class TextMeasurer {
 public:
     explicit TextMeasurer(const Font& font);
     float advance(std::string_view utf8) const;
+    /** The text laid out as it is drawn, with where each of its grapheme clusters lies. */
+    LaidOutLine layout(std::string_view utf8) const;
     float lineHeight() const;
 
 private:

@@ -1,80 +1,96 @@
 #include "glimra/ui/textWrap.h"
 
-#include "glimra/ui/complexText.h"
+#include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
-
-#include <algorithm>
 
 namespace glimra::ui {
 
 namespace {
 
-std::size_t codePointLength(std::string_view text, std::size_t pos)
-{
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC0 && lead <= 0xDF ? 2 : 1;
-    return std::min(length, text.size() - pos);
-}
+/** Where a line ends (clusters) and where the next one starts: after the space the break drops. */
+struct LineBreak {
+    std::size_t end;
+    std::size_t next;
+};
 
-// The end of the longest piece that fits when broken at one of `breaks`; `keepBreak` keeps the break character on the line.
-std::size_t lastFittingBreak(std::string_view rest, float maxWidth, const TextMeasurer& measure, std::string_view breaks,
-    bool keepBreak)
-{
-    std::size_t fitting = std::string_view::npos;
-    for (std::size_t at = rest.find_first_of(breaks, 1); at != std::string_view::npos; at = rest.find_first_of(breaks, at + 1)) {
-        const std::size_t end = keepBreak ? at + 1 : at;
-        if (measure.advance(rest.substr(0, end)) > maxWidth)
-            break;
-        fitting = end;
+class ParagraphWrapper {
+public:
+    ParagraphWrapper(std::string_view text, float maxWidth, const TextMeasurer& measure)
+        : m_text(text)
+        , m_maxWidth(maxWidth)
+        , m_measure(measure)
+        , m_line(measure.layout(text))
+        , m_prefixes(m_line)
+    {
     }
-    return fitting;
-}
 
-std::size_t fittingCharacters(std::string_view rest, float maxWidth, const TextMeasurer& measure)
-{
-    if (needsComplexLayout(rest)) {
-        // Whole clusters, each prefix measured whole as it is shaped; one cluster at least.
-        std::size_t end = nextGraphemeBoundary(rest, 0);
-        while (end < rest.size()) {
-            const std::size_t next = nextGraphemeBoundary(rest, end);
-            if (measure.advance(rest.substr(0, next)) > maxWidth)
-                break;
-            end = next;
+    void wrapInto(std::vector<std::string>& lines) const
+    {
+        const std::size_t count = m_prefixes.count();
+        for (std::size_t first = 0; first < count;) {
+            const LineBreak at = breakAfter(first);
+            lines.emplace_back(piece(first, at.end));
+            first = at.next;
         }
-        return end;
     }
-    std::size_t end = codePointLength(rest, 0);
-    float width = measure.advance(rest.substr(0, end));
-    while (end < rest.size()) {
-        const std::size_t next = end + codePointLength(rest, end);
-        width += measure.advance(rest.substr(end, next - end));
-        if (width > maxWidth)
-            break;
-        end = next;
-    }
-    return end;
-}
 
-void wrapLine(std::string_view rest, float maxWidth, const TextMeasurer& measure, std::vector<std::string>& lines)
-{
-    do {
-        if (measure.advance(rest) <= maxWidth) {
-            lines.emplace_back(rest);
-            return;
+private:
+    std::string_view piece(std::size_t first, std::size_t end) const
+    {
+        return m_text.substr(m_prefixes.offset(first), m_prefixes.offset(end) - m_prefixes.offset(first));
+    }
+
+    bool isCluster(std::size_t index, std::string_view characters) const
+    {
+        const std::string_view cluster = piece(index, index + 1);
+        return cluster.size() == 1 && characters.find(cluster[0]) != std::string_view::npos;
+    }
+
+    bool fits(std::size_t first, std::size_t end) const { return m_measure.advance(piece(first, end)) <= m_maxWidth; }
+
+    /**
+     * The rest fits whole; else the line breaks at the last space after its
+     * first character that fits (the space is dropped), else after the last
+     * path separator that fits, else after the clusters that fit, one at
+     * least. The clusters' widths place the break; measuring the line checks
+     * it, and a line that shaping made too wide breaks before.
+     */
+    LineBreak breakAfter(std::size_t first) const
+    {
+        const std::size_t count = m_prefixes.count();
+        if (m_prefixes.width(first, count) <= m_maxWidth && fits(first, count))
+            return { count, count };
+        std::size_t reach = count;
+        for (;;) {
+            const std::size_t fitting = std::min(reach, m_prefixes.fittingEnd(first, m_maxWidth));
+            LineBreak at { std::max(fitting, first + 1), std::max(fitting, first + 1) };
+            if (const std::size_t space = lastBefore(first, fitting + 1, " "); space > first)
+                at = { space, space + 1 };
+            else if (const std::size_t separator = lastBefore(first, fitting, "/\\"); separator > first)
+                at = { separator + 1, separator + 1 };
+            if (at.end == first + 1 || fits(first, at.end))
+                return at;
+            reach = at.end - 1;
         }
-        if (const std::size_t atSpace = lastFittingBreak(rest, maxWidth, measure, " ", false); atSpace != std::string_view::npos) {
-            lines.emplace_back(rest.substr(0, atSpace));
-            rest.remove_prefix(atSpace + 1);
-            continue;
+    }
+
+    /** The last cluster in (first, end) that is one of `characters`; `first` when there is none. */
+    std::size_t lastBefore(std::size_t first, std::size_t end, std::string_view characters) const
+    {
+        for (std::size_t index = std::min(end, m_prefixes.count()); index-- > first + 1;) {
+            if (isCluster(index, characters))
+                return index;
         }
-        std::size_t end = lastFittingBreak(rest, maxWidth, measure, "/\\", true);
-        if (end == std::string_view::npos)
-            end = fittingCharacters(rest, maxWidth, measure);
-        lines.emplace_back(rest.substr(0, end));
-        rest.remove_prefix(end);
-    } while (!rest.empty());
-}
+        return first;
+    }
+
+    std::string_view m_text;
+    float m_maxWidth;
+    const TextMeasurer& m_measure;
+    LaidOutLine m_line;
+    ClusterPrefixes m_prefixes;
+};
 
 } // namespace
 
@@ -88,7 +104,7 @@ std::vector<std::string> wrapText(std::string_view text, float maxWidth, const T
         if (shown.empty())
             lines.emplace_back();
         else
-            wrapLine(shown, maxWidth, measure, lines);
+            ParagraphWrapper(shown, maxWidth, measure).wrapInto(lines);
     }
     return lines;
 }

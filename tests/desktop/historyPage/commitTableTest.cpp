@@ -7,6 +7,7 @@
 #include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/commitRowWidget.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
 #include "glimra/gfx/bitmap.h"
 #include "glimra/gfx/canvas.h"
@@ -689,4 +690,27 @@ TEST_F(ChineseCommitCells, ALongTextIsCutAtTheWidthsOfItsGlyphs)
     const std::string ellipsis = "\xE2\x80\xA6";
     const float room = glimra::ui::textAdvance("初始", font) + glimra::ui::textAdvance(ellipsis, font) + 0.5f;
     EXPECT_EQ(elideText("初始提交添加文件", font.toScaledFont(), room), "初始" + ellipsis);
+}
+
+namespace {
+
+// Rows written in Hebrew, with the fonts the client installs for it.
+class ScriptCommitCells : private vantor::test::SystemScriptFonts, public vantor::test::WidgetFixture { };
+
+} // namespace
+
+// However shaping joins the ellipsis to the letters before it, a text cut for
+// its cell is never wider than its room: an unassigned character measures
+// nothing at the end of a prefix but takes the width of its box once the
+// ellipsis follows it, and the cut text came back wider by that box.
+TEST_F(ScriptCommitCells, ACutTextIsNeverWiderThanItsRoom)
+{
+    const glimra::gfx::ScaledFont font = uiFont(400, 13).toScaledFont();
+    const std::string text = "\xE0\xA2\x90\xD7\x90\xD7\x91\xCD\xB9\xEF\xBF\xB0 and more words"; // U+0890, two letters, U+0379, U+FFF0
+    const float full = measureTextCached(font, text);
+    for (float room = 1; room < full; room += 0.5f) {
+        const std::string shown = elideText(text, font, room);
+        if (shown != ellipsis)
+            ASSERT_LE(measureTextCached(font, shown), room) << shown;
+    }
 }

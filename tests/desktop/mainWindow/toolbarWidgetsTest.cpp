@@ -8,6 +8,7 @@
 #include "glimra/ui/offscreen/offscreenApplication.h"
 #include "glimra/ui/window.h"
 #include "tests/glimra/gfx/privateFonts.h"
+#include "tests/support/tabbedSource.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +217,34 @@ TEST_F(ToolbarWidgetsTest, KeysThePopupDoesNotUseGoBackToTheSearchField)
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(popup, nullptr);
     native().pressKey(Key::Character, KeyModifier::None, "b"); // no popup: nothing breaks
+}
+
+// The popup keeps each row's fitted text from paint to paint; when a row's
+// text changes (the same search answered anew, its commit reworded), the row
+// shows the new text, as a popup made afresh with it does.
+TEST_F(ToolbarWidgetsTest, ARowShowsItsNewTextWhenItChanges)
+{
+    const std::string tail = " in the parser, the lexer and every test of the two, then a few words more";
+    const auto titled = [&](const std::string& subject) {
+        return SearchResult { SearchResult::Kind::Commit, subject + tail, "1e8f38c7 \xC2\xB7 Ann Lee", "1e8f38c7", true };
+    };
+    const auto painted = [&](const SearchResultsPopup& popup) {
+        app.offscreen().processPending();
+        return vantor::test::copyArea(native().picture(),
+            glimra::ui::Rect::fromPointSize(popup.windowPosition(), popup.size()));
+    };
+    auto popup = std::make_unique<SearchResultsPopup>(&window);
+    window.openPopup(popup.get());
+    popup->showResults("fix", { titled("Fix the crash") });
+    const auto before = painted(*popup);
+    popup->showResults("fix", { titled("Fix the leak") });
+    const auto after = painted(*popup);
+    EXPECT_NE(vantor::test::firstDifferentLine(before, after), -1) << "the row still shows the old subject";
+    popup->close();
+    popup.reset();
+
+    auto fresh = std::make_unique<SearchResultsPopup>(&window);
+    window.openPopup(fresh.get());
+    fresh->showResults("fix", { titled("Fix the leak") });
+    EXPECT_EQ(vantor::test::firstDifferentLine(after, painted(*fresh)), -1);
 }
