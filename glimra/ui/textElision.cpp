@@ -4,6 +4,7 @@
 #include "glimra/gfx/path.h"
 #include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/complexText.h"
+#include "glimra/ui/paragraphDirection.h"
 #include "glimra/ui/textPainter.h"
 
 namespace glimra::ui {
@@ -48,8 +49,9 @@ std::optional<std::string> elideToWidth(std::string_view text, std::string_view 
     if (leading.wholeText && leading.line.shaped.width <= maxWidth)
         return std::string(text);
     const ClusterPrefixes prefixes(leading.line);
+    const bool rightToLeft = isRightToLeftParagraph(text);
     const auto shownWith = [&](std::size_t clusters) {
-        return std::string(text.substr(0, prefixes.offset(clusters))) += ellipsis;
+        return inParagraphDirection(std::string(text.substr(0, prefixes.offset(clusters))) += ellipsis, rightToLeft);
     };
     const auto fits = [&](std::size_t clusters) { return measure.advance(shownWith(clusters)) <= maxWidth; };
     // The clusters' widths place the cut; measuring what shows checks it, since

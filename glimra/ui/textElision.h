@@ -17,9 +17,11 @@ class TextMeasurer;
  * The text unchanged when it fits `maxWidth` as `measure` measures it; else
  * its longest prefix of whole grapheme clusters (never a letter without its
  * marks, never part of an emoji sequence) followed by `ellipsis`, the whole at
- * most `maxWidth` wide; nothing when not even one cluster fits so. The text
- * is laid out once, and only as far as `maxWidth` reaches into it: a line of
- * many kilobytes costs what shows of it.
+ * most `maxWidth` wide; nothing when not even one cluster fits so. The prefix
+ * keeps the text's direction (paragraphDirection.h): right-to-left text keeps
+ * its beginning, the ellipsis at its left. The text is laid out once, and only
+ * as far as `maxWidth` reaches into it: a line of many kilobytes costs what
+ * shows of it.
  */
 std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
     const TextMeasurer& measure);

@@ -1,6 +1,7 @@
 #include "glimra/ui/textWrap.h"
 
 #include "glimra/ui/clusterPrefixes.h"
+#include "glimra/ui/paragraphDirection.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 
@@ -30,7 +31,8 @@ public:
         const std::size_t count = m_prefixes.count();
         for (std::size_t first = 0; first < count;) {
             const LineBreak at = breakAfter(first);
-            lines.emplace_back(piece(first, at.end));
+            // Laid out on its own, a line keeps the paragraph's direction.
+            lines.push_back(inParagraphDirection(piece(first, at.end), m_line.rightToLeft));
             first = at.next;
         }
     }

@@ -19,8 +19,11 @@
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toastStyle.h"
 #include "glimra/ui/toaster.h"
+#include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/authHttpServer.h"
 #include "tests/support/logCapture.h"
+#include "tests/support/scriptText.h"
+#include "tests/support/tabbedSource.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -695,4 +698,53 @@ TEST_F(SidebarOperationsTest, ACheckoutThatWouldOverwriteChangesListsGitsIndente
         EXPECT_FALSE(app.offscreen().writePictures(fs::current_path() / "pictures",
             std::string("checkoutOverwrite-toast-") + (dark ? "dark" : "light")).empty());
     }
+}
+
+namespace {
+
+// With the fonts the client installs for Hebrew.
+class ScriptsSidebarOperationsTest : private vantor::test::SystemScriptFonts, public SidebarOperationsTest { };
+
+} // namespace
+
+// The question that deletes a Hebrew branch wraps with the name starting its
+// second line, and that line reads left to right as the English question
+// does ("'…'?", the question mark at the right): it paints exactly as the
+// question about the branch's visual twin, which is written in the order it
+// is drawn and starts with a left-to-right mark. Then the branch goes.
+TEST_F(ScriptsSidebarOperationsTest, TheQuestionNamingAHebrewBranchReadsLeftToRightOnEveryLine)
+{
+    const std::string hebrew = "תיקון-באג-בממשק-המשתמש";
+    const std::string twin = "\u200E" + vantor::test::visualTwin(hebrew);
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.branch(repo, hebrew, "HEAD");
+    sandbox.branch(repo, twin, "HEAD");
+    open(repo);
+
+    const auto question = [&](const std::string& name) {
+        vantor::test::AreaPixels painted;
+        std::size_t lines = 0;
+        select(item("refs/heads/" + name));
+        answerDialogs([&](glimra::ui::Dialog& dialog) {
+            app.offscreen().processPending();
+            auto* sentence = findWidget<glimra::ui::Label>(
+                dialog, [&](glimra::ui::Label& label) { return label.text().find(name) != std::string::npos; });
+            ASSERT_NE(sentence, nullptr);
+            lines = std::size_t(std::ranges::count(sentence->text(), '\n')) + 1;
+            painted = vantor::test::copyArea(glimra::ui::offscreen::OffscreenApplication::windowOf(dialog).picture(),
+                vantor::test::shownArea(*sentence));
+            clickIn(dialog, *buttonIn(dialog, "Delete"));
+        });
+        key(Key::Delete);
+        EXPECT_TRUE(runUntil([&] { return !hasRef(repo, "refs/heads/" + name); }));
+        refreshSidebar(repo);
+        EXPECT_EQ(lines, 2u) << "the name starts the second line";
+        return painted;
+    };
+    const vantor::test::AreaPixels asked = question(hebrew);
+    const vantor::test::AreaPixels twinAsked = question(twin);
+    EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete Branch", "Delete Branch" }));
+    EXPECT_EQ(vantor::test::firstDifferentLine(asked, twinAsked), -1)
+        << "the name's line is laid out right to left, its \"'?\" at the left";
 }

@@ -19,6 +19,7 @@
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/textResources.h"
 #include "glimra/ui/textLayout.h"
+#include "glimra/ui/textWrap.h"
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/glimra/text/systemFontsTest.h"
 #include "tests/support/scopedEnvironment.h"
@@ -417,6 +418,85 @@ TEST_F(ComplexText, BytesThatAreNotUtf8AreAClusterEachForGraphemesLayoutAndShapi
             walk->erase(std::unique(walk->begin(), walk->end()), walk->end());
             EXPECT_EQ(*walk, all) << "every caret position visited";
         }
+    }
+}
+
+// A wrapped line is laid out on its own but reads in its paragraph's
+// direction: in an English question the Hebrew branch that starts the second
+// line stands left of the "'?" that closes it, and in a Hebrew sentence the
+// English word that starts a line stands at its right, where the line begins.
+TEST_F(ComplexText, WrappedLinesKeepTheirParagraphsDirection)
+{
+    ui::TextLayoutCache cache(64, fonts);
+    ui::TextResources resources(fonts, cache);
+    const ui::Font font("Inter", 400, 0, 16);
+    const ui::TextMeasurer measure(font);
+    struct Case {
+        const char* name;
+        std::string firstLine, secondLine; // the paragraph, wrapped at the space between them
+        char32_t left, right;              // drawn in this order on the second line
+    };
+    const Case cases[] = {
+        { "an English question naming a Hebrew branch", "Are you sure you want to delete branch",
+            "'תיקון-באג-בממשק-המשתמש'?", U'ת', U'?' },
+        { "an English sentence naming an Arabic file", "Could not read the file", "دار.txt from the index", U'د',
+            U'x' },
+        { "a Hebrew sentence going on with an English word", "תיקון באג בקובץ", "main.cpp של הפרויקט", U'ש', U'm' },
+        { "an Arabic sentence going on with an English word", "إصلاح خطأ في", "README من دار", U'د', U'R' },
+        { "a branch name with bytes that are not UTF-8", "Are you sure you want to delete branch",
+            "'תיקון\xFF\xFE-באג'?", U'ת', U'?' },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string firstWord = c.secondLine.substr(0, c.secondLine.find(' '));
+        const float width = std::max(measure.advance(c.firstLine), measure.advance(c.secondLine)) + 1;
+        ASSERT_GT(measure.advance(c.firstLine + " " + firstWord), width) << "the second line's first word starts it";
+        const std::vector<std::string> lines = ui::wrapText(c.firstLine + " " + c.secondLine, width, measure);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].find(c.secondLine), std::string::npos) << lines[1];
+        const std::vector<Placed> placed = placedGlyphs(layout(lines[1]));
+        const int left = indexOfCharacter(placed, c.left), right = indexOfCharacter(placed, c.right);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(right, 0);
+        EXPECT_LT(left, right);
+    }
+}
+
+// Cut to fit, right-to-left text keeps its beginning, at the right, and the
+// ellipsis stands at its left, where the text goes on; the cut text reads in
+// the whole text's direction even when it leaves out the character that gave
+// it (the numbers before a Hebrew word still read from the right).
+TEST_F(ComplexText, ElidedRightToLeftTextKeepsItsBeginningAndDirection)
+{
+    ui::TextLayoutCache cache(64, fonts);
+    ui::TextResources resources(fonts, cache);
+    const ui::Font font("Inter", 400, 0, 16);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;     // what fits beside the ellipsis
+        char32_t left, right; // drawn in this order
+    };
+    const Case cases[] = {
+        { "a Hebrew subject", "תיקון באג בקובץ הראשי של הפרויקט", "תיקון באג", U'ב', U'ת' },
+        { "Arabic letters that stand alone, and bytes that are not UTF-8", "دار \xFF\xFE زر دار زر دار",
+            "دار \xFF\xFE زر", U'ز', U'د' },
+        { "numbers before the Hebrew that makes the line right to left", "10 23 45 67 89 תיקון באג", "10 23 45",
+            U'2', U'1' },
+    };
+    const ui::TextMeasurer measure(font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string elided = ui::elideText(c.text, font, measure.advance(c.kept + "...") + 0.5f);
+        EXPECT_NE(elided.find(c.kept + "..."), std::string::npos) << elided;
+        ASSERT_NE(elided, c.text);
+        const std::vector<Placed> placed = placedGlyphs(layout(elided));
+        ASSERT_FALSE(placed.empty());
+        EXPECT_EQ(indexOfCharacter(placed, U'.'), 0) << "the ellipsis leftmost";
+        const int left = indexOfCharacter(placed, c.left), right = indexOfCharacter(placed, c.right);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(right, 0);
+        EXPECT_LT(left, right);
     }
 }
 

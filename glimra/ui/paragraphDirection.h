@@ -1,0 +1,30 @@
+#pragma once
+
+// A paragraph reads in the direction of its first strong character (a Hebrew
+// subject from the right, an English one with a Hebrew word from the left).
+// Where a paragraph is drawn in pieces (the lines wrapping made of it, the
+// part of it that fits), each piece keeps the paragraph's direction: a piece
+// of its own would take its direction from its own first strong character,
+// and the line "'תיקון'?" of an English question would read "?'תיקון'".
+
+#include <string>
+#include <string_view>
+
+namespace glimra::ui {
+
+/**
+ * Whether the paragraph reads from right to left: its first strong character
+ * (characters inside an isolate skipped, the text up to its first NUL) is
+ * right to left. Text without a strong character reads from left to right.
+ */
+bool isRightToLeftParagraph(std::string_view text);
+
+/**
+ * A piece of a paragraph whose direction is `rightToLeft`, laid out on its
+ * own as it reads inside the paragraph: the piece itself when its own first
+ * strong character gives that direction, else behind a mark that gives it
+ * (U+200F or U+200E, which draw nothing).
+ */
+std::string inParagraphDirection(std::string_view piece, bool rightToLeft);
+
+} // namespace glimra::ui
