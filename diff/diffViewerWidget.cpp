@@ -8,6 +8,7 @@
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/fallbackText.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/paragraphDirection.h"
 #include "glimra/ui/textLines.h"
 
 #include <algorithm>
@@ -534,7 +535,19 @@ void DiffViewerWidget::paintText(Canvas& canvas, std::int32_t columnX, std::int3
         text = cut;
     }
     const auto shown = visiblePrefix(text, m_font, float(columnWidth - m_colors.textPadding));
-    drawText(canvas, shown.text, float(columnX + m_colors.textPadding), base, m_font, paint);
+    const glimra::ui::ShapedText shaped = glimra::ui::layoutWithFallback(shown.text, m_font);
+    const float x = startOfText(columnX, columnWidth, shaped.width, shown.text);
+    canvas.drawTextBlob(shaped.blob, x, base, paint);
+}
+
+float DiffViewerWidget::startOfText(std::int32_t columnX, std::int32_t columnWidth, float textWidth,
+    std::string_view text) const
+{
+    // A right-to-left line too wide for its column shows its beginning, at the
+    // right: it starts at the column's right padding and loses its end at the left.
+    const float left = float(columnX + m_colors.textPadding);
+    const float right = float(columnX + columnWidth - m_colors.textPadding);
+    return glimra::ui::lineStartX(left, right, textWidth, glimra::ui::isRightToLeftParagraph(text));
 }
 
 void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
@@ -572,11 +585,12 @@ void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int
         }
         const auto shown = visiblePrefix(line, m_font, right - x);
         const auto carets = glimra::ui::CaretGeometry::ofText(shown.text, m_font);
+        const float start = startOfText(columnX, columnWidth, carets.width(), shown.text);
         for (const auto& [from, to] : changed) {
             for (const auto& [left, spanRight] : carets.selectionSpans(from, std::min(to, shown.text.size())))
-                fill(canvas, RectF { x + left, top, x + spanRight, top + float(m_rowHeight) }, highlight);
+                fill(canvas, RectF { start + left, top, start + spanRight, top + float(m_rowHeight) }, highlight);
         }
-        drawText(canvas, shown.text, x, base, m_font, paint);
+        drawText(canvas, shown.text, start, base, m_font, paint);
         return;
     }
     for (const WordDiffSpan& span : shownSpans) {

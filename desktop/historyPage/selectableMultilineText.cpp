@@ -7,6 +7,7 @@
 #include "glimra/ui/event.h"
 #include "glimra/ui/fallbackText.h"
 #include "glimra/ui/menu.h"
+#include "glimra/ui/paragraphDirection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,15 @@ std::size_t SelectableMultilineText::hitTest(int x, int y) const
     if (m_lines.empty() || m_lineHeight <= 0)
         return 0;
     const std::size_t row = std::size_t(std::clamp(y / m_lineHeight, 0, int(m_lines.size()) - 1));
-    return m_lineStarts[row] + caretsOf(row).offsetAtX(float(x));
+    return m_lineStarts[row] + caretsOf(row).offsetAtX(float(x) - lineLeft(row));
+}
+
+float SelectableMultilineText::lineLeft(std::size_t line) const
+{
+    if (!glimra::ui::isRightToLeftParagraph(m_lines[line]))
+        return 0;
+    const glimra::ui::CaretGeometry& carets = caretsOf(line);
+    return glimra::ui::lineStartX(0, float(width()), carets.width(), carets.isRightToLeft());
 }
 
 void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty)
@@ -113,14 +122,16 @@ void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::u
         const float top = float(i) * float(m_lineHeight);
         const std::size_t start = m_lineStarts[i];
         const std::size_t end = start + line.size();
+        const float left = lineLeft(i);
         if (hi > start && lo < end) {
             const auto spans = caretsOf(i).selectionSpans(lo > start ? lo - start : 0, std::min(end, hi) - start);
             for (const auto& [x0, x1] : spans)
-                canvas->drawRect({ x0, top, x1, top + float(m_lineHeight) }, glimra::gfx::Paint(m_selectionColour));
+                canvas->drawRect({ left + x0, top, left + x1, top + float(m_lineHeight) },
+                    glimra::gfx::Paint(m_selectionColour));
         }
         if (!line.empty()) {
             const glimra::ui::ShapedText shaped = glimra::ui::layoutWithFallback(line, m_scaledFont);
-            canvas->drawTextBlob(shaped.blob, 0, top + m_baselineOffset, text);
+            canvas->drawTextBlob(shaped.blob, left, top + m_baselineOffset, text);
         }
     }
 }

@@ -18,7 +18,9 @@ namespace vantor::desktop {
  * Read-only text of several lines (a commit message body) that the user can
  * select with the mouse and copy: Control+C (or Meta+C) copies, Control+A
  * selects all, and a context menu offers "Select All" and "Copy". Lines break
- * only at line feeds; there is no wrapping. A click focuses it, Tab never does.
+ * only at line feeds; there is no wrapping: a line wider than the widget shows
+ * its beginning (a right-to-left line at the right edge, where it starts) and
+ * loses its end. A click focuses it, Tab never does.
  * The selection is a byte range on grapheme cluster boundaries, shown where
  * its clusters are drawn (in pieces across a change of direction in bidi
  * text), and stays painted when the focus leaves. UI thread only.
@@ -55,6 +57,8 @@ private:
     float widthOf(std::string_view text) const;
     /** Where the line's carets and selection go, laid out on first use. */
     const glimra::ui::CaretGeometry& caretsOf(std::size_t line) const;
+    /** Where the line's origin is drawn: 0, or left of it for a right-to-left line wider than the widget. */
+    float lineLeft(std::size_t line) const;
 
     std::string m_text;
     std::vector<std::size_t> m_lineStarts;

@@ -24,6 +24,9 @@ std::unique_ptr<glimra::ui::TextField> makeSelectableTextField(const std::string
     field->setReadOnly(true);
     field->setFocusable(false);
     field->setPreferredSize(measureTextSize(text, font));
+    // The caret rests at the start: text wider than the field shows its
+    // beginning, which in right-to-left text is at the right.
+    field->setCursorPosition(0);
 
     auto menu = std::make_unique<glimra::ui::Menu>();
     glimra::ui::TextField* plain = field.get();

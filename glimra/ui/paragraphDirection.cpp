@@ -51,4 +51,11 @@ std::string inParagraphDirection(std::string_view piece, bool rightToLeft)
     return marked;
 }
 
+float lineStartX(float left, float right, float width, bool rightToLeft)
+{
+    if (!rightToLeft || width <= right - left)
+        return left;
+    return right - width;
+}
+
 } // namespace glimra::ui

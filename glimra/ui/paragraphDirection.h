@@ -6,6 +6,9 @@
 // part of it that fits), each piece keeps the paragraph's direction: a piece
 // of its own would take its direction from its own first strong character,
 // and the line "'תיקון'?" of an English question would read "?'תיקון'".
+// Where a line is too wide for its place, the place shows its beginning: a
+// right-to-left line starts at the right edge, and loses its logical end at
+// the left one.
 
 #include <string>
 #include <string_view>
@@ -26,5 +29,14 @@ bool isRightToLeftParagraph(std::string_view text);
  * (U+200F or U+200E, which draw nothing).
  */
 std::string inParagraphDirection(std::string_view piece, bool rightToLeft);
+
+/**
+ * Where a line `width` wide starts in the place from `left` to `right`: at
+ * `left`, unless the line reads from right to left and is wider than the
+ * place; it then ends at `right`, so that its beginning shows, drawn where
+ * it would be however the line goes on, and what the place cuts off is its
+ * logical end.
+ */
+float lineStartX(float left, float right, float width, bool rightToLeft);
 
 } // namespace glimra::ui

@@ -1,6 +1,7 @@
 #include "glimra/ui/pushButtonStyle.h"
 
 #include "glimra/ui/image.h"
+#include "glimra/ui/paragraphDirection.h"
 #include "glimra/ui/styleSupport.h"
 #include "glimra/ui/textPainter.h"
 
@@ -35,6 +36,8 @@ void PushButtonStyle::paint(const ButtonLook& button, gfx::Canvas* canvas) const
         content = shaped.width;
 
     float x = std::max(paddingX + (w - 2 * paddingX - content) / 2, paddingX);
+    if (hasText)
+        x = lineStartX(x, w - paddingX, content, isRightToLeftParagraph(button.text));
     if (hasIcon) {
         float top = (h - iconSize) / 2;
         button.icon->draw(canvas, { int(x), int(top), int(x + iconSize), int(top + iconSize) });

@@ -28,7 +28,9 @@ public:
     /**
      * A focused button shows a focus ring in `focusBorder` in place of its
      * border (when that colour is set), so focus and hover look different.
-     * Content wider than the button starts at paddingX and runs out on the right.
+     * Content wider than the button starts at paddingX and runs out on the
+     * right; a label that reads from right to left ends at the right padding
+     * instead and runs out on the left, so its beginning shows.
      */
     void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
 };

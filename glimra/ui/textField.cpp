@@ -252,6 +252,12 @@ void TextField::ensureCaretVisible()
         m_scrollX = std::clamp(m_scrollX, 0.0f, textWidth - visible);
 }
 
+void TextField::sizeChangedEvent(SizeChangedEvent& event)
+{
+    ensureCaretVisible();
+    Control::sizeChangedEvent(event);
+}
+
 // [SECTION] Caret movement
 
 void TextField::moveCaretTo(std::size_t target, bool extend)

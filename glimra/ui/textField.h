@@ -122,6 +122,8 @@ protected:
     void mouseMoveEvent(MouseMoveEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
     void pressAbandonedEvent() override;
+    /** A field made narrower or wider keeps its caret in view. */
+    void sizeChangedEvent(SizeChangedEvent& event) override;
 
 private:
     // Layout and geometry.

@@ -549,3 +549,49 @@ TEST_F(ChineseDiffViewer, ChineseTextDrawsItsCharactersNotBoxes)
         }
     }
 }
+
+namespace {
+
+// The viewer with the fonts the client installs for Hebrew.
+class ScriptsDiffViewer : private vantor::test::SystemScriptFonts, public ViewerFixture { };
+
+} // namespace
+
+// A Hebrew line wider than its column shows its beginning, at the column's
+// right where it starts, and loses its end at the left: lines that begin
+// alike paint alike however they end, and a line that begins otherwise
+// paints otherwise, side by side and unified. A changed word at the start of
+// such a line is highlighted where it shows.
+TEST_F(ScriptsDiffViewer, ARightToLeftLineWiderThanItsColumnShowsItsBeginning)
+{
+    std::string alike;
+    for (int i = 0; i < 8; ++i)
+        alike += " שלום עולם יפה"; // "hello, beautiful world"
+    // Two lines that begin alike and end otherwise, and one that begins with another word.
+    const std::string lines[] = { "ראשון" + alike + " סוף", "ראשון" + alike + " קץ", "אחרון" + alike + " סוף" };
+    const std::string context = "--- a/f\n+++ b/f\n@@ -1,3 +1,3 @@\n " + lines[0] + "\n " + lines[1] + "\n " + lines[2] + "\n";
+    for (const int width : { 780, 300 }) {
+        SCOPED_TRACE(width);
+        DiffViewerWidget* viewer = show(context, distinctColors(), width);
+        viewer->setGeometry({ 0, 0, width, viewer->heightAt(width) });
+        const glimra::gfx::Bitmap picture = frame();
+        const int h = viewer->rowHeight();
+        // The text columns, without the gutters' line numbers: the old one of
+        // a side-by-side viewer (between its gutter and the 64-pixel bands),
+        // or the one of a unified viewer (after both gutters).
+        const bool sideBySide = width == 780;
+        ASSERT_EQ(viewer->layout(), sideBySide ? DiffViewerWidget::Layout::SideBySide : DiffViewerWidget::Layout::Unified);
+        const int left = sideBySide ? 44 : 88;
+        const int right = sideBySide ? 44 + (width - 64 - 88) / 2 : width;
+        const auto row = [&](int i) { return vantor::test::copyArea(picture, { left, (i + 1) * h, right, (i + 2) * h }); };
+        EXPECT_EQ(vantor::test::firstDifferentLine(row(0), row(1)), -1) << "the line shows its end, not its beginning";
+        EXPECT_NE(vantor::test::firstDifferentLine(row(0), row(2)), -1) << "the line shows nothing of its beginning";
+    }
+
+    const std::string changed = "--- a/f\n+++ b/f\n@@ -1 +1 @@\n-ישן" + alike + "\n+חדש" + alike + "\n";
+    DiffViewerWidget* viewer = show(changed, distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const glimra::gfx::Bitmap picture = frame();
+    const int h = viewer->rowHeight();
+    EXPECT_TRUE(contains(picture, { 0, h, 780, 2 * h }, distinctColors().removedWordHighlight)) << "\"ישן\" shows";
+    EXPECT_TRUE(contains(picture, { 0, h, 780, 2 * h }, distinctColors().addedWordHighlight)) << "\"חדש\" shows";
+}

@@ -216,3 +216,32 @@ TEST_F(SelectableText, ARightToLeftBodyIsSelectedWhereItIsDrawn)
     EXPECT_EQ(left, 0) << "nothing selected shows at the left, where the second word is";
     EXPECT_GT(right, 0);
 }
+
+// A Hebrew line wider than the widget shows its beginning at the widget's
+// right edge, where it starts: a click there is at the line's start, a click
+// at the left edge lands inside the line, and the selection of its first word
+// shows at the right.
+TEST_F(SelectableText, ARightToLeftLineWiderThanTheWidgetIsSelectedWhereItShows)
+{
+    std::string line = "ראשון"; // "first", then more words than the widget holds
+    while (glimra::ui::textAdvance(line, font) < 700)
+        line += " שלום עולם";
+    SelectableMultilineText* view = make(line);
+    ASSERT_EQ(view->width(), 300);
+    const int y = view->lineHeight() / 2;
+    EXPECT_EQ(view->hitTest(299, y), 0u) << "the start at the right edge";
+    const std::size_t atLeft = view->hitTest(1, y);
+    EXPECT_GT(atLeft, 0u);
+    EXPECT_LT(atLeft, line.size()) << "the end is cut off at the left";
+
+    press({ origin.x + 299, origin.y + y });
+    move({ origin.x + 200, origin.y + y });
+    release({ origin.x + 200, origin.y + y });
+    EXPECT_EQ(view->selectedText().substr(0, std::string_view("ראשון").size()), "ראשון");
+    frame();
+    const auto picture = vantor::test::copyArea(native().picture(), vantor::test::shownArea(*view));
+    int selected = 0;
+    for (int x = 200; x < 300; ++x)
+        selected += picture.pixels[std::size_t(y * picture.width + x)] == selectionColour;
+    EXPECT_GT(selected, 0) << "the selection shows where the first word is drawn";
+}

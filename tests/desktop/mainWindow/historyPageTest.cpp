@@ -14,6 +14,7 @@
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/lazyColumn.h"
+#include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/kit/styleMakers.h"
@@ -1861,6 +1862,72 @@ TEST_F(ScriptsHistoryPageTest, WritesPicturesOfAHistoryInHebrewArabicAndDevanaga
         EXPECT_TRUE(frame().writePng(file.string()));
         std::cout << "picture: " << file.string() << '\n';
     }
+}
+
+// Persian text wider than the details panel shows its beginning, at the
+// right where it starts, and loses its end at the left: the subjects, the
+// body's lines and the changed files' names that begin alike paint alike,
+// however they end, and those that begin otherwise paint otherwise.
+TEST_F(ScriptsHistoryPageTest, TextWiderThanTheDetailsShowsItsBeginning)
+{
+    std::string alike, other; // "Bahareh Baradaran Salmas" and the same turned around, wider than the panel
+    for (int i = 0; i < 5; ++i) {
+        alike += "بهاره برادران سلماس ";
+        other += "سلماس برادران بهاره ";
+    }
+    const std::string lines[] = { alike + "_15", alike + "_16", other + "_15" };
+    repo = sandbox.makeRepo("long-persian");
+    sandbox.commitFile(repo, "a.txt", "a\n", lines[0]);
+    sandbox.commitFile(repo, "b.txt", "b\n", lines[1]);
+    for (const std::string& line : lines)
+        sandbox.writeFile(repo, line + ".txt", "x\n");
+    sandbox.git(repo, { "add", "-A" });
+    sandbox.git(repo, { "commit", "-q", "-m", lines[2] + "\n\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2] });
+    merge = sandbox.headId(repo);
+    open();
+    const auto alikeAndOther = [](const auto& painted, const char* what) {
+        EXPECT_EQ(vantor::test::firstDifferentLine(painted(0), painted(1)), -1) << what << " shows its end, not its beginning";
+        EXPECT_NE(vantor::test::firstDifferentLine(painted(0), painted(2)), -1) << what << " shows nothing of its beginning";
+    };
+    const auto shown = [&](const glimra::ui::Widget& widget) {
+        return vantor::test::copyArea(frame(), vantor::test::shownArea(widget));
+    };
+
+    const auto names = allWidgets<glimra::ui::PushButton>(page()->detailPanel());
+    const auto nameOf = [&](int i) -> glimra::ui::PushButton* {
+        const auto found = std::ranges::find_if(names, [&](auto* button) { return button->text() == lines[i] + ".txt"; });
+        return found == names.end() ? nullptr : *found;
+    };
+    ASSERT_TRUE(nameOf(0) && nameOf(1) && nameOf(2));
+    ASSERT_LT(nameOf(0)->width(), nameOf(0)->preferredSize().width) << "the names are wider than the list";
+    alikeAndOther([&](int i) { return shown(*nameOf(i)); }, "a file's name");
+
+    const auto bodies = allWidgets<vantor::desktop::SelectableMultilineText>(page()->detailPanel());
+    ASSERT_EQ(bodies.size(), 1u);
+    const vantor::desktop::SelectableMultilineText& body = *bodies.front();
+    ASSERT_LT(body.width(), body.preferredSize().width) << "the body's lines are wider than the panel";
+    const auto bodyLine = [&](int i) {
+        const glimra::ui::Rect area = vantor::test::shownArea(body);
+        const int top = area.top + i * body.lineHeight();
+        return vantor::test::copyArea(frame(), { area.left, top, area.right, top + body.lineHeight() });
+    };
+    alikeAndOther(bodyLine, "a line of the body");
+
+    const std::vector<std::string> subjectIds { sandbox.git(repo, { "rev-parse", "HEAD~2" }).substr(0, 40),
+        sandbox.git(repo, { "rev-parse", "HEAD~1" }).substr(0, 40), merge };
+    const auto subject = [&](int i) {
+        CommitRowWidget* row = rowWidget(rowOf(subjectIds[std::size_t(i)]));
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return vantor::test::AreaPixels {};
+        click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+        EXPECT_TRUE(waitForSelected(subjectIds[std::size_t(i)]));
+        const auto fields = allWidgets<glimra::ui::TextField>(page()->detailPanel());
+        const auto found = std::ranges::find_if(fields, [&](auto* field) { return field->text() == lines[i]; });
+        EXPECT_NE(found, fields.end());
+        return found == fields.end() ? vantor::test::AreaPixels {} : shown(**found);
+    };
+    alikeAndOther(subject, "the subject");
 }
 
 // The first rows of a history written in Chinese draw glyphs that no warm-up

@@ -332,3 +332,60 @@ TEST_F(ControlStyles, ComboPlaceholderOnlyWithoutFocusAndText)
     EXPECT_EQ(placeholderPixels({ { 200, 36 }, true, false, "", "Filter" }), 0);
     EXPECT_EQ(placeholderPixels({ { 200, 36 }, false, false, "x", "Filter" }), 0);
 }
+
+namespace {
+
+// The styles with the fonts the client installs for Hebrew.
+class ScriptControlStyles : private vantor::test::SystemScriptFonts, public vantor::test::StyleFixture { };
+
+} // namespace
+
+// A label or a button too narrow for its text shows the text's beginning and
+// loses its end: Hebrew ends at the right edge, where it starts, and runs out
+// at the left; English starts at the left as it always has. Texts that begin
+// alike paint alike however they end; one that begins with another word
+// paints otherwise.
+TEST_F(ScriptControlStyles, TextWiderThanItsPlaceShowsItsBeginning)
+{
+    struct Case {
+        const char* name;
+        std::string texts[3]; // begin alike, end otherwise; the third begins otherwise
+    };
+    std::string hebrew, english;
+    for (int i = 0; i < 6; ++i) {
+        hebrew += " שלום עולם יפה"; // "hello, beautiful world"
+        english += " hello beautiful world";
+    }
+    const Case cases[] = {
+        { "Hebrew", { "ראשון" + hebrew + " סוף", "ראשון" + hebrew + " קץ", "אחרון" + hebrew + " סוף" } },
+        { "English", { "First" + english + " end", "First" + english + " stop", "Final" + english + " end" } },
+    };
+    const Font font("Inter", 400, 0, 13);
+    const LabelStyle label(0xff000000, font);
+    const PushButtonStyle button(0x00000000, 0xff000000, 0x00000000, 0, 0, font, 0);
+    const auto picture = [&] {
+        std::vector<gfx::Color> pixels;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                pixels.push_back(at(x, y));
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(textAdvance(c.texts[0], font), 200);
+        std::vector<std::vector<gfx::Color>> labels, buttons;
+        for (const std::string& text : c.texts) {
+            paintArea(120, 20);
+            label.paint(canvas.get(), { 0, 0, 120, 20 }, text);
+            labels.push_back(picture());
+            paintArea(120, 20);
+            button.paint({ { 120, 20 }, 0, false, text }, canvas.get());
+            buttons.push_back(picture());
+        }
+        for (const auto* painted : { &labels, &buttons }) {
+            const char* what = painted == &labels ? "the label" : "the button";
+            EXPECT_TRUE((*painted)[0] == (*painted)[1]) << what << " shows the text's end, not its beginning";
+            EXPECT_FALSE((*painted)[0] == (*painted)[2]) << what << " shows nothing of the text's beginning";
+        }
+    }
+}
