@@ -440,8 +440,9 @@ void ChangesPage::loadLineCounts()
 {
     std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
+    // A file too large for its diff to be read first is not counted either: its size is shown.
     asio::co_spawn(m_executorSource(),
-        [loader, requested]() { return loader->loadWorkingLineCounts(requested); },
+        [loader, requested, limits = m_readableDiffLimits]() { return loader->loadWorkingLineCounts(requested, limits); },
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
                                  std::expected<WorkingLineCounts, std::error_code> result) {
@@ -482,6 +483,7 @@ void ChangesPage::indexWorkingChanges()
         info.untracked = change.untracked;
         info.added = change.added;
         info.removed = change.removed;
+        info.largeSize = change.largeSize;
         if (!change.oldPath.empty())
             info.oldPath = change.oldPath;
     }
@@ -506,6 +508,7 @@ void ChangesPage::indexWorkingChanges()
         }
         info.added = change.added;
         info.removed = change.removed;
+        info.largeSize = change.largeSize;
     }
     m_untrackedPaths = std::move(untracked);
     // A folder's check box sums up every changed path under it; one pass here

@@ -9,6 +9,7 @@
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/cardBuilders.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
@@ -62,7 +63,9 @@ std::string formatChangeRow(const WorkingFileChange& change)
     std::string text(1, change.status);
     text += "  ";
     text += change.oldPath.empty() ? change.path : change.oldPath + " \u2192 " + change.path;
-    if (change.added != 0 || change.removed != 0)
+    if (change.largeSize)
+        text += "   " + largeFileText(*change.largeSize);
+    else if (change.added != 0 || change.removed != 0)
         text += "   +" + std::to_string(change.added) + " \u2212" + std::to_string(change.removed);
     return text;
 }

@@ -8,6 +8,7 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 
@@ -216,7 +217,9 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
     if (found != m_statusIndex.end() && !found->second.untracked) {
         const FileStatusInfo& info = found->second;
         std::string text = std::string(1, info.status) + "  " + name;
-        if (m_countsKnown)
+        if (m_countsKnown && info.largeSize)
+            text += "   " + largeFileText(*info.largeSize);
+        else if (m_countsKnown)
             text += "   +" + std::to_string(info.added) + " \u2212" + std::to_string(info.removed);
         if (info.conflicted)
             text += "  (conflict)";

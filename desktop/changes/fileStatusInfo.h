@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantor::desktop {
@@ -13,6 +14,7 @@ struct FileStatusInfo {
     bool untracked = false;
     int added = 0;
     int removed = 0;
+    std::optional<std::uint64_t> largeSize; // too large for its lines to be counted: its size
     std::string oldPath; // source of a staged rename, else empty
 };
 

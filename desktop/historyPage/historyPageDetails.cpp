@@ -14,6 +14,7 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/historyPage/lazyColumn.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/historyPage/selectableTextField.h"
@@ -489,7 +490,7 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
         const FileChange& file = detail.files[i];
         // The row's own copy, without the patch: it is made again whenever it scrolls back into view.
-        FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, {} };
+        FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, {}, file.largeSize };
         list.addItem(
             [this, alive = std::weak_ptr<bool>(m_aliveFlag), shown = std::move(shown), title = titleItems[i]] {
                 std::function<void()> onClick;
@@ -560,6 +561,11 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildFileRow(const FileChange& 
         pathLayout->addWidget(makeTextLabel(name, palette[11], 12, false), FlexItem { .grow = 0, .shrink = 1 });
     }
     layout->addWidget(std::move(path), FlexItem { .grow = 1, .shrink = 1 });
+    if (file.largeSize) {
+        // Its lines were not read, so there are none to count.
+        layout->addWidget(makeMonoLabel(largeFileText(*file.largeSize), palette[13], 10.5f), fixedInRow());
+        return row;
+    }
     layout->addWidget(makeMonoLabel("+" + std::to_string(file.added), palette[18], 10.5f), fixedInRow());
     layout->addWidget(makeMonoLabel("\xE2\x88\x92" + std::to_string(file.removed), palette[17], 10.5f), fixedInRow());
     return row;

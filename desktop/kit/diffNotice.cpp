@@ -71,6 +71,11 @@ std::string byteSizeText(std::uint64_t bytes)
     return text;
 }
 
+std::string largeFileText(std::uint64_t bytes)
+{
+    return "large (" + byteSizeText(bytes) + ")";
+}
+
 std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
 {
     const DiffExtent& extent = shown.extent;

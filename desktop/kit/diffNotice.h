@@ -36,6 +36,9 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested);
 /** "812 bytes", "4.0 KiB", "200.0 MiB", "2.0 GiB". */
 std::string byteSizeText(std::uint64_t bytes);
 
+/** "large (2.0 GiB)": what a file list shows beside a file too large for its lines to be counted. */
+std::string largeFileText(std::uint64_t bytes);
+
 /**
  * The notice's widget: its lines centred, the first in the body colour, and
  * the button (`buttonText`) when the notice offers one, which calls `showWholeDiff`. Above

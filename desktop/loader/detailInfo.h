@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ struct FileChange {
     int added = 0;         // 0 for a binary file
     int removed = 0;
     std::string patch;     // at most 40 lines of the file's patch, each ending in '\n'
+    // A version larger than a diff is read for (DiffLimits::fileBytes): neither counted nor
+    // patched, and this is the size of its larger version. None for a file read.
+    std::optional<std::uint64_t> largeSize;
 };
 
 /**

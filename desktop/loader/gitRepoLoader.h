@@ -154,9 +154,15 @@ public:
     /**
      * A commit's details; an unknown commit gives an empty DetailInfo, not an
      * error. A folder git refuses gives its error (notARepository …), and a
-     * git that fails (a missing object) its words.
+     * git that fails (a missing object) its words. The files' counts and
+     * patches are read within `limits` as a file diff is: a file with a
+     * version past DiffLimits::fileBytes is neither counted nor patched but
+     * says its size (FileChange::largeSize), and the patch's excerpts keep at
+     * most keptBytes and keptLines of git's patch, which is stopped past
+     * countedBytes.
      */
-    Result<DetailInfo> loadDetail(std::filesystem::path repo, std::string commit);
+    Result<DetailInfo> loadDetail(std::filesystem::path repo, std::string commit,
+                                  DiffLimits limits = readableDiffLimits);
 
     Result<TagsInfo> loadTags(std::filesystem::path repo);
 
@@ -177,10 +183,15 @@ public:
 
     /**
      * The added and removed lines of every changed path, staged and unstaged,
-     * from git's numstat listings read side by side. A listing that fails
-     * fails the query, in git's words.
+     * from git's numstat listings read side by side. A path with a version
+     * larger than `limits` lets a file diff read (DiffLimits::fileBytes) is
+     * left out of them, unread, and listed with its size instead; so is a
+     * working-tree entry that is neither a file nor a link (a FIFO), which
+     * git cannot read, without a size. A listing that fails fails the query,
+     * in git's words.
      */
-    Result<WorkingLineCounts> loadWorkingLineCounts(std::filesystem::path repo);
+    Result<WorkingLineCounts> loadWorkingLineCounts(std::filesystem::path repo,
+                                                    DiffLimits limits = readableDiffLimits);
 
     /**
      * The direct children of folder `dir` of the working tree ("" for the top,

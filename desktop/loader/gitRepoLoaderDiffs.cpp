@@ -7,6 +7,7 @@
 
 #include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
 
@@ -15,11 +16,10 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <memory>
 
 namespace vantor::desktop {
@@ -62,22 +62,6 @@ asio::awaitable<Expected<std::optional<std::uint64_t>>> blobSize(const GitComman
     co_return size;
 }
 
-/** What stands at `file` in the working tree, not followed if a link: its size, or none when nothing is there. */
-struct WorkTreeEntry {
-    std::optional<std::uint64_t> size;
-    bool diffable = false; // a regular file or a link, which git reads as text; never a FIFO that would hold it
-};
-
-WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string& file)
-{
-    struct stat status {};
-    const std::filesystem::path full = repo / std::filesystem::path(file);
-    if (::lstat(full.c_str(), &status) != 0)
-        return {};
-    const bool diffable = S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
-    return {std::uint64_t(status.st_size), diffable};
-}
-
 bool passes(const std::optional<std::uint64_t>& size, const DiffLimits& limits)
 {
     return size && *size > limits.fileBytes;
@@ -91,6 +75,9 @@ struct BoundedDiff {
     std::uint64_t lines = 0;
     bool cut = false;
     bool stopped = false; // the reading stopped past DiffLimits::countedBytes
+
+    /** Takes the next piece git wrote; false once more than countedBytes came, when git is to be stopped. */
+    bool take(std::string_view chunk, const DiffLimits& limits);
 };
 
 /** Cuts `diff.kept` back to the lines within the limits. */
@@ -111,30 +98,34 @@ void keepWithinLimits(BoundedDiff& diff, const DiffLimits& limits)
     diff.cut = true;
 }
 
+bool BoundedDiff::take(std::string_view chunk, const DiffLimits& limits)
+{
+    const auto lineEnds = std::uint64_t(std::ranges::count(chunk, '\n'));
+    bytes += chunk.size();
+    lines += lineEnds;
+    if (!cut) {
+        kept.append(chunk);
+        keptLines += lineEnds;
+        if (kept.size() > limits.keptBytes || keptLines > limits.keptLines)
+            keepWithinLimits(*this, limits);
+    }
+    stopped = bytes > limits.countedBytes;
+    return !stopped;
+}
+
 /**
- * Reads the pipe into `diff` until its end, or until more than
- * countedBytes arrived: then the pipe is closed, which stops git at its next
- * write. Returns the error that ended the reading (end of file normally).
+ * Reads the pipe into `take` until its end, or until `take` wants no more:
+ * then the pipe is closed, which stops git at its next write. Returns the
+ * error that ended the reading (end of file normally, none when stopped).
  */
-asio::awaitable<boost::system::error_code> readDiff(asio::readable_pipe& pipe, const DiffLimits& limits,
-                                                    BoundedDiff& diff)
+asio::awaitable<boost::system::error_code> readPipe(asio::readable_pipe& pipe,
+                                                    std::function<bool(std::string_view)> take)
 {
     auto buffer = std::make_unique<std::array<char, pipeReadChunk>>();
     for (;;) {
         auto [error, count] =
             co_await pipe.async_read_some(asio::buffer(*buffer), asio::as_tuple(asio::use_awaitable));
-        const std::string_view chunk(buffer->data(), count);
-        const auto lineEnds = std::uint64_t(std::ranges::count(chunk, '\n'));
-        diff.bytes += count;
-        diff.lines += lineEnds;
-        if (!diff.cut) {
-            diff.kept.append(chunk);
-            diff.keptLines += lineEnds;
-            if (diff.kept.size() > limits.keptBytes || diff.keptLines > limits.keptLines)
-                keepWithinLimits(diff, limits);
-        }
-        if (diff.bytes > limits.countedBytes) {
-            diff.stopped = true;
+        if (!take(std::string_view(buffer->data(), count))) {
             boost::system::error_code ignored;
             pipe.close(ignored);
             co_return boost::system::error_code();
@@ -153,33 +144,16 @@ void countUnendedLine(BoundedDiff& diff)
 
 /**
  * Runs git's diff with `args` and reads it within `limits` (see BoundedDiff),
- * adding what it read to `extent`. git's failure is the query's, as for any
- * run, except where `differencesExit` says that exit code 1 only means "the
- * files differ" (git diff --no-index), and except after the reading stopped
- * it: then git's end says nothing.
+ * adding what it read to `extent`, as readGitOutput reads.
  */
 asio::awaitable<DiffText> readBoundedDiff(std::filesystem::path git, std::filesystem::path repo,
                                           std::vector<std::string> args, DiffLimits limits, DiffExtent extent,
                                           bool differencesExit)
 {
     glimra::logInfo() << "git[" << git << "]: diff -C " << repo << " within " << limits.keptBytes << " bytes";
-    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
     BoundedDiff diff;
-    std::string err;
-    auto output = readDiff(process.standardOutput(), limits, diff);
-    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
-    auto [outEnd, errEnd] = co_await (std::move(output) && std::move(errors));
-    // Throwing leaves the frame: the process object kills and reaps git.
-    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
-        throw boost::system::system_error(asio::error::operation_aborted);
-    if (errEnd == asio::error::message_size)
-        throw boost::system::system_error(asio::error::message_size);
-    int exitCode = co_await process.wait();
-    if (!diff.stopped) {
-        if (differencesExit && exitCode == 1)
-            exitCode = 0;
-        loader::finishGitRun(exitCode, err, repo, args);
-    }
+    co_await loader::readGitOutput(std::move(git), std::move(repo), std::move(args),
+                                   [&](std::string_view chunk) { return diff.take(chunk, limits); }, differencesExit);
     countUnendedLine(diff);
     extent.read = diff.cut ? DiffExtent::cut : DiffExtent::whole;
     extent.bytes = diff.bytes;
@@ -206,6 +180,33 @@ DiffText skipped(DiffExtent extent)
 
 } // namespace
 
+asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::filesystem::path repo,
+                                            std::vector<std::string> args,
+                                            std::function<bool(std::string_view)> take, bool differencesExit)
+{
+    ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
+    bool stopped = false;
+    std::string err;
+    auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
+        stopped = !take(chunk);
+        return !stopped;
+    });
+    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
+    auto [outEnd, errEnd] = co_await (std::move(output) && std::move(errors));
+    // Throwing leaves the frame: the process object kills and reaps git.
+    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
+        throw boost::system::system_error(asio::error::operation_aborted);
+    if (errEnd == asio::error::message_size)
+        throw boost::system::system_error(asio::error::message_size);
+    int exitCode = co_await process.wait();
+    if (!stopped) {
+        if (differencesExit && exitCode == 1)
+            exitCode = 0;
+        finishGitRun(exitCode, err, repo, args);
+    }
+    co_return stopped;
+}
+
 GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged,
                                                             DiffLimits limits)
 {
@@ -226,7 +227,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
         std::vector<std::string> args = diffArgs(staged ? argv("--cached") : argv(), file);
         bool noIndex = false;
         if (!staged) {
-            const WorkTreeEntry entry = workTreeEntry(repo, file);
+            const loader::WorkTreeEntry entry = loader::workTreeEntry(repo, file);
             extent.newSize = entry.size;
             if (!*oldSize && entry.size) {
                 // Not in the index at stage 0: untracked, unless git holds its conflict's stages.

@@ -1,6 +1,7 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/patchExcerpts.h"
 #include "common/regularFile.h"
 #include "glimra/common/logging.h"
 
@@ -83,24 +84,43 @@ std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path
     return found == map.end() ? std::pair<int, int>{0, 0} : found->second;
 }
 
+namespace {
+
+std::optional<std::uint64_t> lookupLarge(const LargeFileMap& map, const std::string& path)
+{
+    auto found = map.find(path);
+    return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+} // namespace
+
 void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts)
 {
-    for (WorkingFileChange& change : changes.staged)
+    for (WorkingFileChange& change : changes.staged) {
         std::tie(change.added, change.removed) = lookupNumstat(counts.staged, change.path);
+        change.largeSize = lookupLarge(counts.stagedLarge, change.path);
+    }
     for (WorkingFileChange& change : changes.unstaged) {
         std::tie(change.added, change.removed) =
             change.untracked ? std::pair<int, int>{0, 0} : lookupNumstat(counts.unstaged, change.path);
+        change.largeSize = change.untracked ? std::nullopt : lookupLarge(counts.unstagedLarge, change.path);
     }
 }
 
 WorkingLineCounts lineCountsOf(const WorkingChanges& changes)
 {
     WorkingLineCounts counts;
-    for (const WorkingFileChange& change : changes.staged)
+    for (const WorkingFileChange& change : changes.staged) {
         counts.staged.emplace(change.path, std::pair{change.added, change.removed});
+        if (change.largeSize)
+            counts.stagedLarge.emplace(change.path, *change.largeSize);
+    }
     for (const WorkingFileChange& change : changes.unstaged) {
-        if (!change.untracked)
-            counts.unstaged.emplace(change.path, std::pair{change.added, change.removed});
+        if (change.untracked)
+            continue;
+        counts.unstaged.emplace(change.path, std::pair{change.added, change.removed});
+        if (change.largeSize)
+            counts.unstagedLarge.emplace(change.path, *change.largeSize);
     }
     return counts;
 }
@@ -352,6 +372,55 @@ std::vector<NameStatusEntry> parseNameStatus(std::string_view output)
     return entries;
 }
 
+std::vector<RawChange> parseRawChanges(std::string_view output)
+{
+    std::vector<RawChange> changes;
+    std::vector<std::string_view> fields = nulFields(output);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string_view record = fields[i];
+        while (!record.empty() && record.front() == '\n')
+            record.remove_prefix(1); // "show" may end its (empty) commit header with a line feed
+        if (!record.starts_with(':') || record.starts_with("::"))
+            continue; // a combined diff's record has a mode and an id per parent
+        std::vector<std::string_view> parts = splitOn(record.substr(1), ' ');
+        if (parts.size() != 5 || parts[4].empty() || i + 1 >= fields.size())
+            continue;
+        RawChange change{std::string(parts[0]), std::string(parts[1]), std::string(parts[2]), std::string(parts[3]),
+                         std::string(parts[4]), std::string(fields[++i]), {}};
+        if (isRenameOrCopy(change.status.front())) {
+            if (i + 1 >= fields.size())
+                break;
+            change.oldPath = std::move(change.path);
+            change.path = std::string(fields[++i]);
+        }
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+bool isBlobMode(std::string_view mode)
+{
+    return mode.size() == 6 && (mode.starts_with("10") || mode.starts_with("12"));
+}
+
+bool namesObject(std::string_view id)
+{
+    return !id.empty() && id.find_first_not_of('0') != std::string_view::npos;
+}
+
+std::vector<std::string> withPathsLeftOut(std::vector<std::string> args, const std::vector<std::string>& leftOut)
+{
+    if (leftOut.empty())
+        return args;
+    // A global option: before the command.
+    args.insert(args.begin(), "--no-literal-pathspecs");
+    if (std::ranges::find(args, "--") == args.end())
+        args.push_back("--");
+    for (const std::string& path : leftOut)
+        args.push_back(":(exclude,literal)" + path);
+    return args;
+}
+
 std::string quoteCStyle(std::string_view path)
 {
     auto needsQuote = [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == 0x7f; };
@@ -387,48 +456,9 @@ std::string quoteCStyle(std::string_view path)
 
 void attachPatchExcerpts(std::string_view patch, std::vector<FileChange>& files, const std::vector<std::string>& paths)
 {
-    constexpr int maxLinesPerFile = 40;
-    boost::unordered_flat_map<std::string, std::size_t> fileByHeaderPath;
-    for (std::size_t i = 0; i < paths.size() && i < files.size(); ++i)
-        fileByHeaderPath.emplace(quoteCStyle("b/" + paths[i]), i);
-    std::vector<int> kept(files.size(), 0);
-
-    // The header names "a/<old> b/<new>" without a separator that a path could not hold,
-    // so try every " b/" (or quoted " \"b/") from the left: the first hit is the longest path.
-    auto fileOfHeader = [&](std::string_view header) -> std::optional<std::size_t> {
-        for (std::size_t at = header.find(' '); at != std::string_view::npos; at = header.find(' ', at + 1)) {
-            std::string_view candidate = header.substr(at + 1);
-            if (!candidate.starts_with("b/") && !candidate.starts_with("\"b/"))
-                continue;
-            auto found = fileByHeaderPath.find(std::string(candidate));
-            if (found != fileByHeaderPath.end())
-                return found->second;
-        }
-        return std::nullopt;
-    };
-
-    std::optional<std::size_t> current;
-    bool inHeader = false;
-    for (const std::string& line : splitLines(patch)) {
-        if (line.starts_with("diff ")) {
-            current = fileOfHeader(std::string_view(line).substr(5));
-            inHeader = true;
-            continue;
-        }
-        if (!current)
-            continue;
-        if (inHeader) {
-            if (line.starts_with("@@"))
-                inHeader = false;
-            else if (line.starts_with("index ") || line.starts_with("--- ") || line.starts_with("+++ "))
-                continue;
-        }
-        if (kept[*current] >= maxLinesPerFile)
-            continue;
-        files[*current].patch += line;
-        files[*current].patch += '\n';
-        ++kept[*current];
-    }
+    PatchExcerpts excerpts(files, paths);
+    excerpts.feed(patch);
+    excerpts.finish();
 }
 
 std::optional<std::string> parseGitVersion(std::string_view output)

@@ -18,6 +18,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,17 +42,23 @@ NumstatMap parseNumstat(std::string_view output);
 /** The counts of exactly `path`, or 0 and 0. */
 std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path);
 
+/** Paths whose lines were not counted, a version being too large to read, and the size of their larger version. */
+using LargeFileMap = boost::unordered_flat_map<std::string, std::uint64_t>;
+
 /** The line counts of the changes page's two lists (GitRepoLoader::loadWorkingLineCounts). */
 struct WorkingLineCounts {
     NumstatMap staged;   // the index against HEAD
     NumstatMap unstaged; // the working tree against the index
+    LargeFileMap stagedLarge;   // left out of `staged`
+    LargeFileMap unstagedLarge; // left out of `unstaged`
 };
 
 /**
  * Gives every record of `changes` its counts: a staged record those of
  * `counts.staged`, an unstaged one (a conflicted path too) those of
  * `counts.unstaged`, each under its path; an untracked path and a path the
- * counts lack get 0 and 0.
+ * counts lack get 0 and 0. A path of the large maps gets their size as its
+ * largeSize, every other path none.
  */
 void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts);
 
@@ -156,6 +163,37 @@ struct NameStatusEntry {
 
 /** Reads a "--name-status -z" listing: "code\0path\0", renames and copies "code\0old\0new\0". */
 std::vector<NameStatusEntry> parseNameStatus(std::string_view output);
+
+/** One record of a "--raw -z --no-abbrev" listing (git diff, diff-files, show). */
+struct RawChange {
+    std::string oldMode; // "100644"; "000000" where the side has no file
+    std::string newMode;
+    std::string oldId;   // the side's object; all zeros where it has none, or where it is the working tree
+    std::string newId;
+    std::string status;  // git's code, such as "M" or "R100"
+    std::string path;    // the new path of a rename or copy
+    std::string oldPath; // the source of a rename or copy
+};
+
+/**
+ * Reads a "--raw -z" listing: ":oldMode newMode oldId newId code\0path\0",
+ * renames and copies "…code\0old\0new\0". Records of another shape are skipped.
+ */
+std::vector<RawChange> parseRawChanges(std::string_view output);
+
+/** A mode of a file git reads as bytes: a regular file or a symbolic link (not a submodule, not a folder). */
+bool isBlobMode(std::string_view mode);
+
+/** An object id of a raw listing that names an object: not all zeros. */
+bool namesObject(std::string_view id);
+
+/**
+ * `args` (a git command and its options, maybe ending in "--" and paths)
+ * run on every path but `leftOut`: each left out by a literal exclusion
+ * pathspec after "--", the loader's literal pathspecs switched off for the
+ * run so that git reads the exclusions. `args` unchanged when none is left out.
+ */
+std::vector<std::string> withPathsLeftOut(std::vector<std::string> args, const std::vector<std::string>& leftOut);
 
 /**
  * The way git writes a path in diff headers with core.quotePath off: as it is,

@@ -6,8 +6,10 @@
 
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
+#include "desktop/loader/patchExcerpts.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -176,8 +178,38 @@ DetailInfo parseDetailHeader(std::string_view header)
     return detail;
 }
 
+/**
+ * Gives `files` (one per path of `paths`) the first lines of their patches
+ * in `commit`, reading git's patch as it comes within `limits`: the excerpts
+ * keep at most keptBytes and keptLines of it, and git is stopped once it
+ * wrote more than countedBytes. `leftOut` are the paths the patch leaves out.
+ */
+asio::awaitable<void> loadPatchExcerpts(std::filesystem::path git, std::filesystem::path repo, std::string commit,
+                                        std::vector<std::string> leftOut, DiffLimits limits,
+                                        std::vector<FileChange>& files, const std::vector<std::string>& paths)
+{
+    // quotePath off: the headers then quote only what the matching has to undo.
+    std::vector<std::string> args = withPathsLeftOut(
+        withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent",
+                           "--no-ext-diff", "--no-textconv"),
+                      argv(commit)),
+        leftOut);
+    glimra::logInfo() << "git[" << git << "]: show -C " << repo << " " << commit << " within " << limits.countedBytes
+                      << " bytes";
+    PatchExcerpts excerpts(files, paths, limits.keptBytes, limits.keptLines);
+    std::uint64_t read = 0;
+    co_await loader::readGitOutput(std::move(git), std::move(repo), std::move(args), [&](std::string_view chunk) {
+        excerpts.feed(chunk);
+        read += chunk.size();
+        return read <= limits.countedBytes;
+    });
+    excerpts.finish();
+}
+
 asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const GitCommandRunner& runner,
-                                                                           std::filesystem::path repo, std::string commit)
+                                                                           std::filesystem::path git,
+                                                                           std::filesystem::path repo, std::string commit,
+                                                                           DiffLimits limits)
 {
     StepTimer timer(repo, "details.commitDetail");
     if (commit.empty())
@@ -191,15 +223,25 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     if (!headerOutput)
         co_return std::unexpected(headerOutput.error());
     std::string header = std::move(*headerOutput);
-    auto nameStatus = co_await runner(
-        repo, withRevisions(argv("show", "--name-status", "-z", "--first-parent", "--format="), argv(commit)));
-    if (!nameStatus)
-        co_return std::unexpected(nameStatus.error());
-    std::vector<NameStatusEntry> changed = parseNameStatus(*nameStatus);
+    // The raw listing names each file's two versions, whose sizes tell the files too large to read.
+    auto rawListing = co_await runner(
+        repo, withRevisions(argv("show", "--raw", "-z", "--no-abbrev", "--first-parent", "--format="), argv(commit)));
+    if (!rawListing)
+        co_return std::unexpected(rawListing.error());
+    std::vector<RawChange> changed = parseRawChanges(*rawListing);
     NumstatMap counts;
+    LargeFileMap large;
+    std::vector<std::string> leftOut;
     if (changed.size() <= maxFilesForLineCounts) {
+        // git reads both versions of a file whole to count or patch it: one too large is left out.
+        auto largeBlobs = co_await loader::largeBlobSizes(runner, repo, loader::blobIdsOf(changed), limits.fileBytes);
+        if (!largeBlobs)
+            co_return std::unexpected(largeBlobs.error());
+        large = loader::largeChanges(changed, *largeBlobs);
+        leftOut = loader::pathsToLeaveOut(changed, large);
         auto numstat = co_await runner(
-            repo, withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)));
+            repo, withPathsLeftOut(withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)),
+                                   leftOut));
         if (!numstat)
             co_return std::unexpected(numstat.error());
         counts = parseNumstat(*numstat);
@@ -213,25 +255,30 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         changedLines += static_cast<long>(lines.first) + lines.second;
     }
     std::vector<std::string> paths;
-    for (NameStatusEntry& entry : changed) {
+    for (RawChange& entry : changed) {
         FileChange file;
         file.status = entry.status.substr(0, 1);
         std::size_t slash = entry.path.rfind('/');
         file.directory = slash == std::string::npos ? std::string() : entry.path.substr(0, slash + 1);
         file.fileName = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
         std::tie(file.added, file.removed) = lookupNumstat(counts, entry.path);
+        if (auto found = large.find(entry.path); found != large.end())
+            file.largeSize = found->second;
         detail.files.push_back(std::move(file));
         paths.push_back(std::move(entry.path));
     }
     if (changed.size() <= maxFilesForLineCounts && changedLines <= maxChangedLinesForPatch) {
-        // quotePath off: the headers then quote only what the matching has to undo.
-        auto patch = co_await runner(
-            repo, withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent",
-                                     "--no-ext-diff", "--no-textconv"),
-                                argv(commit)));
-        if (!patch)
-            co_return std::unexpected(patch.error());
-        attachPatchExcerpts(*patch, detail.files, paths);
+        // A git that fails fails the details, as any of their runs does; only a cancellation is thrown on.
+        std::error_code failed;
+        try {
+            co_await loadPatchExcerpts(std::move(git), repo, commit, std::move(leftOut), limits, detail.files, paths);
+        } catch (const std::exception& error) {
+            if (isCancellation(error))
+                throw;
+            failed = errorFromException(error);
+        }
+        if (failed)
+            co_return std::unexpected(failed);
         for (FileChange& file : detail.files)
             file.patch = sanitizeUtf8(file.patch);
     }
@@ -240,12 +287,13 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
 
 // [SECTION] Details sub-loads
 
-asio::awaitable<void> loadDetailInto(const GitCommandRunner& runner, std::filesystem::path repo, RepoSnapshot& snapshot)
+asio::awaitable<void> loadDetailInto(const GitCommandRunner& runner, std::filesystem::path git, std::filesystem::path repo,
+                                     RepoSnapshot& snapshot)
 {
     // Without a resolved HEAD (an unborn branch) there is no commit to describe.
     if (snapshot.detail.hash.empty())
         co_return;
-    auto detail = co_await loadDetailImpl(runner, repo, snapshot.detail.hash);
+    auto detail = co_await loadDetailImpl(runner, std::move(git), repo, snapshot.detail.hash, readableDiffLimits);
     if (detail)
         snapshot.detail = std::move(*detail);
 }
@@ -327,7 +375,7 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadDetails(RepoSnapshot snap
     StepTimer timer(repo, "details.total");
     std::error_code error;
     try {
-        co_await (loadDetailInto(m_runner, repo, snapshot) && loadVersionInto(m_runner, repo, snapshot)
+        co_await (loadDetailInto(m_runner, gitPath(), repo, snapshot) && loadVersionInto(m_runner, repo, snapshot)
                   && loadStashCountInto(m_runner, repo, snapshot) && loadTagsInto(m_runner, repo, snapshot)
                   && loadStatusInto(m_runner, repo, snapshot));
     } catch (...) {
@@ -346,10 +394,11 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::load(std::filesystem::path re
     co_return co_await loadDetails(std::move(*essentials));
 }
 
-GitRepoLoader::Result<DetailInfo> GitRepoLoader::loadDetail(std::filesystem::path repo, std::string commit)
+GitRepoLoader::Result<DetailInfo> GitRepoLoader::loadDetail(std::filesystem::path repo, std::string commit,
+                                                            DiffLimits limits)
 {
-    return step(repo, {}, [this, repo, commit = std::move(commit)]() -> Result<DetailInfo> {
-        co_return co_await loadDetailImpl(m_runner, std::move(repo), std::move(commit));
+    return step(repo, {}, [this, repo, commit = std::move(commit), limits]() -> Result<DetailInfo> {
+        co_return co_await loadDetailImpl(m_runner, gitPath(), std::move(repo), std::move(commit), limits);
     });
 }
 

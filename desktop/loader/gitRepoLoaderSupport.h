@@ -13,6 +13,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -89,6 +90,19 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
  * (its subcommand named) was stopped while it waited, after a warning.
  */
 [[noreturn]] void throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args);
+
+/**
+ * Runs git for a query and hands its standard output to `take` as it
+ * arrives, until git ends or `take` returns false: then the pipe is closed,
+ * which stops git at its next write. git's failure is the query's, as for
+ * any run (finishGitRun), except where `differencesExit` says that exit code
+ * 1 only means "the files differ" (git diff --no-index), and except after
+ * the reading stopped git: then git's end says nothing. Returns whether the
+ * reading stopped git. Throws as runGit does when cancelled.
+ */
+boost::asio::awaitable<bool> readGitOutput(std::filesystem::path git, std::filesystem::path repo,
+                                           std::vector<std::string> args, std::function<bool(std::string_view)> take,
+                                           bool differencesExit = false);
 
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)

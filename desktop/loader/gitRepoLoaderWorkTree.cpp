@@ -3,6 +3,7 @@
 #include "common/regularFile.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
 #include "glimra/common/logging.h"
@@ -111,20 +112,84 @@ GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::fil
     });
 }
 
-GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(std::filesystem::path repo)
+namespace {
+
+/**
+ * The paths of the working tree's changes (a diff-files listing) that a
+ * numstat listing must leave out: those too large to read, a version being
+ * larger than `limit`, which `large` gets with the size of the larger, and
+ * those git cannot read as a file (a FIFO would hold it, a socket fail it).
+ */
+std::vector<std::string> unstagedPathsToLeaveOut(const std::filesystem::path& repo,
+                                                 const std::vector<RawChange>& changes, const LargeFileMap& largeBlobs,
+                                                 std::uint64_t limit, LargeFileMap& large)
 {
-    return step(repo, "changes.lineCounts", [this, repo]() -> Result<WorkingLineCounts> {
+    std::vector<std::string> leftOut;
+    for (const RawChange& change : changes) {
+        std::optional<std::uint64_t> largest;
+        if (auto found = largeBlobs.find(change.oldId); found != largeBlobs.end())
+            largest = found->second;
+        const loader::WorkTreeEntry entry = loader::workTreeEntry(repo, change.path);
+        const bool blobInIndex = isBlobMode(change.oldMode) || isBlobMode(change.newMode);
+        if (entry.size && !entry.diffable && !entry.folder && blobInIndex) {
+            leftOut.push_back(change.path);
+            continue;
+        }
+        if (entry.size && entry.diffable && *entry.size > limit)
+            largest = std::max(largest.value_or(0), *entry.size);
+        if (largest) {
+            large.emplace(change.path, *largest);
+            leftOut.push_back(change.path);
+        }
+    }
+    return leftOut;
+}
+
+} // namespace
+
+GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(std::filesystem::path repo,
+                                                                              DiffLimits limits)
+{
+    return step(repo, "changes.lineCounts", [this, repo, limits]() -> Result<WorkingLineCounts> {
+        // git reads both versions of a file whole to count its lines: first, which files are too
+        // large for that, from listings that name the versions without reading them. diff-files
+        // compares the index with the working tree's file stats only, where "git diff --raw"
+        // reads a file of the same size whole to tell whether it changed.
+        std::vector<std::string> stagedListing = argv("diff", "--cached", "--raw", "-z", "--no-abbrev", "--no-renames");
+        std::vector<std::string> unstagedListing = argv("diff-files", "-z", "--no-abbrev");
+        auto [stagedRaw, unstagedRaw] =
+            co_await (m_runner(repo, std::move(stagedListing)) && m_runner(repo, std::move(unstagedListing)));
+        for (const auto* listing : {&stagedRaw, &unstagedRaw})
+            if (!*listing)
+                co_return std::unexpected(listing->error());
+        const std::vector<RawChange> stagedChanges = parseRawChanges(*stagedRaw);
+        const std::vector<RawChange> unstagedChanges = parseRawChanges(*unstagedRaw);
+        std::vector<std::string> ids = loader::blobIdsOf(stagedChanges);
+        for (const std::string& id : loader::blobIdsOf(unstagedChanges))
+            ids.push_back(id); // the index's side: the working tree's has no id yet
+        auto largeBlobs = co_await loader::largeBlobSizes(m_runner, repo, std::move(ids), limits.fileBytes);
+        if (!largeBlobs)
+            co_return std::unexpected(largeBlobs.error());
+        WorkingLineCounts counts;
+        counts.stagedLarge = loader::largeChanges(stagedChanges, *largeBlobs);
+        const std::vector<std::string> stagedLeftOut = loader::pathsToLeaveOut(stagedChanges, counts.stagedLarge);
+        const std::vector<std::string> unstagedLeftOut =
+            unstagedPathsToLeaveOut(repo, unstagedChanges, *largeBlobs, limits.fileBytes, counts.unstagedLarge);
+
         // Side by side: the index listing reads no file of the working tree, so it costs the
         // other, which stats every tracked file, little. The index listing pairs renames as the
         // status does, so a staged rename counts what changed in the file, not its every line.
-        std::vector<std::string> stagedArgs = argv("diff", "--cached", "--numstat", "-M", "-z");
-        std::vector<std::string> unstagedArgs = argv("diff", "--numstat", "--no-renames", "-z");
+        std::vector<std::string> stagedArgs = withPathsLeftOut(argv("diff", "--cached", "--numstat", "-M", "-z"), stagedLeftOut);
+        std::vector<std::string> unstagedArgs =
+            withPathsLeftOut(argv("diff", "--numstat", "--no-renames", "-z"), unstagedLeftOut);
         auto [staged, unstaged] =
             co_await (m_runner(repo, std::move(stagedArgs)) && m_runner(repo, std::move(unstagedArgs)));
         for (const auto* listing : {&staged, &unstaged})
             if (!*listing)
                 co_return std::unexpected(listing->error());
-        co_return WorkingLineCounts{parseNumstat(*staged), parseNumstat(*unstaged)};
+        counts.staged = parseNumstat(*staged);
+        counts.unstaged = parseNumstat(*unstaged);
+        co_return counts;
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct WorkingFileChange {
     bool untracked = false;
     int added = 0;         // line counts from git's numstat; 0 when unknown or binary
     int removed = 0;
+    // A version larger than a diff is read for (DiffLimits::fileBytes): its lines were not
+    // counted, and this is the size of its larger version. None for a file counted.
+    std::optional<std::uint64_t> largeSize;
 };
 
 /** The changes page's model (GitRepoLoader::loadWorkingChanges), in git's order. */

@@ -26,15 +26,25 @@ inline std::vector<std::string> readNulSeparated(const std::filesystem::path& pa
     return entries;
 }
 
-/** The lines of the GIT_TRACE log `trace` that start git with `command` ("ls-files --others"); none without a log. */
-inline std::size_t gitRunsInTrace(const std::filesystem::path& trace, std::string_view command)
+/**
+ * The lines of the GIT_TRACE log `trace` that start git with `command` ("ls-files --others"), as git
+ * wrote them (each argument that needs it in single quotes); none without a log.
+ */
+inline std::vector<std::string> gitRunsTraced(const std::filesystem::path& trace, std::string_view command)
 {
     const std::string run = "git " + std::string(command);
     std::ifstream file(trace);
-    std::size_t runs = 0;
+    std::vector<std::string> runs;
     for (std::string line; std::getline(file, line);)
-        runs += line.find(run) != std::string::npos;
+        if (line.find(run) != std::string::npos)
+            runs.push_back(line);
     return runs;
+}
+
+/** The number of gitRunsTraced. */
+inline std::size_t gitRunsInTrace(const std::filesystem::path& trace, std::string_view command)
+{
+    return gitRunsTraced(trace, command).size();
 }
 
 /** A pre-commit hook, for every repository of the sandbox's HOME, that touches the file it returns and then never ends. */

@@ -1,12 +1,15 @@
 // The diff pane's notices in the real main window: a file or a diff too
 // large to read is not shown until asked, and says how large it is; a binary
 // file says, in git's words, that it changed and how large it is; a file git
-// does not track yet says so above its lines. Lowered limits let a few KiB
-// stand for the real sizes.
+// does not track yet says so above its lines. The lists say a file is too
+// large to count beside its name. Lowered limits let a few KiB stand for the
+// real sizes.
 
 #include "tests/desktop/changes/changesFixture.h"
 
 #include "desktop/kit/diffNotice.h"
+#include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
 #include "tests/support/widgetSearch.h"
 
 #include <string>
@@ -106,6 +109,51 @@ TEST_F(ChangesPageDiffNoticeTest, ALargeFileSaysItsSizesAndShowsItsDiffOnlyWhenA
     ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "small.txt"; }));
     pickUnstaged("big.txt");
     EXPECT_TRUE(paneSays("This file is large (" + vantor::desktop::byteSizeText(big.size()) + "), so its diff is not shown"));
+}
+
+// Past the limit a file's diff is read for (a few MiB), git would read the
+// whole file to count its lines: its rows say its size instead, at the real
+// limits, and no numstat run of the page is given it.
+TEST_F(ChangesPageDiffNoticeTest, AFileTooLargeToReadIsListedWithItsSizeAndTheOthersWithTheirCounts)
+{
+    const fs::path repo = sandbox.makeRepo("large");
+    sandbox.commitFile(repo, "big.txt", "small at first\n", "base");
+    sandbox.commitFile(repo, "small.txt", "one\n", "small");
+    const std::string big = numberedLines(500'000, "line"); // some 5.5 MiB, past the 4 MiB a diff is read for
+    ASSERT_GT(big.size(), vantor::desktop::readableDiffLimits.fileBytes);
+    sandbox.writeFile(repo, "big.txt", big);
+    sandbox.writeFile(repo, "small.txt", "two\n");
+    sandbox.writeFile(repo, "data.csv", big + big);
+    sandbox.git(repo, { "add", "data.csv" });
+    const std::string smallCounts = gitLines(repo, { "diff", "--numstat", "--", "small.txt" });
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
+
+    openOnChanges(repo);
+    const std::string bigSize = vantor::desktop::largeFileText(big.size());
+    ASSERT_NE(listRow(page().unstagedList(), "big.txt"), nullptr);
+    ASSERT_NE(listRow(page().stagedList(), "data.csv"), nullptr);
+    EXPECT_EQ(listRow(page().unstagedList(), "big.txt")->text, "M  big.txt   " + bigSize);
+    EXPECT_EQ(listRow(page().stagedList(), "data.csv")->text,
+        "A  data.csv   " + vantor::desktop::largeFileText(2 * big.size()));
+    // The file beside it counted as git counts it.
+    EXPECT_EQ(smallCounts, "1\t1\tsmall.txt\n");
+    EXPECT_EQ(listRow(page().unstagedList(), "small.txt")->text, "M  small.txt   +1 \u22121");
+    ASSERT_NE(page().treeItemOf("big.txt"), nullptr);
+    EXPECT_EQ(page().treeItemOf("big.txt")->text, "M  big.txt   " + bigSize);
+    const auto counts = vantor::testing::gitRunsTraced(trace, "diff --numstat");
+    const auto stagedCounts = vantor::testing::gitRunsTraced(trace, "diff --cached --numstat");
+    ASSERT_FALSE(counts.empty());
+    ASSERT_FALSE(stagedCounts.empty());
+    for (const std::string& run : counts)
+        EXPECT_NE(run.find(":(exclude,literal)big.txt"), std::string::npos) << run;
+    for (const std::string& run : stagedCounts)
+        EXPECT_NE(run.find(":(exclude,literal)data.csv"), std::string::npos) << run;
+
+    // Picked, it says what its row says.
+    pickUnstaged("big.txt");
+    EXPECT_TRUE(paneSays("This file is large (" + vantor::desktop::byteSizeText(big.size()) + "), so its diff is not shown"))
+        << testing::PrintToString(paneTexts());
 }
 
 TEST_F(ChangesPageDiffNoticeTest, ALongDiffSaysHowLongAndShowsItWhenAsked)

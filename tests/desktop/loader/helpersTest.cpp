@@ -1,4 +1,5 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/patchExcerpts.h"
 
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitSandbox.h"
@@ -76,6 +77,34 @@ TEST(LineCounts, EachRecordTakesTheCountsOfItsSideAndPath)
     for (std::size_t i = 0; i < next.unstaged.size(); ++i)
         EXPECT_EQ(std::pair(next.unstaged[i].added, next.unstaged[i].removed),
                   std::pair(changes.unstaged[i].added, changes.unstaged[i].removed));
+}
+
+TEST(LineCounts, AFileLeftOutAsLargeSaysItsSizeOnItsSideOnly)
+{
+    WorkingChanges changes;
+    WorkingFileChange big;
+    setChangePath("big.bin", big);
+    big.status = 'M';
+    WorkingFileChange untracked = big;
+    untracked.untracked = true;
+    changes.staged = {big};
+    changes.unstaged = {big};
+    WorkingLineCounts counts;
+    counts.unstagedLarge = {{"big.bin", 5'000'000'000}};
+    applyLineCounts(changes, counts);
+    EXPECT_FALSE(changes.staged[0].largeSize) << "counted in the index";
+    EXPECT_EQ(changes.unstaged[0].largeSize, 5'000'000'000u);
+
+    // Carried onto the next lists until their own counts come, and gone with a count.
+    WorkingChanges next = changes;
+    next.unstaged.push_back(untracked);
+    applyLineCounts(next, lineCountsOf(changes));
+    EXPECT_EQ(next.unstaged[0].largeSize, 5'000'000'000u);
+    EXPECT_FALSE(next.unstaged[1].largeSize) << "an untracked path is never counted";
+    counts.unstagedLarge.clear();
+    counts.unstaged = {{"big.bin", {1, 1}}};
+    applyLineCounts(next, counts);
+    EXPECT_FALSE(next.unstaged[0].largeSize);
 }
 
 TEST(ChangePath, SplitsDirectoryAndName)
@@ -207,6 +236,47 @@ TEST(NameStatus, ReadsRenamesAndCopies)
     EXPECT_EQ(entries[3].path, "link");
 }
 
+TEST(RawChanges, ReadModesIdsAndPaths)
+{
+    const std::string a(40, 'a'), b(40, 'b'), zero(40, '0');
+    auto changes = parseRawChanges("\n:100644 100644 "s + a + " " + b + " M\0src/a c\0"s
+                                   + ":000000 100644 " + zero + " " + b + " A\0new\0"s
+                                   + ":100644 100755 " + a + " " + a + " R100\0old name\0new name\0"s
+                                   + "::100644 100644 100644 " + a + " " + a + " " + b + " MM\0merged\0"s // combined: skipped
+                                   + ":160000 160000 " + a + " " + b + " M\0sub\0"s
+                                   + ":100644 100644 " + a + " " + b + " M\0"s); // no path: the end
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[0].oldId, a);
+    EXPECT_EQ(changes[0].newId, b);
+    EXPECT_EQ(changes[0].path, "src/a c");
+    EXPECT_EQ(changes[1].oldMode, "000000");
+    EXPECT_FALSE(namesObject(changes[1].oldId));
+    EXPECT_TRUE(namesObject(changes[1].newId));
+    EXPECT_EQ(changes[2].status, "R100");
+    EXPECT_EQ(changes[2].oldPath, "old name");
+    EXPECT_EQ(changes[2].path, "new name");
+    EXPECT_EQ(changes[3].path, "sub");
+
+    struct Case { std::string_view mode; bool blob; };
+    for (const Case& c : {Case{"100644", true}, Case{"100755", true}, Case{"120000", true}, Case{"160000", false},
+                          Case{"040000", false}, Case{"000000", false}, Case{"10064", false}})
+        EXPECT_EQ(isBlobMode(c.mode), c.blob) << c.mode;
+}
+
+TEST(PathsLeftOut, ExcludedLiterallyAfterTheSeparator)
+{
+    const std::vector<std::string> diff = {"diff", "--numstat", "-z"};
+    EXPECT_EQ(withPathsLeftOut(diff, {}), diff) << "nothing to leave out: the run as it was";
+    EXPECT_EQ(withPathsLeftOut(diff, {"*.txt", "-n", ":(top)x"}),
+              (std::vector<std::string>{"--no-literal-pathspecs", "diff", "--numstat", "-z", "--",
+                                        ":(exclude,literal)*.txt", ":(exclude,literal)-n",
+                                        ":(exclude,literal):(top)x"}));
+    const std::vector<std::string> show = {"-c", "core.quotePath=false", "show", "--end-of-options", "HEAD", "--"};
+    EXPECT_EQ(withPathsLeftOut(show, {"big"}),
+              (std::vector<std::string>{"--no-literal-pathspecs", "-c", "core.quotePath=false", "show",
+                                        "--end-of-options", "HEAD", "--", ":(exclude,literal)big"}));
+}
+
 TEST(QuoteCStyle, QuotesLikeGitsDiffHeaders)
 {
     struct Case { std::string_view path, quoted; };
@@ -245,6 +315,64 @@ TEST(PatchExcerpts, SectionsGoToTheFileTheyName)
         longPatch += "+line\n";
     attachPatchExcerpts(longPatch, capped, {"f"});
     EXPECT_EQ(std::count(capped[0].patch.begin(), capped[0].patch.end(), '\n'), 40);
+}
+
+// git's patch arrives in pieces cut anywhere: a line cut in two is one line.
+TEST(PatchExcerpts, PiecesOfAnySizeGiveTheSameExcerpts)
+{
+    const std::vector<std::string> paths = {"a.txt", "b.txt"};
+    const std::string patch = "diff --git a/a.txt b/a.txt\nindex 1..2 100644\n--- a/a.txt\n+++ b/a.txt\n"
+                              "@@ -1,2 +1,2 @@\n-one\r\n+ONE\n two\n"
+                              "diff --git a/b.txt b/b.txt\n@@ -0,0 +1 @@\n+last line, no line end";
+    std::vector<FileChange> whole(2);
+    attachPatchExcerpts(patch, whole, paths);
+    ASSERT_EQ(whole[1].patch, "@@ -0,0 +1 @@\n+last line, no line end\n");
+    for (std::size_t size = 1; size <= 7; ++size) {
+        SCOPED_TRACE(size);
+        std::vector<FileChange> pieces(2);
+        PatchExcerpts excerpts(pieces, paths);
+        for (std::size_t at = 0; at < patch.size(); at += size)
+            excerpts.feed(std::string_view(patch).substr(at, size));
+        excerpts.finish();
+        EXPECT_EQ(pieces[0].patch, whole[0].patch);
+        EXPECT_EQ(pieces[1].patch, whole[1].patch);
+    }
+}
+
+TEST(PatchExcerpts, TheBudgetKeepsWholeLinesInOrderAndNothingAfter)
+{
+    const std::vector<std::string> paths = {"a", "b"};
+    const std::string patch = "diff --git a/a b/a\n@@ -0,0 +1,3 @@\n+1\n+a line too long for what is left\n+3\n"
+                              "diff --git a/b b/b\n@@ -0,0 +1 @@\n+b\n";
+    struct Case { std::uint64_t bytes, lines; std::string a, b; };
+    const Case cases[] = {
+        {PatchExcerpts::unlimited, 3, "@@ -0,0 +1,3 @@\n+1\n+a line too long for what is left\n", ""},
+        {22, PatchExcerpts::unlimited, "@@ -0,0 +1,3 @@\n+1\n", ""}, // "+3" would fit, but comes after
+        {0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a);
+        std::vector<FileChange> files(2);
+        PatchExcerpts excerpts(files, paths, c.bytes, c.lines);
+        excerpts.feed(patch);
+        excerpts.finish();
+        EXPECT_EQ(files[0].patch, c.a);
+        EXPECT_EQ(files[1].patch, c.b);
+    }
+
+    // A line longer than anything kept is not held whole, and the next section is still found.
+    std::vector<FileChange> files(2);
+    PatchExcerpts excerpts(files, paths, 1024, PatchExcerpts::unlimited);
+    excerpts.feed("diff --git a/a b/a\n@@ -1,41 +1,41 @@\n");
+    for (int i = 1; i < PatchExcerpts::linesPerFile; ++i)
+        excerpts.feed("+\n");
+    excerpts.feed("+");
+    for (int i = 0; i < 1024; ++i)
+        excerpts.feed(std::string(1024, 'x')); // past the file's lines: dropped, budget untouched
+    excerpts.feed("\ndiff --git a/b b/b\n@@ -0,0 +1 @@\n+b\n");
+    excerpts.finish();
+    EXPECT_EQ(std::ranges::count(files[0].patch, '\n'), PatchExcerpts::linesPerFile);
+    EXPECT_EQ(files[1].patch, "@@ -0,0 +1 @@\n+b\n");
 }
 
 TEST(GitVersion, TextAfterThePrefix)

@@ -15,6 +15,7 @@
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/historyPage/selectableMultilineText.h"
+#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/kit/styleMakers.h"
@@ -628,6 +629,51 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
     ASSERT_NE(parentLink, nullptr);
     click(centreOf(*parentLink));
     EXPECT_TRUE(waitForSelected(root));
+}
+
+// A file past the limit a diff is read for (a few MiB): git would read it
+// whole to count its lines and write its patch, so the details say its size
+// in place of its counts, at the real limits, and no run is given it; the
+// file beside it keeps its counts and patch.
+TEST_F(HistoryPageTest, ACommitOfAFileTooLargeToReadShowsItsSizeAndTheOtherFilesPatch)
+{
+    repo = sandbox.makeRepo("large");
+    root = sandbox.commitFile(repo, "small.txt", "one\n", "root");
+    std::string big;
+    for (int i = 0; i < 500'000; ++i)
+        big += "line " + std::to_string(i) + "\n"; // some 5.5 MiB, past the 4 MiB a diff is read for
+    ASSERT_GT(big.size(), vantor::desktop::readableDiffLimits.fileBytes);
+    sandbox.writeFile(repo, "data/big.txt", big);
+    sandbox.writeFile(repo, "small.txt", "two\n");
+    merge = sandbox.commitAll(repo, "a large file"); // HEAD, whose details open() waits for
+    const std::string smallCounts = sandbox.git(repo, { "show", "--numstat", "--format=", "HEAD", "--", "small.txt" });
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    open();
+
+    const auto& files = page()->snapshot().detail.files;
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].fileName, "big.txt");
+    EXPECT_EQ(files[0].largeSize, big.size());
+    EXPECT_EQ(files[0].patch, "");
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, "big.txt"));
+    EXPECT_TRUE(contains(shown, vantor::desktop::largeFileText(big.size()))) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(contains(shown, "+1")) << "the other file's count and the commit's total";
+    EXPECT_FALSE(contains(shown, "+500000")) << "the large file's lines are not counted";
+    const auto viewers = allWidgets<vantor::diff::DiffViewerWidget>(page()->detailPanel());
+    ASSERT_EQ(viewers.size(), 1u) << "the other file's patch alone";
+    EXPECT_FALSE(viewers[0]->rows().empty());
+
+    // What git counts for the other file, and the runs that read files whole, none given the large one.
+    EXPECT_EQ(smallCounts, "1\t1\tsmall.txt\n");
+    const auto counts = vantor::testing::gitRunsTraced(trace, "show --numstat");
+    const auto patches = vantor::testing::gitRunsTraced(trace, "show --format= --unified");
+    ASSERT_FALSE(counts.empty());
+    ASSERT_FALSE(patches.empty());
+    for (const auto* runs : { &counts, &patches })
+        for (const std::string& run : *runs)
+            EXPECT_NE(run.find(":(exclude,literal)data/big.txt"), std::string::npos) << run;
 }
 
 // A commit of many files: the details panel makes only the rows and patch

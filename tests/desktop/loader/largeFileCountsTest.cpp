@@ -1,0 +1,273 @@
+// The changes page's line counts and a commit's details read within a diff's
+// limits: a file with a version past DiffLimits::fileBytes is never handed
+// to a git run that reads files whole (its numstat, its patch), and says its
+// size instead; the files beside it keep their counts and patches. The limit
+// is lowered so that a few KiB stand for GiBs; git's trace shows what each
+// run was given.
+
+#include "tests/desktop/loader/loaderTestSupport.h"
+
+#include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/patchExcerpts.h"
+#include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+namespace vantor::testing {
+namespace {
+
+using desktop::DetailInfo;
+using desktop::DiffLimits;
+using desktop::FileChange;
+using desktop::WorkingChanges;
+using desktop::WorkingFileChange;
+using desktop::WorkingLineCounts;
+
+constexpr DiffLimits countLimits{1024, 4u << 20, 20'000, 64u << 20};
+
+std::string linesSaying(int count, const std::string& word)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += word + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+class LargeFileCountsTest : public LoaderTest {
+protected:
+    /** The lists with their counts read within `limits`, as the changes page ends up showing them. */
+    WorkingChanges changes(const std::filesystem::path& repo, DiffLimits limits)
+    {
+        auto lists = run(loader.loadWorkingChanges(repo));
+        if (!lists)
+            throw std::runtime_error("loadWorkingChanges failed: " + lists.error().message());
+        auto counts = run(loader.loadWorkingLineCounts(repo, limits));
+        if (!counts)
+            throw std::runtime_error("loadWorkingLineCounts failed: " + counts.error().message());
+        desktop::applyLineCounts(*lists, *counts);
+        return *lists;
+    }
+
+    /** git's own counts of `path`, read whole: "added\tremoved". */
+    std::string gitCounts(const std::filesystem::path& repo, std::vector<std::string> diff, const std::string& path)
+    {
+        diff.insert(diff.end(), {"--numstat", "--", path});
+        const std::string line = sandbox.git(repo, diff);
+        return line.substr(0, line.rfind('\t'));
+    }
+
+    /** The runs of the trace that read files whole: every numstat listing and patch. */
+    std::vector<std::string> readingRuns() const
+    {
+        std::vector<std::string> runs;
+        for (std::string& line : gitRunsTraced(trace, ""))
+            if (line.find("--numstat") != std::string::npos || line.find("--unified") != std::string::npos)
+                runs.push_back(std::move(line));
+        return runs;
+    }
+
+    std::filesystem::path trace = sandbox.path("trace.log");
+};
+
+const WorkingFileChange* changeAt(const std::vector<WorkingFileChange>& list, const std::string& path)
+{
+    auto found = std::ranges::find(list, path, &WorkingFileChange::path);
+    return found == list.end() ? nullptr : &*found;
+}
+
+const FileChange* detailFile(const DetailInfo& detail, const std::string& path)
+{
+    auto found = std::ranges::find_if(detail.files, [&](const FileChange& f) { return f.directory + f.fileName == path; });
+    return found == detail.files.end() ? nullptr : &*found;
+}
+
+TEST_F(LargeFileCountsTest, FilesPastTheLimitAreLeftOutOfEveryCountAndSayTheirSize)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const std::string small = linesSaying(10, "small");
+    const std::string large = linesSaying(200, "large");
+    // "*.txt" grows past the limit too: read as a pattern, its exclusion would take every other text along.
+    for (const char* name : {"edited.txt", "grown.txt", "*.txt"})
+        sandbox.writeFile(repo, name, small);
+    for (const char* name : {"shrunk.txt", "deleted.txt"})
+        sandbox.writeFile(repo, name, large);
+    sandbox.commitAll(repo, "base");
+    sandbox.writeFile(repo, "edited.txt", linesSaying(11, "small"));
+    sandbox.writeFile(repo, "grown.txt", large);
+    sandbox.writeFile(repo, "*.txt", large + "more\n");
+    sandbox.writeFile(repo, "shrunk.txt", small);
+    std::filesystem::remove(repo / "deleted.txt");
+    sandbox.writeFile(repo, "staged large.txt", large + large);
+    sandbox.writeFile(repo, "staged small.txt", small);
+    sandbox.git(repo, {"add", "--", "staged large.txt", "staged small.txt"});
+
+    std::filesystem::remove(trace);
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    const WorkingChanges shown = changes(repo, countLimits);
+
+    struct Case {
+        std::string path;
+        bool staged;
+        std::optional<std::uint64_t> largeSize; // none: counted
+    };
+    const Case cases[] = {
+        {"edited.txt", false, std::nullopt},
+        {"grown.txt", false, large.size()},          // the working tree's file
+        {"*.txt", false, large.size() + 5},
+        {"shrunk.txt", false, large.size()},         // the index's version
+        {"deleted.txt", false, large.size()},
+        {"staged large.txt", true, 2 * large.size()},
+        {"staged small.txt", true, std::nullopt},
+    };
+    const std::vector<std::string> runs = readingRuns();
+    ASSERT_EQ(runs.size(), 2u) << ::testing::PrintToString(runs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const WorkingFileChange* change = changeAt(c.staged ? shown.staged : shown.unstaged, c.path);
+        ASSERT_NE(change, nullptr);
+        EXPECT_EQ(change->largeSize, c.largeSize);
+        const std::string counted = std::to_string(change->added) + "\t" + std::to_string(change->removed);
+        if (c.largeSize)
+            EXPECT_EQ(counted, "0\t0");
+        else
+            EXPECT_EQ(counted, gitCounts(repo, c.staged ? std::vector<std::string>{"diff", "--cached"}
+                                                         : std::vector<std::string>{"diff"}, c.path))
+                << "counted as git counts it";
+        // The side's numstat run leaves a large file out, a counted one in.
+        const auto side = std::ranges::find_if(runs, [&](const std::string& run) {
+            return (run.find("--cached") != std::string::npos) == c.staged;
+        });
+        ASSERT_NE(side, runs.end());
+        EXPECT_EQ(side->find(":(exclude,literal)" + c.path) != std::string::npos, c.largeSize.has_value()) << *side;
+    }
+}
+
+TEST_F(LargeFileCountsTest, WithNothingPastTheLimitTheCountsRunAsEver)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", linesSaying(10, "a"), "base");
+    sandbox.writeFile(repo, "a.txt", linesSaying(12, "a"));
+    std::filesystem::remove(trace);
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    const WorkingChanges shown = changes(repo, desktop::readableDiffLimits);
+    ASSERT_EQ(shown.unstaged.size(), 1u);
+    EXPECT_EQ(shown.unstaged[0].added, 2);
+    EXPECT_FALSE(shown.unstaged[0].largeSize);
+    for (const std::string& run : readingRuns())
+        EXPECT_EQ(run.find("exclude"), std::string::npos) << run;
+}
+
+// git cannot hash a FIFO that stands where it tracks a file: its numstat
+// fails whole. The FIFO is left out, unread, and the others are counted.
+TEST_F(LargeFileCountsTest, AFifoInPlaceOfATrackedFileLeavesTheOtherCounts)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.writeFile(repo, "pipe", "was a file\n");
+    sandbox.writeFile(repo, "edited.txt", "one\n");
+    sandbox.commitAll(repo, "base");
+    std::filesystem::remove(repo / "pipe");
+    ASSERT_EQ(::mkfifo((repo / "pipe").c_str(), 0600), 0);
+    sandbox.writeFile(repo, "edited.txt", "one\ntwo\n");
+
+    const WorkingChanges shown = changes(repo, desktop::readableDiffLimits);
+    const WorkingFileChange* edited = changeAt(shown.unstaged, "edited.txt");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->added, 1);
+    const WorkingFileChange* pipe = changeAt(shown.unstaged, "pipe");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(pipe->added + pipe->removed, 0);
+    EXPECT_FALSE(pipe->largeSize) << "not read, but no size to tell";
+}
+
+TEST_F(LargeFileCountsTest, ACommitsDetailsLeaveOutFilesPastTheLimitAndKeepTheOthers)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const std::string large = linesSaying(200, "large");
+    sandbox.writeFile(repo, "edited.txt", linesSaying(5, "edit"));
+    sandbox.writeFile(repo, "moved from.txt", large);
+    const std::string root = sandbox.commitAll(repo, "base");
+    sandbox.writeFile(repo, "edited.txt", linesSaying(6, "edit"));
+    sandbox.writeFile(repo, "added.txt", large + large);
+    sandbox.git(repo, {"mv", "moved from.txt", "moved to.txt"});
+    const std::string commit = sandbox.commitAll(repo, "large and small");
+
+    std::filesystem::remove(trace);
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    auto detail = run(loader.loadDetail(repo, commit, countLimits));
+    ASSERT_TRUE(detail) << detail.error().message();
+    ASSERT_EQ(detail->files.size(), 3u);
+
+    const FileChange* edited = detailFile(*detail, "edited.txt");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(std::pair(edited->added, edited->removed), std::pair(1, 0));
+    EXPECT_FALSE(edited->largeSize);
+    EXPECT_EQ(edited->patch, "@@ -3,3 +3,4 @@ edit 1\n edit 2\n edit 3\n edit 4\n+edit 5\n");
+    EXPECT_EQ(std::pair(detail->totalAdded, detail->totalRemoved), std::pair(1, 0)) << "the large files are not counted";
+    struct Case {
+        std::string path;
+        std::string status;
+        std::uint64_t size;
+    };
+    const Case cases[] = {{"added.txt", "A", 2 * large.size()}, {"moved to.txt", "R", large.size()}};
+    const std::vector<std::string> runs = readingRuns();
+    ASSERT_EQ(runs.size(), 2u) << "the numstat and the patch: " << ::testing::PrintToString(runs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const FileChange* file = detailFile(*detail, c.path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->status, c.status);
+        EXPECT_EQ(file->largeSize, c.size);
+        EXPECT_EQ(file->added + file->removed, 0);
+        EXPECT_EQ(file->patch, "");
+        for (const std::string& run : runs)
+            EXPECT_NE(run.find(":(exclude,literal)" + c.path), std::string::npos) << run;
+    }
+    for (const std::string& run : runs)
+        EXPECT_NE(run.find(":(exclude,literal)moved from.txt"), std::string::npos) << "a rename's source too: " << run;
+
+    // The same commit within the usual limits reads every file.
+    auto whole = run(loader.loadDetail(repo, commit));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->totalAdded, 401);
+    for (const FileChange& file : whole->files)
+        EXPECT_FALSE(file.largeSize) << file.fileName;
+    EXPECT_EQ(root.size(), 40u);
+}
+
+// A git that writes a patch without end (a stand-in: real git cannot be made
+// to cheaply) is stopped once the counted bytes are passed, and the details
+// come with the lines kept.
+TEST_F(LargeFileCountsTest, ADetailsPatchWithoutEndIsStopped)
+{
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "f", "x\n", "base");
+    const std::string id(40, 'a');
+    const std::filesystem::path fakeGit = writeScript(sandbox.path("fake"), "endless-git",
+        "for argument; do\n"
+        "  case \"$argument\" in\n"
+        "    -s) printf '" + id + "\\000Ann\\000subject\\000\\000Jan 01, 2001\\000body'; exit 0;;\n"
+        "    --raw) printf ':100644 100644 " + std::string(40, 'b') + " " + std::string(40, 'c') + " M\\000f\\000'; exit 0;;\n"
+        "    --numstat) printf '1\\t0\\tf\\000'; exit 0;;\n"
+        "    rev-list) exit 0;;\n"
+        "    --unified=3) break;;\n"
+        "  esac\n"
+        "done\n"
+        "echo 'diff --git a/f b/f'\n"
+        "echo '@@ -1 +1 @@'\n"
+        "exec yes +line\n");
+    desktop::GitRepoLoader endless(fakeGit, {});
+    constexpr DiffLimits limits{1u << 20, 4096, 100, 256 * 1024};
+    auto detail = run(endless.loadDetail(repo, id, limits));
+    ASSERT_TRUE(detail) << detail.error().message();
+    EXPECT_EQ(detail->hash, id);
+    ASSERT_EQ(detail->files.size(), 1u);
+    EXPECT_EQ(std::ranges::count(detail->files[0].patch, '\n'), desktop::PatchExcerpts::linesPerFile);
+}
+
+} // namespace
+} // namespace vantor::testing
