@@ -4,6 +4,7 @@
 #include "desktop/changes/changesPage.h"
 
 #include "common/ifAlive.h"
+#include "common/isolatedName.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/fileStatusTreeStyle.h"
 #include "desktop/changes/stagingTreeView.h"
@@ -62,7 +63,9 @@ std::string formatChangeRow(const WorkingFileChange& change)
         return change.path;
     std::string text(1, change.status);
     text += "  ";
-    text += change.oldPath.empty() ? change.path : change.oldPath + " \u2192 " + change.path;
+    // Each name isolated: a right-to-left one never takes the arrow or the counts beside it along.
+    text += change.oldPath.empty() ? isolatedName(change.path)
+                                   : isolatedName(change.oldPath) + " \u2192 " + isolatedName(change.path);
     if (change.largeSize)
         text += "   " + largeFileText(*change.largeSize);
     else if (change.added != 0 || change.removed != 0)

@@ -5,6 +5,7 @@
 #include "desktop/changes/changesPage.h"
 
 #include "common/ifAlive.h"
+#include "common/isolatedName.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -216,7 +217,7 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
     auto found = m_statusIndex.find(entry.path);
     if (found != m_statusIndex.end() && !found->second.untracked) {
         const FileStatusInfo& info = found->second;
-        std::string text = std::string(1, info.status) + "  " + name;
+        std::string text = std::string(1, info.status) + "  " + isolatedName(name);
         if (m_countsKnown && info.largeSize)
             text += "   " + largeFileText(*info.largeSize);
         else if (m_countsKnown)

@@ -1,5 +1,6 @@
 #include "desktop/commands/gitCommandSupport.h"
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoRevertPathsCommand.h"
 #include "desktop/commands/rebaseState.h"
 #include "desktop/commands/rebaseTodo.h"
@@ -24,7 +25,7 @@ std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::str
     if (!value.starts_with('-'))
         return std::nullopt;
     glimra::logWarning() << "gitCommandSupport: refusing a " << what << " that begins with '-'";
-    const std::string shown = echo == EchoValue::yes ? " '" + std::string(value) + "'" : std::string();
+    const std::string shown = echo == EchoValue::yes ? " '" + isolatedName(value) + "'" : std::string();
     return refusedResult("Invalid " + std::string(what) + shown + ": it cannot begin with '-'");
 }
 
@@ -50,7 +51,7 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseMissingBranch(std:
     if (exitCode != 1)
         co_return std::nullopt; // there, or git failing: the command itself says what is wrong
     glimra::logWarning() << "gitCommandSupport: no branch " << ref;
-    co_return refusedResult("Branch '" + withoutRefPrefix(ref, "refs/heads/") + "' does not exist");
+    co_return refusedResult("Branch '" + isolatedName(withoutRefPrefix(ref, "refs/heads/")) + "' does not exist");
 }
 
 boost::asio::awaitable<std::string> objectIdNamed(std::filesystem::path repository, GitProcessRunner runner,
@@ -142,8 +143,8 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseAmbiguousNames(std
         glimra::logWarning() << "gitCommandSupport: refusing the ambiguous name " << name;
         std::string refs;
         for (std::size_t i = 0; i < named.size(); ++i)
-            refs += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
-        co_return refusedResult("Ambiguous name '" + name + "': it names " + refs + "; choose one by its full name");
+            refs += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + isolatedName(named[i]);
+        co_return refusedResult("Ambiguous name '" + isolatedName(name) + "': it names " + refs + "; choose one by its full name");
     }
     co_return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class GitRepoBranchFastForwardCommand final : public IGitRepoCommand {
 public:
     GitRepoBranchFastForwardCommand(std::string branch, std::string remote, std::string remoteBranch, bool isCurrent);
 
-    std::string title() const override { return "Fast forward " + m_branch; }
+    std::string title() const override { return "Fast forward " + isolatedName(m_branch); }
     std::string failureTitle() const override { return "Fast forward failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class GitRepoBranchFetchCommand final : public IGitRepoCommand {
 public:
     GitRepoBranchFetchCommand(std::string remote, std::string branch);
 
-    std::string title() const override { return "Fetch " + m_remote + "/" + m_branch; }
+    std::string title() const override { return "Fetch " + isolatedName(m_remote + "/" + m_branch); }
     std::string failureTitle() const override { return "Fetch failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::remoteOnly); }

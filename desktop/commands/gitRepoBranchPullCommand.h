@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ class GitRepoBranchPullCommand final : public IGitRepoCommand {
 public:
     GitRepoBranchPullCommand(std::string remote, std::string branch);
 
-    std::string title() const override { return "Pull " + m_remote + "/" + m_branch; }
+    std::string title() const override { return "Pull " + isolatedName(m_remote + "/" + m_branch); }
     std::string failureTitle() const override { return "Pull failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
 

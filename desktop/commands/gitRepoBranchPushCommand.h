@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class GitRepoBranchPushCommand final : public IGitRepoCommand {
 public:
     GitRepoBranchPushCommand(std::string remote, std::string branch, std::string remoteBranch);
 
-    std::string title() const override { return "Push " + m_remote + "/" + m_remoteBranch; }
+    std::string title() const override { return "Push " + isolatedName(m_remote + "/" + m_remoteBranch); }
     std::string failureTitle() const override { return "Push failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::remoteOnly); }

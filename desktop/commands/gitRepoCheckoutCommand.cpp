@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoCheckoutCommand.h"
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
@@ -24,7 +25,7 @@ std::unique_ptr<IGitRepoCommand> makeGitRepoCheckoutNewBranchCommand(std::string
 
 std::string GitRepoCheckoutCommand::title() const
 {
-    return "Checkout " + withoutRefPrefix(m_ref, "refs/heads/");
+    return "Checkout " + isolatedName(withoutRefPrefix(m_ref, "refs/heads/"));
 }
 
 boost::asio::awaitable<GitCommandResult> GitRepoCheckoutCommand::execute(std::filesystem::path repository, GitProcessRunner runner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ class GitRepoCreateBranchCommand final : public IGitRepoCommand {
 public:
     GitRepoCreateBranchCommand(std::string startPoint, std::string branch);
 
-    std::string title() const override { return "Create branch " + m_branch; }
+    std::string title() const override { return "Create branch " + isolatedName(m_branch); }
     std::string failureTitle() const override { return "Create branch failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::refsOnly); }

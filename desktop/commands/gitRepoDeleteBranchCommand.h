@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class GitRepoDeleteBranchCommand final : public IGitRepoCommand {
 public:
     GitRepoDeleteBranchCommand(std::string branch, bool force);
 
-    std::string title() const override { return "Delete branch " + m_branch; }
+    std::string title() const override { return "Delete branch " + isolatedName(m_branch); }
     std::string failureTitle() const override { return "Delete branch failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::refsOnly); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class GitRepoDeleteRemoteBranchCommand final : public IGitRepoCommand {
 public:
     GitRepoDeleteRemoteBranchCommand(std::string remote, std::string branch);
 
-    std::string title() const override { return "Delete remote branch " + m_remote + "/" + m_branch; }
+    std::string title() const override { return "Delete remote branch " + isolatedName(m_remote + "/" + m_branch); }
     std::string failureTitle() const override { return "Delete remote branch failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::remoteOnly); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ class GitRepoDeleteTagCommand final : public IGitRepoCommand {
 public:
     explicit GitRepoDeleteTagCommand(std::string tag);
 
-    std::string title() const override { return "Delete tag " + m_tag; }
+    std::string title() const override { return "Delete tag " + isolatedName(m_tag); }
     std::string failureTitle() const override { return "Delete tag failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::refsOnly); }

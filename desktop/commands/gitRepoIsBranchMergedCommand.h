@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ class GitRepoIsBranchMergedCommand final : public IGitRepoCommand {
 public:
     GitRepoIsBranchMergedCommand(std::string branch, std::shared_ptr<bool> merged);
 
-    std::string title() const override { return "Check branch " + m_branch; }
+    std::string title() const override { return "Check branch " + isolatedName(m_branch); }
     std::string failureTitle() const override { return "Failed to check branch merge status"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::readOnly); }

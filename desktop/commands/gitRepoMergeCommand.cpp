@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoMergeCommand.h"
 
 #include "desktop/commands/gitCommandSupport.h"
+#include "common/isolatedName.h"
 #include "common/regularFile.h"
 #include "desktop/commands/rebaseFolders.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -112,7 +113,7 @@ std::unique_ptr<IGitRepoCommand> makeGitRepoMergeCommand(std::string branch, std
 
 std::string GitRepoMergeCommand::title() const
 {
-    return "Merge " + shortRefName(m_branch) + " into " + shortRefName(m_target);
+    return "Merge " + isolatedName(shortRefName(m_branch)) + " into " + isolatedName(shortRefName(m_target));
 }
 
 boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::filesystem::path repository, GitProcessRunner runner)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -11,7 +12,7 @@ class GitRepoRenameBranchCommand final : public IGitRepoCommand {
 public:
     GitRepoRenameBranchCommand(std::string oldName, std::string newName);
 
-    std::string title() const override { return "Rename " + m_oldName + " → " + m_newName; }
+    std::string title() const override { return "Rename " + isolatedName(m_oldName) + " → " + isolatedName(m_newName); }
     std::string failureTitle() const override { return "Rename failed"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::refsOnly); }

@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoRevertPathsCommand.h"
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
@@ -162,7 +163,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
             std::error_code error;
             if (std::ranges::find(tracked, path) == tracked.end()
                 && std::filesystem::exists(std::filesystem::symlink_status(repository / path, error)))
-                skipped += (skipped.empty() ? "" : ", ") + path;
+                skipped += (skipped.empty() ? "" : ", ") + isolatedName(path);
         }
         if (!skipped.empty()) {
             glimra::logWarning() << "GitRepoRevertPathsCommand: git left in place: " << skipped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 
 #include <memory>
@@ -15,7 +16,10 @@ class GitRepoSetRemoteUrlCommand final : public IGitRepoCommand {
 public:
     GitRepoSetRemoteUrlCommand(std::string remote, std::string url, bool push);
 
-    std::string title() const override { return std::string("Set ") + (m_push ? "push " : "") + "URL for " + m_remote; }
+    std::string title() const override
+    {
+        return std::string("Set ") + (m_push ? "push " : "") + "URL for " + isolatedName(m_remote);
+    }
     std::string failureTitle() const override { return "Failed to set remote URL"; }
     boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository, GitProcessRunner runner) override;
     int concurrency() const override { return static_cast<int>(CommandConcurrency::refsOnly); }

@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoStageFileCommand.h"
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
@@ -160,12 +161,12 @@ std::optional<std::string> GitRepoStageFileCommand::writeContent(const std::file
 
 std::string GitRepoStageFileCommand::title() const
 {
-    return (m_mode == Mode::remove ? "Remove " : "Stage ") + m_path;
+    return (m_mode == Mode::remove ? "Remove " : "Stage ") + isolatedName(m_path);
 }
 
 std::string GitRepoStageFileCommand::failureTitle() const
 {
-    return (m_mode == Mode::remove ? "Failed to remove " : "Failed to stage ") + m_path;
+    return (m_mode == Mode::remove ? "Failed to remove " : "Failed to stage ") + isolatedName(m_path);
 }
 
 boost::asio::awaitable<GitCommandResult> GitRepoStageFileCommand::execute(std::filesystem::path repository,
@@ -174,7 +175,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoStageFileCommand::execute(std::f
     if (m_content && m_mode == Mode::stage) {
         if (auto failure = writeContent(repository)) {
             glimra::logWarning() << "GitRepoStageFileCommand: cannot write " << m_path << ": " << *failure;
-            co_return refusedResult("Could not write " + m_path + ": " + *failure);
+            co_return refusedResult("Could not write " + isolatedName(m_path) + ": " + *failure);
         }
     }
 

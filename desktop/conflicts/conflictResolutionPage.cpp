@@ -1,5 +1,6 @@
 #include "desktop/conflicts/conflictResolutionPage.h"
 
+#include "common/isolatedName.h"
 #include "desktop/conflicts/conflictFileList.h"
 #include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/conflicts/threeWayConflictView.h"
@@ -538,7 +539,7 @@ bool ConflictResolutionPage::confirmStagingMarkers(std::string_view staged)
     const std::uint64_t generation = m_textLoadGeneration;
     const std::string path = m_selectedPath;
     const int answer = MessageBox::showModal(window(), "Stage with conflict markers?",
-                                             "\"" + path + "\" still holds conflict markers. Stage it as it is?",
+                                             "\"" + isolatedName(path) + "\" still holds conflict markers. Stage it as it is?",
                                              MessageBox::Buttons::YesNo);
     // The box ran the event loop: the page may show another file or another repository by now.
     return answer == 1 && generation == m_textLoadGeneration && path == m_selectedPath && viewShowsSelection();

@@ -1,6 +1,7 @@
 #include "desktop/history/historySearch.h"
 
 #include "common/dateFormat.h"
+#include "common/isolatedName.h"
 #include "common/textHelpers.h"
 #include "desktop/history/commitIdText.h"
 #include "desktop/loader/repoSnapshot.h"
@@ -191,7 +192,8 @@ std::vector<SearchResult> searchRows(const Store& store, std::string_view query,
         results.push_back(SearchResult {
             .kind = SearchResult::Kind::Commit,
             .title = std::string(subject),
-            .detail = joinLabels(std::string_view(id).substr(0, 8), author, dates->text(record.authorTime)),
+            // The author isolated: a right-to-left name never takes the date beside it along.
+            .detail = joinLabels(std::string_view(id).substr(0, 8), isolatedName(author), dates->text(record.authorTime)),
             .target = std::move(id),
             .isCommit = true,
         });

@@ -2,6 +2,7 @@
 
 #include "common/heapReserve.h"
 #include "common/heapTuning.h"
+#include "common/isolatedName.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -351,7 +352,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
     m_repository = path;
     m_loadFailed = false;
     m_detailFailure.clear();
-    showMessage("Loading " + path.filename().string() + " \xE2\x80\xA6");
+    showMessage("Loading " + isolatedName(path.filename().string()) + " \xE2\x80\xA6");
     if (!m_loader) {
         showMessage("Error: git loader not available");
         return;

@@ -3,6 +3,7 @@
 
 #include "desktop/historyPage/historyPage.h"
 
+#include "common/isolatedName.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -50,8 +51,8 @@ void HistoryPage::onHistoryTableContextMenu(std::size_t row, glimra::ui::Point p
         selectAndCentre(*child);
         loadDetailForRow(*child);
     });
-    addItem("Rebase commits since here onto " + m_snapshot.currentBranch + "\xE2\x80\xA6", "repository.interactiveRebase",
-        single, [this, row] { rebaseSince(row); });
+    addItem("Rebase commits since here onto " + isolatedName(m_snapshot.currentBranch) + "\xE2\x80\xA6",
+        "repository.interactiveRebase", single, [this, row] { rebaseSince(row); });
 
     if (m_contextMenuPopup && m_contextMenuPopup->isOpen())
         m_contextMenuPopup->close();

@@ -1,5 +1,6 @@
 #include "desktop/kit/cherryPickDialog.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/dialogFrame.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
@@ -12,9 +13,10 @@ using namespace glimra::ui;
 
 std::string cherryPickQuestion(const std::vector<std::string>& commits, const std::string& targetBranch)
 {
+    const std::string onto = " onto branch '" + isolatedName(targetBranch) + "'?";
     if (commits.size() != 1)
-        return "Cherry-pick " + std::to_string(commits.size()) + " commits onto branch '" + targetBranch + "'?";
-    return "Cherry-pick commit " + commits.front().substr(0, 7) + " onto branch '" + targetBranch + "'?";
+        return "Cherry-pick " + std::to_string(commits.size()) + " commits" + onto;
+    return "Cherry-pick commit " + commits.front().substr(0, 7) + onto;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "desktop/kit/deleteBranchDialog.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/dialogFrame.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/iconWidget.h"
@@ -17,7 +18,7 @@ namespace {
 
 DialogSentence deleteBranchQuestion(const std::string& branch)
 {
-    return { "Are you sure you want to delete branch '" + branch + "'?" };
+    return { "Are you sure you want to delete branch '" + isolatedName(branch) + "'?" };
 }
 
 int deleteBranchHeight(bool notFullyMerged) { return notFullyMerged ? 216 : 160; }

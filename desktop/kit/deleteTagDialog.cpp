@@ -1,5 +1,6 @@
 #include "desktop/kit/deleteTagDialog.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/dialogFrame.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
@@ -16,7 +17,7 @@ constexpr int deleteTagHeight = 160;
 
 DialogSentence deleteTagQuestion(const std::string& tag)
 {
-    return { "Are you sure you want to delete tag '" + tag + "'?" };
+    return { "Are you sure you want to delete tag '" + isolatedName(tag) + "'?" };
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "desktop/kit/mergeBranchDialog.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/dialogFrame.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/palette.h"
@@ -17,7 +18,7 @@ constexpr int mergeHeight = 310;
 
 DialogSentence mergeQuestion(const std::string& branch, const std::string& target)
 {
-    return { "Merge branch '" + branch + "' into '" + target + "'?" };
+    return { "Merge branch '" + isolatedName(branch) + "' into '" + isolatedName(target) + "'?" };
 }
 
 bool isTicked(const CheckBox* box) { return box && box->isChecked(); }

@@ -1,5 +1,6 @@
 #include "desktop/kit/pathText.h"
 
+#include "common/isolatedName.h"
 #include "common/textHelpers.h"
 
 namespace vantor::desktop {
@@ -34,6 +35,6 @@ std::string shortenDirectory(const std::string& directory)
     return keepPathTail(directory, shownDirectoryBytes);
 }
 
-std::string quotedPath(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + isolatedName(path.string()) + "\""; }
 
 } // namespace vantor::desktop

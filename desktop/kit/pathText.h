@@ -19,7 +19,7 @@ std::string keepPathTail(std::string_view path, std::size_t maxBytes);
 /** A directory as a changed-file row shows it: keepPathTail with 24 bytes. */
 std::string shortenDirectory(const std::string& directory);
 
-/** A path in double quotes, as messages name a folder or file. */
+/** A path in double quotes, as messages name a folder or file (isolatedName: it never reorders the message). */
 std::string quotedPath(const std::filesystem::path& path);
 
 } // namespace vantor::desktop

@@ -3,6 +3,7 @@
 
 #include "desktop/mainWindow/mainWindow.h"
 
+#include "common/isolatedName.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/pageStack.h"
@@ -327,14 +328,14 @@ void MainWindow::tryOpenRepository(std::filesystem::path path)
         if (refusal.unchecked) {
             // Not known to be gone: the entry stays.
             glimra::ui::MessageBox::showModal(this, couldNotOpenTitle,
-                                              "The repository at \"" + path.string() + "\" could not be checked: " + refusal.reason,
+                                              "The repository at \"" + isolatedName(path.string()) + "\" could not be checked: " + refusal.reason,
                                               glimra::ui::MessageBox::Buttons::Ok);
             sidebarRebuildRepositorySelector();
             return;
         }
         const int answer = glimra::ui::MessageBox::showModal(
             this, couldNotOpenTitle,
-            "The repository at \"" + path.string()
+            "The repository at \"" + isolatedName(path.string())
                 + "\" could not be opened. It may have been moved or deleted.\n\nWould you like to remove it from the list?",
             glimra::ui::MessageBox::Buttons::YesNo);
         if (answer != 1) {

@@ -1,6 +1,7 @@
 #include "desktop/repoPages/gitRepoInitializer.h"
 
 #include "common/regularFile.h"
+#include "common/isolatedName.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/repoPages/gitRepoInitializerTemplates.h"
 #include "desktop/repoPages/unfinishedFolder.h"
@@ -79,7 +80,7 @@ std::optional<std::string> fileGitWouldWaitOn(const std::filesystem::path& folde
             continue;
         const fs::file_type type = entry->symlink_status(error).type();
         if (type == fs::file_type::fifo || type == fs::file_type::character || type == fs::file_type::block)
-            return entry->path().lexically_relative(folder).string() + " is " + fileTypeText(type)
+            return isolatedName(entry->path().lexically_relative(folder).string()) + " is " + fileTypeText(type)
                 + ", not a regular file: git would wait on it";
     }
     return std::nullopt;

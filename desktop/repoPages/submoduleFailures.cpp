@@ -1,5 +1,6 @@
 #include "desktop/repoPages/submoduleFailures.h"
 
+#include "common/isolatedName.h"
 #include "desktop/git/gitOutputParsers.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::string SubmoduleFailures::message() const
     for (const Failure& failure : m_failures) {
         if (!text.empty())
             text += "; ";
-        text += "submodule '" + failure.path + "' failed: " + failure.reason;
+        text += "submodule '" + isolatedName(failure.path) + "' failed: " + failure.reason;
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "desktop/settings/passphraseDialog.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/dialogFrame.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"
@@ -18,7 +19,7 @@ constexpr int passphraseHeight = 196;
 
 DialogSentence passphrasePrompt(const std::string& keyPath)
 {
-    return { "Enter the passphrase of " + keyPath + " to add it to ssh-agent.", 400, 12 };
+    return { "Enter the passphrase of " + isolatedName(keyPath) + " to add it to ssh-agent.", 400, 12 };
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "desktop/sidebar/recentRepositories.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/pathText.h"
 
 #include <algorithm>
@@ -76,7 +77,7 @@ std::string recentRepositoryLabel(const vantor::RecentRepository& row)
         name = path.filename().string();
     if (name.empty())
         name = row.local_path;
-    return name + "  " + keepPathTail(path.string(), shownPathBytes);
+    return isolatedName(name) + "  " + isolatedName(keepPathTail(path.string(), shownPathBytes));
 }
 
 } // namespace vantor::desktop

@@ -1,5 +1,6 @@
 #include "desktop/sidebar/refNames.h"
 
+#include "common/isolatedName.h"
 namespace vantor::desktop {
 
 namespace {
@@ -100,7 +101,7 @@ std::string branchLabel(std::string label, int ahead, int behind)
 {
     if (ahead <= 0 && behind <= 0)
         return label;
-    label += " (";
+    label = isolatedName(label) + " (";
     if (ahead > 0)
         label += "↑" + std::to_string(ahead);
     if (behind > 0) {

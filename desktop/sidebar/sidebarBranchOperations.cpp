@@ -8,6 +8,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoBranchFastForwardCommand.h"
 #include "desktop/commands/gitRepoBranchFetchCommand.h"
 #include "desktop/commands/gitRepoBranchPullCommand.h"
@@ -76,8 +77,8 @@ void SidebarController::checkoutRemoteTrackingBranch(const RefName& ref)
 {
     const std::string local = trackingLocalName(ref.name, remoteNames(m_snapshot));
     if (hasLocalBranchNamed(local)) {
-        const std::uint64_t id = m_taskRegistry->addTask("Checkout " + local, {}, 0, {}, false);
-        m_taskRegistry->failTask(id, "Local branch '" + local
+        const std::uint64_t id = m_taskRegistry->addTask("Checkout " + isolatedName(local), {}, 0, {}, false);
+        m_taskRegistry->failTask(id, "Local branch '" + isolatedName(local)
                                          + "' already exists. Cannot create a tracking branch automatically.");
         return;
     }

@@ -5,6 +5,7 @@
 #include "desktop/sidebar/sidebarController.h"
 
 #include "common/ifAlive.h"
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoCommand.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/credentialDialog.h"
@@ -247,7 +248,7 @@ bool SidebarController::isStillOpen(const std::filesystem::path& repository, con
         return true;
     ToastOptions toast;
     toast.title = "Repository changed";
-    toast.message = repository.filename().string() + " is no longer open: " + dropped;
+    toast.message = isolatedName(repository.filename().string()) + " is no longer open: " + dropped;
     toast.icon = loadTintedSvgIcon(m_assetsDir / "warning.svg", currentPalette()[19], 10);
     toast.durationMs = 6000;
     m_window->toaster().show(std::move(toast));

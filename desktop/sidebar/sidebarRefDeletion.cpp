@@ -5,6 +5,7 @@
 #include "desktop/sidebar/sidebarController.h"
 
 #include "common/ifAlive.h"
+#include "common/isolatedName.h"
 #include "desktop/commands/gitRepoDeleteBranchCommand.h"
 #include "desktop/commands/gitRepoDeleteRemoteBranchCommand.h"
 #include "desktop/commands/gitRepoDeleteTagCommand.h"
@@ -42,7 +43,7 @@ std::string joinedNames(const std::vector<RefName>& refs)
 {
     std::string names;
     for (const RefName& ref : refs)
-        names += (names.empty() ? "" : ", ") + ref.name;
+        names += (names.empty() ? "" : ", ") + isolatedName(ref.name);
     return names;
 }
 
@@ -57,7 +58,7 @@ void SidebarController::startDeleteBranch(std::string name)
     const std::filesystem::path repository = *m_currentRepository;
     auto merged = std::make_shared<bool>(true);
     auto onSuccess = ifAlive(std::weak_ptr<bool>(m_alive), [this, name, merged, repository] {
-        if (isStillOpen(repository, "branch '" + name + "' was not deleted"))
+        if (isStillOpen(repository, "branch '" + isolatedName(name) + "' was not deleted"))
             showDeleteBranchDialog(name, !*merged, repository);
     });
     m_commandRunner.run(makeGitRepoIsBranchMergedCommand(name, merged), repository, std::move(onSuccess), {}, false);
@@ -67,7 +68,7 @@ void SidebarController::showDeleteBranchDialog(std::string name, bool notMerged,
                                                const std::filesystem::path& repository)
 {
     DeleteBranchDialog dialog(m_window, name, notMerged, m_assetsDir);
-    if (dialog.exec() != 1 || !isStillOpen(repository, "branch '" + name + "' was not deleted"))
+    if (dialog.exec() != 1 || !isStillOpen(repository, "branch '" + isolatedName(name) + "' was not deleted"))
         return;
     std::vector<std::string> busy { RefName { RefKind::localBranch, name }.fullName() };
     runOperation(makeGitRepoDeleteBranchCommand(std::move(name), notMerged), std::move(busy), Completion::onFinished);
@@ -78,7 +79,7 @@ void SidebarController::startDeleteRemoteBranch(std::string remote, std::string 
     const RefName ref { RefKind::remoteBranch, remote + "/" + branch };
     const std::optional<std::filesystem::path> repository = m_currentRepository;
     DeleteBranchDialog dialog(m_window, ref.name, false, {});
-    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "branch '" + ref.name + "' was not deleted"))
+    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "branch '" + isolatedName(ref.name) + "' was not deleted"))
         return;
     runOperation(makeGitRepoDeleteRemoteBranchCommand(std::move(remote), std::move(branch)), { ref.fullName() },
                  Completion::onFinished);
@@ -88,7 +89,7 @@ void SidebarController::startDeleteTag(std::string name)
 {
     const std::optional<std::filesystem::path> repository = m_currentRepository;
     DeleteTagDialog dialog(m_window, name);
-    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "tag '" + name + "' was not deleted"))
+    if (dialog.exec() != 1 || !repository || !isStillOpen(*repository, "tag '" + isolatedName(name) + "' was not deleted"))
         return;
     std::vector<std::string> busy { RefName { RefKind::tag, name }.fullName() };
     runOperation(makeGitRepoDeleteTagCommand(std::move(name)), std::move(busy), Completion::onFinished);

@@ -3,6 +3,7 @@
 
 #include "desktop/sidebar/sidebarController.h"
 
+#include "common/isolatedName.h"
 #include "foundation/settingsStore.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "desktop/kit/palette.h"
@@ -301,7 +302,8 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 
     Item* remotes = addSectionHeader("REMOTES");
     for (const RemoteInfo& remote : snapshot.remotes) {
-        Item* remoteItem = remotes->addChild(remote.name + " (" + std::to_string(remote.branches.size()) + ")", remoteIcon);
+        const std::string label = isolatedName(remote.name) + " (" + std::to_string(remote.branches.size()) + ")";
+        Item* remoteItem = remotes->addChild(label, remoteIcon);
         RefGroups groups(remoteItem, bySlash, byDash);
         for (const std::string& branch : inNaturalOrder(remote.branches, std::identity {})) {
             auto [parent, label] = groups.place(branch);

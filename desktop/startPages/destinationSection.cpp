@@ -1,5 +1,6 @@
 #include "desktop/startPages/destinationSection.h"
 
+#include "common/isolatedName.h"
 #include "foundation/ui/fileDialogs.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/formBuilders.h"
@@ -162,11 +163,11 @@ void DestinationSection::checkParentExists()
     askAboutPath(m_check, PathQuestion::entry, path, [this, path](const std::expected<PathReport, std::string>& report) {
         m_stillChecking.finish();
         if (!report)
-            m_status.set(StatusLine::Error, "✗ cannot check \"" + path.string() + "\": " + report.error());
+            m_status.set(StatusLine::Error, "✗ cannot check \"" + isolatedName(path.string()) + "\": " + report.error());
         else if (report->targetError == 0 && report->isDirectory)
             m_status.set(StatusLine::Success, "✓ exists");
         else
-            m_status.set(StatusLine::Error, "✗ \"" + path.string() + "\" does not exist");
+            m_status.set(StatusLine::Error, "✗ \"" + isolatedName(path.string()) + "\" does not exist");
     });
     m_stillChecking.start();
 }

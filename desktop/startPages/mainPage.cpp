@@ -1,5 +1,6 @@
 #include "desktop/startPages/mainPage.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/paints.h"
 
 #include "foundation/settingsStore.h"
@@ -135,7 +136,9 @@ protected:
                 m_icon.draw(canvas, { 12, iconTop, 28, iconTop + 16 });
             }
             ui::drawText(canvas, entry.name, nameFont, 40, centre - 10 - nameAscent, palette[11]);
-            const std::string second = entry.remote.empty() ? entry.localPath : entry.remote + " · " + entry.localPath;
+            std::string second = isolatedName(entry.localPath);
+            if (!entry.remote.empty())
+                second = isolatedName(entry.remote) + " · " + second;
             ui::drawText(canvas, second, pathFont, 40, centre + 6 - pathAscent, palette[12]);
             const std::string& when = m_stillChecking == entry.localPath ? stillCheckingText : entry.lastOpened;
             const float timeWidth = ui::textAdvance(when, pathFont);

@@ -1,6 +1,7 @@
 #include "desktop/startPages/newRepositoryPage.h"
 #include "desktop/startPages/storedGitSettings.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/pathText.h"
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
@@ -478,7 +479,7 @@ void NewRepositoryPage::create(InitArgs args, bool openWhenDone)
                                                    std::move(finished));
     if (taskRegistry) {
         std::weak_ptr<RepositoryCreationTask> task = m_creationTask;
-        m_taskId = taskRegistry->addTask("Create " + name, [task] {
+        m_taskId = taskRegistry->addTask("Create " + isolatedName(name), [task] {
             if (auto running = task.lock())
                 running->cancel();
         }, static_cast<int>(CommandConcurrency::workTree), {}, false);

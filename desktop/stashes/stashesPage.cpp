@@ -1,6 +1,7 @@
 #include "desktop/stashes/stashesPage.h"
 
 #include "common/ifAlive.h"
+#include "common/isolatedName.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/fittedScrollPane.h"
@@ -106,7 +107,7 @@ std::string stashRowText(const StashEntry& entry)
 {
     std::string text = entry.ref;
     if (!entry.branch.empty())
-        text += stashTextSeparator + entry.branch;
+        text += stashTextSeparator + isolatedName(entry.branch);
     if (!entry.message.empty())
         text += stashTextSeparator + entry.message;
     return text;
@@ -116,7 +117,7 @@ std::string stashInfoText(const StashEntry& entry)
 {
     std::string text = entry.ref;
     if (!entry.branch.empty())
-        text += "  on " + entry.branch;
+        text += "  on " + isolatedName(entry.branch);
     if (!entry.date.empty())
         text += stashTextSeparator + entry.date.substr(0, entry.date.find('T'));
     return text;
@@ -124,7 +125,7 @@ std::string stashInfoText(const StashEntry& entry)
 
 std::string stashFileRowText(const WorkingFileChange& file)
 {
-    std::string text = std::string(1, file.status) + "  " + file.path;
+    std::string text = std::string(1, file.status) + "  " + isolatedName(file.path);
     if (file.added != 0 || file.removed != 0)
         text += "   +" + std::to_string(file.added) + " \u2212" + std::to_string(file.removed);
     return text;

@@ -1055,6 +1055,59 @@ TEST_F(ScriptsChangesPageTest, AConjunctTypedIntoTheMessageGoesAndComesBackWhole
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), shown + "\n\n");
 }
 
+// A file named in Hebrew or in Persian keeps its line counts after it, where
+// they stand after any other name: its row, in the Unstaged list and in the
+// tree, paints exactly as the row of its twin, whose name is written in the
+// order the name is drawn ("txt.שלום" for "שלום.txt", read right to left).
+// Laid out with the name, the counts went to its left: "txt +1 −0.שלום".
+TEST_F(ScriptsChangesPageTest, AFileNamedRightToLeftKeepsItsLineCountsAfterIt)
+{
+    const fs::path repo = sandbox.makeRepo("names");
+    const std::pair<std::string, std::string> twins[] = {
+        { "שלום.txt", "txt.שלום" },       // "hello"
+        { "یادداشت.txt", "txt.یادداشت" }, // "note", in Persian
+    };
+    sandbox.writeFile(repo, "README.md", "# names\n");
+    for (const auto& [name, twin] : twins) {
+        sandbox.writeFile(repo, name, "one\n");
+        sandbox.writeFile(repo, twin, "one\n");
+    }
+    sandbox.commitAll(repo, "notes");
+    sandbox.writeFile(repo, "README.md", "# names\n\nchanged\n");
+    for (const auto& [name, twin] : twins) {
+        sandbox.writeFile(repo, name, "one\ntwo\n");
+        sandbox.writeFile(repo, twin, "one\ntwo\n");
+    }
+    openOnChanges(repo);
+    // Neither of a pair is the picked row.
+    clickRow(*page().unstagedList(), listRow(page().unstagedList(), "README.md"));
+    ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "README.md"; }));
+    native().moveMouse({ 1, 1 }); // and none is under the pointer
+    // A row scrolled into view, without the scroll bar beside it.
+    const auto painted = [&](glimra::ui::TreeView& view, Item* row) {
+        const auto index = row ? view.rowOf(row) : std::nullopt;
+        if (!index)
+            return AreaPixels {};
+        view.scrollToRow(*index);
+        app.offscreen().processPending();
+        glimra::ui::Rect area = view.itemRect(row)->intersected(shownArea(view));
+        area.right -= 16;
+        return copyArea(native().picture(), area);
+    };
+    for (const auto& [name, twin] : twins) {
+        SCOPED_TRACE(name);
+        Item* listed = listRow(page().unstagedList(), name);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_TRUE(listed->text.ends_with("   +1 \u22120")) << listed->text;
+        EXPECT_EQ(firstDifferentLine(painted(*page().unstagedList(), listed),
+                      painted(*page().unstagedList(), listRow(page().unstagedList(), twin))),
+            -1) << "the Unstaged list's row paints unlike its twin's";
+        ASSERT_NE(treeItem(name), nullptr);
+        EXPECT_EQ(firstDifferentLine(painted(*page().tree(), treeItem(name)), painted(*page().tree(), treeItem(twin))), -1)
+            << "the tree's row paints unlike its twin's";
+    }
+}
+
 TEST_F(ScriptsChangesPageTest, WritesLightAndDarkPicturesOfADiffInHebrewArabicAndDevanagari)
 {
     writeDiffPicturesInEachTheme("changesPage-hebrew-arabic-devanagari",

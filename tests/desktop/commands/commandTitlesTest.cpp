@@ -79,6 +79,10 @@ TEST(CommandTitles, TitlesFailureTitlesAndClasses)
          "Delete remote branch failed", 1},
         {makeGitRepoSetRemoteUrlCommand("origin", "https://secret@x", true), "Set push URL for origin", "Failed to set remote URL", 2},
         {makeGitRepoSetRemoteUrlCommand("origin", "https://secret@x", false), "Set URL for origin", "Failed to set remote URL", 2},
+        // Right-to-left names isolated: "Rename A → B" never reads "Rename B → A".
+        {makeGitRepoRenameBranchCommand("ישן", "חדש"), "Rename \u2068ישן\u2069 → \u2068חדש\u2069", "Rename failed", 2},
+        {makeGitRepoStageFileCommand("מסמך 2.txt", "x"), "Stage \u2068מסמך 2.txt\u2069",
+         "Failed to stage \u2068מסמך 2.txt\u2069", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -60,6 +60,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 using vantor::desktop::CommitRowWidget;
@@ -1892,6 +1893,48 @@ TEST_F(ScriptsHistoryPageTest, TheTableDrawsHebrewRightToLeftAndArabicJoined)
         << "the Hebrew branch's badge paints unlike its visual twin";
     EXPECT_NE(vantor::test::firstDifferentLine(messageCellPart(picture, arabic, true), messageCellPart(picture, arabicTwin, true)), -1)
         << "the Arabic subject paints as its unjoined twin: not shaped";
+}
+
+// The line under a commit the search found reads id, author and date in
+// that order whatever the author's script: under the commit of "עמית כהן" it
+// paints exactly as under the commit of its twin, whose name is written in
+// the order it is drawn. Laid out with the name, the date's number went into
+// the name's run: "1e8f38c7 · 3 · עמית כהן years, 1 month ago".
+TEST_F(ScriptsHistoryPageTest, TheLineUnderAFoundCommitKeepsTheDateAfterARightToLeftAuthor)
+{
+    repo = sandbox.makeRepo("authors");
+    const std::string author = "עמית כהן";
+    const auto commitAs = [&](const std::string& name) {
+        sandbox.git(repo, { "commit", "-q", "--allow-empty", "-m", "release notes" },
+            { "GIT_AUTHOR_NAME=" + name, "GIT_AUTHOR_DATE=@1600000000 +0000" });
+        return sandbox.headId(repo);
+    };
+    const std::string real = commitAs(author);
+    const std::string twin = commitAs(vantor::test::visualTwin(author));
+    merge = sandbox.commitFile(repo, "notes.txt", "one\n", "notes"); // what open() waits to see detailed
+    open();
+    typeSearch("release");
+    ASSERT_TRUE(runUntil([&] { return popupTitles().size() == 2; })) << ::testing::PrintToString(popupTitles());
+    native().moveMouse({ 1, 1 }); // no result under the pointer
+    const auto picture = frame();
+    const vantor::desktop::SearchResultsPopup& popup = *window->searchPopup();
+    // The detail line of the commit's result, right of its short id (the ids differ).
+    const auto detailLine = [&](const std::string& id) {
+        for (const auto& row : popup.rows()) {
+            if (row.resultIndex < 0 || popup.results()[std::size_t(row.resultIndex)].target != id)
+                continue;
+            const glimra::ui::Rect at = popup.geometry();
+            const int idRight = 12 + int(std::ceil(vantor::desktop::monospaceFont(11).toScaledFont().measureText("00000000")));
+            const int top = at.top + row.y - popup.scrollOffset() + 26;
+            return vantor::test::copyArea(picture, { at.left + idRight, top, at.right - 14, top + 24 });
+        }
+        ADD_FAILURE() << "no result for " << id;
+        return vantor::test::AreaPixels {};
+    };
+    const vantor::test::AreaPixels line = detailLine(real);
+    ASSERT_GT(std::set(line.pixels.begin(), line.pixels.end()).size(), 2u) << "the line is painted there";
+    EXPECT_EQ(vantor::test::firstDifferentLine(line, detailLine(twin)), -1)
+        << "the author's line paints unlike its twin's: the date went into the name";
 }
 
 TEST_F(ScriptsHistoryPageTest, WritesPicturesOfAHistoryInHebrewArabicAndDevanagariLightAndDark)

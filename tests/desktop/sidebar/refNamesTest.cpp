@@ -59,6 +59,9 @@ TEST(RefNames, LabelsCarryAheadAndBehindOnlyWhenThereAreAny)
     EXPECT_EQ(branchLabel("topic", 1, 0), "topic (↑1)");
     EXPECT_EQ(branchLabel("old", 0, 4), "old (↓4)");
     EXPECT_EQ(branchLabel("even", 0, 0), "even");
+    // A Hebrew name isolated: its counts stay after it instead of going to its left.
+    EXPECT_EQ(branchLabel("תיקון", 2, 0), "\u2068תיקון\u2069 (↑2)");
+    EXPECT_EQ(branchLabel("תיקון", 0, 0), "תיקון");
 }
 
 TEST(RefNames, ARemoteTrackingNameSplitsAtTheLongestConfiguredRemoteThatPrefixesIt)
@@ -188,6 +191,8 @@ TEST(RecentRepositories, LabelsFallBackToTheFolderThenThePath)
     EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "", "", "/", "t" }), "/  /");
     const std::string deep = "/very/long/path/that/goes/on/and/on/to/the/project";
     EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "p", "", deep, "t" }), "p  …" + deep.substr(deep.size() - 40));
+    // Each isolated: a Hebrew name stays at the left of its path.
+    EXPECT_EQ(recentRepositoryLabel({ std::nullopt, "", "", "/w/פרויקט", "t" }), "\u2068פרויקט\u2069  \u2068/w/פרויקט\u2069");
 }
 
 TEST(RecentRepositories, LastOpenedIsTheLocalMinuteYearFirst)

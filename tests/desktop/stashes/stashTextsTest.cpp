@@ -24,6 +24,9 @@ TEST(StashTexts, RowAndInfoLineLeaveOutWhatTheStashLacks)
         { "nothing but the ref", { 3, "stash@{3}", "", "", "", "" }, "stash@{3}", "stash@{3}" },
         { "a date without a time is shown whole", { 4, "stash@{4}", "m", "main", "", "2024-05-01" },
             "stash@{4}  \u00b7  main  \u00b7  m", "stash@{4}  on main  \u00b7  2024-05-01" },
+        // Isolated: the Hebrew branch never takes the date or the separators beside it along.
+        { "a branch named in Hebrew", { 5, "stash@{5}", "wip", "תיקון", "", "2024-05-01" },
+            "stash@{5}  \u00b7  \u2068תיקון\u2069  \u00b7  wip", "stash@{5}  on \u2068תיקון\u2069  \u00b7  2024-05-01" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +51,7 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         { 'R', "new/name.c", 1, 1, "R  new/name.c   +1 \u22121", 15 },
         { 'C', "copy.c", 0, 0, "C  copy.c", 15 },
         { 'T', "link", 0, 0, "T  link", 13 },
+        { 'M', "מסמך.txt", 1, 0, "M  \u2068מסמך.txt\u2069   +1 \u22120", 19 }, // the counts stay after the name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
