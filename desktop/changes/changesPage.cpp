@@ -484,6 +484,7 @@ void ChangesPage::indexWorkingChanges()
         info.added = change.added;
         info.removed = change.removed;
         info.largeSize = change.largeSize;
+        info.binary = change.binary;
         if (!change.oldPath.empty())
             info.oldPath = change.oldPath;
     }
@@ -509,6 +510,7 @@ void ChangesPage::indexWorkingChanges()
         info.added = change.added;
         info.removed = change.removed;
         info.largeSize = change.largeSize;
+        info.binary = change.binary;
     }
     m_untrackedPaths = std::move(untracked);
     // A folder's check box sums up every changed path under it; one pass here

@@ -12,6 +12,7 @@
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -68,8 +69,8 @@ std::string formatChangeRow(const WorkingFileChange& change)
                                    : isolatedName(change.oldPath) + " \u2192 " + isolatedName(change.path);
     if (change.largeSize)
         text += "   " + largeFileText(*change.largeSize);
-    else if (change.added != 0 || change.removed != 0)
-        text += "   +" + std::to_string(change.added) + " \u2212" + std::to_string(change.removed);
+    else if (change.added != 0 || change.removed != 0 || change.binary)
+        text += "   " + lineCountsText(change.added, change.removed, change.binary);
     return text;
 }
 

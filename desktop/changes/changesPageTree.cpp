@@ -10,6 +10,7 @@
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/diffNotice.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/color.h"
 
@@ -221,7 +222,7 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
         if (m_countsKnown && info.largeSize)
             text += "   " + largeFileText(*info.largeSize);
         else if (m_countsKnown)
-            text += "   +" + std::to_string(info.added) + " \u2212" + std::to_string(info.removed);
+            text += "   " + lineCountsText(info.added, info.removed, info.binary);
         if (info.conflicted)
             text += "  (conflict)";
         item->text = std::move(text); // the callers repaint the tree once, not per item

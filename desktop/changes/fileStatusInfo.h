@@ -15,6 +15,7 @@ struct FileStatusInfo {
     int added = 0;
     int removed = 0;
     std::optional<std::uint64_t> largeSize; // too large for its lines to be counted: its size
+    bool binary = false;
     std::string oldPath; // source of a staged rename, else empty
 };
 

@@ -12,27 +12,6 @@ namespace vantor::desktop {
 
 namespace {
 
-std::optional<char> simpleEscape(char c)
-{
-    switch (c) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case '"': return '"';
-    case '\\': return '\\';
-    }
-    return std::nullopt;
-}
-
-bool isOctal(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
 /** Whether `path` (a file or a folder of the selection) covers the tracked file `file`. */
 bool covers(std::string_view path, std::string_view file)
 {
@@ -54,32 +33,6 @@ std::vector<std::string> gitArguments(const std::string& repository, std::string
 }
 
 } // namespace
-
-std::string unquoteGitPath(std::string_view printed)
-{
-    if (printed.size() < 2 || printed.front() != '"' || printed.back() != '"')
-        return std::string(printed);
-    const std::string_view body = printed.substr(1, printed.size() - 2);
-    std::string path;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (body[i] != '\\') {
-            path += body[i];
-            continue;
-        }
-        if (i + 1 >= body.size())
-            return std::string(printed);
-        if (const auto escaped = simpleEscape(body[i + 1])) {
-            path += *escaped;
-            ++i;
-        } else if (i + 3 < body.size() && isOctal(body[i + 1]) && isOctal(body[i + 2]) && isOctal(body[i + 3])) {
-            path += static_cast<char>((body[i + 1] - '0') * 64 + (body[i + 2] - '0') * 8 + (body[i + 3] - '0'));
-            i += 3;
-        } else {
-            return std::string(printed);
-        }
-    }
-    return path;
-}
 
 GitRepoRevertPathsCommand::GitRepoRevertPathsCommand(std::vector<std::string> paths)
     : m_paths(std::move(paths))

@@ -28,11 +28,4 @@ private:
 
 std::unique_ptr<IGitRepoCommand> makeGitRepoRevertPathsCommand(std::vector<std::string> paths);
 
-/**
- * Reads one path as "git ls-files" prints it: as it is, or between double
- * quotes with C escapes (\n, \t, \", \\, octal bytes) when it holds unusual
- * characters. A malformed quoted path is returned as printed.
- */
-std::string unquoteGitPath(std::string_view printed);
-
 } // namespace vantor::desktop

@@ -102,6 +102,13 @@ std::int64_t parseInt64OrZero(std::string_view text);
 /** Replaces every byte that does not begin a valid UTF-8 sequence with U+FFFD. */
 std::string sanitizeUtf8(std::string_view bytes);
 
+/**
+ * Reads one path as git prints it in listings and diffs: as it is, or between
+ * double quotes with C escapes (\n, \t, \", \\, octal bytes) when it holds
+ * unusual characters. A malformed quoted path is returned as printed.
+ */
+std::string unquoteGitPath(std::string_view printed);
+
 // [SECTION] Small parsers of particular outputs
 
 /** Reads git's tracking text ("[ahead 2, behind 4]"); a count whose word is absent is left unchanged. */

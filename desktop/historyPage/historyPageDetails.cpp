@@ -10,16 +10,19 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/historyPage/commitCellPainting.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
 #include "desktop/historyPage/detailPatches.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/kit/diffNotice.h"
+#include "desktop/kit/binaryNotice.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/historyPage/selectableTextField.h"
 #include "desktop/git/gitError.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
@@ -490,7 +493,7 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
         const FileChange& file = detail.files[i];
         // The row's own copy, without the patch: it is made again whenever it scrolls back into view.
-        FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, {}, file.largeSize };
+        FileChange shown { file.status, file.directory, file.fileName, file.added, file.removed, file.binary, {}, file.largeSize };
         list.addItem(
             [this, alive = std::weak_ptr<bool>(m_aliveFlag), shown = std::move(shown), title = titleItems[i]] {
                 std::function<void()> onClick;
@@ -515,6 +518,16 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
                 return makeTextLabel(sanitizeUtf8(title), currentPalette()[13], 11, true);
             },
             18);
+        if ((*m_detailPatches)[i].rows.empty() && (*m_detailPatches)[i].file.binary) {
+            // git diffs no line of a binary file: its block says so in git's words, the file named as the user names it.
+            std::string notice = binaryNoticeOf(file.patch);
+            if (notice.empty())
+                notice = binaryFileChangedText;
+            patches.addItem(
+                [notice = std::move(notice)] { return makeTextLabel(notice, currentPalette()[13], 12, false); }, 18);
+            patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
+            continue;
+        }
         patches.addItem(
             [shared = m_detailPatches, i] {
                 auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
@@ -564,6 +577,10 @@ std::unique_ptr<glimra::ui::Widget> HistoryPage::buildFileRow(const FileChange& 
     if (file.largeSize) {
         // Its lines were not read, so there are none to count.
         layout->addWidget(makeMonoLabel(largeFileText(*file.largeSize), palette[13], 10.5f), fixedInRow());
+        return row;
+    }
+    if (file.binary) {
+        layout->addWidget(makeMonoLabel(std::string(binaryFileText), palette[13], 10.5f), fixedInRow());
         return row;
     }
     layout->addWidget(makeMonoLabel("+" + std::to_string(file.added), palette[18], 10.5f), fixedInRow());

@@ -1,5 +1,6 @@
 #include "desktop/kit/diffNotice.h"
 
+#include "desktop/kit/binaryNotice.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
@@ -94,7 +95,7 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
         return notice;
     }
     if (!shown.binaryNotice.empty() || shown.diff.file.binary) {
-        notice.lines.push_back(shown.binaryNotice.empty() ? "Binary file changed" : shown.binaryNotice);
+        notice.lines.push_back(shown.binaryNotice.empty() ? std::string(binaryFileChangedText) : shown.binaryNotice);
         if (extent.untracked)
             notice.lines.push_back(std::string(untrackedText));
         if (std::string sizes = sizesText(extent); !sizes.empty())

@@ -1,32 +1,12 @@
 #include "desktop/kit/loadPreparedDiff.h"
 
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/kit/binaryNotice.h"
 #include "desktop/loader/gitRepoLoader.h"
 
 #include <algorithm>
 
 namespace vantor::desktop {
-
-namespace {
-
-/** git's own line saying that a binary file changed, or empty. */
-std::string binaryNoticeOf(std::string_view text)
-{
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        if (line.starts_with("@@"))
-            return {}; // a text diff's hunks: no notice below them
-        if (line.starts_with("Binary files ") && line.ends_with(" differ"))
-            return sanitizeUtf8(line);
-        start = end + 1;
-    }
-    return {};
-}
-
-} // namespace
 
 boost::asio::awaitable<std::expected<ShownDiff, std::error_code>> loadPreparedDiff(
     std::shared_ptr<GitRepoLoader> loader, boost::asio::awaitable<std::expected<DiffText, std::error_code>> textLoad)

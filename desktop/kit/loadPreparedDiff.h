@@ -22,7 +22,7 @@ struct ShownDiff {
     DiffExtent extent;
     /** The lines of git's diff that the rows show (all of them unless the read was cut). */
     std::uint64_t shownLines = 0;
-    /** git's "Binary files a/x and b/x differ" as it said it (made valid UTF-8); empty when it did not. */
+    /** git's "Binary files a/x and b/x differ", each path as the user names it (binaryNoticeOf); else empty. */
     std::string binaryNotice;
 };
 

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <charconv>
 #include <sstream>
-#include <tuple>
 
 namespace vantor::desktop {
 
@@ -63,8 +62,9 @@ NumstatMap parseNumstat(std::string_view output)
         std::size_t secondTab = firstTab == std::string_view::npos ? firstTab : record.find('\t', firstTab + 1);
         if (secondTab == std::string_view::npos)
             continue;
-        std::pair<int, int> counts{parseIntOrZero(record.substr(0, firstTab)),
-                                   parseIntOrZero(record.substr(firstTab + 1, secondTab - firstTab - 1))};
+        const std::string_view added = record.substr(0, firstTab);
+        const std::string_view removed = record.substr(firstTab + 1, secondTab - firstTab - 1);
+        const LineCounts counts{parseIntOrZero(added), parseIntOrZero(removed), added == "-" && removed == "-"};
         std::string_view path = record.substr(secondTab + 1);
         if (path.empty()) {
             // A rename or copy: the old and the new path follow as fields of their own.
@@ -78,10 +78,17 @@ NumstatMap parseNumstat(std::string_view output)
     return map;
 }
 
-std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path)
+LineCounts lookupNumstat(const NumstatMap& map, const std::string& path)
 {
     auto found = map.find(path);
-    return found == map.end() ? std::pair<int, int>{0, 0} : found->second;
+    return found == map.end() ? LineCounts{} : found->second;
+}
+
+void setLineCounts(WorkingFileChange& change, const LineCounts& counts)
+{
+    change.added = counts.added;
+    change.removed = counts.removed;
+    change.binary = counts.binary;
 }
 
 namespace {
@@ -97,12 +104,11 @@ std::optional<std::uint64_t> lookupLarge(const LargeFileMap& map, const std::str
 void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts)
 {
     for (WorkingFileChange& change : changes.staged) {
-        std::tie(change.added, change.removed) = lookupNumstat(counts.staged, change.path);
+        setLineCounts(change, lookupNumstat(counts.staged, change.path));
         change.largeSize = lookupLarge(counts.stagedLarge, change.path);
     }
     for (WorkingFileChange& change : changes.unstaged) {
-        std::tie(change.added, change.removed) =
-            change.untracked ? std::pair<int, int>{0, 0} : lookupNumstat(counts.unstaged, change.path);
+        setLineCounts(change, change.untracked ? LineCounts{} : lookupNumstat(counts.unstaged, change.path));
         change.largeSize = change.untracked ? std::nullopt : lookupLarge(counts.unstagedLarge, change.path);
     }
 }
@@ -111,14 +117,14 @@ WorkingLineCounts lineCountsOf(const WorkingChanges& changes)
 {
     WorkingLineCounts counts;
     for (const WorkingFileChange& change : changes.staged) {
-        counts.staged.emplace(change.path, std::pair{change.added, change.removed});
+        counts.staged.emplace(change.path, LineCounts{change.added, change.removed, change.binary});
         if (change.largeSize)
             counts.stagedLarge.emplace(change.path, *change.largeSize);
     }
     for (const WorkingFileChange& change : changes.unstaged) {
         if (change.untracked)
             continue;
-        counts.unstaged.emplace(change.path, std::pair{change.added, change.removed});
+        counts.unstaged.emplace(change.path, LineCounts{change.added, change.removed, change.binary});
         if (change.largeSize)
             counts.unstagedLarge.emplace(change.path, *change.largeSize);
     }

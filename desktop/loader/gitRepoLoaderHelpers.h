@@ -28,19 +28,28 @@
 
 namespace vantor::desktop {
 
-/** Added and removed lines per path. */
-using NumstatMap = boost::unordered_flat_map<std::string, std::pair<int, int>>;
+/** A file's added and removed lines; git counts none in a binary file. */
+struct LineCounts {
+    int added = 0;
+    int removed = 0;
+    bool binary = false;
+
+    friend bool operator==(const LineCounts&, const LineCounts&) = default;
+};
+
+/** The line counts per path. */
+using NumstatMap = boost::unordered_flat_map<std::string, LineCounts>;
 
 /**
  * Reads a "--numstat -z" listing: "added\tremoved\tpath\0" per file, or for a
  * rename or copy "added\tremoved\t\0old\0new\0", counted under the new path.
- * The "-" that git prints for a binary file counts 0. The first record of a
- * path wins; records without two tabs are skipped.
+ * The "-" and "-" that git prints for a binary file count 0 and mark it binary.
+ * The first record of a path wins; records without two tabs are skipped.
  */
 NumstatMap parseNumstat(std::string_view output);
 
 /** The counts of exactly `path`, or 0 and 0. */
-std::pair<int, int> lookupNumstat(const NumstatMap& map, const std::string& path);
+LineCounts lookupNumstat(const NumstatMap& map, const std::string& path);
 
 /** Paths whose lines were not counted, a version being too large to read, and the size of their larger version. */
 using LargeFileMap = boost::unordered_flat_map<std::string, std::uint64_t>;
@@ -61,6 +70,9 @@ struct WorkingLineCounts {
  * largeSize, every other path none.
  */
 void applyLineCounts(WorkingChanges& changes, const WorkingLineCounts& counts);
+
+/** Gives `change` the counts, and marks it binary when git counted no lines of it as text. */
+void setLineCounts(WorkingFileChange& change, const LineCounts& counts);
 
 /** The counts `changes` carries, keyed as applyLineCounts reads them. */
 WorkingLineCounts lineCountsOf(const WorkingChanges& changes);

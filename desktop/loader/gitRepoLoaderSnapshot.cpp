@@ -250,9 +250,9 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     DetailInfo detail = parseDetailHeader(header);
     long changedLines = 0;
     for (const auto& [path, lines] : counts) {
-        detail.totalAdded += lines.first;
-        detail.totalRemoved += lines.second;
-        changedLines += static_cast<long>(lines.first) + lines.second;
+        detail.totalAdded += lines.added;
+        detail.totalRemoved += lines.removed;
+        changedLines += static_cast<long>(lines.added) + lines.removed;
     }
     std::vector<std::string> paths;
     for (RawChange& entry : changed) {
@@ -261,7 +261,10 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         std::size_t slash = entry.path.rfind('/');
         file.directory = slash == std::string::npos ? std::string() : entry.path.substr(0, slash + 1);
         file.fileName = slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
-        std::tie(file.added, file.removed) = lookupNumstat(counts, entry.path);
+        const LineCounts lines = lookupNumstat(counts, entry.path);
+        file.added = lines.added;
+        file.removed = lines.removed;
+        file.binary = lines.binary;
         if (auto found = large.find(entry.path); found != large.end())
             file.largeSize = found->second;
         detail.files.push_back(std::move(file));

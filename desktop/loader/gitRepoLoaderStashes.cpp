@@ -46,7 +46,7 @@ GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFi
             WorkingFileChange file;
             setChangePath(entry.path, file);
             file.status = entry.status.empty() ? 'M' : entry.status.front();
-            std::tie(file.added, file.removed) = lookupNumstat(counts, entry.path);
+            setLineCounts(file, lookupNumstat(counts, entry.path));
             files.push_back(std::move(file));
         }
         co_return files;

@@ -25,6 +25,7 @@ struct WorkingFileChange {
     // A version larger than a diff is read for (DiffLimits::fileBytes): its lines were not
     // counted, and this is the size of its larger version. None for a file counted.
     std::optional<std::uint64_t> largeSize;
+    bool binary = false;   // git's numstat counts no lines: a binary file
 };
 
 /** The changes page's model (GitRepoLoader::loadWorkingChanges), in git's order. */

@@ -1,6 +1,6 @@
 #include "desktop/repoPages/indexListing.h"
 
-#include "desktop/commands/gitRepoRevertPathsCommand.h"
+#include "desktop/git/gitOutputParsers.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,6 +7,7 @@
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/labels.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/loadFailure.h"
 #include "desktop/historyPage/historyLoads.h"
 #include "desktop/kit/diffNotice.h"
@@ -126,8 +127,8 @@ std::string stashInfoText(const StashEntry& entry)
 std::string stashFileRowText(const WorkingFileChange& file)
 {
     std::string text = std::string(1, file.status) + "  " + isolatedName(file.path);
-    if (file.added != 0 || file.removed != 0)
-        text += "   +" + std::to_string(file.added) + " \u2212" + std::to_string(file.removed);
+    if (file.added != 0 || file.removed != 0 || file.binary)
+        text += "   " + lineCountsText(file.added, file.removed, file.binary);
     return text;
 }
 

@@ -191,7 +191,7 @@ private:
 std::string stashRowText(const StashEntry& entry);
 /** "stash@{0}  on main  ·  2024-05-01": the ref, the branch and the date part of the date. */
 std::string stashInfoText(const StashEntry& entry);
-/** "M  docs/guide.md   +12 −3": status, path and the line counts when either is not 0. */
+/** "M  docs/guide.md   +12 −3": status, path and the line counts when either is not 0 ("binary" for a binary file). */
 std::string stashFileRowText(const WorkingFileChange& file);
 /** The palette entry of a status letter: A success, C and R accent, D danger, M warning, else muted. */
 std::size_t stashStatusPaletteEntry(char status);

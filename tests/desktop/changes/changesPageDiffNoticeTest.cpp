@@ -7,6 +7,7 @@
 
 #include "tests/desktop/changes/changesFixture.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/diffNotice.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
@@ -187,6 +188,41 @@ TEST_F(ChangesPageDiffNoticeTest, ABinaryFileSaysInGitsWordsThatItChangedAndHowL
     ASSERT_TRUE(paneSays("Binary files a/image.bin and b/image.bin differ")) << testing::PrintToString(paneTexts());
     EXPECT_TRUE(paneSays("8 bytes before, 16 bytes after"));
     EXPECT_FALSE(paneSaysNow("No changes for this file"));
+}
+
+// A binary file named in French or in Persian: the pane names it as the user
+// does, not in git's octal escapes, and its rows in the lists and in the tree
+// say that it is binary where a text file's rows count its lines.
+TEST_F(ChangesPageDiffNoticeTest, ABinaryFileIsNamedAsTheUserNamesItAndItsRowsSayItIsBinary)
+{
+    const fs::path repo = sandbox.makeRepo("binary-names");
+    const std::string french = "caf\xC3\xA9.png";
+    const std::string persian = "\xD8\xAA\xD8\xB5\xD9\x88\xDB\x8C\xD8\xB1.png"; // تصویر.png, "picture"
+    for (const std::string& name : { french, persian })
+        sandbox.writeFile(repo, name, std::string("\x01\0before", 8));
+    sandbox.commitAll(repo, "pictures");
+    for (const std::string& name : { french, persian })
+        sandbox.writeFile(repo, name, std::string("\x01\0after and more", 16));
+    sandbox.git(repo, { "add", "--", persian });
+    openOnChanges(repo);
+
+    struct Case {
+        const std::string& name;
+        glimra::ui::TreeView* list;
+    };
+    for (const Case& c : { Case { french, page().unstagedList() }, Case { persian, page().stagedList() } }) {
+        SCOPED_TRACE(c.name);
+        const std::string row = "M  " + vantor::isolatedName(c.name) + "   binary";
+        Item* listed = listRow(c.list, c.name);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->text, row);
+        ASSERT_NE(treeItem(c.name), nullptr);
+        EXPECT_EQ(treeItem(c.name)->text, row);
+        clickRow(*c.list, listed);
+        EXPECT_TRUE(paneSays("Binary files " + vantor::isolatedName("a/" + c.name) + " and "
+            + vantor::isolatedName("b/" + c.name) + " differ")) << testing::PrintToString(paneTexts());
+        EXPECT_TRUE(paneSays("8 bytes before, 16 bytes after"));
+    }
 }
 
 TEST_F(ChangesPageDiffNoticeTest, AnUntrackedFileSaysItIsNewAboveItsLines)

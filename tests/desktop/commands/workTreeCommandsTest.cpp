@@ -6,6 +6,7 @@
 #include "desktop/commands/gitRepoStagePathsCommand.h"
 #include "desktop/commands/gitRepoStashActionCommand.h"
 #include "desktop/commands/gitRepoStashCommand.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "tests/desktop/commands/commandHarness.h"
 #include "tests/support/gitTest.h"
 

@@ -108,9 +108,11 @@ TEST_F(DetailTest, PatchesFollowTheirFilesByPath)
     const FileChange* binary = findFile(info, "bin.dat");
     ASSERT_NE(binary, nullptr);
     EXPECT_EQ(binary->added + binary->removed, 0);
+    EXPECT_TRUE(binary->binary);
     EXPECT_NE(binary->patch.find("Binary files"), std::string::npos);
     const FileChange* last = findFile(info, "zz.txt");
     ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->binary);
     EXPECT_EQ(last->patch, "new file mode 100644\n@@ -0,0 +1 @@\n+last\n");
 }
 

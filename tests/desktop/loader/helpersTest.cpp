@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <tuple>
 
 using namespace vantor::desktop;
 using namespace std::string_literals;
@@ -22,12 +23,12 @@ TEST(Numstat, ReadsNulSeparatedRecords)
                                   "7\t7\tsrc/a.c\0"                 // a path listed twice keeps its first counts
                                   "5\tbroken\0"                     // one tab only: skipped
                                   "2\t0\t trailing space \0"s);
-    EXPECT_EQ(lookupNumstat(map, "src/a.c"), std::make_pair(3, 1));
-    EXPECT_EQ(lookupNumstat(map, "logo.png"), std::make_pair(0, 0));
+    EXPECT_EQ(lookupNumstat(map, "src/a.c"), (LineCounts{3, 1}));
+    EXPECT_EQ(lookupNumstat(map, "logo.png"), (LineCounts{0, 0, true})) << "git counts no lines of a binary file";
     EXPECT_TRUE(map.contains("new\tname\n"));
     EXPECT_FALSE(map.contains("old name"));
-    EXPECT_EQ(lookupNumstat(map, " trailing space "), std::make_pair(2, 0)); // paths are never trimmed
-    EXPECT_EQ(lookupNumstat(map, "absent"), std::make_pair(0, 0));
+    EXPECT_EQ(lookupNumstat(map, " trailing space "), (LineCounts{2, 0})); // paths are never trimmed
+    EXPECT_EQ(lookupNumstat(map, "absent"), LineCounts{});
     EXPECT_EQ(map.size(), 4u);
 }
 
@@ -41,22 +42,24 @@ TEST(LineCounts, EachRecordTakesTheCountsOfItsSideAndPath)
         change.conflicted = conflicted;
         change.added = 99; // whatever the lists carried before
         change.removed = 99;
+        change.binary = true;
         return change;
     };
     WorkingChanges changes;
-    changes.staged = {record("m.c", 'M'), record("new.c", 'R'), record("uncounted.c", 'A')};
+    changes.staged = {record("m.c", 'M'), record("new.c", 'R'), record("uncounted.c", 'A'), record("logo.png", 'M')};
     changes.unstaged = {record("m.c", 'M'), record("x.c", '!', false, true), record("notes/", 'A', true)};
     WorkingLineCounts counts;
-    counts.staged = {{"m.c", {1, 2}}, {"new.c", {3, 0}}};
+    counts.staged = {{"m.c", {1, 2}}, {"new.c", {3, 0}}, {"logo.png", {0, 0, true}}};
     counts.unstaged = {{"m.c", {4, 5}}, {"x.c", {6, 7}}, {"notes/", {8, 8}}};
 
     applyLineCounts(changes, counts);
-    struct Case { const WorkingFileChange& change; int added, removed; };
+    struct Case { const WorkingFileChange& change; int added, removed; bool binary = false; };
     const Case cases[] = {
         {changes.staged[0], 1, 2},   // each side its own listing
         {changes.unstaged[0], 4, 5},
         {changes.staged[1], 3, 0},   // a rename under its new path
         {changes.staged[2], 0, 0},   // a path the listing lacks
+        {changes.staged[3], 0, 0, true}, // git counts no lines of a binary file
         {changes.unstaged[1], 6, 7}, // a conflict from the work tree's listing
         {changes.unstaged[2], 0, 0}, // untracked: never counted
     };
@@ -64,6 +67,7 @@ TEST(LineCounts, EachRecordTakesTheCountsOfItsSideAndPath)
         SCOPED_TRACE(c.change.path + " " + c.change.status);
         EXPECT_EQ(c.change.added, c.added);
         EXPECT_EQ(c.change.removed, c.removed);
+        EXPECT_EQ(c.change.binary, c.binary);
     }
 
     // What the lists carry goes back onto the next lists unchanged.
@@ -72,8 +76,8 @@ TEST(LineCounts, EachRecordTakesTheCountsOfItsSideAndPath)
     EXPECT_EQ(next.staged[0].added, 0);
     applyLineCounts(next, lineCountsOf(changes));
     for (std::size_t i = 0; i < next.staged.size(); ++i)
-        EXPECT_EQ(std::pair(next.staged[i].added, next.staged[i].removed),
-                  std::pair(changes.staged[i].added, changes.staged[i].removed));
+        EXPECT_EQ(std::tuple(next.staged[i].added, next.staged[i].removed, next.staged[i].binary),
+                  std::tuple(changes.staged[i].added, changes.staged[i].removed, changes.staged[i].binary));
     for (std::size_t i = 0; i < next.unstaged.size(); ++i)
         EXPECT_EQ(std::pair(next.unstaged[i].added, next.unstaged[i].removed),
                   std::pair(changes.unstaged[i].added, changes.unstaged[i].removed));

@@ -190,8 +190,8 @@ TEST_F(WorkTreeTest, TheListsComeFromStatusAloneAndTheCountsFromTheirOwnQuery)
 
     auto counts = run(loader.loadWorkingLineCounts(repo));
     ASSERT_TRUE(counts.has_value());
-    EXPECT_EQ(lookupNumstat(counts->staged, "s.txt"), std::pair(1, 0));
-    EXPECT_EQ(lookupNumstat(counts->unstaged, "m.txt"), std::pair(2, 1));
+    EXPECT_EQ(lookupNumstat(counts->staged, "s.txt"), (LineCounts{1, 0}));
+    EXPECT_EQ(lookupNumstat(counts->unstaged, "m.txt"), (LineCounts{2, 1}));
     EXPECT_FALSE(counts->staged.contains("m.txt"));
     EXPECT_FALSE(counts->unstaged.contains("s.txt"));
 }

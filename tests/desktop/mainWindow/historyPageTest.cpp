@@ -7,6 +7,7 @@
 #include "tests/support/history/historyRepoGenerator.h"
 #include "tests/support/history/historyTestSupport.h"
 
+#include "common/isolatedName.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -16,6 +17,7 @@
 #include "desktop/historyPage/lazyColumn.h"
 #include "desktop/historyPage/selectableMultilineText.h"
 #include "desktop/kit/diffNotice.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/svgIcons.h"
 #include "desktop/kit/styleMakers.h"
@@ -1935,6 +1937,38 @@ TEST_F(ScriptsHistoryPageTest, TheLineUnderAFoundCommitKeepsTheDateAfterARightTo
     ASSERT_GT(std::set(line.pixels.begin(), line.pixels.end()).size(), 2u) << "the line is painted there";
     EXPECT_EQ(vantor::test::firstDifferentLine(line, detailLine(twin)), -1)
         << "the author's line paints unlike its twin's: the date went into the name";
+}
+
+// A binary file named in French or in Persian, committed and changed: the
+// details' list says it is binary where a text file counts its lines, and its
+// block says git's notice with each path as the user names the file, not in
+// git's octal escapes.
+TEST_F(ScriptsHistoryPageTest, TheDetailsCallABinaryFileBinaryAndNameItAsTheUserDoes)
+{
+    repo = sandbox.makeRepo("pictures");
+    const std::string french = "caf\xC3\xA9.png";
+    const std::string persian = "\xD8\xAA\xD8\xB5\xD9\x88\xDB\x8C\xD8\xB1.png"; // تصویر.png, "picture"
+    for (const std::string& name : { french, persian })
+        sandbox.writeFile(repo, name, std::string("\x01\0before", 8));
+    sandbox.commitAll(repo, "pictures");
+    for (const std::string& name : { french, persian })
+        sandbox.writeFile(repo, name, std::string("\x01\0after", 7));
+    sandbox.writeFile(repo, "notes.txt", "one\ntwo\n");
+    merge = sandbox.commitAll(repo, "new pictures");
+    open();
+    std::vector<std::string> shown;
+    ASSERT_TRUE(runUntil([&] {
+        shown = texts(page()->detailPanel());
+        return contains(shown, "notes.txt");
+    }));
+    EXPECT_EQ(std::ranges::count(shown, std::string(vantor::desktop::binaryFileText)), 2) << ::testing::PrintToString(shown);
+    EXPECT_EQ(std::ranges::count(shown, "+0"), 0) << "a binary file counts no lines";
+    EXPECT_TRUE(contains(shown, "+2")) << "the text file counts its own";
+    for (const std::string& name : { french, persian }) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(contains(shown, "Binary files " + vantor::isolatedName("a/" + name) + " and "
+            + vantor::isolatedName("b/" + name) + " differ")) << ::testing::PrintToString(shown);
+    }
 }
 
 TEST_F(ScriptsHistoryPageTest, WritesPicturesOfAHistoryInHebrewArabicAndDevanagariLightAndDark)

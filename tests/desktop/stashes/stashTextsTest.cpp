@@ -43,11 +43,12 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         int added, removed;
         std::string row;
         std::size_t paletteEntry;
+        bool binary = false;
     };
     const Case cases[] = {
         { 'M', "docs/guide.md", 12, 3, "M  docs/guide.md   +12 \u22123", 19 },
         { 'D', "old.txt", 0, 4, "D  old.txt   +0 \u22124", 17 }, // only removed lines still show +0
-        { 'A', "image.png", 0, 0, "A  image.png", 18 },          // binary: git counts no lines
+        { 'A', "image.png", 0, 0, "A  image.png   binary", 18, true }, // git counts no lines: it says so
         { 'R', "new/name.c", 1, 1, "R  new/name.c   +1 \u22121", 15 },
         { 'C', "copy.c", 0, 0, "C  copy.c", 15 },
         { 'T', "link", 0, 0, "T  link", 13 },
@@ -60,6 +61,7 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         file.path = c.path;
         file.added = c.added;
         file.removed = c.removed;
+        file.binary = c.binary;
         EXPECT_EQ(stashFileRowText(file), c.row);
         EXPECT_EQ(stashStatusPaletteEntry(c.status), c.paletteEntry);
     }
