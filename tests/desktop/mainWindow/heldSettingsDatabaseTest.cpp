@@ -138,7 +138,9 @@ TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRec
     held.release();
     ASSERT_TRUE(runUntil([&] {
         advance(100);
-        return held.recentRows().back().path == fs::canonical(repo);
+        // A read while the client writes finds the database busy and no row.
+        const auto rows = held.recentRows();
+        return !rows.empty() && rows.back().path == fs::canonical(repo);
     })) << "never saved";
     const auto rows = held.recentRows();
     ASSERT_EQ(rows.size(), 2u);
