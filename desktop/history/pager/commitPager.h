@@ -333,6 +333,8 @@ private:
     void releaseFirstRows();
     /** The first rows are appended once neither the labels nor the view hold them. */
     void releaseFirstRowsWhenReady();
+    /** Stops the time that ends the view's hold of the first rows, if it runs. */
+    void stopFirstRowsViewWait();
     void appendBatch(ParsedCommitBatch batch, GraphLayout::Extension lanes);
     void appendQueued();
     void requestSpareBlocks();
@@ -433,6 +435,7 @@ private:
     bool m_firstRowsWaitForView = false;              // of that hold: the view readies what they draw
     std::optional<std::uint64_t> m_firstRowsWait;     // the operation that ends the wait for the labels
     std::optional<std::uint64_t> m_firstRowsViewWait; // the operation that ends the wait for the view
+    std::uint64_t m_firstRowsViewHolds = 0;           // the view's holds so far: a time ends only its own
     std::chrono::milliseconds m_firstRowsLabelWait {50}; // from the start of the stream
     bool m_countAfterFirstRows = false;               // start the total count with the first rows
     RefMap m_refs;             // the labels of the rows; the ref labels until the ref map is in

@@ -175,9 +175,15 @@ void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)
         return;
     m_holdFirstRows = true;
     m_firstRowsWaitForView = true;
+    // The time of an earlier hold, which the view may have let go of while
+    // the labels still held the rows, ends with it: it must not let go of
+    // this one, nor keep the pager busy.
+    stopFirstRowsViewWait();
     std::uint64_t generation = m_generation;
-    m_firstRowsViewWait = spawn(waitFor(most), [this, generation](std::exception_ptr error, std::expected<void, std::error_code>) {
-        if (!error && isCurrent(generation)) {
+    const std::uint64_t hold = ++m_firstRowsViewHolds;
+    m_firstRowsViewWait = spawn(waitFor(most), [this, generation, hold](std::exception_ptr error, std::expected<void, std::error_code>) {
+        // A time stopped just as it ran out may still come: it ends no later hold.
+        if (!error && isCurrent(generation) && hold == m_firstRowsViewHolds && m_firstRowsViewWait) {
             m_firstRowsViewWait.reset();
             releaseFirstRowsForView();
         }
@@ -186,8 +192,15 @@ void CommitPager::holdFirstRowsForView(std::chrono::milliseconds most)
 
 void CommitPager::releaseFirstRowsForView()
 {
+    stopFirstRowsViewWait(); // the view is ready: its hold needs no end of time
     if (std::exchange(m_firstRowsWaitForView, false))
         releaseFirstRowsWhenReady();
+}
+
+void CommitPager::stopFirstRowsViewWait()
+{
+    if (m_firstRowsViewWait)
+        cancelOperation(*std::exchange(m_firstRowsViewWait, std::nullopt));
 }
 
 void CommitPager::releaseFirstRowsWhenReady()
@@ -204,8 +217,7 @@ void CommitPager::releaseFirstRows()
         return;
     if (m_firstRowsWait)
         cancelOperation(*std::exchange(m_firstRowsWait, std::nullopt));
-    if (m_firstRowsViewWait)
-        cancelOperation(*std::exchange(m_firstRowsViewWait, std::nullopt));
+    stopFirstRowsViewWait();
     if (!m_appendQueue.empty() && !m_appendPosted)
         appendQueued();
 }

@@ -462,6 +462,65 @@ TEST_F(CommitPagerStream, BatchesAfterTheFirstRowsReachTheViewWhileItWantsThem)
     EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
 }
 
+// The view may let go of the first rows while their labels still hold them,
+// and hold them again for a batch offered after that: each hold lasts until
+// the view lets go of it or its own time runs out. The time of the hold let
+// go of neither ends the later one before the view does nor keeps the pager
+// busy once the rows are in.
+TEST_F(CommitPagerStream, AHoldTheViewLetGoOfTakesItsTimeWithIt)
+{
+    using namespace std::chrono_literals;
+    auto repo = generatedRepo(8000);
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds letGo; // the most the hold the view lets go of waits
+        std::chrono::milliseconds later; // the most the hold of the next batch waits
+    };
+    const Case cases[] = {
+        { "the time of the hold let go of runs out first", 500ms, 10min },
+        { "the time of the hold let go of would outlast the rows", 10min, 20ms },
+    };
+    pager->setView(table.get());
+    pager->setFirstRowsLabelWait(10min);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int offers = 0;
+        pager->setFirstCommitsHandler([&](std::span<const vantor::desktop::ParsedCommit>, std::size_t) {
+            ++offers;
+            pager->holdFirstRowsForView(offers == 1 ? c.letGo : c.later);
+            return offers < 2;
+        });
+        loader.refLabelsWait = true;
+        loader.gate.close();
+        pager->resetAndRestream(repo, "--all");
+        // Both batches are read before the first goes through, so the second
+        // is offered well within the time of the hold the view lets go of.
+        ASSERT_TRUE(runUntil([&] { return loader.gate.held() >= 2; }));
+        loader.gate.allow(1);
+        ASSERT_TRUE(runUntil([&] { return offers == 1 && ui.size() == 0; }));
+        pager->releaseFirstRowsForView();
+        EXPECT_EQ(pager->indexedCount(), 0u) << "the labels still hold the rows";
+        loader.gate.allow(1);
+        ASSERT_TRUE(runUntil([&] { return offers == 2 && ui.size() == 0; }));
+        if (c.letGo < c.later) {
+            // Past the time of the hold let go of: what it would end has come to this thread.
+            const auto past = std::chrono::steady_clock::now() + c.letGo + 200ms;
+            ASSERT_TRUE(runUntil([&] { return std::chrono::steady_clock::now() >= past; }));
+        }
+        const int walks = table->boundRowWalks;
+        loader.refLabelsWait = false;
+        ASSERT_TRUE(runUntil([&] { return table->boundRowWalks > walks && ui.size() == 0; })) << "the labels are in";
+        if (c.letGo < c.later) {
+            EXPECT_EQ(pager->indexedCount(), 0u) << "the later hold waits for the view";
+            pager->releaseFirstRowsForView();
+        }
+        ASSERT_TRUE(runUntil([&] { return pager->indexedCount() > 0; }));
+        loader.gate.open();
+        ASSERT_TRUE(settle()) << "no time of a hold keeps the pager busy";
+        EXPECT_EQ(pager->indexedCount(), 8000u);
+    }
+}
+
 // Labels that are slow to come hold the first rows only briefly.
 TEST_F(CommitPagerStream, FirstRowsDoNotWaitLongForSlowRefLabels)
 {

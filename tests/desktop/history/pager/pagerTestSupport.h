@@ -116,6 +116,15 @@ public:
         std::lock_guard lock(m_mutex);
         return m_passed;
     }
+    /** The batches the streams have made that wait to go through. */
+    std::size_t held()
+    {
+        std::lock_guard lock(m_mutex);
+        std::size_t batches = 0;
+        for (const auto& stream : m_streams)
+            batches += stream->held.size();
+        return batches;
+    }
 
 private:
     // Called with the lock held; the pager's sink only posts to the UI queue.
