@@ -27,8 +27,9 @@
 //   bench_historyPager makes: no UI slice longer than 8 ms.
 // - The same as the first act of a fresh process (this program started anew
 //   with an argument that makes it the child), on 10,000 generated commits,
-//   on the wide history, on 10,000 commits written in Chinese and on 10,000
-//   written in Hebrew and Arabic: no UI slice
+//   on the wide history, on 10,000 commits written in Chinese, on 10,000
+//   written in Hebrew and Arabic and on 10,000 written in Devanagari with
+//   emoji: no UI slice
 //   longer than 8 ms, the frame that first paints real rows included, with
 //   every cache and the heap cold.
 //
@@ -673,19 +674,21 @@ int openAHistoryPageAsFirstAct(const fs::path& repo, const fs::path& settingsFil
 }
 
 /** The script a generated history is written in. */
-enum class HistoryScript { latin, chinese, hebrewAndArabic };
+enum class HistoryScript { latin, chinese, hebrewAndArabic, devanagariAndEmoji };
 
 /** A generated history of `commits` commits in the sandbox, shaped as the history tests' are, in `script`. */
 fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t commits, HistoryScript script)
 {
     const char* prefix = script == HistoryScript::chinese ? "chinese-"
         : script == HistoryScript::hebrewAndArabic      ? "right-to-left-"
+        : script == HistoryScript::devanagariAndEmoji   ? "devanagari-emoji-"
                                                         : "generated-";
     const fs::path repo = sandbox.makeRepo(prefix + std::to_string(commits));
     vantor::testing::HistoryShape shape;
     shape.commits = commits;
     shape.chinese = script == HistoryScript::chinese;
     shape.rightToLeft = script == HistoryScript::hebrewAndArabic;
+    shape.devanagariAndEmoji = script == HistoryScript::devanagariAndEmoji;
     vantor::testing::generateHistory(repo, shape);
     return repo;
 }
@@ -698,9 +701,10 @@ fs::path generatedHistory(vantor::testing::GitSandbox& sandbox, std::size_t comm
  * than 8 ms of CPU from the opening until the page is idle, first rows
  * included, on a generated history of 10,000 commits (shape 0), on the wide
  * one with all its refs (1), on 10,000 commits whose subjects and authors
- * are Chinese (2), whose glyphs come from the fallback's CJK face, and on
+ * are Chinese (2), whose glyphs come from the fallback's CJK face, on
  * 10,000 commits written in Hebrew and Arabic (3), laid out right to left and
- * shaped.
+ * shaped, and on 10,000 written in Devanagari with an emoji in each subject
+ * (4), shaped into conjuncts and emoji sequences.
  */
 void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
 {
@@ -712,6 +716,7 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
     if (state.range(0) != 1) {
         const HistoryScript script = state.range(0) == 2 ? HistoryScript::chinese
             : state.range(0) == 3                        ? HistoryScript::hebrewAndArabic
+            : state.range(0) == 4                        ? HistoryScript::devanagariAndEmoji
                                                          : HistoryScript::latin;
         if (!vantor::bench::fixtureMade(state, [&] { repo = generatedHistory(sandbox, 10'000, script); }))
             return;
@@ -753,6 +758,7 @@ BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -52,6 +52,12 @@ struct HistoryShape {
     // joined: subjects and authors' names (not refs), every other commit in
     // each. Replaces the short numbered subjects and the paired names.
     bool rightToLeft = false;
+    // A history written in Devanagari, its letters joined into conjuncts and
+    // their vowel signs reordered, with an emoji in every subject: single,
+    // with a skin tone, joined into one, a flag, a keycap. Subjects and
+    // authors' names (not refs). Replaces the short numbered subjects and the
+    // paired names.
+    bool devanagariAndEmoji = false;
 };
 
 /** The name of author `index` of a history with many authors: distinct for each index below 13,728. */
@@ -108,6 +114,11 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
     static const char* const arabicVerbs[] = {"إصلاح", "إضافة", "إعادة كتابة", "تحديث", "حذف", "توثيق", "تسريع", "اختبار"};
     static const char* const arabicAreas[] = {"المحلل", "عرض السجل", "محرك الفروق", "الشريط الجانبي", "الإعدادات",
                                               "طبقة الشبكة", "سكربت البناء", "رسم الإيداعات", "البحث", "المصيّر"};
+    static const char* const devanagariNames[] = {"राहुल शर्मा", "प्रिया वर्मा", "अमित कुमार", "स्नेहा गुप्ता", "विक्रम सिंह", "अनन्या जोशी"};
+    static const char* const devanagariVerbs[] = {"सुधार", "जोड़ें", "पुनर्लेखन", "अद्यतन", "हटाएँ", "दस्तावेज़", "तेज़ करें", "परीक्षण"};
+    static const char* const devanagariAreas[] = {"पार्सर", "इतिहास दृश्य", "अंतर इंजन", "साइडबार", "सेटिंग्स",
+                                                  "नेटवर्क परत", "बिल्ड स्क्रिप्ट", "कमिट ग्राफ़", "खोज", "रेंडरर"};
+    static const char* const emoji[] = {"🐛", "✨", "🔥", "👍🏽", "👩‍💻", "🇮🇳", "❤️", "1️⃣", "🚀", "👨‍👩‍👧"};
 
     std::mt19937_64 random(shape.seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
@@ -194,7 +205,9 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
 
         std::string author;
         const bool arabic = mark % 2 == 0; // in a right-to-left history
-        if (shape.rightToLeft) {
+        if (shape.devanagariAndEmoji) {
+            author = devanagariNames[pick(std::size(devanagariNames))];
+        } else if (shape.rightToLeft) {
             author = arabic ? arabicNames[pick(std::size(arabicNames))] : hebrewNames[pick(std::size(hebrewNames))];
         } else if (shape.chinese) {
             author = std::string(chineseFamilyNames[pick(std::size(chineseFamilyNames))])
@@ -210,7 +223,11 @@ inline void generateHistory(const std::filesystem::path& repo, const HistoryShap
         std::string email = "dev" + std::to_string(pick(500)) + "@example.invalid";
         std::string ident = author + " <" + email + "> " + std::to_string(date) + " +0000\n";
         std::string message;
-        if (shape.rightToLeft && arabic) {
+        if (shape.devanagariAndEmoji) {
+            message = std::string(devanagariVerbs[pick(std::size(devanagariVerbs))]) + " "
+                + devanagariAreas[pick(std::size(devanagariAreas))] + " " + emoji[pick(std::size(emoji))] + " (बदलाव "
+                + std::to_string(mark) + ")\n";
+        } else if (shape.rightToLeft && arabic) {
             message = std::string(arabicVerbs[pick(std::size(arabicVerbs))]) + " " + arabicAreas[pick(std::size(arabicAreas))]
                 + " (تغيير " + std::to_string(mark) + ")\n";
         } else if (shape.rightToLeft) {
