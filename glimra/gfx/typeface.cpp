@@ -427,6 +427,15 @@ GlyphId Typeface::glyphForChar(char32_t codePoint) const
     return GlyphId(glyph);
 }
 
+GlyphId Typeface::shapingGlyphForChar(char32_t codePoint) const
+{
+    hb_font_t* shaper = m_impl ? m_impl->shapingFont() : nullptr;
+    hb_codepoint_t glyph = 0;
+    if (!shaper || !hb_font_get_nominal_glyph(shaper, hb_codepoint_t(codePoint), &glyph) || glyph > 0xFFFE)
+        return 0;
+    return GlyphId(glyph);
+}
+
 void Typeface::openForRendering() const
 {
     if (!m_impl)

@@ -41,6 +41,12 @@ public:
 
     /** The glyph for a code point; 0 when the face has none (always for an empty handle). */
     GlyphId glyphForChar(char32_t codePoint) const;
+    /**
+     * The same from the face's shaper, which any thread may ask, where
+     * glyphForChar is the painting thread's: which face draws a character
+     * can be found ahead on a worker.
+     */
+    GlyphId shapingGlyphForChar(char32_t codePoint) const;
 
     /** True when the face draws its glyphs in colour (an emoji face). */
     bool hasColorGlyphs() const;

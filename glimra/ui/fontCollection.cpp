@@ -73,6 +73,17 @@ gfx::Typeface FontCollection::fallbackTypeface(const gfx::Typeface& requested, c
     return m_registry->fallbackTypeface(requested, style, m_fallbackFamilies, character);
 }
 
+std::optional<gfx::Typeface> FontCollection::knownFallbackTypeface(const gfx::Typeface& requested,
+    const gfx::FontStyle& style, char32_t character)
+{
+    return m_registry->knownFallbackTypeface(requested, style, m_fallbackFamilies, character);
+}
+
+void FontCollection::adoptFallbackAnswer(const gfx::FontStyle& style, char32_t character, gfx::Typeface typeface)
+{
+    m_registry->adoptFallbackAnswer(style, m_fallbackFamilies, character, std::move(typeface));
+}
+
 bool FontCollection::knowsTypeface(const std::string& family, const gfx::FontStyle& style) const
 {
     return m_registry->knows(family, style);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +63,15 @@ public:
     gfx::Typeface defaultTypeface(const gfx::FontStyle& style);
     /** A typeface with a glyph for `character`, trying `requested`, the fallback families, then any face. */
     gfx::Typeface fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style, char32_t character);
+    /** What `fallbackTypeface` answers without asking the font manager; empty when only the manager can tell. */
+    std::optional<gfx::Typeface> knownFallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
+        char32_t character);
+    /**
+     * Keeps what the font manager, asked by another thread, answered for
+     * `character` in `style` (empty: no face has it), as if this collection
+     * had asked it: see TypefaceRegistry::adoptFallbackAnswer.
+     */
+    void adoptFallbackAnswer(const gfx::FontStyle& style, char32_t character, gfx::Typeface typeface);
     /** Whether (family, style) is answered without asking the font manager: registered, or asked before. */
     bool knowsTypeface(const std::string& family, const gfx::FontStyle& style) const;
     /** The font manager lookups go to; null before `setFontManager`. */

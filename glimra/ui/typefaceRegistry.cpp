@@ -102,14 +102,43 @@ void TypefaceRegistry::registerTypeface(const std::string& family, const gfx::Fo
     logTrace() << "Registered typeface for family '" << family << "' with style " << formatFontStyle(style);
 }
 
-gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
-    const std::vector<std::string>& families, char32_t character)
+std::optional<gfx::Typeface> TypefaceRegistry::knownFallbackTypeface(const gfx::Typeface& requested,
+    const gfx::FontStyle& style, const std::vector<std::string>& families, char32_t character)
 {
     if (requested && requested.glyphForChar(character) != 0)
         return requested;
     FallbackKey key { character, style.slant, style.width, style.weight };
     if (auto it = m_fallbacks.find(key); it != m_fallbacks.end())
         return it->second ? it->second : requested;
+    for (const auto& family : families) {
+        auto known = m_typefaces.find(TypefaceKeyView { style.slant, style.width, style.weight, family });
+        if (known == m_typefaces.end()) {
+            if (m_fontManager)
+                return std::nullopt; // the manager is asked for the family first
+            continue; // no manager: match() answers empty
+        }
+        if (known->second && known->second.glyphForChar(character) != 0) {
+            m_fallbacks.emplace(key, known->second);
+            return known->second;
+        }
+    }
+    if (gfx::Typeface nearby = nearbyFallback(key)) {
+        m_fallbacks.emplace(key, nearby);
+        return nearby;
+    }
+    if (m_fontManager)
+        return std::nullopt;
+    m_fallbacks.emplace(key, gfx::Typeface());
+    return requested;
+}
+
+gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
+    const std::vector<std::string>& families, char32_t character)
+{
+    if (std::optional<gfx::Typeface> known = knownFallbackTypeface(requested, style, families, character))
+        return *known;
+    // Only the manager can tell: a family not looked up yet, or any face.
+    FallbackKey key { character, style.slant, style.width, style.weight };
     for (const auto& family : families) {
         gfx::Typeface candidate = match(family, style);
         if (candidate && candidate.glyphForChar(character) != 0) {
@@ -121,20 +150,46 @@ gfx::Typeface TypefaceRegistry::fallbackTypeface(const gfx::Typeface& requested,
         m_fallbacks.emplace(key, nearby);
         return nearby;
     }
-    if (m_fontManager) {
-        if (gfx::Typeface any = m_fontManager->matchStyleCharacter(style, character)) {
-            m_fallbacks.emplace(key, any);
-            auto& nearby = m_nearbyFallbacks[stretchOf(key)];
-            if (std::find(nearby.begin(), nearby.end(), any) == nearby.end())
-                nearby.push_back(any);
-            return any;
-        }
+    if (gfx::Typeface any = m_fontManager->matchStyleCharacter(style, character)) {
+        m_fallbacks.emplace(key, any);
+        keepNearby(key, any);
+        return any;
     }
     m_fallbacks.emplace(key, gfx::Typeface());
     return requested;
 }
 
-TypefaceRegistry::FallbackKey TypefaceRegistry::stretchOf(FallbackKey key)
+void TypefaceRegistry::adoptFallbackAnswer(const gfx::FontStyle& style, const std::vector<std::string>& families,
+    char32_t character, gfx::Typeface typeface)
+{
+    FallbackKey key { character, style.slant, style.width, style.weight };
+    if (m_fallbacks.contains(key))
+        return;
+    if (typeface) {
+        // As if asked here: the next lookup of the character tries the
+        // families, then the faces found near it, this one among them.
+        keepNearby(key, std::move(typeface));
+        return;
+    }
+    for (const auto& family : families) {
+        auto known = m_typefaces.find(TypefaceKeyView { style.slant, style.width, style.weight, family });
+        if (known == m_typefaces.end() || (known->second && known->second.glyphForChar(character) != 0))
+            return; // a family may draw it after all
+    }
+    if (!nearbyFallback(key))
+        m_fallbacks.emplace(key, gfx::Typeface());
+}
+
+void TypefaceRegistry::keepNearby(const FallbackKey& key, gfx::Typeface typeface)
+{
+    auto& nearby = m_nearbyFallbacks[stretchKeyOf(key)];
+    if (std::find(nearby.begin(), nearby.end(), typeface) == nearby.end())
+        nearby.push_back(std::move(typeface));
+}
+
+char32_t TypefaceRegistry::stretchOf(char32_t character) { return unicodeStretch(character); }
+
+TypefaceRegistry::FallbackKey TypefaceRegistry::stretchKeyOf(FallbackKey key)
 {
     key.character = unicodeStretch(key.character);
     return key;
@@ -142,7 +197,7 @@ TypefaceRegistry::FallbackKey TypefaceRegistry::stretchOf(FallbackKey key)
 
 gfx::Typeface TypefaceRegistry::nearbyFallback(const FallbackKey& key) const
 {
-    const auto found = m_nearbyFallbacks.find(stretchOf(key));
+    const auto found = m_nearbyFallbacks.find(stretchKeyOf(key));
     if (found == m_nearbyFallbacks.end())
         return {};
     for (const gfx::Typeface& face : found->second) {

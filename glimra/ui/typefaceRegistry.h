@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,6 +52,25 @@ public:
      */
     gfx::Typeface fallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
         const std::vector<std::string>& families, char32_t character);
+    /**
+     * What `fallbackTypeface` answers when that takes no question to the
+     * manager (a family not looked up yet, or a search for any face): empty
+     * when it would.
+     */
+    std::optional<gfx::Typeface> knownFallbackTypeface(const gfx::Typeface& requested, const gfx::FontStyle& style,
+        const std::vector<std::string>& families, char32_t character);
+    /**
+     * Keeps what another thread's question to the manager answered for
+     * `character` in `style`: the face found serves the characters of its
+     * stretch of Unicode it has, as one found here would; no face at all is
+     * the answer once every one of `families` is known and none of them, nor
+     * a face found for the stretch, has the character. An answer this
+     * registry holds already stays.
+     */
+    void adoptFallbackAnswer(const gfx::FontStyle& style, const std::vector<std::string>& families, char32_t character,
+        gfx::Typeface typeface);
+    /** The first code point of the stretch of Unicode whose characters share the faces found for one of them. */
+    static char32_t stretchOf(char32_t character);
     /** Loads a font file; registers nothing. Empty without a font manager or for a bad file. */
     gfx::Typeface makeFromFile(const std::string& path, int faceIndex);
 
@@ -92,8 +112,10 @@ private:
     };
 
     /** The key of the stretch of Unicode `key`'s character lies in, in its style. */
-    static FallbackKey stretchOf(FallbackKey key);
+    static FallbackKey stretchKeyOf(FallbackKey key);
     gfx::Typeface nearbyFallback(const FallbackKey& key) const;
+    /** Keeps a face the manager found for `key`'s character among those of its stretch. */
+    void keepNearby(const FallbackKey& key, gfx::Typeface typeface);
 
     std::shared_ptr<gfx::FontManager> m_fontManager;
     // An entry holding an empty typeface is a final "no such face".
