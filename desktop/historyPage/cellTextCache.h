@@ -21,10 +21,12 @@
 namespace vantor::desktop {
 
 /**
- * Text blobs by (typeface, size, edging, text), laid out as the rest of the
- * window lays text out: a character the typeface lacks is drawn by the font
- * fallback (glimra::ui::layoutWithFallback). The least recently used go
- * beyond `capacity`. One per thread, as canvases are.
+ * Text blobs by (typeface, size, edging, text), with their widths, laid out
+ * as the rest of the window lays text out: a character the typeface lacks is
+ * drawn by the font fallback (glimra::ui::layoutWithFallback). A text drawn
+ * whole is laid out once for its width and its glyphs: a second layout costs
+ * a frame as much again for text in a script that is shaped. The least
+ * recently used go beyond `capacity`. One per thread, as canvases are.
  */
 class CellTextCache {
 public:
@@ -41,15 +43,15 @@ public:
         return cache;
     }
 
-    /** The blob of `text` in `font`; made on a miss. */
-    glimra::gfx::TextBlob blob(std::string_view text, const glimra::gfx::ScaledFont& font)
+    /** The blob of `text` in `font` with its width; made on a miss. */
+    glimra::ui::ShapedText shaped(std::string_view text, const glimra::gfx::ScaledFont& font)
     {
         const Key wanted = keyOf(text, font);
         if (auto found = m_entries.find(wanted); found != m_entries.end()) {
             m_lru.splice(m_lru.begin(), m_lru, found->second);
-            return found->second->blob;
+            return found->second->shaped;
         }
-        m_lru.push_front(Entry { wanted, std::string(text), glimra::ui::layoutWithFallback(text, font).blob });
+        m_lru.push_front(Entry { wanted, std::string(text), glimra::ui::layoutWithFallback(text, font) });
         Entry& made = m_lru.front();
         made.key.text = made.text;
         m_entries.emplace(made.key, m_lru.begin());
@@ -57,8 +59,12 @@ public:
             m_entries.erase(m_lru.back().key);
             m_lru.pop_back();
         }
-        return m_lru.front().blob;
+        return m_lru.front().shaped;
     }
+    /** The blob of `text` in `font`; made on a miss. */
+    glimra::gfx::TextBlob blob(std::string_view text, const glimra::gfx::ScaledFont& font) { return shaped(text, font).blob; }
+    /** The advance width of `text` in `font`, as its blob is laid out; made on a miss. */
+    float width(std::string_view text, const glimra::gfx::ScaledFont& font) { return shaped(text, font).width; }
 
     std::size_t size() const { return m_entries.size(); }
 
@@ -95,7 +101,7 @@ private:
     struct Entry {
         Key key; // its text refers to `text`
         std::string text;
-        glimra::gfx::TextBlob blob;
+        glimra::ui::ShapedText shaped;
     };
 
     std::size_t m_capacity;

@@ -481,7 +481,7 @@ void paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text
     std::uint32_t textColour)
 {
     const ScaledFont& font = refBadgeFont();
-    const float width = measureTextCached(font, text);
+    const float width = CellTextCache::forThisThread().width(text, font);
     Paint fill(background);
     fill.setAntiAlias(true);
     canvas.drawRoundRect({ x, centreY - 8, x + width + 2 * refBadgePadding, centreY + 8 }, 4, 4, fill);
@@ -490,7 +490,7 @@ void paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text
 
 const ScaledFont& shortIdFont() { return cachedFont(true, 400, 11); }
 /** Where the first ref badge of a message cell starts, from the cell's left: after the short id. */
-float firstRefBadgeLeft(std::string_view shortId) { return 8 + measureTextCached(shortIdFont(), shortId) + 4; }
+float firstRefBadgeLeft(std::string_view shortId) { return 8 + CellTextCache::forThisThread().width(shortId, shortIdFont()) + 4; }
 
 enum class RefBadgeKind { head, branch, remote, tag };
 
@@ -507,7 +507,7 @@ void forEachRefBadge(float left, float cellWidth, bool isHead, std::span<const s
     float x = left;
     auto badge = [&](std::string_view text, RefBadgeKind kind) {
         each(text, kind, x);
-        x += measureTextCached(refBadgeFont(), text) + 2 * refBadgePadding + refBadgeGap;
+        x += CellTextCache::forThisThread().width(text, refBadgeFont()) + 2 * refBadgePadding + refBadgeGap;
     };
     if (isHead)
         badge("HEAD", RefBadgeKind::head);
@@ -530,6 +530,20 @@ constexpr float authorLeft = 36;
 const ScaledFont& subjectFontOf(bool isCurrentRow) { return cachedFont(false, isCurrentRow ? 700 : 400, 13); }
 const ScaledFont& initialsFont() { return cachedFont(false, 700, 8); }
 const ScaledFont& authorFont() { return cachedFont(false, 400, 12); }
+
+enum class CellTextPlace { subject, initials, author };
+
+/** `each(text, font, place)` for each text the message and author cells of a commit draw but its badges; none empty. */
+template<typename Each>
+void forEachCellText(std::string_view subject, std::string_view author, bool isCurrentRow, Each each)
+{
+    if (!subject.empty())
+        each(subject, subjectFontOf(isCurrentRow), CellTextPlace::subject);
+    if (const std::string initials = authorInitials(author); !initials.empty())
+        each(std::string_view(initials), initialsFont(), CellTextPlace::initials);
+    if (!author.empty())
+        each(author, authorFont(), CellTextPlace::author);
+}
 
 void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit, const Palette& palette,
     bool isCurrentRow, bool isHead)
@@ -570,7 +584,7 @@ void paintAuthorCell(Canvas& canvas, const RectF& cell, float centreY, const Com
     const MarkLook look = discLook(discColour);
     drawMark(canvas, cell.left + discCentre, centreY, look, [&look](Canvas& target, float x, float y) { drawDisc(target, x, y, look); });
     const ScaledFont& initials = initialsFont();
-    const float initialsWidth = measureTextCached(initials, commit.initials);
+    const float initialsWidth = CellTextCache::forThisThread().width(commit.initials, initials);
     drawElidedText(canvas, cell.left + discCentre - initialsWidth / 2, centeredBaseline(initials, centreY), commit.initials,
         initials, 0xFFFFFFFF, 0);
     const ScaledFont& nameFont = authorFont();
@@ -619,7 +633,8 @@ std::uint32_t authorColor(const Palette& palette, std::string_view author)
 
 std::string elideText(std::string_view text, const ScaledFont& font, float maxWidth)
 {
-    if (maxWidth <= 0 || measureTextCached(font, text) <= maxWidth)
+    // A text drawn whole is measured as it is drawn, by one layout.
+    if (maxWidth <= 0 || CellTextCache::forThisThread().width(text, font) <= maxWidth)
         return std::string(text);
     const float available = std::max(0.0f, maxWidth - measureTextCached(font, ellipsis));
     std::vector<std::size_t> cuts { 0 };
@@ -701,21 +716,27 @@ std::vector<ScaledFont> commitCellFonts()
         cachedFont(false, 500, 10.5f), cachedFont(false, 700, 8), cachedFont(false, 400, 12) };
 }
 
+void forEachCommitCellText(std::string_view subject, std::string_view author, bool isCurrentRow,
+    const std::function<void(std::string_view, const ScaledFont&)>& each)
+{
+    forEachCellText(subject, author, isCurrentRow, [&](std::string_view text, const ScaledFont& font, CellTextPlace) {
+        each(text, font);
+    });
+}
+
 void forEachCommitCellTextRun(std::string_view subject, std::string_view author, bool isCurrentRow,
     const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each)
 {
     // Laid out as the painter lays them out, and kept by the same cache: an
     // elided text draws its prefix where the whole text has it.
-    auto runs = [&](std::string_view text, const ScaledFont& font, float x) {
-        if (text.empty())
-            return;
-        for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, font).runs())
+    forEachCellText(subject, author, isCurrentRow, [&](std::string_view text, const ScaledFont& font, CellTextPlace place) {
+        const glimra::ui::ShapedText laidOut = CellTextCache::forThisThread().shaped(text, font);
+        const float x = place == CellTextPlace::subject ? subjectLeft
+            : place == CellTextPlace::initials          ? discCentre - laidOut.width / 2
+                                                        : authorLeft;
+        for (const glimra::gfx::TextBlob::Run& run : laidOut.blob.runs())
             each(run, x);
-    };
-    runs(subject, subjectFontOf(isCurrentRow), subjectLeft);
-    const std::string initials = authorInitials(author);
-    runs(initials, initialsFont(), discCentre - measureTextCached(initialsFont(), initials) / 2);
-    runs(author, authorFont(), authorLeft);
+    });
 }
 
 void forEachRefBadgeTextRun(float cellWidth, bool isHead, std::span<const std::string> branches,
@@ -728,6 +749,23 @@ void forEachRefBadgeTextRun(float cellWidth, bool isHead, std::span<const std::s
             for (const glimra::gfx::TextBlob::Run& run : CellTextCache::forThisThread().blob(text, refBadgeFont()).runs())
                 each(run, left + refBadgePadding);
         });
+}
+
+void forEachRefBadgeText(float cellWidth, bool isHead, std::span<const std::string> branches,
+    std::span<const std::string> remotes, std::span<const std::string> tags,
+    const std::function<void(std::string_view, const ScaledFont&)>& each)
+{
+    // Every badge is at least its padding and its gap wide: the cell shows no more of them.
+    std::size_t shown = std::size_t(std::max(0.0f, cellWidth) / (2 * refBadgePadding + refBadgeGap)) + 1;
+    if (isHead)
+        each("HEAD", refBadgeFont());
+    for (const std::span<const std::string> names : { branches, remotes, tags }) {
+        for (const std::string& name : names) {
+            if (shown-- == 0)
+                return;
+            each(name, refBadgeFont());
+        }
+    }
 }
 
 struct CommitMarkPictures {

@@ -90,6 +90,22 @@ void forEachCommitCellTextRun(std::string_view subject, std::string_view author,
     const std::function<void(const glimra::gfx::TextBlob::Run&, float)>& each);
 
 /**
+ * `each(text, font)` for every text the message and author cells of a commit
+ * lay out as forEachCommitCellTextRun lays them out, without laying them out.
+ */
+void forEachCommitCellText(std::string_view subject, std::string_view author, bool isCurrentRow,
+    const std::function<void(std::string_view, const glimra::gfx::ScaledFont&)>& each);
+
+/**
+ * `each(text, font)` for every text of the ref badges forEachRefBadgeTextRun
+ * lays out, without laying them out: a few past the cell's edge too, where
+ * their widths would tell which the cell shows.
+ */
+void forEachRefBadgeText(float cellWidth, bool isHead, std::span<const std::string> branches,
+    std::span<const std::string> remotes, std::span<const std::string> tags,
+    const std::function<void(std::string_view, const glimra::gfx::ScaledFont&)>& each);
+
+/**
  * The painting thread: `each(run, x)` for every run of the ref badges the
  * message cell of a commit draws ("HEAD" first where `isHead`, then its
  * branches, remote-tracking branches and tags) in a cell `cellWidth` wide,

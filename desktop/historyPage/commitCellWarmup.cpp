@@ -63,32 +63,94 @@ CommitCellWarmup::CommitCellWarmup(const Palette& palette, bool withMarks)
 
 CommitCellWarmup::~CommitCellWarmup() = default;
 
-std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofRows(std::span<const ParsedCommit> commits, std::size_t currentRow)
+namespace {
+
+/**
+ * `each(subject, author, isCurrentRow)` for the cells of the rows addRows
+ * readies. The frame that first paints the rows may come before the table
+ * makes a row current: the current row's subject is drawn regular, then bold.
+ */
+template<typename Each>
+void forEachRowCells(std::span<const ParsedCommit> commits, std::size_t currentRow, Each each)
 {
-    std::unique_ptr<CommitCellWarmup> warmup(new CommitCellWarmup(currentPalette(), false));
     for (std::size_t row = 0; row < commits.size(); ++row) {
-        forEachCommitCellTextRun(commits[row].subject, commits[row].author, row == currentRow,
-            [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->requestMissing(run, x); });
+        each(commits[row].subject, commits[row].author, false);
+        if (row == currentRow || currentRow == CommitCellWarmup::anyRow)
+            each(commits[row].subject, std::string_view(), true);
     }
-    warmup->dropEmptyParts();
-    return warmup;
+}
+
+/** `each(isHead, labels)` for the rows whose badges ofBadges readies. */
+template<typename Each>
+void forEachRowBadges(std::span<const ParsedCommit> commits, std::size_t headRow, const CommitCellWarmup::RefsOf& refsOf,
+    Each each)
+{
+    const CommitRefs none;
+    for (std::size_t row = 0; row < commits.size(); ++row) {
+        const CommitRefs* refs = refsOf(commits[row].id);
+        if (refs || row == headRow)
+            each(row == headRow, refs ? *refs : none);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofNoRows()
+{
+    return std::unique_ptr<CommitCellWarmup>(new CommitCellWarmup(currentPalette(), false));
+}
+
+std::size_t CommitCellWarmup::addRows(std::span<const ParsedCommit> commits, std::size_t currentRow, std::size_t firstRow,
+    std::chrono::steady_clock::time_point deadline)
+{
+    std::size_t row = firstRow;
+    while (row < commits.size()) {
+        const std::size_t current = currentRow == anyRow ? anyRow : currentRow == row ? 0 : 1;
+        forEachRowCells(commits.subspan(row, 1), current, [&](std::string_view subject, std::string_view author, bool isCurrentRow) {
+            forEachCommitCellTextRun(subject, author, isCurrentRow,
+                [&](const glimra::gfx::TextBlob::Run& run, float x) { requestMissing(run, x); });
+        });
+        ++row;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    dropEmptyParts();
+    return row;
+}
+
+std::vector<glimra::ui::TextLayoutWarmup::Text> CommitCellWarmup::textsOfRows(std::span<const ParsedCommit> commits,
+    std::size_t currentRow)
+{
+    std::vector<glimra::ui::TextLayoutWarmup::Text> texts;
+    forEachRowCells(commits, currentRow, [&](std::string_view subject, std::string_view author, bool isCurrentRow) {
+        forEachCommitCellText(subject, author, isCurrentRow, [&](std::string_view text, const glimra::gfx::ScaledFont& font) {
+            texts.push_back({ font, std::string(text) });
+        });
+    });
+    return texts;
 }
 
 std::unique_ptr<CommitCellWarmup> CommitCellWarmup::ofBadges(std::span<const ParsedCommit> commits, std::size_t headRow,
     float cellWidth, const RefsOf& refsOf)
 {
     std::unique_ptr<CommitCellWarmup> warmup(new CommitCellWarmup(currentPalette(), false));
-    for (std::size_t row = 0; row < commits.size(); ++row) {
-        const CommitRefs* refs = refsOf(commits[row].id);
-        if (!refs && row != headRow)
-            continue;
-        const CommitRefs none;
-        const CommitRefs& labels = refs ? *refs : none;
-        forEachRefBadgeTextRun(cellWidth, row == headRow, labels.branches, labels.remoteBranches, labels.tags,
+    forEachRowBadges(commits, headRow, refsOf, [&](bool isHead, const CommitRefs& labels) {
+        forEachRefBadgeTextRun(cellWidth, isHead, labels.branches, labels.remoteBranches, labels.tags,
             [&](const glimra::gfx::TextBlob::Run& run, float x) { warmup->requestMissing(run, x); });
-    }
+    });
     warmup->dropEmptyParts();
     return warmup;
+}
+
+std::vector<glimra::ui::TextLayoutWarmup::Text> CommitCellWarmup::textsOfBadges(std::span<const ParsedCommit> commits,
+    std::size_t headRow, float cellWidth, const RefsOf& refsOf)
+{
+    std::vector<glimra::ui::TextLayoutWarmup::Text> texts;
+    forEachRowBadges(commits, headRow, refsOf, [&](bool isHead, const CommitRefs& labels) {
+        forEachRefBadgeText(cellWidth, isHead, labels.branches, labels.remoteBranches, labels.tags,
+            [&](std::string_view text, const glimra::gfx::ScaledFont& font) { texts.push_back({ font, std::string(text) }); });
+    });
+    return texts;
 }
 
 void CommitCellWarmup::requestMissing(const glimra::gfx::TextBlob::Run& run, float x)

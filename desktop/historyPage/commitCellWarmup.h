@@ -13,9 +13,11 @@
 #include "desktop/kit/palette.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/typeface.h"
+#include "glimra/ui/textLayoutWarmup.h"
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,22 +33,35 @@ public:
     explicit CommitCellWarmup(const Palette& palette);
     ~CommitCellWarmup();
 
+    /** A current row not known yet: any row may be. */
+    static constexpr std::size_t anyRow = std::numeric_limits<std::size_t>::max();
+    /** The UI thread: a warm-up of the glyphs of rows, added to it a few at a time (addRows). */
+    static std::unique_ptr<CommitCellWarmup> ofNoRows();
     /**
-     * The UI thread: the glyphs the text cells of `commits`, shown as rows
-     * with the one at `currentRow` current (none past them), draw and its
-     * caches lack: text in characters the warm-up for a palette does not
-     * render (Chinese, say). No marks. Empty when the caches hold them all.
+     * The UI thread: adds the glyphs the text cells of `commits`, shown as
+     * rows with the one at `currentRow` current (none past them, any at
+     * anyRow), draw and its caches lack, from `firstRow` on until `deadline`
+     * (a row at least): text in characters the warm-up for a palette does not
+     * render (Chinese, say). The current row is drawn regular too, until the
+     * table makes it current. No marks. The row it stopped before.
      */
-    static std::unique_ptr<CommitCellWarmup> ofRows(std::span<const ParsedCommit> commits, std::size_t currentRow);
+    std::size_t addRows(std::span<const ParsedCommit> commits, std::size_t currentRow, std::size_t firstRow,
+        std::chrono::steady_clock::time_point deadline);
+    /** The texts addRows lays out, in the fonts it lays them out in: what a worker can ready their layout for. */
+    static std::vector<glimra::ui::TextLayoutWarmup::Text> textsOfRows(std::span<const ParsedCommit> commits,
+        std::size_t currentRow);
     /** The labels of a commit that refs point at, else null. */
     using RefsOf = std::function<const CommitRefs*(const PartialSHA1&)>;
     /**
-     * The UI thread: as ofRows, for the ref badges the message cells of
+     * The UI thread: as addRows, for the ref badges the message cells of
      * `commits`, `cellWidth` wide, draw, HEAD's at `headRow` (none past
      * them), with the labels `refsOf` gives: branch names in another script, say.
      */
     static std::unique_ptr<CommitCellWarmup> ofBadges(std::span<const ParsedCommit> commits, std::size_t headRow,
         float cellWidth, const RefsOf& refsOf);
+    /** The texts ofBadges lays out, and a few more, in the font it lays them out in. */
+    static std::vector<glimra::ui::TextLayoutWarmup::Text> textsOfBadges(std::span<const ParsedCommit> commits,
+        std::size_t headRow, float cellWidth, const RefsOf& refsOf);
     bool isEmpty() const { return parts() == 0; }
 
     /**

@@ -23,6 +23,7 @@
 #include "glimra/ui/fallbackFaceWarmup.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textLayoutWarmup.h"
 #include "glimra/ui/textResources.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/menu.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -177,6 +179,29 @@ bool warmFallbackFaces(const std::function<boost::asio::any_io_executor()>& next
     return true;
 }
 
+} // namespace
+
+/** Commits copied with their texts, for work on them that may outlast the batch they came in. */
+struct HistoryPage::KeptCommits {
+    std::vector<std::string> texts; // each commit's author, then its subject
+    std::vector<ParsedCommit> commits; // their views point into `texts`
+
+    explicit KeptCommits(std::span<const ParsedCommit> from)
+    {
+        texts.reserve(2 * from.size()); // never moved again: the views stay valid
+        commits.reserve(from.size());
+        for (const ParsedCommit& commit : from) {
+            const std::string& author = texts.emplace_back(commit.author);
+            const std::string& subject = texts.emplace_back(commit.subject);
+            commits.push_back(ParsedCommit { commit.id, commit.authorTime, author, subject, {} });
+        }
+    }
+    KeptCommits(const KeptCommits&) = delete;
+    KeptCommits& operator=(const KeptCommits&) = delete;
+};
+
+namespace {
+
 /**
  * Memory the first frames of the process's first repository allocate on the
  * UI thread: its heap would otherwise grow page by page as they write it.
@@ -232,15 +257,23 @@ void HistoryPage::onCommitCellsWarm()
         m_commitPager->releaseFirstRowsForView();
 }
 
+std::size_t HistoryPage::firstCommitsRows() const
+{
+    // The table centres HEAD's row once it knows it: where that row lies in
+    // the lower half of the first screen, it shows half a screen more.
+    const std::size_t screenRows = firstScreenRows();
+    return screenRows + screenRows / 2;
+}
+
 std::optional<HistoryPage::FirstScreenCommits> HistoryPage::firstScreenCommits(std::span<const ParsedCommit> commits,
     std::size_t firstRow) const
 {
-    const std::size_t screenRows = firstScreenRows();
+    const std::size_t screenRows = firstCommitsRows();
     if (firstRow >= screenRows || !m_nextWorkerExecutor || !m_uiExecutor || !m_commitPager)
         return std::nullopt;
     FirstScreenCommits shown { commits.first(std::min(commits.size(), screenRows - firstRow)) };
-    // The table makes HEAD's row current once it knows it, the first until then.
-    shown.currentRow = firstRow == 0 ? 0 : shown.commits.size();
+    // The table makes HEAD's row current once it knows it: until then any row may be.
+    shown.currentRow = CommitCellWarmup::anyRow;
     shown.headRow = shown.commits.size();
     if (const auto head = parsePartialSHA1(m_snapshot.headHash); head && m_snapshot.headHash.size() == 40) {
         const auto found = std::ranges::find(shown.commits, *head, &ParsedCommit::id);
@@ -255,10 +288,13 @@ bool HistoryPage::warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std
     // a history written in another script (Chinese, say) would have its
     // first frame render each of its glyphs, tens of microseconds apiece.
     if (const auto shown = firstScreenCommits(commits, firstRow)) {
-        startFirstRowsWarmup(CommitCellWarmup::ofRows(shown->commits, shown->currentRow));
-        warmFirstRowsBadges(*shown); // the labels came first
+        auto kept = std::make_shared<const KeptCommits>(shown->commits);
+        afterTextLayoutWarmup(CommitCellWarmup::textsOfRows(shown->commits, shown->currentRow),
+            [this, kept, currentRow = shown->currentRow, headRow = shown->headRow] {
+                layOutFirstRows(kept, currentRow, headRow, CommitCellWarmup::ofNoRows(), 0);
+            });
     }
-    return firstRow + commits.size() < firstScreenRows();
+    return firstRow + commits.size() < firstCommitsRows();
 }
 
 int HistoryPage::badgeCellWidth() const
@@ -272,11 +308,79 @@ int HistoryPage::badgeCellWidth() const
 void HistoryPage::warmFirstRowsBadges(const FirstScreenCommits& shown)
 {
     const CommitPager* pager = m_commitPager.get();
-    startFirstRowsWarmup(CommitCellWarmup::ofBadges(shown.commits, shown.headRow, float(badgeCellWidth()),
-        [pager](const PartialSHA1& id) { return pager->refsOf(id); }));
+    const auto refsOf = [pager](const PartialSHA1& id) { return pager->refsOf(id); };
+    auto kept = std::make_shared<const KeptCommits>(shown.commits);
+    afterTextLayoutWarmup(CommitCellWarmup::textsOfBadges(shown.commits, shown.headRow, float(badgeCellWidth()), refsOf),
+        [this, kept, headRow = shown.headRow] {
+            const CommitPager* pager = m_commitPager.get();
+            startFirstRowsWarmup(CommitCellWarmup::ofBadges(kept->commits, headRow, float(badgeCellWidth()),
+                [pager](const PartialSHA1& id) { return pager->refsOf(id); }));
+        });
 }
 
-void HistoryPage::startFirstRowsWarmup(std::unique_ptr<CommitCellWarmup> warmup)
+void HistoryPage::layOutFirstRows(std::shared_ptr<const KeptCommits> kept, std::size_t currentRow, std::size_t headRow,
+    std::shared_ptr<CommitCellWarmup> warmup, std::size_t nextRow)
+{
+    // A few milliseconds of rows a turn: a screen and a half of them, each
+    // subject in both weights, would take the UI thread more than a frame's
+    // time in a script that is shaped.
+    constexpr auto turnBudget = std::chrono::milliseconds(2);
+    nextRow = warmup->addRows(kept->commits, currentRow, nextRow, std::chrono::steady_clock::now() + turnBudget);
+    if (nextRow < kept->commits.size()) {
+        ++m_firstRowsGlyphWarmups;
+        m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
+        boost::asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_aliveFlag), pager = m_commitPager.get(), kept,
+                                            currentRow, headRow, warmup, nextRow] {
+            if (!alive.lock())
+                return;
+            if (m_commitPager.get() == pager)
+                layOutFirstRows(kept, currentRow, headRow, warmup, nextRow);
+            endFirstRowsWarmupPart();
+        });
+        return;
+    }
+    startFirstRowsWarmup(std::move(warmup));
+    warmFirstRowsBadges({ kept->commits, currentRow, headRow }); // the labels came first
+}
+
+void HistoryPage::endFirstRowsWarmupPart()
+{
+    if (--m_firstRowsGlyphWarmups == 0 && m_commitPager && !m_commitCellsWarming)
+        m_commitPager->releaseFirstRowsForView();
+}
+
+void HistoryPage::afterTextLayoutWarmup(std::vector<glimra::ui::TextLayoutWarmup::Text> texts, std::function<void()> then)
+{
+    // Laying out the first text in a script the fonts lack (Hebrew, Arabic,
+    // Devanagari) asks fontconfig for its face and has HarfBuzz read the
+    // face and plan its shaping: milliseconds of the UI thread in the turn
+    // the rows come in. A worker does that while the rows wait, and the UI
+    // thread lays the texts out after, in a fraction of the time.
+    auto* resources = glimra::ui::TextResources::current();
+    auto warmup = resources ? std::make_shared<glimra::ui::TextLayoutWarmup>(resources->fonts(), std::move(texts)) : nullptr;
+    if (!warmup || warmup->isEmpty()) {
+        then();
+        return;
+    }
+    ++m_firstRowsGlyphWarmups;
+    m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
+    auto done = [this, alive = std::weak_ptr<bool>(m_aliveFlag), pager = m_commitPager.get(), warmup,
+                    then = std::move(then)] {
+        if (!alive.lock())
+            return;
+        if (auto* resources = glimra::ui::TextResources::current())
+            warmup->adoptInto(resources->fonts());
+        if (m_commitPager.get() == pager)
+            then();
+        endFirstRowsWarmupPart();
+    };
+    boost::asio::post(m_nextWorkerExecutor(), [warmup, ui = m_uiExecutor, done = std::move(done)]() mutable {
+        warmup->run();
+        boost::asio::post(ui, std::move(done));
+    });
+}
+
+void HistoryPage::startFirstRowsWarmup(std::shared_ptr<CommitCellWarmup> warmup)
 {
     if (warmup->isEmpty())
         return;
@@ -284,10 +388,8 @@ void HistoryPage::startFirstRowsWarmup(std::unique_ptr<CommitCellWarmup> warmup)
     m_commitPager->holdFirstRowsForView(m_firstRowsWarmupWait);
     startCommitCellWarmup(m_nextWorkerExecutor, m_uiExecutor, std::move(warmup),
         [this, alive = std::weak_ptr<bool>(m_aliveFlag)] {
-            if (!alive.lock())
-                return;
-            if (--m_firstRowsGlyphWarmups == 0 && m_commitPager && !m_commitCellsWarming)
-                m_commitPager->releaseFirstRowsForView();
+            if (alive.lock())
+                endFirstRowsWarmupPart();
         });
 }
 

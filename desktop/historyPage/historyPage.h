@@ -24,6 +24,7 @@
 #include "glimra/common/geometry.h"
 #include "glimra/common/signal.h"
 #include "glimra/ui/shortcut.h"
+#include "glimra/ui/textLayoutWarmup.h"
 #include "glimra/ui/widget.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -221,23 +222,43 @@ private:
     void onCommitCellsWarm();
     /**
      * Renders ahead the glyphs that `commits`, the rows from `firstRow` on,
-     * draw on the first screen and the caches lack; the rows wait for them,
-     * briefly. Whether rows of the first screen are still to come after them.
+     * draw where the table may show them first and the caches lack; the rows
+     * wait for them, briefly. Whether rows it may show first are still to
+     * come after them.
      */
     bool warmFirstRowsGlyphs(std::span<const ParsedCommit> commits, std::size_t firstRow);
     /** Of a batch of first commits, those the first screen shows, with the current row's and HEAD's places among them. */
     struct FirstScreenCommits {
         std::span<const ParsedCommit> commits;
-        std::size_t currentRow = 0; // commits.size(): none of them
+        std::size_t currentRow = 0; // commits.size(): none of them; CommitCellWarmup::anyRow: not known yet
         std::size_t headRow = 0;    // commits.size(): none of them, or not known yet
     };
     std::optional<FirstScreenCommits> firstScreenCommits(std::span<const ParsedCommit> commits, std::size_t firstRow) const;
     /** Has workers render what the ref badges of the first screen's commits draw, as far as their labels are known. */
     void warmFirstRowsBadges(const FirstScreenCommits& shown);
     /** Holds the first rows back until workers have rendered what `warmup` asks, unless it asks nothing. */
-    void startFirstRowsWarmup(std::unique_ptr<CommitCellWarmup> warmup);
+    void startFirstRowsWarmup(std::shared_ptr<CommitCellWarmup> warmup);
+    /** A part of the first rows' warm-up is done: the rows come once the last is. */
+    void endFirstRowsWarmupPart();
+    struct KeptCommits;
+    /**
+     * Lays out the rows of `kept` from `nextRow` on and adds what they draw
+     * to `warmup`, a slice of a turn at a time, holding the first rows
+     * meanwhile; then has workers render it, and the rows' badges.
+     */
+    void layOutFirstRows(std::shared_ptr<const KeptCommits> kept, std::size_t currentRow, std::size_t headRow,
+        std::shared_ptr<CommitCellWarmup> warmup, std::size_t nextRow);
+    /**
+     * Has a worker ready what laying `texts` out first costs (the faces of
+     * scripts the fonts lack, their shaping), then calls `then` on the UI
+     * thread, at once where nothing is to be readied; the first rows wait
+     * for it as for their glyphs. Not called once another history is shown.
+     */
+    void afterTextLayoutWarmup(std::vector<glimra::ui::TextLayoutWarmup::Text> texts, std::function<void()> then);
     /** How many rows the table shows at once, at most. */
     std::size_t firstScreenRows() const;
+    /** How many of the first rows the table may show first, HEAD's row centred: their glyphs are rendered ahead. */
+    std::size_t firstCommitsRows() const;
     /** Has a worker rasterise the icons of the strip and the details toggle into the shared cache. */
     void warmViewIcons();
     static constexpr int statusIconSize = 11;

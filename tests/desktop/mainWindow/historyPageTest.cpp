@@ -27,6 +27,7 @@
 #include "glimra/gfx/glyphCache.h"
 #include "glimra/gfx/prerenderedGlyphs.h"
 #include "glimra/gfx/scaledFont.h"
+#include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/textResources.h"
 #include "glimra/ui/application.h"
@@ -209,6 +210,7 @@ protected:
     struct FirstRowsFrame {
         std::optional<bool> keptBeforeTheFrame; // what the caller asked in that turn, before the frame painted
         std::optional<std::size_t> renderedByTheFrame;
+        std::size_t complexLayoutsByTheFrame = 0; // texts it laid out by the bidi algorithm and shaping
         // The snapshot changed in that turn: HEAD's details and the refs the
         // sidebar lists, which the frame draws too, came with the rows.
         bool snapshotInTheFrame = false;
@@ -250,12 +252,14 @@ protected:
             if (page()->commitPager() && page()->commitPager()->rowCount() > 0)
                 keptNow = kept();
             const std::size_t before = glimra::gfx::glyphsRenderedByDrawsOnThisThread();
+            const std::size_t layoutsBefore = glimra::ui::complexLayoutCount();
             for (glimra::ui::Window::Impl* native : std::vector(platform.nativeWindows()))
                 native->paintPending();
             const std::size_t rendered = glimra::gfx::glyphsRenderedByDrawsOnThisThread() - before;
             if (shown()) {
                 frame.keptBeforeTheFrame = keptNow;
                 frame.renderedByTheFrame = rendered;
+                frame.complexLayoutsByTheFrame = glimra::ui::complexLayoutCount() - layoutsBefore;
                 frame.snapshotInTheFrame = snapshots != snapshotsBefore;
             } else {
                 frame.renderedBefore += rendered;
@@ -2094,6 +2098,59 @@ TEST_F(ChineseHistoryPageTest, TheFrameThatFirstPaintsChineseRowsRendersNoGlyphO
     ASSERT_NO_FATAL_FAILURE(
         expectTheRowsToFindTheirGlyphsRendered(openAndPaintUntilTheRowsShow(rowGlyphsKept, chineseRowShown)));
     EXPECT_EQ(rowWidget(rowOf(chinese))->commit()->subject, std::string(vantor::test::chineseSubject));
+}
+
+// A history in scripts that are shaped, whose HEAD lies below the middle of
+// the first screen: the table centres HEAD's row and draws its subject in
+// bold, though git names HEAD only after the first commits come. Workers
+// find the faces of those scripts and ready their shaping, and render the
+// glyphs of the rows the table may show first, each subject in both weights,
+// while the rows wait: the frame that first paints them renders none itself.
+TEST_F(ScriptsHistoryPageTest, TheFrameThatFirstPaintsShapedRowsAroundHeadRendersNoGlyphOfItsOwn)
+{
+    using namespace vantor::test;
+    makeScriptsHistory();
+    // Newer commits on a side branch push HEAD's row down: the table scrolls to centre it.
+    const std::string subjects[] = { std::string(hebrewSubject), std::string(arabicSubject), std::string(devanagariSubject) };
+    std::string stream;
+    for (int i = 0; i < 12; ++i)
+        stream += importedCommit("refs/heads/side", i == 0 ? merge : "", subjects[i % 3] + " " + std::to_string(i), "side.txt");
+    importAndCheckOut(repo, stream, "main");
+    ASSERT_EQ(sandbox.headId(repo), merge);
+    glimra::gfx::GlyphCache::forThisThread().clear();
+
+    /** Whether this thread's cache holds every glyph of the subjects, authors and initials of the rows in view. */
+    const auto shownGlyphsKept = [&] {
+        auto* table = page()->historyTable();
+        const auto range = table ? table->visibleRange() : std::nullopt;
+        if (!range)
+            return false;
+        std::size_t missing = 0;
+        const auto count = [&](const glimra::gfx::TextBlob::Run& run, float x) {
+            missing += glimra::gfx::PrerenderedGlyphs().requestMissing(run, x);
+        };
+        for (std::size_t row = range->first; row <= range->second; ++row) {
+            if (const auto commit = page()->commitPager()->commitAt(row))
+                vantor::desktop::forEachCommitCellTextRun(commit->subject, commit->author, table->currentRow() == row, count);
+        }
+        return missing == 0;
+    };
+    const auto headRowShown = [&] {
+        const auto row = page()->commitPager() ? page()->commitPager()->rowOf(merge) : std::nullopt;
+        const CommitRowWidget* widget = row ? rowWidget(*row) : nullptr;
+        return widget && widget->commit();
+    };
+    const FirstRowsFrame frame = openAndPaintUntilTheRowsShow(shownGlyphsKept, headRowShown);
+    ASSERT_NO_FATAL_FAILURE(expectTheRowsToFindTheirGlyphsRendered(frame));
+    if (!frame.snapshotInTheFrame) {
+        // Measured and drawn from one layout each, which the rows' warm-up made.
+        EXPECT_EQ(frame.complexLayoutsByTheFrame, 0u);
+    }
+    ASSERT_EQ(rowOf(merge), 12u);
+    const auto range = page()->historyTable()->visibleRange();
+    ASSERT_TRUE(range);
+    EXPECT_GT(range->first, 0u) << "the table centred HEAD's row";
+    EXPECT_EQ(page()->historyTable()->currentRow(), 12u);
 }
 
 // The faces that draw Chinese rows are opened by workers while the window is
