@@ -4,21 +4,47 @@
 // nothing on the way is looked up, so a share that stopped answering cannot
 // hold the question.
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
-/**
- * The mount point of the file system that holds `path`, as the kernel's
- * mount table (/proc/self/mountinfo) lists it: the longest mount point that
- * the path, made absolute and normal, lies in. The path is read as written:
- * a link on the way that leads to another file system is not followed (that
- * would ask the file system). Empty when the table cannot be read.
- */
-std::filesystem::path mountPointOf(const std::filesystem::path& path);
+/** One mount, as a line of /proc/self/mountinfo tells it. */
+struct Mount {
+    std::uint64_t id = 0;
+    std::uint64_t parentId = 0;
+    std::string device;                // "major:minor": every mount of one file system (binds too) has the same
+    std::filesystem::path mountPoint;  // where it is mounted
 
-/** mountPointOf with the table given: the text of a mountinfo file; `path` absolute. */
-std::filesystem::path mountPointOf(const std::filesystem::path& path, std::string_view mountInfo);
+    bool operator==(const Mount&) const = default;
+};
+
+/** The mounts of a mountinfo text, in its order; a line that cannot be read is left out. */
+std::vector<Mount> parseMountInfo(std::string_view mountInfo);
+
+/** This process's mounts; none when the table cannot be read. */
+std::vector<Mount> readMountTable();
+
+/**
+ * The mount that `path` (absolute and normal) reaches as written, walked
+ * down from the root as the kernel walks the table: at each mount the
+ * shallowest mount on it that the path lies in, which is the top one where
+ * mounts are stacked, and which hides any mounted deeper on the same parent
+ * before it. A link on the way that leads to another file system is not
+ * followed (that would ask the file system). Null when the table has no root.
+ */
+const Mount* mountHolding(const std::vector<Mount>& mounts, const std::filesystem::path& path);
+
+/** The mount with that id; null when there is none. */
+const Mount* mountNumbered(const std::vector<Mount>& mounts, std::uint64_t id);
+
+/** `path` made absolute (asking for the working folder only) and normal: as mountHolding takes it. */
+std::filesystem::path normalAbsolute(const std::filesystem::path& path);
+
+/** Whether `path` is `folder` or lies in it, component by component; both normal. */
+bool liesIn(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 } // namespace vantor

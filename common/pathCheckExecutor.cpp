@@ -178,7 +178,12 @@ PathCheckChannel::~PathCheckChannel()
 void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer)
 {
     // Read from the mount table before the lock: it asks no file system.
-    std::string fileSystem = place.empty() ? std::string() : mountPointOf(place).string();
+    std::string fileSystem;
+    if (!place.empty()) {
+        const std::vector<Mount> mounts = readMountTable();
+        const Mount* mount = mountHolding(mounts, normalAbsolute(place));
+        fileSystem = mount ? mount->device : std::string();
+    }
     Answer replaced;
     pid_t abandoned = -1;
     std::shared_ptr<PathCheckExecutor::Check> check;

@@ -20,7 +20,8 @@ namespace vantor {
  * has moved on (a newer request, a cancel, the channel gone) is killed. A
  * child the file system holds cannot die until the share answers: it is
  * counted as held until then. Held checks are counted by the file system
- * they reach (its mount point): at most `maxHeldChecks` are held on one file
+ * they reach (its device, which every mount of it shares; where mounts are
+ * stacked, the top one's): at most `maxHeldChecks` are held on one file
  * system, and while that many are, a new check that is to reach it is not
  * started but answered at once with the reason. Checks elsewhere run as
  * ever, however many a share holds.

@@ -20,7 +20,7 @@ namespace vantor {
 struct PathCheckExecutor::Check {
     std::shared_ptr<ChannelState> channel;
     std::uint64_t generation = 0; // the channel's `asked` when it was asked
-    std::string fileSystem;       // the mount point of the path it reaches: where it is held, if it is
+    std::string fileSystem;       // the device of the file system its path reaches (Mount::device): where it is held, if it is
     pid_t pid = -1;               // once started
     bool ended = false;           // the child has exited (or never started)
     bool abandoned = false;       // killed once its asker moved on; held until it ends
@@ -51,7 +51,7 @@ struct PathCheckExecutor::State {
     /** Locked: posts the answer for `generation` unless the channel has moved on or the executor stops. */
     void post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel, std::uint64_t generation,
               std::expected<std::string, std::string> result);
-    /** Locked: the checks held on `fileSystem` (a mount point; empty for checks asked without a place). */
+    /** Locked: the checks held on `fileSystem` (a device; empty for checks asked without a place). */
     std::size_t heldOn(const std::string& fileSystem) const;
     /** Locked: the channel's request is answered or dropped. */
     void settle(ChannelState& channel, std::uint64_t generation);

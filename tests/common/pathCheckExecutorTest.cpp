@@ -9,9 +9,12 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <expected>
 #include <fstream>
 #include <memory>
@@ -84,6 +87,29 @@ protected:
     vantor::testing::TestQueue queue;
     vantor::UiExecutionContext context { [this](std::function<void()> work) { queue.post(std::move(work)); } };
     boost::asio::any_io_executor ui { context.executor() };
+};
+
+/** `from` bound on `onto` while it lives, as a bind mount does; `made()` false where this machine lets no test mount. */
+class BindMount {
+public:
+    BindMount(const std::filesystem::path& from, const std::filesystem::path& onto)
+        : m_onto(onto)
+        , m_made(::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0)
+    {
+    }
+    ~BindMount()
+    {
+        if (m_made)
+            ::umount2(m_onto.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool made() const { return m_made; }
+
+private:
+    std::filesystem::path m_onto;
+    bool m_made;
 };
 
 } // namespace
@@ -216,6 +242,41 @@ TEST_F(PathCheckExecutorTest, ChecksHeldByAShareAreBoundedAndChecksElsewhereStil
         answer = answerTo(healthy, { "say", "here" }, onShare("r5"));
         return answer == Answer("here");
     })) << (answer ? answer->value_or(answer->error()) : "no answer");
+}
+
+// A share bound on another folder is the same file system there: checks
+// waiting on it through either count together. A file system mounted over
+// the share hides it: paths there reach that one, and are answered.
+TEST_F(PathCheckExecutorTest, AShareBoundElsewhereIsThatShareAndAMountOverItIsNot)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    std::filesystem::create_directories(sandbox.path("bound"));
+    std::filesystem::create_directories(sandbox.path("local"));
+    const BindMount bound(share.path(), sandbox.path("bound"));
+    if (!bound.made())
+        GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+    const auto statOf = [](const std::filesystem::path& path) { return std::vector<std::string> { "stat", path.string() }; };
+    PathCheckExecutor executor(program, 3);
+    PathCheckChannel typing(executor, ui);
+    for (int pause = 0; pause < 3; ++pause) {
+        const std::filesystem::path typed = share.path() / ("r" + std::to_string(pause)) / "repo";
+        typing.ask(typed, statOf(typed), [](Answer) {});
+        ASSERT_TRUE(share.waitForHeldLookups(static_cast<std::size_t>(pause + 1)));
+    }
+    const Answer refused = std::unexpected(std::string("3 earlier checks still wait for a file system that does not answer"));
+    const std::filesystem::path last = share.path() / "r3" / "repo";
+    EXPECT_EQ(answerTo(typing, statOf(last), last), refused);
+    PathCheckChannel healthy(executor, ui);
+    const std::filesystem::path elsewhere = sandbox.path("bound") / "r4" / "repo";
+    EXPECT_EQ(answerTo(healthy, statOf(elsewhere), elsewhere), refused) << "the share bound elsewhere was counted apart";
+    EXPECT_EQ(share.heldLookups(), 3u);
+
+    const BindMount over(sandbox.path("local"), share.path());
+    ASSERT_TRUE(over.made()) << std::strerror(errno);
+    EXPECT_EQ(answerTo(healthy, statOf(share.path()), share.path()), Answer("directory\n"))
+        << "a path under a mount that hides the share was counted on the share";
 }
 
 // An executor going away kills the checks still running and waits for none,
