@@ -37,8 +37,9 @@ public:
     /**
      * Runs the executor's check program with `arguments` in a child process,
      * then `answer` on the answer executor. `place` is the path the check is
-     * to reach: its file system is the one whose held checks bound it. Checks
-     * asked without one are bounded together.
+     * to reach: its file system is the one whose held checks bound it. The
+     * lengths in the program's progress records are of its text. Checks asked
+     * without one are bounded together.
      */
     void ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer);
     void ask(std::vector<std::string> arguments, Answer answer) { ask({}, std::move(arguments), std::move(answer)); }

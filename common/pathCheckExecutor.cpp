@@ -1,14 +1,17 @@
 #include "common/pathCheckExecutor.h"
 
 #include "common/mountPoints.h"
+#include "common/pathCheckProgress.h"
 #include "common/pathCheckState.h"
-#include "glimra/common/capturedOutput.h"
 #include "glimra/common/childReaper.h"
+#include "glimra/common/processLauncher.h"
 
 #include <boost/asio/post.hpp>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -29,6 +32,52 @@ std::string failureOf(const std::filesystem::path& program, int waitStatus)
     if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) != 0)
         return name + " ended with exit code " + std::to_string(WEXITSTATUS(waitStatus));
     return {};
+}
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+/**
+ * Starts the check program as glimra::startCapturingOutput does (a session of
+ * its own, stdout captured, reaped by the reaper), with its standard error on
+ * a pipe of its own whose read end goes to `progress`: where the check says
+ * how far it has got.
+ */
+std::expected<pid_t, std::error_code> startCheck(const std::vector<std::string>& arguments, UniqueFd& progress,
+                                                 glimra::ChildReaper::OnExit onExit)
+{
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return std::unexpected(lastError());
+    UniqueFd outputRead(output[0]);
+    UniqueFd outputWrite(output[1]);
+    int said[2];
+    // Neither end waits: the check writes far less than the pipe holds, and its asker reads what is there.
+    if (::pipe2(said, O_CLOEXEC | O_NONBLOCK) != 0)
+        return std::unexpected(lastError());
+    UniqueFd saidRead(said[0]);
+    UniqueFd saidWrite(said[1]);
+
+    glimra::LaunchOptions launch;
+    launch.searchPath = true;
+    launch.newSession = true; // so a kill reaches whatever it started too
+    launch.standardOutput = outputWrite.get();
+    launch.standardError = saidWrite.get();
+    auto pid = glimra::launchProcess(arguments, launch);
+    if (!pid)
+        return pid;
+    glimra::ChildReaper::adopt(*pid, outputRead.release(), std::move(onExit));
+    progress = std::move(saidRead);
+    return pid;
+}
+
+/** What a pipe whose read end does not wait holds now. */
+std::string availableIn(int pipe)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got = 0; text.size() < (1u << 20) && (got = ::read(pipe, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(got));
+    return text;
 }
 
 } // namespace
@@ -73,13 +122,15 @@ void PathCheckExecutor::State::start(const std::shared_ptr<State>& self, const s
                                      std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), program.string());
+    UniqueFd progress;
     // Reported on the reaper's thread, which may come before the pid is noted below.
-    auto pid = glimra::startCapturingOutput(arguments, [self, check](glimra::CapturedOutput outcome) {
+    auto pid = startCheck(arguments, progress, [self, check](glimra::ChildReaper::Outcome outcome) {
         self->finish(self, check, outcome.waitStatus, std::move(outcome.output));
     });
     std::lock_guard lock(mutex);
     if (pid) {
         check->pid = *pid;
+        check->progress = std::move(progress);
         return;
     }
     check->ended = true;
@@ -97,8 +148,8 @@ void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const 
     check->ended = true;
     std::erase(unfinished, check);
     if (check->abandoned) {
-        if (const auto held = heldChecks.find(check->fileSystem); held != heldChecks.end() && --held->second == 0)
-            heldChecks.erase(held);
+        if (check->held)
+            endHold(check->fileSystem);
         return;
     }
     if (check->channel->running == check)
@@ -110,14 +161,63 @@ void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const 
         post(self, check->channel, check->generation, std::unexpected(std::move(failure)));
 }
 
-pid_t PathCheckExecutor::State::abandon(ChannelState& channel)
+std::shared_ptr<PathCheckExecutor::Check> PathCheckExecutor::State::abandon(ChannelState& channel)
 {
     std::shared_ptr<Check> check = std::exchange(channel.running, nullptr);
     if (!check || check->ended)
-        return -1;
+        return nullptr;
     check->abandoned = true;
+    return check;
+}
+
+void PathCheckExecutor::State::letGo(const std::shared_ptr<Check>& check)
+{
+    if (!check)
+        return;
+    killCheck(check->pid);
+    // Once killed it takes no further step: it either ends soon or waits in the kernel on the
+    // file system it said it had reached last. Without a word it is held where its place lies.
+    const auto progress = lastPathCheckProgress(availableIn(check->progress.get()));
+    const std::vector<Mount> mounts = progress ? readMountTable() : std::vector<Mount>();
+    const Mount* reached = progress ? mountNumbered(mounts, progress->mountId) : nullptr;
+    // Where the place's text alone would not lead there (a link, say), the text that led there is
+    // noted: later checks of paths below it are to reach that file system too.
+    std::optional<std::filesystem::path> leading;
+    if (reached && progress->placeLength > 0 && progress->placeLength <= check->place.size()) {
+        std::filesystem::path led = normalAbsolute(check->place.substr(0, progress->placeLength));
+        const Mount* written = mountHolding(mounts, led);
+        if (!written || written->device != reached->device)
+            leading = std::move(led);
+    }
+    std::lock_guard lock(mutex);
+    if (check->ended)
+        return;
+    if (reached)
+        check->fileSystem = reached->device;
+    check->held = true;
     ++heldChecks[check->fileSystem]; // until the reaper reports its end, which a hung share may put off for ever
-    return check->pid;
+    if (leading)
+        leadsTo[*leading] = check->fileSystem;
+}
+
+std::string PathCheckExecutor::State::fileSystemOf(const std::filesystem::path& place, const std::vector<Mount>& mounts) const
+{
+    if (place.empty())
+        return {};
+    // The deepest text known to lead elsewhere wins over the table: a link's name leads where it leads.
+    const std::filesystem::path* leading = nullptr;
+    std::string fileSystem;
+    for (const auto& [text, leadsThere] : leadsTo) {
+        const auto depth = [](const std::filesystem::path& path) { return std::distance(path.begin(), path.end()); };
+        if (liesIn(place, text) && (!leading || depth(text) > depth(*leading))) {
+            leading = &text;
+            fileSystem = leadsThere;
+        }
+    }
+    if (leading)
+        return fileSystem;
+    const Mount* mount = mountHolding(mounts, place);
+    return mount ? mount->device : std::string();
 }
 
 void PathCheckExecutor::State::post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel,
@@ -147,6 +247,16 @@ std::size_t PathCheckExecutor::State::heldOn(const std::string& fileSystem) cons
     return held == heldChecks.end() ? 0 : held->second;
 }
 
+void PathCheckExecutor::State::endHold(const std::string& fileSystem)
+{
+    const auto held = heldChecks.find(fileSystem);
+    if (held == heldChecks.end() || --held->second != 0)
+        return;
+    heldChecks.erase(held);
+    // Nothing is held there any more: the share answers again, or never held a check.
+    std::erase_if(leadsTo, [&](const auto& entry) { return entry.second == fileSystem; });
+}
+
 void PathCheckExecutor::State::settle(ChannelState& channel, std::uint64_t generation)
 {
     if (channel.settled != channel.asked)
@@ -164,7 +274,7 @@ PathCheckChannel::PathCheckChannel(PathCheckExecutor& executor, boost::asio::any
 PathCheckChannel::~PathCheckChannel()
 {
     Answer dropped; // destroyed outside the lock
-    pid_t abandoned = -1;
+    std::shared_ptr<PathCheckExecutor::Check> abandoned;
     {
         std::lock_guard lock(m_executor->mutex);
         m_executor->settle(*m_channel, m_channel->asked);
@@ -172,28 +282,31 @@ PathCheckChannel::~PathCheckChannel()
         abandoned = m_executor->abandon(*m_channel);
         dropped = std::move(m_channel->answer);
     }
-    killCheck(abandoned);
+    m_executor->letGo(abandoned);
 }
 
 void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer)
 {
-    // Read from the mount table before the lock: it asks no file system.
-    std::string fileSystem;
-    if (!place.empty()) {
-        const std::vector<Mount> mounts = readMountTable();
-        const Mount* mount = mountHolding(mounts, normalAbsolute(place));
-        fileSystem = mount ? mount->device : std::string();
-    }
     Answer replaced;
-    pid_t abandoned = -1;
-    std::shared_ptr<PathCheckExecutor::Check> check;
+    std::shared_ptr<PathCheckExecutor::Check> abandoned;
+    std::uint64_t generation = 0;
     {
         std::lock_guard lock(m_executor->mutex);
         if (m_channel->settled == m_channel->asked)
             ++m_executor->waitingChannels;
-        const std::uint64_t generation = ++m_channel->asked;
+        generation = ++m_channel->asked;
         replaced = std::exchange(m_channel->answer, std::move(answer));
         abandoned = m_executor->abandon(*m_channel);
+    }
+    // Counted where it is held before the new check is weighed: it may be the one that fills a share.
+    m_executor->letGo(abandoned);
+    // Read from the mount table outside the lock: it asks no file system.
+    const std::filesystem::path reaching = place.empty() ? place : normalAbsolute(place);
+    const std::vector<Mount> mounts = place.empty() ? std::vector<Mount>() : readMountTable();
+    std::shared_ptr<PathCheckExecutor::Check> check;
+    {
+        std::lock_guard lock(m_executor->mutex);
+        std::string fileSystem = m_executor->fileSystemOf(reaching, mounts);
         if (m_executor->stopping) {
             // Nothing runs any more: the request stays unanswered.
         } else if (const std::size_t held = m_executor->heldOn(fileSystem); held >= m_executor->maxHeldChecks) {
@@ -205,12 +318,12 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
             check = std::make_shared<PathCheckExecutor::Check>();
             check->channel = m_channel;
             check->generation = generation;
+            check->place = place.string();
             check->fileSystem = std::move(fileSystem);
             m_channel->running = check;
             m_executor->unfinished.push_back(check);
         }
     }
-    killCheck(abandoned);
     if (check)
         m_executor->start(m_executor, check, std::move(arguments));
 }
@@ -218,7 +331,7 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
 void PathCheckChannel::cancel()
 {
     Answer dropped;
-    pid_t abandoned = -1;
+    std::shared_ptr<PathCheckExecutor::Check> abandoned;
     {
         std::lock_guard lock(m_executor->mutex);
         m_executor->settle(*m_channel, m_channel->asked);
@@ -226,7 +339,7 @@ void PathCheckChannel::cancel()
         abandoned = m_executor->abandon(*m_channel);
         dropped = std::move(m_channel->answer);
     }
-    killCheck(abandoned);
+    m_executor->letGo(abandoned);
 }
 
 bool PathCheckChannel::isWaiting() const

@@ -20,11 +20,17 @@ namespace vantor {
  * has moved on (a newer request, a cancel, the channel gone) is killed. A
  * child the file system holds cannot die until the share answers: it is
  * counted as held until then. Held checks are counted by the file system
- * they reach (its device, which every mount of it shares; where mounts are
- * stacked, the top one's): at most `maxHeldChecks` are held on one file
- * system, and while that many are, a new check that is to reach it is not
- * started but answered at once with the reason. Checks elsewhere run as
- * ever, however many a share holds.
+ * they wait on: at most `maxHeldChecks` are held on one, and while that many
+ * are, a new check that is to reach it is not started but answered at once
+ * with the reason. Checks elsewhere run as ever, however many a share holds.
+ *
+ * A file system is named by its device, which every mount of it shares.
+ * The one a held check waits on is the one the check program last said it
+ * had reached (common/pathCheckProgress.h, on its standard error), which a
+ * link may have led onto a share; without a word, the one its path reaches
+ * as written in the mount table (where mounts are stacked, the top one). A
+ * path below the text that led there is then counted on that share too, as
+ * long as checks are held there.
  *
  * The destructor kills every check still running and waits for none.
  * Channels may outlive the executor; they then ask in vain.

@@ -6,7 +6,7 @@
 
 namespace vantor {
 
-/** Owns a file descriptor: closes it when destroyed or reset, unless released first. Not copyable. */
+/** Owns a file descriptor: closes it when destroyed or reset, unless released first. Moved, not copied. */
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -16,6 +16,18 @@ public:
     }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
     ~UniqueFd() { reset(); }
 
     /** The descriptor, or -1 when none is owned (an open that failed gives -1 too). */

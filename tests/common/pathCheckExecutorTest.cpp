@@ -4,6 +4,7 @@
 #include "common/uiExecutionContext.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/hungShare.h"
+#include "tests/support/pathCheckStandIn.h"
 #include "tests/support/process.h"
 #include "tests/support/testQueue.h"
 
@@ -242,6 +243,50 @@ TEST_F(PathCheckExecutorTest, ChecksHeldByAShareAreBoundedAndChecksElsewhereStil
         answer = answerTo(healthy, { "say", "here" }, onShare("r5"));
         return answer == Answer("here");
     })) << (answer ? answer->value_or(answer->error()) : "no answer");
+}
+
+// Links on the local disk lead to the share: checks of paths through them
+// wait on the share, and count there, whatever their text says. Once as many
+// wait there as may, a path through any of the links, or on the share, is
+// refused, while every local path is still answered; once the share goes,
+// paths through the links are checked again.
+TEST_F(PathCheckExecutorTest, ChecksThroughALinkWaitOnTheShareItLeadsTo)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::filesystem::path home = sandbox.root();
+    std::filesystem::create_symlink(share.path(), home / "nas");
+    std::filesystem::create_symlink(share.path().lexically_relative(home), home / "rel");
+    std::filesystem::create_symlink("nas", home / "chain");
+    const auto entry = [](const std::filesystem::path& path) { return std::vector<std::string> { "entry", path.string() }; };
+    PathCheckExecutor executor(vantor::testing::realPathCheckProgram(), 3);
+    PathCheckChannel typing(executor, ui);
+    const std::filesystem::path typed[] = { home / "nas" / "a" / "repo", home / "rel" / "b" / "repo", home / "chain" / "c" / "repo" };
+    for (std::size_t pause = 0; pause < std::size(typed); ++pause) {
+        typing.ask(typed[pause], entry(typed[pause]), [](Answer) {});
+        ASSERT_TRUE(share.waitForHeldLookups(pause + 1));
+    }
+
+    const Answer refused = std::unexpected(std::string("3 earlier checks still wait for a file system that does not answer"));
+    const std::filesystem::path next = home / "nas" / "d" / "repo";
+    EXPECT_EQ(answerTo(typing, entry(next), next), refused) << "the third, let go, did not count on the share";
+    PathCheckChannel healthy(executor, ui);
+    for (const std::filesystem::path& path : { home / "rel" / "e" / "repo", home / "chain" / "f" / "repo", share.path() / "g" / "repo" })
+        EXPECT_EQ(answerTo(healthy, entry(path), path), refused) << path;
+    EXPECT_EQ(share.heldLookups(), 3u) << "the share was given a check past its bound";
+    for (const std::filesystem::path& local : { home, home / "nasty", home / "missing" / "repo" }) {
+        const auto answer = answerTo(healthy, entry(local), local);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(answer->has_value()) << local << ": " << answer->error();
+    }
+
+    share.stop(); // the held checks fail and end
+    std::optional<Answer> answer;
+    ASSERT_TRUE(answerUntil([&] {
+        answer = answerTo(healthy, entry(next), next);
+        return answer && answer->has_value();
+    })) << (answer ? answer->error() : "no answer");
 }
 
 // A share bound on another folder is the same file system there: checks

@@ -6,9 +6,15 @@
 //   vantor-path-check entry|working-tree PATH
 //
 // Prints the report (desktop/pathCheck/pathReport.h) and exits with 0; a
-// wrong call exits with 2.
+// wrong call exits with 2. It walks the path first and writes on its standard
+// error which mount each step reaches (common/pathCheckProgress.h): a check
+// the kernel holds is then known to wait on that file system, also where a
+// link has led the path onto a share.
 
 #include "desktop/pathCheck/pathReport.h"
+#include "desktop/pathCheck/pathWalk.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -19,6 +25,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vantor-path-check entry|working-tree PATH\n");
         return 2;
     }
+    vantor::desktop::walkPath(argv[2], STDERR_FILENO);
     const std::string report = vantor::desktop::encodePathReport(vantor::desktop::examinePath(argv[2], *question));
     const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
     return written && std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,6 +1,9 @@
 #include "desktop/pathCheck/pathReport.h"
 
+#include "common/mountPoints.h"
+#include "common/pathCheckProgress.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/hungShare.h"
 #include "tests/support/pathCheckStandIn.h"
 #include "tests/support/process.h"
 
@@ -104,5 +107,57 @@ TEST(PathCheckProgram, AWrongCallIsRefused)
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(run.err.starts_with("usage: vantor-path-check")) << run.err;
+    }
+}
+
+// Before it asks anything the program walks the path and says on its
+// standard error which mount each step reaches, and how much of the path's
+// text led there: through a link, all of the link's name. A check that
+// then waits on a share is known to wait there, whatever the text says.
+TEST(PathCheckProgram, SaysWhichMountItReachesAndWhichTextLedThere)
+{
+    vantor::testing::HungShare share; // answers every name at its root, and what stands there
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    vantor::testing::GitSandbox sandbox;
+    const fs::path home = sandbox.root();
+    fs::create_symlink(share.path(), home / "nas");
+    fs::create_symlink(share.path().lexically_relative(home), home / "rel");
+    fs::create_symlink("nas", home / "chain");
+    fs::create_directories(home / "dir");
+    fs::create_symlink("../chain", home / "dir" / "inner");
+    const std::vector<vantor::Mount> mounts = vantor::readMountTable();
+    const vantor::Mount* onShare = vantor::mountHolding(mounts, share.path());
+    const vantor::Mount* aboveShare = vantor::mountHolding(mounts, share.path().parent_path());
+    ASSERT_TRUE(onShare && aboveShare && onShare != aboveShare);
+
+    struct Case {
+        const char* what;
+        fs::path path;
+        const vantor::Mount* reached;
+        std::optional<std::size_t> placeLength; // none: where the walk came onto the local disk is this machine's
+    };
+    const auto length = [](const fs::path& path) { return path.string().size(); };
+    const Case cases[] = {
+        { "an absolute link", home / "nas" / "a", onShare, length(home / "nas") },
+        { "a relative link", home / "rel" / "b", onShare, length(home / "rel") },
+        { "a link to a link", home / "chain" / "c", onShare, length(home / "chain") },
+        { "a link in a folder, to a link above it", home / "dir" / "inner" / "d", onShare, length(home / "dir" / "inner") },
+        { "the share itself", share.path() / "e", onShare, length(share.path()) },
+        { "a relative path", "nas/f", onShare, 3 },
+        { "out of the share again", home / "nas" / "g" / ".." / "..", aboveShare, length(home / "nas" / "g" / ".." / "..") },
+        { "a name that only begins like a link", home / "nasty", aboveShare, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = vantor::testing::runProcess(
+            { vantor::testing::realPathCheckProgram().string(), "entry", c.path.string() }, home);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const auto reached = vantor::lastPathCheckProgress(run.err);
+        ASSERT_TRUE(reached.has_value()) << run.err;
+        EXPECT_EQ(reached->mountId, c.reached->id) << run.err;
+        if (c.placeLength) {
+            EXPECT_EQ(reached->placeLength, *c.placeLength) << run.err;
+        }
     }
 }
