@@ -37,7 +37,7 @@ public:
     /**
      * Runs the executor's check program with `arguments` in a child process,
      * then `answer` on the answer executor. `place` is the path the check is
-     * to reach: its file system is the one whose held checks bound it. The
+     * to reach: its file system is the one whose waiting checks bound it. The
      * lengths in the program's progress records are of its text. Checks asked
      * without one are bounded together.
      */

@@ -135,6 +135,7 @@ void PathCheckExecutor::State::start(const std::shared_ptr<State>& self, const s
     }
     check->ended = true;
     std::erase(unfinished, check);
+    endWait(check->fileSystem);
     if (check->channel->running == check)
         check->channel->running = nullptr;
     post(self, check->channel, check->generation,
@@ -147,11 +148,9 @@ void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const 
     std::lock_guard lock(mutex);
     check->ended = true;
     std::erase(unfinished, check);
-    if (check->abandoned) {
-        if (check->held)
-            endHold(check->fileSystem);
+    endWait(check->fileSystem);
+    if (check->abandoned)
         return;
-    }
     if (check->channel->running == check)
         check->channel->running = nullptr;
     std::string failure = failureOf(program, waitStatus);
@@ -166,7 +165,7 @@ std::shared_ptr<PathCheckExecutor::Check> PathCheckExecutor::State::abandon(Chan
     std::shared_ptr<Check> check = std::exchange(channel.running, nullptr);
     if (!check || check->ended)
         return nullptr;
-    check->abandoned = true;
+    check->abandoned = true; // it waits on until the reaper reports its end, which a hung share may put off for ever
     return check;
 }
 
@@ -176,28 +175,30 @@ void PathCheckExecutor::State::letGo(const std::shared_ptr<Check>& check)
         return;
     killCheck(check->pid);
     // Once killed it takes no further step: it either ends soon or waits in the kernel on the
-    // file system it said it had reached last. Without a word it is held where its place lies.
+    // file system it said it had reached last. Without a word it stays where its place lies.
     const auto progress = lastPathCheckProgress(availableIn(check->progress.get()));
-    const std::vector<Mount> mounts = progress ? readMountTable() : std::vector<Mount>();
-    const Mount* reached = progress ? mountNumbered(mounts, progress->mountId) : nullptr;
+    if (!progress)
+        return;
+    const std::vector<Mount> mounts = readMountTable();
+    const Mount* reached = mountNumbered(mounts, progress->mountId);
+    if (!reached)
+        return;
     // Where the place's text alone would not lead there (a link, say), the text that led there is
     // noted: later checks of paths below it are to reach that file system too.
     std::optional<std::filesystem::path> leading;
-    if (reached && progress->placeLength > 0 && progress->placeLength <= check->place.size()) {
+    if (progress->placeLength > 0 && progress->placeLength <= check->place.size()) {
         std::filesystem::path led = normalAbsolute(check->place.substr(0, progress->placeLength));
         const Mount* written = mountHolding(mounts, led);
         if (!written || written->device != reached->device)
             leading = std::move(led);
     }
     std::lock_guard lock(mutex);
-    if (check->ended)
+    if (check->ended || check->fileSystem == reached->device)
         return;
-    if (reached)
-        check->fileSystem = reached->device;
-    check->held = true;
-    ++heldChecks[check->fileSystem]; // until the reaper reports its end, which a hung share may put off for ever
+    ++waitingChecks[reached->device];
+    endWait(std::exchange(check->fileSystem, reached->device));
     if (leading)
-        leadsTo[*leading] = check->fileSystem;
+        leadsTo[*leading] = reached->device;
 }
 
 std::string PathCheckExecutor::State::fileSystemOf(const std::filesystem::path& place, const std::vector<Mount>& mounts) const
@@ -241,19 +242,19 @@ void PathCheckExecutor::State::post(const std::shared_ptr<State>& self, const st
     });
 }
 
-std::size_t PathCheckExecutor::State::heldOn(const std::string& fileSystem) const
+std::size_t PathCheckExecutor::State::waitingOn(const std::string& fileSystem) const
 {
-    const auto held = heldChecks.find(fileSystem);
-    return held == heldChecks.end() ? 0 : held->second;
+    const auto waiting = waitingChecks.find(fileSystem);
+    return waiting == waitingChecks.end() ? 0 : waiting->second;
 }
 
-void PathCheckExecutor::State::endHold(const std::string& fileSystem)
+void PathCheckExecutor::State::endWait(const std::string& fileSystem)
 {
-    const auto held = heldChecks.find(fileSystem);
-    if (held == heldChecks.end() || --held->second != 0)
+    const auto waiting = waitingChecks.find(fileSystem);
+    if (waiting == waitingChecks.end() || --waiting->second != 0)
         return;
-    heldChecks.erase(held);
-    // Nothing is held there any more: the share answers again, or never held a check.
+    waitingChecks.erase(waiting);
+    // Nothing waits there any more: the share answers again, or never held a check.
     std::erase_if(leadsTo, [&](const auto& entry) { return entry.second == fileSystem; });
 }
 
@@ -298,7 +299,7 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
         replaced = std::exchange(m_channel->answer, std::move(answer));
         abandoned = m_executor->abandon(*m_channel);
     }
-    // Counted where it is held before the new check is weighed: it may be the one that fills a share.
+    // Counted where it waits before the new check is weighed: it may be the one that fills a share.
     m_executor->letGo(abandoned);
     // Read from the mount table outside the lock: it asks no file system.
     const std::filesystem::path reaching = place.empty() ? place : normalAbsolute(place);
@@ -309,10 +310,10 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
         std::string fileSystem = m_executor->fileSystemOf(reaching, mounts);
         if (m_executor->stopping) {
             // Nothing runs any more: the request stays unanswered.
-        } else if (const std::size_t held = m_executor->heldOn(fileSystem); held >= m_executor->maxHeldChecks) {
-            // Each held check is a process the kernel keeps until the share answers: no more of them there.
+        } else if (const std::size_t waiting = m_executor->waitingOn(fileSystem); waiting >= m_executor->maxHeldChecks) {
+            // Each check waiting there may be a process the kernel keeps until the share answers: no more of them there.
             m_executor->post(m_executor, m_channel, generation,
-                             std::unexpected(std::to_string(held)
+                             std::unexpected(std::to_string(waiting)
                                              + " earlier checks still wait for a file system that does not answer"));
         } else {
             check = std::make_shared<PathCheckExecutor::Check>();
@@ -320,6 +321,7 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
             check->generation = generation;
             check->place = place.string();
             check->fileSystem = std::move(fileSystem);
+            ++m_executor->waitingChecks[check->fileSystem];
             m_channel->running = check;
             m_executor->unfinished.push_back(check);
         }

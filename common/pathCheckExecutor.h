@@ -19,25 +19,25 @@ namespace vantor {
  * the process (glimra::ChildReaper) watches them all. A check whose asker
  * has moved on (a newer request, a cancel, the channel gone) is killed. A
  * child the file system holds cannot die until the share answers: it is
- * counted as held until then. Held checks are counted by the file system
- * they wait on: at most `maxHeldChecks` are held on one, and while that many
- * are, a new check that is to reach it is not started but answered at once
- * with the reason. Checks elsewhere run as ever, however many a share holds.
+ * counted until then. Checks are counted by the file system they wait on:
+ * at most `maxHeldChecks` wait on one, and while that many do, a new check
+ * that is to reach it is not started but answered at once with the reason.
+ * Checks elsewhere run as ever, however many a share holds.
  *
  * A file system is named by its device, which every mount of it shares.
- * The one a held check waits on is the one the check program last said it
- * had reached (common/pathCheckProgress.h, on its standard error), which a
- * link may have led onto a share; without a word, the one its path reaches
- * as written in the mount table (where mounts are stacked, the top one). A
- * path below the text that led there is then counted on that share too, as
- * long as checks are held there.
+ * The one a check waits on is the one its path reaches as written in the
+ * mount table (where mounts are stacked, the top one) until it is let go;
+ * from then on the one the check program last said it had reached
+ * (common/pathCheckProgress.h, on its standard error), which a link may have
+ * led onto a share. A path below the text that led there is then counted on
+ * that share too, as long as checks wait there.
  *
  * The destructor kills every check still running and waits for none.
  * Channels may outlive the executor; they then ask in vain.
  */
 class PathCheckExecutor {
 public:
-    /** Held checks on one file system beyond which a new check there is answered without being run. */
+    /** Checks waiting on one file system beyond which a new check there is answered without being run. */
     static constexpr std::size_t defaultMaxHeldChecks = 32;
 
     /** Each check runs `program` with the arguments its asker gives. */

@@ -24,13 +24,12 @@ struct PathCheckExecutor::Check {
     std::uint64_t generation = 0; // the channel's `asked` when it was asked
     std::string place;            // the path it is to reach, as asked; empty for none
     // The file system it waits on (a device, as Mount::device): the one its place is to reach,
-    // and once it is let go the one it had reached by then, where it is held.
+    // and once it is let go the one it had reached by then.
     std::string fileSystem;
     UniqueFd progress;            // the read end of its standard error, where it says which mount it has reached
     pid_t pid = -1;               // once started
     bool ended = false;           // the child has exited (or never started)
-    bool abandoned = false;       // killed once its asker moved on
-    bool held = false;            // abandoned and counted on its file system until it ends
+    bool abandoned = false;       // killed once its asker moved on; held until it ends
 };
 
 struct PathCheckExecutor::ChannelState {
@@ -46,9 +45,9 @@ struct PathCheckExecutor::State {
     mutable std::mutex mutex;
     std::filesystem::path program;
     std::size_t maxHeldChecks = 0;
-    std::map<std::string, std::size_t> heldChecks; // by file system: abandoned and not ended
+    std::map<std::string, std::size_t> waitingChecks; // by file system: started and not ended
     // Places whose text leads onto another file system than the mount table tells, a link's name
-    // say, as a check let go there showed: the file system each leads to. Kept while checks are held there.
+    // say, as a check let go there showed: the file system each leads to. Kept while checks wait there.
     std::map<std::filesystem::path, std::string> leadsTo;
     std::size_t waitingChannels = 0; // channels with `settled != asked`
     std::vector<std::shared_ptr<Check>> unfinished; // started and not ended: the destructor kills them
@@ -59,10 +58,9 @@ struct PathCheckExecutor::State {
     /** Locked: lets go of the channel's running check. Returns it for letGo, or null. */
     std::shared_ptr<Check> abandon(ChannelState& channel);
     /**
-     * Outside the lock: kills a check abandon let go of, and counts it as held on the file
-     * system it waits on, if it waits: the last one it said it reached before the kill, else
-     * the one its place reaches. A share the kernel holds it in keeps it there until the share
-     * answers.
+     * Outside the lock: kills a check abandon let go of, and counts it on the file system it
+     * waits on, if it waits: the last one it said it reached before the kill. A share the
+     * kernel holds it in keeps it there until the share answers.
      */
     void letGo(const std::shared_ptr<Check>& check);
     /** Locked: the file system a check of `place` (normal and absolute; empty for none) is to reach. */
@@ -70,14 +68,14 @@ struct PathCheckExecutor::State {
     /** Locked: posts the answer for `generation` unless the channel has moved on or the executor stops. */
     void post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel, std::uint64_t generation,
               std::expected<std::string, std::string> result);
-    /** Locked: the checks held on `fileSystem` (empty for checks asked without a place). */
-    std::size_t heldOn(const std::string& fileSystem) const;
+    /** Locked: the checks that wait on `fileSystem` (empty for checks asked without a place). */
+    std::size_t waitingOn(const std::string& fileSystem) const;
     /** Locked: the channel's request is answered or dropped. */
     void settle(ChannelState& channel, std::uint64_t generation);
 
 private:
-    /** Locked: one check less is held on `fileSystem`. */
-    void endHold(const std::string& fileSystem);
+    /** Locked: one check less waits on `fileSystem`. */
+    void endWait(const std::string& fileSystem);
     /** On the reaper's thread: the check's child has ended. */
     void finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, int waitStatus, std::string output);
 };
