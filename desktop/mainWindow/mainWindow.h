@@ -338,6 +338,8 @@ private:
     std::filesystem::path openPageSelectedPath() const;
     /** The open page says it is still checking while its "Open" waits for an answer. */
     void setOpenPageWaiting(bool waiting);
+    /** The open page's path field takes the keys, while the page shows. */
+    void focusOpenPagePath();
     void refreshMainPage();
     void pointConflictPageAt(const std::filesystem::path& repository, const std::string& breadcrumbRoot);
     void reloadConflictPage();

@@ -357,6 +357,8 @@ void MainWindow::openSelectedRepository()
         glimra::ui::MessageBox::showModal(this, couldNotOpenTitle,
                                           refusal.unchecked ? "The folder could not be checked: " + refusal.reason : refusal.reason,
                                           glimra::ui::MessageBox::Buttons::Ok);
+        // The path is what to mend: the keys go back to it, not to the button that asked.
+        focusOpenPagePath();
     });
     setOpenPageWaiting(true);
 }

@@ -244,6 +244,12 @@ void MainWindow::setOpenPageWaiting(bool waiting)
     if (m_pages.openRepositoryPage)
         static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage)->setOpenPending(waiting);
 }
+void MainWindow::focusOpenPagePath()
+{
+    auto* page = static_cast<OpenRepositoryPage*>(m_pages.openRepositoryPage);
+    if (page && page->isVisible() && page->pathField())
+        page->pathField()->setFocus(true);
+}
 void MainWindow::refreshMainPage()
 {
     if (m_pages.mainPage)
