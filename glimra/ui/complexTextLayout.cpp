@@ -3,6 +3,7 @@
 #include "glimra/gfx/glyphShaping.h"
 #include "glimra/gfx/utf8.h"
 #include "glimra/ui/complexText.h"
+#include "glimra/ui/resolvedScripts.h"
 #include "glimra/ui/fontCollection.h"
 
 #include <fribidi.h>
@@ -72,35 +73,6 @@ struct BidiLevels {
         rightToLeft = FRIBIDI_IS_RTL(direction);
     }
 };
-
-bool isRealScript(hb_script_t script)
-{
-    return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
-}
-
-/** Each character's script; common characters (spaces, digits, punctuation) and marks take their neighbours'. */
-std::vector<hb_script_t> resolvedScripts(const std::vector<char32_t>& chars)
-{
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    std::vector<hb_script_t> scripts(chars.size(), HB_SCRIPT_COMMON);
-    std::optional<hb_script_t> last;
-    std::vector<std::size_t> waiting; // common characters before the first real script
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const hb_script_t script = hb_unicode_script(unicode, chars[i]);
-        if (isRealScript(script)) {
-            scripts[i] = script;
-            for (std::size_t w : waiting)
-                scripts[w] = script;
-            waiting.clear();
-            last = script;
-        } else if (last) {
-            scripts[i] = *last;
-        } else {
-            waiting.push_back(i);
-        }
-    }
-    return scripts;
-}
 
 bool isDefaultIgnorable(char32_t c)
 {

@@ -4,6 +4,7 @@
 #include "glimra/gfx/utf8.h"
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/resolvedScripts.h"
 #include "glimra/ui/typefaceRegistry.h"
 
 #include <hb.h>
@@ -13,35 +14,6 @@
 namespace glimra::ui {
 
 namespace {
-
-bool isRealScriptOf(hb_script_t script)
-{
-    return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN;
-}
-
-/** Each character's script, as the layout resolves it: spaces, digits, punctuation and marks take their neighbours'. */
-std::vector<hb_script_t> scriptsOf(const std::vector<char32_t>& characters)
-{
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    std::vector<hb_script_t> scripts(characters.size(), HB_SCRIPT_COMMON);
-    std::optional<hb_script_t> last;
-    std::vector<std::size_t> waiting; // common characters before the first real script
-    for (std::size_t i = 0; i < characters.size(); ++i) {
-        const hb_script_t script = hb_unicode_script(unicode, characters[i]);
-        if (isRealScriptOf(script)) {
-            scripts[i] = script;
-            for (std::size_t w : waiting)
-                scripts[w] = script;
-            waiting.clear();
-            last = script;
-        } else if (last) {
-            scripts[i] = *last;
-        } else {
-            waiting.push_back(i);
-        }
-    }
-    return scripts;
-}
 
 bool drawsCharacter(const gfx::Typeface& face, char32_t character)
 {
@@ -188,7 +160,7 @@ void TextLayoutWarmup::shape(const ShapedText& text) const
         if (!faces[i])
             faces[i] = requested;
     }
-    const std::vector<hb_script_t> scripts = scriptsOf(text.characters);
+    const std::vector<hb_script_t> scripts = resolvedScripts(text.characters);
     std::vector<gfx::ShapedGlyph> glyphs;
     for (std::size_t first = 0; first < faces.size();) {
         std::size_t last = first + 1;
