@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -85,7 +86,8 @@ struct ChildProcess::Impl {
             return;
         // Last resort when the owner never waited. SIGKILL cannot be refused, so the child is
         // normally gone at once; one stuck in the kernel (a dead network mount) is handed over
-        // rather than freezing this worker with it.
+        // rather than freezing this worker with it: at once when it waits there now, so that
+        // dropping many such children (closing their repository, quitting) costs no grace each.
         ::kill(-pid, SIGKILL);
         if (!reapWithin(killedChildGrace)) {
             glimra::logWarning() << "ChildProcess: process " << pid << " outlived SIGKILL; reaped later";
@@ -93,11 +95,17 @@ struct ChildProcess::Impl {
         }
     }
 
-    /** Reaps the child if it exits within `limit`, waiting on this thread. */
+    /**
+     * Reaps the child if it exits within `limit`, waiting on this thread;
+     * false at once while it waits uninterruptibly in the kernel, where the
+     * signal that ends it does not reach.
+     */
     bool reapWithin(std::chrono::milliseconds limit)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!tryReap()) {
+            if (waitsInKernel())
+                return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
@@ -110,6 +118,17 @@ struct ChildProcess::Impl {
             }
         }
         return true;
+    }
+
+    /** Whether the child, not reaped yet, sleeps uninterruptibly ("D" in /proc/<pid>/stat). */
+    bool waitsInKernel() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        const std::size_t close = line.rfind(')'); // the command may hold anything
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'D';
     }
 
     /** True once the child has exited; it stays a zombie, keeping its process group id reserved. */

@@ -2,6 +2,7 @@
 #include "foundation/settingsStore.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/hungShare.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -204,4 +205,50 @@ TEST(ClientSmoke, QuitsWhileChecksWaitOnAHungShare)
         share.stop(); // lets a client that stayed go, to be waited for
         EXPECT_EQ(client->wait(), terminated ? 128 + SIGTERM : 0) << client->err();
     }
+}
+
+// A repository whose folder stopped answering while it was open: the git
+// runs of its pages wait in the kernel, where no signal ends them, not even
+// the kill that ends them as the client goes. The client quits all the same,
+// leaving them to end when the folder answers, and its window leaves the
+// screen with it.
+TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto data = settledUserData(sandbox);
+    const std::filesystem::path repo = sandbox.path("project");
+    XvfbSession x(sandbox.root());
+    auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+    vantor::testing::HungShare share; // made after the client, so ended before it whatever happens
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    auto window = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(window) << client->err();
+    ASSERT_TRUE(paintedFrame(x, *window)) << x.lastError;
+
+    // Opened from the Open page; then its folder goes to the share, and the history is read again.
+    ASSERT_TRUE(x.pressKeys(*window, "ctrl+o"));
+    ASSERT_EQ(x.run({ "xdotool", "windowfocus", "--sync", *window, "type", repo.string() }).exitCode, 0);
+    // "Open repository", at the right of the page's foot.
+    ASSERT_EQ(x.run({ "xdotool", "mousemove", "--sync", "--window", *window, "844", "554", "click", "1" }).exitCode, 0);
+    ASSERT_TRUE(x.waitForWindow("project$")) << "the repository did not open\n" << client->err();
+    std::filesystem::rename(repo, sandbox.path("project.kept")); // the sandbox takes both away
+    std::filesystem::create_directory_symlink(share.path() / "gone" / "project", repo);
+    ASSERT_TRUE(x.pressKeys(*window, "ctrl+r"));
+    ASSERT_TRUE(share.waitForHeldLookups(1)) << "no git reached the share";
+    // The reload's runs, each killed as the client goes: a few seconds' wait for each would hold the quit.
+    std::size_t waiting = 0;
+    for (int look = 0; look < 3000 && waiting < 6; ++look) {
+        waiting = vantor::testing::processesRunningWith({ "-C", repo.string() }).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(waiting, 6u) << "the history's reload did not wait on the share";
+
+    ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+    const bool ended = endsWithin(*client, std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the client stayed while " << waiting << " git runs waited on the share";
+    if (ended)
+        EXPECT_NE(x.run({ "xdotool", "search", "--name", "project$" }).exitCode, 0) << "its window stayed on the screen";
+    share.stop(); // lets a client that stayed go, to be waited for
+    EXPECT_EQ(client->wait(), 0) << client->err();
 }
