@@ -9,6 +9,7 @@
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "glimra/common/logging.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -185,6 +186,7 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
                                             std::function<bool(std::string_view)> take, bool differencesExit)
 {
     ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
+    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     bool stopped = false;
     std::string err;
     auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
@@ -198,7 +200,10 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
         throw boost::system::system_error(asio::error::operation_aborted);
     if (errEnd == asio::error::message_size)
         throw boost::system::system_error(asio::error::message_size);
+    const bool killed = noted.end();
     int exitCode = co_await process.wait();
+    if (killed)
+        throwStopped(repo, args);
     if (!stopped) {
         if (differencesExit && exitCode == 1)
             exitCode = 0;

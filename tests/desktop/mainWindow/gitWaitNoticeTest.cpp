@@ -11,12 +11,15 @@
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/gitWaitNotice.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/chords.h"
+#include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/process.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,8 +63,32 @@ class GitWaitNoticeTest : public vantor::test::MainWindowFixture {
 protected:
     ~GitWaitNoticeTest() override { GitWaitNotice::showAfter = m_showAfter; }
 
+    vantor::desktop::HistoryPage& history() { return *window->pages().historyPage; }
     vantor::desktop::ChangesPage& changes() { return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage); }
     GitWaitNotice& notice() { return *window->gitWaitNotice(); }
+
+    /** The git runs of `repo` the window's pages have running now, oldest first. */
+    static std::vector<GitRunWatch::Run> runsOf(const fs::path& repo)
+    {
+        std::vector<GitRunWatch::Run> runs = GitRunWatch::running();
+        std::erase_if(runs, [&](const GitRunWatch::Run& run) { return run.repository != repo; });
+        return runs;
+    }
+
+    /** A repository with a commit and a change to it, open on the Changes page once everything has loaded. */
+    fs::path openChangedRepository(const std::string& name)
+    {
+        const fs::path repo = sandbox.makeRepo(name);
+        sandbox.commitFile(repo, "a.txt", "a\n", "first");
+        sandbox.writeFile(repo, "a.txt", "changed\n");
+        sandbox.git(repo, { "pack-refs", "--all" }); // the branch read from packed-refs too
+        EXPECT_TRUE(window->openRepository(repo).has_value());
+        EXPECT_TRUE(runUntil([&] { return history().snapshot().loaded; }));
+        showTab(changes());
+        EXPECT_TRUE(runUntilSettled([&] { return !changes().isLoading() && changes().unstagedList()
+            && changes().unstagedList()->roots().size() == 1u; }));
+        return repo;
+    }
 
     /** Turns the UI loop, its clock moving on, until `done` holds. */
     bool runTimersUntil(const std::function<bool()>& done)
@@ -138,4 +165,35 @@ TEST_F(GitWaitNoticeTest, TheNoticeGoesWhenTheRunsEndByThemselves)
     ASSERT_TRUE(runTimersUntil([&] { return GitRunWatch::running().empty() && !changes().isLoading(); }));
     EXPECT_TRUE(runTimersUntil([&] { return notice().text().empty(); }));
     EXPECT_FALSE(notice().isVisible());
+}
+
+// A file's diff whose git waits (on attributes read from a FIFO, here) is
+// told of like any other run, and Stop ends it: the Diff card says so
+// instead of loading for ever.
+TEST_F(GitWaitNoticeTest, AFileDiffThatWaitsIsToldOfAndStopped)
+{
+    const fs::path repo = openChangedRepository("project");
+    // Read by git's runs from now on, from the sandbox's own HOME: outside the
+    // repository, where a watcher would read the lists again.
+    const fs::path attributes = sandbox.path("attributes");
+    ASSERT_EQ(::mkfifo(attributes.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog guard(attributes, std::chrono::seconds(90));
+    sandbox.git(repo, { "config", "--global", "core.attributesFile", attributes.string() });
+    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
+
+    glimra::ui::TreeView& list = *changes().unstagedList();
+    list.setSelectedItems({ list.roots().front().get() });
+    // Its sizes are read first, by runs that do not wait.
+    ASSERT_TRUE(runTimersUntil([&] { return notice().text().starts_with("Waiting for git: git diff "); }))
+        << "nothing told of the diff that waits: " << notice().text();
+    const std::vector<GitRunWatch::Run> waiting = runsOf(repo);
+    ASSERT_EQ(waiting.size(), 1u);
+
+    click(centreOf(*notice().stopButton()));
+    EXPECT_TRUE(vantor::testing::processEnds(waiting.front().pid)) << "git diff still runs";
+    const std::string stopped = "Could not load diff: git diff was stopped while it waited";
+    EXPECT_TRUE(runUntil([&] { return vantor::test::showsLabel(changes(), stopped); }))
+        << ::testing::PrintToString(vantor::test::labelTexts(changes()));
+    EXPECT_EQ(notice().text(), "");
+    EXPECT_FALSE(guard.fired()) << "git diff waited until the test let it go";
 }
