@@ -98,6 +98,9 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
                              const std::filesystem::path& repo, const std::vector<std::string>& args,
                              const std::vector<std::string>& extraEnvironment)
 {
+    // The user stopped this repository's git: another would wait on what those waited on.
+    if (GitRunWatch::isStopped(repo))
+        throwStopped(repo, args);
     const std::vector<std::string>& overrides = loaderConfigOverrides();
     std::vector<std::string> arguments;
     arguments.reserve(args.size() + overrides.size() + 2);

@@ -65,7 +65,8 @@ inline std::vector<std::string> withRevisions(std::vector<std::string> head, con
 /**
  * Starts git for a loader query: "-C <repo>" before `args`, the environment
  * of loaderGitEnvironment(extraEnvironment). Throws boost::system::system_error
- * when git cannot be started.
+ * when git cannot be started, and throwStopped's error while GitRunWatch
+ * stops the runs of `repo`.
  */
 ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::filesystem::path& git,
                       const std::filesystem::path& repo, const std::vector<std::string>& args,
@@ -86,7 +87,7 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
                   const std::vector<std::string>& args, UnknownRevision unknownRevision = UnknownRevision::isAnswer);
 
 /**
- * A run that GitRunWatch::stop ended: throws GitFailureError saying that git
+ * A run that GitRunWatch::stop ended, or would have: throws GitFailureError saying that git
  * (its subcommand named) was stopped while it waited, after a warning.
  */
 [[noreturn]] void throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args);

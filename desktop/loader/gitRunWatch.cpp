@@ -9,15 +9,11 @@ namespace vantor::desktop {
 
 namespace {
 
-struct NotedRun {
-    GitRunWatch::Run run;
-    bool stopped = false;
-};
-
 struct Watch {
     std::mutex mutex;
     std::uint64_t lastId = 0;
-    std::vector<NotedRun> runs; // oldest first
+    std::vector<GitRunWatch::Run> runs; // oldest first
+    std::vector<std::filesystem::path> stoppedRepositories; // as folderKey gives them
     std::vector<std::weak_ptr<std::function<void()>>> watchers;
 };
 
@@ -35,17 +31,41 @@ std::string commandLineOf(const std::vector<std::string>& args)
     return line;
 }
 
+/** One spelling per folder: "/a/b/" and "/a/./b" are "/a/b". */
+std::filesystem::path folderKey(const std::filesystem::path& folder)
+{
+    std::filesystem::path key = folder.lexically_normal();
+    if (!key.has_filename() && key.has_relative_path())
+        key = key.parent_path();
+    return key;
+}
+
+bool isStoppedLocked(const Watch& state, const std::filesystem::path& repository)
+{
+    return std::ranges::find(state.stoppedRepositories, folderKey(repository)) != state.stoppedRepositories.end();
+}
+
+void kill(GitRunWatch::Run& run)
+{
+    // Under the lock: a noted git is not reaped yet, so its group id is still its own.
+    if (run.pid > 0)
+        ::kill(-run.pid, SIGKILL);
+    run.stopped = std::chrono::steady_clock::now();
+}
+
 } // namespace
 
 GitRunWatch::Noted::Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args)
 {
-    Run run { 0, pid, std::move(repository), commandLineOf(args), std::chrono::steady_clock::now() };
+    Run run { 0, pid, std::move(repository), commandLineOf(args), std::chrono::steady_clock::now(), std::nullopt };
     std::vector<std::shared_ptr<std::function<void()>>> toTell;
     {
         Watch& state = watch();
         std::lock_guard lock(state.mutex);
         m_id = run.id = ++state.lastId;
-        state.runs.push_back({ std::move(run), false });
+        if (isStoppedLocked(state, run.repository))
+            kill(run);
+        state.runs.push_back(std::move(run));
         std::erase_if(state.watchers, [](const auto& watcher) { return watcher.expired(); });
         for (const auto& watcher : state.watchers) {
             if (auto told = watcher.lock())
@@ -62,10 +82,10 @@ bool GitRunWatch::Noted::end()
 {
     Watch& state = watch();
     std::lock_guard lock(state.mutex);
-    const auto noted = std::ranges::find(state.runs, m_id, [](const NotedRun& run) { return run.run.id; });
+    const auto noted = std::ranges::find(state.runs, m_id, &Run::id);
     if (noted == state.runs.end())
         return false;
-    const bool stopped = noted->stopped;
+    const bool stopped = noted->stopped.has_value();
     state.runs.erase(noted);
     return stopped;
 }
@@ -74,28 +94,42 @@ std::vector<GitRunWatch::Run> GitRunWatch::running()
 {
     Watch& state = watch();
     std::lock_guard lock(state.mutex);
-    std::vector<Run> runs;
-    runs.reserve(state.runs.size());
-    for (const NotedRun& noted : state.runs)
-        runs.push_back(noted.run);
-    return runs;
+    return state.runs;
 }
 
-std::size_t GitRunWatch::stop(const std::vector<std::uint64_t>& ids)
+bool GitRunWatch::isOf(const Run& run, const std::filesystem::path& repository)
+{
+    return folderKey(run.repository) == folderKey(repository);
+}
+
+std::size_t GitRunWatch::stop(const std::filesystem::path& repository)
 {
     Watch& state = watch();
     std::lock_guard lock(state.mutex);
+    if (!isStoppedLocked(state, repository))
+        state.stoppedRepositories.push_back(folderKey(repository));
     std::size_t stopped = 0;
-    for (NotedRun& noted : state.runs) {
-        if (std::ranges::find(ids, noted.run.id) == ids.end())
+    for (Run& run : state.runs) {
+        if (run.stopped || !isOf(run, repository))
             continue;
-        // Under the lock: a noted git is not reaped yet, so its group id is still its own.
-        if (noted.run.pid > 0)
-            ::kill(-noted.run.pid, SIGKILL);
-        noted.stopped = true;
+        kill(run);
         ++stopped;
     }
     return stopped;
+}
+
+void GitRunWatch::resume(const std::filesystem::path& repository)
+{
+    Watch& state = watch();
+    std::lock_guard lock(state.mutex);
+    std::erase(state.stoppedRepositories, folderKey(repository));
+}
+
+bool GitRunWatch::isStopped(const std::filesystem::path& repository)
+{
+    Watch& state = watch();
+    std::lock_guard lock(state.mutex);
+    return isStoppedLocked(state, repository);
 }
 
 std::shared_ptr<void> GitRunWatch::watchStarts(std::function<void()> onStart)

@@ -4,8 +4,9 @@
 // the repository through the loader (history, changes, sidebar, stashes); a
 // git that waits on something that never answers (a FIFO where git reads
 // HEAD, a share that stopped answering) holds its page's load for ever. The
-// window tells the user what waits, and stops those runs when asked. Any
-// thread.
+// window tells the user what waits, and stops a repository's runs when
+// asked: those running then and those its pages start after, until they
+// read it anew. Any thread.
 
 #include <sys/types.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +29,17 @@ public:
         std::filesystem::path repository;
         std::string commandLine; // "git status --porcelain=v2 …" as the loader asked it, without "-C <repository>"
         std::chrono::steady_clock::time_point started;
+        std::optional<std::chrono::steady_clock::time_point> stopped; // when stop() killed it
     };
 
     /** One run, noted from the start of its git to end() or the noted's end. */
     class Noted {
     public:
-        /** `pid` leads the process group of the git just started (it runs in a session of its own). */
+        /**
+         * `pid` leads the process group of the git just started (it runs in a
+         * session of its own). While the runs of `repository` are stopped, it
+         * is killed at once.
+         */
         Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args);
         ~Noted();
         Noted(const Noted&) = delete;
@@ -52,11 +59,20 @@ public:
     /** The runs noted now, oldest first. */
     static std::vector<Run> running();
 
+    /** Whether `run` is one of `repository`'s. */
+    static bool isOf(const Run& run, const std::filesystem::path& repository);
+
     /**
-     * Kills the process group of each run in `ids` that is still noted, and
-     * marks it stopped. Returns how many were.
+     * Kills the process group of every run of `repository` noted now, and of
+     * each one noted from now on until resume(repository): a page's next read
+     * would wait on the same thing again. Marks them stopped. Returns how
+     * many it killed now.
      */
-    static std::size_t stop(const std::vector<std::uint64_t>& ids);
+    static std::size_t stop(const std::filesystem::path& repository);
+    /** The pages read `repository` anew: its runs are let run again. */
+    static void resume(const std::filesystem::path& repository);
+    /** Whether runs of `repository` are stopped as they start; one need not be started. */
+    static bool isStopped(const std::filesystem::path& repository);
 
     /**
      * `onStart` runs on the starting thread each time a run is noted, until

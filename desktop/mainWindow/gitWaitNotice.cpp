@@ -63,6 +63,18 @@ GitWaitNotice::~GitWaitNotice()
     m_timer.stop();
 }
 
+void GitWaitNotice::setRepository(std::filesystem::path repository)
+{
+    m_repository = std::move(repository);
+    check();
+}
+
+void GitWaitNotice::allowRunsAgain()
+{
+    if (!m_repository.empty())
+        GitRunWatch::resume(m_repository);
+}
+
 void GitWaitNotice::startWatching()
 {
     if (!m_timer.isActive())
@@ -71,35 +83,39 @@ void GitWaitNotice::startWatching()
 
 void GitWaitNotice::check()
 {
-    const std::vector<GitRunWatch::Run> runs = GitRunWatch::running();
+    std::vector<GitRunWatch::Run> runs = GitRunWatch::running();
     if (runs.empty())
         m_timer.stop();
-    const auto now = std::chrono::steady_clock::now();
-    std::vector<GitRunWatch::Run> waiting;
-    for (const GitRunWatch::Run& run : runs) {
-        if (now - run.started >= showAfter)
-            waiting.push_back(run);
-    }
-    m_waiting.clear();
-    for (const GitRunWatch::Run& run : waiting)
-        m_waiting.push_back(run.id);
-    if (waiting.empty()) {
+    // Runs of a repository no longer open (left by a folder that stopped answering) are none of the window's.
+    std::erase_if(runs, [this](const GitRunWatch::Run& run) { return m_repository.empty() || !GitRunWatch::isOf(run, m_repository); });
+    if (runs.empty()) {
         setVisible(false);
         return;
     }
-    const std::string text = waitingText(waiting);
-    if (m_label->text() != text) {
-        m_label->setText(text);
-        m_label->setTooltip(text); // a long command line is cut at the window's edge
+    // A run killed a moment ago is on its way out.
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(runs, [now](const GitRunWatch::Run& run) { return run.stopped || now - run.started < showAfter; });
+    if (runs.empty()) {
+        setVisible(false);
+        return;
     }
+    const std::string text = waitingText(runs);
+    show(text);
+    m_label->setTooltip(text); // a long command line is cut at the window's edge
+}
+
+void GitWaitNotice::show(const std::string& text)
+{
+    if (m_label->text() != text)
+        m_label->setText(text);
     setVisible(true);
 }
 
 void GitWaitNotice::stopWaitingRuns()
 {
-    GitRunWatch::stop(m_waiting);
-    m_waiting.clear();
-    setVisible(false);
+    if (!m_repository.empty())
+        GitRunWatch::stop(m_repository);
+    check();
 }
 
 glimra::ui::Size GitWaitNotice::preferredSize() const

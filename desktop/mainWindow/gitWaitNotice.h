@@ -1,11 +1,13 @@
 #pragma once
 
 // GitWaitNotice: the line under the toolbar that tells what the pages wait
-// for once a git run of theirs has taken a few seconds, as git does on a
-// FIFO where it reads HEAD, or on a share that stopped answering: "Waiting
-// for git: git status …", with "Stop", which ends those runs. Their pages
-// then say that git was stopped, and take a reload again. Hidden while no
-// run waits that long (its owner hides it once it is placed). UI thread only.
+// for once a git run of theirs on the open repository has taken a few
+// seconds, as git does on a FIFO where it reads HEAD, or on a share that
+// stopped answering: "Waiting for git: git status …", with "Stop", which
+// ends every run of the repository and those its pages start after, until
+// they read it anew. Their pages then say that git was stopped, and take a
+// reload again. Hidden while no run waits that long (its owner hides it
+// once it is placed). UI thread only.
 
 #include "glimra/common/connection.h"
 #include "glimra/ui/timer.h"
@@ -14,10 +16,9 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include <chrono>
-#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace glimra::ui {
 class Label;
@@ -35,13 +36,18 @@ public:
     explicit GitWaitNotice(boost::asio::any_io_executor uiExecutor);
     ~GitWaitNotice() override;
 
+    /** The repository whose runs it tells of and stops; empty: none is open. */
+    void setRepository(std::filesystem::path repository);
+    /** The pages read the repository anew: runs that Stop would end as they start run again. */
+    void allowRunsAgain();
+
     /** What the notice says; empty while it is hidden. */
     std::string text() const;
     glimra::ui::PushButton* stopButton() const { return m_stopButton; }
 
     /** Looks at the runs now; a timer does so every half second while any runs. */
     void check();
-    /** Ends the runs the notice tells of ("Stop"). */
+    /** Ends every run of the repository, and those started after until allowRunsAgain() ("Stop"). */
     void stopWaitingRuns();
 
     glimra::ui::Size preferredSize() const override;
@@ -51,11 +57,12 @@ protected:
 
 private:
     void startWatching();
+    void show(const std::string& text);
 
     boost::asio::any_io_executor m_uiExecutor;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<void> m_startWatch; // tells of every run started, from the starting thread
-    std::vector<std::uint64_t> m_waiting; // the runs told of
+    std::filesystem::path m_repository;
     glimra::ui::Label* m_label = nullptr;
     glimra::ui::PushButton* m_stopButton = nullptr;
     glimra::ui::Timer m_timer;

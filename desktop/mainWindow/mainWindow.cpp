@@ -447,6 +447,7 @@ void MainWindow::focusFirstWidget()
 {
     glimra::ui::Window::focusFirstWidget();
     // Back from another application: what is on screen may have changed on disk.
+    allowStoppedGitAgain();
     if (m_pages.historyPage && m_pages.historyPage->isVisible())
         refreshHistory();
     if (m_pages.changesPage && m_pages.changesPage->isVisible())

@@ -251,6 +251,8 @@ private:
     void copyFromFocusWidget();
     void focusSearch();
     void refreshVisibleTab();
+    /** The pages read the open repository anew: the git that Stop ended runs again. */
+    void allowStoppedGitAgain();
 
     // Navigation helpers (mainWindowNavigation.cpp)
     void showToolbarTabs();

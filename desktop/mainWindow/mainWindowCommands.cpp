@@ -4,6 +4,7 @@
 #include "desktop/mainWindow/mainWindow.h"
 
 #include "foundation/platformShell.h"
+#include "desktop/mainWindow/gitWaitNotice.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/application.h"
 #include "glimra/ui/menu.h"
@@ -107,6 +108,7 @@ void MainWindow::copyFromFocusWidget()
 
 void MainWindow::refreshVisibleTab()
 {
+    allowStoppedGitAgain();
     // A repository the history page could not load leaves the sidebar without refs on every page: try it again too.
     if (historyLoadFailed() && !m_pages.historyPage->isVisible())
         refreshHistory();
@@ -125,6 +127,12 @@ void MainWindow::refreshVisibleTab()
     }
     if (m_pages.historyPage && m_pages.historyPage->isVisible())
         refreshHistory();
+}
+
+void MainWindow::allowStoppedGitAgain()
+{
+    if (m_gitWaitNotice)
+        m_gitWaitNotice->allowRunsAgain();
 }
 
 glimra::ui::MenuItem* MainWindow::addCommandMenuItem(glimra::ui::Menu& menu, const std::string& id)

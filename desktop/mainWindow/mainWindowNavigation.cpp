@@ -6,6 +6,7 @@
 #include "common/isolatedName.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/searchBox.h"
+#include "desktop/mainWindow/gitWaitNotice.h"
 #include "desktop/mainWindow/pageStack.h"
 #include "desktop/mainWindow/repositoryFolder.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
@@ -302,6 +303,9 @@ void MainWindow::showOpenedRepository(const std::filesystem::path& top)
             m_searchBox->clear();
     }
     m_openRepository = top;
+    if (m_gitWaitNotice)
+        m_gitWaitNotice->setRepository(top);
+    allowStoppedGitAgain();
     // Opened again, it is read again: the changes and stashes pages too, once
     // they show (a new repository loads anyway).
     m_changesStale = true;
@@ -381,6 +385,8 @@ void MainWindow::onRepositoryCreated(std::filesystem::path destination, bool ope
 void MainWindow::closeRepository()
 {
     m_openRepository.reset();
+    if (m_gitWaitNotice)
+        m_gitWaitNotice->setRepository({}); // what is left of its runs ends when its folder lets it
     if (m_pages.historyPage)
         m_pages.historyPage->closeRepository();
     sidebarCloseRepository();

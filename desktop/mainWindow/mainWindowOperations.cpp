@@ -38,6 +38,7 @@ std::string stashRef(int index) { return "stash@{" + std::to_string(index) + "}"
 
 void MainWindow::refreshAfterOperation(const glimra::ui::Widget* reloadedByCaller)
 {
+    allowStoppedGitAgain();
     // The history page's snapshot feeds the sidebar's refs, counts and banner:
     // it reads the repository again whether or not it shows.
     refreshHistory();

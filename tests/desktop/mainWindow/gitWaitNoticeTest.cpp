@@ -10,6 +10,7 @@
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/gitWaitNotice.h"
+#include "desktop/stashes/stashesPage.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/chords.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace vantor::test::chords;
 using vantor::desktop::GitRunWatch;
@@ -30,32 +32,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/** HEAD made a FIFO; the destructor lets every git still waiting on it go and puts the file back. */
-class FifoHead {
+/** A file of git's made a FIFO; the destructor lets every git still waiting on it go and puts the file back. */
+class FifoInPlace {
 public:
-    explicit FifoHead(fs::path repo)
-        : m_head(repo / ".git" / "HEAD")
+    explicit FifoInPlace(fs::path file)
+        : m_file(std::move(file))
     {
-        std::ifstream file(m_head);
-        std::getline(file, m_text);
-        fs::remove(m_head);
-        EXPECT_EQ(::mkfifo(m_head.c_str(), 0600), 0);
+        std::ifstream kept(m_file, std::ios::binary);
+        m_content.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
+        fs::remove(m_file);
+        EXPECT_EQ(::mkfifo(m_file.c_str(), 0600), 0);
     }
-    ~FifoHead() { mend(); }
+    ~FifoInPlace() { mend(); }
 
     void mend()
     {
         if (m_mended)
             return;
         m_mended = true;
-        vantor::testing::releaseFifoReaders(m_head);
-        fs::remove(m_head);
-        std::ofstream(m_head) << m_text << '\n';
+        vantor::testing::releaseFifoReaders(m_file);
+        fs::remove(m_file);
+        std::ofstream(m_file, std::ios::binary) << m_content;
     }
 
 private:
-    fs::path m_head;
-    std::string m_text;
+    fs::path m_file;
+    std::string m_content;
     bool m_mended = false;
 };
 
@@ -65,6 +67,7 @@ protected:
 
     vantor::desktop::HistoryPage& history() { return *window->pages().historyPage; }
     vantor::desktop::ChangesPage& changes() { return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage); }
+    vantor::desktop::StashesPage& stashes() { return *static_cast<vantor::desktop::StashesPage*>(window->pages().stashesPage); }
     GitWaitNotice& notice() { return *window->gitWaitNotice(); }
 
     /** The git runs of `repo` the window's pages have running now, oldest first. */
@@ -117,7 +120,7 @@ TEST_F(GitWaitNoticeTest, GitRunsWaitingOnAFifoHeadAreToldOfAndStopped)
     EXPECT_FALSE(notice().isVisible());
 
     GitWaitNotice::showAfter = std::chrono::milliseconds(0); // "a few seconds", without waiting them in a test
-    FifoHead fifo(repo);
+    FifoInPlace fifo(repo / ".git" / "HEAD");
     vantor::testing::FifoWatchdog guard(repo / ".git" / "HEAD", std::chrono::seconds(90)); // a failed test still ends
     key(Key::Character, Ctrl, "r");
     ASSERT_TRUE(runTimersUntil([&] { return !notice().text().empty(); })) << "nothing told what the page waits for";
@@ -157,7 +160,7 @@ TEST_F(GitWaitNoticeTest, TheNoticeGoesWhenTheRunsEndByThemselves)
     ASSERT_TRUE(runUntilSettled([&] { return !changes().isLoading(); }));
 
     GitWaitNotice::showAfter = std::chrono::milliseconds(0);
-    FifoHead fifo(repo);
+    FifoInPlace fifo(repo / ".git" / "HEAD");
     vantor::testing::FifoWatchdog guard(repo / ".git" / "HEAD", std::chrono::seconds(90));
     key(Key::Character, Ctrl, "r");
     ASSERT_TRUE(runTimersUntil([&] { return !notice().text().empty(); }));
@@ -165,6 +168,66 @@ TEST_F(GitWaitNoticeTest, TheNoticeGoesWhenTheRunsEndByThemselves)
     ASSERT_TRUE(runTimersUntil([&] { return GitRunWatch::running().empty() && !changes().isLoading(); }));
     EXPECT_TRUE(runTimersUntil([&] { return notice().text().empty(); }));
     EXPECT_FALSE(notice().isVisible());
+}
+
+// Each of git's files a FIFO in turn: the runs the notice told of, those the
+// pages start after it showed, and those they start after Stop, before the
+// user reloads, all end; the notice does not come back, and a reload once
+// the file is mended reads the repository again.
+class GitWaitNoticeStopTest : public GitWaitNoticeTest, public ::testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(FifoAt, GitWaitNoticeStopTest, ::testing::Values("HEAD", "index", "packed-refs"),
+                         [](const auto& info) { return std::string(info.param == std::string("packed-refs") ? "packedRefs" : info.param); });
+
+TEST_P(GitWaitNoticeStopTest, StopEndsEveryRunOfTheRepositoryWheneverItStarted)
+{
+    const fs::path repo = openChangedRepository("project");
+    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
+    FifoInPlace fifo(repo / ".git" / GetParam());
+    vantor::testing::FifoWatchdog guard(repo / ".git" / GetParam(), std::chrono::seconds(90));
+    key(Key::Character, Ctrl, "r");
+    ASSERT_TRUE(runTimersUntil([&] { return !notice().text().empty(); })) << "nothing told what the page waits for";
+    ASSERT_FALSE(runsOf(repo).empty());
+    const std::uint64_t lastToldOf = runsOf(repo).back().id;
+
+    // The history page reads the repository again after the notice showed; its git status waits too.
+    showTab(history());
+    key(Key::Character, Ctrl, "r");
+    const auto startedLater = [&] {
+        const auto runs = runsOf(repo);
+        return std::ranges::any_of(runs, [&](const GitRunWatch::Run& run) {
+            return run.id > lastToldOf && run.commandLine.starts_with("git status");
+        });
+    };
+    ASSERT_TRUE(runUntil(startedLater)) << "the history page's reload ran no git status";
+    const std::vector<GitRunWatch::Run> waiting = runsOf(repo);
+    click(centreOf(*notice().stopButton()));
+    for (const GitRunWatch::Run& run : waiting)
+        EXPECT_TRUE(vantor::testing::processEnds(run.pid)) << run.commandLine << " still runs";
+    ASSERT_TRUE(runUntil([&] { return !changes().isLoading() && !changes().loadFailure().empty(); }))
+        << "the changes page still waits";
+    EXPECT_NE(changes().loadFailure().find("was stopped while it waited"), std::string::npos) << changes().loadFailure();
+
+    // A page that reads the repository after Stop, before any reload, is told that git was stopped.
+    showTab(stashes());
+    ASSERT_TRUE(runTimersUntil([&] { return !stashes().isLoadingStashes() && !stashes().loadFailure().empty(); }))
+        << "the stashes page waits for git";
+    EXPECT_NE(stashes().loadFailure().find("was stopped"), std::string::npos) << stashes().loadFailure();
+    ASSERT_TRUE(runTimersUntil([&] { return runsOf(repo).empty(); })) << "a git of the repository runs on";
+    notice().check();
+    EXPECT_EQ(notice().text(), "") << "the notice came back";
+    EXPECT_FALSE(guard.fired()) << "a git waited on until the test let it go";
+
+    // Once the file is mended, a reload reads the repository again.
+    fifo.mend();
+    key(Key::Character, Ctrl, "r");
+    ASSERT_TRUE(runUntilSettled([&] { return !stashes().isLoadingStashes(); }));
+    EXPECT_EQ(stashes().loadFailure(), "");
+    showTab(changes());
+    key(Key::Character, Ctrl, "r");
+    ASSERT_TRUE(runUntilSettled([&] { return !changes().isLoading() && changes().unstagedList()
+        && changes().unstagedList()->roots().size() == 1u; })) << changes().loadFailure();
+    EXPECT_EQ(changes().loadFailure(), "");
 }
 
 // A file's diff whose git waits (on attributes read from a FIFO, here) is
