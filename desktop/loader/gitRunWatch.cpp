@@ -3,7 +3,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
+#include <fstream>
 #include <mutex>
+#include <string_view>
 
 namespace vantor::desktop {
 
@@ -51,6 +54,54 @@ void kill(GitRunWatch::Run& run)
     if (run.pid > 0)
         ::kill(-run.pid, SIGKILL);
     run.stopped = std::chrono::steady_clock::now();
+}
+
+struct ProcessStatus {
+    char state = 0; // 'R', 'S', 'D', 'Z' …; 0 when the process is gone
+    pid_t group = -1;
+};
+
+/** What /proc/<pid>/stat says of a process. */
+ProcessStatus processStatus(std::string_view pid)
+{
+    std::ifstream file("/proc/" + std::string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+        return {};
+    // "pid (command) state ppid pgrp …": the command may hold anything, ")" included.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size())
+        return {};
+    ProcessStatus status { line[close + 2], -1 };
+    const std::string_view rest = std::string_view(line).substr(close + 3);
+    const std::size_t groupStart = rest.find(' ', rest.find_first_not_of(' ')) + 1; // past ppid
+    if (groupStart != 0 && groupStart < rest.size())
+        std::from_chars(rest.data() + groupStart, rest.data() + rest.size(), status.group);
+    return status;
+}
+
+/**
+ * Whether a process of the group led by `leader` waits uninterruptibly in
+ * the kernel: after SIGKILL, such a process is one the signal cannot reach.
+ */
+bool groupWaitsInKernel(pid_t leader)
+{
+    const ProcessStatus status = processStatus(std::to_string(leader));
+    if (status.state == 'D')
+        return true;
+    if (status.state != 'Z')
+        return false; // on its way out
+    // git has ended; something it started still holds the run's pipes.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const ProcessStatus member = processStatus(name);
+        if (member.group == leader && member.state == 'D')
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -130,6 +181,19 @@ bool GitRunWatch::isStopped(const std::filesystem::path& repository)
     Watch& state = watch();
     std::lock_guard lock(state.mutex);
     return isStoppedLocked(state, repository);
+}
+
+std::vector<GitRunWatch::Run> GitRunWatch::unstoppable(const std::filesystem::path& repository)
+{
+    const auto killedBefore = std::chrono::steady_clock::now() - stopGrace;
+    Watch& state = watch();
+    std::lock_guard lock(state.mutex); // while noted, a run's group id cannot pass to another process
+    std::vector<Run> runs;
+    for (const Run& run : state.runs) {
+        if (run.stopped && *run.stopped <= killedBefore && isOf(run, repository) && groupWaitsInKernel(run.pid))
+            runs.push_back(run);
+    }
+    return runs;
 }
 
 std::shared_ptr<void> GitRunWatch::watchStarts(std::function<void()> onStart)

@@ -23,6 +23,9 @@ namespace vantor::desktop {
 
 class GitRunWatch {
 public:
+    /** How long a killed run may take to end before it counts as one no signal ends. */
+    static constexpr std::chrono::milliseconds stopGrace { 1000 };
+
     struct Run {
         std::uint64_t id = 0;
         pid_t pid = -1; // leads git's process group while the run is noted
@@ -73,6 +76,14 @@ public:
     static void resume(const std::filesystem::path& repository);
     /** Whether runs of `repository` are stopped as they start; one need not be started. */
     static bool isStopped(const std::filesystem::path& repository);
+
+    /**
+     * The runs of `repository` that stop() killed more than stopGrace ago and
+     * that a process of their group still holds, waiting in the kernel where
+     * no signal reaches it (a file system that stopped answering). Oldest
+     * first. Reads /proc.
+     */
+    static std::vector<Run> unstoppable(const std::filesystem::path& repository);
 
     /**
      * `onStart` runs on the starting thread each time a run is noted, until

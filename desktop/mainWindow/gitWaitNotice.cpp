@@ -32,6 +32,21 @@ std::string waitingText(const std::vector<GitRunWatch::Run>& runs)
     return text;
 }
 
+std::string unstoppableText(const std::vector<GitRunWatch::Run>& runs)
+{
+    const std::string which = runs.size() == 1 ? "A git run" : std::to_string(runs.size()) + " git runs";
+    return which + " cannot be stopped while the repository's folder does not answer";
+}
+
+/** Every command line, one a line, for the tooltip: the notice names none. */
+std::string commandLines(const std::vector<GitRunWatch::Run>& runs)
+{
+    std::string lines;
+    for (const GitRunWatch::Run& run : runs)
+        lines += (lines.empty() ? "" : "\n") + run.commandLine;
+    return lines;
+}
+
 } // namespace
 
 GitWaitNotice::GitWaitNotice(boost::asio::any_io_executor uiExecutor)
@@ -47,7 +62,12 @@ GitWaitNotice::GitWaitNotice(boost::asio::any_io_executor uiExecutor)
     m_stopButton = stop.get();
     m_stopConnection = stop->clicked.connect([this](ui::ButtonClickEvent&) { stopWaitingRuns(); });
     layout->addWidget(std::move(stop), fixedItem());
+    auto close = makeButton("Close Repository", SecondaryButton, 0);
+    m_closeButton = close.get();
+    m_closeConnection = close->clicked.connect([this](ui::ButtonClickEvent&) { closeRepositoryRequested.emit(); });
+    layout->addWidget(std::move(close), fixedItem());
     setLayout(std::move(layout));
+    m_closeButton->setVisible(false);
 
     m_timerConnection = m_timer.onExpired().connect([this] { check(); });
     // A run starts on a worker: the notice looks from the UI thread, and only while any runs.
@@ -92,6 +112,11 @@ void GitWaitNotice::check()
         setVisible(false);
         return;
     }
+    if (const auto unstoppable = GitRunWatch::unstoppable(m_repository); !unstoppable.empty()) {
+        show(unstoppableText(unstoppable), m_closeButton);
+        m_label->setTooltip(commandLines(unstoppable));
+        return;
+    }
     // A run killed a moment ago is on its way out.
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(runs, [now](const GitRunWatch::Run& run) { return run.stopped || now - run.started < showAfter; });
@@ -100,14 +125,16 @@ void GitWaitNotice::check()
         return;
     }
     const std::string text = waitingText(runs);
-    show(text);
+    show(text, m_stopButton);
     m_label->setTooltip(text); // a long command line is cut at the window's edge
 }
 
-void GitWaitNotice::show(const std::string& text)
+void GitWaitNotice::show(const std::string& text, ui::PushButton* button)
 {
     if (m_label->text() != text)
         m_label->setText(text);
+    m_stopButton->setVisible(button == m_stopButton);
+    m_closeButton->setVisible(button == m_closeButton);
     setVisible(true);
 }
 

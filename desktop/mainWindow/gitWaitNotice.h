@@ -6,10 +6,13 @@
 // stopped answering: "Waiting for git: git status …", with "Stop", which
 // ends every run of the repository and those its pages start after, until
 // they read it anew. Their pages then say that git was stopped, and take a
-// reload again. Hidden while no run waits that long (its owner hides it
-// once it is placed). UI thread only.
+// reload again. A run that no signal ends, held by a folder that does not
+// answer, is said to be so, with "Close Repository": nothing but the
+// folder's answer ends it. Hidden while no run waits that long (its owner
+// hides it once it is placed). UI thread only.
 
 #include "glimra/common/connection.h"
+#include "glimra/common/signal.h"
 #include "glimra/ui/timer.h"
 #include "glimra/ui/widget.h"
 
@@ -44,11 +47,15 @@ public:
     /** What the notice says; empty while it is hidden. */
     std::string text() const;
     glimra::ui::PushButton* stopButton() const { return m_stopButton; }
+    glimra::ui::PushButton* closeRepositoryButton() const { return m_closeButton; }
 
     /** Looks at the runs now; a timer does so every half second while any runs. */
     void check();
     /** Ends every run of the repository, and those started after until allowRunsAgain() ("Stop"). */
     void stopWaitingRuns();
+
+    /** "Close Repository": the runs left cannot be stopped. */
+    glimra::ui::Signal<> closeRepositoryRequested;
 
     glimra::ui::Size preferredSize() const override;
 
@@ -57,7 +64,7 @@ protected:
 
 private:
     void startWatching();
-    void show(const std::string& text);
+    void show(const std::string& text, glimra::ui::PushButton* button);
 
     boost::asio::any_io_executor m_uiExecutor;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -65,9 +72,11 @@ private:
     std::filesystem::path m_repository;
     glimra::ui::Label* m_label = nullptr;
     glimra::ui::PushButton* m_stopButton = nullptr;
+    glimra::ui::PushButton* m_closeButton = nullptr;
     glimra::ui::Timer m_timer;
     glimra::ui::ScopedConnection m_timerConnection;
     glimra::ui::ScopedConnection m_stopConnection;
+    glimra::ui::ScopedConnection m_closeConnection;
 };
 
 } // namespace vantor::desktop

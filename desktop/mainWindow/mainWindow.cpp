@@ -299,6 +299,8 @@ void MainWindow::buildContent(FlexLayout& root)
     columnLayout->addWidget(buildToolbar(std::move(strip)), fixedBasisItem(48));
     auto gitWaitNotice = std::make_unique<GitWaitNotice>(m_uiExecutor);
     m_gitWaitNotice = gitWaitNotice.get();
+    // Runs no signal ends hold the repository's pages: closing it is the way on.
+    m_connections.push_back(m_gitWaitNotice->closeRepositoryRequested.connect([this] { closeRepository(); }));
     columnLayout->addWidget(std::move(gitWaitNotice), fixedBasisItem(GitWaitNotice::noticeHeight));
     columnLayout->addWidget(std::move(contentStack), spacerItem());
     column->setLayout(std::move(columnLayout));

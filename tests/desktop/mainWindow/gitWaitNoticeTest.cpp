@@ -16,6 +16,7 @@
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/fifoWatchdog.h"
+#include "tests/support/hungShare.h"
 #include "tests/support/process.h"
 
 #include <sys/stat.h>
@@ -259,4 +260,70 @@ TEST_F(GitWaitNoticeTest, AFileDiffThatWaitsIsToldOfAndStopped)
         << ::testing::PrintToString(vantor::test::labelTexts(changes()));
     EXPECT_EQ(notice().text(), "");
     EXPECT_FALSE(guard.fired()) << "git diff waited until the test let it go";
+}
+
+namespace {
+
+/** The repository's folder replaced by a link into `share`, where every lookup waits; put back by the destructor. */
+class FolderOnAHungShare {
+public:
+    FolderOnAHungShare(fs::path folder, const vantor::testing::HungShare& share)
+        : m_folder(std::move(folder))
+        , m_kept(m_folder.parent_path() / (m_folder.filename().string() + ".kept"))
+    {
+        fs::rename(m_folder, m_kept);
+        fs::create_directory_symlink(share.path() / "gone" / m_folder.filename(), m_folder);
+    }
+    ~FolderOnAHungShare()
+    {
+        fs::remove(m_folder); // the link: never followed
+        fs::rename(m_kept, m_folder);
+    }
+
+private:
+    fs::path m_folder;
+    fs::path m_kept;
+};
+
+} // namespace
+
+// A repository whose folder stopped answering: its git runs wait in the
+// kernel, where no signal reaches them. Stop says that git cannot be
+// stopped while the folder does not answer and offers to close the
+// repository, which goes without waiting for them; the window goes on.
+TEST_F(GitWaitNoticeTest, RunsOnAFolderThatStoppedAnsweringLeaveTheWayToCloseTheRepository)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const fs::path repo = openChangedRepository("project");
+    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
+    FolderOnAHungShare hung(repo, share);
+    key(Key::Character, Ctrl, "r");
+    ASSERT_TRUE(runTimersUntil([&] { return notice().text().starts_with("Waiting for git: "); })) << notice().text();
+    ASSERT_TRUE(share.waitForHeldLookups(1)) << "no git reached the share";
+    const std::vector<GitRunWatch::Run> waiting = runsOf(repo);
+
+    click(centreOf(*notice().stopButton()));
+    const std::string cannotStop = "cannot be stopped while the repository's folder does not answer";
+    ASSERT_TRUE(runTimersUntil([&] { return notice().text().find(cannotStop) != std::string::npos; })) << notice().text();
+    EXPECT_FALSE(notice().stopButton()->isVisible());
+    for (const GitRunWatch::Run& run : waiting)
+        EXPECT_FALSE(vantor::testing::processEnds(run.pid, std::chrono::milliseconds(0))) << run.commandLine << " ended";
+
+    ASSERT_NE(notice().closeRepositoryButton(), nullptr);
+    ASSERT_TRUE(notice().closeRepositoryButton()->isVisible());
+    click(centreOf(*notice().closeRepositoryButton()));
+    EXPECT_TRUE(window->pages().mainPage->isVisible()) << "the repository stayed open";
+    EXPECT_EQ(notice().text(), "");
+
+    // The window goes on: another repository opens and loads, and nothing is told of the runs left waiting.
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "b.txt", "b\n", "first");
+    ASSERT_TRUE(window->openRepository(other).has_value());
+    ASSERT_TRUE(runTimersUntil([&] {
+        return history().snapshot().loaded && history().snapshot().repoPath == other.string() && runsOf(other).empty();
+    }));
+    notice().check();
+    EXPECT_EQ(notice().text(), "");
 }
