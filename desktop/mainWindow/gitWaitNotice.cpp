@@ -16,6 +16,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+
 namespace vantor::desktop {
 
 namespace ui = glimra::ui;
@@ -78,6 +80,8 @@ GitWaitNotice::GitWaitNotice(boost::asio::any_io_executor uiExecutor)
 
 GitWaitNotice::~GitWaitNotice()
 {
+    for (const std::filesystem::path& repository : m_stopped)
+        GitRunWatch::resume(repository);
     m_startWatch.reset();
     m_alive.reset();
     m_timer.stop();
@@ -91,8 +95,10 @@ void GitWaitNotice::setRepository(std::filesystem::path repository)
 
 void GitWaitNotice::allowRunsAgain()
 {
-    if (!m_repository.empty())
-        GitRunWatch::resume(m_repository);
+    if (m_repository.empty())
+        return;
+    GitRunWatch::resume(m_repository);
+    std::erase(m_stopped, m_repository);
 }
 
 void GitWaitNotice::startWatching()
@@ -140,8 +146,11 @@ void GitWaitNotice::show(const std::string& text, ui::PushButton* button)
 
 void GitWaitNotice::stopWaitingRuns()
 {
-    if (!m_repository.empty())
+    if (!m_repository.empty()) {
         GitRunWatch::stop(m_repository);
+        if (std::ranges::find(m_stopped, m_repository) == m_stopped.end())
+            m_stopped.push_back(m_repository);
+    }
     check();
 }
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimra::ui {
 class Label;
@@ -70,6 +71,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<void> m_startWatch; // tells of every run started, from the starting thread
     std::filesystem::path m_repository;
+    std::vector<std::filesystem::path> m_stopped; // repositories whose runs it stopped: let run again as it goes
     glimra::ui::Label* m_label = nullptr;
     glimra::ui::PushButton* m_stopButton = nullptr;
     glimra::ui::PushButton* m_closeButton = nullptr;

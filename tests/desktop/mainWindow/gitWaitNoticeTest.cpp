@@ -260,6 +260,11 @@ TEST_F(GitWaitNoticeTest, AFileDiffThatWaitsIsToldOfAndStopped)
         << ::testing::PrintToString(vantor::test::labelTexts(changes()));
     EXPECT_EQ(notice().text(), "");
     EXPECT_FALSE(guard.fired()) << "git diff waited until the test let it go";
+
+    // The stop is the window's: it ends with it.
+    EXPECT_TRUE(GitRunWatch::isStopped(repo));
+    makeWindow();
+    EXPECT_FALSE(GitRunWatch::isStopped(repo));
 }
 
 namespace {
