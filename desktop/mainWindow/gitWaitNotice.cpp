@@ -113,8 +113,8 @@ void GitWaitNotice::check()
     if (runs.empty())
         m_timer.stop();
     // Runs of a repository no longer open (left by a folder that stopped answering) are none of the window's.
-    std::erase_if(runs, [this](const GitRunWatch::Run& run) { return m_repository.empty() || !GitRunWatch::isOf(run, m_repository); });
-    if (runs.empty()) {
+    std::erase_if(runs, [this](const GitRunWatch::Run& run) { return !GitRunWatch::isOf(run, m_repository); });
+    if (runs.empty() || m_repository.empty()) {
         setVisible(false);
         return;
     }

@@ -177,8 +177,11 @@ TEST_F(GitWaitNoticeTest, TheNoticeGoesWhenTheRunsEndByThemselves)
 // the file is mended reads the repository again.
 class GitWaitNoticeStopTest : public GitWaitNoticeTest, public ::testing::WithParamInterface<const char*> {};
 
-INSTANTIATE_TEST_SUITE_P(FifoAt, GitWaitNoticeStopTest, ::testing::Values("HEAD", "index", "packed-refs"),
-                         [](const auto& info) { return std::string(info.param == std::string("packed-refs") ? "packedRefs" : info.param); });
+INSTANTIATE_TEST_SUITE_P(FifoAt, GitWaitNoticeStopTest, ::testing::Values("HEAD", "index", "packed-refs"), [](const auto& info) {
+    std::string name = info.param;
+    std::erase(name, '-'); // letters and digits only
+    return name;
+});
 
 TEST_P(GitWaitNoticeStopTest, StopEndsEveryRunOfTheRepositoryWheneverItStarted)
 {
