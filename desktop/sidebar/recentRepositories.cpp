@@ -47,14 +47,22 @@ vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, 
     return { std::nullopt, std::move(name), {}, key, std::move(lastOpened) };
 }
 
-std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
-                                                           const std::filesystem::path& path, std::string lastOpened)
+std::vector<vantor::RecentRepository> withRecentRow(std::vector<vantor::RecentRepository> rows, vantor::RecentRepository row)
 {
-    rows = withoutRecentRepository(std::move(rows), path);
-    rows.push_back(recentRepositoryRow(path, std::move(lastOpened)));
+    const std::string key = recordedPathKey(std::filesystem::path(row.local_path));
+    std::erase_if(rows, [&](const vantor::RecentRepository& kept) {
+        return recordedPathKey(std::filesystem::path(kept.local_path)) == key;
+    });
+    rows.push_back(std::move(row));
     if (rows.size() > maxRecentRepositories)
         rows.erase(rows.begin(), rows.end() - maxRecentRepositories);
     return rows;
+}
+
+std::vector<vantor::RecentRepository> withRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                           const std::filesystem::path& path, std::string lastOpened)
+{
+    return withRecentRow(std::move(rows), recentRepositoryRow(path, std::move(lastOpened)));
 }
 
 std::string formatLastOpened()

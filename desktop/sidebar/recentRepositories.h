@@ -40,6 +40,9 @@ std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor
 /** The row that records `path` as opened: name the folder's name (else the key), local_path the key. */
 vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened);
 
+/** The rows with `row` as the newest: the rows of its folder removed, it appended, the oldest dropped beyond the limit. */
+std::vector<vantor::RecentRepository> withRecentRow(std::vector<vantor::RecentRepository> rows, vantor::RecentRepository row);
+
 /**
  * The rows with `path` recorded as the newest: its old row removed, a new one
  * appended (recentRepositoryRow), and the oldest rows dropped beyond the limit.

@@ -23,6 +23,7 @@
 #include "desktop/loader/repoSnapshot.h"
 #include "desktop/commands/sequencerAction.h"
 #include "desktop/sidebar/refNames.h"
+#include "foundation/settingsRecords.h"
 #include "glimra/common/connection.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/shortcut.h"
@@ -322,6 +323,7 @@ private:
     glimra::ui::Widget* m_bannerContent = nullptr;
     glimra::ui::Select* m_repositorySelect = nullptr;
     std::vector<RepositoryEntry> m_repositoryEntries;
+    std::vector<vantor::RecentRepository> m_recentRows; // as last read, with this window's changes made since
     std::optional<std::filesystem::path> m_currentRepository;
     bool m_updatingSelector = false;
     RepoSnapshot m_snapshot;

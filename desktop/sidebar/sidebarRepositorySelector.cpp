@@ -40,17 +40,22 @@ void SidebarController::recordRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    saveSettings(m_window, m_assetsDir, recentListName, [&] {
-        m_settingsStore->recordRecentRepository(recentRepositoryRow(path, formatLastOpened()), maxRecentRepositories);
-    });
+    vantor::RecentRepository row = recentRepositoryRow(path, formatLastOpened());
+    if (saveSettings(m_window, m_assetsDir, recentListName,
+                     [&] { m_settingsStore->recordRecentRepository(row, maxRecentRepositories); }))
+        m_recentRows = withRecentRow(std::move(m_recentRows), std::move(row));
 }
 
 void SidebarController::removeRecentRepository(const std::filesystem::path& path)
 {
     if (!m_settingsStore)
         return;
-    saveSettings(m_window, m_assetsDir, recentListName,
-                 [&] { m_settingsStore->forgetRecentRepository(repositoryPathKey(path)); });
+    // Asked of the file system once: the folder may be on a share that does not answer.
+    const std::string key = repositoryPathKey(path);
+    if (saveSettings(m_window, m_assetsDir, recentListName, [&] { m_settingsStore->forgetRecentRepository(key); }))
+        std::erase_if(m_recentRows, [&](const vantor::RecentRepository& row) {
+            return recordedPathKey(std::filesystem::path(row.local_path)) == key;
+        });
     rebuildRepositorySelector();
 }
 
@@ -59,13 +64,14 @@ void SidebarController::rebuildRepositorySelector()
     if (!m_repositorySelect || !m_settingsStore)
         return;
     const auto read = readSettings(recentListName, [this] { return m_settingsStore->recentRepositories(); });
-    if (!read) {
-        // The selector keeps what it showed.
-        if (m_window)
-            showSettingsNotRead(*m_window, m_assetsDir, recentListName, read.error());
-        return;
-    }
-    const std::vector<vantor::RecentRepository>& rows = *read;
+    if (read)
+        m_recentRows = *read;
+    else if (m_window)
+        showSettingsNotRead(*m_window, m_assetsDir, recentListName, read.error());
+    // Unread (another program holds the database), the list is the one read
+    // last with this window's own changes since: the repository just opened
+    // is listed first and selected, not left out until the database answers.
+    const std::vector<vantor::RecentRepository>& rows = m_recentRows;
     m_updatingSelector = true;
     m_repositoryEntries.clear();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row) {

@@ -27,6 +27,8 @@ public:
     explicit HeldDatabase(const fs::path& file)
     {
         EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_database, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        // The client's own reads and writes (a worker's, one kept for later) end within moments: wait them out.
+        sqlite3_busy_timeout(m_database, 60'000);
         EXPECT_EQ(sqlite3_exec(m_database, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK)
             << sqlite3_errmsg(m_database);
     }
@@ -58,7 +60,7 @@ public:
                   SQLITE_OK);
         while (statement && sqlite3_step(statement) == SQLITE_ROW) {
             const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, column))); };
-            rows.push_back({ fs::canonical(text(0)), text(1) });
+            rows.push_back({ fs::weakly_canonical(text(0)), text(1) }); // a row may name a folder that is gone
         }
         sqlite3_finalize(statement);
         return rows;
@@ -86,8 +88,10 @@ protected:
 // The user picks a repository from the welcome page's recent list while the
 // database is held: the history and the working changes show within 3 s
 // (each git run would wait out the lock if it asked the database for the git
-// to run), the recent list's change is told as not saved yet, and once the
-// database is let go it is saved, and the sidebar's selector names it.
+// to run), the recent list's change is told as not saved yet, the sidebar's
+// selector shows the repository selected though it cannot read the list, and
+// once the database is let go the change is saved, and the selector shows the
+// list as saved, the repository first and still selected.
 TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRecordedOnceTheDatabaseIsFree)
 {
     using namespace std::chrono_literals;
@@ -134,6 +138,8 @@ TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRec
               toasts.end())
         << ::testing::PrintToString(toasts);
     EXPECT_EQ(held.recentRows().back().path, fs::canonical(newer)) << "not saved yet";
+    glimra::ui::Select& selector = *window->sidebarController()->repositorySelect();
+    EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << "while held: " << selector.selectedText();
 
     held.release();
     ASSERT_TRUE(runUntil([&] {
@@ -147,6 +153,50 @@ TEST_F(HeldSettingsDatabaseTest, ARepositoryFromTheRecentListOpensAtOnceAndIsRec
     EXPECT_EQ(rows[0].path, fs::canonical(newer));
     EXPECT_EQ(rows[0].lastOpened, "2026-12-02 10:00");
     EXPECT_NE(rows[1].lastOpened, earlier) << "opened now";
+    // The window hears of the save after it is in the file: "newer", written
+    // behind the window's back, shows once the selector has read the list.
+    ASSERT_TRUE(runUntil([&] { return selector.itemCount() == 2; })) << "the selector never read the saved list";
+    EXPECT_TRUE(selector.itemText(0).starts_with("project  ")) << selector.itemText(0);
+    EXPECT_TRUE(selector.itemText(1).starts_with("newer  ")) << selector.itemText(1);
+    EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << selector.selectedText();
+}
+
+// While the database is held, the user picks a recent repository that is gone
+// in the sidebar's selector: answered No, the selector names the open
+// repository again; answered Yes, the entry leaves the selector at once,
+// though the list cannot be read, and the database once it is let go.
+TEST_F(HeldSettingsDatabaseTest, AGoneRepositoryPickedInTheSelectorWhileTheDatabaseIsHeldLeavesTheOpenOneSelected)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const fs::path gone = fs::weakly_canonical(sandbox.path("gone"));
+    settings->replaceRecentRepositories({ { std::nullopt, "gone", "", gone.string(), "2026-12-01 10:00" } });
+    ASSERT_TRUE(window->openRepository(repo).has_value());
     glimra::ui::Select& selector = *window->sidebarController()->repositorySelect();
+    ASSERT_EQ(selector.itemCount(), 2u);
+    ASSERT_TRUE(selector.itemText(1).starts_with("gone  ")) << selector.itemText(1);
+
+    HeldDatabase held(dbFile());
+    std::string asked;
+    selector.setSelectedIndex(1); // as a click on the entry
+    ASSERT_TRUE(waitForOpenCheck(answering(2, asked))); // No
+    ASSERT_TRUE(asked.find("Would you like to remove it from the list?") != std::string::npos) << asked;
+    EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << "answered No: " << selector.selectedText();
+    EXPECT_EQ(selector.itemCount(), 2u) << "the entry stays";
+
+    asked.clear();
+    selector.setSelectedIndex(1);
+    ASSERT_TRUE(waitForOpenCheck(answering(1, asked))); // Yes
+    ASSERT_FALSE(asked.empty());
+    ASSERT_EQ(selector.itemCount(), 1u) << "answered Yes, the entry goes at once";
+    EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << selector.selectedText();
+
+    held.release();
+    ASSERT_TRUE(runUntil([&] {
+        // A read while the client writes finds the database busy and no row.
+        const auto rows = held.recentRows();
+        return rows.size() == 1 && rows[0].path == fs::canonical(repo);
+    })) << "never saved";
+    EXPECT_EQ(selector.itemCount(), 1u);
     EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << selector.selectedText();
 }

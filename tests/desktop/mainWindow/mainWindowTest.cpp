@@ -472,7 +472,7 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
         << ::testing::PrintToString(toasts);
     EXPECT_NE(std::ranges::find(toasts, "Not read: The list of recent repositories could not be read: database is locked."),
               toasts.end())
-        << "the sidebar's selector keeps what it showed, and says so: " << ::testing::PrintToString(toasts);
+        << "the sidebar's selector could not read the list, and says so: " << ::testing::PrintToString(toasts);
     ASSERT_TRUE(runUntil([&] { return settings->waitingChanges() == 0; })) << "never saved";
     const auto after = settings->recentRepositories();
     ASSERT_EQ(after.size(), 2u) << "the open is recorded once the database answers";
