@@ -5,7 +5,9 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +17,7 @@
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -80,7 +83,49 @@ private:
     std::string m_pending;
 };
 
+/**
+ * Awaits `reading` into `end`; past its cap it throws as well, which makes the
+ * reading joined to it with && end too.
+ */
+asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::error_code> reading,
+                                             boost::system::error_code& end, bool& passedCap)
+{
+    end = co_await std::move(reading);
+    if (end == asio::error::message_size) {
+        passedCap = true;
+        throw boost::system::system_error(end);
+    }
+}
+
 } // namespace
+
+bool PipeReadEnds::passedCap() const
+{
+    return output == asio::error::message_size || errors == asio::error::message_size;
+}
+
+bool PipeReadEnds::cancelled() const
+{
+    return !passedCap() && (output == asio::error::operation_aborted || errors == asio::error::operation_aborted);
+}
+
+asio::awaitable<PipeReadEnds> readBothPipes(asio::awaitable<boost::system::error_code> output,
+                                            asio::awaitable<boost::system::error_code> errors)
+{
+    // A reading that throws its cancellation, ended between two reads, keeps this end.
+    PipeReadEnds ends { asio::error::operation_aborted, asio::error::operation_aborted };
+    bool passedCap = false;
+    // Named: g++ 12 mishandles temporaries inside an awaited expression.
+    auto outputRead = readEndingOtherPastCap(std::move(output), ends.output, passedCap);
+    auto errorsRead = readEndingOtherPastCap(std::move(errors), ends.errors, passedCap);
+    try {
+        co_await (std::move(outputRead) && std::move(errorsRead));
+    } catch (...) {
+        if (!passedCap)
+            throw;
+    }
+    co_return ends;
+}
 
 asio::awaitable<boost::system::error_code>
 drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)

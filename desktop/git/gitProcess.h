@@ -33,6 +33,29 @@ inline constexpr std::size_t maxLineBytes = 64 * 1024;
 boost::asio::awaitable<boost::system::error_code>
 drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes);
 
+/** How the readings of one child's two output pipes ended (readBothPipes). */
+struct PipeReadEnds {
+    boost::system::error_code output; // standard output's
+    boost::system::error_code errors; // standard error's
+
+    /** A reading passed its cap (message_size): the child must be stopped, whatever else ended. */
+    bool passedCap() const;
+    /** A reading was cancelled (operation_aborted), not because the other passed its cap. */
+    bool cancelled() const;
+};
+
+/**
+ * Awaits the readings of one child's standard output and standard error side
+ * by side, each returning the error that ended it, as drainPipe does. A
+ * reading that passes its cap (message_size) ends the other at once: a child
+ * that writes without end to one pipe while it holds the other open would
+ * otherwise hold its reader for ever, since it is stopped only once both
+ * readings ended. The other's end is then operation_aborted, or the error that
+ * had ended it already.
+ */
+boost::asio::awaitable<PipeReadEnds> readBothPipes(boost::asio::awaitable<boost::system::error_code> output,
+                                                   boost::asio::awaitable<boost::system::error_code> errors);
+
 /**
  * Cuts the output into lines as it arrives and moves each non-empty line,
  * without its terminator, into `onLine`. CR and LF both end a line, so CR LF

@@ -194,12 +194,12 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
         return !stopped;
     });
     auto errors = drainPipe(process.standardError(), err, gitOutputCap);
-    auto [outEnd, errEnd] = co_await (std::move(output) && std::move(errors));
+    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errors));
     // Throwing leaves the frame: the process object kills and reaps git.
-    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
-        throw boost::system::system_error(asio::error::operation_aborted);
-    if (errEnd == asio::error::message_size)
+    if (ends.passedCap())
         throw boost::system::system_error(asio::error::message_size);
+    if (ends.cancelled())
+        throw boost::system::system_error(asio::error::operation_aborted);
     const bool killed = noted.end();
     int exitCode = co_await process.wait();
     if (killed)

@@ -12,7 +12,6 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/multiple_exceptions.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
@@ -22,7 +21,6 @@
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
-using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -344,15 +342,15 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
     GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     std::string out;
     std::string err;
-    auto [outEnd, errEnd] = co_await (drainPipe(process.standardOutput(), out, outputCap)
-                                      && drainPipe(process.standardError(), err, outputCap));
-    if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
-        throw boost::system::system_error(asio::error::operation_aborted);
-    if (outEnd == asio::error::message_size || errEnd == asio::error::message_size) {
+    const PipeReadEnds ends = co_await readBothPipes(drainPipe(process.standardOutput(), out, outputCap),
+                                                     drainPipe(process.standardError(), err, outputCap));
+    if (ends.passedCap()) {
         glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
                              << " bytes; terminating";
         throw boost::system::system_error(asio::error::message_size);
     }
+    if (ends.cancelled())
+        throw boost::system::system_error(asio::error::operation_aborted);
     const bool stopped = noted.end();
     int exitCode = co_await process.wait();
     if (stopped)

@@ -56,8 +56,9 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * Runs git once in `repo` and returns its standard output. Logs the command
  * line at info level, and git's standard error at warning level after a
  * non-zero exit. Throws boost::system::system_error: operation_aborted when
- * cancelled, message_size when a stream passed `outputCap` (git is killed in
- * both cases), or the error of starting or waiting for git; GitRefusalError
+ * cancelled, message_size as soon as a stream passed `outputCap`, the other
+ * one still open or not (git is killed with its process group in both
+ * cases), or the error of starting or waiting for git; GitRefusalError
  * when git refused the folder (gitRefusal); GitFailureError when git exited
  * non-zero otherwise, unless the failure is an answer (see GitCommandRunner).
  * Both paths must outlive the task.

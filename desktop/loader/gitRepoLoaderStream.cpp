@@ -8,7 +8,6 @@
 #include "glimra/common/logging.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -19,7 +18,6 @@
 namespace vantor::desktop {
 
 namespace asio = boost::asio;
-using namespace boost::asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -91,16 +89,16 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
         std::string err;
-        auto [outEnd, errEnd] = co_await (streamPipeFeeding(process.standardOutput(), assembler)
-                                          && drainPipe(process.standardError(), err, gitOutputCap));
+        const PipeReadEnds ends = co_await readBothPipes(streamPipeFeeding(process.standardOutput(), assembler),
+                                                         drainPipe(process.standardError(), err, gitOutputCap));
         // Throwing leaves the frame: the process object kills and reaps git.
-        if (outEnd == asio::error::operation_aborted || errEnd == asio::error::operation_aborted)
-            throw boost::system::system_error(asio::error::operation_aborted);
-        if (errEnd == asio::error::message_size) {
+        if (ends.passedCap()) {
             glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": stderr exceeded "
                                  << gitOutputCap << " bytes; terminating";
             throw boost::system::system_error(asio::error::message_size);
         }
+        if (ends.cancelled())
+            throw boost::system::system_error(asio::error::operation_aborted);
         assembler.finish();
         const bool stopped = noted.end();
         int exitCode = co_await process.wait();

@@ -4,6 +4,7 @@
 // are lowered so that a few KiB stand for the real sizes.
 
 #include "tests/desktop/loader/loaderTestSupport.h"
+#include "tests/support/process.h"
 
 #include <sys/stat.h>
 
@@ -137,6 +138,24 @@ TEST_F(LargeDiffTest, GitWritingWithoutEndIsStopped)
     auto stash = run(endless.loadStashFileDiff(repo, 0, "f", limits));
     ASSERT_TRUE(stash) << stash.error().message();
     EXPECT_TRUE(stash->extent.countStopped);
+}
+
+// The other stream: git writing its error output without end while it holds
+// the diff open is stopped at the cap, and the query fails instead of waiting.
+TEST_F(LargeDiffTest, GitWritingErrorsWithoutEndIsStopped)
+{
+    auto repo = sandbox.makeRepo("repo");
+    // 3>&1: a copy of the diff's output stays open while yes writes to the error output.
+    const std::filesystem::path fakeGit = writeScript(sandbox.path("bin"), "git",
+                                                      "for argument; do\n"
+                                                      "  case \"$argument\" in cat-file) echo 10; exit 0;; esac\n"
+                                                      "done\n"
+                                                      "exec yes 3>&1 >&2\n");
+    sandbox.writeFile(repo, "f", "x\n");
+    desktop::GitRepoLoader endless(fakeGit, {});
+    auto diff = runSyncWithin(endless.loadFileDiff(repo, "f", true, lowered), std::chrono::seconds(120));
+    ASSERT_FALSE(diff);
+    EXPECT_EQ(diff.error(), GitError::commandFailed);
 }
 
 TEST_F(LargeDiffTest, ABinaryFileSaysSoInGitsWordsWithItsSizes)

@@ -4,6 +4,7 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 #include "tests/desktop/loader/loaderTestSupport.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -181,6 +182,37 @@ TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
     }
     EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": output exceeded 100000 bytes; terminating"),
               std::string::npos);
+}
+
+// A git that writes without end to one stream while it holds the other open
+// is stopped at the cap of the one, with everything it started: the run does
+// not wait for the other stream to end.
+TEST_F(RunnerTest, OutputWithoutEndPastTheCapEndsTheRunWhileTheOtherStreamStaysOpen)
+{
+    auto repo = sandbox.makeRepo("repo");
+    constexpr std::size_t cap = 100000;
+    const auto pidFile = sandbox.path("held.pid");
+    struct Case {
+        const char* what;
+        const char* writer;
+    };
+    const Case cases[] = {
+        {"standard output", "exec yes"},
+        {"standard error", "exec yes 3>&1 >&2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A program git started holds both streams too; it goes with git's process group.
+        auto fake = fakeGit("sleep 600 & echo $! > '" + pidFile.string() + "'\n" + c.writer);
+        try {
+            runSyncWithin(runGit(fake, repo, {"log"}, cap), std::chrono::seconds(60));
+            ADD_FAILURE() << "output without end must end the run";
+        } catch (const boost::system::system_error& error) {
+            EXPECT_EQ(error.code(), asio::error::message_size);
+        }
+        const pid_t held = std::stoi(sandbox.readFile(sandbox.root(), "held.pid"));
+        EXPECT_TRUE(processEnds(held, std::chrono::seconds(60))) << "the program git started still runs";
+    }
 }
 
 TEST_F(RunnerTest, TheProgramsGitVariablesDoNotRedirectQueries)

@@ -2,6 +2,7 @@
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 #include "tests/support/history/historyRepoGenerator.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -168,6 +169,20 @@ TEST_F(StreamTest, AFailingSinkEndsTheStream)
     sandbox.makeCommits(repo, 3);
     auto result = run(loader.streamCommits(
         repo, std::nullopt, 0, [](ParsedCommitBatch) { throw std::runtime_error("receiver gone"); }, {}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), GitError::commandFailed);
+}
+
+// A git that writes its error output without end while it holds its standard
+// output open (a stand-in: real git cannot be made to) is stopped at the cap:
+// the stream ends with an error instead of waiting for the output to end.
+TEST_F(StreamTest, ErrorOutputWithoutEndEndsTheStream)
+{
+    auto repo = sandbox.makeRepo("repo");
+    // 3>&1: a copy of the standard output stays open while yes writes to the error output.
+    GitRepoLoader endless(writeScript(sandbox.path("bin"), "git", "exec yes 3>&1 >&2\n"), {});
+    auto result = runSyncWithin(endless.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {}),
+                                std::chrono::seconds(120));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), GitError::commandFailed);
 }
