@@ -10,7 +10,6 @@
 #include "desktop/changes/stagingTreeView.h"
 #include "desktop/kit/activitySpinner.h"
 #include "desktop/kit/cardBuilders.h"
-#include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
 #include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/loadFailure.h"
@@ -67,11 +66,7 @@ std::string formatChangeRow(const WorkingFileChange& change)
     // Each name isolated: a right-to-left one never takes the arrow or the counts beside it along.
     text += change.oldPath.empty() ? isolatedName(change.path)
                                    : isolatedName(change.oldPath) + " \u2192 " + isolatedName(change.path);
-    if (change.largeSize)
-        text += "   " + largeFileText(*change.largeSize);
-    else if (change.added != 0 || change.removed != 0 || change.binary)
-        text += "   " + lineCountsText(change.added, change.removed, change.binary);
-    return text;
+    return text + changeCountsSuffix(change);
 }
 
 std::uint32_t statusColour(const Palette& p, const WorkingFileChange& change)

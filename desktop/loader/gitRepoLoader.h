@@ -269,8 +269,14 @@ public:
     Result<int> loadStashCount(std::filesystem::path repo);
     Result<std::vector<StashEntry>> loadStashes(std::filesystem::path repo);
 
-    /** The files of stash@{index}, untracked ones included. */
-    Result<std::vector<WorkingFileChange>> loadStashFiles(std::filesystem::path repo, int index);
+    /**
+     * The files of stash@{index}, untracked ones included, with their line
+     * counts. A file with a version larger than `limits` lets a file diff
+     * read (DiffLimits::fileBytes) is not counted, unread, and says its size
+     * (WorkingFileChange::largeSize), as in loadWorkingLineCounts.
+     */
+    Result<std::vector<WorkingFileChange>> loadStashFiles(std::filesystem::path repo, int index,
+                                                          DiffLimits limits = readableDiffLimits);
 
     /**
      * One file's diff between stash@{index} and its first parent, read within

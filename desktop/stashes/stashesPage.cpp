@@ -126,10 +126,7 @@ std::string stashInfoText(const StashEntry& entry)
 
 std::string stashFileRowText(const WorkingFileChange& file)
 {
-    std::string text = std::string(1, file.status) + "  " + isolatedName(file.path);
-    if (file.added != 0 || file.removed != 0 || file.binary)
-        text += "   " + lineCountsText(file.added, file.removed, file.binary);
-    return text;
+    return std::string(1, file.status) + "  " + isolatedName(file.path) + changeCountsSuffix(file);
 }
 
 std::size_t stashStatusPaletteEntry(char status)
@@ -438,7 +435,7 @@ void StashesPage::loadFiles(int index)
     if (!m_loader || m_repoPath.empty())
         return;
     const std::uint64_t generation = ++m_filesGeneration;
-    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFiles(m_repoPath, index)),
+    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFiles(m_repoPath, index, m_readableDiffLimits)),
         asio::bind_executor(m_uiExecutor,
             ifAlive(m_alive, [this, generation](std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result) {
                 onFilesLoaded(error, std::move(result), generation);

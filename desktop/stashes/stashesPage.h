@@ -92,7 +92,10 @@ public:
     /** What the last load of the stash list failed with, shown in place of the list; empty after a success. */
     const std::string& loadFailure() const { return m_loadFailure; }
     const std::string& currentDiffPath() const { return m_currentDiffPath; }
-    /** The limits of a diff read first, and of one the user asked to see anyway; tests lower them. */
+    /**
+     * The limits of a diff read first, which the files' line counts keep too, and of one the user
+     * asked to see anyway; tests lower them.
+     */
     void setDiffLimits(DiffLimits readable, DiffLimits requested)
     {
         m_readableDiffLimits = readable;
@@ -191,7 +194,10 @@ private:
 std::string stashRowText(const StashEntry& entry);
 /** "stash@{0}  on main  ·  2024-05-01": the ref, the branch and the date part of the date. */
 std::string stashInfoText(const StashEntry& entry);
-/** "M  docs/guide.md   +12 −3": status, path and the line counts when either is not 0 ("binary" for a binary file). */
+/**
+ * "M  docs/guide.md   +12 −3": status, path and the line counts when either is not 0 ("binary" for a
+ * binary file), or "large (2.0 GiB)" for a file too large for its lines to be counted.
+ */
 std::string stashFileRowText(const WorkingFileChange& file);
 /** The palette entry of a status letter: A success, C and R accent, D danger, M warning, else muted. */
 std::size_t stashStatusPaletteEntry(char status);

@@ -71,7 +71,22 @@ protected:
         return runs;
     }
 
+    /** A repository with one commit of `smallFiles`, each of `small`, and `largeFiles`, each of `large`. */
+    std::filesystem::path repoWith(std::initializer_list<const char*> smallFiles,
+                                   std::initializer_list<const char*> largeFiles)
+    {
+        auto repo = sandbox.makeRepo("repo");
+        for (const char* name : smallFiles)
+            sandbox.writeFile(repo, name, small);
+        for (const char* name : largeFiles)
+            sandbox.writeFile(repo, name, large);
+        sandbox.commitAll(repo, "base");
+        return repo;
+    }
+
     std::filesystem::path trace = sandbox.path("trace.log");
+    const std::string small = linesSaying(10, "small");
+    const std::string large = linesSaying(200, "large"); // past countLimits
 };
 
 const WorkingFileChange* changeAt(const std::vector<WorkingFileChange>& list, const std::string& path)
@@ -88,15 +103,8 @@ const FileChange* detailFile(const DetailInfo& detail, const std::string& path)
 
 TEST_F(LargeFileCountsTest, FilesPastTheLimitAreLeftOutOfEveryCountAndSayTheirSize)
 {
-    auto repo = sandbox.makeRepo("repo");
-    const std::string small = linesSaying(10, "small");
-    const std::string large = linesSaying(200, "large");
     // "*.txt" grows past the limit too: read as a pattern, its exclusion would take every other text along.
-    for (const char* name : {"edited.txt", "grown.txt", "*.txt"})
-        sandbox.writeFile(repo, name, small);
-    for (const char* name : {"shrunk.txt", "deleted.txt"})
-        sandbox.writeFile(repo, name, large);
-    sandbox.commitAll(repo, "base");
+    auto repo = repoWith({"edited.txt", "grown.txt", "*.txt"}, {"shrunk.txt", "deleted.txt"});
     sandbox.writeFile(repo, "edited.txt", linesSaying(11, "small"));
     sandbox.writeFile(repo, "grown.txt", large);
     sandbox.writeFile(repo, "*.txt", large + "more\n");
@@ -187,7 +195,6 @@ TEST_F(LargeFileCountsTest, AFifoInPlaceOfATrackedFileLeavesTheOtherCounts)
 TEST_F(LargeFileCountsTest, ACommitsDetailsLeaveOutFilesPastTheLimitAndKeepTheOthers)
 {
     auto repo = sandbox.makeRepo("repo");
-    const std::string large = linesSaying(200, "large");
     sandbox.writeFile(repo, "edited.txt", linesSaying(5, "edit"));
     sandbox.writeFile(repo, "moved from.txt", large);
     const std::string root = sandbox.commitAll(repo, "base");
@@ -237,6 +244,86 @@ TEST_F(LargeFileCountsTest, ACommitsDetailsLeaveOutFilesPastTheLimitAndKeepTheOt
     for (const FileChange& file : whole->files)
         EXPECT_FALSE(file.largeSize) << file.fileName;
     EXPECT_EQ(root.size(), 40u);
+}
+
+// A stash's files as the Stashes page lists them: one past the limit, a
+// tracked file or an untracked one the stash keeps, says its size and is
+// left out of every count, whether the stash keeps untracked files or not;
+// the files beside it are counted as git counts them.
+TEST_F(LargeFileCountsTest, AStashsFilesPastTheLimitAreLeftOutOfItsCountsAndSayTheirSize)
+{
+    auto repo = repoWith({"edited.txt", "grown.txt", "*.txt"}, {"shrunk.txt", "moved from.txt"});
+    sandbox.writeFile(repo, "edited.txt", linesSaying(11, "small"));
+    sandbox.writeFile(repo, "grown.txt", large);
+    sandbox.git(repo, {"stash", "push", "-q"}); // tracked files only: no third parent
+    sandbox.writeFile(repo, "edited.txt", linesSaying(13, "small"));
+    // "*.txt" grows past the limit too: read as a pattern, its exclusion would take every other text along.
+    sandbox.writeFile(repo, "*.txt", large + "more\n");
+    sandbox.writeFile(repo, "shrunk.txt", small);
+    sandbox.git(repo, {"mv", "moved from.txt", "moved to.txt"});
+    sandbox.writeFile(repo, "kept large.txt", large + large);
+    sandbox.writeFile(repo, "kept small.txt", small);
+    sandbox.git(repo, {"stash", "push", "-q", "--include-untracked"});
+
+    struct Case {
+        int stash;
+        std::string path;
+        std::optional<std::uint64_t> largeSize; // none: counted
+    };
+    const Case cases[] = {
+        {1, "edited.txt", std::nullopt},
+        {1, "grown.txt", large.size()},
+        {0, "edited.txt", std::nullopt},
+        {0, "*.txt", large.size() + 5},
+        {0, "shrunk.txt", large.size()},
+        {0, "moved to.txt", large.size()},
+        {0, "kept large.txt", 2 * large.size()},
+        {0, "kept small.txt", std::nullopt},
+    };
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    for (int stash : {0, 1}) {
+        SCOPED_TRACE(stash);
+        std::filesystem::remove(trace);
+        auto files = run(loader.loadStashFiles(repo, stash, countLimits));
+        ASSERT_TRUE(files) << files.error().message();
+        EXPECT_EQ(files->size(), stash == 0 ? 6u : 2u);
+        const std::vector<std::string> runs = readingRuns();
+        ASSERT_FALSE(runs.empty());
+        const std::string listing = sandbox.git(
+            repo, {"stash", "show", "--include-untracked", "--numstat", "stash@{" + std::to_string(stash) + "}"});
+        for (const Case& c : cases) {
+            if (c.stash != stash)
+                continue;
+            SCOPED_TRACE(c.path);
+            const WorkingFileChange* file = changeAt(*files, c.path);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->largeSize, c.largeSize);
+            const std::string counted = std::to_string(file->added) + "\t" + std::to_string(file->removed);
+            if (c.largeSize)
+                EXPECT_EQ(counted, "0\t0");
+            else
+                EXPECT_NE(listing.find(counted + "\t" + c.path + "\n"), std::string::npos)
+                    << "counted as git counts it: " << listing;
+            for (const std::string& run : runs)
+                EXPECT_EQ(run.find(":(exclude,literal)" + c.path) != std::string::npos, c.largeSize.has_value()) << run;
+        }
+        for (const std::string& run : runs)
+            EXPECT_EQ(run.find(":(exclude,literal)moved from.txt") != std::string::npos, stash == 0)
+                << "a rename's source too: " << run;
+    }
+
+    // Within the usual limits every file is read, by git's own listing of the stash.
+    std::filesystem::remove(trace);
+    auto whole = run(loader.loadStashFiles(repo, 0));
+    ASSERT_TRUE(whole);
+    for (const WorkingFileChange& file : *whole)
+        EXPECT_FALSE(file.largeSize) << file.path;
+    const WorkingFileChange* kept = changeAt(*whole, "kept large.txt");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->added, 400);
+    const std::vector<std::string> runs = readingRuns();
+    ASSERT_EQ(runs.size(), 1u) << ::testing::PrintToString(runs);
+    EXPECT_NE(runs[0].find("stash show --include-untracked --numstat"), std::string::npos) << runs[0];
 }
 
 // A git that writes a patch without end (a stand-in: real git cannot be made

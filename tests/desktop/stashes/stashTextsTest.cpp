@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 using namespace vantor::desktop;
 
 TEST(StashTexts, RowAndInfoLineLeaveOutWhatTheStashLacks)
@@ -44,6 +47,7 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         std::string row;
         std::size_t paletteEntry;
         bool binary = false;
+        std::optional<std::uint64_t> largeSize = {};
     };
     const Case cases[] = {
         { 'M', "docs/guide.md", 12, 3, "M  docs/guide.md   +12 \u22123", 19 },
@@ -53,6 +57,8 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         { 'C', "copy.c", 0, 0, "C  copy.c", 15 },
         { 'T', "link", 0, 0, "T  link", 13 },
         { 'M', "מסמך.txt", 1, 0, "M  \u2068מסמך.txt\u2069   +1 \u22120", 19 }, // the counts stay after the name
+        // Too large for its lines to be read: its size in place of counts.
+        { 'M', "video.raw", 0, 0, "M  video.raw   large (2.0 GiB)", 19, false, std::uint64_t(2) << 30 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -62,6 +68,7 @@ TEST(StashTexts, FileRowsShowCountsOnlyWhenGitCountedLines)
         file.added = c.added;
         file.removed = c.removed;
         file.binary = c.binary;
+        file.largeSize = c.largeSize;
         EXPECT_EQ(stashFileRowText(file), c.row);
         EXPECT_EQ(stashStatusPaletteEntry(c.status), c.paletteEntry);
     }

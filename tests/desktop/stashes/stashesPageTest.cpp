@@ -5,6 +5,8 @@
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/chineseText.h"
 #include "tests/support/diffChangeShown.h"
+#include "tests/support/gitTestHelpers.h"
+#include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
 
 #include "desktop/historyPage/historyPage.h"
@@ -579,4 +581,48 @@ TEST_F(StashesPageTest, ALargeStashedFileShowsItsDiffOnlyWhenAsked)
     clickButton("Show diff anyway");
     ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "big.txt"; }));
     EXPECT_EQ(shownDiff()->diff().hunks.at(0).lines.size(), 301u);
+}
+
+// Past the size a diff is read for, git would read a stashed file whole to
+// count its lines: its row says its size instead, a tracked file's and an
+// untracked one's the stash keeps, and no count of the page's is given it;
+// the file beside them keeps its counts.
+TEST_F(StashesPageTest, AStashedFileTooLargeToReadIsListedWithItsSizeAndTheOthersWithTheirCounts)
+{
+    const fs::path repo = sandbox.makeRepo("large files");
+    sandbox.commitFile(repo, "big.txt", "small at first\n", "first");
+    sandbox.commitFile(repo, "small.txt", "one\n", "second");
+    std::string big;
+    for (int i = 0; i < 300; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    sandbox.writeFile(repo, "big.txt", big);
+    sandbox.writeFile(repo, "small.txt", "two\n");
+    sandbox.writeFile(repo, "kept.txt", big + big);
+    sandbox.git(repo, { "stash", "push", "-q", "-u", "-m", "large" });
+    constexpr DiffLimits readable { 1024, 64 * 1024, 1000, 1u << 20 };
+    page().setDiffLimits(readable, requestedDiffLimits);
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
+
+    openOnStashes(repo, 1);
+    ASSERT_NE(page().fileItem("big.txt"), nullptr);
+    ASSERT_NE(page().fileItem("kept.txt"), nullptr);
+    ASSERT_NE(page().fileItem("small.txt"), nullptr);
+    EXPECT_EQ(page().fileItem("big.txt")->text, "M  big.txt   " + largeFileText(big.size()));
+    EXPECT_EQ(page().fileItem("kept.txt")->text, "A  kept.txt   " + largeFileText(2 * big.size()));
+    EXPECT_EQ(page().fileItem("small.txt")->text, "M  small.txt   +1 \u22121");
+    std::vector<std::string> counts; // the stash's: the window's other pages count other changes
+    for (std::string& run : vantor::testing::gitRunsTraced(trace, ""))
+        if (run.find("--numstat") != std::string::npos && run.find("stash@{0}") != std::string::npos)
+            counts.push_back(std::move(run));
+    ASSERT_FALSE(counts.empty());
+    for (const std::string& run : counts)
+        for (const char* path : { "big.txt", "kept.txt" })
+            EXPECT_NE(run.find(std::string(":(exclude,literal)") + path), std::string::npos) << run;
+
+    // Picked, it says what its row says.
+    clickRow(*page().filesTree(), page().fileItem("big.txt"));
+    ASSERT_TRUE(runUntil([&] {
+        return showsLabel(*page().diffHost(), "This file is large (" + byteSizeText(big.size()) + "), so its diff is not shown");
+    }));
 }
