@@ -53,17 +53,34 @@ void ClosedFileWatch::readNext()
     m_descriptor.async_read_some(
         boost::asio::buffer(m_events->buffer),
         [this, events = m_events](const boost::system::error_code& error, std::size_t length) {
-            if (!events->watching || error)
-                return; // closed, or the watch failed: deaf from now on
+            if (!events->watching)
+                return; // destroyed
+            bool missed = false;
+            bool ended = bool(error); // a read that failed hears nothing more either
             for (std::size_t at = 0; at + sizeof(inotify_event) <= length;) {
                 inotify_event event;
                 std::memcpy(&event, events->buffer + at, sizeof event);
                 const char* name = events->buffer + at + sizeof event;
-                if (event.len > 0 && (event.mask & IN_CLOSE_WRITE))
+                missed = missed || (event.mask & IN_Q_OVERFLOW);
+                ended = ended || (event.mask & IN_IGNORED); // the folder went, or its file system
+                if (event.len > 0 && (event.mask & IN_CLOSE_WRITE)) {
                     m_onClosed(std::string_view(name, ::strnlen(name, event.len)));
+                    if (!events->watching)
+                        return; // destroyed by what it told
+                }
                 at += sizeof event + event.len;
             }
-            if (events->watching) // not destroyed by what it told
+            if (ended) {
+                glimra::logWarning() << "ClosedFileWatch: the watch ended: files closed from now on go unheard";
+                boost::system::error_code ignored;
+                m_descriptor.close(ignored);
+            }
+            if (missed || ended) {
+                m_onClosed({});
+                if (!events->watching)
+                    return;
+            }
+            if (!ended)
                 readNext();
         });
 }

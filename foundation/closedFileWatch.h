@@ -14,9 +14,12 @@ namespace vantor {
  * Hears when a file in one folder that was open for writing is closed
  * (inotify), also by a process that ended or crashed: for a program that
  * waits for others to be done with files beside its own. `onClosed` runs on
- * the context's thread with the file's name. A system that refuses the watch
- * leaves it deaf, and says so in the log. Made and destroyed on the context's
- * thread.
+ * the context's thread with the file's name, or with an empty name when
+ * closes may have gone unheard: the kernel had more of them than it keeps
+ * for a reader, or the watch ended (the folder was deleted, its file system
+ * unmounted), after which it hears nothing more. A system that refuses the
+ * watch leaves it deaf, and says so in the log. Made and destroyed on the
+ * context's thread; `onClosed` may destroy it.
  */
 class ClosedFileWatch {
 public:
@@ -26,7 +29,7 @@ public:
     ClosedFileWatch(const ClosedFileWatch&) = delete;
     ClosedFileWatch& operator=(const ClosedFileWatch&) = delete;
 
-    /** Whether it hears anything: false when the system refused the watch (too many watches, say). */
+    /** Whether it hears anything: false when the system refused the watch (too many watches, say), or it ended. */
     bool isWatching() const { return m_descriptor.is_open(); }
 
 private:

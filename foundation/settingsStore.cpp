@@ -345,14 +345,18 @@ private:
     /**
      * Another store on the database that goes, quitting or crashing, closes
      * its file of unsaved changes: what it left is taken over at once, and
-     * written as soon as the database answers.
+     * written as soon as the database answers. Where closes went unheard the
+     * folder is looked at all the same; once the watch has ended (the folder
+     * was deleted, to be made again) it is looked at every while instead.
      */
     void watchForLeftChanges()
     {
         const std::string prefix = SettingsJournal::namePrefix(m_dbFile);
         m_watch.emplace(m_context, SettingsJournal::folder(m_dbFile), [this, prefix](std::string_view name) {
-            if (name.starts_with(prefix) && m_db && takeOverLeftChanges())
+            if ((name.empty() || name.starts_with(prefix)) && m_db && takeOverLeftChanges())
                 writeLeftChanges();
+            if (!m_watch->isWatching())
+                lookForLeftChangesLater();
         });
         if (!m_watch->isWatching())
             lookForLeftChangesLater();

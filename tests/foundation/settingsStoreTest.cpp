@@ -1110,6 +1110,35 @@ TEST_F(SettingsStoreTest, ADatabaseDeletedWhileTheStoreRunsIsMadeAgainWithAllItH
     }
 }
 
+// The folder, deleted while a client runs, is made again by its next call.
+// Another client that then quits while the database is held leaves its
+// changes in the new folder: the one running still takes them over and
+// writes them, though what told it of files closed there went with the old
+// folder.
+TEST_F(SettingsStoreTest, AClientStillRunningTakesOverWhatAnotherLeftAfterTheFolderWasMadeAgain)
+{
+    SettingsStore running(dbFile);
+    running.setTheme("before");
+    std::filesystem::remove_all(dbFile.parent_path());
+    running.setSetting("appearance.accent", "moss"); // makes the folder again
+    ASSERT_TRUE(std::filesystem::is_regular_file(dbFile));
+    std::optional<SqliteConnection> other;
+    {
+        SettingsStore quitting(dbFile);
+        other.emplace(inspect());
+        other->execute("BEGIN IMMEDIATE");
+        SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+        quitting.setTheme("dark");
+        ASSERT_EQ(quitting.waitingChanges(), 1u);
+    }
+    ASSERT_EQ(unsavedFiles(dbFile.parent_path()).size(), 1u);
+    other->execute("ROLLBACK");
+
+    EXPECT_TRUE(eventually([&] { return unsavedFiles(dbFile.parent_path()).empty(); })) << "never taken over";
+    EXPECT_EQ(storedSetting(dbFile, "theme"), "dark");
+    EXPECT_EQ(running.getSetting("appearance.accent"), "moss");
+}
+
 // Deleted and not called since: the store makes it again as it closes, so the
 // next start still finds the settings and runs no first-run setup.
 TEST_F(SettingsStoreTest, ADatabaseDeletedAfterTheLastCallIsMadeAgainAsTheStoreCloses)
