@@ -42,21 +42,11 @@ bool mayWrite(SqliteConnection& db, const std::string& scope, const SettingsChan
 }
 
 /**
- * Keeps the stamp of the change that wrote `scope`. One made now keeps its
- * own even over a later one: a clock set back, or once set ahead, must not
- * leave a value that no change made after it, as this clock tells, can
- * replace when written late.
+ * Writes the value of `scope` with `write` when the change may, and keeps
+ * the change's stamp for it. One made now keeps its own even over a later
+ * one: a clock set back, or once set ahead, must not leave a value that no
+ * change made after it, as this clock tells, can replace when written late.
  */
-void stampScope(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp,
-                SettingsChangeOrigin origin)
-{
-    if (origin == SettingsChangeOrigin::madeNow)
-        doSetChangeStamp(db, scope, stamp);
-    else
-        doSettleChangeStamp(db, scope, stamp);
-}
-
-/** Writes the value of `scope` with `write` when the change may, and keeps the change's stamp for it. */
 template<typename Write>
 void writeScope(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp,
                 SettingsChangeOrigin origin, Write write)
@@ -64,7 +54,7 @@ void writeScope(SqliteConnection& db, const std::string& scope, const SettingsCh
     if (!mayWrite(db, scope, stamp, origin))
         return;
     write();
-    stampScope(db, scope, stamp, origin);
+    doSetChangeStamp(db, scope, stamp);
 }
 
 /**
@@ -136,7 +126,7 @@ void recordRecent(SqliteConnection& db, const RecordRecentRepository& change, co
     if (rows.size() > change.limit)
         rows.erase(rows.begin(), rows.end() - std::ptrdiff_t(change.limit));
     doWriteRecentRepositories(db, rows);
-    stampScope(db, scope, stamp, origin);
+    doSetChangeStamp(db, scope, stamp);
 }
 
 /** The folder's rows go; its time stays, so that an older record of it, written late, does not bring it back. */
@@ -151,7 +141,7 @@ void forgetRecent(SqliteConnection& db, const ForgetRecentRepository& change, co
     eraseFolder(rows, change.localPath);
     if (rows.size() != before)
         doWriteRecentRepositories(db, rows);
-    stampScope(db, scope, stamp, origin);
+    doSetChangeStamp(db, scope, stamp);
 }
 
 /**
@@ -184,7 +174,7 @@ void replaceRecent(SqliteConnection& db, const ReplaceRecentRepositories& change
         if (!newer.contains(scope))
             doRemoveChangeStamp(db, scope);
     }
-    stampScope(db, recentListScope, stamp, origin);
+    doSetChangeStamp(db, recentListScope, stamp);
 }
 
 void setWindowGeometry(SqliteConnection& db, const SettingsStore::WindowGeometry& geometry,

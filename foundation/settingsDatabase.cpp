@@ -321,12 +321,6 @@ std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(Sqlit
     return stamps;
 }
 
-void doSettleChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
-{
-    if (const auto held = doGetChangeStamp(db, scope); !held || *held < stamp)
-        doSetChangeStamp(db, scope, stamp);
-}
-
 void doSetChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
 {
     db.prepare("REPLACE INTO \"change_stamps\" (\"scope\", \"made_at\", \"client\", \"sequence\") VALUES (?1, ?2, ?3, ?4)")

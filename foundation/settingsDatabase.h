@@ -50,8 +50,6 @@ std::optional<SettingsChangeStamp> doGetChangeStamp(SqliteConnection& db, const 
 std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(SqliteConnection& db, std::string_view prefix);
 /** Keeps `stamp` for `scope`. */
 void doSetChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp);
-/** Keeps `stamp` for `scope`, unless the one held is newer. */
-void doSettleChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp);
 void doRemoveChangeStamp(SqliteConnection& db, const std::string& scope);
 
 } // namespace vantor
