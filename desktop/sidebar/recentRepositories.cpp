@@ -28,14 +28,18 @@ std::string recordedPathKey(const std::filesystem::path& path)
     return vantor::recentRepositoryKey(path.string());
 }
 
-std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
-                                                              const std::filesystem::path& path)
+std::vector<vantor::RecentRepository> withoutRecentKey(std::vector<vantor::RecentRepository> rows, const std::string& key)
 {
-    const std::string key = repositoryPathKey(path);
     std::erase_if(rows, [&](const vantor::RecentRepository& row) {
         return recordedPathKey(std::filesystem::path(row.local_path)) == key;
     });
     return rows;
+}
+
+std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
+                                                              const std::filesystem::path& path)
+{
+    return withoutRecentKey(std::move(rows), repositoryPathKey(path));
 }
 
 vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened)
@@ -49,10 +53,7 @@ vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, 
 
 std::vector<vantor::RecentRepository> withRecentRow(std::vector<vantor::RecentRepository> rows, vantor::RecentRepository row)
 {
-    const std::string key = recordedPathKey(std::filesystem::path(row.local_path));
-    std::erase_if(rows, [&](const vantor::RecentRepository& kept) {
-        return recordedPathKey(std::filesystem::path(kept.local_path)) == key;
-    });
+    rows = withoutRecentKey(std::move(rows), recordedPathKey(std::filesystem::path(row.local_path)));
     rows.push_back(std::move(row));
     if (rows.size() > maxRecentRepositories)
         rows.erase(rows.begin(), rows.end() - maxRecentRepositories);

@@ -33,6 +33,9 @@ std::string repositoryPathKey(const std::filesystem::path& path);
  */
 std::string recordedPathKey(const std::filesystem::path& path);
 
+/** The rows without any row whose path, taken as a key (recordedPathKey), is `key`, in their order. */
+std::vector<vantor::RecentRepository> withoutRecentKey(std::vector<vantor::RecentRepository> rows, const std::string& key);
+
 /** The rows without any row of the same repository as `path`, in their order; the rows' paths are taken as keys. */
 std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
                                                               const std::filesystem::path& path);

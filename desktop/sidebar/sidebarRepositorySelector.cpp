@@ -53,9 +53,7 @@ void SidebarController::removeRecentRepository(const std::filesystem::path& path
     // Asked of the file system once: the folder may be on a share that does not answer.
     const std::string key = repositoryPathKey(path);
     if (saveSettings(m_window, m_assetsDir, recentListName, [&] { m_settingsStore->forgetRecentRepository(key); }))
-        std::erase_if(m_recentRows, [&](const vantor::RecentRepository& row) {
-            return recordedPathKey(std::filesystem::path(row.local_path)) == key;
-        });
+        m_recentRows = withoutRecentKey(std::move(m_recentRows), key);
     rebuildRepositorySelector();
 }
 
