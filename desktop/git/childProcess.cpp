@@ -1,6 +1,7 @@
 #include "desktop/git/childProcess.h"
 
 #include "common/uniqueFd.h"
+#include "desktop/git/processStatus.h"
 #include "glimra/common/childReaper.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/processLauncher.h"
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -104,7 +104,7 @@ struct ChildProcess::Impl {
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!tryReap()) {
-            if (waitsInKernel())
+            if (processStatus(pid).waitsInKernel())
                 return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
@@ -118,17 +118,6 @@ struct ChildProcess::Impl {
             }
         }
         return true;
-    }
-
-    /** Whether the child, not reaped yet, sleeps uninterruptibly ("D" in /proc/<pid>/stat). */
-    bool waitsInKernel() const
-    {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        const std::size_t close = line.rfind(')'); // the command may hold anything
-        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'D';
     }
 
     /** True once the child has exited; it stays a zombie, keeping its process group id reserved. */

@@ -1,12 +1,12 @@
 #include "desktop/loader/gitRunWatch.h"
 
+#include "desktop/git/processStatus.h"
+
 #include <signal.h>
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <mutex>
-#include <string_view>
 
 namespace vantor::desktop {
 
@@ -56,38 +56,14 @@ void kill(GitRunWatch::Run& run)
     run.stopped = std::chrono::steady_clock::now();
 }
 
-struct ProcessStatus {
-    char state = 0; // 'R', 'S', 'D', 'Z' …; 0 when the process is gone
-    pid_t group = -1;
-};
-
-/** What /proc/<pid>/stat says of a process. */
-ProcessStatus processStatus(std::string_view pid)
-{
-    std::ifstream file("/proc/" + std::string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(file, line))
-        return {};
-    // "pid (command) state ppid pgrp …": the command may hold anything, ")" included.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size())
-        return {};
-    ProcessStatus status { line[close + 2], -1 };
-    const std::string_view rest = std::string_view(line).substr(close + 3);
-    const std::size_t groupStart = rest.find(' ', rest.find_first_not_of(' ')) + 1; // past ppid
-    if (groupStart != 0 && groupStart < rest.size())
-        std::from_chars(rest.data() + groupStart, rest.data() + rest.size(), status.group);
-    return status;
-}
-
 /**
  * Whether a process of the group led by `leader` waits uninterruptibly in
  * the kernel: after SIGKILL, such a process is one the signal cannot reach.
  */
 bool groupWaitsInKernel(pid_t leader)
 {
-    const ProcessStatus status = processStatus(std::to_string(leader));
-    if (status.state == 'D')
+    const ProcessStatus status = processStatus(leader);
+    if (status.waitsInKernel())
         return true;
     if (status.state != 'Z')
         return false; // on its way out
@@ -95,10 +71,12 @@ bool groupWaitsInKernel(pid_t leader)
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
+        pid_t pid = 0;
+        const auto [end, notNumber] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (notNumber != std::errc() || end != name.data() + name.size())
             continue;
-        const ProcessStatus member = processStatus(name);
-        if (member.group == leader && member.state == 'D')
+        const ProcessStatus member = processStatus(pid);
+        if (member.group == leader && member.waitsInKernel())
             return true;
     }
     return false;
