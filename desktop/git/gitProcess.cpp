@@ -150,6 +150,22 @@ drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
 }
 
 asio::awaitable<boost::system::error_code>
+readPipe(asio::readable_pipe& pipe, std::function<bool(std::string_view)> take)
+{
+    std::array<char, pipeReadChunk> buffer;
+    for (;;) {
+        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
+        if (!take(std::string_view(buffer.data(), count))) {
+            boost::system::error_code ignored;
+            pipe.close(ignored);
+            co_return boost::system::error_code();
+        }
+        if (error)
+            co_return error;
+    }
+}
+
+asio::awaitable<boost::system::error_code>
 drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
 {
     std::array<char, pipeReadChunk> buffer;

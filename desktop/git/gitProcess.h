@@ -1,12 +1,12 @@
 #pragma once
 
-// Reading everything a child process writes into one pipe. Both coroutines run
-// on the executor of the coroutine that awaits them (the pipe must have been
+// Reading what a child process writes into one pipe. The coroutines run on
+// the executor of the coroutine that awaits them (the pipe must have been
 // made on it), read in large chunks, and end at the first read error (the end
 // of the output included), which they return as a value. A cancellation that
 // reaches a pending read ends the reading like any read error; one requested
 // before a read begins throws the operation-aborted error. The pipe is held
-// by reference and is neither closed nor owned.
+// by reference and not owned; only readPipe closes it, to stop the child.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/readable_pipe.hpp>
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace vantor::desktop {
 
@@ -32,6 +33,15 @@ inline constexpr std::size_t maxLineBytes = 64 * 1024;
  */
 boost::asio::awaitable<boost::system::error_code>
 drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes);
+
+/**
+ * Hands what arrives on the pipe to `take`, piece by piece, until its end or
+ * until `take` wants no more: then the pipe is closed, which stops the child
+ * at its next write. Returns the error that ended the reading (end of file
+ * normally), none when `take` ended it.
+ */
+boost::asio::awaitable<boost::system::error_code>
+readPipe(boost::asio::readable_pipe& pipe, std::function<bool(std::string_view)> take);
 
 /** How the readings of one child's two output pipes ended (readBothPipes). */
 struct PipeReadEnds {

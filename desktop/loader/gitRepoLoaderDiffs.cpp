@@ -5,23 +5,15 @@
 
 #include "desktop/loader/gitRepoLoader.h"
 
-#include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
-#include "desktop/loader/gitRunWatch.h"
 #include "glimra/common/logging.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
-#include <functional>
-#include <memory>
 
 namespace vantor::desktop {
 
@@ -114,28 +106,6 @@ bool BoundedDiff::take(std::string_view chunk, const DiffLimits& limits)
     return !stopped;
 }
 
-/**
- * Reads the pipe into `take` until its end, or until `take` wants no more:
- * then the pipe is closed, which stops git at its next write. Returns the
- * error that ended the reading (end of file normally, none when stopped).
- */
-asio::awaitable<boost::system::error_code> readPipe(asio::readable_pipe& pipe,
-                                                    std::function<bool(std::string_view)> take)
-{
-    auto buffer = std::make_unique<std::array<char, pipeReadChunk>>();
-    for (;;) {
-        auto [error, count] =
-            co_await pipe.async_read_some(asio::buffer(*buffer), asio::as_tuple(asio::use_awaitable));
-        if (!take(std::string_view(buffer->data(), count))) {
-            boost::system::error_code ignored;
-            pipe.close(ignored);
-            co_return boost::system::error_code();
-        }
-        if (error)
-            co_return error;
-    }
-}
-
 /** The last line of a text without its line end is a line too. */
 void countUnendedLine(BoundedDiff& diff)
 {
@@ -180,37 +150,6 @@ DiffText skipped(DiffExtent extent)
 }
 
 } // namespace
-
-asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::filesystem::path repo,
-                                            std::vector<std::string> args,
-                                            std::function<bool(std::string_view)> take, bool differencesExit)
-{
-    ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
-    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
-    bool stopped = false;
-    std::string err;
-    auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
-        stopped = !take(chunk);
-        return !stopped;
-    });
-    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
-    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errors));
-    // Throwing leaves the frame: the process object kills and reaps git.
-    if (ends.passedCap())
-        throw boost::system::system_error(asio::error::message_size);
-    if (ends.cancelled())
-        throw boost::system::system_error(asio::error::operation_aborted);
-    const bool killed = noted.end();
-    int exitCode = co_await process.wait();
-    if (killed)
-        throwStopped(repo, args);
-    if (!stopped) {
-        if (differencesExit && exitCode == 1)
-            exitCode = 0;
-        finishGitRun(exitCode, err, repo, args);
-    }
-    co_return stopped;
-}
 
 GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::path repo, std::string file, bool staged,
                                                             DiffLimits limits)

@@ -15,6 +15,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -142,6 +143,37 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
         return; // the query reads "none" from the empty output
     const std::error_code failure = failureErrorCode(args, exitCode, standardError);
     throw GitFailureError(failure, failure.message() + ": " + repo.string());
+}
+
+asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::filesystem::path repo,
+                                            std::vector<std::string> args,
+                                            std::function<bool(std::string_view)> take, bool differencesExit)
+{
+    ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
+    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
+    bool stopped = false;
+    std::string err;
+    auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
+        stopped = !take(chunk);
+        return !stopped;
+    });
+    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
+    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errors));
+    // Throwing leaves the frame: the process object kills and reaps git.
+    if (ends.passedCap())
+        throw boost::system::system_error(asio::error::message_size);
+    if (ends.cancelled())
+        throw boost::system::system_error(asio::error::operation_aborted);
+    const bool killed = noted.end();
+    int exitCode = co_await process.wait();
+    if (killed)
+        throwStopped(repo, args);
+    if (!stopped) {
+        if (differencesExit && exitCode == 1)
+            exitCode = 0;
+        finishGitRun(exitCode, err, repo, args);
+    }
+    co_return stopped;
 }
 
 namespace {
