@@ -34,7 +34,11 @@ std::string commandLineOf(const std::vector<std::string>& args)
     return line;
 }
 
-/** One spelling per folder: "/a/b/" and "/a/./b" are "/a/b". */
+/**
+ * One spelling per folder: "/a/b/" and "/a/./b" are "/a/b". From the text
+ * alone: resolving links would ask the file system that may be the one not
+ * answering, and a window names its repository by one path to all its pages.
+ */
 std::filesystem::path folderKey(const std::filesystem::path& folder)
 {
     std::filesystem::path key = folder.lexically_normal();
