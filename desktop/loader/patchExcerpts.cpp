@@ -40,15 +40,9 @@ void PatchExcerpts::feed(std::string_view piece)
         if (end == std::string_view::npos)
             return;
         piece.remove_prefix(end + 1);
-        if (m_partialTooLong) {
-            // Kept nowhere; a header this long names no file of the commit.
-            if (std::string_view(m_partial).starts_with("diff ")) {
-                m_current.reset();
-                m_inHeader = true;
-            }
-        } else {
-            takeLine(m_partial);
-        }
+        // A line cut short is past what is left to keep, so it ends the keeping like any line
+        // that does not fit; a header that long names no file of the commit.
+        takeLine(m_partial);
         m_partial.clear();
         m_partialTooLong = false;
     }
@@ -56,7 +50,7 @@ void PatchExcerpts::feed(std::string_view piece)
 
 void PatchExcerpts::finish()
 {
-    if (!m_partial.empty() && !m_partialTooLong)
+    if (!m_partial.empty())
         takeLine(m_partial);
     m_partial.clear();
     m_partialTooLong = false;

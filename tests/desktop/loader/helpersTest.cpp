@@ -379,6 +379,20 @@ TEST(PatchExcerpts, TheBudgetKeepsWholeLinesInOrderAndNothingAfter)
     EXPECT_EQ(files[1].patch, "@@ -0,0 +1 @@\n+b\n");
 }
 
+// A line within a file's first lines that is too long to hold is a line that
+// does not fit: the excerpts keep nothing after it, so none shows a hole.
+TEST(PatchExcerpts, ALineTooLongToHoldEndsTheKeepingLikeAnyLineThatDoesNotFit)
+{
+    const std::vector<std::string> paths = {"a", "b"};
+    std::vector<FileChange> files(2);
+    PatchExcerpts excerpts(files, paths, 1024, PatchExcerpts::unlimited);
+    excerpts.feed("diff --git a/a b/a\n@@ -0,0 +1,3 @@\n+1\n+" + std::string(100 * 1024, 'x') + "\n+3\n"
+                  "diff --git a/b b/b\n@@ -0,0 +1 @@\n+b\n");
+    excerpts.finish();
+    EXPECT_EQ(files[0].patch, "@@ -0,0 +1,3 @@\n+1\n");
+    EXPECT_EQ(files[1].patch, "");
+}
+
 TEST(GitVersion, TextAfterThePrefix)
 {
     EXPECT_EQ(parseGitVersion("git version 2.39.5\n"), "2.39.5");
