@@ -9,27 +9,6 @@ namespace {
 constexpr std::string_view firstStrongIsolate = "\u2068";
 constexpr std::string_view popDirectionalIsolate = "\u2069";
 
-/** The code point at `text[i]`, advancing `i`; a byte that starts no valid sequence is read alone as 0. */
-char32_t readCharacter(std::string_view text, std::size_t& i)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = utf8SequenceLength(lead);
-    if (length == 1 || i + length > text.size()) {
-        ++i;
-        return lead < 0x80 ? lead : 0;
-    }
-    char32_t c = lead & (0xFF >> (length + 1));
-    for (std::size_t n = 1; n < length; ++n) {
-        if (!isUtf8ContinuationByte(text[i + n])) {
-            ++i;
-            return 0;
-        }
-        c = (c << 6) | (static_cast<unsigned char>(text[i + n]) & 0x3F);
-    }
-    i += length;
-    return c;
-}
-
 bool isIsolateInitiator(char32_t c) { return c >= 0x2066 && c <= 0x2068; }
 
 bool canReorder(char32_t c)
@@ -54,7 +33,7 @@ bool canReorderNeighbours(std::string_view text)
             ++i;
             continue;
         }
-        if (canReorder(readCharacter(text, i)))
+        if (canReorder(decodeUtf8(text, i)))
             return true;
     }
     return false;
@@ -70,7 +49,7 @@ std::string isolatedName(std::string_view name)
     std::size_t open = 0; // the name's own isolates not closed yet
     for (std::size_t i = 0; i < name.size();) {
         const std::size_t start = i;
-        const char32_t c = readCharacter(name, i);
+        const char32_t c = decodeUtf8(name, i);
         if (c == 0x2069) {
             if (open == 0)
                 continue; // it would close the name's isolate

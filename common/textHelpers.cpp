@@ -12,9 +12,8 @@ namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
 constexpr std::size_t maxCodeUnits = std::size_t(1) << 31;
 
-// Decodes one code point at `text[i]` and advances `i`. A malformed sequence
-// yields U+FFFD and consumes its maximal valid prefix (at least one byte), so
-// the bytes after it are decoded on their own.
+} // namespace
+
 char32_t decodeUtf8(std::string_view text, std::size_t& i)
 {
     unsigned char lead = static_cast<unsigned char>(text[i++]);
@@ -54,6 +53,8 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i)
     }
     return value;
 }
+
+namespace {
 
 void appendUtf8(std::string& out, char32_t c)
 {

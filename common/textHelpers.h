@@ -19,6 +19,14 @@ std::string authorInitials(std::string_view name);
 /** Length of the UTF-8 sequence that `leadByte` starts: 1 to 4; bytes that cannot start one count 1. */
 std::size_t utf8SequenceLength(unsigned char leadByte);
 
+/**
+ * Decodes the code point at `text[i]` (below the text's size) and advances `i`
+ * past it. A malformed sequence (overlong, a surrogate, beyond U+10FFFF, cut
+ * short) yields U+FFFD and consumes its maximal valid prefix, one byte at
+ * least, so the bytes after it are decoded on their own.
+ */
+char32_t decodeUtf8(std::string_view text, std::size_t& i);
+
 /** True for the bytes 0x80 to 0xBF, which continue a UTF-8 sequence and never start a character. */
 constexpr bool isUtf8ContinuationByte(char byte)
 {

@@ -64,6 +64,10 @@ TEST(IsolatedName, KeepsTheNamesOwnIsolatesInside)
         { "isolates the name opens and closes", "\u2066a\u2069\u2068b\u2069", fsi + "\u2066a\u2069\u2068b\u2069" + pdi },
         { "a pop after the name's own are closed", "\u2066a\u2069\u2069b", fsi + "\u2066a\u2069b" + pdi },
         { "an embedding the name leaves open (the pop ends it)", "\u202Bab", fsi + "\u202Bab" + pdi },
+        // Bytes that only spell a pop or an isolate in a form UTF-8 forbids are
+        // neither: the layout draws them as replacements, and they stay.
+        { "an overlong pop", "\xD7\xA9\xF0\x82\x81\xA9", fsi + "\xD7\xA9\xF0\x82\x81\xA9" + pdi },
+        { "an overlong isolate", "\xD7\xA9\xF0\x82\x81\xA7", fsi + "\xD7\xA9\xF0\x82\x81\xA7" + pdi },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
