@@ -654,9 +654,10 @@ std::string elideText(std::string_view text, const ScaledFont& font, float maxWi
             hi = mid - 1;
     }
     // Shaping may join the ellipsis to the letters before it, and widen them:
-    // what shows is measured whole, and cut shorter while it is too wide.
+    // what shows is measured whole, and cut shorter while it is too wide. It
+    // is measured by the layout it is drawn with.
     std::string shown = std::string(text.substr(0, cuts[lo])) + std::string(ellipsis);
-    while (lo > 0 && measureTextCached(font, shown) > maxWidth)
+    while (lo > 0 && CellTextCache::forThisThread().width(shown, font) > maxWidth)
         shown = std::string(text.substr(0, cuts[--lo])) + std::string(ellipsis);
     return shown;
 }

@@ -14,6 +14,7 @@
 #include "glimra/gfx/matrix.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/fontCollection.h"
 #include "glimra/ui/tableStyle.h"
 #include "glimra/ui/textLayoutCache.h"
@@ -713,4 +714,22 @@ TEST_F(ScriptCommitCells, ACutTextIsNeverWiderThanItsRoom)
         if (shown != ellipsis)
             ASSERT_LE(measureTextCached(font, shown), room) << shown;
     }
+}
+
+// A subject too long for its cell is shaped once for the check that what it
+// shows fits and once more only where that check cuts it shorter: the cell
+// draws the layout the check measured.
+TEST_F(ScriptCommitCells, ACutTextIsDrawnFromTheLayoutItWasMeasuredBy)
+{
+    const glimra::gfx::ScaledFont font = uiFont(400, 13).toScaledFont();
+    const std::string text = "תיקון באג בקובץ ההגדרות של המשתמש כשהוא נפתח בפעם הראשונה";
+    const float room = measureTextCached(font, text) / 2;
+    const std::string shown = elideText(text, font, room);
+    ASSERT_NE(shown, text);
+    ASSERT_NE(shown, std::string(ellipsis));
+    glimra::gfx::Bitmap bitmap = glimra::gfx::Bitmap::allocate(400, 30);
+    glimra::gfx::Canvas canvas(bitmap);
+    const std::size_t before = glimra::ui::complexLayoutCount();
+    EXPECT_EQ(drawElidedText(canvas, 0, 20, text, font, 0xFF000000, room), shown);
+    EXPECT_EQ(glimra::ui::complexLayoutCount(), before);
 }
