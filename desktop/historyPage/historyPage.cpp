@@ -311,10 +311,9 @@ void HistoryPage::warmFirstRowsBadges(const FirstScreenCommits& shown)
     const auto refsOf = [pager](const PartialSHA1& id) { return pager->refsOf(id); };
     auto kept = std::make_shared<const KeptCommits>(shown.commits);
     afterTextLayoutWarmup(CommitCellWarmup::textsOfBadges(shown.commits, shown.headRow, float(badgeCellWidth()), refsOf),
-        [this, kept, headRow = shown.headRow] {
-            const CommitPager* pager = m_commitPager.get();
-            startFirstRowsWarmup(CommitCellWarmup::ofBadges(kept->commits, headRow, float(badgeCellWidth()),
-                [pager](const PartialSHA1& id) { return pager->refsOf(id); }));
+        [this, kept, headRow = shown.headRow, refsOf] {
+            // Called only while the pager is the one asked above.
+            startFirstRowsWarmup(CommitCellWarmup::ofBadges(kept->commits, headRow, float(badgeCellWidth()), refsOf));
         });
 }
 
