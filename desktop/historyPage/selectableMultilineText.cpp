@@ -101,10 +101,10 @@ std::size_t SelectableMultilineText::hitTest(int x, int y) const
 
 float SelectableMultilineText::lineLeft(std::size_t line) const
 {
+    // A left-to-right line starts at 0 however wide it is: only a right-to-left one is measured.
     if (!glimra::ui::isRightToLeftParagraph(m_lines[line]))
         return 0;
-    const glimra::ui::CaretGeometry& carets = caretsOf(line);
-    return glimra::ui::lineStartX(0, float(width()), carets.width(), carets.isRightToLeft());
+    return glimra::ui::lineStartX(0, float(width()), caretsOf(line).width(), true);
 }
 
 void SelectableMultilineText::paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty)
