@@ -711,8 +711,9 @@ TEST_F(ScriptCommitCells, ACutTextIsNeverWiderThanItsRoom)
     const float full = measureTextCached(font, text);
     for (float room = 1; room < full; room += 0.5f) {
         const std::string shown = elideText(text, font, room);
-        if (shown != ellipsis)
+        if (shown != ellipsis) {
             ASSERT_LE(measureTextCached(font, shown), room) << shown;
+        }
     }
 }
 
