@@ -1,5 +1,6 @@
 #include "tests/smoke/xvfbSession.h"
 #include "foundation/settingsStore.h"
+#include "common/searchPath.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/hungShare.h"
 #include "tests/support/process.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -92,6 +94,57 @@ bool waitForInputFocus(XvfbSession& x, const std::string& window)
     }
     return false;
 }
+
+/**
+ * A git that notes in `folder`/runs when each of its runs starts and ends and
+ * runs the real one: a test outside the client learns when the client has
+ * no git running, which the processes alone cannot tell (a run still to be
+ * started shows no process).
+ */
+class NotedGit {
+public:
+    NotedGit(const std::filesystem::path& folder, std::filesystem::path realGit)
+        : m_real(std::move(realGit))
+        , m_runs(folder / "runs")
+    {
+        m_program = vantor::testing::writeScript(folder, "git",
+            "echo \"start $$ $*\" >> '" + m_runs.string() + "'\n"
+            "'" + m_real.string() + "' \"$@\"\n"
+            "code=$?\n"
+            "echo \"end $$\" >> '" + m_runs.string() + "'\n"
+            "exit $code\n");
+    }
+
+    const std::filesystem::path& program() const { return m_program; }
+    const std::filesystem::path& real() const { return m_real; }
+
+    /** Whether every run started has ended, and a run with each of `texts` among its arguments has run. */
+    bool quietAfter(const std::vector<std::string>& texts) const
+    {
+        std::ifstream runs(m_runs);
+        std::unordered_map<std::string, std::string> running; // the shell's id, its arguments
+        std::vector<std::string> ended;
+        for (std::string line; std::getline(runs, line);) {
+            std::istringstream words(line);
+            std::string what, id;
+            words >> what >> id;
+            if (what == "start") {
+                running[id] = line;
+            } else if (auto run = running.find(id); run != running.end()) {
+                ended.push_back(run->second);
+                running.erase(run);
+            }
+        }
+        return running.empty() && std::ranges::all_of(texts, [&](const std::string& text) {
+            return std::ranges::any_of(ended, [&](const std::string& run) { return run.find(text) != std::string::npos; });
+        });
+    }
+
+private:
+    std::filesystem::path m_real;
+    std::filesystem::path m_runs;
+    std::filesystem::path m_program;
+};
 
 /** Whether the process ends within `limit`. */
 bool endsWithin(vantor::testing::BackgroundProcess& process, std::chrono::seconds limit)
@@ -217,6 +270,9 @@ TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
     vantor::testing::GitSandbox sandbox;
     const auto data = settledUserData(sandbox);
     const std::filesystem::path repo = sandbox.path("project");
+    const NotedGit git(sandbox.path("noted-git"), vantor::findExecutableOnPath("git"));
+    vantor::SettingsStore(data / "vantor" / "vantor.db")
+        .replaceGitInstallations({ { .path = git.program().string(), .is_primary = true } });
     XvfbSession x(sandbox.root());
     auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
     vantor::testing::HungShare share; // made after the client, so ended before it whatever happens
@@ -232,6 +288,14 @@ TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
     // "Open repository", at the right of the page's foot.
     ASSERT_EQ(x.run({ "xdotool", "mousemove", "--sync", "--window", *window, "844", "554", "click", "1" }).exitCode, 0);
     ASSERT_TRUE(x.waitForWindow("project$")) << "the repository did not open\n" << client->err();
+    // The window is named as the load starts: its runs, the history's and HEAD's details' last, end before the
+    // folder moves, or some would read the share and the reload would find the repository still loading.
+    bool loaded = false;
+    for (int look = 0; look < 6000 && !loaded; ++look) {
+        loaded = git.quietAfter({ "status --porcelain", "tag --sort=-creatordate", "stash list", "--unified=3" });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(loaded) << "the repository's load did not end\n" << client->err();
     std::filesystem::rename(repo, sandbox.path("project.kept")); // the sandbox takes both away
     std::filesystem::create_directory_symlink(share.path() / "gone" / "project", repo);
     ASSERT_TRUE(x.pressKeys(*window, "ctrl+r"));
@@ -239,7 +303,7 @@ TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
     // The reload's runs, each killed as the client goes: a few seconds' wait for each would hold the quit.
     std::size_t waiting = 0;
     for (int look = 0; look < 3000 && waiting < 6; ++look) {
-        waiting = vantor::testing::processesRunningWith({ "-C", repo.string() }).size();
+        waiting = vantor::testing::processesRunningWith({ git.real().string(), "-C", repo.string() }).size();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(waiting, 6u) << "the history's reload did not wait on the share";
