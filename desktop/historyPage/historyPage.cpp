@@ -452,6 +452,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
     m_snapshot = {};
     m_repository = path;
     m_loadFailed = false;
+    m_refreshOwed = false;
     m_detailFailure.clear();
     showMessage("Loading " + isolatedName(path.filename().string()) + " \xE2\x80\xA6");
     if (!m_loader) {
@@ -486,6 +487,7 @@ void HistoryPage::closeRepository()
     m_snapshot = {};
     m_repository.clear();
     m_loadFailed = false;
+    m_refreshOwed = false;
     m_detailFailure.clear();
     // The heaps keep what is freed at their tops for their next growth: a
     // closed history of a million commits would stay resident until the next
@@ -519,6 +521,7 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
         return;
     if (std::string failure = loadFailureText(error, result); !failure.empty()) {
         m_loadFailed = true;
+        m_refreshOwed = false; // the next refresh loads it anew
         showMessage("Error: " + failure);
         repositoryLoadFailed.emit(failure);
         return;
@@ -531,6 +534,8 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     // would slow its first rows down: these loads wait for them.
     m_detailSectionsWaiting = generation;
     spawnWaitingDetailSections();
+    if (std::exchange(m_refreshOwed, false))
+        refreshEssentials();
 }
 
 bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const
@@ -546,8 +551,11 @@ void HistoryPage::refreshEssentials()
         setRepository(m_repository);
         return;
     }
-    if (!m_loader || m_snapshot.repoPath.empty())
+    if (!m_loader || m_snapshot.repoPath.empty()) {
+        // The load still running read the repository before the refresh was asked for.
+        m_refreshOwed = m_loader && !m_repository.empty();
         return;
+    }
     if (pagerStreamsSnapshot() && m_commitPager->streamFailure()) {
         m_commitPager->resetAndRestream(m_commitPager->repoPath(), "--all");
         m_commitPager->kickoffTotalCount();

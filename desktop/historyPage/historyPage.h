@@ -129,8 +129,8 @@ public:
     /**
      * Reloads branches, remotes, HEAD, tags, status and the stash count of the
      * loaded repository without rebuilding the history, and the details that
-     * failed to load; nothing while none is loaded. A repository whose load
-     * failed is loaded anew.
+     * failed to load. A repository whose load failed is loaded anew; one
+     * still loading is refreshed once its load lands, which read it before.
      */
     void refreshEssentials();
     /** The last repository load failed: the page shows its error instead of a view. */
@@ -357,6 +357,7 @@ private:
     std::string m_message;
     std::filesystem::path m_repository; // the one setRepository was last given
     bool m_loadFailed = false;
+    bool m_refreshOwed = false; // asked for while the repository's load ran
     CommitHistoryTableView* m_historyTable = nullptr;
     glimra::ui::Label* m_historyFailureLabel = nullptr; // in a band over the table's end while the stream failed
     glimra::ui::Widget* m_statusStrip = nullptr;

@@ -6,8 +6,10 @@
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 #include "tests/support/history/historyRepoGenerator.h"
 #include "tests/support/history/historyTestSupport.h"
+#include "tests/support/lateGit.h"
 
 #include "common/isolatedName.h"
+#include "common/searchPath.h"
 #include "desktop/history/pager/commitPager.h"
 #include "desktop/historyPage/commitCellPainting.h"
 #include "desktop/historyPage/commitHistoryTableView.h"
@@ -1495,6 +1497,29 @@ TEST_F(HistoryPageTest, ClosingTheRepositoryFreesItsHistoryAndDetails)
 
     open();
     EXPECT_EQ(page()->commitPager()->rowCount(), rows);
+}
+
+// A refresh asked for while the repository still loads is not lost: the
+// load read the repository before it was asked, so once the load lands the
+// page reads it again and shows what git says then.
+TEST_F(HistoryPageTest, ARefreshAskedWhileTheRepositoryLoadsReadsItAgainOnceTheLoadLands)
+{
+    makeHistory();
+    vantor::testing::LateGit late { sandbox.path("late-git"), vantor::findExecutableOnPath("git") };
+    settings->replaceGitInstallations({ { .path = late.program().string(), .is_primary = true } });
+    late.holdNext("rev-parse --verify -q HEAD");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    ASSERT_TRUE(runUntil([&] { return late.isHolding(); })) << "the load's read of HEAD";
+    sandbox.git(repo, { "branch", "later" });
+    const std::string added = sandbox.commitFile(repo, "later.txt", "later\n", "later work");
+    ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+
+    late.release();
+    ASSERT_TRUE(runUntilSettled([&] { return page()->snapshot().loaded; }));
+    const vantor::desktop::RepoSnapshot& shown = page()->snapshot();
+    EXPECT_EQ(shown.headHash, added);
+    EXPECT_TRUE(std::ranges::any_of(shown.branches, [](const auto& branch) { return branch.name == "later"; }));
+    ASSERT_TRUE(runUntil([&] { return page()->commitPager()->rowOf(added).has_value(); })) << "the new commit joins the history";
 }
 
 // A refresh (the window got the focus) while another repository loads has
