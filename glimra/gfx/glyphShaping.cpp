@@ -21,6 +21,19 @@ hb_buffer_t* threadBuffer()
     return buffer.get();
 }
 
+/**
+ * The language a buffer is shaped in: the process's default, which HarfBuzz
+ * makes on its first use and publishes through atomics of its own that the
+ * thread sanitizer cannot see. Made here once, behind a guard every shaping
+ * thread passes, so that no thread reads it before the one that made it
+ * has been seen to finish.
+ */
+hb_language_t defaultLanguage()
+{
+    static const hb_language_t language = hb_language_get_default();
+    return language;
+}
+
 } // namespace
 
 void shapeGlyphs(const ScaledFont& font, std::string_view text, const ShapingRun& run, std::vector<ShapedGlyph>& out)
@@ -34,7 +47,8 @@ void shapeGlyphs(const ScaledFont& font, std::string_view text, const ShapingRun
     hb_buffer_set_direction(buffer, run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     if (run.script != 0)
         hb_buffer_set_script(buffer, hb_script_t(run.script));
-    hb_buffer_guess_segment_properties(buffer); // the script when not given, and the language
+    hb_buffer_set_language(buffer, defaultLanguage());
+    hb_buffer_guess_segment_properties(buffer); // the script when not given
     hb_shape(shaper, buffer, nullptr, 0);
 
     unsigned count = 0;
