@@ -37,9 +37,9 @@ public:
     /**
      * Runs the executor's check program with `arguments` in a child process,
      * then `answer` on the answer executor. `place` is the path the check is
-     * to reach: its file system is the one whose waiting checks bound it. The
-     * lengths in the program's progress records are of its text. Checks asked
-     * without one are bounded together.
+     * to reach: its file system, as written, is the one whose waiting checks
+     * bound it until the program says which one it has reached. Checks asked
+     * without one are bounded together until then.
      */
     void ask(const std::filesystem::path& place, std::vector<std::string> arguments, Answer answer);
     void ask(std::vector<std::string> arguments, Answer answer) { ask({}, std::move(arguments), std::move(answer)); }

@@ -5,17 +5,25 @@
 #include "common/pathCheckState.h"
 #include "glimra/common/childReaper.h"
 #include "glimra/common/processLauncher.h"
+#include "glimra/common/programThread.h"
 
 #include <boost/asio/post.hpp>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
+
+extern char** environ;
 
 namespace vantor {
 
@@ -36,48 +44,88 @@ std::string failureOf(const std::filesystem::path& program, int waitStatus)
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
+/** Why a check is not run, or not run on: too many wait on the file system it is to reach. */
+std::string refusalFor(std::size_t waiting)
+{
+    // Each check waiting there may be a process the kernel keeps until the share answers: no more of them there.
+    return std::to_string(waiting) + " earlier checks still wait for a file system that does not answer";
+}
+
+/** Ours, with the check told that its asker paces it. */
+std::vector<std::string> pacedEnvironment()
+{
+    const std::string setting = std::string(pathCheckPacedVariable) + "=";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (!std::string_view(*entry).starts_with(setting))
+            environment.emplace_back(*entry);
+    }
+    environment.push_back(setting + "1");
+    return environment;
+}
+
+struct StartedCheck {
+    pid_t pid = -1;
+    UniqueFd line;   // our end of its standard input and error
+    UniqueFd output; // the read end of its standard output, for the reaper
+};
+
 /**
- * Starts the check program as glimra::startCapturingOutput does (a session of
- * its own, stdout captured, reaped by the reaper), with its standard error on
- * a pipe of its own whose read end goes to `progress`: where the check says
- * how far it has got.
+ * Starts the check program in a session of its own, paced, its standard
+ * output on a pipe and its standard input and error on a socket. Our end of
+ * the socket does not wait; the check's does, so that it waits for each go-ahead.
  */
-std::expected<pid_t, std::error_code> startCheck(const std::vector<std::string>& arguments, UniqueFd& progress,
-                                                 glimra::ChildReaper::OnExit onExit)
+std::expected<StartedCheck, std::error_code> launchCheck(const std::vector<std::string>& arguments)
 {
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0)
         return std::unexpected(lastError());
-    UniqueFd outputRead(output[0]);
+    StartedCheck check { -1, UniqueFd(), UniqueFd(output[0]) };
     UniqueFd outputWrite(output[1]);
-    int said[2];
-    // Neither end waits: the check writes far less than the pipe holds, and its asker reads what is there.
-    if (::pipe2(said, O_CLOEXEC | O_NONBLOCK) != 0)
+    int line[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line) != 0)
         return std::unexpected(lastError());
-    UniqueFd saidRead(said[0]);
-    UniqueFd saidWrite(said[1]);
+    check.line = UniqueFd(line[0]);
+    UniqueFd lineThere(line[1]);
+    ::fcntl(check.line.get(), F_SETFL, ::fcntl(check.line.get(), F_GETFL) | O_NONBLOCK);
 
+    const std::vector<std::string> environment = pacedEnvironment();
     glimra::LaunchOptions launch;
     launch.searchPath = true;
     launch.newSession = true; // so a kill reaches whatever it started too
+    launch.standardInput = lineThere.get();
     launch.standardOutput = outputWrite.get();
-    launch.standardError = saidWrite.get();
+    launch.standardError = lineThere.get();
+    launch.environment = &environment;
     auto pid = glimra::launchProcess(arguments, launch);
     if (!pid)
-        return pid;
-    glimra::ChildReaper::adopt(*pid, outputRead.release(), std::move(onExit));
-    progress = std::move(saidRead);
-    return pid;
+        return std::unexpected(pid.error());
+    check.pid = *pid;
+    return check;
 }
 
-/** What a pipe whose read end does not wait holds now. */
-std::string availableIn(int pipe)
+/** Adds what `pipe` (whose reading does not wait) holds now to `text`, up to 1 MiB. False once it has ended. */
+bool readAvailable(int pipe, std::string& text)
 {
-    std::string text;
     char buffer[4096];
-    for (ssize_t got = 0; text.size() < (1u << 20) && (got = ::read(pipe, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(got));
-    return text;
+    while (text.size() < (1u << 20)) {
+        const ssize_t got = ::read(pipe, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, std::size_t(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+/** The file system `place` (normal and absolute; empty for none) reaches as written. */
+std::string fileSystemOf(const std::filesystem::path& place, const std::vector<Mount>& mounts)
+{
+    const Mount* mount = place.empty() ? nullptr : mountHolding(mounts, place);
+    return mount ? mount->device : std::string();
 }
 
 } // namespace
@@ -94,6 +142,8 @@ PathCheckExecutor::PathCheckExecutor(std::filesystem::path program, std::size_t 
 {
     m_state->program = std::move(program);
     m_state->maxHeldChecks = maxHeldChecks;
+    m_state->wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    m_state->watcher = glimra::startThread("path checks", [state = m_state] { state->watch(state); });
 }
 
 PathCheckExecutor::~PathCheckExecutor()
@@ -107,6 +157,8 @@ PathCheckExecutor::~PathCheckExecutor()
                 running.push_back(check->pid);
         }
     }
+    m_state->wakeWatcher();
+    m_state->watcher.join();
     // None is waited for: a child the file system holds stays behind until the share answers, on its own.
     for (pid_t pid : running)
         killCheck(pid);
@@ -122,24 +174,28 @@ void PathCheckExecutor::State::start(const std::shared_ptr<State>& self, const s
                                      std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), program.string());
-    UniqueFd progress;
-    // Reported on the reaper's thread, which may come before the pid is noted below.
-    auto pid = startCheck(arguments, progress, [self, check](glimra::ChildReaper::Outcome outcome) {
+    auto started = launchCheck(arguments);
+    {
+        std::lock_guard lock(mutex);
+        if (started) {
+            check->pid = started->pid;
+            check->line = std::move(started->line);
+        } else {
+            check->ended = true;
+            std::erase(unfinished, check);
+            uncount(*check);
+            if (check->channel->running == check)
+                check->channel->running = nullptr;
+            post(self, check->channel, check->generation,
+                 std::unexpected("cannot start " + program.string() + ": " + started.error().message()));
+            return;
+        }
+    }
+    // Its line and pid are noted first: the reaper may report its end at once, on its own thread.
+    glimra::ChildReaper::adopt(check->pid, started->output.release(), [self, check](glimra::ChildReaper::Outcome outcome) {
         self->finish(self, check, outcome.waitStatus, std::move(outcome.output));
     });
-    std::lock_guard lock(mutex);
-    if (pid) {
-        check->pid = *pid;
-        check->progress = std::move(progress);
-        return;
-    }
-    check->ended = true;
-    std::erase(unfinished, check);
-    endWait(check->fileSystem);
-    if (check->channel->running == check)
-        check->channel->running = nullptr;
-    post(self, check->channel, check->generation,
-         std::unexpected("cannot start " + program.string() + ": " + pid.error().message()));
+    wakeWatcher();
 }
 
 void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check,
@@ -148,7 +204,8 @@ void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const 
     std::lock_guard lock(mutex);
     check->ended = true;
     std::erase(unfinished, check);
-    endWait(check->fileSystem);
+    uncount(*check);
+    check->line.reset();
     if (check->abandoned)
         return;
     if (check->channel->running == check)
@@ -174,51 +231,87 @@ void PathCheckExecutor::State::letGo(const std::shared_ptr<Check>& check)
     if (!check)
         return;
     killCheck(check->pid);
-    // Once killed it takes no further step: it either ends soon or waits in the kernel on the
-    // file system it said it had reached last. Without a word it stays where its place lies.
-    const auto progress = lastPathCheckProgress(availableIn(check->progress.get()));
-    if (!progress)
-        return;
-    const std::vector<Mount> mounts = readMountTable();
-    const Mount* reached = mountNumbered(mounts, progress->mountId);
-    if (!reached)
-        return;
-    // Where the place's text alone would not lead there (a link, say), the text that led there is
-    // noted: later checks of paths below it are to reach that file system too.
-    std::optional<std::filesystem::path> leading;
-    if (progress->placeLength > 0 && progress->placeLength <= check->place.size()) {
-        std::filesystem::path led = normalAbsolute(check->place.substr(0, progress->placeLength));
-        const Mount* written = mountHolding(mounts, led);
-        if (!written || written->device != reached->device)
-            leading = std::move(led);
+    {
+        // Nothing it says is heard any more.
+        std::lock_guard lock(mutex);
+        check->line.reset();
+        check->said.clear();
     }
-    std::lock_guard lock(mutex);
-    if (check->ended || check->fileSystem == reached->device)
-        return;
-    ++waitingChecks[reached->device];
-    endWait(std::exchange(check->fileSystem, reached->device));
-    if (leading)
-        leadsTo[*leading] = reached->device;
+    wakeWatcher();
 }
 
-std::string PathCheckExecutor::State::fileSystemOf(const std::filesystem::path& place, const std::vector<Mount>& mounts) const
+void PathCheckExecutor::State::watch(const std::shared_ptr<State>& self)
 {
-    if (place.empty())
-        return {};
-    // The deepest text known to lead elsewhere wins over the table: a link's name leads where it leads.
-    const std::filesystem::path* leading = nullptr;
-    std::string fileSystem;
-    for (const auto& [text, leadsThere] : leadsTo) {
-        const auto depth = [](const std::filesystem::path& path) { return std::distance(path.begin(), path.end()); };
-        if (liesIn(place, text) && (!leading || depth(text) > depth(*leading))) {
-            leading = &text;
-            fileSystem = leadsThere;
+    for (;;) {
+        std::vector<pollfd> watched { { wake.get(), POLLIN, 0 } };
+        {
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return;
+            for (const auto& check : unfinished) {
+                if (check->line.get() >= 0)
+                    watched.push_back({ check->line.get(), POLLIN, 0 });
+            }
         }
+        // Without the eventfd nothing would wake it for a check started or let go: it looks often instead.
+        const int timeout = wake.get() < 0 ? 20 : -1;
+        while (::poll(watched.data(), watched.size(), timeout) < 0 && errno == EINTR) {
+        }
+        std::uint64_t wakes = 0;
+        (void)!::read(wake.get(), &wakes, sizeof wakes);
+        std::vector<pid_t> refused;
+        {
+            // Each running check is read by its own descriptors, never by a number poll saw: one
+            // closed meanwhile may have been given to another.
+            std::lock_guard lock(mutex);
+            if (stopping)
+                return;
+            for (const auto& check : std::vector(unfinished)) {
+                if (const pid_t pid = hear(self, check); pid > 0)
+                    refused.push_back(pid);
+            }
+        }
+        for (pid_t pid : refused)
+            killCheck(pid);
     }
-    if (leading)
-        return fileSystem;
-    const Mount* mount = mountHolding(mounts, place);
-    return mount ? mount->device : std::string();
+}
+
+pid_t PathCheckExecutor::State::hear(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check)
+{
+    if (check->line.get() < 0)
+        return -1;
+    const bool open = readAvailable(check->line.get(), check->said);
+    for (const PathCheckProgress& reached : takePathCheckProgress(check->said)) {
+        if (reached.fileSystem != check->fileSystem && waitingOn(reached.fileSystem) >= maxHeldChecks) {
+            refuse(self, check, reached.fileSystem);
+            return check->pid;
+        }
+        countOn(*check, reached.fileSystem);
+        // Counted there now: it may take its next step. A check that stopped listening is past its walk.
+        (void)!::send(check->line.get(), &pathCheckGoAhead, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    if (!open)
+        check->line.reset();
+    return -1;
+}
+
+void PathCheckExecutor::State::refuse(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check,
+                                      const std::string& fileSystem)
+{
+    post(self, check->channel, check->generation, std::unexpected(refusalFor(waitingOn(fileSystem))));
+    // It waits for the go-ahead, on no file system, and ends without one once the kill comes or its line is gone.
+    uncount(*check);
+    if (check->channel->running == check)
+        check->channel->running = nullptr;
+    check->abandoned = true;
+    check->line.reset();
+    check->said.clear();
+}
+
+void PathCheckExecutor::State::wakeWatcher() const
+{
+    const std::uint64_t one = 1;
+    (void)!::write(wake.get(), &one, sizeof one);
 }
 
 void PathCheckExecutor::State::post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel,
@@ -248,14 +341,23 @@ std::size_t PathCheckExecutor::State::waitingOn(const std::string& fileSystem) c
     return waiting == waitingChecks.end() ? 0 : waiting->second;
 }
 
-void PathCheckExecutor::State::endWait(const std::string& fileSystem)
+void PathCheckExecutor::State::countOn(Check& check, const std::string& fileSystem)
 {
-    const auto waiting = waitingChecks.find(fileSystem);
-    if (waiting == waitingChecks.end() || --waiting->second != 0)
+    if (check.counted && check.fileSystem == fileSystem)
         return;
-    waitingChecks.erase(waiting);
-    // Nothing waits there any more: the share answers again, or never held a check.
-    std::erase_if(leadsTo, [&](const auto& entry) { return entry.second == fileSystem; });
+    uncount(check);
+    ++waitingChecks[fileSystem];
+    check.fileSystem = fileSystem;
+    check.counted = true;
+}
+
+void PathCheckExecutor::State::uncount(Check& check)
+{
+    if (!std::exchange(check.counted, false))
+        return;
+    const auto waiting = waitingChecks.find(check.fileSystem);
+    if (waiting != waitingChecks.end() && --waiting->second == 0)
+        waitingChecks.erase(waiting);
 }
 
 void PathCheckExecutor::State::settle(ChannelState& channel, std::uint64_t generation)
@@ -299,7 +401,6 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
         replaced = std::exchange(m_channel->answer, std::move(answer));
         abandoned = m_executor->abandon(*m_channel);
     }
-    // Counted where it waits before the new check is weighed: it may be the one that fills a share.
     m_executor->letGo(abandoned);
     // Read from the mount table outside the lock: it asks no file system.
     const std::filesystem::path reaching = place.empty() ? place : normalAbsolute(place);
@@ -307,21 +408,17 @@ void PathCheckChannel::ask(const std::filesystem::path& place, std::vector<std::
     std::shared_ptr<PathCheckExecutor::Check> check;
     {
         std::lock_guard lock(m_executor->mutex);
-        std::string fileSystem = m_executor->fileSystemOf(reaching, mounts);
+        // Where its text leads until it says where it has got: a check that says nothing stays counted there.
+        std::string fileSystem = fileSystemOf(reaching, mounts);
         if (m_executor->stopping) {
             // Nothing runs any more: the request stays unanswered.
         } else if (const std::size_t waiting = m_executor->waitingOn(fileSystem); waiting >= m_executor->maxHeldChecks) {
-            // Each check waiting there may be a process the kernel keeps until the share answers: no more of them there.
-            m_executor->post(m_executor, m_channel, generation,
-                             std::unexpected(std::to_string(waiting)
-                                             + " earlier checks still wait for a file system that does not answer"));
+            m_executor->post(m_executor, m_channel, generation, std::unexpected(refusalFor(waiting)));
         } else {
             check = std::make_shared<PathCheckExecutor::Check>();
             check->channel = m_channel;
             check->generation = generation;
-            check->place = place.string();
-            check->fileSystem = std::move(fileSystem);
-            ++m_executor->waitingChecks[check->fileSystem];
+            m_executor->countOn(*check, fileSystem);
             m_channel->running = check;
             m_executor->unfinished.push_back(check);
         }

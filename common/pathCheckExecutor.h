@@ -16,21 +16,22 @@ namespace vantor {
  *
  * Checks are asked through a PathCheckChannel. Each runs in a child of its
  * own, at once, so a check never waits behind another; the reaper thread of
- * the process (glimra::ChildReaper) watches them all. A check whose asker
- * has moved on (a newer request, a cancel, the channel gone) is killed. A
- * child the file system holds cannot die until the share answers: it is
- * counted until then. Checks are counted by the file system they wait on:
- * at most `maxHeldChecks` wait on one, and while that many do, a new check
- * that is to reach it is not started but answered at once with the reason.
- * Checks elsewhere run as ever, however many a share holds.
+ * the process (glimra::ChildReaper) reaps them all, and a watcher thread of
+ * the executor hears where each one has got. A check whose asker has moved on
+ * (a newer request, a cancel, the channel gone) is killed. A child the file
+ * system holds cannot die until the share answers: it is counted until then.
  *
- * A file system is named by its device, which every mount of it shares.
- * The one a check waits on is the one its path reaches as written in the
- * mount table (where mounts are stacked, the top one) until it is let go;
- * from then on the one the check program last said it had reached
- * (common/pathCheckProgress.h, on its standard error), which a link may have
- * led onto a share. A path below the text that led there is then counted on
- * that share too, as long as checks wait there.
+ * Checks are counted by the file system they wait on: at most
+ * `maxHeldChecks` wait on one. A file system is named by its device, which
+ * every mount of it shares. A check is counted on the one its path reaches
+ * as written in the mount table (where mounts are stacked, the top one) until
+ * the check program says which one it has reached (common/pathCheckProgress.h,
+ * on its standard error), whatever text led there: a link, or a link and
+ * "..". The program says so before it takes a step there, and waits until it
+ * is counted there and told to go on. While as many checks wait on a file
+ * system as may, a check that is to reach it is not started, and one that
+ * reaches it is ended there; either is answered at once with the reason.
+ * Checks elsewhere run as ever, however many a share holds.
  *
  * The destructor kills every check still running and waits for none.
  * Channels may outlive the executor; they then ask in vain.

@@ -1,58 +1,52 @@
 #include "common/pathCheckProgress.h"
 
-#include <charconv>
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace vantor {
 
 namespace {
 
-template<typename Number>
-std::optional<Number> number(std::string_view text)
+constexpr std::string_view recordStart = "device ";
+/** Longer than any record: of a line that runs on, no more is kept than shows that it is none. */
+constexpr std::size_t longestRecord = 64;
+
+bool isNumber(std::string_view text)
 {
-    Number value {};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::optional<PathCheckProgress> parseRecord(std::string_view line)
 {
-    constexpr std::string_view start = "mount ";
-    if (!line.starts_with(start))
+    if (line.size() > longestRecord || !line.starts_with(recordStart))
         return std::nullopt;
-    line.remove_prefix(start.size());
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos)
+    line.remove_prefix(recordStart.size());
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !isNumber(line.substr(0, colon)) || !isNumber(line.substr(colon + 1)))
         return std::nullopt;
-    const auto mountId = number<std::uint64_t>(line.substr(0, blank));
-    const auto placeLength = number<std::size_t>(line.substr(blank + 1));
-    if (!mountId || !placeLength)
-        return std::nullopt;
-    return PathCheckProgress { *mountId, *placeLength };
+    return PathCheckProgress { std::string(line) };
 }
 
 } // namespace
 
 std::string encodePathCheckProgress(const PathCheckProgress& progress)
 {
-    return "mount " + std::to_string(progress.mountId) + " " + std::to_string(progress.placeLength) + "\n";
+    return std::string(recordStart) + progress.fileSystem + "\n";
 }
 
-std::optional<PathCheckProgress> lastPathCheckProgress(std::string_view written)
+std::vector<PathCheckProgress> takePathCheckProgress(std::string& written)
 {
-    // Only lines that ended count: a record cut short by a kill says nothing.
-    std::size_t end = written.rfind('\n');
-    while (end != std::string_view::npos) {
-        const std::size_t start = end == 0 ? std::string_view::npos : written.rfind('\n', end - 1);
-        const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
-        if (auto record = parseRecord(written.substr(from, end - from)))
-            return record;
-        if (start == std::string_view::npos)
-            break;
-        end = start;
+    std::vector<PathCheckProgress> records;
+    std::size_t from = 0;
+    for (std::size_t end; (end = written.find('\n', from)) != std::string::npos; from = end + 1) {
+        if (auto record = parseRecord(std::string_view(written).substr(from, end - from)))
+            records.push_back(std::move(*record));
     }
-    return std::nullopt;
+    written.erase(0, from);
+    if (written.size() > longestRecord + 1)
+        written.resize(longestRecord + 1);
+    return records;
 }
 
 } // namespace vantor

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a PathCheckExecutor, its channels and the reaper's reports of its
-// checks share; every field is guarded by State::mutex unless it says
-// otherwise. Private to the two classes.
+// What a PathCheckExecutor, its channels, its watcher thread and the reaper's
+// reports of its checks share; every field is guarded by State::mutex unless
+// it says otherwise. Private to the two classes.
 
 #include "common/mountPoints.h"
 #include "common/pathCheckChannel.h"
@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vantor {
 
@@ -22,14 +23,19 @@ namespace vantor {
 struct PathCheckExecutor::Check {
     std::shared_ptr<ChannelState> channel;
     std::uint64_t generation = 0; // the channel's `asked` when it was asked
-    std::string place;            // the path it is to reach, as asked; empty for none
-    // The file system it waits on (a device, as Mount::device): the one its place is to reach,
-    // and once it is let go the one it had reached by then.
+    // The file system it is counted on (a device, as Mount::device): the one its place reaches
+    // as written, until it says which one it has reached; from then on the last one it said.
     std::string fileSystem;
-    UniqueFd progress;            // the read end of its standard error, where it says which mount it has reached
-    pid_t pid = -1;               // once started
-    bool ended = false;           // the child has exited (or never started)
-    bool abandoned = false;       // killed once its asker moved on; held until it ends
+    bool counted = false; // on `fileSystem`, until it ends or is known to wait on none
+    // While it runs and its asker waits: our end of the socket that is its standard error, where
+    // it says which file system it has reached, and its standard input, where it is told to go on.
+    UniqueFd line;
+    std::string said;    // what came on the line and is no whole record yet
+    pid_t pid = -1;      // once started
+    bool ended = false;  // the child has exited (or never started)
+    // Killed, its asker having moved on or the file system it reached holding as many checks as
+    // may wait there; counted until it ends, which a hung share may put off for ever.
+    bool abandoned = false;
 };
 
 struct PathCheckExecutor::ChannelState {
@@ -46,36 +52,43 @@ struct PathCheckExecutor::State {
     std::filesystem::path program;
     std::size_t maxHeldChecks = 0;
     std::map<std::string, std::size_t> waitingChecks; // by file system: started and not ended
-    // Places whose text leads onto another file system than the mount table tells, a link's name
-    // say, as a check let go there showed: the file system each leads to. Kept while checks wait there.
-    std::map<std::filesystem::path, std::string> leadsTo;
     std::size_t waitingChannels = 0; // channels with `settled != asked`
     std::vector<std::shared_ptr<Check>> unfinished; // started and not ended: the destructor kills them
     bool stopping = false;
+    UniqueFd wake;       // an eventfd that wakes the watcher; set before it starts, then only read
+    std::thread watcher; // started and joined by the executor
 
     /** Starts the check; an answer that it cannot start goes to its channel. */
     void start(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, std::vector<std::string> arguments);
     /** Locked: lets go of the channel's running check. Returns it for letGo, or null. */
     std::shared_ptr<Check> abandon(ChannelState& channel);
     /**
-     * Outside the lock: kills a check abandon let go of, and counts it on the file system it
-     * waits on, if it waits: the last one it said it reached before the kill. A share the
-     * kernel holds it in keeps it there until the share answers.
+     * Outside the lock: kills a check abandon let go of and closes our end of its line. It
+     * stays counted where it said it had got: paced, it took no step on a file system it was
+     * not counted on yet, and a share the kernel holds it in keeps it until the share answers.
      */
     void letGo(const std::shared_ptr<Check>& check);
-    /** Locked: the file system a check of `place` (normal and absolute; empty for none) is to reach. */
-    std::string fileSystemOf(const std::filesystem::path& place, const std::vector<Mount>& mounts) const;
+    /** The watcher thread: hears what running checks say, counts each on the file system it reaches, paces it. */
+    void watch(const std::shared_ptr<State>& self);
+    /** Any thread: the watcher looks at the running checks again. */
+    void wakeWatcher() const;
     /** Locked: posts the answer for `generation` unless the channel has moved on or the executor stops. */
     void post(const std::shared_ptr<State>& self, const std::shared_ptr<ChannelState>& channel, std::uint64_t generation,
               std::expected<std::string, std::string> result);
     /** Locked: the checks that wait on `fileSystem` (empty for checks asked without a place). */
     std::size_t waitingOn(const std::string& fileSystem) const;
+    /** Locked: counts `check` on `fileSystem` from now on. */
+    void countOn(Check& check, const std::string& fileSystem);
+    /** Locked: `check` waits on no file system any more. */
+    void uncount(Check& check);
     /** Locked: the channel's request is answered or dropped. */
     void settle(ChannelState& channel, std::uint64_t generation);
 
 private:
-    /** Locked: one check less waits on `fileSystem`. */
-    void endWait(const std::string& fileSystem);
+    /** Locked, on the watcher: reads what `check` said; its pid when it is to be killed, else -1. */
+    pid_t hear(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check);
+    /** Locked: answers `check`'s asker that `fileSystem` holds as many checks as may wait there, and drops the check. */
+    void refuse(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, const std::string& fileSystem);
     /** On the reaper's thread: the check's child has ended. */
     void finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, int waitStatus, std::string output);
 };

@@ -90,25 +90,36 @@ protected:
     boost::asio::any_io_executor ui { context.executor() };
 };
 
-/** `from` bound on `onto` while it lives, as a bind mount does; `made()` false where this machine lets no test mount. */
-class BindMount {
+/** A mount made while it lives; `made()` false where this machine lets no test mount. */
+class TestMount {
 public:
-    BindMount(const std::filesystem::path& from, const std::filesystem::path& onto)
-        : m_onto(onto)
-        , m_made(::mount(from.c_str(), onto.c_str(), nullptr, MS_BIND, nullptr) == 0)
+    /** `from` bound on `onto`, as a bind mount does. */
+    TestMount(const std::filesystem::path& from, const std::filesystem::path& onto)
+        : TestMount(from.c_str(), onto, nullptr, MS_BIND)
     {
     }
-    ~BindMount()
+    /** An empty file system of its own on `onto`. */
+    explicit TestMount(const std::filesystem::path& onto)
+        : TestMount("tmpfs", onto, "tmpfs", 0)
+    {
+    }
+    ~TestMount()
     {
         if (m_made)
             ::umount2(m_onto.c_str(), MNT_DETACH);
     }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
 
     bool made() const { return m_made; }
 
 private:
+    TestMount(const char* source, const std::filesystem::path& onto, const char* type, unsigned long flags)
+        : m_onto(onto)
+        , m_made(::mount(source, onto.c_str(), type, flags, nullptr) == 0)
+    {
+    }
+
     std::filesystem::path m_onto;
     bool m_made;
 };
@@ -289,6 +300,103 @@ TEST_F(PathCheckExecutorTest, ChecksThroughALinkWaitOnTheShareItLeadsTo)
     })) << (answer ? answer->error() : "no answer");
 }
 
+// "~/nas/../p1", with ~/nas a link into the share: the text never names the
+// share, yet the check waits there. Typed again and again with a pause after
+// each, through that link or through a link of its own each time, such paths
+// hold as many checks on the share as may wait there, and each one past
+// them is refused, the share asked nothing, and a local path is still
+// answered.
+TEST_F(PathCheckExecutorTest, ChecksCountOnTheShareTheirWalkReachesWhateverTextLedThere)
+{
+    const std::size_t bound = PathCheckExecutor::defaultMaxHeldChecks;
+    const auto typeThrough = [&](bool linkEach, const std::filesystem::path& home) {
+        vantor::testing::HungShare share;
+        if (!share.unavailable().empty())
+            GTEST_SKIP() << share.unavailable();
+        std::filesystem::create_directories(home);
+        const auto typed = [&](std::size_t pause) {
+            const std::string link = linkEach ? "nas" + std::to_string(pause) : "nas";
+            if (!std::filesystem::is_symlink(home / link))
+                std::filesystem::create_symlink(share.path() / ("in" + std::to_string(pause)), home / link);
+            return home / link / ".." / ("p" + std::to_string(pause));
+        };
+        const auto workingTree = [](const std::filesystem::path& path) {
+            return std::vector<std::string> { "working-tree", path.string() };
+        };
+        PathCheckExecutor executor(vantor::testing::realPathCheckProgram());
+        PathCheckChannel typing(executor, ui);
+        for (std::size_t pause = 0; pause < bound; ++pause) {
+            typing.ask(typed(pause), workingTree(typed(pause)), [](Answer) { ADD_FAILURE() << "a held check answered"; });
+            ASSERT_TRUE(share.waitForHeldLookups(pause + 1));
+        }
+        const Answer refused = std::unexpected(std::to_string(bound) + " earlier checks still wait for a file system that does not answer");
+        for (std::size_t pause = bound; pause < bound + 8; ++pause) {
+            std::optional<Answer> answer;
+            typing.ask(typed(pause), workingTree(typed(pause)), [&answer](Answer given) { answer = std::move(given); });
+            ASSERT_TRUE(answerUntil([&] { return answer || share.heldLookups() > bound; }));
+            ASSERT_EQ(answer, refused) << "the share was given check " << pause + 1;
+        }
+        EXPECT_EQ(share.heldLookups(), bound);
+
+        PathCheckChannel healthy(executor, ui);
+        const auto answer = answerTo(healthy, workingTree(home), home);
+        ASSERT_TRUE(answer.has_value()) << "a local path was not answered";
+        EXPECT_TRUE(answer->has_value()) << answer->error();
+    };
+    {
+        SCOPED_TRACE("through one link");
+        typeThrough(false, sandbox.path("one"));
+    }
+    {
+        SCOPED_TRACE("through a link each");
+        typeThrough(true, sandbox.path("each"));
+    }
+}
+
+// Askers of their own each ask at once about a path through a link into the
+// share, each link on a file system of its own: no text tells that they
+// reach the share, nor do their texts count together, and none is let go.
+// Each is counted on the share as it reaches it, before it asks anything
+// there: as many as may wait there are held, and every other is answered
+// that they wait.
+TEST_F(PathCheckExecutorTest, ChecksAskedAtOnceCountOnTheShareBeforeTheyAskIt)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::size_t bound = 4;
+    const std::size_t asked = 12;
+    std::vector<std::unique_ptr<TestMount>> disks;
+    for (std::size_t i = 0; i < asked; ++i) {
+        const std::filesystem::path disk = sandbox.path("disk" + std::to_string(i));
+        std::filesystem::create_directories(disk);
+        disks.push_back(std::make_unique<TestMount>(disk));
+        if (!disks.back()->made())
+            GTEST_SKIP() << "no file system can be mounted here: " << std::strerror(errno);
+        std::filesystem::create_symlink(share.path() / ("in" + std::to_string(i)), disk / "nas");
+    }
+    PathCheckExecutor executor(vantor::testing::realPathCheckProgram(), bound);
+    std::vector<std::unique_ptr<PathCheckChannel>> askers;
+    std::vector<std::string> answers;
+    for (std::size_t i = 0; i < asked; ++i) {
+        const std::filesystem::path path = sandbox.path("disk" + std::to_string(i)) / "nas" / ".." / ("p" + std::to_string(i)) / "repo";
+        askers.push_back(std::make_unique<PathCheckChannel>(executor, ui));
+        askers.back()->ask(path, { "entry", path.string() },
+                           [&answers](Answer answer) { answers.push_back(answer.value_or("failed: " + answer.error())); });
+    }
+    ASSERT_TRUE(answerUntil([&] { return answers.size() == asked - bound || share.heldLookups() > bound; }));
+    ASSERT_TRUE(share.waitForHeldLookups(bound));
+    EXPECT_EQ(answers, std::vector<std::string>(asked - bound, "failed: 4 earlier checks still wait for a file system that does not answer"));
+    EXPECT_EQ(share.heldLookups(), bound) << "the share was given a check past its bound";
+    EXPECT_EQ(executor.waitingChannels(), bound);
+
+    PathCheckChannel healthy(executor, ui);
+    const std::filesystem::path local = sandbox.root();
+    const auto answer = answerTo(healthy, { "entry", local.string() }, local);
+    ASSERT_TRUE(answer.has_value()) << "a local path was not answered";
+    EXPECT_TRUE(answer->has_value()) << answer->error();
+}
+
 // A share bound on another folder is the same file system there: checks
 // waiting on it through either count together. A file system mounted over
 // the share hides it: paths there reach that one, and are answered.
@@ -299,7 +407,7 @@ TEST_F(PathCheckExecutorTest, AShareBoundElsewhereIsThatShareAndAMountOverItIsNo
         GTEST_SKIP() << share.unavailable();
     std::filesystem::create_directories(sandbox.path("bound"));
     std::filesystem::create_directories(sandbox.path("local"));
-    const BindMount bound(share.path(), sandbox.path("bound"));
+    const TestMount bound(share.path(), sandbox.path("bound"));
     if (!bound.made())
         GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
     const auto statOf = [](const std::filesystem::path& path) { return std::vector<std::string> { "stat", path.string() }; };
@@ -318,7 +426,7 @@ TEST_F(PathCheckExecutorTest, AShareBoundElsewhereIsThatShareAndAMountOverItIsNo
     EXPECT_EQ(answerTo(healthy, statOf(elsewhere), elsewhere), refused) << "the share bound elsewhere was counted apart";
     EXPECT_EQ(share.heldLookups(), 3u);
 
-    const BindMount over(sandbox.path("local"), share.path());
+    const TestMount over(sandbox.path("local"), share.path());
     ASSERT_TRUE(over.made()) << std::strerror(errno);
     EXPECT_EQ(answerTo(healthy, statOf(share.path()), share.path()), Answer("directory\n"))
         << "a path under a mount that hides the share was counted on the share";

@@ -3,26 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using vantor::PathCheckProgress;
 
-TEST(PathCheckProgressTest, TheLastWholeRecordTellsWhereACheckHasGot)
+// What a check has written so far is taken a whole line at a time: the
+// records among the lines, in order, and a line not yet ended stays for the
+// next read.
+TEST(PathCheckProgressTest, WholeRecordsAreTakenInOrderAndAnUnendedLineWaits)
 {
-    const std::string first = vantor::encodePathCheckProgress({ 28, 0 });
-    const std::string second = vantor::encodePathCheckProgress({ 18446744073709551615u, 4096 });
+    const std::string first = vantor::encodePathCheckProgress({ "8:1" });
+    const std::string second = vantor::encodePathCheckProgress({ "0:4294967295" });
+    const std::string longLine(200, '7');
     struct Case {
         const char* what;
         std::string written;
-        std::optional<PathCheckProgress> last;
+        std::vector<PathCheckProgress> taken;
+        std::string left;
     };
     const Case cases[] = {
-        { "nothing yet", "", std::nullopt },
-        { "one record", first, PathCheckProgress { 28, 0 } },
-        { "the later of two", first + second, PathCheckProgress { 18446744073709551615u, 4096 } },
-        { "a record cut short by a kill", first + "mount 31 1", PathCheckProgress { 28, 0 } },
-        { "other words after it", first + "usage: something else\n", PathCheckProgress { 28, 0 } },
-        { "no number", "mount x 3\nmount 3\nmount 3 -1\nmount 3 4 5\n", std::nullopt },
+        { "nothing yet", "", {}, "" },
+        { "two records", first + second, { { "8:1" }, { "0:4294967295" } }, "" },
+        { "a record cut short so far", first + "device 0:5", { { "8:1" } }, "device 0:5" },
+        { "other words around them", "usage: something\n" + first + "stat: cannot\n" + second,
+          { { "8:1" }, { "0:4294967295" } }, "" },
+        { "no device", "device x:1\ndevice 3\ndevice 3:\ndevice :3\ndevice 3:4 5\ndevice -1:2\n", {}, "" },
+        { "a line too long to be a record", "device 1:2" + longLine + "\n" + first, { { "8:1" } }, "" },
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(vantor::lastPathCheckProgress(c.written), c.last) << c.what;
+    for (const Case& c : cases) {
+        std::string written = c.written;
+        EXPECT_EQ(vantor::takePathCheckProgress(written), c.taken) << c.what;
+        EXPECT_EQ(written, c.left) << c.what;
+    }
+}
+
+// A line that runs on without end is not kept whole while it comes, and is
+// no record once it ends, whatever its end looks like.
+TEST(PathCheckProgressTest, ALineWithoutEndIsNotKeptAndIsNoRecord)
+{
+    std::string written = "device 1:2";
+    for (int read = 0; read < 1000; ++read) {
+        written += std::string(4096, '7');
+        EXPECT_TRUE(vantor::takePathCheckProgress(written).empty());
+        ASSERT_LE(written.size(), 100u);
+    }
+    written += "\n" + vantor::encodePathCheckProgress({ "8:1" });
+    EXPECT_EQ(vantor::takePathCheckProgress(written), std::vector<PathCheckProgress> { { "8:1" } });
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 
@@ -110,11 +111,20 @@ TEST(PathCheckProgram, AWrongCallIsRefused)
     }
 }
 
+/** The file systems a run of the program said it reached, in order. */
+std::vector<std::string> reachedIn(std::string said)
+{
+    std::vector<std::string> reached;
+    for (const vantor::PathCheckProgress& record : vantor::takePathCheckProgress(said))
+        reached.push_back(record.fileSystem);
+    return reached;
+}
+
 // Before it asks anything the program walks the path and says on its
-// standard error which mount each step reaches, and how much of the path's
-// text led there: through a link, all of the link's name. A check that
-// then waits on a share is known to wait there, whatever the text says.
-TEST(PathCheckProgram, SaysWhichMountItReachesAndWhichTextLedThere)
+// standard error which file system each step reaches, named by its device.
+// A check that then waits on a share is known to wait there, whatever text
+// led there: a link, or a link into it followed by "..".
+TEST(PathCheckProgram, SaysWhichFileSystemEachStepReaches)
 {
     vantor::testing::HungShare share; // answers every name at its root, and what stands there
     if (!share.unavailable().empty())
@@ -124,40 +134,68 @@ TEST(PathCheckProgram, SaysWhichMountItReachesAndWhichTextLedThere)
     fs::create_symlink(share.path(), home / "nas");
     fs::create_symlink(share.path().lexically_relative(home), home / "rel");
     fs::create_symlink("nas", home / "chain");
+    fs::create_symlink(share.path() / "inside", home / "into");
     fs::create_directories(home / "dir");
     fs::create_symlink("../chain", home / "dir" / "inner");
     const std::vector<vantor::Mount> mounts = vantor::readMountTable();
     const vantor::Mount* onShare = vantor::mountHolding(mounts, share.path());
     const vantor::Mount* aboveShare = vantor::mountHolding(mounts, share.path().parent_path());
-    ASSERT_TRUE(onShare && aboveShare && onShare != aboveShare);
+    ASSERT_TRUE(onShare && aboveShare && onShare->device != aboveShare->device);
 
     struct Case {
         const char* what;
         fs::path path;
         const vantor::Mount* reached;
-        std::optional<std::size_t> placeLength; // none: where the walk came onto the local disk is this machine's
     };
-    const auto length = [](const fs::path& path) { return path.string().size(); };
     const Case cases[] = {
-        { "an absolute link", home / "nas" / "a", onShare, length(home / "nas") },
-        { "a relative link", home / "rel" / "b", onShare, length(home / "rel") },
-        { "a link to a link", home / "chain" / "c", onShare, length(home / "chain") },
-        { "a link in a folder, to a link above it", home / "dir" / "inner" / "d", onShare, length(home / "dir" / "inner") },
-        { "the share itself", share.path() / "e", onShare, length(share.path()) },
-        { "a relative path", "nas/f", onShare, 3 },
-        { "out of the share again", home / "nas" / "g" / ".." / "..", aboveShare, length(home / "nas" / "g" / ".." / "..") },
-        { "a name that only begins like a link", home / "nasty", aboveShare, std::nullopt },
+        { "an absolute link", home / "nas" / "a", onShare },
+        { "a relative link", home / "rel" / "b", onShare },
+        { "a link to a link", home / "chain" / "c", onShare },
+        { "a link in a folder, to a link above it", home / "dir" / "inner" / "d", onShare },
+        { "a link into the share, then up by \"..\"", home / "into" / ".." / "e", onShare },
+        { "the share itself", share.path() / "f", onShare },
+        { "a relative path", "nas/g", onShare },
+        { "out of the share again", home / "nas" / "h" / ".." / "..", aboveShare },
+        { "a name that only begins like a link", home / "nasty", aboveShare },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto run = vantor::testing::runProcess(
             { vantor::testing::realPathCheckProgram().string(), "entry", c.path.string() }, home);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        const auto reached = vantor::lastPathCheckProgress(run.err);
-        ASSERT_TRUE(reached.has_value()) << run.err;
-        EXPECT_EQ(reached->mountId, c.reached->id) << run.err;
-        if (c.placeLength) {
-            EXPECT_EQ(reached->placeLength, *c.placeLength) << run.err;
-        }
+        const std::vector<std::string> reached = reachedIn(run.err);
+        ASSERT_FALSE(reached.empty()) << run.err;
+        EXPECT_EQ(reached.back(), c.reached->device) << run.err;
+        EXPECT_EQ(std::ranges::adjacent_find(reached), reached.end()) << "a file system said twice in a row: " << run.err;
     }
+}
+
+// Paced by its asker, the program waits for a go-ahead after each file
+// system it says it has reached, before it takes a step there; without one
+// it asks nothing more, and prints no report.
+TEST(PathCheckProgram, PacedItTakesNoStepOnAFileSystemBeforeItsAskerSaysSo)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::string program = vantor::testing::realPathCheckProgram().string();
+    const fs::path path = share.path() / "a";
+    const auto unpaced = vantor::testing::runProcess({ program, "entry", path.string() });
+    ASSERT_EQ(unpaced.exitCode, 0) << unpaced.err;
+    const std::vector<std::string> reached = reachedIn(unpaced.err);
+    ASSERT_FALSE(reached.empty()) << unpaced.err;
+
+    const std::string paced = std::string(vantor::pathCheckPacedVariable) + "=1";
+    for (std::size_t goAheads = 0; goAheads < reached.size(); ++goAheads) {
+        SCOPED_TRACE(goAheads);
+        const auto run = vantor::testing::runProcess({ program, "entry", path.string() }, {}, { paced },
+                                                     std::string(goAheads, vantor::pathCheckGoAhead));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(reachedIn(run.err), std::vector(reached.begin(), reached.begin() + std::ptrdiff_t(goAheads) + 1));
+    }
+    const auto run = vantor::testing::runProcess({ program, "entry", path.string() }, {}, { paced },
+                                                 std::string(reached.size(), vantor::pathCheckGoAhead));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, unpaced.out);
 }
