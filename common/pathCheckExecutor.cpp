@@ -67,13 +67,13 @@ std::vector<std::string> pacedEnvironment()
 struct StartedCheck {
     pid_t pid = -1;
     UniqueFd line;   // our end of its standard input and error
-    UniqueFd output; // the read end of its standard output, for the reaper
+    UniqueFd output; // the read end of its standard output
 };
 
 /**
  * Starts the check program in a session of its own, paced, its standard
- * output on a pipe and its standard input and error on a socket. Our end of
- * the socket does not wait; the check's does, so that it waits for each go-ahead.
+ * output on a pipe and its standard input and error on a socket. Our ends do
+ * not wait; the check's do, so that it waits for each go-ahead.
  */
 std::expected<StartedCheck, std::error_code> launchCheck(const std::vector<std::string>& arguments)
 {
@@ -87,7 +87,8 @@ std::expected<StartedCheck, std::error_code> launchCheck(const std::vector<std::
         return std::unexpected(lastError());
     check.line = UniqueFd(line[0]);
     UniqueFd lineThere(line[1]);
-    ::fcntl(check.line.get(), F_SETFL, ::fcntl(check.line.get(), F_GETFL) | O_NONBLOCK);
+    for (const UniqueFd* ours : { &check.line, &check.output })
+        ::fcntl(ours->get(), F_SETFL, ::fcntl(ours->get(), F_GETFL) | O_NONBLOCK);
 
     const std::vector<std::string> environment = pacedEnvironment();
     glimra::LaunchOptions launch;
@@ -104,21 +105,25 @@ std::expected<StartedCheck, std::error_code> launchCheck(const std::vector<std::
     return check;
 }
 
-/** Adds what `pipe` (whose reading does not wait) holds now to `text`, up to 1 MiB. False once it has ended. */
+/**
+ * Adds what `pipe` (whose reading does not wait) holds now to `text`, up to
+ * 1 MiB; what comes beyond it is read and dropped, so that its writer never
+ * waits. False once it has ended.
+ */
 bool readAvailable(int pipe, std::string& text)
 {
+    constexpr std::size_t limit = 1u << 20;
     char buffer[4096];
-    while (text.size() < (1u << 20)) {
+    for (;;) {
         const ssize_t got = ::read(pipe, buffer, sizeof buffer);
         if (got > 0) {
-            text.append(buffer, std::size_t(got));
+            text.append(buffer, std::min(std::size_t(got), limit - std::min(limit, text.size())));
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
         return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    return true;
 }
 
 /** The file system `place` (normal and absolute; empty for none) reaches as written. */
@@ -180,6 +185,7 @@ void PathCheckExecutor::State::start(const std::shared_ptr<State>& self, const s
         if (started) {
             check->pid = started->pid;
             check->line = std::move(started->line);
+            check->output = std::move(started->output);
         } else {
             check->ended = true;
             std::erase(unfinished, check);
@@ -191,21 +197,25 @@ void PathCheckExecutor::State::start(const std::shared_ptr<State>& self, const s
             return;
         }
     }
-    // Its line and pid are noted first: the reaper may report its end at once, on its own thread.
-    glimra::ChildReaper::adopt(check->pid, started->output.release(), [self, check](glimra::ChildReaper::Outcome outcome) {
-        self->finish(self, check, outcome.waitStatus, std::move(outcome.output));
+    // Its pipes and pid are noted first: the reaper may report its end at once, on its own thread.
+    glimra::ChildReaper::adopt(check->pid, -1, [self, check](glimra::ChildReaper::Outcome outcome) {
+        self->finish(self, check, outcome.waitStatus);
     });
     wakeWatcher();
 }
 
-void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check,
-                                      int waitStatus, std::string output)
+void PathCheckExecutor::State::finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, int waitStatus)
 {
     std::lock_guard lock(mutex);
     check->ended = true;
     std::erase(unfinished, check);
     uncount(*check);
+    // All it printed is in the pipe by now; what it started may write on, unheard.
+    std::string output = std::move(check->printed);
+    if (check->output.get() >= 0)
+        readAvailable(check->output.get(), output);
     check->line.reset();
+    check->output.reset();
     if (check->abandoned)
         return;
     if (check->channel->running == check)
@@ -232,10 +242,12 @@ void PathCheckExecutor::State::letGo(const std::shared_ptr<Check>& check)
         return;
     killCheck(check->pid);
     {
-        // Nothing it says is heard any more.
+        // A check held for ever keeps no descriptor of ours but the reaper's: nothing it says is heard any more.
         std::lock_guard lock(mutex);
         check->line.reset();
+        check->output.reset();
         check->said.clear();
+        check->printed.clear();
     }
     wakeWatcher();
 }
@@ -249,8 +261,10 @@ void PathCheckExecutor::State::watch(const std::shared_ptr<State>& self)
             if (stopping)
                 return;
             for (const auto& check : unfinished) {
-                if (check->line.get() >= 0)
-                    watched.push_back({ check->line.get(), POLLIN, 0 });
+                for (const UniqueFd* pipe : { &check->line, &check->output }) {
+                    if (pipe->get() >= 0)
+                        watched.push_back({ pipe->get(), POLLIN, 0 });
+                }
             }
         }
         // Without the eventfd nothing would wake it for a check started or let go: it looks often instead.
@@ -266,7 +280,7 @@ void PathCheckExecutor::State::watch(const std::shared_ptr<State>& self)
             std::lock_guard lock(mutex);
             if (stopping)
                 return;
-            for (const auto& check : std::vector(unfinished)) {
+            for (const auto& check : unfinished) {
                 if (const pid_t pid = hear(self, check); pid > 0)
                     refused.push_back(pid);
             }
@@ -278,6 +292,8 @@ void PathCheckExecutor::State::watch(const std::shared_ptr<State>& self)
 
 pid_t PathCheckExecutor::State::hear(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check)
 {
+    if (check->output.get() >= 0 && !readAvailable(check->output.get(), check->printed))
+        check->output.reset(); // all it printed is heard; its end tells the rest
     if (check->line.get() < 0)
         return -1;
     const bool open = readAvailable(check->line.get(), check->said);
@@ -305,7 +321,9 @@ void PathCheckExecutor::State::refuse(const std::shared_ptr<State>& self, const 
         check->channel->running = nullptr;
     check->abandoned = true;
     check->line.reset();
+    check->output.reset();
     check->said.clear();
+    check->printed.clear();
 }
 
 void PathCheckExecutor::State::wakeWatcher() const

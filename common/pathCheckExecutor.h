@@ -19,7 +19,8 @@ namespace vantor {
  * the process (glimra::ChildReaper) reaps them all, and a watcher thread of
  * the executor hears where each one has got. A check whose asker has moved on
  * (a newer request, a cancel, the channel gone) is killed. A child the file
- * system holds cannot die until the share answers: it is counted until then.
+ * system holds cannot die until the share answers: it is counted until then,
+ * and keeps no descriptor of ours but the one the reaper watches its end by.
  *
  * Checks are counted by the file system they wait on: at most
  * `maxHeldChecks` wait on one. A file system is named by its device, which

@@ -31,10 +31,13 @@ struct PathCheckExecutor::Check {
     // it says which file system it has reached, and its standard input, where it is told to go on.
     UniqueFd line;
     std::string said;    // what came on the line and is no whole record yet
+    UniqueFd output;     // the read end of its standard output, while it runs and its asker waits
+    std::string printed; // what came there so far
     pid_t pid = -1;      // once started
     bool ended = false;  // the child has exited (or never started)
-    // Killed, its asker having moved on or the file system it reached holding as many checks as
-    // may wait there; counted until it ends, which a hung share may put off for ever.
+    // Killed: its asker moved on, and it stays counted until it ends, which a hung share may put
+    // off for ever; or it reached a file system that holds as many checks as may wait there, and
+    // it waited for its go-ahead on none.
     bool abandoned = false;
 };
 
@@ -63,7 +66,7 @@ struct PathCheckExecutor::State {
     /** Locked: lets go of the channel's running check. Returns it for letGo, or null. */
     std::shared_ptr<Check> abandon(ChannelState& channel);
     /**
-     * Outside the lock: kills a check abandon let go of and closes our end of its line. It
+     * Outside the lock: kills a check abandon let go of and closes our ends of its pipes. It
      * stays counted where it said it had got: paced, it took no step on a file system it was
      * not counted on yet, and a share the kernel holds it in keeps it until the share answers.
      */
@@ -85,12 +88,12 @@ struct PathCheckExecutor::State {
     void settle(ChannelState& channel, std::uint64_t generation);
 
 private:
-    /** Locked, on the watcher: reads what `check` said; its pid when it is to be killed, else -1. */
+    /** Locked, on the watcher: reads what `check` said and printed; its pid when it is to be killed, else -1. */
     pid_t hear(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check);
     /** Locked: answers `check`'s asker that `fileSystem` holds as many checks as may wait there, and drops the check. */
     void refuse(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, const std::string& fileSystem);
     /** On the reaper's thread: the check's child has ended. */
-    void finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, int waitStatus, std::string output);
+    void finish(const std::shared_ptr<State>& self, const std::shared_ptr<Check>& check, int waitStatus);
 };
 
 /** Kills a check's process group; call outside the lock. */

@@ -300,12 +300,29 @@ TEST_F(PathCheckExecutorTest, ChecksThroughALinkWaitOnTheShareItLeadsTo)
     })) << (answer ? answer->error() : "no answer");
 }
 
+/** The descriptors this process has open now. */
+std::size_t openDescriptors()
+{
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return std::size_t(std::distance(begin(entries), end(entries))) - 1; // less the one listing them
+}
+
+/** Waits (up to a generous limit) until this process has at most `count` descriptors open; how many it has then. */
+std::size_t descriptorsDownTo(std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (openDescriptors() > count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return openDescriptors();
+}
+
 // "~/nas/../p1", with ~/nas a link into the share: the text never names the
 // share, yet the check waits there. Typed again and again with a pause after
 // each, through that link or through a link of its own each time, such paths
 // hold as many checks on the share as may wait there, and each one past
-// them is refused, the share asked nothing, and a local path is still
-// answered.
+// them is refused, the share asked nothing. A check held for ever keeps no
+// more than one descriptor of the client's, one refused none, and a local
+// path is still answered.
 TEST_F(PathCheckExecutorTest, ChecksCountOnTheShareTheirWalkReachesWhateverTextLedThere)
 {
     const std::size_t bound = PathCheckExecutor::defaultMaxHeldChecks;
@@ -325,6 +342,7 @@ TEST_F(PathCheckExecutorTest, ChecksCountOnTheShareTheirWalkReachesWhateverTextL
         };
         PathCheckExecutor executor(vantor::testing::realPathCheckProgram());
         PathCheckChannel typing(executor, ui);
+        const std::size_t descriptors = openDescriptors();
         for (std::size_t pause = 0; pause < bound; ++pause) {
             typing.ask(typed(pause), workingTree(typed(pause)), [](Answer) { ADD_FAILURE() << "a held check answered"; });
             ASSERT_TRUE(share.waitForHeldLookups(pause + 1));
@@ -337,6 +355,9 @@ TEST_F(PathCheckExecutorTest, ChecksCountOnTheShareTheirWalkReachesWhateverTextL
             ASSERT_EQ(answer, refused) << "the share was given check " << pause + 1;
         }
         EXPECT_EQ(share.heldLookups(), bound);
+        // One each, by which the reaper sees it end; and the reaper's own, made with the first check of the process.
+        EXPECT_LE(descriptorsDownTo(descriptors + bound + 1), descriptors + bound + 1)
+            << "the held checks keep more descriptors than they need";
 
         PathCheckChannel healthy(executor, ui);
         const auto answer = answerTo(healthy, workingTree(home), home);
