@@ -63,6 +63,20 @@ std::string byteCountText(std::size_t bytes)
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+/** Writes all of `bytes` to `fd`. */
+std::expected<void, RegularFileError> writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return regularFileSystemError(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return {};
+}
+
 } // namespace
 
 std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes)
@@ -114,15 +128,23 @@ std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::pa
         return std::unexpected(regular.error());
     if (::ftruncate(fd.get(), 0) != 0)
         return regularFileSystemError(errno);
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd.get(), bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return regularFileSystemError(errno);
-        bytes.remove_prefix(static_cast<std::size_t>(count));
+    return writeAll(fd.get(), bytes);
+}
+
+std::expected<void, RegularFileError> createRegularFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    // O_EXCL refuses any name that exists, a link included (never followed), and never opens a FIFO.
+    const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) {
+        const int number = errno;
+        if (number == EEXIST) {
+            std::error_code ignored;
+            const auto type = std::filesystem::symlink_status(file, ignored).type();
+            return std::unexpected(RegularFileError { RegularFileError::taken, 0, type });
+        }
+        return regularFileSystemError(number);
     }
-    return {};
+    return writeAll(fd.get(), bytes);
 }
 
 std::string fileTypeText(std::filesystem::file_type type)
@@ -149,6 +171,8 @@ std::string regularFileErrorText(const RegularFileError& error)
         return fileTypeText(error.type) + ", not a regular file";
     case RegularFileError::tooLarge:
         return "larger than " + byteCountText(error.limit);
+    case RegularFileError::taken:
+        return fileTypeText(error.type) + " is already there";
     case RegularFileError::system:
         break;
     }

@@ -8,12 +8,12 @@
 
 namespace vantor {
 
-/** Why readRegularFile read nothing, or writeRegularFile wrote nothing. */
+/** Why readRegularFile read nothing, or writeRegularFile or createRegularFile wrote nothing. */
 struct RegularFileError {
-    enum Kind { system, notRegular, tooLarge };
+    enum Kind { system, notRegular, tooLarge, taken };
     Kind kind = system;
     int number = 0; // errno, for system
-    std::filesystem::file_type type = std::filesystem::file_type::none; // what stands there, for notRegular
+    std::filesystem::file_type type = std::filesystem::file_type::none; // what stands there, for notRegular and taken
     std::size_t limit = 0; // the bytes allowed, for tooLarge
 };
 
@@ -36,12 +36,20 @@ std::expected<std::string, RegularFileError> readRegularFile(const std::filesyst
  */
 std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::path& file, std::string_view bytes);
 
+/**
+ * Makes `file` (mode 0666 less the umask) holding `bytes`, only where nothing
+ * stands at its name: whatever is there (a file, a link, a FIFO) is kept as it
+ * is, and the call fails as `taken`, saying what it is.
+ */
+std::expected<void, RegularFileError> createRegularFile(const std::filesystem::path& file, std::string_view bytes);
+
 /** "a FIFO", "a folder" …: what a path that is no regular file holds, in words. */
 std::string fileTypeText(std::filesystem::file_type type);
 
 /**
  * Why a read or write failed, in words: "a FIFO, not a regular file",
- * "larger than 256 MiB", or the system's own ("No such file or directory").
+ * "larger than 256 MiB", "a regular file is already there", or the system's
+ * own ("No such file or directory").
  */
 std::string regularFileErrorText(const RegularFileError& error);
 

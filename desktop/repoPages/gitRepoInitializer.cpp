@@ -45,16 +45,14 @@ std::string readmeText(const InitArgs& args)
     return text;
 }
 
-// The folder may be one the user had: a FIFO there would hold the worker until someone
-// reads it, and a link would lead the write out of the folder. Neither is written.
-// Notes in `made` the name of a file written where nothing stood.
+// Only where nothing stands: the folder may hold a file of the user's by that name (put there after the
+// page found the folder empty), which stays as it is; and a FIFO there would hold the worker until someone
+// reads it, and a link would lead the write out of the folder. Notes in `made` the name of a file written.
 void writeTextFile(const std::filesystem::path& file, std::string_view contents, std::vector<std::string>& made)
 {
-    const bool isNew = isAbsent(file);
-    const auto written = writeRegularFile(file, contents);
-    if (!written)
+    if (const auto written = createRegularFile(file, contents); !written)
         glimra::logWarning() << "GitRepoInitializer: cannot write " << file << ": " << regularFileErrorText(written.error());
-    else if (isNew)
+    else
         made.push_back(file.filename().string());
 }
 

@@ -72,10 +72,11 @@ public:
 
     /**
      * Writes the chosen ".gitignore", "LICENSE" and "README.md" into the
-     * destination, replacing files of those names. Out-of-range template
-     * indexes write nothing. A file that cannot be written is logged and
-     * skipped: the repository is still created with what could be written.
-     * Returns the names of the files it made where nothing stood before.
+     * destination, each only where nothing stands at its name: a file of the
+     * user's by that name is kept as it is. Out-of-range template indexes
+     * write nothing. A file that cannot be written is logged and skipped:
+     * the repository is still created with what could be written (and what
+     * stood there). Returns the names of the files it made.
      */
     static std::vector<std::string> writeStarterFiles(const InitArgs& args);
 

@@ -103,6 +103,7 @@ TEST(RegularFile, SaysWhyInWords)
         { { RegularFileError::tooLarge, 0, fs::file_type::none, 256 * 1024 * 1024 }, "larger than 256 MiB" },
         { { RegularFileError::tooLarge, 0, fs::file_type::none, 64 * 1024 }, "larger than 64 KiB" },
         { { RegularFileError::tooLarge, 0, fs::file_type::none, 1500 }, "larger than 1500 bytes" },
+        { { RegularFileError::taken, 0, fs::file_type::regular }, "a regular file is already there" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(vantor::regularFileErrorText(c.error), c.words);
@@ -162,4 +163,45 @@ TEST(RegularFile, WritesOnlyIntoARegularFileThatIsNoLink)
     ::close(reader);
     ASSERT_FALSE(written.has_value());
     EXPECT_EQ(written.error().type, fs::file_type::fifo);
+}
+
+// A file is made only where nothing stands: whatever is there keeps its
+// bytes, a link is not followed and a FIFO never opened, and the caller is
+// told what stands there.
+TEST(RegularFile, CreatesOnlyWhereNothingStands)
+{
+    vantor::testing::GitSandbox sandbox;
+    const fs::path folder = sandbox.root();
+    std::ofstream(folder / "mine") << "the user's own";
+    std::ofstream(folder / "target") << "kept";
+    fs::create_symlink(folder / "target", folder / "link");
+    fs::create_symlink(folder / "nowhere", folder / "dangling");
+    fs::create_directories(folder / "folder");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+
+    ASSERT_TRUE(vantor::createRegularFile(folder / "new", "written").has_value());
+    EXPECT_EQ(vantor::readRegularFile(folder / "new", 100).value_or("?"), "written");
+
+    struct Case {
+        const char* name;
+        fs::file_type type;
+    };
+    const Case cases[] = {
+        { "mine", fs::file_type::regular },
+        { "link", fs::file_type::symlink },
+        { "dangling", fs::file_type::symlink },
+        { "folder", fs::file_type::directory },
+        { "fifo", fs::file_type::fifo },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto written = vantor::createRegularFile(folder / c.name, "written");
+        ASSERT_FALSE(written.has_value());
+        EXPECT_EQ(written.error().kind, RegularFileError::taken);
+        EXPECT_EQ(written.error().type, c.type);
+    }
+    EXPECT_EQ(vantor::readRegularFile(folder / "mine", 100).value_or("?"), "the user's own");
+    EXPECT_EQ(vantor::readRegularFile(folder / "target", 100).value_or("?"), "kept") << "nothing went through the link";
+    EXPECT_FALSE(fs::exists(folder / "nowhere")) << "the dangling link made its target";
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo"));
 }

@@ -329,6 +329,34 @@ TEST_F(GitRepoInitializerTest, UnwritableStarterFileIsLoggedAndSkipped)
     EXPECT_NE(log.text().find("GitRepoInitializer: cannot write"), std::string::npos);
 }
 
+// The user puts a file of their own into the folder after the page found it
+// empty, by a name a starter file has: theirs is kept byte for byte, and goes
+// into the first commit with the starter files that were free to write.
+TEST_F(GitRepoInitializerTest, AFileTheUserPutWhereAStarterFileGoesIsKeptAndCommitted)
+{
+    const std::string theirs = "# My own notes\n\nkept as I wrote them\n";
+    for (const char* name : { "README.md", ".gitignore", "LICENSE" }) {
+        SCOPED_TRACE(name);
+        auto args = argsFor(std::string("theirs-") + name);
+        args.generateReadme = true;
+        args.gitignoreTemplate = 1;
+        args.licenseTemplate = 1;
+        NewRepoCommandRunner runner = [&, real = gitRunner()](std::vector<std::string> arguments) -> boost::asio::awaitable<int> {
+            const bool init = arguments.front() == "init";
+            const int code = co_await real(std::move(arguments));
+            if (init)
+                sandbox.writeFile(args.destination, name, theirs);
+            co_return code;
+        };
+        vantor::testing::LogCapture log(sandbox.path(std::string("log-") + name));
+        ASSERT_TRUE(runSync(GitRepoInitializer::run(args, runner)));
+        EXPECT_EQ(sandbox.readFile(args.destination, name), theirs);
+        EXPECT_EQ(sandbox.git(args.destination, { "show", std::string("HEAD:") + name }), theirs);
+        EXPECT_EQ(sandbox.git(args.destination, { "ls-tree", "--name-only", "HEAD" }), ".gitignore\nLICENSE\nREADME.md\n");
+        EXPECT_NE(log.text().find("a regular file is already there"), std::string::npos) << log.text();
+    }
+}
+
 TEST_F(GitRepoInitializerTest, GitThatCannotStartIsAnException)
 {
     auto args = argsFor("no-git");

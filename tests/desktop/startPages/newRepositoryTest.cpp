@@ -409,6 +409,28 @@ TEST_F(NewRepositoryTest, AFolderHoldingAFifoGitignoreIsToldAndKeepsWhatItHeld)
     EXPECT_FALSE(fs::exists(target / "README.md")) << "nothing of ours was written into it";
 }
 
+// The user puts their own README into the folder after the check found it
+// free, and before the creation writes: their README is kept byte for byte,
+// not written over by the starter one, and the repository is made and opened
+// with it.
+TEST_F(NewRepositoryTest, AReadmeTheUserPutIntoTheFolderAfterTheCheckIsKept)
+{
+    const fs::path target = sandbox.path("projects") / "fresh";
+    EXPECT_EQ(nameCheck("fresh", sandbox.path("projects").string()), "✓ available at " + target.string());
+    const std::string theirs = "# My notes\n\nwritten before the repository\n";
+    {
+        HeldWorkers held(pool); // the creation is started but waits for a worker
+        pressCreate();
+        EXPECT_TRUE(newPage().isCreating());
+        sandbox.writeFile(target, "README.md", theirs);
+    }
+    ASSERT_TRUE(runUntil([&] { return window->title() == "Vantor — fresh"; }));
+    EXPECT_EQ(sandbox.readFile(target, "README.md"), theirs);
+    EXPECT_EQ(sandbox.git(target, { "show", "HEAD:README.md" }), theirs);
+    EXPECT_EQ(sandbox.readFile(target, ".gitignore"), "# Rust\n/target/\n") << "the starter files that were free are written";
+    EXPECT_EQ(sandbox.git(target, { "ls-files" }), ".gitignore\nLICENSE\nREADME.md\n");
+}
+
 // git waits on a FIFO the user's configuration names as its excludes file:
 // the form says the creation runs, and its "Cancel", or Escape, ends git's
 // process and says so on the form, which keeps what was typed. A second
