@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,33 @@ namespace {
 std::string journalErrnoText()
 {
     return std::generic_category().message(errno);
+}
+
+/**
+ * Renames `from` to `to`, never over another store's file: its changes would
+ * be lost. Some file systems (network and FUSE ones) have neither the flag
+ * that refuses a name in use nor hard links: there a plain rename follows a
+ * look at the name, which only a store that drew the same random name at the
+ * same moment could beat. Sets errno to EEXIST when the name is taken.
+ */
+bool nameWithoutReplacing(const std::string& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(to.c_str(), &status) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 } // namespace
@@ -103,15 +131,8 @@ std::filesystem::path SettingsJournal::giveName(const std::string& making) const
     std::minstd_rand pick(std::random_device {}());
     for (int attempt = 0; attempt < 64; ++attempt) {
         const std::filesystem::path name = folderPath / (namePrefix(m_dbFile) + suffix);
-        // Never over another store's file: its changes would be lost.
-        if (::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+        if (nameWithoutReplacing(making, name))
             return name;
-        if (errno == EINVAL || errno == ENOSYS) { // a file system without the flag: a link refuses a name too
-            if (::link(making.c_str(), name.c_str()) == 0) {
-                ::unlink(making.c_str());
-                return name;
-            }
-        }
         if (errno != EEXIST)
             break;
         suffix = std::to_string(pick());

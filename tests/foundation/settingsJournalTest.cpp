@@ -6,11 +6,16 @@
 #include "foundation/settingsChangeStamp.h"
 #include "foundation/settingsJournal.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/networkShare.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,4 +88,45 @@ TEST(SettingsJournalTest, EveryStoreKeepsItsChangesInAFileOfItsOwn)
     vantor::LeftSettingsChanges next(dbFile);
     EXPECT_EQ(next.takeOver({}), 2u);
     EXPECT_EQ(leftTheme(next), "light");
+}
+
+namespace {
+
+std::vector<std::string> folderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+std::string fileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// Some network and FUSE file systems have neither hard links nor a rename
+// that refuses a name in use: the file a store keeps its changes in is named
+// all the same, and holds them after the store goes.
+TEST(SettingsJournalTest, AFileSystemWithoutLinksOrRenameNoReplaceKeepsTheChangesToo)
+{
+    vantor::testing::NetworkShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::filesystem::path dbFile = share.path() / "vantor.db";
+    std::filesystem::path file;
+    {
+        vantor::SettingsJournal journal(dbFile);
+        journal.keep({vantor::stampSettingsChange(), vantor::settingsChange::SetSetting {"theme", "dark"}});
+        file = journal.file();
+        ASSERT_FALSE(file.empty()) << "no file for the change";
+        EXPECT_TRUE(file.filename().string().starts_with(vantor::SettingsJournal::namePrefix(dbFile)));
+    } // the store goes with its change unwritten
+    EXPECT_EQ(folderNames(share.path()), std::vector<std::string> {file.filename().string()});
+    EXPECT_NE(fileBytes(file).find(vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "dark"})),
+              std::string::npos);
 }

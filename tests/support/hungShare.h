@@ -1,10 +1,9 @@
 #pragma once
 
-#include "tests/support/backgroundProcess.h"
+#include "tests/support/fuseMount.h"
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace vantor::testing {
@@ -24,14 +23,14 @@ namespace vantor::testing {
 class HungShare {
 public:
     HungShare();
-    ~HungShare();
+    ~HungShare() = default;
     HungShare(const HungShare&) = delete;
     HungShare& operator=(const HungShare&) = delete;
 
     /** Empty when the share is mounted; otherwise why it is not, for a test to skip with. */
     const std::string& unavailable() const { return m_unavailable; }
     /** The root of the share: anything inside its folders hangs. */
-    const std::filesystem::path& path() const { return m_mountPoint; }
+    const std::filesystem::path& path() const { return m_mount.path(); }
 
     /** How many lookups inside its folders the share has been asked for, and left unanswered. */
     std::size_t heldLookups() const;
@@ -39,12 +38,10 @@ public:
     bool waitForHeldLookups(std::size_t count) const;
 
     /** Ends the share now: every lookup it held fails. */
-    void stop();
+    void stop() { m_mount.stop(); }
 
 private:
-    std::filesystem::path m_folder;
-    std::filesystem::path m_mountPoint;
-    std::unique_ptr<BackgroundProcess> m_daemon;
+    FuseMount m_mount;
     std::string m_unavailable;
 };
 
