@@ -14,6 +14,43 @@
 
 namespace vantor {
 
+namespace {
+
+/**
+ * Opens a left file and locks it as its taker, or gives -1 when it is no
+ * regular file, its store still runs (or another store took it over), or its
+ * store removed it meanwhile with nothing left in it.
+ *
+ * The lock is asked on a descriptor open for writing: on NFS an exclusive
+ * flock is a POSIX lock, which the server grants only to a file open for
+ * writing. Such a file is opened only once a shared lock on a read-only one
+ * found it free: every close of a file opened for writing is heard by the
+ * stores watching the folder (ClosedFileWatch), and one for each look at a
+ * running store's file would have them look at the folder again and again.
+ */
+int takeFile(const std::filesystem::path& path)
+{
+    const int looking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (looking < 0)
+        return -1;
+    struct stat status {};
+    const bool free = ::fstat(looking, &status) == 0 && S_ISREG(status.st_mode) && ::flock(looking, LOCK_SH | LOCK_NB) == 0;
+    ::close(looking);
+    if (!free)
+        return -1;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    // Unlinked: its store removed it between the listing and the lock, with nothing left in it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink == 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 LeftSettingsChanges::LeftSettingsChanges(std::filesystem::path dbFile)
     : m_dbFile(std::move(dbFile))
 {
@@ -24,31 +61,29 @@ LeftSettingsChanges::~LeftSettingsChanges()
     letGo();
 }
 
-std::size_t LeftSettingsChanges::takeOver(const std::filesystem::path& ownFile)
+std::vector<std::filesystem::path> LeftSettingsChanges::othersFiles(const std::filesystem::path& ownFile) const
 {
     const std::string prefix = SettingsJournal::namePrefix(m_dbFile);
+    std::vector<std::filesystem::path> files;
     std::error_code error;
-    std::size_t taken = 0;
     for (const auto& entry : std::filesystem::directory_iterator(SettingsJournal::folder(m_dbFile), error)) {
         const std::filesystem::path& path = entry.path();
-        if (!path.filename().string().starts_with(prefix) || path == ownFile
-            || std::ranges::any_of(m_files, [&](const HeldFile& held) { return held.path == path; }))
-            continue;
-        // Read-only: closing it again is never taken for a store that wrote it and went.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (path.filename().string().starts_with(prefix) && path != ownFile && !holds(path))
+            files.push_back(path);
+    }
+    return files;
+}
+
+std::size_t LeftSettingsChanges::takeOver(const std::filesystem::path& ownFile)
+{
+    std::size_t taken = 0;
+    for (const std::filesystem::path& path : othersFiles(ownFile)) {
+        const int fd = takeFile(path);
         if (fd < 0)
             continue;
-        struct stat status {};
-        // Locked: its store still runs (or another took it over), and writes its changes itself.
-        // Unlinked: its store removed it between the listing and the lock, with nothing left in it.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-            || status.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
         std::optional<PendingSettingsChanges> read = readSettingsJournal(fd, path);
         if (!read) {
-            ::close(fd);
+            m_setAside.push_back({path, fd});
             continue;
         }
         PendingSettingsChanges& changes = *read;
@@ -67,17 +102,33 @@ std::size_t LeftSettingsChanges::takeOver(const std::filesystem::path& ownFile)
 
 void LeftSettingsChanges::written()
 {
-    for (const HeldFile& held : m_files)
+    for (const HeldFile& held : m_files) {
         ::unlink(held.path.c_str()); // while still locked: nobody takes it over half-removed
-    letGo();
+        ::close(held.fd);
+    }
+    m_files.clear();
+    m_changes.clear();
 }
 
 void LeftSettingsChanges::letGo()
 {
-    for (const HeldFile& held : m_files)
+    setAside();
+    for (const HeldFile& held : m_setAside)
         ::close(held.fd);
+    m_setAside.clear();
+}
+
+void LeftSettingsChanges::setAside()
+{
+    m_setAside.insert(m_setAside.end(), m_files.begin(), m_files.end());
     m_files.clear();
     m_changes.clear();
+}
+
+bool LeftSettingsChanges::holds(const std::filesystem::path& path) const
+{
+    const auto isPath = [&](const HeldFile& held) { return held.path == path; };
+    return std::ranges::any_of(m_files, isPath) || std::ranges::any_of(m_setAside, isPath);
 }
 
 } // namespace vantor

@@ -15,11 +15,11 @@ namespace vantor {
  *
  * A file taken over stays where it is, held locked (flock) by its taker so
  * that no other store takes it too, and goes once its changes are written.
- * A store that goes first lets go of it, and a later one takes it over.
- * Nothing is copied: a crash at any point leaves each file whole, and its
- * changes written a second time change nothing (applySettingsChange). A file
- * is never written to, so taking it over is not heard as one closed after
- * writing (ClosedFileWatch).
+ * A store that goes first lets go of it, and a later one takes it over: a
+ * store still running hears that (ClosedFileWatch), as the file is held open
+ * for writing, which the lock needs on NFS. It is never written to. Nothing
+ * is copied: a crash at any point leaves each file whole, and its changes
+ * written a second time change nothing (applySettingsChange).
  *
  * Used on the store's database thread only.
  */
@@ -33,7 +33,8 @@ public:
 
     /**
      * Takes over the files that no running store holds, `ownFile` aside, and
-     * reads their changes. Returns how many files it took.
+     * reads their changes. Returns how many files it took with changes in
+     * them. One that cannot be read to its end is held, set aside.
      */
     std::size_t takeOver(const std::filesystem::path& ownFile);
 
@@ -44,6 +45,13 @@ public:
     void written();
     /** Lets go of the files taken over, and forgets their changes. */
     void letGo();
+    /**
+     * Forgets the changes, and keeps holding their files until it lets go of
+     * them: left for a later start, they are not taken over again meanwhile.
+     * Letting go of them at once would be heard by every store watching the
+     * folder, this one included, which would take them over and fail again.
+     */
+    void setAside();
 
 private:
     struct HeldFile {
@@ -51,8 +59,13 @@ private:
         int fd = -1;
     };
 
+    bool holds(const std::filesystem::path& path) const;
+    /** The files of unsaved changes beside the database that it does not hold, `ownFile` aside. */
+    std::vector<std::filesystem::path> othersFiles(const std::filesystem::path& ownFile) const;
+
     const std::filesystem::path m_dbFile;
-    std::vector<HeldFile> m_files;
+    std::vector<HeldFile> m_files;    // whose changes wait in m_changes
+    std::vector<HeldFile> m_setAside; // held, their changes left for a later start
     PendingSettingsChanges m_changes;
 };
 

@@ -426,7 +426,7 @@ private:
             m_own.clear();
             m_journal.allWritten();
             if (withLeft)
-                m_left.letGo();
+                m_left.setAside();
             countWaiting();
             return true;
         }

@@ -130,3 +130,27 @@ TEST(SettingsJournalTest, AFileSystemWithoutLinksOrRenameNoReplaceKeepsTheChange
     EXPECT_NE(fileBytes(file).find(vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "dark"})),
               std::string::npos);
 }
+
+// On NFS an exclusive flock is a POSIX lock, granted only to a file open for
+// writing (the share below grants it so): the file of a store that went is
+// taken over there too, and that of a store still running is not.
+TEST(SettingsJournalTest, OnANetworkShareTheFileOfAStoreThatWentIsTakenOverAndOneStillRunningIsNot)
+{
+    vantor::testing::NetworkShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::filesystem::path dbFile = share.path() / "vantor.db";
+    {
+        vantor::SettingsJournal running(dbFile);
+        running.keep({vantor::stampSettingsChange(), vantor::settingsChange::SetSetting {"theme", "dark"}});
+        ASSERT_FALSE(running.file().empty());
+
+        vantor::LeftSettingsChanges other(dbFile);
+        EXPECT_EQ(other.takeOver({}), 0u) << "the store still runs: its file is locked";
+    }
+    vantor::LeftSettingsChanges next(dbFile);
+    EXPECT_EQ(next.takeOver({}), 1u);
+    EXPECT_EQ(leftTheme(next), "dark");
+    vantor::LeftSettingsChanges another(dbFile);
+    EXPECT_EQ(another.takeOver({}), 0u) << "taken over twice";
+}

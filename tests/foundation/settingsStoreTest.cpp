@@ -7,6 +7,7 @@
 #include "foundation/sqliteErrorCategory.h"
 #include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/networkShare.h"
 
 #include <gtest/gtest.h>
 
@@ -973,6 +974,45 @@ TEST_F(SettingsStoreTest, ChangesLeftByTwoClientsAreWrittenInTheOrderTheyWereMad
     EXPECT_EQ(recentNames(next), (std::vector<std::string> {"x", "y", "z"}));
     EXPECT_EQ(storedSetting(dbFile, "theme"), "light");
     EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+// The data folder is on a network share that has no hard links and no rename
+// that refuses a name in use, and grants an exclusive flock only to a file
+// open for writing, as NFS does. A client quits while another program holds
+// the database: its change is kept all the same, and written once the
+// database answers, by a client still running or else by the next start.
+TEST_F(SettingsStoreTest, AChangeKeptOnANetworkShareIsWrittenByAClientStillRunningOrTheNextStart)
+{
+    vantor::testing::NetworkShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::filesystem::path onShare = share.path() / "vantor" / "vantor.db";
+    for (const bool anotherRuns : {true, false}) {
+        SCOPED_TRACE(anotherRuns ? "another client runs" : "no other client runs");
+        std::filesystem::remove_all(onShare.parent_path());
+        { SettingsStore made(onShare); }
+        std::optional<SettingsStore> running;
+        if (anotherRuns)
+            running.emplace(onShare);
+        SqliteConnection other(onShare.string());
+        {
+            SettingsStore quitting(onShare);
+            other.execute("BEGIN IMMEDIATE");
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            quitting.setTheme("dark");
+            ASSERT_EQ(quitting.waitingChanges(), 1u);
+        }
+        ASSERT_EQ(unsavedFiles(onShare.parent_path()).size(), 1u) << "the change is in no file";
+        other.execute("ROLLBACK");
+        if (running) {
+            EXPECT_TRUE(eventually([&] { return unsavedFiles(onShare.parent_path()).empty(); })) << "never taken over";
+            EXPECT_EQ(storedSetting(onShare, "theme"), "dark");
+            running.reset();
+        }
+        SettingsStore next(onShare);
+        EXPECT_EQ(next.theme(), "dark");
+        EXPECT_TRUE(unsavedFiles(onShare.parent_path()).empty());
+    }
 }
 
 // A start is killed while it takes over a file of 2,000 changes. Whenever it
