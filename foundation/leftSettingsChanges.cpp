@@ -100,6 +100,24 @@ std::size_t LeftSettingsChanges::takeOver(const std::filesystem::path& ownFile)
     return taken;
 }
 
+std::optional<SettingsChangeStamp> LeftSettingsChanges::latestStampOfOthers(const std::filesystem::path& ownFile) const
+{
+    std::optional<SettingsChangeStamp> latest;
+    for (const std::filesystem::path& path : othersFiles(ownFile)) {
+        // Read-only and unlocked: closing it is heard by nobody, and its store keeps writing it.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+            if (auto stamp = latestSettingsJournalStamp(fd, path); stamp && (!latest || *latest < *stamp))
+                latest = std::move(stamp);
+        }
+        ::close(fd);
+    }
+    return latest;
+}
+
 void LeftSettingsChanges::written()
 {
     for (const HeldFile& held : m_files) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace vantor {
@@ -37,6 +38,13 @@ public:
      * them. One that cannot be read to its end is held, set aside.
      */
     std::size_t takeOver(const std::filesystem::path& ownFile);
+
+    /**
+     * The latest stamp in the files beside the database that it does not
+     * hold, `ownFile` aside: those of stores still running, and any not taken
+     * over yet, read without taking them.
+     */
+    std::optional<SettingsChangeStamp> latestStampOfOthers(const std::filesystem::path& ownFile) const;
 
     const PendingSettingsChanges& changes() const { return m_changes; }
     bool empty() const { return m_changes.empty(); }

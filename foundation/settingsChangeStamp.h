@@ -10,10 +10,13 @@ namespace vantor {
 
 /**
  * When a change of the settings was made, in an order that is total across
- * every client on one database: the wall-clock time first, then the client
- * that made it, then its place among that client's changes. Two changes of
- * one process never share a time (stampSettingsChange), so within a client
- * the order is the order they were made; across clients it is the clock's.
+ * every client on one database: the time first, then the client that made
+ * it, then its place among that client's changes. Two changes of one process
+ * never share a time (stampSettingsChange), so within a client the order is
+ * the order they were made. A store's time is the wall clock's, moved on
+ * past every stamp it has seen (SettingsChangeClock): across clients a
+ * change made after one its store saw is later, and otherwise the clocks
+ * order them.
  */
 struct SettingsChangeStamp {
     std::int64_t madeAt = 0; // nanoseconds since the Unix epoch

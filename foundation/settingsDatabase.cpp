@@ -321,6 +321,14 @@ std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(Sqlit
     return stamps;
 }
 
+std::optional<std::int64_t> doGetLatestChangeTime(SqliteConnection& db)
+{
+    auto statement = db.prepare("SELECT max(\"made_at\") FROM \"change_stamps\"");
+    if (!statement.step() || statement.isNull(0))
+        return std::nullopt;
+    return statement.columnInt64(0);
+}
+
 void doSetChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp)
 {
     db.prepare("REPLACE INTO \"change_stamps\" (\"scope\", \"made_at\", \"client\", \"sequence\") VALUES (?1, ?2, ?3, ?4)")

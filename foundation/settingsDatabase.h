@@ -48,6 +48,8 @@ void doSetProbeMetadata(SqliteConnection& db, const std::string& key, const std:
 std::optional<SettingsChangeStamp> doGetChangeStamp(SqliteConnection& db, const std::string& scope);
 /** Every scope that begins with `prefix`, with its stamp, in the order of the scopes. */
 std::vector<std::pair<std::string, SettingsChangeStamp>> doGetChangeStamps(SqliteConnection& db, std::string_view prefix);
+/** The latest time of any stamp kept; empty when none is. */
+std::optional<std::int64_t> doGetLatestChangeTime(SqliteConnection& db);
 /** Keeps `stamp` for `scope`. */
 void doSetChangeStamp(SqliteConnection& db, const std::string& scope, const SettingsChangeStamp& stamp);
 void doRemoveChangeStamp(SqliteConnection& db, const std::string& scope);

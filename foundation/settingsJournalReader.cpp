@@ -122,4 +122,13 @@ std::optional<PendingSettingsChanges> readSettingsJournal(int fd, const std::fil
     return std::move(scan.changes);
 }
 
+std::optional<SettingsChangeStamp> latestSettingsJournalStamp(int fd, const std::filesystem::path& file)
+{
+    const JournalScan scan = scanJournal(fd, file, modificationTime(fd), 0);
+    const auto changes = scan.changes.ordered();
+    if (scan.lines.failed || changes.empty())
+        return std::nullopt;
+    return changes.back()->stamp;
+}
+
 } // namespace vantor

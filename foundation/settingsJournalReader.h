@@ -28,4 +28,12 @@ inline constexpr std::size_t settingsJournalLineLimit = std::size_t(16) << 20;
  */
 std::optional<PendingSettingsChanges> readSettingsJournal(int fd, const std::filesystem::path& file);
 
+/**
+ * The latest stamp of the changes in the file open as `fd`, read as
+ * readSettingsJournal reads them (those marked "written" too), without a
+ * word in the log: the file may be another store's, still being written.
+ * Empty when it holds none, or cannot be read to its end.
+ */
+std::optional<SettingsChangeStamp> latestSettingsJournalStamp(int fd, const std::filesystem::path& file);
+
 } // namespace vantor

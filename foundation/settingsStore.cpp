@@ -4,6 +4,7 @@
 #include "foundation/closedFileWatch.h"
 #include "foundation/leftSettingsChanges.h"
 #include "foundation/settingsChange.h"
+#include "foundation/settingsChangeClock.h"
 #include "foundation/settingsDatabase.h"
 #include "foundation/settingsJournal.h"
 #include "foundation/sqliteErrorCategory.h"
@@ -180,10 +181,14 @@ public:
     auto read(Read&& work)
     {
         return run([&] {
-            if (writeWaiting(Waiting::own) && m_left.empty())
-                return work(*m_db);
-            SqliteConnection view = viewWithWaiting();
-            return work(view);
+            std::optional<SqliteConnection> view;
+            if (!writeWaiting(Waiting::own) || !m_left.empty())
+                view.emplace(viewWithWaiting());
+            SqliteConnection& db = view ? *view : *m_db;
+            auto answer = work(db);
+            // What the user saw before a choice is older than the choice, also when another client's clock ran ahead.
+            observeDatabaseAtOnce(db);
+            return answer;
         });
     }
 
@@ -196,17 +201,24 @@ public:
     bool write(SettingsChange change)
     {
         const bool kept = run([&] {
-            // Stamped in the order the calls are served: the order they were made.
-            StampedSettingsChange stamped {stampSettingsChange(), std::move(change)};
+            // Stamped in the order the calls are served: the order they were made. Later than what
+            // waits in other stores' files, so that none of it, written late, writes over this change.
+            observeOthersFiles();
+            StampedSettingsChange stamped {{}, std::move(change)};
             if (writeWaiting(Waiting::own)) {
                 try {
-                    applySettingsChange(*m_db, stamped, SettingsChangeOrigin::madeNow);
+                    m_db->transaction([&] {
+                        observeDatabase(*m_db); // later than what it writes over
+                        stamped.stamp = m_clock.stamp();
+                        applySettingsChange(*m_db, stamped, SettingsChangeOrigin::madeNow);
+                    });
                     return false;
                 } catch (const std::exception& error) {
                     if (!SettingsStore::isLockFailure(error))
                         throw;
                 }
             }
+            stamped.stamp = m_clock.stamp();
             keep(std::move(stamped));
             return true;
         });
@@ -327,6 +339,7 @@ private:
     void open()
     {
         m_db.emplace(openSettingsDatabase(m_dbFile.native()));
+        observeDatabaseAtOnce(*m_db);
         takeOverLeftChanges();
         watchForLeftChanges();
         if (!m_left.empty() && !m_leftHeld)
@@ -338,8 +351,34 @@ private:
     {
         if (m_left.takeOver(m_journal.file()) == 0)
             return false;
+        m_clock.observe(m_left.changes().ordered().back()->stamp);
         countWaiting();
         return true;
+    }
+
+    /** Notes the latest stamp `db` holds. Throws when it cannot be read. */
+    void observeDatabase(SqliteConnection& db)
+    {
+        if (const auto latest = doGetLatestChangeTime(db))
+            m_clock.observe(*latest);
+    }
+
+    /** observeDatabase when `db` answers at once; else its stamps are read with a later call's. */
+    void observeDatabaseAtOnce(SqliteConnection& db)
+    {
+        m_db->setLockWait(Clock::now());
+        try {
+            observeDatabase(db);
+        } catch (const std::exception&) {
+            // The call has its answer either way.
+        }
+    }
+
+    /** Notes the latest stamp in the files of unsaved changes of other stores, those still running too. */
+    void observeOthersFiles()
+    {
+        if (const auto others = m_left.latestStampOfOthers(m_journal.file()))
+            m_clock.observe(*others);
     }
 
     /**
@@ -597,6 +636,7 @@ private:
     const std::filesystem::path m_dbFile;
     SettingsJournal m_journal;    // database thread only
     LeftSettingsChanges m_left;   // database thread only: what stores now gone left unsaved
+    SettingsChangeClock m_clock;  // database thread only
     bool m_leftHeld;              // database thread only: m_left waits for releaseLeftChanges
     asio::io_context m_context {1};
     asio::executor_work_guard<asio::io_context::executor_type> m_work;

@@ -42,7 +42,10 @@ namespace vantor {
  * taken over by a store still running on it, at once, else by the next one
  * opened, whose reads show them from the start. Every change carries the time
  * it was made: one written late never writes over a value made after it, in
- * this client or another, and one written twice changes nothing.
+ * this client or another, and one written twice changes nothing. That time is
+ * later than every one the store has seen, in the database and in other
+ * stores' files of unsaved changes (SettingsChangeClock): a change made after
+ * another is later whatever either client's clock says.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".

@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using vantor::SettingsStore;
@@ -974,6 +975,71 @@ TEST_F(SettingsStoreTest, ChangesLeftByTwoClientsAreWrittenInTheOrderTheyWereMad
     EXPECT_EQ(recentNames(next), (std::vector<std::string> {"x", "y", "z"}));
     EXPECT_EQ(storedSetting(dbFile, "theme"), "light");
     EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+// Another client whose clock ran two hours ahead chose "dark": written at
+// once, or still kept in its file while it runs. This client, its clock
+// right, then chooses "light" while the database is held a moment: written
+// late, "light" wins, for it was made after "dark" as this store saw it,
+// whatever the clocks say.
+TEST_F(SettingsStoreTest, AChoiceMadeAfterOneAClockRunningAheadStampedWins)
+{
+    const std::int64_t twoHoursAhead = vantor::stampSettingsChange().madeAt + std::int64_t(7200) * 1'000'000'000;
+    const vantor::SettingsChangeStamp ahead {twoHoursAhead, "ahead-1", 1};
+    const auto writeDarkAhead = [&] {
+        auto db = inspect();
+        vantor::doSetSetting(db, "theme", "dark");
+        vantor::doSetChangeStamp(db, "setting:theme", ahead);
+    };
+    const std::filesystem::path runningFile = dbFile.parent_path() / "vantor.db.unsaved-ahead";
+    struct Case {
+        const char* what;
+        std::function<void()> beforeTheStore; // what the other client did before this one started
+        std::function<void(SettingsStore&)> whileItRuns; // and after
+    };
+    int runningClient = -1; // the other client, while it still runs with "dark" in its file
+    const Case cases[] = {
+        {"written before the store opened", writeDarkAhead, [](SettingsStore&) {}},
+        {"written while the store ran, and shown by it", [] {},
+         [&](SettingsStore& store) {
+             writeDarkAhead();
+             EXPECT_EQ(store.theme(), "dark");
+         }},
+        {"kept in the file of a client still running", [] {},
+         [&](SettingsStore&) {
+             writeBytes(runningFile, vantor::encodeSettingsChangeStamp(ahead) + '\n'
+                                         + vantor::encodeSettingsChange(vantor::settingsChange::SetSetting {"theme", "dark"})
+                                         + '\n');
+             runningClient = ::open(runningFile.c_str(), O_RDWR | O_CLOEXEC);
+             ASSERT_EQ(::flock(runningClient, LOCK_EX), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dbFile.parent_path());
+        { SettingsStore made(dbFile); }
+        c.beforeTheStore();
+        {
+            SettingsStore store(dbFile);
+            c.whileItRuns(store);
+            auto other = inspect();
+            other.execute("BEGIN IMMEDIATE");
+            {
+                SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+                store.setTheme("light");
+                ASSERT_EQ(store.waitingChanges(), 1u);
+            }
+            if (runningClient >= 0)
+                ::close(std::exchange(runningClient, -1)); // the other client goes, "dark" still unsaved
+            other.execute("ROLLBACK");
+            EXPECT_TRUE(eventually([&] {
+                return store.waitingChanges() == 0 && unsavedFiles(dbFile.parent_path()).empty();
+            })) << "never written";
+            EXPECT_EQ(store.theme(), "light");
+        }
+        SettingsStore next(dbFile);
+        EXPECT_EQ(next.theme(), "light");
+    }
 }
 
 // The data folder is on a network share that has no hard links and no rename
