@@ -166,6 +166,9 @@ public:
             stop();
             throw;
         }
+        // Queued here, before any call: one the opening task queued would follow a call made as soon as the
+        // opening answered, for the database thread queues what it posts only once the task it runs returns.
+        asio::post(m_context, [this] { writeLeftChanges(); });
     }
 
     ~Impl() { stop(); }
@@ -342,8 +345,6 @@ private:
         observeDatabaseAtOnce(*m_db);
         takeOverLeftChanges();
         watchForLeftChanges();
-        if (!m_left.empty() && !m_leftHeld)
-            asio::post(m_context, [this] { writeLeftChanges(); });
     }
 
     /** Takes over what stores now gone left beside the database; whether it took anything. */
