@@ -175,6 +175,7 @@ std::expected<std::string, std::string> readPublicKeyFile(const std::filesystem:
     case RegularFileError::tooLarge:
         return std::unexpected(regularFileErrorText(text.error()) + ", not a public key");
     case RegularFileError::system:
+    case RegularFileError::taken: // only creating a file fails so
         break;
     }
     return std::unexpected(regularFileErrorText(text.error()));
