@@ -1,6 +1,7 @@
 #include "desktop/git/taskRegistry.h"
 
 #include "desktop/git/commandConcurrency.h"
+#include "desktop/git/folderKey.h"
 #include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 
@@ -11,20 +12,6 @@ namespace vantor::desktop {
 namespace {
 
 constexpr std::size_t visibleTaskLimit = 10;
-
-/** One spelling per repository: links resolved, "." and ".." folded, no trailing separator. */
-std::filesystem::path canonicalRepository(const std::filesystem::path& repository)
-{
-    if (repository.empty())
-        return {};
-    std::error_code error;
-    auto key = std::filesystem::weakly_canonical(repository, error);
-    if (error)
-        key = repository.lexically_normal();
-    if (!key.has_filename() && key.has_relative_path())
-        key = key.parent_path();
-    return key;
-}
 
 constexpr int asInt(CommandConcurrency concurrency)
 {
@@ -41,7 +28,7 @@ std::uint64_t TaskRegistry::addTask(std::string title, std::function<void()> can
     task.title = std::move(title);
     task.cancel = std::move(cancel);
     task.concurrency = concurrency;
-    task.repositoryKey = canonicalRepository(repository);
+    task.repositoryKey = folderKey(repository);
     task.repository = std::move(repository);
     task.background = background;
     std::uint64_t id = task.id;
@@ -170,7 +157,7 @@ bool TaskRegistry::anyRunningOn(const std::filesystem::path& repositoryKey, Pred
 
 bool TaskRegistry::hasRunningTaskFor(const std::filesystem::path& repository) const
 {
-    return anyRunningOn(canonicalRepository(repository),
+    return anyRunningOn(folderKey(repository),
                         [](int concurrency) { return concurrency != asInt(CommandConcurrency::readOnly); });
 }
 
@@ -179,7 +166,7 @@ bool TaskRegistry::canStart(int concurrency, const std::filesystem::path& reposi
     if (concurrency == asInt(CommandConcurrency::readOnly))
         return true;
     if (concurrency == asInt(CommandConcurrency::remoteOnly)) {
-        return !anyRunningOn(canonicalRepository(repository), [](int running) {
+        return !anyRunningOn(folderKey(repository), [](int running) {
             return running == asInt(CommandConcurrency::refsOnly) || running == asInt(CommandConcurrency::workTree);
         });
     }

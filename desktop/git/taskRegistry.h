@@ -42,7 +42,7 @@ public:
         int concurrency = 0;          // the CommandConcurrency of its command
         std::filesystem::path repository; // as registered; may be empty
         bool background = false;
-        std::filesystem::path repositoryKey; // the repository's canonical form, which admission compares
+        std::filesystem::path repositoryKey; // the repository as folderKey spells it, which admission compares
     };
 
     /** Registers a running task and returns its id (1, 2, 3 …). Trims finished tasks beyond ten. */
@@ -68,7 +68,9 @@ public:
      * The admission rule among running tasks on one repository: read-only
      * always starts; remote-only starts beside read-only and remote-only
      * tasks; the others start only beside read-only tasks. Repositories are
-     * compared by canonical path, so "/repo", "/repo/" and a link to it are one.
+     * compared by their text made normal, so "/repo", "/repo/" and "/repo/."
+     * are one; links are not followed, as that would ask the file system, from
+     * the UI thread, of a folder that may not answer.
      */
     bool canStart(int concurrency, const std::filesystem::path& repository) const;
 

@@ -1,5 +1,6 @@
 #include "desktop/loader/gitRunWatch.h"
 
+#include "desktop/git/folderKey.h"
 #include "desktop/git/processStatus.h"
 
 #include <signal.h>
@@ -32,19 +33,6 @@ std::string commandLineOf(const std::vector<std::string>& args)
     for (const std::string& arg : args)
         line += ' ' + arg;
     return line;
-}
-
-/**
- * One spelling per folder: "/a/b/" and "/a/./b" are "/a/b". From the text
- * alone: resolving links would ask the file system that may be the one not
- * answering, and a window names its repository by one path to all its pages.
- */
-std::filesystem::path folderKey(const std::filesystem::path& folder)
-{
-    std::filesystem::path key = folder.lexically_normal();
-    if (!key.has_filename() && key.has_relative_path())
-        key = key.parent_path();
-    return key;
 }
 
 bool isStoppedLocked(const Watch& state, const std::filesystem::path& repository)

@@ -1,6 +1,7 @@
 #include "tests/support/fuseMount.h"
 
 #include <sys/mount.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,6 +60,12 @@ FuseMount::~FuseMount()
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
+}
+
+void FuseMount::askToEnd() const
+{
+    if (m_daemon)
+        ::kill(m_daemon->pid(), SIGTERM); // as for stop()
 }
 
 void FuseMount::stop()

@@ -36,6 +36,11 @@ public:
 
     /** Ends the program now and unmounts the file system. */
     void stop();
+    /**
+     * Asks the program to end, from any thread, while nobody stops it: it
+     * unmounts, and every call it held fails. stop() still waits for it.
+     */
+    void askToEnd() const;
 
 private:
     std::filesystem::path m_folder;

@@ -39,6 +39,8 @@ public:
 
     /** Ends the share now: every lookup it held fails. */
     void stop() { m_mount.stop(); }
+    /** Asks the share to end, from any thread, while nobody stops it: every lookup it held fails once it has gone. */
+    void askToEnd() const { m_mount.askToEnd(); }
 
 private:
     FuseMount m_mount;

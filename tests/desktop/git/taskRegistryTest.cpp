@@ -3,9 +3,14 @@
 #include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 
-#include "tests/support/gitTest.h"
+#include "tests/support/hungShare.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 using namespace vantor::desktop;
 
@@ -208,30 +213,56 @@ TEST(TaskRegistry, AdmissionMatrix)
     }
 }
 
-class TaskRegistryPaths : public vantor::testing::GitTest {};
-
-TEST_F(TaskRegistryPaths, OneRepositoryUnderEverySpelling)
+// The window asks about its repository by the path it opened; pages, the
+// sidebar and the runners register theirs as they spell it. Any spelling of
+// one folder is that folder, whichever registered and whichever asks.
+TEST(TaskRegistry, OneRepositoryUnderEverySpelling)
 {
-    auto repo = sandbox.makeRepo("repo");
-    std::filesystem::create_directory_symlink(repo, sandbox.path("link"));
-    std::filesystem::create_directories(repo / "sub");
-
-    TaskRegistry registry;
-    registry.addTask("Commit", {}, 3, repo, false);
-    for (const std::filesystem::path& spelling :
-         { repo, repo / "", sandbox.path("link"), sandbox.path("link") / "", repo / "sub" / "..", repo / "." }) {
-        SCOPED_TRACE(spelling);
-        EXPECT_FALSE(registry.canStart(1, spelling));
-        EXPECT_TRUE(registry.hasRunningTaskFor(spelling));
+    const std::filesystem::path repo = "/work/repo";
+    const std::filesystem::path spellings[] = { repo, repo / "", repo / ".", repo / "sub" / "..", "/work/./repo/", "/work//repo" };
+    for (const std::filesystem::path& registered : spellings) {
+        TaskRegistry registry;
+        registry.addTask("Commit", {}, 3, registered, false);
+        for (const std::filesystem::path& asked : spellings) {
+            SCOPED_TRACE(::testing::Message() << "registered " << registered << ", asked " << asked);
+            EXPECT_FALSE(registry.canStart(1, asked));
+            EXPECT_TRUE(registry.hasRunningTaskFor(asked));
+        }
+        EXPECT_TRUE(registry.canStart(3, repo / "sub"));    // another folder
+        EXPECT_TRUE(registry.canStart(3, "/work/repo2"));   // a prefix is not the same repository
+        EXPECT_TRUE(registry.canStart(3, "/work"));
+        EXPECT_TRUE(registry.canStart(3, ""));
     }
-    EXPECT_TRUE(registry.canStart(3, repo / "sub"));          // another folder
-    EXPECT_TRUE(registry.canStart(3, sandbox.path("repo2"))); // a prefix is not the same repository
-    EXPECT_TRUE(registry.canStart(3, ""));
+}
 
-    // A folder that does not exist (any more) still compares by its normal form.
-    TaskRegistry gone;
-    gone.addTask("Fetch", {}, 2, sandbox.path("missing") / "", false);
-    EXPECT_FALSE(gone.canStart(2, sandbox.path("missing")));
+// A repository on a share that stopped answering is registered, asked about
+// and admitted against from the text of its path: the registry lives on the
+// UI thread, which a look-up there would hold until the share answers.
+TEST(TaskRegistry, NeverAsksTheFileSystem)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    const std::filesystem::path repo = share.path() / "gone" / "repo";
+    std::atomic<bool> answered = false;
+    bool running = false;
+    bool admitted = true;
+    std::thread asking([&] {
+        TaskRegistry registry;
+        registry.addTask("Fetch", {}, 2, repo / "", false);
+        running = registry.hasRunningTaskFor(repo);
+        admitted = registry.canStart(3, repo / ".");
+        answered = true;
+    });
+    // A look-up the registry asks for holds it until the share goes: whichever comes first tells.
+    while (!answered && share.heldLookups() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::size_t lookups = share.heldLookups();
+    share.stop(); // lets a held look-up fail, so the thread ends
+    asking.join();
+    EXPECT_EQ(lookups, 0u) << "the registry asked the share about the repository";
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(admitted);
 }
 
 TEST(TaskRegistry, MessagesOfAnyLengthAreCut)

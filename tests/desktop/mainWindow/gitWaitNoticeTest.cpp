@@ -18,6 +18,7 @@
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/hungShare.h"
 #include "tests/support/process.h"
+#include "tests/support/shareHoldWatchdog.h"
 
 #include <sys/stat.h>
 
@@ -299,6 +300,9 @@ private:
 // kernel, where no signal reaches them. Stop says that git cannot be
 // stopped while the folder does not answer and offers to close the
 // repository, which goes without waiting for them; the window goes on.
+// Meanwhile the user moves between its pages, and the window answers each
+// move at once: none asks the folder anything on the UI thread, which this
+// test is.
 TEST_F(GitWaitNoticeTest, RunsOnAFolderThatStoppedAnsweringLeaveTheWayToCloseTheRepository)
 {
     vantor::testing::HungShare share;
@@ -307,6 +311,7 @@ TEST_F(GitWaitNoticeTest, RunsOnAFolderThatStoppedAnsweringLeaveTheWayToCloseThe
     const fs::path repo = openChangedRepository("project");
     GitWaitNotice::showAfter = std::chrono::milliseconds(0);
     FolderOnAHungShare hung(repo, share);
+    vantor::testing::ShareHoldWatchdog guard(share);
     key(Key::Character, Ctrl, "r");
     ASSERT_TRUE(runTimersUntil([&] { return notice().text().starts_with("Waiting for git: "); })) << notice().text();
     ASSERT_TRUE(share.waitForHeldLookups(1)) << "no git reached the share";
@@ -318,6 +323,22 @@ TEST_F(GitWaitNoticeTest, RunsOnAFolderThatStoppedAnsweringLeaveTheWayToCloseThe
     EXPECT_FALSE(notice().stopButton()->isVisible());
     for (const GitRunWatch::Run& run : waiting)
         EXPECT_FALSE(vantor::testing::processEnds(run.pid, std::chrono::milliseconds(0))) << run.commandLine << " ended";
+
+    // The tabs, the Open page, back, and Quit: each is answered while the share still holds the runs.
+    showTab(history());
+    showTab(changes());
+    key(Key::Character, Ctrl, "o");
+    EXPECT_TRUE(window->pages().openRepositoryPage->isVisible());
+    key(Key::Escape);
+    EXPECT_TRUE(history().isVisible()) << "Escape did not lead back to the repository";
+    key(Key::Character, Ctrl, "q");
+    EXPECT_TRUE(app.offscreen().isQuitting()) << "Ctrl+Q did not ask the client to end";
+    app.offscreen().forgetQuit(); // the window goes on, for the rest of the test
+    advance(500); // the notice checks again, and what the moves posted runs
+    ASSERT_FALSE(guard.fired()) << "the UI thread waited on the repository's folder";
+    for (const GitRunWatch::Run& run : waiting)
+        EXPECT_FALSE(vantor::testing::processEnds(run.pid, std::chrono::milliseconds(0))) << run.commandLine << " ended";
+    EXPECT_NE(notice().text().find(cannotStop), std::string::npos) << notice().text();
 
     ASSERT_NE(notice().closeRepositoryButton(), nullptr);
     ASSERT_TRUE(notice().closeRepositoryButton()->isVisible());
@@ -334,4 +355,5 @@ TEST_F(GitWaitNoticeTest, RunsOnAFolderThatStoppedAnsweringLeaveTheWayToCloseThe
     }));
     notice().check();
     EXPECT_EQ(notice().text(), "");
+    EXPECT_FALSE(guard.fired()) << "the UI thread waited on the repository's folder";
 }
