@@ -5,6 +5,7 @@
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/git/gitChildEnvironment.h"
+#include "desktop/git/standardInputFile.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
 #include "common/uniqueFd.h"
@@ -24,11 +25,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vantor::desktop {
 
@@ -145,34 +143,6 @@ asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::
     co_return co_await child.terminate(0ms);
 }
 
-/**
- * An anonymous file holding `bytes`, its offset at the start: what git reads
- * as its standard input. A file, not a pipe: all of it is written before git
- * starts, so nothing waits on git to read it.
- */
-[[noreturn]] void throwInputFileError(int error, const char* what)
-{
-    throw boost::system::system_error(boost::system::error_code(error, boost::system::system_category()), what);
-}
-
-int fileHolding(std::string_view bytes)
-{
-    UniqueFd file(::memfd_create("git-standard-input", MFD_CLOEXEC));
-    if (file.get() < 0)
-        throwInputFileError(errno, "memfd_create");
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throwInputFileError(written < 0 ? errno : EIO, "write");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0)
-        throwInputFileError(errno, "lseek");
-    return file.release();
-}
-
 bool canRun(const vantor::GitInstallation& installation)
 {
     return !installation.path.empty() && isExecutableFile(installation.path);
@@ -221,7 +191,7 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     auto environment = spawnEnvironment(askpass ? &*askpass : nullptr, extraEnv);
     glimra::logDebug() << "git[" << gitExe.string() << "]: " << joinedForLog(args);
 
-    UniqueFd input(standardInput.empty() ? -1 : fileHolding(standardInput));
+    UniqueFd input = standardInput.empty() ? UniqueFd() : standardInputHolding(standardInput);
     ProcessIdReset resetProcessId(pidHolder);
     ChildProcess child = ChildProcess::start(co_await asio::this_coro::executor, gitExe, args, &environment, input.get());
     input.reset(); // git reads its own copy

@@ -15,36 +15,13 @@ namespace asio = boost::asio;
 
 namespace {
 
-/** Ids named to one rev-list run: some 41 KiB of arguments. */
-constexpr std::size_t idsPerRun = 1000;
-
-std::optional<std::uint64_t> parseSize(std::string_view text)
+std::optional<std::uint64_t> parseSize(std::string_view digits)
 {
-    const std::string_view digits = withoutLineEnd(text);
     std::uint64_t size = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
     if (error != std::errc() || digits.empty() || end != digits.data() + digits.size())
         return std::nullopt;
     return size;
-}
-
-/** Of `ids`, those rev-list's filter leaves out as larger than `limit`: it reads their headers only. */
-asio::awaitable<std::expected<std::vector<std::string>, std::error_code>> blobsLargerThan(
-    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit)
-{
-    // blob:limit=n leaves out the blobs of n bytes or more; "~" marks each it left out.
-    std::vector<std::string> args = withRevisions(argv("rev-list", "--objects", "--no-walk",
-                                                       "--filter=blob:limit=" + std::to_string(limit + 1),
-                                                       "--filter-print-omitted", "--filter-provided-objects"),
-                                                  ids);
-    auto listing = co_await runner(repo, std::move(args));
-    if (!listing)
-        co_return std::unexpected(listing.error());
-    std::vector<std::string> large;
-    for (std::string& line : splitLines(*listing))
-        if (line.starts_with('~'))
-            large.push_back(line.substr(1));
-    co_return large;
 }
 
 } // namespace
@@ -60,27 +37,32 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
 }
 
 asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
-    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit)
+    std::filesystem::path git, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit)
 {
     LargeFileMap sizes;
     std::ranges::sort(ids);
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     if (ids.empty() || limit == std::numeric_limits<std::uint64_t>::max())
         co_return sizes;
-    std::vector<std::string> large;
-    for (std::size_t first = 0; first < ids.size(); first += idsPerRun) {
-        const auto end = ids.begin() + std::ptrdiff_t(std::min(ids.size(), first + idsPerRun));
-        auto found = co_await blobsLargerThan(runner, repo, std::vector(ids.begin() + std::ptrdiff_t(first), end), limit);
-        if (!found)
-            co_return std::unexpected(found.error());
-        large.insert(large.end(), found->begin(), found->end());
+    // One run for every id, however many: they come on its standard input, and it reads each
+    // object's header only.
+    std::string names;
+    for (const std::string& id : ids)
+        names += id + '\n';
+    std::string listing;
+    try {
+        listing = co_await runGit(git, repo, argv("cat-file", "--batch-check=%(objectname) %(objectsize)", "--buffer"),
+                                  gitOutputCap, std::move(names));
+    } catch (const std::exception& error) {
+        co_return std::unexpected(errorFromException(error));
     }
-    // Few, as files of many MiB are: one header read each.
-    for (const std::string& id : large) {
-        auto size = co_await runner(repo, argv("cat-file", "-s", id));
-        if (!size)
-            co_return std::unexpected(size.error());
-        sizes.emplace(id, parseSize(*size).value_or(limit + 1));
+    // "<id> <size>", or "<id> missing" for a blob the repository lacks: the diff that needs it says so.
+    for (std::string_view line : splitLines(listing)) {
+        const std::size_t space = line.find(' ');
+        if (space == std::string_view::npos)
+            continue;
+        if (auto size = parseSize(line.substr(space + 1)); size && *size > limit)
+            sizes.emplace(std::string(line.substr(0, space)), *size);
     }
     co_return sizes;
 }

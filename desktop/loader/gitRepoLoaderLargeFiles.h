@@ -31,11 +31,12 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
 
 /**
  * The sizes of those blobs of `ids` that are larger than `limit` bytes, by
- * id, as git's object headers give them: no blob is read. Every id must name
- * a blob; each is named once however often it is given.
+ * id, as git's object headers give them: no blob is read. One run of `git`
+ * asks them all. Every id must name a blob; each is asked once however often
+ * it is given.
  */
 boost::asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
-    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit);
+    std::filesystem::path git, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit);
 
 /** The blobs both sides of `changes` name (files and links, not submodules), for largeBlobSizes. */
 std::vector<std::string> blobIdsOf(const std::vector<RawChange>& changes);

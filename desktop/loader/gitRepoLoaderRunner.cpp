@@ -5,6 +5,7 @@
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
+#include "desktop/git/standardInputFile.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
@@ -95,7 +96,7 @@ std::string_view subcommandOf(const std::vector<std::string>& args);
 
 ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::filesystem::path& git,
                              const std::filesystem::path& repo, const std::vector<std::string>& args,
-                             const std::vector<std::string>& extraEnvironment)
+                             const std::vector<std::string>& extraEnvironment, std::string_view standardInput)
 {
     // The user stopped this repository's git: another would wait on what those waited on.
     if (GitRunWatch::isStopped(repo))
@@ -108,7 +109,8 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
     arguments.insert(arguments.end(), overrides.begin(), overrides.end());
     arguments.insert(arguments.end(), args.begin(), args.end());
     std::vector<std::string> environment = loaderGitEnvironment(extraEnvironment);
-    return ChildProcess::start(executor, git, arguments, &environment);
+    const UniqueFd input = standardInput.empty() ? UniqueFd() : standardInputHolding(standardInput);
+    return ChildProcess::start(executor, git, arguments, &environment, input.get()); // git reads its own copy
 }
 
 void loader::throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args)
@@ -362,7 +364,7 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git)
 }
 
 asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
-                                    std::vector<std::string> args, std::size_t outputCap)
+                                    std::vector<std::string> args, std::size_t outputCap, std::string standardInput)
 {
     glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
     auto cancellation = co_await asio::this_coro::cancellation_state;
@@ -370,7 +372,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
         throw boost::system::system_error(asio::error::operation_aborted);
 
     // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
-    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args);
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args, {}, standardInput);
     GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     std::string out;
     std::string err;

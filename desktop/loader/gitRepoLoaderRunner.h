@@ -61,10 +61,12 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * cases), or the error of starting or waiting for git; GitRefusalError
  * when git refused the folder (gitRefusal); GitFailureError when git exited
  * non-zero otherwise, unless the failure is an answer (see GitCommandRunner).
+ * git reads `standardInput` as its standard input (/dev/null when empty).
  * Both paths must outlive the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
-                                           std::vector<std::string> args, std::size_t outputCap = gitOutputCap);
+                                           std::vector<std::string> args, std::size_t outputCap = gitOutputCap,
+                                           std::string standardInput = {});
 
 /**
  * Maps an exception caught in a loader query to a GitError code, after the

@@ -64,13 +64,13 @@ inline std::vector<std::string> withRevisions(std::vector<std::string> head, con
 
 /**
  * Starts git for a loader query: "-C <repo>" before `args`, the environment
- * of loaderGitEnvironment(extraEnvironment). Throws boost::system::system_error
- * when git cannot be started, and throwStopped's error while GitRunWatch
- * stops the runs of `repo`.
+ * of loaderGitEnvironment(extraEnvironment), `standardInput` to read (nothing
+ * when empty). Throws boost::system::system_error when git cannot be started,
+ * and throwStopped's error while GitRunWatch stops the runs of `repo`.
  */
 ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::filesystem::path& git,
                       const std::filesystem::path& repo, const std::vector<std::string>& args,
-                      const std::vector<std::string>& extraEnvironment = {});
+                      const std::vector<std::string>& extraEnvironment = {}, std::string_view standardInput = {});
 
 /** Whether a revision git does not know fails the query, or is an answer the query reads itself. */
 enum class UnknownRevision { isAnswer, isError };

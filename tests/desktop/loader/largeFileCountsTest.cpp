@@ -326,6 +326,38 @@ TEST_F(LargeFileCountsTest, AStashsFilesPastTheLimitAreLeftOutOfItsCountsAndSayT
     EXPECT_NE(runs[0].find("stash show --include-untracked --numstat"), std::string::npos) << runs[0];
 }
 
+// Many files past the limit: their sizes are asked of one git run, however
+// many there are, not of one run each.
+TEST_F(LargeFileCountsTest, TheSizesOfManyFilesAreAskedOfOneRun)
+{
+    constexpr int count = 300;
+    auto repo = sandbox.makeRepo("repo");
+    for (int i = 0; i < count; ++i)
+        sandbox.writeFile(repo, "committed/" + std::to_string(i), large + std::to_string(i));
+    sandbox.commitAll(repo, "base");
+    for (int i = 0; i < count; ++i) {
+        sandbox.writeFile(repo, "committed/" + std::to_string(i), small); // the index's version is the large one
+        sandbox.writeFile(repo, "staged/" + std::to_string(i), large + large + std::to_string(i));
+    }
+    sandbox.git(repo, {"add", "staged"});
+
+    std::filesystem::remove(trace);
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    const WorkingChanges shown = changes(repo, countLimits);
+    ASSERT_EQ(shown.staged.size(), std::size_t(count));
+    ASSERT_EQ(shown.unstaged.size(), std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string digits = std::to_string(i);
+        const WorkingFileChange* staged = changeAt(shown.staged, "staged/" + digits);
+        ASSERT_NE(staged, nullptr);
+        EXPECT_EQ(staged->largeSize, 2 * large.size() + digits.size());
+        const WorkingFileChange* shrunk = changeAt(shown.unstaged, "committed/" + digits);
+        ASSERT_NE(shrunk, nullptr);
+        EXPECT_EQ(shrunk->largeSize, large.size() + digits.size());
+    }
+    EXPECT_EQ(gitRunsInTrace(trace, "cat-file"), 1u);
+}
+
 // A git that writes a patch without end (a stand-in: real git cannot be made
 // to cheaply) is stopped once the counted bytes are passed, and the details
 // come with the lines kept.
@@ -340,7 +372,7 @@ TEST_F(LargeFileCountsTest, ADetailsPatchWithoutEndIsStopped)
         "    -s) printf '" + id + "\\000Ann\\000subject\\000\\000Jan 01, 2001\\000body'; exit 0;;\n"
         "    --raw) printf ':100644 100644 " + std::string(40, 'b') + " " + std::string(40, 'c') + " M\\000f\\000'; exit 0;;\n"
         "    --numstat) printf '1\\t0\\tf\\000'; exit 0;;\n"
-        "    rev-list) exit 0;;\n"
+        "    cat-file) exit 0;;\n"
         "    --unified=3) break;;\n"
         "  esac\n"
         "done\n"

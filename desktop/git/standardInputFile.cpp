@@ -1,0 +1,38 @@
+#include "desktop/git/standardInputFile.h"
+
+#include <boost/system/system_error.hpp>
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vantor::desktop {
+
+namespace {
+
+[[noreturn]] void throwInputFileError(int error, const char* what)
+{
+    throw boost::system::system_error(boost::system::error_code(error, boost::system::system_category()), what);
+}
+
+} // namespace
+
+UniqueFd standardInputHolding(std::string_view bytes)
+{
+    UniqueFd file(::memfd_create("git-standard-input", MFD_CLOEXEC));
+    if (file.get() < 0)
+        throwInputFileError(errno, "memfd_create");
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throwInputFileError(written < 0 ? errno : EIO, "write");
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0)
+        throwInputFileError(errno, "lseek");
+    return file;
+}
+
+} // namespace vantor::desktop
