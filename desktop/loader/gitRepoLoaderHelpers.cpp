@@ -414,17 +414,72 @@ bool namesObject(std::string_view id)
     return !id.empty() && id.find_first_not_of('0') != std::string_view::npos;
 }
 
-std::vector<std::string> withPathsLeftOut(std::vector<std::string> args, const std::vector<std::string>& leftOut)
+namespace {
+
+/** What an argument takes of the room the system gives a command line: its bytes, its end and its pointer. */
+std::size_t argumentBytes(const std::string& argument)
 {
-    if (leftOut.empty())
-        return args;
-    // A global option: before the command.
-    args.insert(args.begin(), "--no-literal-pathspecs");
+    return argument.size() + 1 + sizeof(char*);
+}
+
+/** `args` ending in "--", before the paths that follow. */
+std::vector<std::string> beforePaths(std::vector<std::string> args)
+{
     if (std::ranges::find(args, "--") == args.end())
         args.push_back("--");
-    for (const std::string& path : leftOut)
-        args.push_back(":(exclude,literal)" + path);
     return args;
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> args, const std::vector<RawChange>& changes,
+                                                     const std::vector<std::string>& leftOut)
+{
+    if (leftOut.empty())
+        return {std::move(args)};
+    std::vector<std::string> exclusions;
+    std::size_t exclusionBytes = 0;
+    for (const std::string& path : leftOut) {
+        exclusions.push_back(":(exclude,literal)" + path);
+        exclusionBytes += argumentBytes(exclusions.back());
+    }
+    if (exclusionBytes <= pathspecBytesPerRun) {
+        // A global option: before the command.
+        args.insert(args.begin(), "--no-literal-pathspecs");
+        args = beforePaths(std::move(args));
+        args.insert(args.end(), exclusions.begin(), exclusions.end());
+        return {std::move(args)};
+    }
+    // Too many to leave out in one command line (the system refuses one past its limit): the
+    // paths to read are named instead, literally as the loader's pathspecs are, in pieces.
+    const boost::unordered_flat_set<std::string> excluded(leftOut.begin(), leftOut.end());
+    args = beforePaths(std::move(args));
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> piece;
+    std::size_t pieceBytes = 0;
+    for (const RawChange& change : changes) {
+        if (excluded.contains(change.path) || (!change.oldPath.empty() && excluded.contains(change.oldPath)))
+            continue;
+        // A rename's two paths in one run, which pairs them.
+        std::vector<std::string> paths = {change.path};
+        if (!change.oldPath.empty())
+            paths.push_back(change.oldPath);
+        std::size_t bytes = 0;
+        for (const std::string& path : paths)
+            bytes += argumentBytes(path);
+        if (!piece.empty() && pieceBytes + bytes > pathspecBytesPerRun) {
+            runs.push_back(std::move(piece));
+            piece.clear();
+            pieceBytes = 0;
+        }
+        piece.insert(piece.end(), paths.begin(), paths.end());
+        pieceBytes += bytes;
+    }
+    if (!piece.empty())
+        runs.push_back(std::move(piece));
+    for (std::vector<std::string>& run : runs)
+        run.insert(run.begin(), args.begin(), args.end());
+    return runs;
 }
 
 std::string quoteCStyle(std::string_view path)

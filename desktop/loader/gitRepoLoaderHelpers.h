@@ -199,13 +199,22 @@ bool isBlobMode(std::string_view mode);
 /** An object id of a raw listing that names an object: not all zeros. */
 bool namesObject(std::string_view id);
 
+/** Bytes of pathspecs one git run is given: well within the least room Linux gives a command line (128 KiB). */
+inline constexpr std::size_t pathspecBytesPerRun = 64 * 1024;
+
 /**
- * `args` (a git command and its options, maybe ending in "--" and paths)
- * run on every path but `leftOut`: each left out by a literal exclusion
- * pathspec after "--", the loader's literal pathspecs switched off for the
- * run so that git reads the exclusions. `args` unchanged when none is left out.
+ * The runs of `args` (a git command and its options, maybe ending in "--")
+ * that together read every path of `changes`, a listing of what `args` lists,
+ * but `leftOut`. `args` alone when none is left out. Else, when the
+ * exclusions fit pathspecBytesPerRun, one run leaving each out by a literal
+ * exclusion pathspec after "--", the loader's literal pathspecs switched off
+ * for the run so that git reads the exclusions. Else runs naming the paths
+ * to read after "--" (the loader's pathspecs are literal), as many in each as
+ * fit pathspecBytesPerRun, a rename's or copy's two paths in one; none when
+ * every path is left out. A change one of whose paths is left out is left out.
  */
-std::vector<std::string> withPathsLeftOut(std::vector<std::string> args, const std::vector<std::string>& leftOut);
+std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> args, const std::vector<RawChange>& changes,
+                                                     const std::vector<std::string>& leftOut);
 
 /**
  * The way git writes a path in diff headers with core.quotePath off: as it is,

@@ -67,6 +67,19 @@ asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
     co_return sizes;
 }
 
+asio::awaitable<std::expected<std::string, std::error_code>> runEach(
+    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::vector<std::string>> runs)
+{
+    std::string joined;
+    for (std::vector<std::string>& args : runs) {
+        auto output = co_await runner(repo, std::move(args));
+        if (!output)
+            co_return std::unexpected(output.error());
+        joined += *output;
+    }
+    co_return joined;
+}
+
 std::vector<std::string> blobIdsOf(const std::vector<RawChange>& changes)
 {
     std::vector<std::string> ids;

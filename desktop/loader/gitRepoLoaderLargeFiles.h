@@ -38,6 +38,14 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
 boost::asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
     std::filesystem::path git, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit);
 
+/**
+ * What the runs of runsLeavingOut print, one after another, joined: the
+ * records of a "-z" listing end on their own. Fails as the first run that
+ * fails; nothing to run gives the empty output.
+ */
+boost::asio::awaitable<std::expected<std::string, std::error_code>> runEach(
+    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::vector<std::string>> runs);
+
 /** The blobs both sides of `changes` name (files and links, not submodules), for largeBlobSizes. */
 std::vector<std::string> blobIdsOf(const std::vector<RawChange>& changes);
 

@@ -182,27 +182,34 @@ DetailInfo parseDetailHeader(std::string_view header)
  * Gives `files` (one per path of `paths`) the first lines of their patches
  * in `commit`, reading git's patch as it comes within `limits`: the excerpts
  * keep at most keptBytes and keptLines of it, and git is stopped once it
- * wrote more than countedBytes. `leftOut` are the paths the patch leaves out.
+ * wrote more than countedBytes. The patch reads the paths of `changed` but
+ * `leftOut`.
  */
 asio::awaitable<void> loadPatchExcerpts(std::filesystem::path git, std::filesystem::path repo, std::string commit,
-                                        std::vector<std::string> leftOut, DiffLimits limits,
-                                        std::vector<FileChange>& files, const std::vector<std::string>& paths)
+                                        const std::vector<RawChange>& changed, std::vector<std::string> leftOut,
+                                        DiffLimits limits, std::vector<FileChange>& files,
+                                        const std::vector<std::string>& paths)
 {
     // quotePath off: the headers then quote only what the matching has to undo.
-    std::vector<std::string> args = withPathsLeftOut(
+    std::vector<std::vector<std::string>> runs = runsLeavingOut(
         withRevisions(argv("-c", "core.quotePath=false", "show", "--format=", "--unified=3", "--first-parent",
                            "--no-ext-diff", "--no-textconv"),
                       argv(commit)),
-        leftOut);
+        changed, leftOut);
     glimra::logInfo() << "git[" << git << "]: show -C " << repo << " " << commit << " within " << limits.countedBytes
                       << " bytes";
     PatchExcerpts excerpts(files, paths, limits.keptBytes, limits.keptLines);
     std::uint64_t read = 0;
-    co_await loader::readGitOutput(std::move(git), std::move(repo), std::move(args), [&](std::string_view chunk) {
-        excerpts.feed(chunk);
-        read += chunk.size();
-        return read <= limits.countedBytes;
-    });
+    // The runs' patches one after another read as one: each file's section begins with its own header.
+    for (std::vector<std::string>& args : runs) {
+        const bool stopped = co_await loader::readGitOutput(git, repo, std::move(args), [&](std::string_view chunk) {
+            excerpts.feed(chunk);
+            read += chunk.size();
+            return read <= limits.countedBytes;
+        });
+        if (stopped)
+            break;
+    }
     excerpts.finish();
 }
 
@@ -239,9 +246,10 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
             co_return std::unexpected(largeBlobs.error());
         large = loader::largeChanges(changed, *largeBlobs);
         leftOut = loader::pathsToLeaveOut(changed, large);
-        auto numstat = co_await runner(
-            repo, withPathsLeftOut(withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)),
-                                   leftOut));
+        auto numstat = co_await loader::runEach(
+            runner, repo,
+            runsLeavingOut(withRevisions(argv("show", "--numstat", "-z", "--first-parent", "--format="), argv(commit)),
+                           changed, leftOut));
         if (!numstat)
             co_return std::unexpected(numstat.error());
         counts = parseNumstat(*numstat);
@@ -255,7 +263,7 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         changedLines += static_cast<long>(lines.added) + lines.removed;
     }
     std::vector<std::string> paths;
-    for (RawChange& entry : changed) {
+    for (const RawChange& entry : changed) {
         FileChange file;
         file.status = entry.status.substr(0, 1);
         std::size_t slash = entry.path.rfind('/');
@@ -268,13 +276,14 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         if (auto found = large.find(entry.path); found != large.end())
             file.largeSize = found->second;
         detail.files.push_back(std::move(file));
-        paths.push_back(std::move(entry.path));
+        paths.push_back(entry.path);
     }
     if (changed.size() <= maxFilesForLineCounts && changedLines <= maxChangedLinesForPatch) {
         // A git that fails fails the details, as any of their runs does; only a cancellation is thrown on.
         std::error_code failed;
         try {
-            co_await loadPatchExcerpts(std::move(git), repo, commit, std::move(leftOut), limits, detail.files, paths);
+            co_await loadPatchExcerpts(std::move(git), repo, commit, changed, std::move(leftOut), limits, detail.files,
+                                       paths);
         } catch (const std::exception& error) {
             if (isCancellation(error))
                 throw;

@@ -40,15 +40,17 @@ namespace {
 namespace asio = boost::asio;
 
 /**
- * The line counts of stash `ref`'s files, as "git stash show
- * --include-untracked --numstat" gives them, but for the paths of `leftOut`,
- * whose lines are not read. git stash show takes no paths, so with paths to
- * leave out the stash's two parts are counted apart: its changes against its
- * first parent, and the untracked files it keeps in its third parent, a root
- * commit, which a stash without them lacks (git then answers nothing).
+ * The line counts of stash `ref`'s files, `changed` as its raw listing names
+ * them, as "git stash show --include-untracked --numstat" gives them, but
+ * for the paths of `leftOut`, whose lines are not read. git stash show takes
+ * no paths, so with paths to leave out the stash's two parts are counted
+ * apart: its changes against its first parent, and the untracked files it
+ * keeps in its third parent, a root commit, which a stash without them lacks
+ * (git then answers nothing).
  */
 asio::awaitable<std::expected<NumstatMap, std::error_code>> stashLineCounts(const GitCommandRunner& runner,
                                                                             std::filesystem::path repo, std::string ref,
+                                                                            const std::vector<RawChange>& changed,
                                                                             std::vector<std::string> leftOut)
 {
     if (leftOut.empty()) {
@@ -57,12 +59,13 @@ asio::awaitable<std::expected<NumstatMap, std::error_code>> stashLineCounts(cons
             co_return std::unexpected(numstat.error());
         co_return parseNumstat(*numstat);
     }
-    std::vector<std::string> trackedArgs =
-        withPathsLeftOut(withRevisions(argv("diff", "--numstat", "-z"), argv(ref + "^1", ref)), leftOut);
-    std::vector<std::string> untrackedArgs = withPathsLeftOut(
-        withRevisions(argv("diff-tree", "-r", "--root", "--no-commit-id", "--numstat", "-z"), argv(ref + "^3")), leftOut);
-    auto [tracked, untracked] =
-        co_await (runner(repo, std::move(trackedArgs)) && runner(repo, std::move(untrackedArgs)));
+    auto trackedRuns =
+        runsLeavingOut(withRevisions(argv("diff", "--numstat", "-z"), argv(ref + "^1", ref)), changed, leftOut);
+    auto untrackedRuns = runsLeavingOut(
+        withRevisions(argv("diff-tree", "-r", "--root", "--no-commit-id", "--numstat", "-z"), argv(ref + "^3")), changed,
+        leftOut);
+    auto [tracked, untracked] = co_await (loader::runEach(runner, repo, std::move(trackedRuns))
+                                          && loader::runEach(runner, repo, std::move(untrackedRuns)));
     for (const auto* listing : {&tracked, &untracked})
         if (!*listing)
             co_return std::unexpected(listing->error());
@@ -91,7 +94,7 @@ GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFi
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         const LargeFileMap large = loader::largeChanges(changed, *largeBlobs);
-        auto counts = co_await stashLineCounts(m_runner, repo, ref, loader::pathsToLeaveOut(changed, large));
+        auto counts = co_await stashLineCounts(m_runner, repo, ref, changed, loader::pathsToLeaveOut(changed, large));
         if (!counts)
             co_return std::unexpected(counts.error());
         std::vector<WorkingFileChange> files;

@@ -178,12 +178,14 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
 
         // Side by side: the index listing reads no file of the working tree, so it costs the
         // other, which stats every tracked file, little. The index listing pairs renames as the
-        // status does, so a staged rename counts what changed in the file, not its every line.
-        std::vector<std::string> stagedArgs = withPathsLeftOut(argv("diff", "--cached", "--numstat", "-M", "-z"), stagedLeftOut);
-        std::vector<std::string> unstagedArgs =
-            withPathsLeftOut(argv("diff", "--numstat", "--no-renames", "-z"), unstagedLeftOut);
-        auto [staged, unstaged] =
-            co_await (m_runner(repo, std::move(stagedArgs)) && m_runner(repo, std::move(unstagedArgs)));
+        // status does, so a staged rename counts what changed in the file, not its every line;
+        // one whose two paths fall in runs of their own counts as the deletion and addition
+        // its listing names.
+        auto stagedRuns = runsLeavingOut(argv("diff", "--cached", "--numstat", "-M", "-z"), stagedChanges, stagedLeftOut);
+        auto unstagedRuns =
+            runsLeavingOut(argv("diff", "--numstat", "--no-renames", "-z"), unstagedChanges, unstagedLeftOut);
+        auto [staged, unstaged] = co_await (loader::runEach(m_runner, repo, std::move(stagedRuns))
+                                            && loader::runEach(m_runner, repo, std::move(unstagedRuns)));
         for (const auto* listing : {&staged, &unstaged})
             if (!*listing)
                 co_return std::unexpected(listing->error());

@@ -267,18 +267,76 @@ TEST(RawChanges, ReadModesIdsAndPaths)
         EXPECT_EQ(isBlobMode(c.mode), c.blob) << c.mode;
 }
 
-TEST(PathsLeftOut, ExcludedLiterallyAfterTheSeparator)
+namespace {
+
+RawChange rawChangeOf(std::string path, std::string oldPath = {})
+{
+    RawChange change;
+    change.path = std::move(path);
+    change.oldPath = std::move(oldPath);
+    return change;
+}
+
+} // namespace
+
+TEST(PathsLeftOut, FewAreExcludedLiterallyAfterTheSeparator)
 {
     const std::vector<std::string> diff = {"diff", "--numstat", "-z"};
-    EXPECT_EQ(withPathsLeftOut(diff, {}), diff) << "nothing to leave out: the run as it was";
-    EXPECT_EQ(withPathsLeftOut(diff, {"*.txt", "-n", ":(top)x"}),
-              (std::vector<std::string>{"--no-literal-pathspecs", "diff", "--numstat", "-z", "--",
-                                        ":(exclude,literal)*.txt", ":(exclude,literal)-n",
-                                        ":(exclude,literal):(top)x"}));
+    const std::vector<RawChange> changes = {rawChangeOf("*.txt"), rawChangeOf("-n"), rawChangeOf(":(top)x"), rawChangeOf("kept")};
+    EXPECT_EQ(runsLeavingOut(diff, changes, {}), std::vector<std::vector<std::string>>{diff}) << "nothing to leave out: the run as it was";
+    EXPECT_EQ(runsLeavingOut(diff, changes, {"*.txt", "-n", ":(top)x"}),
+              (std::vector<std::vector<std::string>>{{"--no-literal-pathspecs", "diff", "--numstat", "-z", "--",
+                                                      ":(exclude,literal)*.txt", ":(exclude,literal)-n",
+                                                      ":(exclude,literal):(top)x"}}));
     const std::vector<std::string> show = {"-c", "core.quotePath=false", "show", "--end-of-options", "HEAD", "--"};
-    EXPECT_EQ(withPathsLeftOut(show, {"big"}),
-              (std::vector<std::string>{"--no-literal-pathspecs", "-c", "core.quotePath=false", "show",
-                                        "--end-of-options", "HEAD", "--", ":(exclude,literal)big"}));
+    EXPECT_EQ(runsLeavingOut(show, {rawChangeOf("big")}, {"big"}),
+              (std::vector<std::vector<std::string>>{{"--no-literal-pathspecs", "-c", "core.quotePath=false", "show",
+                                                      "--end-of-options", "HEAD", "--", ":(exclude,literal)big"}}));
+}
+
+// Exclusions past what one command line holds: the paths to read are named
+// instead, in runs that each hold what fits, a rename's two paths together.
+TEST(PathsLeftOut, ManyLeaveTheOthersNamedInPiecesThatFit)
+{
+    const std::string folder(200, 'd');
+    std::vector<RawChange> changes;
+    std::vector<std::string> leftOut;
+    std::vector<std::string> read;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string path = folder + "/" + std::to_string(i);
+        if (i % 3 == 0) {
+            changes.push_back(rawChangeOf(path));
+            leftOut.push_back(path);
+        } else if (i % 3 == 1) {
+            changes.push_back(rawChangeOf(path, path + " from"));
+            read.insert(read.end(), {path, path + " from"});
+        } else {
+            changes.push_back(rawChangeOf(path));
+            read.push_back(path);
+        }
+    }
+    changes.push_back(rawChangeOf("renamed", leftOut.front())); // its source left out: left out
+    const std::vector<std::string> args = {"diff-files", "--numstat", "-z"};
+    const auto runs = runsLeavingOut(args, changes, leftOut);
+    ASSERT_GT(runs.size(), 1u);
+    std::vector<std::string> named;
+    for (const auto& run : runs) {
+        ASSERT_GT(run.size(), args.size() + 1);
+        EXPECT_TRUE(std::equal(args.begin(), args.end(), run.begin())) << "no exclusion, no switch of the pathspecs";
+        EXPECT_EQ(run[args.size()], "--");
+        std::size_t bytes = 0;
+        for (auto path = run.begin() + std::ptrdiff_t(args.size() + 1); path != run.end(); ++path) {
+            bytes += path->size() + 1 + sizeof(char*);
+            named.push_back(*path);
+            if (path->ends_with(" from")) {
+                EXPECT_EQ(*(path - 1) + " from", *path) << "a rename's source beside its path";
+            }
+        }
+        EXPECT_LE(bytes, pathspecBytesPerRun);
+    }
+    EXPECT_EQ(named, read);
+    EXPECT_TRUE(runsLeavingOut(args, {rawChangeOf(leftOut[0]), rawChangeOf(leftOut[1])}, leftOut).empty())
+        << "everything left out: nothing to run";
 }
 
 TEST(QuoteCStyle, QuotesLikeGitsDiffHeaders)

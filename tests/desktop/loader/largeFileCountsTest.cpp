@@ -13,6 +13,7 @@
 #include "tests/support/scopedEnvironment.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -356,6 +357,81 @@ TEST_F(LargeFileCountsTest, TheSizesOfManyFilesAreAskedOfOneRun)
         EXPECT_EQ(shrunk->largeSize, large.size() + digits.size());
     }
     EXPECT_EQ(gitRunsInTrace(trace, "cat-file"), 1u);
+}
+
+// More files past the limit than their exclusions fit in one command line
+// (the system refuses it whole): the counts, a commit's details and a
+// stash's files still leave them out and say their sizes, and count every
+// other file, whatever its name.
+TEST_F(LargeFileCountsTest, MoreFilesPastTheLimitThanACommandLineHoldsAreLeftOutAllTheSame)
+{
+    // Paths of some 3.9 KiB, nested as deep as a path goes: enough of them pass the system's limit.
+    std::string folder;
+    while (folder.size() < 3800)
+        folder += std::string(200, 'd') + "/";
+    const std::size_t count = std::size_t(::sysconf(_SC_ARG_MAX)) / folder.size() + 16;
+    const std::vector<std::string> counted = {"with space.txt", "new\nline.txt", "*.txt", ":x", "-n"};
+    std::vector<std::string> leftOut = {"big *", "big\nline", "-big", ":(top)big"};
+    for (std::size_t i = 0; i < count; ++i)
+        leftOut.push_back(folder + std::to_string(i));
+    auto repo = sandbox.makeRepo("repo");
+    for (const std::string& name : counted)
+        sandbox.writeFile(repo, name, small);
+    sandbox.commitAll(repo, "base");
+    // Staged: each large file added, each small one edited; then both edited again.
+    const auto edit = [&](const std::string& extra) {
+        for (const std::string& name : counted)
+            sandbox.writeFile(repo, name, small + extra);
+        for (const std::string& name : leftOut)
+            sandbox.writeFile(repo, name, large + extra);
+    };
+    edit("staged\n");
+    sandbox.git(repo, {"add", "-A"});
+    edit("staged\nunstaged\n");
+
+    const WorkingChanges shown = changes(repo, countLimits);
+    const auto check = [&](const std::vector<WorkingFileChange>& files, std::uint64_t largeSize, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(files.size(), counted.size() + leftOut.size());
+        for (const std::string& name : counted) {
+            const WorkingFileChange* file = changeAt(files, name);
+            ASSERT_NE(file, nullptr) << name;
+            EXPECT_EQ(std::pair(file->added, file->removed), std::pair(1, 0)) << name;
+            EXPECT_FALSE(file->largeSize) << name;
+        }
+        for (const std::string& name : leftOut) {
+            const WorkingFileChange* file = changeAt(files, name);
+            ASSERT_NE(file, nullptr) << name;
+            EXPECT_EQ(file->largeSize, largeSize) << name;
+            EXPECT_EQ(file->added + file->removed, 0) << name;
+        }
+    };
+    check(shown.staged, large.size() + 7, "staged");
+    check(shown.unstaged, large.size() + 16, "unstaged");
+
+    const std::string commit = sandbox.commitAll(repo, "large and small");
+    auto detail = run(loader.loadDetail(repo, commit, countLimits));
+    ASSERT_TRUE(detail) << detail.error().message();
+    EXPECT_EQ(detail->files.size(), counted.size() + leftOut.size());
+    EXPECT_EQ(std::pair(detail->totalAdded, detail->totalRemoved), std::pair(2 * int(counted.size()), 0));
+    for (const std::string& name : counted) {
+        const FileChange* file = detailFile(*detail, name);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(file->added, 2) << name;
+        EXPECT_NE(file->patch.find("+staged"), std::string::npos) << name << ": " << file->patch;
+    }
+    for (const std::string& name : leftOut) {
+        const FileChange* file = detailFile(*detail, name);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_EQ(file->largeSize, large.size() + 16) << name;
+        EXPECT_EQ(file->patch, "") << name;
+    }
+
+    edit("staged\nunstaged\nstashed\n");
+    sandbox.git(repo, {"stash", "push", "-q"});
+    auto stashed = run(loader.loadStashFiles(repo, 0, countLimits));
+    ASSERT_TRUE(stashed) << stashed.error().message();
+    check(*stashed, large.size() + 24, "stashed");
 }
 
 // A git that writes a patch without end (a stand-in: real git cannot be made
