@@ -19,6 +19,7 @@ using namespace boost::asio::experimental::awaitable_operators;
 namespace asio = boost::asio;
 using loader::argv;
 using loader::failure;
+using loader::withRevisions;
 
 namespace {
 
@@ -145,17 +146,50 @@ std::vector<std::string> unstagedPathsToLeaveOut(const std::filesystem::path& re
     return leftOut;
 }
 
+/**
+ * The tree the index's changes are read against: HEAD's, or on a branch
+ * without commits the empty tree, as "git diff --cached" takes then.
+ */
+asio::awaitable<std::expected<std::string, std::error_code>> stagedBase(const GitCommandRunner& runner,
+                                                                        std::filesystem::path repo)
+{
+    // An unborn HEAD answers nothing (GitCommandRunner).
+    auto tree = co_await runner(repo, withRevisions(argv("log", "-1", "--format=%T"), argv("HEAD")));
+    if (!tree)
+        co_return std::unexpected(tree.error());
+    if (!tree->empty())
+        co_return std::string(loader::withoutLineEnd(*tree));
+    // In the repository's object format; git knows the empty tree without storing it.
+    auto empty = co_await runner(repo, argv("hash-object", "-t", "tree", "/dev/null"));
+    if (!empty)
+        co_return std::unexpected(empty.error());
+    co_return std::string(loader::withoutLineEnd(*empty));
+}
+
 } // namespace
 
 GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(std::filesystem::path repo,
                                                                               DiffLimits limits)
 {
     return step(repo, "changes.lineCounts", [this, repo, limits]() -> Result<WorkingLineCounts> {
+        // Plumbing only: "git diff" writes the index back after finding files whose stats alone
+        // changed, holding index.lock meanwhile, also with optional locks off; a git ended in that
+        // write leaves the lock, which fails the user's next stage or commit. One tree for the
+        // index's side throughout, so that its listing and its counts agree however HEAD moves.
+        auto base = co_await stagedBase(m_runner, repo);
+        if (!base)
+            co_return std::unexpected(base.error());
+        // Intent-to-add entries are none of the index's changes, as for "git diff --cached".
+        const auto stagedAgainstBase = [&base](std::vector<std::string> head) {
+            head.push_back("--ita-invisible-in-index");
+            return withRevisions(std::move(head), argv(*base));
+        };
         // git reads both versions of a file whole to count its lines: first, which files are too
         // large for that, from listings that name the versions without reading them. diff-files
         // compares the index with the working tree's file stats only, where "git diff --raw"
         // reads a file of the same size whole to tell whether it changed.
-        std::vector<std::string> stagedListing = argv("diff", "--cached", "--raw", "-z", "--no-abbrev", "--no-renames");
+        std::vector<std::string> stagedListing =
+            stagedAgainstBase(argv("diff-index", "--cached", "--raw", "-z", "--no-abbrev"));
         std::vector<std::string> unstagedListing = argv("diff-files", "-z", "--no-abbrev");
         auto [stagedRaw, unstagedRaw] =
             co_await (m_runner(repo, std::move(stagedListing)) && m_runner(repo, std::move(unstagedListing)));
@@ -181,9 +215,9 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         // status does, so a staged rename counts what changed in the file, not its every line;
         // one whose two paths fall in runs of their own counts as the deletion and addition
         // its listing names.
-        auto stagedRuns = runsLeavingOut(argv("diff", "--cached", "--numstat", "-M", "-z"), stagedChanges, stagedLeftOut);
-        auto unstagedRuns =
-            runsLeavingOut(argv("diff", "--numstat", "--no-renames", "-z"), unstagedChanges, unstagedLeftOut);
+        auto stagedRuns = runsLeavingOut(stagedAgainstBase(argv("diff-index", "--cached", "--numstat", "-M", "-z")),
+                                         stagedChanges, stagedLeftOut);
+        auto unstagedRuns = runsLeavingOut(argv("diff-files", "--numstat", "-z"), unstagedChanges, unstagedLeftOut);
         auto [staged, unstaged] = co_await (loader::runEach(m_runner, repo, std::move(stagedRuns))
                                             && loader::runEach(m_runner, repo, std::move(unstagedRuns)));
         for (const auto* listing : {&staged, &unstaged})

@@ -142,8 +142,8 @@ TEST_F(ChangesPageDiffNoticeTest, AFileTooLargeToReadIsListedWithItsSizeAndTheOt
     EXPECT_EQ(listRow(page().unstagedList(), "small.txt")->text, "M  small.txt   +1 \u22121");
     ASSERT_NE(page().treeItemOf("big.txt"), nullptr);
     EXPECT_EQ(page().treeItemOf("big.txt")->text, "M  big.txt   " + bigSize);
-    const auto counts = vantor::testing::gitRunsTraced(trace, "diff --numstat");
-    const auto stagedCounts = vantor::testing::gitRunsTraced(trace, "diff --cached --numstat");
+    const auto counts = vantor::testing::gitRunsTraced(trace, "diff-files --numstat");
+    const auto stagedCounts = vantor::testing::gitRunsTraced(trace, "diff-index --cached --numstat");
     ASSERT_FALSE(counts.empty());
     ASSERT_FALSE(stagedCounts.empty());
     for (const std::string& run : counts)

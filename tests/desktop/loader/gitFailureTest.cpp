@@ -59,7 +59,7 @@ TEST_F(GitFailureTest, AFailedReadIsAnErrorInGitsWords)
              sandbox.writeFile(repo, "a.txt", "one\ntwo\n");
              return repo;
          },
-         "git diff failed: the remote end hung up unexpectedly",
+         "failed: the remote end hung up unexpectedly", // git diff, git diff-files
          {{"loadFileDiff", [&] { return errorOf(loader.loadFileDiff(repo, "a.txt", false)); }},
           {"loadWorkingLineCounts", [&] { return errorOf(loader.loadWorkingLineCounts(repo)); }}}},
         {"a file's blob missing",

@@ -4,7 +4,10 @@
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -241,6 +244,71 @@ TEST_F(WorkTreeTest, AStagedRenameCountsTheLinesChangedInTheMove)
         EXPECT_EQ(change->status, c.status);
         EXPECT_EQ(change->oldPath, c.oldPath);
         EXPECT_EQ(std::pair(change->added, change->removed), std::pair(c.added, c.removed));
+    }
+}
+
+namespace {
+
+/** What tells one index file from another, written later or anew. */
+std::tuple<ino_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, off_t> indexFileStat(const std::filesystem::path& repo)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat((repo / ".git" / "index").c_str(), &status), 0);
+    return {status.st_ino, status.st_mtim.tv_sec, status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec,
+            status.st_size};
+}
+
+} // namespace
+
+// Files whose stats alone changed ("git diff" writes their refreshed stats
+// back into the index, under index.lock): reading the counts leaves the index
+// file as it was, and no lock, so a git ended meanwhile can leave none.
+TEST_F(WorkTreeTest, ReadingTheCountsNeverWritesTheIndex)
+{
+    auto repo = sandbox.makeRepo("repo");
+    for (int i = 0; i < 20; ++i)
+        sandbox.writeFile(repo, "touched " + std::to_string(i) + ".txt", "same\n");
+    sandbox.writeFile(repo, "edited.txt", "one\n");
+    sandbox.commitAll(repo, "base");
+    sandbox.writeFile(repo, "edited.txt", "one\ntwo\n");
+    sandbox.writeFile(repo, "staged.txt", "a\nb\nc\n");
+    sandbox.git(repo, {"add", "staged.txt"});
+    const auto later = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::directory_iterator(repo))
+        if (entry.is_regular_file())
+            std::filesystem::last_write_time(entry.path(), later);
+
+    const auto before = indexFileStat(repo);
+    auto counts = run(loader.loadWorkingLineCounts(repo));
+    ASSERT_TRUE(counts.has_value()) << counts.error().message();
+    EXPECT_EQ(lookupNumstat(counts->unstaged, "edited.txt"), (LineCounts{1, 0}));
+    EXPECT_EQ(lookupNumstat(counts->staged, "staged.txt"), (LineCounts{3, 0}));
+    EXPECT_EQ(indexFileStat(repo), before) << "the counts wrote the index";
+    EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
+    // git's own diff writes it: the case is one the counts meet.
+    sandbox.git(repo, {"diff", "--numstat"});
+    EXPECT_NE(indexFileStat(repo), before) << "nothing for git to write back";
+}
+
+// Before the first commit the index's files count against the empty tree, in
+// either object format, as git diff --cached counts them.
+TEST_F(WorkTreeTest, BeforeTheFirstCommitTheStagedFilesCountWhole)
+{
+    for (const char* format : {"sha1", "sha256"}) {
+        SCOPED_TRACE(format);
+        const auto repo = sandbox.path(std::string("unborn-") + format);
+        sandbox.git(sandbox.root(), {"init", "-q", "-b", "main", "--object-format=" + std::string(format), repo.string()});
+        sandbox.writeFile(repo, "staged.txt", "a\nb\n");
+        sandbox.git(repo, {"add", "staged.txt"});
+        sandbox.writeFile(repo, "staged.txt", "a\nb\nc\n");
+
+        WorkingChanges result = changes(repo);
+        const WorkingFileChange* staged = findChange(result.staged, "staged.txt");
+        ASSERT_NE(staged, nullptr);
+        EXPECT_EQ(std::pair(staged->added, staged->removed), std::pair(2, 0));
+        const WorkingFileChange* unstaged = findChange(result.unstaged, "staged.txt");
+        ASSERT_NE(unstaged, nullptr);
+        EXPECT_EQ(std::pair(unstaged->added, unstaged->removed), std::pair(1, 0));
     }
 }
 
