@@ -2,12 +2,17 @@
 
 #include "desktop/git/folderKey.h"
 #include "desktop/git/processStatus.h"
+#include "glimra/common/logging.h"
+#include "glimra/common/programThread.h"
 
 #include <signal.h>
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -19,6 +24,8 @@ struct Watch {
     std::vector<GitRunWatch::Run> runs; // oldest first
     std::vector<std::filesystem::path> stoppedRepositories; // as folderKey gives them
     std::vector<std::weak_ptr<std::function<void()>>> watchers;
+    std::condition_variable terminated; // a run was sent SIGTERM: the killer has a new deadline
+    bool killerStarted = false;
 };
 
 Watch& watch()
@@ -40,12 +47,59 @@ bool isStoppedLocked(const Watch& state, const std::filesystem::path& repository
     return std::ranges::find(state.stoppedRepositories, folderKey(repository)) != state.stoppedRepositories.end();
 }
 
-void kill(GitRunWatch::Run& run)
+// Under the lock, as every signal of the watch: a noted git is not reaped yet, so its group id is still its own.
+void signalGroup(const GitRunWatch::Run& run, int signal)
 {
-    // Under the lock: a noted git is not reaped yet, so its group id is still its own.
     if (run.pid > 0)
-        ::kill(-run.pid, SIGKILL);
+        ::kill(-run.pid, signal);
+}
+
+/** The killer's work: SIGKILL to the noted runs that SIGTERM did not end within the grace. Never returns. */
+[[noreturn]] void killLateRuns(Watch& state)
+{
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> next;
+        for (GitRunWatch::Run& run : state.runs) {
+            if (!run.stopped || run.killed)
+                continue;
+            const auto due = *run.stopped + GitRunWatch::terminationGrace;
+            if (due <= now) {
+                signalGroup(run, SIGKILL);
+                run.killed = now;
+            } else if (!next || due < *next) {
+                next = due;
+            }
+        }
+        if (next)
+            state.terminated.wait_until(lock, *next);
+        else
+            state.terminated.wait(lock);
+    }
+}
+
+/**
+ * Ends `run` as git can clean up after itself: SIGTERM now, SIGKILL from the
+ * killer thread after the grace. The grace passes off the calling thread,
+ * the UI's when the user clicks Stop. Under the lock.
+ */
+void terminate(Watch& state, GitRunWatch::Run& run)
+{
+    signalGroup(run, SIGTERM);
     run.stopped = std::chrono::steady_clock::now();
+    if (!state.killerStarted) {
+        try {
+            glimra::startThread("git run killer", [&state] { killLateRuns(state); }).detach();
+            state.killerStarted = true;
+        } catch (const std::exception& error) {
+            glimra::logWarning() << "GitRunWatch: cannot start the thread that kills stopped runs: " << error.what();
+            signalGroup(run, SIGKILL);
+            run.killed = run.stopped;
+            return;
+        }
+    }
+    state.terminated.notify_one();
 }
 
 /**
@@ -78,14 +132,14 @@ bool groupWaitsInKernel(pid_t leader)
 
 GitRunWatch::Noted::Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args)
 {
-    Run run { 0, pid, std::move(repository), commandLineOf(args), std::chrono::steady_clock::now(), std::nullopt };
+    Run run { 0, pid, std::move(repository), commandLineOf(args), std::chrono::steady_clock::now(), std::nullopt, std::nullopt };
     std::vector<std::shared_ptr<std::function<void()>>> toTell;
     {
         Watch& state = watch();
         std::lock_guard lock(state.mutex);
         m_id = run.id = ++state.lastId;
         if (isStoppedLocked(state, run.repository))
-            kill(run);
+            terminate(state, run);
         state.runs.push_back(std::move(run));
         std::erase_if(state.watchers, [](const auto& watcher) { return watcher.expired(); });
         for (const auto& watcher : state.watchers) {
@@ -133,7 +187,7 @@ std::size_t GitRunWatch::stop(const std::filesystem::path& repository)
     for (Run& run : state.runs) {
         if (run.stopped || !isOf(run, repository))
             continue;
-        kill(run);
+        terminate(state, run);
         ++stopped;
     }
     return stopped;
@@ -160,7 +214,7 @@ std::vector<GitRunWatch::Run> GitRunWatch::unstoppable(const std::filesystem::pa
     std::lock_guard lock(state.mutex); // while noted, a run's group id cannot pass to another process
     std::vector<Run> runs;
     for (const Run& run : state.runs) {
-        if (run.stopped && *run.stopped <= killedBefore && isOf(run, repository) && groupWaitsInKernel(run.pid))
+        if (run.killed && *run.killed <= killedBefore && isOf(run, repository) && groupWaitsInKernel(run.pid))
             runs.push_back(run);
     }
     return runs;

@@ -23,6 +23,8 @@ namespace vantor::desktop {
 
 class GitRunWatch {
 public:
+    /** How long a stopped run gets to end on SIGTERM (git removes its lock files) before SIGKILL. */
+    static constexpr std::chrono::milliseconds terminationGrace { 1000 };
     /** How long a killed run may take to end before it counts as one no signal ends. */
     static constexpr std::chrono::milliseconds stopGrace { 1000 };
 
@@ -32,7 +34,8 @@ public:
         std::filesystem::path repository;
         std::string commandLine; // "git status --porcelain=v2 …" as the loader asked it, without "-C <repository>"
         std::chrono::steady_clock::time_point started;
-        std::optional<std::chrono::steady_clock::time_point> stopped; // when stop() killed it
+        std::optional<std::chrono::steady_clock::time_point> stopped; // when stop() ended it (SIGTERM)
+        std::optional<std::chrono::steady_clock::time_point> killed;  // when SIGKILL followed, the run still noted
     };
 
     /** One run, noted from the start of its git to end() or the noted's end. */
@@ -41,7 +44,7 @@ public:
         /**
          * `pid` leads the process group of the git just started (it runs in a
          * session of its own). While the runs of `repository` are stopped, it
-         * is killed at once.
+         * is ended at once, as stop() ends a run.
          */
         Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args);
         ~Noted();
@@ -66,10 +69,13 @@ public:
     static bool isOf(const Run& run, const std::filesystem::path& repository);
 
     /**
-     * Kills the process group of every run of `repository` noted now, and of
+     * Ends the process group of every run of `repository` noted now, and of
      * each one noted from now on until resume(repository): a page's next read
-     * would wait on the same thing again. Marks them stopped. Returns how
-     * many it killed now.
+     * would wait on the same thing again. Marks them stopped. A run ends as
+     * git can clean up after itself: SIGTERM now, on which git removes its lock
+     * files, and SIGKILL from a thread of the watch's own after
+     * terminationGrace, when the run is still noted. Returns at once (the UI
+     * thread stops runs), with how many it ended now.
      */
     static std::size_t stop(const std::filesystem::path& repository);
     /** The pages read `repository` anew: its runs are let run again. */
@@ -78,10 +84,10 @@ public:
     static bool isStopped(const std::filesystem::path& repository);
 
     /**
-     * The runs of `repository` that stop() killed more than stopGrace ago and
-     * that a process of their group still holds, waiting in the kernel where
-     * no signal reaches it (a file system that stopped answering). Oldest
-     * first. Reads /proc.
+     * The runs of `repository` that stop() ended, killed more than stopGrace
+     * ago, that a process of their group still holds, waiting in the kernel
+     * where no signal reaches it (a file system that stopped answering).
+     * Oldest first. Reads /proc.
      */
     static std::vector<Run> unstoppable(const std::filesystem::path& repository);
 
