@@ -36,6 +36,15 @@ namespace {
 
 /** How long a destructor waits for a child it killed before handing it to the ChildReaper. */
 constexpr auto killedChildGrace = 2000ms;
+/** How long a destructor waits for a child to end on SIGTERM: a moment, as it blocks the thread. */
+constexpr auto terminatedChildGrace = 1000ms;
+/**
+ * How long a child ended with SIGTERM may wait in the kernel without a break
+ * before it counts as held there (a dead network mount) rather than busy (its
+ * lock file removed from a slow disk, a fork): a process waits there for
+ * moments all the time, and SIGKILL too soon leaves the lock.
+ */
+constexpr auto heldInKernel = 100ms;
 
 [[noreturn]] void throwSystemError(int error, const char* what)
 {
@@ -84,32 +93,46 @@ struct ChildProcess::Impl {
     {
         if (exitCode)
             return;
-        // Last resort when the owner never waited. SIGKILL cannot be refused, so the child is
-        // normally gone at once; one stuck in the kernel (a dead network mount) is handed over
-        // rather than freezing this worker with it: at once when it waits there now, so that
-        // dropping many such children (closing their repository, quitting) costs no grace each.
+        // Last resort when the owner never waited. SIGTERM first: git removes its lock files on
+        // it (an index.lock left by SIGKILL fails every later write of the repository), and
+        // ends at once. SIGKILL then ends what is left of the group; the child, a zombie
+        // by then or still running, keeps the group's id. One stuck in the kernel (a dead
+        // network mount) is handed over rather than freezing this worker with it: a moment
+        // after SIGTERM, at once after SIGKILL, so that dropping many such children
+        // (closing their repository, quitting) costs no grace each.
+        ::kill(-pid, SIGTERM);
+        within(terminatedChildGrace, heldInKernel, [this] { return hasExited(); });
         ::kill(-pid, SIGKILL);
-        if (!reapWithin(killedChildGrace)) {
+        if (!within(killedChildGrace, 0ms, [this] { return tryReap(); })) {
             glimra::logWarning() << "ChildProcess: process " << pid << " outlived SIGKILL; reaped later";
             glimra::ChildReaper::adopt(pid);
         }
     }
 
     /**
-     * Reaps the child if it exits within `limit`, waiting on this thread;
-     * false at once while it waits uninterruptibly in the kernel, where the
-     * signal that ends it does not reach.
+     * Whether `done` (the child's exit, or its reaping) comes true within
+     * `limit`, waiting on this thread; false as soon as the child has waited
+     * uninterruptibly in the kernel, where the signal that ends it does not
+     * reach, for `held` without a break (at once with none).
      */
-    bool reapWithin(std::chrono::milliseconds limit)
+    template<typename Done>
+    bool within(std::chrono::milliseconds limit, std::chrono::milliseconds held, Done done)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!tryReap()) {
-            if (processStatus(pid).waitsInKernel())
+        std::optional<std::chrono::steady_clock::time_point> inKernelSince;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (!processStatus(pid).waitsInKernel())
+                inKernelSince.reset();
+            else if (!inKernelSince)
+                inKernelSince = now;
+            if (inKernelSince && now - *inKernelSince >= held)
                 return false;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             if (left.count() <= 0)
                 return false;
-            const int slice = static_cast<int>(std::min<std::int64_t>(left.count(), 50));
+            // Looked at often while it waits in the kernel: a break there is what tells it busy.
+            const int slice = static_cast<int>(std::min<std::int64_t>(left.count(), inKernelSince ? 5 : 50));
             if (exitNotifier) {
                 pollfd exit { exitNotifier->native_handle(), POLLIN, 0 };
                 ::poll(&exit, 1, slice);

@@ -23,12 +23,13 @@ namespace vantor::desktop {
  * terminal and its whole process group can be ended at once.
  *
  * Life cycle: start(), read the pipes, then wait() or terminate(). The
- * destructor of a child that was never reaped kills its process group and
- * reaps it; it waits at most a moment for the killed child to go (a process
- * stuck in the kernel is handed to the ChildReaper instead), so a coroutine
+ * destructor of a child that was never reaped ends its process group as
+ * terminate() does, SIGTERM first so that git can remove its lock files, and
+ * reaps it; it waits at most a moment for the child to go (a process held in
+ * the kernel is handed to the ChildReaper instead), so a coroutine
  * that owns a ChildProcess never leaves a process behind, even when its frame
- * is destroyed unfinished, and never freezes its worker. No call blocks in
- * waitpid on a running child.
+ * is destroyed unfinished (a window closed, the client quitting), and never
+ * freezes its worker. No call blocks in waitpid on a running child.
  */
 class ChildProcess {
 public:

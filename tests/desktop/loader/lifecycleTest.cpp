@@ -3,6 +3,7 @@
 // shell script in its place that announces itself and sleeps.
 
 #include "tests/desktop/loader/loaderTestSupport.h"
+#include "tests/support/process.h"
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -94,4 +95,26 @@ TEST_F(LifecycleTest, DroppingAWaitingTaskKillsGitAndStillLogsItsStep)
 
     EXPECT_TRUE(noChildLeft());
     EXPECT_TRUE(std::regex_search(log.text(), std::regex(": details.tags \\d+ms")));
+}
+
+// git removes its lock files on SIGTERM, never on SIGKILL: a dropped task (a
+// window closed, the client quitting) ends its git with SIGTERM first.
+TEST_F(LifecycleTest, DroppingAWaitingTaskEndsGitWithSigtermFirst)
+{
+    auto repo = sandbox.makeRepo("repo");
+    std::filesystem::create_directories(started);
+    const std::filesystem::path termed = sandbox.path("termed");
+    const std::filesystem::path git = writeScript(sandbox.path("bin"), "git-cleaning-up",
+        "trap \"touch '" + termed.string() + "'; exit 143\" TERM\n"
+        "touch '" + started.string() + "'/$$\n"
+        "while :; do sleep 0.05; done\n");
+    GitRepoLoader loader(git, {});
+    {
+        asio::io_context io;
+        asio::co_spawn(io, loader.loadTags(repo), [](std::exception_ptr, auto) { ADD_FAILURE() << "never ends"; });
+        ASSERT_NO_FATAL_FAILURE(runUntilStarted(io, 1));
+    }
+
+    EXPECT_TRUE(std::filesystem::exists(termed)) << "git was killed without a chance to clean up";
+    EXPECT_TRUE(noChildLeft());
 }

@@ -2,9 +2,9 @@
 // back as it was after the lists were read): git then writes the refreshed
 // stats of the whole index back, holding .git/index.lock meanwhile. Here the
 // repository's own clean filter, which git runs to read a file again, holds
-// git in that write as a large file or a slow share would. Stop ends git so
-// that it removes its lock: the user's next stage and commit work, without
-// deleting a file by hand.
+// git in that write as a large file or a slow share would. Stop, and quitting
+// the client, end git so that it removes its lock: the user's next stage and
+// commit work, without deleting a file by hand.
 
 #include "tests/desktop/mainWindow/mainWindowFixture.h"
 
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace vantor::test::chords;
 using vantor::desktop::GitRunWatch;
@@ -143,5 +144,35 @@ TEST_F(IndexWriteBackTest, StopInTheWriteBackLeavesNoLock)
         << ::testing::PrintToString(vantor::test::labelTexts(changes()));
 
     EXPECT_FALSE(fs::exists(lock())) << "git was ended without removing its lock";
+    ASSERT_NO_FATAL_FAILURE(commitThroughTheClient());
+}
+
+// Quitting: the window goes, then the workers, whose runs end as their tasks are dropped.
+TEST_F(IndexWriteBackTest, QuittingInTheWriteBackLeavesNoLock)
+{
+    std::optional<vantor::ThreadPool> workers(std::in_place, 2);
+    window.reset();
+    app.offscreen().forgetQuit();
+    window = std::make_unique<vantor::desktop::MainWindow>(workers->poolExecutor(), [&] { return workers->nextExecutor(); },
+                                                          boost::asio::any_io_executor(uiWork), settings.get(), pathChecks);
+    window->setGeometry({ 0, 0, 1200, 800 });
+    window->setVisible(true);
+    app.offscreen().processPending();
+    makeRepository();
+    ASSERT_NO_FATAL_FAILURE(openOnChanges(1));
+    ASSERT_NO_FATAL_FAILURE(showTheDiffOfAFileOnlyTouched());
+    std::vector<pid_t> gits = vantor::testing::processesRunningWith({ "-C", repo.string() });
+    ASSERT_FALSE(gits.empty());
+
+    window.reset();
+    workers.reset();
+    for (pid_t git : gits)
+        EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "a git outlived the client";
+    EXPECT_FALSE(fs::exists(lock())) << "git was ended without removing its lock";
+
+    // The next start.
+    app.offscreen().forgetQuit();
+    makeWindow();
+    ASSERT_NO_FATAL_FAILURE(openOnChanges(0));
     ASSERT_NO_FATAL_FAILURE(commitThroughTheClient());
 }
