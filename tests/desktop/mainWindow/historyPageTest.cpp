@@ -1157,7 +1157,7 @@ TEST_F(HistoryPageTest, TheMessageGetsWhatTheOthersSpareAndTheGraphColumnKeepsIt
         return all;
     };
 
-    for (const auto [width, height] : { std::pair { 1080, 675 }, std::pair { 1024, 576 } }) {
+    for (const auto& [width, height] : { std::pair { 1080, 675 }, std::pair { 1024, 576 } }) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
         makeWindow();
         window->setGeometry({ 0, 0, width, height });
@@ -1176,8 +1176,9 @@ TEST_F(HistoryPageTest, TheMessageGetsWhatTheOthersSpareAndTheGraphColumnKeepsIt
         EXPECT_EQ(shown[2], 110) << "the author spares all but its avatar and a name";
         EXPECT_EQ(shown[3], dateMinimum) << "the date spares all but its widest text";
         EXPECT_EQ(shown[1], std::max(140, table->width() - graphTitle - 110 - dateMinimum)) << "the message takes the rest";
-        if (width == 1080)
+        if (width == 1080) {
             EXPECT_GE(shown[1], 170) << "thirty pixels more than the others left it";
+        }
         EXPECT_TRUE(frame().writePng((folder / ("history-page-columns-" + std::to_string(width) + ".png")).string()));
 
         // Seven lanes at the top, one below: the rows in view change on a jump, no column does.
@@ -1272,8 +1273,9 @@ TEST_F(HistoryPageTest, TheColumnsShareTheTablesWidthAndEveryHeaderShowsWhole)
             EXPECT_EQ(right, graphTitle + 140 + 110 + columns[3].width) << "every column at its minimum";
         } else {
             EXPECT_EQ(right, table->width()) << "the message takes what the others leave";
-            if (columns[2].width > 110 || columns[3].width > 154)
+            if (columns[2].width > 110 || columns[3].width > 154) {
                 EXPECT_GE(columns[1].width, 240) << "the message has its own width before the author and date grow";
+            }
             if (columns[0].width > graphTitle) {
                 EXPECT_TRUE(columns[2].width >= 110 && columns[3].width >= widestDate) << "the graph grew beside them";
             }
