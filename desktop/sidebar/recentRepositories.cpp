@@ -14,15 +14,6 @@ constexpr std::size_t shownPathBytes = 40;
 
 } // namespace
 
-std::string repositoryPathKey(const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    if (error)
-        canonical = path;
-    return recordedPathKey(canonical);
-}
-
 std::string recordedPathKey(const std::filesystem::path& path)
 {
     return vantor::recentRepositoryKey(path.string());
@@ -36,15 +27,9 @@ std::vector<vantor::RecentRepository> withoutRecentKey(std::vector<vantor::Recen
     return rows;
 }
 
-std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
-                                                              const std::filesystem::path& path)
-{
-    return withoutRecentKey(std::move(rows), repositoryPathKey(path));
-}
-
 vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened)
 {
-    const std::string key = repositoryPathKey(path);
+    const std::string key = recordedPathKey(path);
     std::string name = std::filesystem::path(key).filename().string();
     if (name.empty())
         name = key;

@@ -18,29 +18,22 @@ namespace vantor::desktop {
 inline constexpr std::size_t maxRecentRepositories = 20;
 
 /**
- * The key two paths of one repository share: the weakly canonical path
- * (symbolic links and dot-dot parts resolved as far as the path exists),
- * lexically normal, without a trailing '/'. File names here are case-sensitive,
- * so letter case is kept; the path is split at '/' only.
- */
-std::string repositoryPathKey(const std::filesystem::path& path);
-
-/**
  * The key of a path that is a key already (a row's local_path, a working
- * tree's top as the search found it), compared as written: lexically normal,
- * without a trailing '/'. It never asks the file system, which for a recent
- * repository on a hung share would hold the UI thread until the share answers.
+ * tree's top as the search found it, links resolved), compared as written:
+ * lexically normal, without a trailing '/'. File names here are
+ * case-sensitive, so letter case is kept; the path is split at '/' only. It
+ * never asks the file system, which for a repository on a hung share would
+ * hold the UI thread until the share answers.
  */
 std::string recordedPathKey(const std::filesystem::path& path);
 
 /** The rows without any row whose path, taken as a key (recordedPathKey), is `key`, in their order. */
 std::vector<vantor::RecentRepository> withoutRecentKey(std::vector<vantor::RecentRepository> rows, const std::string& key);
 
-/** The rows without any row of the same repository as `path`, in their order; the rows' paths are taken as keys. */
-std::vector<vantor::RecentRepository> withoutRecentRepository(std::vector<vantor::RecentRepository> rows,
-                                                              const std::filesystem::path& path);
-
-/** The row that records `path` as opened: name the folder's name (else the key), local_path the key. */
+/**
+ * The row that records `path`, a working tree's top as the search found it,
+ * as opened: name the folder's name (else the key), local_path the key.
+ */
 vantor::RecentRepository recentRepositoryRow(const std::filesystem::path& path, std::string lastOpened);
 
 /** The rows with `row` as the newest: the rows of its folder removed, it appended, the oldest dropped beyond the limit. */

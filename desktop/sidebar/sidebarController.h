@@ -121,8 +121,10 @@ public:
 
     // [SECTION] The open repository and the recent ones (sidebarRepositorySelector.cpp)
 
+    /** `path` is a working tree's top as its search found it, links resolved: the recent list records it as written. */
     void setRepository(std::filesystem::path path);
     void closeRepository();
+    /** `path` is a row's as recorded: the rows written so go, and no folder is asked about. */
     void removeRecentRepository(const std::filesystem::path& path);
     void rebuildRepositorySelector();
     void clearSelection();

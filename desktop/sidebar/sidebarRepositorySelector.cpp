@@ -50,8 +50,8 @@ void SidebarController::removeRecentRepository(const std::filesystem::path& path
 {
     if (!m_settingsStore)
         return;
-    // Asked of the file system once: the folder may be on a share that does not answer.
-    const std::string key = repositoryPathKey(path);
+    // A row's path as recorded, compared as written: the folder may be on a share that does not answer.
+    const std::string key = recordedPathKey(path);
     if (saveSettings(m_window, m_assetsDir, recentListName, [&] { m_settingsStore->forgetRecentRepository(key); }))
         m_recentRows = withoutRecentKey(std::move(m_recentRows), key);
     rebuildRepositorySelector();

@@ -123,7 +123,12 @@ TEST(RefNames, TheMultipleDeletionAsksWithCountedNouns)
     EXPECT_EQ(confirmDeleteText({ 0, 3, 0 }), "Are you sure you want to delete 3 remote branches?");
 }
 
-TEST(RecentRepositories, OneRepositoryKeepsOneRowWhateverFormItsPathTakes)
+// The window records a working tree's top as its search found it, links
+// resolved; the spellings of that text are one row. Rows are compared as
+// written: resolving one asks the file system, which for a repository on a
+// hung share holds the UI thread until the share answers. A row that names a
+// link is therefore a row of its own, which only a hand-edited list holds.
+TEST(RecentRepositories, OneRepositoryKeepsOneRowWhateverSpellingOfItsPath)
 {
     vantor::testing::GitSandbox sandbox;
     const fs::path repo = sandbox.makeRepo("Project");
@@ -132,38 +137,24 @@ TEST(RecentRepositories, OneRepositoryKeepsOneRowWhateverFormItsPathTakes)
 
     auto rows = withRecentRepository({}, repo, "2024-05-01 14:03");
     rows = withRecentRepository(std::move(rows), sandbox.path("other"), "t");
-    for (const fs::path& again : { sandbox.path("other") / ".." / "Project", sandbox.path("link"),
-                                   fs::path(repo.string() + "/") }) {
+    for (const fs::path& again : { sandbox.path("other") / ".." / "Project", fs::path(repo.string() + "/"), repo / "." }) {
         SCOPED_TRACE(again.string());
         rows = withRecentRepository(std::move(rows), again, "later");
         ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows.back().local_path, repositoryPathKey(repo)) << "moved to the end, stored by its key";
+        EXPECT_EQ(rows.back().local_path, repo.lexically_normal().string()) << "moved to the end, stored by its key";
         EXPECT_EQ(rows.back().name, "Project");
         EXPECT_EQ(rows.back().last_opened, "later");
     }
 
     // File names are case-sensitive here: another case is another folder.
-    EXPECT_NE(repositoryPathKey(sandbox.path("project")), repositoryPathKey(repo));
-    EXPECT_EQ(repositoryPathKey(sandbox.path("a\\b")), (sandbox.root() / "a\\b").string()) << "a backslash is a character";
-    EXPECT_EQ(withoutRecentRepository(rows, sandbox.path("link")).size(), 1u);
-    EXPECT_EQ(withoutRecentRepository(rows, sandbox.path("PROJECT")).size(), 2u);
-}
+    EXPECT_EQ(withoutRecentKey(rows, recordedPathKey(sandbox.path("PROJECT"))).size(), 2u);
+    EXPECT_EQ(recordedPathKey(sandbox.path("a\\b")), (sandbox.root() / "a\\b").string()) << "a backslash is a character";
 
-// The recorded rows are keys already and are compared as written: resolving
-// each one asks the file system, which for a recent repository on a hung share
-// held the UI thread whenever any repository opened. A row that names a link is
-// therefore a row of its own, which only a hand-edited list can hold.
-TEST(RecentRepositories, RecordedRowsAreComparedAsWrittenWithoutAskingTheFileSystem)
-{
-    vantor::testing::GitSandbox sandbox;
-    const fs::path repo = sandbox.makeRepo("Project");
-    fs::create_directory_symlink(repo, sandbox.path("link"));
-    const std::vector<vantor::RecentRepository> rows {
+    const std::vector<vantor::RecentRepository> written {
         { std::nullopt, "link", "", sandbox.path("link").string(), "t" },
-        { std::nullopt, "Project", "", repositoryPathKey(repo) + "/./", "t" },
+        { std::nullopt, "Project", "", repo.string() + "/./", "t" },
     };
-
-    const auto without = withoutRecentRepository(rows, repo);
+    const auto without = withoutRecentKey(written, recordedPathKey(repo));
     ASSERT_EQ(without.size(), 1u) << "the key written with a trailing part still matches";
     EXPECT_EQ(without.front().local_path, sandbox.path("link").string()) << "the link was followed";
     EXPECT_EQ(recordedPathKey(sandbox.path("link")), sandbox.path("link").string());
