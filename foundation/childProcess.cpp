@@ -20,7 +20,6 @@ std::expected<pid_t, std::error_code> spawnDetached(const std::vector<std::strin
     launch.searchPath = true;
     launch.newSession = true;
     launch.unsetEnvironment = options.unsetEnvironment;
-    launch.workingDirectory = options.workingDirectory;
     launch.onExit = std::move(onExit);
     return glimra::launchProcess(argv, launch);
 }

@@ -22,7 +22,6 @@
 namespace vantor {
 
 struct ChildProcessOptions {
-    std::filesystem::path workingDirectory;    // empty: ours
     std::vector<std::string> unsetEnvironment; // names left out of the child's environment
 };
 

@@ -112,9 +112,20 @@ bool openTerminalIn(const std::filesystem::path& folder)
     candidates.insert(candidates.end(), std::begin(knownTerminals), std::end(knownTerminals));
 
     for (const auto& candidate : candidates) {
-        if (auto program = findProgram(candidate))
-            // GIT_TERMINAL_PROMPT=0 is for our own git runs; the user's git may prompt.
-            return launch("open terminal", {*program}, {folder, {"GIT_TERMINAL_PROMPT"}});
+        const auto program = findProgram(candidate);
+        if (!program)
+            continue;
+        // Absolute, so that no file in the folder is taken for the terminal once the shell is there.
+        std::error_code error;
+        const std::filesystem::path terminal = std::filesystem::absolute(*program, error); // asks for our folder only
+        if (error)
+            continue;
+        // The shell changes into the folder once it runs: posix_spawn waits until its child runs its
+        // program, and a folder on a share that stopped answering would hold that child, and us, before.
+        const std::vector<std::string> argv {"/bin/sh", "-c", R"(cd -- "$1" && shift && exec "$@")", "sh",
+                                             folder.string(), terminal.string()};
+        // GIT_TERMINAL_PROMPT=0 is for our own git runs; the user's git may prompt.
+        return launch("open terminal " + argv.back(), argv, {.unsetEnvironment = {"GIT_TERMINAL_PROMPT"}});
     }
     glimra::logWarning() << "platformShell: open terminal: no terminal emulator found (set TERMINAL to choose one)";
     return false;

@@ -26,6 +26,8 @@ bool openPath(const std::filesystem::path& path);
  * Opens a terminal in `folder`: $TERMINAL, else x-terminal-emulator, else the
  * first known emulator on PATH. The terminal gets the user's environment, not
  * the variables this program sets for its own git runs (GIT_TERMINAL_PROMPT).
+ * Nothing waits on the folder: a shell started first changes into it, so a
+ * folder on a share that stopped answering holds that shell, not the caller.
  */
 bool openTerminalIn(const std::filesystem::path& folder);
 

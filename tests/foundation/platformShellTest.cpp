@@ -2,7 +2,11 @@
 
 #include "tests/support/stubPrograms.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/hungShare.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
+#include "tests/support/shareHoldWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -65,15 +69,65 @@ TEST_F(PlatformShellTest, TerminalOpensInTheFolderWithoutOurGitPromptSetting)
     environment.set("GIT_TERMINAL_PROMPT", "0"); // as the application sets it for its own git runs
     stubs.add("my-terminal");
     environment.set("TERMINAL", "my-terminal");
-    auto folder = sandbox.path("work tree");
-    std::filesystem::create_directories(folder);
+    // The shell that changes into the folder gets its name as an argument, never as script text.
+    const std::string names[] = {"work tree", "-a dash first", "it's \"quoted\" $HOME `id` ; && *", "line\nfeed"};
+    std::size_t runs = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        auto folder = sandbox.path(name);
+        std::filesystem::create_directories(folder);
+
+        ASSERT_TRUE(openTerminalIn(folder));
+        auto run = stubs.waitForRuns("my-terminal", ++runs).back();
+        EXPECT_EQ(run.workingDirectory, folder.string());
+        EXPECT_EQ(run.gitTerminalPrompt, "unset");
+        EXPECT_TRUE(run.arguments.empty());
+    }
+    EXPECT_STREQ(std::getenv("GIT_TERMINAL_PROMPT"), "0") << "our own environment is unchanged";
+}
+
+// A search path with a folder named relative to ours: the terminal found
+// there is the one that starts, not a file of that name in the folder the
+// terminal opens in.
+TEST_F(PlatformShellTest, TheTerminalFoundIsTheOneThatStarts)
+{
+    StubPrograms found(sandbox.path("client") / "bin");
+    found.add("my-terminal");
+    auto folder = sandbox.path("repo");
+    StubPrograms planted(folder / "bin"); // the repository's own file of that name
+    planted.add("my-terminal");
+    vantor::testing::ScopedWorkingFolder client(sandbox.path("client"));
+    environment.set("PATH", "bin");
+    environment.set("TERMINAL", "my-terminal");
 
     ASSERT_TRUE(openTerminalIn(folder));
-    auto run = stubs.waitForRuns("my-terminal", 1).at(0);
-    EXPECT_EQ(run.workingDirectory, folder.string());
-    EXPECT_EQ(run.gitTerminalPrompt, "unset");
-    EXPECT_TRUE(run.arguments.empty());
-    EXPECT_STREQ(std::getenv("GIT_TERMINAL_PROMPT"), "0") << "our own environment is unchanged";
+    EXPECT_EQ(found.waitForRuns("my-terminal", 1).at(0).workingDirectory, folder.string());
+    EXPECT_TRUE(planted.runs("my-terminal").empty());
+}
+
+// A folder on a share that stopped answering: opening a terminal there
+// returns at once, as the UI thread asks it. The shell that is to change into
+// the folder waits on the share instead, and the terminal, which would start
+// elsewhere, does not start at all once the share fails it.
+TEST_F(PlatformShellTest, OpeningATerminalNeverWaitsOnTheFolder)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    stubs.add("my-terminal");
+    environment.set("TERMINAL", "my-terminal");
+    const std::filesystem::path folder = share.path() / "gone" / "repo";
+    {
+        vantor::testing::ShareHoldWatchdog guard(share);
+        EXPECT_TRUE(openTerminalIn(folder));
+        ASSERT_TRUE(share.waitForHeldLookups(1)) << "nothing went into the folder";
+        ASSERT_FALSE(guard.fired()) << "the caller waited on the folder";
+    }
+    const std::vector<pid_t> waiting = vantor::testing::processesRunningWith({folder.string()});
+    ASSERT_EQ(waiting.size(), 1u) << "no shell waits to go into the folder";
+    share.stop();
+    EXPECT_TRUE(vantor::testing::processEnds(waiting.front()));
+    EXPECT_TRUE(stubs.runs("my-terminal").empty());
 }
 
 TEST_F(PlatformShellTest, TerminalChoiceFallsBackInOrder)

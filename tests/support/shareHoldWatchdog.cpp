@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace vantor::testing {
 
@@ -13,10 +15,12 @@ namespace {
 constexpr auto sampleInterval = std::chrono::milliseconds(10);
 constexpr int samplesHeld = 100;
 
-/** Where the kernel has the thread wait: a function's name, or "0" while it runs. */
-std::string waitChannel(pid_t thread)
+std::string threadFolder(pid_t thread) { return "/proc/self/task/" + std::to_string(thread); }
+
+/** Where the kernel has the task of `folder` in /proc wait: a function's name, or "0" while it runs. */
+std::string waitChannel(const std::string& folder)
 {
-    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/wchan");
+    std::ifstream file(folder + "/wchan");
     std::string name;
     std::getline(file, name);
     return name;
@@ -26,6 +30,35 @@ std::string waitChannel(pid_t thread)
 bool waitsOnALookUp(const std::string& channel)
 {
     return channel == "d_alloc_parallel" || channel == "request_wait_answer" || channel.find("fuse") != std::string::npos;
+}
+
+/** The processes the thread started that have not been reaped. */
+std::vector<pid_t> childrenOf(pid_t thread)
+{
+    std::ifstream file(threadFolder(thread) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; file >> child;)
+        children.push_back(child);
+    return children;
+}
+
+/**
+ * posix_spawn's wait until its child runs the program (the kernel's vfork
+ * wait, inlined into kernel_clone), while that child waits on a look-up: in
+ * changing into a folder there, say, before it gets to run the program.
+ */
+bool waitsForAChildOnALookUp(pid_t thread, const std::string& channel)
+{
+    if (channel != "kernel_clone" && channel != "wait_for_vfork_done")
+        return false;
+    return std::ranges::any_of(childrenOf(thread),
+                               [](pid_t child) { return waitsOnALookUp(waitChannel("/proc/" + std::to_string(child))); });
+}
+
+bool isHeld(pid_t thread)
+{
+    const std::string channel = waitChannel(threadFolder(thread));
+    return waitsOnALookUp(channel) || waitsForAChildOnALookUp(thread, channel);
 }
 
 } // namespace
@@ -58,7 +91,7 @@ void ShareHoldWatchdog::watch()
     std::unique_lock lock(m_mutex);
     int held = 0;
     while (!m_changed.wait_for(lock, sampleInterval, [this] { return m_done; })) {
-        held = waitsOnALookUp(waitChannel(m_thread)) ? held + 1 : 0;
+        held = isHeld(m_thread) ? held + 1 : 0;
         if (held < samplesHeld)
             continue;
         m_fired = true;

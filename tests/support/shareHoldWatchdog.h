@@ -18,8 +18,9 @@ namespace vantor::testing {
 /**
  * Watches the thread that made it. It counts as held by the share while its
  * kernel wait channel is a look-up there: its own, sent to the share, or one
- * of the same name it waits behind. Only when seen so on a second of samples
- * in a row: a look-up of a local file may wait a moment too.
+ * of the same name it waits behind; or while it waits in posix_spawn for a
+ * child that is held so before it runs its program. Only when seen so on a
+ * second of samples in a row: a look-up of a local file may wait a moment too.
  */
 class ShareHoldWatchdog {
 public:
