@@ -1,6 +1,7 @@
 #include "desktop/git/gitProcess.h"
 
 #include "common/textHelpers.h"
+#include "desktop/git/errorOutput.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
@@ -144,6 +145,20 @@ drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
             if (out.size() > maxBytes)
                 co_return asio::error::message_size;
         }
+        if (error)
+            co_return error;
+    }
+}
+
+asio::awaitable<boost::system::error_code>
+drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound)
+{
+    std::array<char, pipeReadChunk> buffer;
+    for (;;) {
+        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
+        out.append(std::string_view(buffer.data(), count));
+        if (out.written() > bound)
+            co_return asio::error::message_size;
         if (error)
             co_return error;
     }

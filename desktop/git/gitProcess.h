@@ -13,11 +13,14 @@
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace vantor::desktop {
+
+class ErrorOutput;
 
 /** Bytes asked for by each read of a pipe. */
 inline constexpr std::size_t pipeReadChunk = 64 * 1024;
@@ -33,6 +36,15 @@ inline constexpr std::size_t maxLineBytes = 64 * 1024;
  */
 boost::asio::awaitable<boost::system::error_code>
 drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes);
+
+/**
+ * Appends the pipe's output to `out`, which keeps only its ends. Returns the
+ * error that ended the reading, or boost::asio::error::message_size as soon
+ * as more than `bound` bytes were written: a child writing errors without
+ * end is stopped there.
+ */
+boost::asio::awaitable<boost::system::error_code>
+drainErrorPipe(boost::asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound);
 
 /**
  * Hands what arrives on the pipe to `take`, piece by piece, until its end or

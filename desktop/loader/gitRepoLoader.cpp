@@ -80,12 +80,13 @@ GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
 {
 }
 
-GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
+GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner, std::uint64_t errorOutputBound)
     : m_gitPath(std::move(git))
     , m_runner(std::move(runner))
+    , m_errorOutputBound(errorOutputBound)
 {
     if (!m_runner)
-        m_runner = makeSubprocessRunner(m_gitPath);
+        m_runner = makeSubprocessRunner(m_gitPath, m_errorOutputBound);
 }
 
 GitRepoLoader::~GitRepoLoader() = default;

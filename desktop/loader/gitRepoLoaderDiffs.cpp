@@ -119,12 +119,13 @@ void countUnendedLine(BoundedDiff& diff)
  */
 asio::awaitable<DiffText> readBoundedDiff(std::filesystem::path git, std::filesystem::path repo,
                                           std::vector<std::string> args, DiffLimits limits, DiffExtent extent,
-                                          bool differencesExit)
+                                          bool differencesExit, std::uint64_t errorOutputBound)
 {
     glimra::logInfo() << "git[" << git << "]: diff -C " << repo << " within " << limits.keptBytes << " bytes";
     BoundedDiff diff;
     co_await loader::readGitOutput(std::move(git), std::move(repo), std::move(args),
-                                   [&](std::string_view chunk) { return diff.take(chunk, limits); }, differencesExit);
+                                   [&](std::string_view chunk) { return diff.take(chunk, limits); }, differencesExit,
+                                   errorOutputBound);
     countUnendedLine(diff);
     extent.read = diff.cut ? DiffExtent::cut : DiffExtent::whole;
     extent.bytes = diff.bytes;
@@ -194,7 +195,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
         }
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
             co_return skipped(extent);
-        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, noIndex);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, noIndex, m_errorOutputBound);
         co_return co_await std::move(read);
     });
 }
@@ -233,7 +234,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadStashFileDiff(std::filesystem
         }
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
             co_return skipped(extent);
-        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, false);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, false, m_errorOutputBound);
         co_return co_await std::move(read);
     });
 }

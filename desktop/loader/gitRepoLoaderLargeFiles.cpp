@@ -52,7 +52,7 @@ asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
     std::string listing;
     try {
         listing = co_await runGit(git, repo, argv("cat-file", "--batch-check=%(objectname) %(objectsize)", "--buffer"),
-                                  gitOutputCap, std::move(names));
+                                  gitOutputCap, gitErrorOutputBound, std::move(names));
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));
     }

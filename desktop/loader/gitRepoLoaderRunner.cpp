@@ -2,6 +2,7 @@
 
 #include "desktop/git/gitExecutableInUse.h"
 
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
@@ -16,6 +17,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -25,6 +27,9 @@ namespace vantor::desktop {
 namespace asio = boost::asio;
 
 namespace {
+
+/** How long a git the loader ends gets, after SIGTERM, to remove its lock files before SIGKILL. */
+constexpr std::chrono::milliseconds endGrace { 500 };
 
 /**
  * The exception that counts: coroutines joined with && that fail together
@@ -62,11 +67,12 @@ std::string joinedArguments(const std::vector<std::string>& args)
 
 asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(std::filesystem::path git,
                                                                                std::filesystem::path repo,
-                                                                               std::vector<std::string> args)
+                                                                               std::vector<std::string> args,
+                                                                               std::uint64_t errorOutputBound)
 {
     std::error_code failure;
     try {
-        co_return co_await runGit(git, repo, std::move(args));
+        co_return co_await runGit(git, repo, std::move(args), gitOutputCap, errorOutputBound);
     } catch (const std::exception& error) {
         std::exception_ptr holder;
         if (isCancellation(error)) {
@@ -147,21 +153,44 @@ void loader::finishGitRun(int exitCode, std::string_view standardError, const st
     throw GitFailureError(failure, failure.message() + ": " + repo.string());
 }
 
+asio::awaitable<PipeReadEnds> loader::readGitPipes(ChildProcess& process, GitRunWatch::Noted& noted,
+                                                   asio::awaitable<boost::system::error_code> output,
+                                                   asio::awaitable<boost::system::error_code> errors)
+{
+    PipeReadEnds ends;
+    std::exception_ptr failure;
+    try {
+        ends = co_await readBothPipes(std::move(output), std::move(errors));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure || ends.passedCap() || ends.cancelled()) {
+        noted.end(); // before git is reaped
+        // A cancelled query waits for git's end too: this await must not throw the cancellation.
+        co_await asio::this_coro::throw_if_cancelled(false);
+        co_await process.terminate(endGrace);
+        co_await asio::this_coro::throw_if_cancelled(true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return ends;
+}
+
 asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::filesystem::path repo,
                                             std::vector<std::string> args,
-                                            std::function<bool(std::string_view)> take, bool differencesExit)
+                                            std::function<bool(std::string_view)> take, bool differencesExit,
+                                            std::uint64_t errorOutputBound)
 {
     ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
     GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     bool stopped = false;
-    std::string err;
+    ErrorOutput err;
     auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
         stopped = !take(chunk);
         return !stopped;
     });
-    auto errors = drainPipe(process.standardError(), err, gitOutputCap);
-    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errors));
-    // Throwing leaves the frame: the process object kills and reaps git.
+    auto errors = drainErrorPipe(process.standardError(), err, errorOutputBound);
+    const PipeReadEnds ends = co_await readGitPipes(process, noted, std::move(output), std::move(errors));
     if (ends.passedCap())
         throw boost::system::system_error(asio::error::message_size);
     if (ends.cancelled())
@@ -173,7 +202,7 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
     if (!stopped) {
         if (differencesExit && exitCode == 1)
             exitCode = 0;
-        finishGitRun(exitCode, err, repo, args);
+        finishGitRun(exitCode, err.text(), repo, args);
     }
     co_return stopped;
 }
@@ -348,39 +377,45 @@ std::error_code errorFromException(const std::exception& error)
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 
-GitCommandRunner makeSubprocessRunner(std::filesystem::path git)
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git, std::uint64_t errorOutputBound)
 {
     // Each call copies the path into its own task, so a task never refers back to this callable.
-    return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
-        return runCatchingErrors(git, std::move(repo), std::move(args));
+    return [git = std::move(git), errorOutputBound](std::filesystem::path repo, std::vector<std::string> args) {
+        return runCatchingErrors(git, std::move(repo), std::move(args), errorOutputBound);
     };
 }
 
 GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git)
 {
     return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
-        return runCatchingErrors(git->path(), std::move(repo), std::move(args));
+        return runCatchingErrors(git->path(), std::move(repo), std::move(args), gitErrorOutputBound);
     };
 }
 
 asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
-                                    std::vector<std::string> args, std::size_t outputCap, std::string standardInput)
+                                    std::vector<std::string> args, std::size_t outputCap,
+                                    std::uint64_t errorOutputBound, std::string standardInput)
 {
     glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
     auto cancellation = co_await asio::this_coro::cancellation_state;
     if (cancellation.cancelled() != asio::cancellation_type::none)
         throw boost::system::system_error(asio::error::operation_aborted);
 
-    // Leaving this frame early (cancelled, over the cap, destroyed) kills and reaps git.
+    // Leaving this frame unfinished (destroyed) still kills and reaps git.
     ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args, {}, standardInput);
     GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
     std::string out;
-    std::string err;
-    const PipeReadEnds ends = co_await readBothPipes(drainPipe(process.standardOutput(), out, outputCap),
-                                                     drainPipe(process.standardError(), err, outputCap));
+    ErrorOutput err;
+    const PipeReadEnds ends =
+        co_await loader::readGitPipes(process, noted, drainPipe(process.standardOutput(), out, outputCap),
+                                      drainErrorPipe(process.standardError(), err, errorOutputBound));
     if (ends.passedCap()) {
-        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
-                             << " bytes; terminating";
+        if (ends.output == asio::error::message_size)
+            glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
+                                 << " bytes; terminating";
+        else
+            glimra::logWarning() << "git[" << git << "]: -C " << repo << ": error output exceeded "
+                                 << errorOutputBound << " bytes; terminating";
         throw boost::system::system_error(asio::error::message_size);
     }
     if (ends.cancelled())
@@ -389,7 +424,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
     int exitCode = co_await process.wait();
     if (stopped)
         loader::throwStopped(repo, args);
-    loader::finishGitRun(exitCode, err, repo, args);
+    loader::finishGitRun(exitCode, err.text(), repo, args);
     co_return out;
 }
 

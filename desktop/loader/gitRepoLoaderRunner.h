@@ -5,6 +5,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <filesystem>
@@ -27,7 +28,8 @@ class GitExecutableInUse;
  *
  * The error is a GitError code: GitError::cancelled when the awaiting
  * coroutine was cancelled, GitError::commandFailed when git could not be
- * started, its output passed gitOutputCap or the wait for it failed, and the
+ * started, its output passed gitOutputCap, its error output passed
+ * gitErrorOutputBound or the wait for it failed, and the
  * code of gitRefusal when git refused the folder. A git that exits non-zero
  * otherwise fails the run too, with an error in git's words
  * (failureErrorCode): a query whose git failed never reads what it printed
@@ -44,28 +46,42 @@ class GitExecutableInUse;
 using GitCommandRunner = std::function<boost::asio::awaitable<std::expected<std::string, std::error_code>>(
     std::filesystem::path repo, std::vector<std::string> args)>;
 
-/** Bytes kept of one output stream of a loader query before the run is abandoned. */
+/** Bytes kept of the standard output of a loader query before the run is abandoned. */
 inline constexpr std::size_t gitOutputCap = 268435456;
 
-/** The runner that starts `git` (a full path, not searched) for every call. */
-GitCommandRunner makeSubprocessRunner(std::filesystem::path git);
+/**
+ * Bytes of error output a loader query's git may write before it is
+ * stopped: far more than git's messages of any query, whose beginning and
+ * end are all that is kept of it (ErrorOutput), and written in moments by a
+ * git or a program of its that writes errors without end.
+ */
+inline constexpr std::uint64_t gitErrorOutputBound = 4194304;
+
+/**
+ * The runner that starts `git` (a full path, not searched) for every call;
+ * its runs are stopped past `errorOutputBound` bytes of error output.
+ */
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git, std::uint64_t errorOutputBound = gitErrorOutputBound);
 /** The runner that starts the git in use at each call. */
 GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
 
 /**
  * Runs git once in `repo` and returns its standard output. Logs the command
- * line at info level, and git's standard error at warning level after a
- * non-zero exit. Throws boost::system::system_error: operation_aborted when
- * cancelled, message_size as soon as a stream passed `outputCap`, the other
- * one still open or not (git is killed with its process group in both
- * cases), or the error of starting or waiting for git; GitRefusalError
- * when git refused the folder (gitRefusal); GitFailureError when git exited
- * non-zero otherwise, unless the failure is an answer (see GitCommandRunner).
+ * line at info level, and git's standard error (its ends, ErrorOutput) at
+ * warning level after a non-zero exit. Throws boost::system::system_error:
+ * operation_aborted when cancelled, message_size as soon as the standard
+ * output passed `outputCap` or git wrote more than `errorOutputBound` bytes
+ * of error output, the other stream still open or not, or the error of
+ * starting or waiting for git; GitRefusalError when git refused the folder
+ * (gitRefusal); GitFailureError when git exited non-zero otherwise, unless
+ * the failure is an answer (see GitCommandRunner). A run that ends before
+ * git does (cancelled, past a bound) ends git first (loader::readGitPipes).
  * git reads `standardInput` as its standard input (/dev/null when empty).
  * Both paths must outlive the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
                                            std::vector<std::string> args, std::size_t outputCap = gitOutputCap,
+                                           std::uint64_t errorOutputBound = gitErrorOutputBound,
                                            std::string standardInput = {});
 
 /**

@@ -1,5 +1,6 @@
 #include "desktop/loader/gitRepoLoader.h"
 
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/history/commitBatchAssembler.h"
@@ -88,13 +89,13 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
             loader::startGit(co_await asio::this_coro::executor, git, repo, args, loader::argv("GIT_FLUSH=0"));
         GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
-        std::string err;
-        const PipeReadEnds ends = co_await readBothPipes(streamPipeFeeding(process.standardOutput(), assembler),
-                                                         drainPipe(process.standardError(), err, gitOutputCap));
-        // Throwing leaves the frame: the process object kills and reaps git.
+        ErrorOutput err;
+        const PipeReadEnds ends =
+            co_await loader::readGitPipes(process, noted, streamPipeFeeding(process.standardOutput(), assembler),
+                                          drainErrorPipe(process.standardError(), err, m_errorOutputBound));
         if (ends.passedCap()) {
-            glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": stderr exceeded "
-                                 << gitOutputCap << " bytes; terminating";
+            glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": error output exceeded "
+                                 << m_errorOutputBound << " bytes; terminating";
             throw boost::system::system_error(asio::error::message_size);
         }
         if (ends.cancelled())
@@ -104,7 +105,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         int exitCode = co_await process.wait();
         if (stopped)
             loader::throwStopped(repo, args);
-        loader::finishGitRun(exitCode, err, repo, args, loader::UnknownRevision::isError); // never an empty history
+        loader::finishGitRun(exitCode, err.text(), repo, args, loader::UnknownRevision::isError); // never an empty history
         co_return std::expected<void, std::error_code>();
     });
 }

@@ -4,9 +4,11 @@
 
 #include "desktop/git/childProcess.h"
 #include "desktop/git/gitError.h"
+#include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/loader/gitRepoLoaderRunner.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
+#include "desktop/loader/gitRunWatch.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
@@ -72,6 +74,19 @@ ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::f
                       const std::filesystem::path& repo, const std::vector<std::string>& args,
                       const std::vector<std::string>& extraEnvironment = {}, std::string_view standardInput = {});
 
+/**
+ * Awaits the readings of a loader git's standard output and error output,
+ * as readBothPipes does. When they end before git closed its pipes
+ * (cancelled, past a cap or a bound) or a reading throws, git is ended
+ * before the ends are returned or the exception is thrown on: no longer
+ * noted (before git is reaped), then SIGTERM to its process group, which
+ * lets git remove its lock files, and SIGKILL after a short grace
+ * (ChildProcess::terminate), also when the query was cancelled.
+ */
+boost::asio::awaitable<PipeReadEnds> readGitPipes(ChildProcess& process, GitRunWatch::Noted& noted,
+                                                  boost::asio::awaitable<boost::system::error_code> output,
+                                                  boost::asio::awaitable<boost::system::error_code> errors);
+
 /** Whether a revision git does not know fails the query, or is an answer the query reads itself. */
 enum class UnknownRevision { isAnswer, isError };
 
@@ -99,11 +114,13 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
  * any run (finishGitRun), except where `differencesExit` says that exit code
  * 1 only means "the files differ" (git diff --no-index), and except after
  * the reading stopped git: then git's end says nothing. Returns whether the
- * reading stopped git. Throws as runGit does when cancelled.
+ * reading stopped git. Throws as runGit does when cancelled, or when git
+ * wrote more than `errorOutputBound` bytes of error output.
  */
 boost::asio::awaitable<bool> readGitOutput(std::filesystem::path git, std::filesystem::path repo,
                                            std::vector<std::string> args, std::function<bool(std::string_view)> take,
-                                           bool differencesExit = false);
+                                           bool differencesExit = false,
+                                           std::uint64_t errorOutputBound = gitErrorOutputBound);
 
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)

@@ -1,6 +1,7 @@
 #include "desktop/git/gitProcess.h"
 
 #include "common/textHelpers.h"
+#include "desktop/git/errorOutput.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/error.hpp>
@@ -90,6 +91,19 @@ void spawnInto(asio::io_context& io, Awaitable task, Outcome& outcome)
         if (!e)
             outcome.error = error;
     });
+}
+
+/** How the drain `drainOf(pipe)` makes ends when another thread writes `written` bytes into the pipe and closes it. */
+template<typename MakeDrain>
+Outcome drainWritten(std::size_t written, MakeDrain drainOf)
+{
+    PipeFixture pipe;
+    Outcome outcome;
+    spawnInto(pipe.io, drainOf(pipe.readEnd()), outcome);
+    auto writer = pipe.writeAndClose(std::string(written, 'y'));
+    pipe.io.run();
+    pipe.readEnd().close(); // unblocks the writer when the drain stopped early
+    return outcome;
 }
 
 } // namespace
@@ -201,16 +215,37 @@ TEST(DrainPipe, CapsTheCollectedBytes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PipeFixture pipe;
         std::string out = c.initial;
-        Outcome outcome;
-        spawnInto(pipe.io, drainPipe(pipe.readEnd(), out, cap), outcome);
-        auto writer = pipe.writeAndClose(std::string(c.written, 'y'));
-        pipe.io.run();
-        pipe.readEnd().close(); // unblocks the writer when the drain stopped at the cap
+        const Outcome outcome = drainWritten(c.written, [&](asio::readable_pipe& pipe) { return drainPipe(pipe, out, cap); });
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(out.size(), c.collected);
         EXPECT_TRUE(out.starts_with(c.initial));
+    }
+}
+
+// The error output is counted, not collected: past its bound the drain stops,
+// however little of it is kept.
+TEST(DrainErrorPipe, StopsOnceTheWrittenBytesPassTheBound)
+{
+    constexpr std::uint64_t bound = 3 * pipeReadChunk + 5;
+    struct Case {
+        const char* name;
+        std::size_t written;
+        boost::system::error_code error;
+    };
+    const Case cases[] = {
+        { "exactly the bound", bound, asio::error::eof },
+        { "one byte over", bound + 1, asio::error::message_size },
+        { "far over", 20 * bound, asio::error::message_size },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorOutput out(100);
+        const Outcome outcome =
+            drainWritten(c.written, [&](asio::readable_pipe& pipe) { return drainErrorPipe(pipe, out, bound); });
+        EXPECT_EQ(outcome.error, c.error);
+        EXPECT_GE(out.written(), std::min<std::uint64_t>(c.written, bound + 1));
+        EXPECT_LT(out.text().size(), 300u);
     }
 }
 

@@ -140,22 +140,27 @@ TEST_F(LargeDiffTest, GitWritingWithoutEndIsStopped)
     EXPECT_TRUE(stash->extent.countStopped);
 }
 
-// The other stream: git writing its error output without end while it holds
-// the diff open is stopped at the cap, and the query fails instead of waiting.
+// The other stream: git writing its error output without end, or past the
+// bound and then waiting, while it holds the diff open is stopped once it
+// passed the bound (lowered to 64 KiB), and the query fails instead of waiting.
 TEST_F(LargeDiffTest, GitWritingErrorsWithoutEndIsStopped)
 {
     auto repo = sandbox.makeRepo("repo");
-    // 3>&1: a copy of the diff's output stays open while yes writes to the error output.
-    const std::filesystem::path fakeGit = writeScript(sandbox.path("bin"), "git",
-                                                      "for argument; do\n"
-                                                      "  case \"$argument\" in cat-file) echo 10; exit 0;; esac\n"
-                                                      "done\n"
-                                                      "exec yes 3>&1 >&2\n");
     sandbox.writeFile(repo, "f", "x\n");
-    desktop::GitRepoLoader endless(fakeGit, {});
-    auto diff = runSyncWithin(endless.loadFileDiff(repo, "f", true, lowered), std::chrono::seconds(120));
-    ASSERT_FALSE(diff);
-    EXPECT_EQ(diff.error(), GitError::commandFailed);
+    const std::filesystem::path pidFile = sandbox.path("git.pid");
+    for (const ErrorFlood& flood : errorFloods) {
+        SCOPED_TRACE(flood.what);
+        const std::filesystem::path fakeGit =
+            writeScript(sandbox.path("bin"), "git",
+                        "for argument; do\n"
+                        "  case \"$argument\" in cat-file) echo 10; exit 0;; esac\n"
+                        "done\n" + floodingGit(flood, pidFile));
+        desktop::GitRepoLoader endless(fakeGit, {}, loweredErrorOutputBound);
+        auto diff = runSyncWithin(endless.loadFileDiff(repo, "f", true, lowered), std::chrono::seconds(60));
+        ASSERT_FALSE(diff);
+        EXPECT_EQ(diff.error(), GitError::commandFailed);
+        EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
+    }
 }
 
 TEST_F(LargeDiffTest, ABinaryFileSaysSoInGitsWordsWithItsSizes)

@@ -46,6 +46,42 @@ protected:
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         return script;
     }
+
+    /** A line of a stand-in's script that writes its process id into `file`, which then appears whole. */
+    static std::string writingItsPid(const std::filesystem::path& file)
+    {
+        return "echo $$ > '" + file.string() + ".tmp'; mv '" + file.string() + ".tmp' '" + file.string() + "'";
+    }
+
+    /**
+     * Runs "git log" through `runner` in `repo` to its end; with `cancelOnce`, cancels it once that
+     * file exists, as it does while git runs (no fixed sleep: polled with a generous limit).
+     */
+    std::optional<std::expected<std::string, std::error_code>> runLog(const GitCommandRunner& runner,
+                                                                      const std::filesystem::path& repo,
+                                                                      std::optional<std::filesystem::path> cancelOnce)
+    {
+        asio::io_context io;
+        asio::cancellation_signal cancel;
+        std::optional<std::expected<std::string, std::error_code>> result;
+        asio::co_spawn(io, runner(repo, {"log"}),
+                       asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto value) { result = value; }));
+        if (cancelOnce) {
+            asio::co_spawn(
+                io,
+                [&]() -> asio::awaitable<void> {
+                    asio::steady_timer timer(io);
+                    for (int i = 0; i < 5000 && !std::filesystem::exists(*cancelOnce); ++i) {
+                        timer.expires_after(std::chrono::milliseconds(2));
+                        co_await timer.async_wait(asio::use_awaitable);
+                    }
+                    cancel.emit(asio::cancellation_type::terminal);
+                },
+                asio::detached);
+        }
+        io.run();
+        return result;
+    }
 };
 
 } // namespace
@@ -132,29 +168,10 @@ TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
 {
     auto repo = sandbox.makeRepo("repo");
     auto pidFile = sandbox.path("git.pid");
-    auto fake = fakeGit("echo $$ > '" + pidFile.string() + ".tmp'; mv '" + pidFile.string() + ".tmp' '"
-                        + pidFile.string() + "'; exec sleep 60");
+    auto fake = fakeGit(writingItsPid(pidFile) + "; exec sleep 60");
     LogCapture log(sandbox.path("log.txt"));
 
-    asio::io_context io;
-    asio::cancellation_signal cancel;
-    std::optional<std::expected<std::string, std::error_code>> result;
-    asio::co_spawn(io, makeSubprocessRunner(fake)(repo, {"log"}),
-                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr, auto value) { result = value; }));
-    // Cancel once the child runs (no fixed sleep: poll with a generous limit).
-    asio::co_spawn(
-        io,
-        [&]() -> asio::awaitable<void> {
-            asio::steady_timer timer(io);
-            for (int i = 0; i < 5000 && !std::filesystem::exists(pidFile); ++i) {
-                timer.expires_after(std::chrono::milliseconds(2));
-                co_await timer.async_wait(asio::use_awaitable);
-            }
-            cancel.emit(asio::cancellation_type::terminal);
-        },
-        asio::detached);
-    io.run();
-
+    const auto result = runLog(makeSubprocessRunner(fake), repo, pidFile);
     ASSERT_TRUE(result.has_value());
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error(), GitError::cancelled);
@@ -164,24 +181,102 @@ TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
     EXPECT_EQ(log.text().find("git command failed"), std::string::npos);
 }
 
+// The standard output is kept up to its cap, the error output counted up to its bound.
 TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
 {
     auto repo = sandbox.makeRepo("repo");
-    constexpr std::size_t cap = 100000;
-    LogCapture log(sandbox.path("log.txt"));
-    auto fill = [&](std::size_t bytes) { return fakeGit("head -c " + std::to_string(bytes) + " /dev/zero >&2"); };
-
-    auto atCap = fill(cap);
-    EXPECT_EQ(run(runGit(atCap, repo, {}, cap)), "");
-    auto overCap = fill(cap + 1);
-    try {
-        run(runGit(overCap, repo, {}, cap));
-        ADD_FAILURE() << "a stream past the cap must end the run";
-    } catch (const boost::system::system_error& error) {
-        EXPECT_EQ(error.code(), asio::error::message_size);
+    constexpr std::size_t limit = 100000;
+    struct Case {
+        const char* what;
+        const char* redirection;
+        std::size_t outputCap;
+        std::uint64_t errorOutputBound;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"standard output", "", limit, gitErrorOutputBound, "output exceeded 100000 bytes; terminating"},
+        {"error output", ">&2", gitOutputCap, limit, "error output exceeded 100000 bytes; terminating"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log(sandbox.path(std::string("log of ") + c.what));
+        auto fill = [&](std::size_t bytes) {
+            return fakeGit("head -c " + std::to_string(bytes) + " /dev/zero " + c.redirection);
+        };
+        auto atLimit = fill(limit);
+        EXPECT_EQ(run(runGit(atLimit, repo, {}, c.outputCap, c.errorOutputBound)).size(),
+                  c.outputCap == limit ? limit : 0);
+        auto pastLimit = fill(limit + 1);
+        try {
+            run(runGit(pastLimit, repo, {}, c.outputCap, c.errorOutputBound));
+            ADD_FAILURE() << "a stream past its limit must end the run";
+        } catch (const boost::system::system_error& error) {
+            EXPECT_EQ(error.code(), asio::error::message_size);
+        }
+        EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": " + c.warning), std::string::npos) << log.text();
     }
-    EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": output exceeded 100000 bytes; terminating"),
-              std::string::npos);
+}
+
+// Of a failing git's error output, what its messages need is kept: the
+// beginning and the end, where the fatal message that fails the run comes
+// after any number of warnings. The rest is counted, not kept.
+TEST_F(RunnerTest, AFailingGitsErrorOutputKeepsItsEndsAndItsWords)
+{
+    auto repo = sandbox.makeRepo("repo");
+    auto fake = fakeGit("i=0; while [ $i -lt 20000 ]; do echo \"warning: noise line $i\"; i=$((i+1)); done >&2\n"
+                        "echo 'fatal: the cause comes last' >&2; exit 128");
+    LogCapture log(sandbox.path("log.txt"));
+    auto result = run(makeSubprocessRunner(fake)(repo, {"log"}));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "git log failed: the cause comes last");
+
+    const std::string text = log.text();
+    const std::size_t logged = text.find("git stderr: ");
+    ASSERT_NE(logged, std::string::npos) << text;
+    const std::string_view errors = std::string_view(text).substr(logged);
+    EXPECT_NE(errors.find("warning: noise line 0\n"), std::string::npos);
+    EXPECT_NE(errors.find("bytes of error output left out]\n"), std::string::npos);
+    EXPECT_NE(errors.find("\nwarning: noise line 19999\nfatal: the cause comes last"), std::string::npos);
+    EXPECT_EQ(errors.find("warning: noise line 10000\n"), std::string::npos);
+    EXPECT_LT(errors.size(), 32u * 1024) << "some 500 KB of warnings, kept to its ends";
+}
+
+// A git that the run leaves before git ended, cancelled or past its bound of
+// error output, is asked to end first (SIGTERM: git removes its lock files),
+// and is gone when the run fails.
+TEST_F(RunnerTest, AGitTheRunLeavesIsAskedToEndBeforeItIsKilled)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const auto pidFile = sandbox.path("git.pid");
+    const auto endedFile = sandbox.path("ended");
+    struct Case {
+        const char* what;
+        const char* writer;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"cancelled", "", true},
+        {"past its bound of error output", "head -c 200000 /dev/zero >&3\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(pidFile);
+        std::filesystem::remove(endedFile);
+        // The shell runs its trap once the command in front ends, which the wait builtin does at
+        // once, also for a signal that came while it started the sleep. Its own messages ("Terminated")
+        // go elsewhere: blocked on the full error output, it would run no trap.
+        auto fake = fakeGit("exec 3>&2 2>/dev/null\n"
+                            "trap 'echo TERM > \"" + endedFile.string() + "\"; exit 143' TERM\n" + writingItsPid(pidFile)
+                            + "\n" + c.writer + "while :; do sleep 1 & wait $!; done");
+        const auto result = runLog(makeSubprocessRunner(fake, 64 * 1024), repo,
+                                   c.cancelled ? std::optional(pidFile) : std::nullopt);
+        ASSERT_TRUE(result.has_value());
+        ASSERT_FALSE(result->has_value());
+        EXPECT_EQ(result->error(), c.cancelled ? GitError::cancelled : GitError::commandFailed);
+        EXPECT_EQ(sandbox.readFile(sandbox.root(), "ended"), "TERM\n") << "git was killed unasked";
+        const pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
+        EXPECT_EQ(::kill(pid, 0), -1) << "git still runs";
+    }
 }
 
 // A git that writes without end to one stream while it holds the other open
@@ -205,7 +300,7 @@ TEST_F(RunnerTest, OutputWithoutEndPastTheCapEndsTheRunWhileTheOtherStreamStaysO
         // A program git started holds both streams too; it goes with git's process group.
         auto fake = fakeGit("sleep 600 & echo $! > '" + pidFile.string() + "'\n" + c.writer);
         try {
-            runSyncWithin(runGit(fake, repo, {"log"}, cap), std::chrono::seconds(60));
+            runSyncWithin(runGit(fake, repo, {"log"}, cap, cap), std::chrono::seconds(60));
             ADD_FAILURE() << "output without end must end the run";
         } catch (const boost::system::system_error& error) {
             EXPECT_EQ(error.code(), asio::error::message_size);

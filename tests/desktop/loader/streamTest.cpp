@@ -173,16 +173,22 @@ TEST_F(StreamTest, AFailingSinkEndsTheStream)
     EXPECT_EQ(result.error(), GitError::commandFailed);
 }
 
-// A git that writes its error output without end while it holds its standard
-// output open (a stand-in: real git cannot be made to) is stopped at the cap:
+// A git that writes its error output without end, or past the bound and
+// then waits, while it holds its standard output open (a stand-in: real git
+// cannot be made to) is stopped once it passed the bound (lowered to 64 KiB):
 // the stream ends with an error instead of waiting for the output to end.
 TEST_F(StreamTest, ErrorOutputWithoutEndEndsTheStream)
 {
     auto repo = sandbox.makeRepo("repo");
-    // 3>&1: a copy of the standard output stays open while yes writes to the error output.
-    GitRepoLoader endless(writeScript(sandbox.path("bin"), "git", "exec yes 3>&1 >&2\n"), {});
-    auto result = runSyncWithin(endless.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {}),
-                                std::chrono::seconds(120));
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), GitError::commandFailed);
+    const std::filesystem::path pidFile = sandbox.path("git.pid");
+    for (const ErrorFlood& flood : errorFloods) {
+        SCOPED_TRACE(flood.what);
+        GitRepoLoader endless(writeScript(sandbox.path("bin"), "git", floodingGit(flood, pidFile)), {},
+                              loweredErrorOutputBound);
+        auto result = runSyncWithin(endless.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {}),
+                                    std::chrono::seconds(60));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error(), GitError::commandFailed);
+        EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
+    }
 }
