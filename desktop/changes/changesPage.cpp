@@ -325,6 +325,7 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::op
     // What the reads on their way found belongs to the repository shown before.
     m_statusReads.dropStarted();
     m_diffReads.dropStarted();
+    stopDiffLoad(); // the diff of a file of the repository left
     rebuild();
     refresh(false);
 }

@@ -4,6 +4,7 @@
 #include "desktop/conflicts/conflictFileList.h"
 #include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/conflicts/threeWayConflictView.h"
+#include "desktop/historyPage/historyLoads.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/kit/diffNotice.h"
 #include "desktop/kit/flexItems.h"
@@ -33,14 +34,6 @@ namespace asio = boost::asio;
 using namespace glimra::ui;
 
 namespace {
-
-/** Runs a loader query while holding the loader, so a page closed meanwhile cannot free it under the query. */
-template<typename T>
-asio::awaitable<std::expected<T, std::error_code>> holdingLoader(std::shared_ptr<GitRepoLoader> loader,
-                                                                 asio::awaitable<std::expected<T, std::error_code>> query)
-{
-    co_return co_await std::move(query);
-}
 
 /** What one load of the list reads: status's entries and the paths whose conflict the index records as resolved. */
 struct MergeState {
@@ -128,6 +121,7 @@ ConflictResolutionPage::ConflictResolutionPage(std::function<asio::any_io_execut
 
 ConflictResolutionPage::~ConflictResolutionPage()
 {
+    stopFileLoad();
     m_viewConnections.clear();
 }
 
@@ -135,6 +129,7 @@ ConflictResolutionPage::~ConflictResolutionPage()
 
 void ConflictResolutionPage::setRepository(std::filesystem::path repository)
 {
+    stopFileLoad(); // a file of the repository left
     m_repositoryPath = std::move(repository);
     m_selectedPath.clear();
     m_files.clear();
@@ -323,14 +318,32 @@ void ConflictResolutionPage::selectFile(const std::string& path)
     m_selectedKind = entry != m_files.end() ? entry->kind : 0;
     syncFileListSelection();
 
-    const std::uint64_t generation = ++m_textLoadGeneration;
+    // Only the newest file is shown: a load still running for the file left reads for nobody.
+    stopFileLoad();
+    const std::uint64_t generation = m_textLoadGeneration;
     auto completion = [this, alive = std::weak_ptr<bool>(m_alive), generation, path](
                           std::exception_ptr error, std::expected<ConflictFileText, std::error_code> result) {
         onConflictFileTextLoaded(error, std::move(result), alive, generation, path);
     };
     const std::size_t readable = m_wholeTextPath == path ? m_conflictTextLimit : m_readableConflictBytes;
-    asio::co_spawn(m_nextWorkerExecutor(), loadTextAndMarkerSize(m_loader, m_repositoryPath, path, readable, m_conflictTextLimit),
-                   asio::bind_executor(m_uiExecutor, std::move(completion)));
+    auto signal = nextFileLoadSignal();
+    spawnLoad(m_fileLoadWorker, m_uiExecutor, m_loader,
+              loadTextAndMarkerSize(m_loader, m_repositoryPath, path, readable, m_conflictTextLimit), std::move(signal),
+              std::move(completion));
+}
+
+std::shared_ptr<asio::cancellation_signal> ConflictResolutionPage::nextFileLoadSignal()
+{
+    m_fileLoadWorker = m_nextWorkerExecutor();
+    m_fileLoadCancellation = std::make_shared<asio::cancellation_signal>();
+    return m_fileLoadCancellation;
+}
+
+void ConflictResolutionPage::stopFileLoad()
+{
+    stopLoad(m_fileLoadWorker, m_fileLoadCancellation);
+    m_fileLoadCancellation.reset();
+    ++m_textLoadGeneration; // an answer already on its way is dropped
 }
 
 void ConflictResolutionPage::onConflictFileTextLoaded(std::exception_ptr error,
@@ -391,8 +404,10 @@ void ConflictResolutionPage::loadConflictSides(const std::string& path)
                           std::exception_ptr error, std::expected<ConflictSides, std::error_code> result) {
         onConflictSidesLoaded(error, std::move(result), alive, generation, path);
     };
-    asio::co_spawn(m_nextWorkerExecutor(), holdingLoader(m_loader, m_loader->loadConflictSides(m_repositoryPath, path)),
-                   asio::bind_executor(m_uiExecutor, std::move(completion)));
+    // The text's load has ended: the sides take its place as the selected file's load.
+    auto signal = nextFileLoadSignal();
+    spawnLoad(m_fileLoadWorker, m_uiExecutor, m_loader, m_loader->loadConflictSides(m_repositoryPath, path),
+              std::move(signal), std::move(completion));
 }
 
 void ConflictResolutionPage::onConflictSidesLoaded(std::exception_ptr error,

@@ -49,6 +49,10 @@ namespace vantor {
 class SettingsStore;
 }
 
+namespace boost::asio {
+class cancellation_signal;
+}
+
 namespace vantor::desktop {
 
 class ConflictFileList;
@@ -147,6 +151,10 @@ private:
     void onConflictSidesLoaded(std::exception_ptr error, std::expected<ConflictSides, std::error_code> result,
                                std::weak_ptr<bool> alive, std::uint64_t generation, std::string path);
     void loadConflictSides(const std::string& path);
+    /** A new signal for the next load of the selected file, on `m_fileLoadWorker`. */
+    std::shared_ptr<boost::asio::cancellation_signal> nextFileLoadSignal();
+    /** Stops the load of a file in flight: its git is killed, its answer dropped. */
+    void stopFileLoad();
     void showText(const std::string& path, ConflictFileText text);
     void showWholeSides(const std::string& path, ConflictSides sides);
     void showFileFailure(const std::string& failure);
@@ -199,6 +207,8 @@ private:
     std::optional<ConflictFileText> m_textAwaitingSides; // the working-tree text while the sides decide how to show it
     ConflictFileText m_shownText; // the working-tree text the view shows; empty for whole sides
     std::uint64_t m_textLoadGeneration = 0;
+    std::shared_ptr<boost::asio::cancellation_signal> m_fileLoadCancellation; // the load of a file in flight
+    boost::asio::any_io_executor m_fileLoadWorker;                             // and its worker
     glimra::ui::ResizablePanel* m_fileListPanel = nullptr;
     glimra::ui::Widget* m_fileListContent = nullptr;
     ConflictFileList* m_fileList = nullptr;

@@ -64,6 +64,7 @@ HistoryPage::HistoryPage(std::function<boost::asio::any_io_executor()> nextWorke
 HistoryPage::~HistoryPage()
 {
     stopRepositoryLoads();
+    stopDetailLoad();
     m_tableConnections.clear();
     // The pager and the overlays point at each other and at the table: drop
     // the view while everything it points at still exists.
@@ -460,6 +461,7 @@ void HistoryPage::setRepository(std::filesystem::path path)
         return;
     }
     stopRepositoryLoads();
+    stopDetailLoad(); // the details of a commit of the repository left
     warmCommitCells();
     warmViewIcons();
     const std::uint64_t generation = ++m_loadGeneration;
@@ -477,12 +479,9 @@ void HistoryPage::setRepository(std::filesystem::path path)
 void HistoryPage::closeRepository()
 {
     stopRepositoryLoads();
-    stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
-    m_detailCancellation.reset();
-    m_detailLoadingId.clear();
+    stopDetailLoad();
     // Answers still on their way describe the repository closed.
     ++m_loadGeneration;
-    ++m_detailGeneration;
     m_detailSectionsWaiting = 0;
     m_snapshot = {};
     m_repository.clear();

@@ -314,6 +314,13 @@ private:
 
     // Details (historyPageDetails.cpp)
     void loadDetailForRow(std::size_t row);
+    /**
+     * Stops the details load in flight and readies the next one, of `commit`,
+     * bound to a new m_detailCancellation: returns its generation.
+     */
+    std::uint64_t beginDetailLoad(const std::string& commit);
+    /** Stops the details load in flight: its git ends, and its answer is dropped. */
+    void stopDetailLoad();
     /** The row whose commit the details show: the cursor's while it is selected, else the current one. */
     std::optional<std::size_t> detailRow() const;
     /** Once the history shows its first rows (or has none): the status, tags, stash count, git version and HEAD's details. */

@@ -153,27 +153,38 @@ void HistoryPage::loadDetailForRow(std::size_t row)
     const auto id = m_commitPager->commitIdAt(row);
     if (!id)
         return;
+    if (m_detailCancellation && *id == m_detailLoadingId)
+        return; // the same commit at another row (a jump's page moved), or HEAD's after opening: its load goes on
     if (*id == m_snapshot.detail.hash) {
         // The panel shows this commit: a load of another one still running must not replace it.
-        if (m_detailCancellation) {
-            stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
-            m_detailCancellation.reset();
-            ++m_detailGeneration;
-        }
+        if (m_detailCancellation)
+            stopDetailLoad();
         return;
     }
-    if (m_detailCancellation && *id == m_detailLoadingId)
-        return; // the same commit at another row (a jump's page moved): its load goes on
-    stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
-    m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
-    m_detailLoadingId = *id;
-    const std::uint64_t generation = ++m_detailGeneration;
+    const std::uint64_t generation = beginDetailLoad(*id);
     spawnLoad(workerExecutor(), m_uiExecutor, m_loader,
         loadShownDetail(m_loader, std::filesystem::path(m_snapshot.repoPath), *id), m_detailCancellation,
         [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<ShownDetail> result) {
             if (alive.lock())
                 applyDetail(error, std::move(result), generation == m_detailGeneration);
         });
+}
+
+std::uint64_t HistoryPage::beginDetailLoad(const std::string& commit)
+{
+    stopDetailLoad();
+    m_detailCancellation = std::make_shared<boost::asio::cancellation_signal>();
+    m_detailLoadingId = commit;
+    return m_detailGeneration;
+}
+
+void HistoryPage::stopDetailLoad()
+{
+    // Its git is ended, and an answer already on its way finds its generation passed.
+    stopLoad(m_cachedWorkerExecutor, m_detailCancellation);
+    m_detailCancellation.reset();
+    m_detailLoadingId.clear();
+    ++m_detailGeneration;
 }
 
 std::optional<std::size_t> HistoryPage::detailRow() const
@@ -220,14 +231,17 @@ void HistoryPage::spawnDetailSections(std::uint64_t generation)
                 applyStashCount(error, std::move(result), generation, repoPath, nullptr);
         });
     spawnGitVersionLoad(generation, newLoadSignal());
-    if (m_snapshot.detail.hash.empty())
-        return;
-    spawnLoad(executor, m_uiExecutor, m_loader, loadShownDetail(m_loader, path, m_snapshot.detail.hash), newLoadSignal(),
-        [this, alive, generation](std::exception_ptr error, Loaded<ShownDetail> result) {
+    if (m_snapshot.detail.hash.empty() || m_detailCancellation)
+        return; // no commit, or one the user selected meanwhile, whose load shows it
+    // The details load like a selected commit's: the user moving on ends their git.
+    const std::uint64_t detailGeneration = beginDetailLoad(m_snapshot.detail.hash);
+    spawnLoad(executor, m_uiExecutor, m_loader, loadShownDetail(m_loader, path, m_snapshot.detail.hash), m_detailCancellation,
+        [this, alive, generation, detailGeneration](std::exception_ptr error, Loaded<ShownDetail> result) {
             if (!alive.lock() || generation != m_loadGeneration)
                 return;
-            const bool applied = !error && result;
-            applyDetail(error, std::move(result), true);
+            const bool current = detailGeneration == m_detailGeneration;
+            const bool applied = current && !error && result;
+            applyDetail(error, std::move(result), current);
             if (applied)
                 snapshotChanged.emit();
         });

@@ -155,6 +155,7 @@ StashesPage::StashesPage(std::function<asio::any_io_executor()> nextWorkerExecut
 StashesPage::~StashesPage()
 {
     stopDiffLoad();
+    stopFilesLoad();
 }
 
 void StashesPage::paint(gfx::Canvas* canvas, const Rect&)
@@ -186,6 +187,7 @@ void StashesPage::setRepository(std::filesystem::path repository)
     m_loadFailure.clear();
     m_filesFailure.clear();
     ++m_filesGeneration; // a file list still loading belongs to the previous repository
+    stopFilesLoad();
     rebuild();
     reload();
 }
@@ -434,12 +436,22 @@ void StashesPage::loadFiles(int index)
 {
     if (!m_loader || m_repoPath.empty())
         return;
+    // Only the newest list is shown: one still loading for the stash left reads for nobody.
+    stopFilesLoad();
     const std::uint64_t generation = ++m_filesGeneration;
-    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashFiles(m_repoPath, index, m_readableDiffLimits)),
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, generation](std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result) {
-                onFilesLoaded(error, std::move(result), generation);
-            })));
+    m_filesWorker = m_nextWorkerExecutor();
+    m_filesCancellation = std::make_shared<asio::cancellation_signal>();
+    spawnLoad(m_filesWorker, m_uiExecutor, m_loader, m_loader->loadStashFiles(m_repoPath, index, m_readableDiffLimits),
+        m_filesCancellation,
+        ifAlive(m_alive, [this, generation](std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result) {
+            onFilesLoaded(error, std::move(result), generation);
+        }));
+}
+
+void StashesPage::stopFilesLoad()
+{
+    stopLoad(m_filesWorker, m_filesCancellation);
+    m_filesCancellation.reset();
 }
 
 void StashesPage::onFileSelected(TreeView::Item* item)
@@ -508,6 +520,7 @@ void StashesPage::onStashesLoaded(std::exception_ptr error, Loaded<std::vector<S
         m_files.clear();
         m_filesFailure.clear();
         ++m_filesGeneration; // the files of a stash no longer listed
+        stopFilesLoad();
         m_currentDiffPath.clear();
         stopDiffLoad();
         rebuild();

@@ -142,6 +142,8 @@ private:
     void showWholeDiff();
     /** Stops the diff load in flight: its git is killed, its answer dropped. */
     void stopDiffLoad();
+    /** Stops the load of a stash's files in flight: its git is killed; its generation drops its answer. */
+    void stopFilesLoad();
     void onStashesLoaded(std::exception_ptr error, Loaded<std::vector<StashEntry>> result, const std::filesystem::path& repository,
         std::uint64_t generation);
     void onFilesLoaded(std::exception_ptr error, Loaded<std::vector<WorkingFileChange>> result, std::uint64_t generation);
@@ -188,6 +190,8 @@ private:
     DiffLimits m_requestedDiffLimits = requestedDiffLimits;
     std::shared_ptr<boost::asio::cancellation_signal> m_diffCancellation; // the diff load in flight
     boost::asio::any_io_executor m_diffWorker;                             // and its worker
+    std::shared_ptr<boost::asio::cancellation_signal> m_filesCancellation; // the load of a stash's files in flight
+    boost::asio::any_io_executor m_filesWorker;                             // and its worker
 };
 
 /** "stash@{0}  ·  main  ·  fix login": the ref, then the branch and the message when they are not empty. */

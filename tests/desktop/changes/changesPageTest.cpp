@@ -7,6 +7,7 @@
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/toolbarIconButton.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "diff/unifiedDiffParser.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/menu.h"
@@ -17,6 +18,8 @@
 #include "glimra/ui/event.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/chineseText.h"
+#include "tests/support/fifoWatchdog.h"
+#include "tests/support/process.h"
 #include "tests/support/scriptText.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
@@ -226,6 +229,42 @@ TEST_F(ChangesPageTest, ATypedMessageWithNonAsciiTextCommitsAndAmendRewritesTheL
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%B" }), "amended\n\n");
     EXPECT_EQ(sandbox.revParse(repo, "HEAD~1"), before) << "amend replaced the commit, it added none";
     EXPECT_EQ(sandbox.git(repo, { "show", "--name-only", "--format=", "HEAD" }), "README.md\nnotes.txt\n");
+}
+
+// The diff of a file waits on git (its staged blob is a FIFO, as a file of
+// hundreds of MiB holds git): opening another repository ends that git.
+TEST_F(ChangesPageTest, OpeningAnotherRepositoryEndsTheGitOfTheDiffLeft)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# staged\n");
+    sandbox.git(repo, { "add", "README.md" });
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "b.txt", "b\n", "first");
+    openOnChanges(repo);
+    const std::string blob = sandbox.revParse(repo, ":0:README.md");
+    const fs::path object = repo / ".git" / "objects" / blob.substr(0, 2) / blob.substr(2);
+    fs::remove(object);
+    ASSERT_EQ(::mkfifo(object.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(object, std::chrono::seconds(60));
+
+    clickRow(*page().stagedList(), listRow(page().stagedList(), "README.md"));
+    pid_t held = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& run : vantor::desktop::GitRunWatch::running())
+            if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.ends_with(" :0:README.md"))
+                held = run.pid;
+        return held != 0;
+    })) << "the diff never read the blob";
+
+    ASSERT_TRUE(window->openRepository(other).has_value());
+    if (window->tabView()->currentPage() == window->pages().changesPage)
+        refreshFromTheMenu();
+    else
+        showTab(*window->pages().changesPage);
+    EXPECT_TRUE(runUntil([&] { return page().repoPath() == other && vantor::testing::processEnds(held, {}); },
+        std::chrono::seconds(30)))
+        << "the git of the diff left still runs";
+    waitForPage();
 }
 
 TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepositorySwitchesUntilACommitSucceeds)

@@ -4,10 +4,12 @@
 
 #include "tests/desktop/conflicts/conflictPageFixture.h"
 
+#include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/peakMemory.h"
+#include "tests/support/process.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -375,6 +377,44 @@ TEST_F(ConflictResolutionPageTest, AConflictedPathThatIsAFifoIsToldAndHoldsNoWor
     pick("crlf.txt"); // the next file still loads
     EXPECT_EQ(page()->view()->conflictCount(), 1);
     EXPECT_FALSE(watchdog.fired()) << "something waited in opening the FIFO";
+}
+
+// The sides of a binary conflict wait on git (the blob of theirs is a FIFO,
+// as a side of hundreds of MiB holds git): picking another file shows it and
+// ends the git of the file left, whose late failure never lands over it.
+TEST_F(ConflictResolutionPageTest, MovingToAnotherFileEndsTheGitOfTheFileLeft)
+{
+    const auto repo = makeConflictedRepo();
+    const std::string theirs = sandbox.revParse(repo, ":3:image.png");
+    const std::filesystem::path object = repo / ".git" / "objects" / theirs.substr(0, 2) / theirs.substr(2);
+    std::filesystem::remove(object);
+    ASSERT_EQ(::mkfifo(object.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(object, std::chrono::seconds(60));
+    openPage(repo);
+
+    vantor::desktop::ConflictFileList* list = page()->fileList();
+    const auto& rows = list->rows();
+    const auto image = std::ranges::find(rows, "image.png", &vantor::desktop::ConflictFileRow::path);
+    ASSERT_NE(image, rows.end());
+    click(list->windowPosition()
+          + glimra::ui::Point { 40, list->rowRect(static_cast<int>(image - rows.begin())).top + 15 });
+    pid_t held = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& run : vantor::desktop::GitRunWatch::running())
+            if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine == "git cat-file blob " + theirs)
+                held = run.pid;
+        return held != 0;
+    })) << "the sides never read the blob";
+
+    pick("crlf.txt");
+    EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of the file left still runs";
+
+    // A reader of the blob still waiting now reads its end, and its sides fail.
+    vantor::testing::releaseFifoReaders(object);
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(page()->shownPath(), "crlf.txt");
+    EXPECT_EQ(page()->view()->failure(), "");
+    EXPECT_EQ(page()->view()->conflictCount(), 1);
 }
 
 // A conflicted file of 2 GiB is refused from its size: nothing of it is read,

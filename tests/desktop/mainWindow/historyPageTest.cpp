@@ -24,6 +24,7 @@
 #include "desktop/kit/svgIcons.h"
 #include "desktop/kit/styleMakers.h"
 #include "desktop/kit/toolbarIconButton.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/gfx/glyphCache.h"
@@ -51,12 +52,15 @@
 #include "desktop/mainWindow/searchResultsPopup.h"
 #include "tests/support/chineseText.h"
 #include "tests/support/diffChangeShown.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scriptText.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -1660,6 +1664,42 @@ TEST_F(HistoryPageTest, AfterARewriteTheDetailsShowTheHighlightedRowsCommitAndHe
         })) << "highlighted " << currentId() << ", details of " << page()->snapshot().detail.hash;
         EXPECT_EQ(page()->commitPager()->rowOf(head), std::optional<std::size_t>(0));
     }
+}
+
+// HEAD's details wait on git, as a commit of a file of hundreds of MiB holds
+// it (here a blob git reads is a FIFO): moving to another commit shows that
+// one's details and ends the git of those left, which never land over them,
+// not even when they fail late.
+TEST_F(HistoryPageTest, MovingOnFromDetailsStillLoadingEndsTheirGit)
+{
+    makeHistory();
+    const std::string blob = sandbox.revParse(repo, merge + ":topic.txt"); // read by the merge's details alone
+    const fs::path object = repo / ".git" / "objects" / blob.substr(0, 2) / blob.substr(2);
+    fs::remove(object);
+    ASSERT_EQ(::mkfifo(object.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(object, std::chrono::seconds(60));
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    pid_t held = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& run : vantor::desktop::GitRunWatch::running())
+            if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.find(blob) != std::string::npos)
+                held = run.pid;
+        return held != 0 && historyListed();
+    })) << "HEAD's details never read the blob";
+
+    CommitRowWidget* row = rowWidget(rowOf(twoFiles));
+    ASSERT_NE(row, nullptr);
+    click(row->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(twoFiles));
+    ASSERT_TRUE(runUntil([&] { return contains(texts(page()->detailPanel()), "two files"); }));
+    EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of HEAD's details still runs";
+
+    // A reader of the blob still waiting now reads its end, and its details fail.
+    vantor::testing::releaseFifoReaders(object);
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(page()->snapshot().detail.hash, twoFiles);
+    EXPECT_TRUE(page()->detailFailure().empty()) << page()->detailFailure();
+    EXPECT_TRUE(contains(texts(page()->detailPanel()), "two files"));
 }
 
 // Details that cannot be read show why, in place of the commit shown before,

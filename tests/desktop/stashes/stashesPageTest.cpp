@@ -5,6 +5,7 @@
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/chineseText.h"
 #include "tests/support/diffChangeShown.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
@@ -12,6 +13,7 @@
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/diffNotice.h"
 #include "desktop/kit/fittedScrollPane.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
@@ -20,6 +22,8 @@
 #include "glimra/ui/treeViewStyle.h"
 #include "foundation/childProcess.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -198,6 +202,49 @@ TEST_F(StashesPageTest, ApplyAndDropActOnThePickedStashAmongSeveral)
     EXPECT_NE(sandbox.git(repo, { "stash", "list", "--format=%H" }).find(sandbox.revParse(repo, "stash@{1}")), std::string::npos);
     EXPECT_EQ(sandbox.git(repo, { "stash", "list", "--format=%H" }).find(oldestId), std::string::npos);
     EXPECT_EQ(page().selectedIndex(), 0) << "an index past the new end falls back to the first stash";
+}
+
+// The files of the stash selected first wait on git (a blob it reads is a
+// FIFO, as a file of hundreds of MiB holds git): picking another stash shows
+// that one's files and ends the git of those left, whose late failure never
+// lands over them.
+TEST_F(StashesPageTest, MovingToAnotherStashEndsTheGitOfTheFilesLeft)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "a.txt", "older\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "older" });
+    sandbox.writeFile(repo, "held.txt", "read by the newer stash's files alone\n");
+    sandbox.git(repo, { "add", "held.txt" });
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "newer" });
+    const std::string blob = sandbox.revParse(repo, "stash@{0}:held.txt");
+    const fs::path object = repo / ".git" / "objects" / blob.substr(0, 2) / blob.substr(2);
+    fs::remove(object);
+    ASSERT_EQ(::mkfifo(object.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(object, std::chrono::seconds(60));
+
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    window->showStashes();
+    pid_t held = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& run : GitRunWatch::running())
+            if (GitRunWatch::isOf(run, repo) && run.commandLine.find(blob) != std::string::npos)
+                held = run.pid;
+        return held != 0 && page().stashes().size() == 2;
+    })) << "the newer stash's files never read the blob";
+    EXPECT_EQ(page().selectedIndex(), 0);
+
+    selectStash(1);
+    ASSERT_NE(page().fileItem("a.txt"), nullptr);
+    EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of the files left still runs";
+
+    // A reader of the blob still waiting now reads its end, and its files fail.
+    vantor::testing::releaseFifoReaders(object);
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_EQ(page().selectedIndex(), 1);
+    ASSERT_NE(page().filesTree(), nullptr) << "the files of the stash picked, no failure";
+    EXPECT_NE(page().fileItem("a.txt"), nullptr);
+    EXPECT_EQ(page().fileItem("held.txt"), nullptr);
 }
 
 TEST_F(StashesPageTest, AFailedActionClearsTheBusyMarkAndLosesNothing)
