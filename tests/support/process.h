@@ -64,6 +64,15 @@ inline bool processEnds(pid_t pid, std::chrono::milliseconds timeout = std::chro
     }
 }
 
+/** Whether `pid` waits in open() for the other end of a FIFO, as a reader of a FIFO with no writer does. */
+inline bool waitsToOpenAFifo(pid_t pid)
+{
+    std::ifstream channel("/proc/" + std::to_string(pid) + "/wchan");
+    std::string waitsIn;
+    std::getline(channel, waitsIn);
+    return waitsIn == "wait_for_partner";
+}
+
 /**
  * The processes now running (zombies left out) with every one of
  * `arguments` among their command-line arguments: a test finds a child it

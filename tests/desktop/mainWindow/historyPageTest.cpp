@@ -1682,7 +1682,7 @@ TEST_F(HistoryPageTest, MovingOnFromDetailsStillLoadingEndsTheirGit)
     pid_t held = 0;
     ASSERT_TRUE(runUntil([&] {
         for (const auto& run : vantor::desktop::GitRunWatch::running())
-            if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.find(blob) != std::string::npos)
+            if (vantor::desktop::GitRunWatch::isOf(run, repo) && vantor::testing::waitsToOpenAFifo(run.pid))
                 held = run.pid;
         return held != 0 && historyListed();
     })) << "HEAD's details never read the blob";

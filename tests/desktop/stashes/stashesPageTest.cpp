@@ -7,6 +7,7 @@
 #include "tests/support/diffChangeShown.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/tabbedSource.h"
 
@@ -228,7 +229,7 @@ TEST_F(StashesPageTest, MovingToAnotherStashEndsTheGitOfTheFilesLeft)
     pid_t held = 0;
     ASSERT_TRUE(runUntil([&] {
         for (const auto& run : GitRunWatch::running())
-            if (GitRunWatch::isOf(run, repo) && run.commandLine.find(blob) != std::string::npos)
+            if (GitRunWatch::isOf(run, repo) && vantor::testing::waitsToOpenAFifo(run.pid))
                 held = run.pid;
         return held != 0 && page().stashes().size() == 2;
     })) << "the newer stash's files never read the blob";
