@@ -27,7 +27,7 @@ std::vector<TextCluster> clustersOf(LaidOutLine& line, std::string_view text)
     const float end = line.shaped.width;
     while (pos < text.size()) {
         const std::size_t next = nextGraphemeBoundary(text, pos);
-        clusters.push_back({ pos, next, end, end, false });
+        clusters.push_back({ pos, next, end, end, false, 0 });
         pos = next;
     }
     return clusters;

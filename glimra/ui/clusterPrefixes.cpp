@@ -12,7 +12,7 @@ ClusterPrefixes::ClusterPrefixes(const LaidOutLine& line)
     for (const TextCluster& cluster : line.clusters) {
         m_offsets.push_back(cluster.start);
         m_widths.push_back(sum);
-        sum += cluster.right - cluster.left;
+        sum += cluster.advance;
     }
     m_offsets.push_back(line.clusters.empty() ? 0 : line.clusters.back().end);
     m_widths.push_back(sum);

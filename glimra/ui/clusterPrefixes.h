@@ -9,7 +9,7 @@ namespace glimra::ui {
 
 /**
  * The widths of a laid-out line's pieces that start and end between its
- * grapheme clusters: each cluster's width summed in text order. Glyphs keep
+ * grapheme clusters: each cluster's advance summed in text order. Glyphs keep
  * their advances wherever bidi text draws them, so a piece is as wide as its
  * clusters; shaping across its ends (letters that join, kerning) may move that
  * by a little, which callers that must fit check by measuring what they show.

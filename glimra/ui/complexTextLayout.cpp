@@ -200,9 +200,9 @@ std::vector<std::size_t> visualOrder(const std::vector<Run>& runs)
 
 /**
  * The grapheme clusters of the runs where the glyphs were placed: each
- * HarfBuzz cluster's extent goes to the grapheme clusters that start in it,
- * shared equally when a ligature draws several (an Arabic lam-alef), or to the
- * cluster before when it starts inside one.
+ * HarfBuzz cluster's extent and advance go to the grapheme clusters that start
+ * in it, shared equally when a ligature draws several (an Arabic lam-alef), or
+ * to the cluster before when it starts inside one.
  */
 std::vector<TextCluster> placeClusters(std::string_view text, const Characters& characters,
     const std::vector<bool>& graphemeStarts, const std::vector<Run>& runs, const std::vector<gfx::ShapedGlyph>& glyphs)
@@ -210,6 +210,7 @@ std::vector<TextCluster> placeClusters(std::string_view text, const Characters& 
     struct Piece {
         std::uint32_t cluster;
         float left, right;
+        float advance; // of its glyphs
     };
     std::vector<TextCluster> clusters;
     std::vector<Piece> pieces;
@@ -222,8 +223,9 @@ std::vector<TextCluster> placeClusters(std::string_view text, const Characters& 
             if (!pieces.empty() && pieces.back().cluster == glyph.cluster) {
                 pieces.back().left = std::min(pieces.back().left, std::min(pen, after));
                 pieces.back().right = std::max(pieces.back().right, std::max(pen, after));
+                pieces.back().advance += glyph.advance;
             } else {
-                pieces.push_back({ glyph.cluster, std::min(pen, after), std::max(pen, after) });
+                pieces.push_back({ glyph.cluster, std::min(pen, after), std::max(pen, after), glyph.advance });
             }
             pen = after;
         }
@@ -232,11 +234,12 @@ std::vector<TextCluster> placeClusters(std::string_view text, const Characters& 
         for (std::size_t p = 0; p < pieces.size(); ++p) {
             if (p > 0 && pieces[p].cluster == pieces[p - 1].cluster)
                 continue;
-            float left = pieces[p].left, right = pieces[p].right;
+            float left = pieces[p].left, right = pieces[p].right, advance = pieces[p].advance;
             std::size_t next = p + 1;
             for (; next < pieces.size() && pieces[next].cluster == pieces[p].cluster; ++next) {
                 left = std::min(left, pieces[next].left);
                 right = std::max(right, pieces[next].right);
+                advance += pieces[next].advance;
             }
             const std::size_t pieceEnd = next < pieces.size() ? pieces[next].cluster : runEnd;
             const std::size_t firstChar = characters.indexOf(pieces[p].cluster);
@@ -248,6 +251,7 @@ std::vector<TextCluster> placeClusters(std::string_view text, const Characters& 
             const bool leading = startsHere.empty() || startsHere.front() != characters.starts[firstChar];
             const std::size_t parts = startsHere.size() + (leading ? 1 : 0);
             const float share = (right - left) / float(parts);
+            const float advanceShare = advance / float(parts);
             const auto part = [&](std::size_t k) {
                 return run.rightToLeft() ? std::pair { right - float(k + 1) * share, right - float(k) * share }
                                          : std::pair { left + float(k) * share, left + float(k + 1) * share };
@@ -258,11 +262,12 @@ std::vector<TextCluster> placeClusters(std::string_view text, const Characters& 
                 if (!clusters.empty()) {
                     clusters.back().left = std::min(clusters.back().left, l);
                     clusters.back().right = std::max(clusters.back().right, r);
+                    clusters.back().advance += advanceShare;
                 }
             }
             for (std::size_t start : startsHere) {
                 const auto [l, r] = part(k++);
-                clusters.push_back({ start, 0, l, r, run.rightToLeft() });
+                clusters.push_back({ start, 0, l, r, run.rightToLeft(), advanceShare });
             }
         }
     }

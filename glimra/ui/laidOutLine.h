@@ -14,6 +14,10 @@ struct TextCluster {
     float left = 0; // from the line's origin; a ligature's clusters share its width
     float right = 0;
     bool rightToLeft = false; // drawn in a right-to-left run
+    // The width its glyphs take, wherever they are drawn: a cluster whose
+    // characters lie in two runs spans what is drawn between them, and only
+    // the advances of a line's clusters add up to its width.
+    float advance = 0;
 };
 
 /**

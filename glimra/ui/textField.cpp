@@ -219,7 +219,7 @@ void TextField::relayoutGlyphs()
     for (std::size_t pos = 0; pos < m_text.size();) {
         const std::size_t next = m_clustered ? nextGraphemeBoundary(m_text, pos) : pos + charLength(m_text, pos);
         m_displayText += m_passwordMode ? bullet : m_text.substr(pos, next - pos);
-        clusters.push_back({ pos, next, right, right + bulletAdvance, false });
+        clusters.push_back({ pos, next, right, right + bulletAdvance, false, bulletAdvance });
         right += bulletAdvance;
         pos = next;
     }

@@ -148,7 +148,7 @@ LaidOutLine layoutLine(std::string_view text, const gfx::ScaledFont& font, const
             glyphFont.setTypeface(typeface);
         float advance = 0;
         glyphFont.glyphWidths({ &glyph, 1 }, { &advance, 1 });
-        line.clusters.push_back({ start, after, x, x + advance, false });
+        line.clusters.push_back({ start, after, x, x + advance, false, advance });
         x += advance;
         start = after;
     });

@@ -31,8 +31,7 @@ public:
         const std::size_t count = m_prefixes.count();
         for (std::size_t first = 0; first < count;) {
             const LineBreak at = breakAfter(first);
-            // Laid out on its own, a line keeps the paragraph's direction.
-            lines.push_back(inParagraphDirection(piece(first, at.end), m_line.rightToLeft));
+            lines.push_back(lineOf(first, at.end));
             first = at.next;
         }
     }
@@ -43,13 +42,20 @@ private:
         return m_text.substr(m_prefixes.offset(first), m_prefixes.offset(end) - m_prefixes.offset(first));
     }
 
+    /** The clusters from `first` to `end` as a line of their own, which keeps the paragraph's direction. */
+    std::string lineOf(std::size_t first, std::size_t end) const
+    {
+        return inParagraphDirection(piece(first, end), m_line.rightToLeft);
+    }
+
     bool isCluster(std::size_t index, std::string_view characters) const
     {
         const std::string_view cluster = piece(index, index + 1);
         return cluster.size() == 1 && characters.find(cluster[0]) != std::string_view::npos;
     }
 
-    bool fits(std::size_t first, std::size_t end) const { return m_measure.advance(piece(first, end)) <= m_maxWidth; }
+    /** Whether the line is at most as wide as asked, measured as it is shown. */
+    bool fits(std::size_t first, std::size_t end) const { return m_measure.advance(lineOf(first, end)) <= m_maxWidth; }
 
     /**
      * The rest fits whole; else the line breaks at the last space after its

@@ -2,6 +2,7 @@
 // never wider than asked, wrapped without losing a character, and laid out
 // once however long the line, in every script.
 
+#include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/complexTextLayout.h"
 #include "glimra/ui/textElision.h"
@@ -150,4 +151,58 @@ TEST_F(TextCutting, ALongLineIsLaidOutOnceNotOnceAPrefix)
     const std::vector<std::string> lines = ui::wrapText(hebrew, 400, *measure);
     EXPECT_GT(lines.size(), 30u);
     EXPECT_LE(ui::complexLayoutCount() - before, lines.size() + 4);
+}
+
+// The widths of a line's clusters add up to the line's width, however its
+// characters fall into clusters, runs and directions: a combining mark with
+// no letter before it, after a direction mark, made a cluster that spanned
+// the letter drawn between its two parts, so its clusters summed to 28.2
+// pixels for a line 18.9 wide, and text cut by them came out far too short.
+// A wrapped line is never wider than asked, unless it is one cluster: it was
+// measured without the mark that keeps it in its paragraph's direction, and
+// the mark changes how the marks that start the line are shaped.
+TEST_F(TextCutting, TheWidthsOfALinesClustersAddUpToTheLine)
+{
+    std::vector<std::string> texts(std::begin(scriptTexts), std::end(scriptTexts));
+    texts.push_back("\u200F\u102Cu"); // a right-to-left mark, a Myanmar vowel sign, a letter
+    texts.push_back("\u094D\U0001F600\u05D0aa\u094D"); // a virama, an emoji, a Hebrew letter, two Latin...
+    texts.push_back("\u094D\u094D\U0001F600\u202E\u05D0\u202C\U0001F600"); // ...a right-to-left override
+    texts.push_back("a\u200F\u0301b \u05D0\u0301\u200Ec \u202B\u0915\u094D\u202C d");
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const ui::LaidOutLine line = measure->layout(text);
+        const ui::ClusterPrefixes prefixes(line);
+        EXPECT_NEAR(prefixes.width(0, prefixes.count()), line.shaped.width, 0.01f);
+        for (float width = 5; width < line.shaped.width + 1; width += 1) {
+            for (const std::string& wrapped : ui::wrapText(text, width, *measure)) {
+                const std::string plain = withoutMarks(wrapped);
+                if (measure->advance(wrapped) > width)
+                    ASSERT_EQ(ui::nextGraphemeBoundary(plain, 0), plain.size())
+                        << "at " << width << ": " << wrapped << " is " << measure->advance(wrapped) << " wide";
+            }
+        }
+    }
+}
+
+// Elided, a text keeps as much of its beginning as fits: what it leaves of
+// the width is less than its widest cluster and the ellipsis. Cut by cluster
+// widths that added up to more than the line, a search result fitted 33
+// pixels of such text into 160.
+TEST_F(TextCutting, ElidedTextKeepsAsMuchOfItsBeginningAsFits)
+{
+    std::vector<std::string> texts(std::begin(scriptTexts), std::end(scriptTexts));
+    texts.push_back(repeated("\u200F\u102Cu ", 120));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        float widestCluster = 0;
+        for (std::size_t at = 0; at < text.size(); at = ui::nextGraphemeBoundary(text, at))
+            widestCluster = std::max(widestCluster, measure->advance(text.substr(at, ui::nextGraphemeBoundary(text, at) - at)));
+        for (const float width : { 60.0f, 160.0f }) {
+            if (measure->advance(text) <= width)
+                continue;
+            const std::string elided = ui::elideText(text, font, width);
+            EXPECT_GT(measure->advance(elided), width - widestCluster - measure->advance("..."))
+                << "at " << width << ": " << elided;
+        }
+    }
 }
