@@ -69,6 +69,12 @@ std::string formatChangeRow(const WorkingFileChange& change)
     return text + changeCountsSuffix(change);
 }
 
+void labelChangeRow(TreeView::Item& row, const WorkingFileChange& change)
+{
+    row.text = formatChangeRow(change);
+    row.keptTail = change.untracked ? 0 : changeCountsSuffix(change).size(); // beside a name cut short
+}
+
 std::uint32_t statusColour(const Palette& p, const WorkingFileChange& change)
 {
     if (change.conflicted)
@@ -138,7 +144,8 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
         list->setSelectionMode(TreeView::SelectionMode::Multi);
         auto& paths = staged ? m_stagedListPaths : m_unstagedListPaths;
         for (const WorkingFileChange& change : files) {
-            Item* item = list->addItem(formatChangeRow(change));
+            Item* item = list->addItem({});
+            labelChangeRow(*item, change);
             item->textColor = statusColour(p, change);
             paths[item] = change.path;
         }
@@ -177,7 +184,7 @@ void ChangesPage::relabelListRows()
                 continue; // listed in the working tree only
             if (row == list->roots().end())
                 break;
-            (*row++)->text = formatChangeRow(change);
+            labelChangeRow(**row++, change);
         }
         list->update();
     };

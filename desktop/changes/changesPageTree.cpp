@@ -218,14 +218,16 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
     auto found = m_statusIndex.find(entry.path);
     if (found != m_statusIndex.end() && !found->second.untracked) {
         const FileStatusInfo& info = found->second;
-        std::string text = std::string(1, info.status) + "  " + isolatedName(name);
+        std::string counts;
         if (m_countsKnown && info.largeSize)
-            text += "   " + largeFileText(*info.largeSize);
+            counts = "   " + largeFileText(*info.largeSize);
         else if (m_countsKnown)
-            text += "   " + lineCountsText(info.added, info.removed, info.binary);
+            counts = "   " + lineCountsText(info.added, info.removed, info.binary);
         if (info.conflicted)
-            text += "  (conflict)";
-        item->text = std::move(text); // the callers repaint the tree once, not per item
+            counts += "  (conflict)";
+        // The callers repaint the tree once, not per item. A name cut short keeps its counts beside it.
+        item->text = std::string(1, info.status) + "  " + isolatedName(name) + counts;
+        item->keptTail = counts.size();
         item->textColor = fileColour(p, info);
         m_tree->setItemCheckable(item, true);
         m_tree->setItemCheckState(item, info.state);
@@ -235,6 +237,7 @@ void ChangesPage::decorateFileItem(Item* item, TreeEntry& entry)
         return;
     }
     item->text = name;
+    item->keptTail = 0;
     item->textColor = p[11];
     // Untracked as the status has it now, named or in a folder it names: a file listed as
     // untracked once and committed since is a clean file, without a check box.

@@ -14,13 +14,6 @@ using namespace glimra::ui;
 using namespace glimra::ui::styleSupport;
 namespace gfx = glimra::gfx;
 
-namespace {
-
-constexpr float badgeSize = 18;
-constexpr float badgeTextGap = 6;
-
-} // namespace
-
 FileStatusTreeStyle::FileStatusTreeStyle(gfx::Color background, gfx::Color textColor, gfx::Color selectedBackground,
     gfx::Color selectedTextColor, gfx::Color hoverBackground, gfx::Color disclosureColor, float rowHeight,
     float indent, float iconSize, float spacing, float disclosureSize, float paddingLeft, const Font& font,

@@ -1,7 +1,8 @@
 #pragma once
 // Tree styles of file rows: a row text "M  src/a.cpp" (an upper-case letter,
 // a space, one more byte, then the path) is drawn as a coloured letter badge
-// followed by the path. Any other text is drawn whole, as the base tree does.
+// followed by the path. Any other text is drawn as the base tree draws it,
+// and a path too wide for its row is fitted to it as the base tree's text is.
 // The staging style adds a check box (or a spinner while the item is busy)
 // before the badge; it reads each row's state from the StagingTreeView it is
 // attached to.
@@ -24,6 +25,8 @@ public:
     std::uint32_t renamedColor; // R and C
     std::uint32_t otherColor;
     glimra::ui::Font statusFont;
+    static constexpr float badgeSize = 18;   // the status letter's square
+    static constexpr float badgeTextGap = 6; // between it and the path
 
     FileStatusTreeStyle(glimra::gfx::Color background, glimra::gfx::Color textColor,
         glimra::gfx::Color selectedBackground, glimra::gfx::Color selectedTextColor,
@@ -36,7 +39,7 @@ public:
     void paintItem(glimra::gfx::Canvas* canvas, const glimra::ui::TreeRowLook& row, const glimra::ui::Rect& rowRect,
         bool hovered) const override;
 
-    /** The letter of a status row text, or none for a text drawn whole. */
+    /** The letter of a status row text, or none for a text drawn without a badge. */
     static std::optional<char> statusLetter(std::string_view text);
 
 protected:

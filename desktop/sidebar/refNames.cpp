@@ -97,20 +97,25 @@ bool naturalRefLess(std::string_view a, std::string_view b)
     return a < b;
 }
 
-std::string branchLabel(std::string label, int ahead, int behind)
+std::string aheadBehindText(int ahead, int behind)
 {
     if (ahead <= 0 && behind <= 0)
-        return label;
-    label = isolatedName(label) + " (";
+        return {};
+    std::string text = " (";
     if (ahead > 0)
-        label += "↑" + std::to_string(ahead);
+        text += "↑" + std::to_string(ahead);
     if (behind > 0) {
         if (ahead > 0)
-            label += ' ';
-        label += "↓" + std::to_string(behind);
+            text += ' ';
+        text += "↓" + std::to_string(behind);
     }
-    label += ')';
-    return label;
+    return text += ')';
+}
+
+std::string branchLabel(std::string label, int ahead, int behind)
+{
+    const std::string counts = aheadBehindText(ahead, behind);
+    return counts.empty() ? label : isolatedName(label) + counts;
 }
 
 std::optional<std::pair<std::string, std::string>> splitRemoteRef(std::string_view name,

@@ -45,6 +45,9 @@ std::optional<std::size_t> refGroupPrefixLength(std::string_view name, bool bySl
  */
 bool naturalRefLess(std::string_view a, std::string_view b);
 
+/** " (↑2 ↓3)", " (↑1)", " (↓4)": what follows a branch's name, nothing when both counts are 0. */
+std::string aheadBehindText(int ahead, int behind);
+
 /** "main (↑2 ↓3)", "topic (↑1)", "old (↓4)", or the bare label when both counts are 0. */
 std::string branchLabel(std::string label, int ahead, int behind);
 

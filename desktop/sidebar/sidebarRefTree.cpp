@@ -280,6 +280,7 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
         auto [parent, label] = localGroups.place(branch.name);
         const bool diverged = branch.ahead > 0 && branch.behind > 0;
         Item* item = parent->addChild(branchLabel(label, branch.ahead, branch.behind), diverged ? divergedIcon : branchIcon);
+        item->keptTail = aheadBehindText(branch.ahead, branch.behind).size(); // the counts stay beside a name cut short
         if (branch.isHead && style) {
             Font bold = style->font;
             bold.weight = 700;
@@ -302,8 +303,9 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
 
     Item* remotes = addSectionHeader("REMOTES");
     for (const RemoteInfo& remote : snapshot.remotes) {
-        const std::string label = isolatedName(remote.name) + " (" + std::to_string(remote.branches.size()) + ")";
-        Item* remoteItem = remotes->addChild(label, remoteIcon);
+        const std::string count = " (" + std::to_string(remote.branches.size()) + ")";
+        Item* remoteItem = remotes->addChild(isolatedName(remote.name) + count, remoteIcon);
+        remoteItem->keptTail = count.size();
         RefGroups groups(remoteItem, bySlash, byDash);
         for (const std::string& branch : inNaturalOrder(remote.branches, std::identity {})) {
             auto [parent, label] = groups.place(branch);

@@ -6,7 +6,6 @@
 #include "glimra/gfx/color.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/styleSupport.h"
-#include "glimra/ui/textElision.h"
 #include "glimra/ui/textPainter.h"
 
 namespace vantor::desktop {
@@ -25,27 +24,12 @@ constexpr float statusBadgeSize = 16;
 
 } // namespace
 
-// A message or path wider than its row ends in an ellipsis of whole
-// characters, the row's left padding kept free on the right, instead of
-// running into the card's edge, where the last letter would be cut through.
-std::string StatusBadgeTreeStyle::fittedText(const TreeRowLook& row, const Rect& rowRect, float textX) const
-{
-    return elideText(std::string(row.text), row.font ? *row.font : font, float(rowRect.right) - paddingLeft - textX);
-}
-
 void StatusBadgeTreeStyle::paintItem(gfx::Canvas* canvas, const TreeRowLook& row, const Rect& rowRect, bool hovered) const
 {
     if (!canvas)
         return;
-    if (!startsWithStashStatusLetter(row.text)) {
-        float textX = float(row.depth) * indent + paddingLeft + disclosureSize + spacing;
-        if (row.icon && row.icon->isValid())
-            textX += iconSize + spacing;
-        const std::string shown = fittedText(row, rowRect, textX);
-        TreeRowLook fitted = row;
-        fitted.text = shown;
-        return TreeViewStyle::paintItem(canvas, fitted, rowRect, hovered);
-    }
+    if (!startsWithStashStatusLetter(row.text))
+        return TreeViewStyle::paintItem(canvas, row, rowRect, hovered);
     paintRowHighlight(canvas, rowRect, row.selected, hovered);
     const float x = float(row.depth) * indent + paddingLeft;
     const gfx::Color letterColor = row.selected ? selectedTextColor : row.textColor.value_or(textColor);
@@ -61,10 +45,7 @@ void StatusBadgeTreeStyle::paintItem(gfx::Canvas* canvas, const TreeRowLook& row
     rest.text = row.text.substr(1);
     while (!rest.text.empty() && rest.text.front() == ' ')
         rest.text.remove_prefix(1);
-    const float textX = x + statusBadgeSize + spacing;
-    const std::string shown = fittedText(rest, rowRect, textX);
-    rest.text = shown;
-    paintText(canvas, rest, rowRect, textX);
+    paintText(canvas, rest, rowRect, x + statusBadgeSize + spacing);
 }
 
 std::shared_ptr<StatusBadgeTreeStyle> makeStashTreeStyle(const Palette& p)

@@ -17,15 +17,13 @@ struct Palette;
 
 /**
  * A tree style that paints a leading "X " (an uppercase letter and a space) as
- * a status badge, and ends a text too wide for its row in an ellipsis.
+ * a status badge.
  */
 class StatusBadgeTreeStyle : public glimra::ui::TreeViewStyle {
 public:
     using glimra::ui::TreeViewStyle::TreeViewStyle;
     void paintItem(glimra::gfx::Canvas* canvas, const glimra::ui::TreeRowLook& row, const glimra::ui::Rect& rowRect,
         bool hovered) const override;
-    /** The row's text as painted from `textX`: whole, or cut at a character with "..." to fit the row. */
-    std::string fittedText(const glimra::ui::TreeRowLook& row, const glimra::ui::Rect& rowRect, float textX) const;
 };
 
 /** The file and stash lists: card-coloured rows, accent selection, UI 12.5 px. */

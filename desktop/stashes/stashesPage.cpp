@@ -397,6 +397,7 @@ void StashesPage::populateFilesList()
     tree->setSelectionMode(TreeView::SelectionMode::Single);
     for (const WorkingFileChange& file : m_files) {
         TreeView::Item* item = tree->addItem(stashFileRowText(file));
+        item->keptTail = changeCountsSuffix(file).size(); // beside a path cut short
         item->setTextColor(p[stashStatusPaletteEntry(file.status)]);
         m_fileItems.emplace(item, file.path);
     }

@@ -1,8 +1,7 @@
 #include "glimra/ui/labelStyle.h"
 
 #include "glimra/common/geometry.h"
-#include "glimra/gfx/canvas.h"
-#include "glimra/ui/paragraphDirection.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
 
@@ -16,14 +15,9 @@ void LabelStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
     gfx::FontMetrics m = fontMetrics(font);
     float lineHeight = m.descent - m.ascent + m.leading;
     float firstBaseline = float(rect.top) + (float(rect.height()) - float(lines.size()) * lineHeight) / 2 - m.ascent;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string shown = printableLine(lines[i]);
-        const ShapedText shaped = layoutForPainting(shown, font);
-        if (!shaped.blob)
-            continue;
-        const float x = lineStartX(float(rect.left), float(rect.right), shaped.width, isRightToLeftParagraph(shown));
-        canvas->drawTextBlob(shaped.blob, x, firstBaseline + float(i) * lineHeight, gfx::Paint(color));
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        drawFittedLine(canvas, printableLine(lines[i]), font, float(rect.left), float(rect.right),
+            firstBaseline + float(i) * lineHeight, color);
 }
 
 const std::shared_ptr<LabelStyle>& LabelStyle::defaultStyle()

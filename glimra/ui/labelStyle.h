@@ -30,10 +30,9 @@ public:
     /**
      * Draws the text's lines left-aligned from rect.left, the block of lines
      * centred vertically (line height: descent − ascent + leading), each as
-     * printableLine shows it. Nothing is wrapped, clipped or elided: a line
-     * wider than the rectangle runs past its right edge, or, when it reads
-     * from right to left, ends at that edge and runs past the left one (see
-     * lineStartX), so that its beginning is what shows.
+     * printableLine shows it. Nothing is wrapped: a line wider than the
+     * rectangle shows its beginning and is elided at a cluster boundary, in
+     * every script (fitLine).
      */
     virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text) const;
 

@@ -4,6 +4,9 @@
 
 #include <fribidi.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace glimra::ui {
 
@@ -49,6 +52,47 @@ std::string inParagraphDirection(std::string_view piece, bool rightToLeft)
     std::string marked(rightToLeft ? rightToLeftMark : leftToRightMark);
     marked += piece;
     return marked;
+}
+
+std::string closingMarks(std::string_view piece)
+{
+    enum class Opened { isolate, embedding };
+    std::vector<Opened> open;
+    const char* pos = piece.data();
+    const char* end = pos + piece.size();
+    while (pos < end) {
+        if (static_cast<unsigned char>(*pos) < 0x80) { // no control of direction is ASCII
+            ++pos;
+            continue;
+        }
+        switch (gfx::decodeUtf8(pos, end)) {
+        case 0x2066: // LRI, RLI, FSI
+        case 0x2067:
+        case 0x2068:
+            open.push_back(Opened::isolate);
+            break;
+        case 0x202A: // LRE, RLE, LRO, RLO
+        case 0x202B:
+        case 0x202D:
+        case 0x202E:
+            open.push_back(Opened::embedding);
+            break;
+        case 0x202C: // PDF: closes an embedding of the isolate it stands in
+            if (!open.empty() && open.back() == Opened::embedding)
+                open.pop_back();
+            break;
+        case 0x2069: // PDI: closes the innermost isolate and what it holds
+            if (const auto isolate = std::ranges::find(open.rbegin(), open.rend(), Opened::isolate); isolate != open.rend())
+                open.erase(std::prev(isolate.base()), open.end());
+            break;
+        default:
+            break;
+        }
+    }
+    std::string marks;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        marks += *it == Opened::isolate ? "\xE2\x81\xA9" : "\xE2\x80\xAC";
+    return marks;
 }
 
 float lineStartX(float left, float right, float width, bool rightToLeft)

@@ -39,4 +39,12 @@ std::string inParagraphDirection(std::string_view piece, bool rightToLeft);
  */
 float lineStartX(float left, float right, float width, bool rightToLeft);
 
+/**
+ * The marks that close what `piece` leaves open, innermost first: U+2069 for
+ * an isolate, U+202C for an embedding or override. A piece cut from a text
+ * is closed by them before other text follows it, which then reads outside
+ * them as it did after the whole.
+ */
+std::string closingMarks(std::string_view piece);
+
 } // namespace glimra::ui

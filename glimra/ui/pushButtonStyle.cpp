@@ -1,8 +1,8 @@
 #include "glimra/ui/pushButtonStyle.h"
 
 #include "glimra/ui/image.h"
-#include "glimra/ui/paragraphDirection.h"
 #include "glimra/ui/styleSupport.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textPainter.h"
 
 #include <algorithm>
@@ -26,18 +26,11 @@ void PushButtonStyle::paint(const ButtonLook& button, gfx::Canvas* canvas) const
 
     bool hasIcon = button.icon && button.icon->isValid();
     bool hasText = !button.text.empty();
-    ShapedText shaped = hasText ? layoutForPainting(button.text, font) : ShapedText {};
-    float content = 0;
-    if (hasIcon && hasText)
-        content = iconSize + iconSpacing + shaped.width;
-    else if (hasIcon)
-        content = iconSize;
-    else if (hasText)
-        content = shaped.width;
+    const float iconRoom = hasIcon ? iconSize + (hasText ? iconSpacing : 0) : 0;
+    const ShapedText shaped = hasText ? fitLine(button.text, font, 0, w - 2 * paddingX - iconRoom).shaped : ShapedText {};
+    const float content = iconRoom + shaped.width;
 
     float x = std::max(paddingX + (w - 2 * paddingX - content) / 2, paddingX);
-    if (hasText)
-        x = lineStartX(x, w - paddingX, content, isRightToLeftParagraph(button.text));
     if (hasIcon) {
         float top = (h - iconSize) / 2;
         button.icon->draw(canvas, { int(x), int(top), int(x + iconSize), int(top + iconSize) });

@@ -28,9 +28,8 @@ public:
     /**
      * A focused button shows a focus ring in `focusBorder` in place of its
      * border (when that colour is set), so focus and hover look different.
-     * Content wider than the button starts at paddingX and runs out on the
-     * right; a label that reads from right to left ends at the right padding
-     * instead and runs out on the left, so its beginning shows.
+     * A label too wide for the button beside its icon shows its beginning
+     * and is elided at a cluster boundary, in every script (fitLine).
      */
     void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
 };

@@ -5,7 +5,9 @@
 #include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/paragraphDirection.h"
+#include "glimra/ui/textLayoutCache.h"
 #include "glimra/ui/textPainter.h"
+#include "glimra/ui/textResources.h"
 
 namespace glimra::ui {
 
@@ -43,20 +45,30 @@ LeadingLayout layOutLeading(std::string_view text, float width, const TextMeasur
 } // namespace
 
 std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
-    const TextMeasurer& measure)
+    const TextMeasurer& measure, std::size_t keptTail)
 {
-    const LeadingLayout leading = layOutLeading(text, maxWidth, measure);
-    if (leading.wholeText && leading.line.shaped.width <= maxWidth)
+    if (keptTail > text.size() || !isGraphemeBoundary(text, text.size() - keptTail))
+        keptTail = 0;
+    const std::string_view head = text.substr(0, text.size() - keptTail);
+    const std::string_view tail = text.substr(head.size());
+    const LeadingLayout leading = layOutLeading(head, maxWidth, measure);
+    if (leading.wholeText && (tail.empty() ? leading.line.shaped.width : measure.advance(text)) <= maxWidth)
         return std::string(text);
     const ClusterPrefixes prefixes(leading.line);
     const bool rightToLeft = isRightToLeftParagraph(text);
     const auto shownWith = [&](std::size_t clusters) {
-        return inParagraphDirection(std::string(text.substr(0, prefixes.offset(clusters))) += ellipsis, rightToLeft);
+        const std::string_view kept = head.substr(0, prefixes.offset(clusters));
+        std::string piece(kept);
+        // The tail reads after the name it follows, outside what the cut left open.
+        const std::string closing = tail.empty() ? std::string() : closingMarks(kept);
+        ((piece += ellipsis) += closing) += tail;
+        return inParagraphDirection(piece, rightToLeft);
     };
     const auto fits = [&](std::size_t clusters) { return measure.advance(shownWith(clusters)) <= maxWidth; };
     // The clusters' widths place the cut; measuring what shows checks it, since
     // the ellipsis may be shaped with the letters before it.
-    std::size_t clusters = prefixes.fittingEnd(0, maxWidth - measure.advance(ellipsis));
+    const float reserved = measure.advance(ellipsis) + (tail.empty() ? 0 : measure.advance(tail));
+    std::size_t clusters = prefixes.fittingEnd(0, maxWidth - reserved);
     for (int step = 0; clusters > 0 && step < 4; ++step, --clusters) {
         if (fits(clusters))
             return shownWith(clusters);
@@ -70,14 +82,46 @@ std::optional<std::string> elideToWidth(std::string_view text, std::string_view 
         else
             high = middle - 1;
     }
-    if (low == 0)
-        return std::nullopt;
-    return shownWith(low);
+    if (low > 0)
+        return shownWith(low);
+    // Beside its tail not even one cluster fits: the beginning of the whole shows.
+    if (!tail.empty())
+        return elideToWidth(text, ellipsis, maxWidth, measure);
+    return std::nullopt;
 }
 
 std::string elideText(const std::string& text, const Font& font, float maxWidth)
 {
     return elideToWidth(text, "...", maxWidth, TextMeasurer(font)).value_or("...");
+}
+
+FittedLine fitLine(std::string_view text, const Font& font, float left, float right, std::size_t keptTail)
+{
+    const float room = right - left;
+    FittedLine line { std::string(text), layoutForPainting(text, font) };
+    if (line.shaped.width <= room)
+        return line;
+    const auto fit = [&] {
+        static const std::string_view ellipsis = "\xE2\x80\xA6";
+        std::optional<std::string> fitted = elideToWidth(text, ellipsis, room, TextMeasurer(font), keptTail);
+        if (!fitted && textAdvance(ellipsis, font) <= room)
+            fitted = std::string(ellipsis);
+        return std::move(fitted).value_or(std::string());
+    };
+    TextResources* resources = TextResources::current();
+    line.text = resources ? resources->layoutCache().fittedText(text, font, room, keptTail, fit) : fit();
+    line.shaped = layoutForPainting(line.text, font);
+    return line;
+}
+
+void drawFittedLine(gfx::Canvas* canvas, std::string_view text, const Font& font, float left, float right,
+    float baseline, gfx::Color colour, std::size_t keptTail)
+{
+    if (!canvas)
+        return;
+    const FittedLine line = fitLine(text, font, left, right, keptTail);
+    if (line.shaped.blob)
+        canvas->drawTextBlob(line.shaped.blob, left, baseline, gfx::Paint(colour));
 }
 
 void paintChevron(gfx::Canvas* canvas, float x, float y, bool pointsDown)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "glimra/gfx/color.h"
+#include "glimra/ui/shapedText.h"
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +26,42 @@ class TextMeasurer;
  * its beginning, the ellipsis at its left. The text is laid out once, and only
  * as far as `maxWidth` reaches into it: a line of many kilobytes costs what
  * shows of it.
+ *
+ * The last `keptTail` bytes (the counts after a name) are kept whole after
+ * the ellipsis, and what the cut leaves open of an isolate or an embedding
+ * is closed before them (closingMarks), so they keep their place beside the
+ * name; where not even one cluster fits beside them, the whole text is
+ * elided. A tail that does not start a cluster is none.
  */
 std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
-    const TextMeasurer& measure);
+    const TextMeasurer& measure, std::size_t keptTail = 0);
 
 /**
  * elideToWidth in `font` with "..." (three full stops), or "..." alone when
  * not even one cluster fits.
  */
 std::string elideText(const std::string& text, const Font& font, float maxWidth);
+
+/** A line of text as its place shows it (fitLine): the text drawn, and its layout. */
+struct FittedLine {
+    std::string text;
+    ShapedText shaped;
+};
+
+/**
+ * The line `text` in `font` as the place from `left` to `right` shows it,
+ * from `left`: whole where it fits; else elideToWidth with "…" (U+2026) and
+ * `keptTail`, so that its beginning shows in every script and its logical end
+ * is elided at a cluster boundary; "…" alone when not even one cluster fits,
+ * nothing when that does not either. What every row, link and label of one
+ * line that must keep to its place draws. The cut is kept with the text's
+ * layout (TextLayoutCache::fittedText).
+ */
+FittedLine fitLine(std::string_view text, const Font& font, float left, float right, std::size_t keptTail = 0);
+
+/** fitLine's line drawn on `baseline` in `colour`. Does nothing with a null canvas. */
+void drawFittedLine(gfx::Canvas* canvas, std::string_view text, const Font& font, float left, float right,
+    float baseline, gfx::Color colour, std::size_t keptTail = 0);
 
 /** The small select chevron: a three-point polyline 8 wide and 4 high, pointing down or up. */
 void paintChevron(gfx::Canvas* canvas, float centreX, float centreY, bool pointsDown);

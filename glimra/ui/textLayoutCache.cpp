@@ -86,4 +86,19 @@ ShapedText TextLayoutCache::blobWithWidth(std::string_view text, const Font& fon
     return shaped;
 }
 
+std::string TextLayoutCache::fittedText(std::string_view text, const Font& font, float room, std::size_t keptTail,
+    const std::function<std::string()>& fit)
+{
+    if (auto it = m_entries.find(viewOf(text, font)); it != m_entries.end()) {
+        const Fit& made = it->second.fit;
+        if (made.room == room && made.keptTail == keptTail)
+            return made.text;
+    }
+    std::string fitted = fit(); // may lay text out through this cache
+    Entry& entry = findOrInsert(text, font);
+    entry.fit = { room, keptTail, fitted };
+    evict();
+    return fitted;
+}
+
 } // namespace glimra::ui

@@ -5,6 +5,7 @@
 #include "glimra/ui/shapedText.h"
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ public:
     gfx::TextBlob blob(std::string_view text, const Font& font);
     /** The same, with its advance width (0 for an empty blob). */
     ShapedText blobWithWidth(std::string_view text, const Font& font);
+    /**
+     * What `fit` makes of the text in the font for a place `room` wide that
+     * keeps its last `keptTail` bytes (fitLine), remembered beside the text's
+     * layout for the last place asked: a row or a label elided to its place
+     * is cut once, not at every paint.
+     */
+    std::string fittedText(std::string_view text, const Font& font, float room, std::size_t keptTail,
+        const std::function<std::string()>& fit);
 
     std::size_t size() const { return m_entries.size(); }
     std::size_t capacity() const { return m_capacity; }
@@ -59,9 +68,15 @@ private:
     struct KeyEqual {
         bool operator()(const KeyView& a, const KeyView& b) const;
     };
+    struct Fit {
+        float room = -1; // none made
+        std::size_t keptTail = 0;
+        std::string text;
+    };
     struct Entry {
         ShapedText shaped;
         std::list<OwnedKey>::iterator position;
+        Fit fit;
     };
 
     static KeyView viewOf(std::string_view text, const Font& font);

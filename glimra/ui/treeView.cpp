@@ -468,6 +468,7 @@ void TreeView::paintRows(gfx::Canvas* canvas, const Rect& dirty)
         const Item& item = *row.item;
         TreeRowLook look;
         look.text = item.text;
+        look.keptTail = item.keptTail;
         look.icon = &item.icon;
         look.font = item.font ? &*item.font : nullptr;
         look.textColor = item.textColor;

@@ -48,6 +48,7 @@ public:
         Item& operator=(const Item&) = delete;
 
         std::string text;
+        std::size_t keptTail = 0;            // bytes ending text (a name's counts) kept whole when it is elided
         Image icon;                          // empty: no icon, and no space for one
         std::optional<Font> font;            // empty: the style's font
         std::optional<gfx::Color> textColor; // ignored on selected rows

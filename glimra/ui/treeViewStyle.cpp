@@ -3,6 +3,7 @@
 #include "glimra/gfx/path.h"
 #include "glimra/ui/image.h"
 #include "glimra/ui/styleSupport.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textPainter.h"
 
 #include <algorithm>
@@ -83,8 +84,8 @@ void TreeViewStyle::paintText(gfx::Canvas* canvas, const TreeRowLook& row, const
         return;
     const Font& rowFont = row.font ? *row.font : font;
     gfx::Color color = row.selected ? selectedTextColor : row.textColor.value_or(textColor);
-    drawText(canvas, row.text, rowFont, x, centredBaseline(fontMetrics(rowFont), float(rowRect.top), rowHeight),
-        color);
+    drawFittedLine(canvas, row.text, rowFont, x, float(rowRect.right) - paddingLeft,
+        centredBaseline(fontMetrics(rowFont), float(rowRect.top), rowHeight), color, row.keptTail);
 }
 
 } // namespace glimra::ui

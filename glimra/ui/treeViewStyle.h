@@ -27,6 +27,7 @@ struct TreeRowLook {
     bool expanded = false;
     std::size_t depth = 0;
     bool selected = false;
+    std::size_t keptTail = 0; // bytes ending the text (counts after a name) kept whole when it is elided
 };
 
 /** The visible rows of a tree: their count, the hot row and each row by index. */
@@ -90,6 +91,11 @@ protected:
     void paintRowHighlight(gfx::Canvas* canvas, const Rect& rowRect, bool selected, bool hovered) const;
     void paintDisclosure(gfx::Canvas* canvas, const TreeRowLook& row, const Rect& rowRect, float x) const;
     void paintIcon(gfx::Canvas* canvas, const TreeRowLook& row, const Rect& rowRect, float x) const;
+    /**
+     * The row's text from `x` to the row's right less `paddingLeft`: where it
+     * is too wide, its beginning shows in every script and its logical end is
+     * elided, its kept tail whole after the ellipsis (fitLine).
+     */
     void paintText(gfx::Canvas* canvas, const TreeRowLook& row, const Rect& rowRect, float x) const;
 };
 

@@ -25,6 +25,19 @@ inline constexpr std::string_view arabicAuthor = "أحمد علي";
 inline constexpr std::string_view devanagariSubject = "हिन्दी में सुधार"; // "a correction in Hindi"
 inline constexpr std::string_view devanagariAuthor = "राहुल शर्मा";
 
+/**
+ * "Bahareh Baradaran Salmas" `times` times, each with a space after it, or
+ * the same with her last name first: Persian names as long as a test needs,
+ * that begin otherwise.
+ */
+inline std::string repeatedPersianName(int times, bool lastNameFirst = false)
+{
+    std::string name;
+    for (int i = 0; i < times; ++i)
+        name += lastNameFirst ? "سلماس برادران بهاره " : "بهاره برادران سلماس ";
+    return name;
+}
+
 /** A file with a line in each script, and the same with a word of each line changed. */
 struct ScriptsSource {
     std::string before;

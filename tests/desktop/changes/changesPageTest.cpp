@@ -4,6 +4,7 @@
 
 #include "tests/desktop/changes/changesFixture.h"
 
+#include "common/isolatedName.h"
 #include "desktop/historyPage/historyPage.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/toolbarIconButton.h"
@@ -14,7 +15,9 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/resizablePanel.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/event.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/chineseText.h"
@@ -1144,6 +1147,83 @@ TEST_F(ScriptsChangesPageTest, AFileNamedRightToLeftKeepsItsLineCountsAfterIt)
         ASSERT_NE(treeItem(name), nullptr);
         EXPECT_EQ(firstDifferentLine(painted(*page().tree(), treeItem(name)), painted(*page().tree(), treeItem(twin))), -1)
             << "the tree's row paints unlike its twin's";
+    }
+}
+
+// A Persian file name wider than the tree shows its beginning, from the right
+// where it starts, its logical end elided at the left, and its line counts
+// keep their place after it: the row paints exactly as the row of the file
+// named as the row shows it ("…" after the beginning that fits), changed
+// alike. Two names that begin alike paint alike, one that begins otherwise
+// paints otherwise: the row showed the name's end, and "+1 −0" was cut off.
+TEST_F(ScriptsChangesPageTest, ALongPersianFileNameShowsItsBeginningAndKeepsItsCountsInTheTree)
+{
+    const std::string alike = repeatedPersianName(3), other = repeatedPersianName(3, true); // wider than the tree
+    const std::string names[] = { alike + "_15.txt", alike + "_16.txt", other + "_15.txt" };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-long-names" : "light-long-names");
+        /** Committed, then changed: their rows say "+1 −0" after their names. */
+        const auto changedFiles = [&](const std::vector<std::string>& files) {
+            for (const std::string& name : files)
+                sandbox.writeFile(repo, name, "one\n");
+            for (const std::string& name : files)
+                sandbox.git(repo, { "add", "--", name });
+            sandbox.git(repo, { "commit", "-q", "-m", "names" });
+            for (const std::string& name : files)
+                sandbox.writeFile(repo, name, "one\ntwo\n");
+        };
+        changedFiles({ names[0], names[1], names[2], "a.txt" });
+        openOnChanges(repo);
+
+        glimra::ui::TreeView& tree = *page().tree();
+        Item* row = treeItem(names[0]);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->text, "M  " + vantor::isolatedName(names[0]) + "   +1 \u22120");
+        // What the row shows: the beginning that fits between the path's start and the row's right padding.
+        const auto& style = static_cast<const vantor::desktop::StagingTreeStyle&>(*tree.style());
+        const float textX = style.paddingLeft + style.disclosureSize + style.spacing + style.checkBoxSize
+            + style.checkBoxGap + style.badgeSize + style.badgeTextGap;
+        const std::string path = row->text.substr(3);
+        const float right = float(tree.width()) - style.paddingLeft;
+        ASSERT_GT(glimra::ui::textAdvance(path, style.font), right - textX) << "the name is wider than the tree";
+        const std::string shown = glimra::ui::fitLine(path, style.font, textX, right, row->keptTail).text;
+        const std::string isolate = "\u2068", ellipsis = "\u2026";
+        ASSERT_TRUE(shown.starts_with(isolate) && shown.find(ellipsis) != std::string::npos) << shown;
+        const std::string kept = shown.substr(isolate.size(), shown.find(ellipsis) - isolate.size());
+        ASSERT_TRUE(names[0].starts_with(kept) && kept.size() > 20) << kept;
+        changedFiles({ kept + ellipsis });
+        native().gainFocus(); // back from the editor: the page reads the repository again
+        ASSERT_TRUE(runUntil([&] { return treeItem(kept + ellipsis) != nullptr; }));
+        waitForPage();
+        clickRow(*page().unstagedList(), listRow(page().unstagedList(), "a.txt")); // none of those compared picked
+        native().moveMouse({ 1, 1 }); // nor under the pointer
+
+        const auto painted = [&](const std::string& name) {
+            Item* shownRow = treeItem(name);
+            const auto index = shownRow ? tree.rowOf(shownRow) : std::nullopt;
+            EXPECT_TRUE(index) << name;
+            if (!index)
+                return AreaPixels {};
+            tree.scrollToRow(*index);
+            app.offscreen().processPending();
+            glimra::ui::Rect area = tree.itemRect(shownRow)->intersected(shownArea(tree));
+            area.right -= 16; // not the scroll bar beside it
+            return copyArea(native().picture(), area);
+        };
+        EXPECT_EQ(firstDifferentLine(painted(names[0]), painted(kept + ellipsis)), -1)
+            << "the row paints unlike \"" << kept << ellipsis << "   +1 −0\"";
+        EXPECT_EQ(firstDifferentLine(painted(names[0]), painted(names[1])), -1)
+            << "two names that begin alike paint otherwise: the row shows the name's end";
+        EXPECT_NE(firstDifferentLine(painted(names[0]), painted(names[2])), -1)
+            << "two names that begin otherwise paint alike: the row shows nothing of the name's beginning";
+
+        tree.scrollToRow(0);
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen()
+                .writePictures(fs::current_path() / "pictures", std::string("changesPage-long-persian-") + (dark ? "dark" : "light"))
+                .empty());
     }
 }
 

@@ -44,9 +44,11 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/scrollView.h"
 #include "glimra/ui/tableStyle.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textField.h"
 #include "desktop/kit/searchBox.h"
 #include "desktop/mainWindow/searchResultsPopup.h"
@@ -54,6 +56,7 @@
 #include "tests/support/diffChangeShown.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/paintedInk.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scriptText.h"
@@ -2064,11 +2067,7 @@ TEST_F(ScriptsHistoryPageTest, WritesPicturesOfAHistoryInHebrewArabicAndDevanaga
 // however they end, and those that begin otherwise paint otherwise.
 TEST_F(ScriptsHistoryPageTest, TextWiderThanTheDetailsShowsItsBeginning)
 {
-    std::string alike, other; // "Bahareh Baradaran Salmas" and the same turned around, wider than the panel
-    for (int i = 0; i < 5; ++i) {
-        alike += "بهاره برادران سلماس ";
-        other += "سلماس برادران بهاره ";
-    }
+    const std::string alike = vantor::test::repeatedPersianName(5), other = vantor::test::repeatedPersianName(5, true);
     const std::string lines[] = { alike + "_15", alike + "_16", other + "_15" };
     repo = sandbox.makeRepo("long-persian");
     sandbox.commitFile(repo, "a.txt", "a\n", lines[0]);
@@ -2122,6 +2121,124 @@ TEST_F(ScriptsHistoryPageTest, TextWiderThanTheDetailsShowsItsBeginning)
         return found == fields.end() ? vantor::test::AreaPixels {} : shown(**found);
     };
     alikeAndOther(subject, "the subject");
+}
+
+namespace {
+
+/**
+ * Whether the band's text ends before the band's right edge, as text elided
+ * to fit it does: text cut by the edge has ink up to it.
+ */
+bool endsInside(const glimra::gfx::Bitmap& picture, const glimra::ui::Rect& band)
+{
+    const auto runs = vantor::testing::inkRuns(picture, band, { vantor::testing::commonestColour(picture, band) });
+    return !runs.empty() && runs.back().right <= band.right - 2;
+}
+
+/** A Persian name wider than the details panel; `turned`, one that begins otherwise. */
+std::string longPersianName(bool turned = false) { return vantor::test::repeatedPersianName(5, turned); }
+
+} // namespace
+
+// A Persian file name too long for the details' list is a link that shows its
+// beginning, from the right where it starts, and ends in an ellipsis at a
+// cluster boundary: it paints exactly as the link of the file named as it is
+// shown. It was cut through a letter at the list's edge, with no ellipsis.
+TEST_F(ScriptsHistoryPageTest, ALinkToALongPersianFileNameShowsItsBeginningAndAnEllipsis)
+{
+    const std::string name = longPersianName() + "_15.txt";
+    repo = sandbox.makeRepo("long-persian-link");
+    sandbox.writeFile(repo, name, "x\n");
+    sandbox.writeFile(repo, "a.txt", "a\n");
+    merge = sandbox.commitAll(repo, "names"); // two files, as the commit after it
+    open();
+    const auto linkOf = [&](const std::string& text) -> glimra::ui::PushButton* {
+        for (auto* button : allWidgets<glimra::ui::PushButton>(page()->detailPanel()))
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    glimra::ui::PushButton* link = linkOf(name);
+    ASSERT_NE(link, nullptr);
+    ASSERT_LT(link->width(), link->preferredSize().width) << "the name is wider than the list";
+    const int linkWidth = link->width();
+    const std::string shown = glimra::ui::fitLine(name, link->style()->font, 0, float(linkWidth)).text;
+    const std::string ellipsis = "\u2026";
+    ASSERT_TRUE(shown.ends_with(ellipsis)) << shown;
+    const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+    ASSERT_TRUE(name.starts_with(kept) && kept.size() > 20) << kept;
+
+    // A commit that changes the file and adds one named as its link shows: their links one above the other.
+    sandbox.writeFile(repo, name, "x\ny\n");
+    sandbox.writeFile(repo, kept + ellipsis, "x\n");
+    const std::string both = sandbox.commitAll(repo, "the name as it shows");
+    page()->refreshEssentials();
+    ASSERT_TRUE(runUntil([&] { return page()->commitPager()->rowOf(both) && rowWidget(rowOf(both)); }));
+    click(rowWidget(rowOf(both))->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(both));
+    ASSERT_TRUE(runUntil([&] { return linkOf(name) && linkOf(kept + ellipsis); }));
+    link = linkOf(name);
+    ASSERT_EQ(link->width(), linkWidth);
+    native().moveMouse({ 1, 1 }); // no link under the pointer
+    const glimra::gfx::Bitmap painted = frame();
+    const glimra::ui::Rect longArea = vantor::test::shownArea(*link);
+    const glimra::ui::Rect twinLeft = vantor::test::shownArea(*linkOf(kept + ellipsis));
+    const glimra::ui::Rect twinArea { twinLeft.left, twinLeft.top, twinLeft.left + longArea.width(), twinLeft.bottom };
+    EXPECT_EQ(vantor::test::firstDifferentLine(vantor::test::copyArea(painted, longArea), vantor::test::copyArea(painted, twinArea)), -1)
+        << "the link paints unlike \"" << kept << ellipsis << "\"";
+}
+
+// Git's notice of a binary file whose Persian name makes it wider than the
+// details panel is elided inside the panel: it was cut at the panel's edge
+// ("…png diff"). Notices that begin alike paint alike.
+TEST_F(ScriptsHistoryPageTest, TheNoticeOfABinaryFileWiderThanThePanelIsElidedInsideIt)
+{
+    const std::string pictures[] = { longPersianName() + "_15.png", longPersianName() + "_16.png",
+        longPersianName(true) + "_15.png" };
+    repo = sandbox.makeRepo("long-persian-pictures");
+    for (const std::string& picture : pictures)
+        sandbox.writeFile(repo, picture, std::string("\x01\0picture", 9));
+    merge = sandbox.commitAll(repo, "pictures");
+    open();
+    std::vector<vantor::test::AreaPixels> notices;
+    for (const std::string& picture : pictures) {
+        SCOPED_TRACE(picture);
+        const auto noticeOf = [&]() -> glimra::ui::Label* {
+            for (auto* label : allWidgets<glimra::ui::Label>(page()->detailPanel()))
+                if (label->text().starts_with("Binary files ") && label->text().find(picture) != std::string::npos)
+                    return label;
+            return nullptr;
+        };
+        ASSERT_NE(noticeOf(), nullptr);
+        glimra::ui::Label* notice = noticeOf();
+        ASSERT_LT(notice->width(), notice->preferredSize().width) << "the notice is wider than the panel";
+        const glimra::gfx::Bitmap painted = frame();
+        const glimra::ui::Rect area = vantor::test::shownArea(*notice);
+        ASSERT_EQ(area.width(), notice->width()) << "the notice shows";
+        EXPECT_TRUE(endsInside(painted, area)) << "the notice is cut at the panel's edge";
+        notices.push_back(vantor::test::copyArea(painted, area));
+    }
+    EXPECT_EQ(vantor::test::firstDifferentLine(notices[0], notices[1]), -1) << "notices that begin alike paint otherwise";
+    EXPECT_NE(vantor::test::firstDifferentLine(notices[0], notices[2]), -1) << "notices that begin otherwise paint alike";
+}
+
+TEST_F(ScriptsHistoryPageTest, WritesPicturesOfTheDetailsOfLongPersianNamesLightAndDark)
+{
+    const auto folder = fs::current_path() / "pictures";
+    fs::create_directories(folder);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        repo = sandbox.makeRepo(dark ? "dark-long-names" : "light-long-names");
+        sandbox.writeFile(repo, longPersianName() + "_15.txt", "x\n");
+        sandbox.writeFile(repo, longPersianName() + "_15.png", std::string("\x01\0picture", 9));
+        merge = sandbox.commitAll(repo, longPersianName());
+        sandbox.branch(repo, "תיקון-באג-בממשק-המשתמש-עם-שם-ארוך-מאוד", merge);
+        open();
+        const auto file = folder / (std::string("history-page-long-persian-names-") + (dark ? "dark" : "light") + ".png");
+        EXPECT_TRUE(frame().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+    }
 }
 
 // The first rows of a history written in Chinese draw glyphs that no warm-up

@@ -4,6 +4,7 @@
 
 #include "tests/desktop/sidebar/sidebarFixture.h"
 
+#include "common/isolatedName.h"
 #include "desktop/kit/credentialDialog.h"
 #include "desktop/kit/branchRenamePopup.h"
 #include "glimra/ui/dataTransfer.h"
@@ -14,11 +15,13 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/labelStyle.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toastStyle.h"
 #include "glimra/ui/toaster.h"
+#include "glimra/ui/treeViewStyle.h"
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/authHttpServer.h"
 #include "tests/support/logCapture.h"
@@ -747,4 +750,83 @@ TEST_F(ScriptsSidebarOperationsTest, TheQuestionNamingAHebrewBranchReadsLeftToRi
     EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete Branch", "Delete Branch" }));
     EXPECT_EQ(vantor::test::firstDifferentLine(asked, twinAsked), -1)
         << "the name's line is laid out right to left, its \"'?\" at the left";
+}
+
+// A Hebrew branch wider than the sidebar shows its beginning, from the right
+// where it starts, its logical end elided at the left, and its count of
+// commits ahead keeps its place after it: the row paints exactly as that of
+// the branch named as the row is drawn ("…" and the beginning it shows,
+// written in drawn order), ahead of its upstream alike. Two branches that
+// begin alike paint alike, one that begins otherwise paints otherwise: the
+// row showed the name's end, cut at the sidebar's edge, and no ellipsis.
+TEST_F(ScriptsSidebarOperationsTest, AHebrewBranchWiderThanTheSidebarShowsItsBeginningAndItsCount)
+{
+    const std::string names[] = {
+        "תיקון-באג-בממשק-המשתמש-עם-שם-ארוך-מאוד", // "fix-bug-in-the-user-interface-with-a-very-long-name"
+        "תיקון-באג-בממשק-המשתמש-עם-שם-ארוך-יותר", // ...ending otherwise
+        "שינוי-באג-בממשק-המשתמש-עם-שם-ארוך-מאוד", // ...beginning otherwise
+    };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const std::string theme = dark ? "dark" : "light";
+        const fs::path served = sandbox.makeBareRepo(theme + "-served.git");
+        const fs::path work = sandbox.cloneRepo(served, theme + "-work");
+        const std::string base = sandbox.commitFile(work, "a.txt", "a\n", "first");
+        sandbox.git(work, { "push", "-q", "origin", "main" });
+        const std::string ahead = sandbox.commitFile(work, "b.txt", "b\n", "second");
+        sandbox.git(work, { "reset", "-q", "--hard", base });
+        /** A branch one commit ahead of its upstream: its row says " (↑1)" after its name. */
+        const auto branchAhead = [&](const std::string& name) {
+            sandbox.git(work, { "branch", name, base });
+            sandbox.git(work, { "push", "-q", "origin", name });
+            sandbox.git(work, { "branch", "-q", "--set-upstream-to=origin/" + name, name });
+            sandbox.git(work, { "update-ref", "refs/heads/" + name, ahead });
+        };
+        for (const std::string& name : names)
+            branchAhead(name);
+        open(work);
+
+        Item* row = item("refs/heads/" + names[0]);
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->text, vantor::isolatedName(names[0]) + " (↑1)");
+        // What the row shows: the beginning that fits between its text's start and its right padding.
+        const glimra::ui::TreeViewStyle& style = *tree().style();
+        const float textX = float(tree().visibleRows()[*tree().rowOf(row)].depth) * style.indent + style.paddingLeft
+            + style.disclosureSize + style.spacing + style.iconSize + style.spacing;
+        ASSERT_GT(glimra::ui::textAdvance(row->text, style.font), float(tree().width()) - style.paddingLeft - textX)
+            << "the name is wider than the sidebar";
+        const std::string shown
+            = glimra::ui::fitLine(row->text, style.font, textX, float(tree().width()) - style.paddingLeft, row->keptTail).text;
+        const std::string isolate = "\u2068", ellipsis = "\u2026";
+        ASSERT_TRUE(shown.starts_with(isolate) && shown.find(ellipsis) != std::string::npos) << shown;
+        const std::string kept = shown.substr(isolate.size(), shown.find(ellipsis) - isolate.size());
+        ASSERT_TRUE(names[0].starts_with(kept) && kept.size() > 8) << kept;
+        const std::string twin = "\u200E" + ellipsis + vantor::test::visualTwin(kept);
+        branchAhead(twin);
+        refreshSidebar(work);
+        native().moveMouse({ 1, 1 }); // no row under the pointer
+
+        const auto painted = [&](const std::string& name) {
+            Item* shownRow = item("refs/heads/" + name);
+            EXPECT_NE(shownRow, nullptr) << name;
+            if (!shownRow)
+                return vantor::test::AreaPixels {};
+            tree().scrollToRow(*tree().rowOf(shownRow));
+            app.offscreen().processPending();
+            glimra::ui::Rect area = tree().itemRect(shownRow)->intersected(vantor::test::shownArea(tree()));
+            area.right -= 16; // not the scroll bar beside it
+            return vantor::test::copyArea(native().picture(), area);
+        };
+        EXPECT_EQ(vantor::test::firstDifferentLine(painted(names[0]), painted(twin)), -1)
+            << "the row paints unlike \"" << ellipsis << kept << "\" followed by its count, drawn right to left";
+        EXPECT_EQ(vantor::test::firstDifferentLine(painted(names[0]), painted(names[1])), -1)
+            << "two names that begin alike paint otherwise: the row shows the name's end";
+        EXPECT_NE(vantor::test::firstDifferentLine(painted(names[0]), painted(names[2])), -1)
+            << "two names that begin otherwise paint alike: the row shows nothing of the name's beginning";
+
+        tree().scrollToRow(*tree().rowOf(item("refs/heads/" + names[0])));
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(fs::current_path() / "pictures", "sidebar-long-hebrew-branch-" + theme).empty());
+    }
 }

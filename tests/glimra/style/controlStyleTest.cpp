@@ -87,12 +87,12 @@ TEST_F(ControlStyles, PushButtonCentresContentButNeverLeftOfThePadding)
     float expectedLeft = 12 + (200 - 24 - width) / 2 + textInkBounds("Push", style.font).left;
     EXPECT_NEAR(ink.left, expectedLeft, 1.5);
 
-    // Too wide for the button: starts at the padding and runs out on the right.
-    button = { { 40, 30 }, 0, false, "A rather long label" };
+    // Too wide for the button: starts at the padding and is elided before the other.
+    button = { { 60, 30 }, 0, false, "A rather long label" };
     paintArea(200, 30);
     style.paint(button, canvas.get());
     EXPECT_NEAR(inkedArea().left, 12 + textInkBounds("A", style.font).left, 1.5);
-    EXPECT_GT(inkedArea().right, 40);
+    EXPECT_LE(inkedArea().right, 60 - 12);
 }
 
 TEST_F(ControlStyles, PushButtonIconComesBeforeTheLabel)

@@ -78,3 +78,25 @@ TEST_F(TextLayoutCacheTest, HandedOutBlobOutlivesItsEntry)
         inked += byte != 0;
     EXPECT_GT(inked, 50);
 }
+
+// A text fitted to a place is cut once and remembered with its layout; asked
+// for another place, or to keep another tail, it is cut again.
+TEST_F(TextLayoutCacheTest, AFittedTextIsCutOnceForEachPlace)
+{
+    ui::TextLayoutCache cache(2048, fonts);
+    const Font font("Inter", 400, 0, 13);
+    int cuts = 0;
+    const auto cutTo = [&](std::string made) {
+        return [&cuts, made] {
+            ++cuts;
+            return made;
+        };
+    };
+    EXPECT_EQ(cache.fittedText("origin/feature", font, 60, 0, cutTo("origin/fe…")), "origin/fe…");
+    EXPECT_EQ(cache.fittedText("origin/feature", font, 60, 0, cutTo("anything")), "origin/fe…");
+    EXPECT_EQ(cuts, 1);
+    EXPECT_EQ(cache.fittedText("origin/feature", font, 50, 0, cutTo("origin/f…")), "origin/f…");
+    EXPECT_EQ(cache.fittedText("origin/feature", font, 50, 4, cutTo("or…ture")), "or…ture");
+    EXPECT_EQ(cache.fittedText("origin/feature", Font("Inter", 700, 0, 13), 50, 4, cutTo("o…ture")), "o…ture");
+    EXPECT_EQ(cuts, 4);
+}
