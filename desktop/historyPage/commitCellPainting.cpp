@@ -477,15 +477,22 @@ const ScaledFont& refBadgeFont() { return cachedFont(false, 500, 10.5f); }
 constexpr float refBadgePadding = 6; // either side of its text
 constexpr float refBadgeGap = 4;
 
-void paintRefBadge(Canvas& canvas, float x, float centreY, std::string_view text, std::uint32_t background,
-    std::uint32_t textColour)
+/**
+ * A badge from `x`, ending by `right`: the last the cell shows elides its
+ * name to fit (a right-to-left name, which the cell's edge would cut at its
+ * first letter, keeps its beginning).
+ */
+void paintRefBadge(Canvas& canvas, float x, float right, float centreY, std::string_view text,
+    std::uint32_t background, std::uint32_t textColour)
 {
     const ScaledFont& font = refBadgeFont();
-    const float width = CellTextCache::forThisThread().width(text, font);
+    const float room = std::max(right - x - 2 * refBadgePadding, 1.0f); // a limit: 0 would be none
+    const std::string shown = elideText(text, font, room);
+    const float width = CellTextCache::forThisThread().width(shown, font);
     Paint fill(background);
     fill.setAntiAlias(true);
     canvas.drawRoundRect({ x, centreY - 8, x + width + 2 * refBadgePadding, centreY + 8 }, 4, 4, fill);
-    drawElidedText(canvas, x + refBadgePadding, centeredBaseline(font, centreY), text, font, textColour, 0);
+    drawElidedText(canvas, x + refBadgePadding, centeredBaseline(font, centreY), shown, font, textColour, 0);
 }
 
 const ScaledFont& shortIdFont() { return cachedFont(true, 400, 11); }
@@ -563,16 +570,16 @@ void paintMessageCell(Canvas& canvas, const RectF& cell, const CommitRow& commit
         commit.tags, [&](std::string_view text, RefBadgeKind kind, float left) {
             switch (kind) {
             case RefBadgeKind::head:
-                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[18], 50), palette[18]);
+                paintRefBadge(canvas, cell.left + left, cell.right, idY, text, withAlpha(palette[18], 50), palette[18]);
                 break;
             case RefBadgeKind::branch:
-                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[15], 40), palette[15]);
+                paintRefBadge(canvas, cell.left + left, cell.right, idY, text, withAlpha(palette[15], 40), palette[15]);
                 break;
             case RefBadgeKind::remote:
-                paintRefBadge(canvas, cell.left + left, idY, text, palette[5], palette[13]);
+                paintRefBadge(canvas, cell.left + left, cell.right, idY, text, palette[5], palette[13]);
                 break;
             case RefBadgeKind::tag:
-                paintRefBadge(canvas, cell.left + left, idY, text, withAlpha(palette[19], 45), palette[19]);
+                paintRefBadge(canvas, cell.left + left, cell.right, idY, text, withAlpha(palette[19], 45), palette[19]);
                 break;
             }
         });

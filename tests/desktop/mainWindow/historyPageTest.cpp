@@ -1936,6 +1936,18 @@ protected:
         return vantor::test::copyArea(picture, { left, top, left + columns[1].width, top + h / 2 });
     }
 
+    /** The badge line of the row's message cell, blank where the short id is: ids differ from row to row. */
+    vantor::test::AreaPixels badgesPart(const glimra::gfx::Bitmap& picture, const std::string& id)
+    {
+        vantor::test::AreaPixels line = messageCellPart(picture, id, false);
+        const int idRight = 8 + int(std::ceil(vantor::desktop::monospaceFont(11).toScaledFont().measureText("0000000"))) + 2;
+        for (int y = 0; y < line.height; ++y) {
+            for (int x = 0; x < std::min(idRight, line.width); ++x)
+                line.pixels[std::size_t(y * line.width + x)] = 0;
+        }
+        return line;
+    }
+
     std::string hebrew, hebrewTwin, arabic, arabicTwin;
 };
 
@@ -1955,16 +1967,7 @@ TEST_F(ScriptsHistoryPageTest, TheTableDrawsHebrewRightToLeftAndArabicJoined)
     const auto picture = frame();
     EXPECT_EQ(vantor::test::firstDifferentLine(messageCellPart(picture, hebrew, true), messageCellPart(picture, hebrewTwin, true)), -1)
         << "the Hebrew subject paints unlike its visual twin: not right to left";
-    // The badge line starts with the short id, which differs: its right part, the badge, is compared.
-    const auto badge = [&](const std::string& id) {
-        vantor::test::AreaPixels line = messageCellPart(picture, id, false);
-        const int idRight = 8 + int(std::ceil(vantor::desktop::monospaceFont(11).toScaledFont().measureText("0000000"))) + 2;
-        for (int y = 0; y < line.height; ++y) {
-            for (int x = 0; x < std::min(idRight, line.width); ++x)
-                line.pixels[std::size_t(y * line.width + x)] = 0;
-        }
-        return line;
-    };
+    const auto badge = [&](const std::string& id) { return badgesPart(picture, id); };
     EXPECT_EQ(vantor::test::firstDifferentLine(badge(hebrew), badge(hebrewTwin)), -1)
         << "the Hebrew branch's badge paints unlike its visual twin";
     EXPECT_NE(vantor::test::firstDifferentLine(messageCellPart(picture, arabic, true), messageCellPart(picture, arabicTwin, true)), -1)
@@ -2239,6 +2242,38 @@ TEST_F(ScriptsHistoryPageTest, WritesPicturesOfTheDetailsOfLongPersianNamesLight
         EXPECT_TRUE(frame().writePng(file.string()));
         std::cout << "picture: " << file.string() << '\n';
     }
+}
+
+// A Hebrew branch too long for its commit's row is the last badge the row
+// shows, and shows its beginning, from the right where it starts, its end
+// elided: the badges of branches that begin alike paint alike, and that of
+// one beginning otherwise paints otherwise. The cell's edge cut the badge
+// where the name begins, so its first letter was lost.
+TEST_F(ScriptsHistoryPageTest, TheLastBadgeOfARowShowsTheBeginningOfAHebrewBranch)
+{
+    const std::string branches[] = {
+        "תיקון-באג-בממשק-המשתמש-עם-שם-ארוך-מאוד", // "fix-bug-in-the-user-interface-with-a-very-long-name"
+        "תיקון-באג-בממשק-המשתמש-עם-שם-ארוך-יותר", // ...ending otherwise
+        "שינוי-באג-בממשק-המשתמש-עם-שם-ארוך-מאוד", // ...beginning otherwise
+    };
+    repo = sandbox.makeRepo("long-branches");
+    std::vector<std::string> bearers; // a commit between each two: rows of one background
+    for (const std::string& branch : branches) {
+        bearers.push_back(sandbox.commitFile(repo, "notes.txt", branch + "\n", "notes"));
+        sandbox.branch(repo, branch, bearers.back());
+        sandbox.commitFile(repo, "other.txt", branch + "\n", "other");
+    }
+    merge = sandbox.headId(repo);
+    open();
+    native().moveMouse({ 1, 1 }); // no row under the pointer
+    const auto picture = frame();
+    const auto badgeLine = [&](const std::string& id) { return badgesPart(picture, id); };
+    ASSERT_EQ(rowOf(bearers[0]) % 2, rowOf(bearers[1]) % 2);
+    ASSERT_EQ(rowOf(bearers[0]) % 2, rowOf(bearers[2]) % 2);
+    EXPECT_EQ(vantor::test::firstDifferentLine(badgeLine(bearers[0]), badgeLine(bearers[1])), -1)
+        << "badges of branches that begin alike paint otherwise: the badge shows the name's end";
+    EXPECT_NE(vantor::test::firstDifferentLine(badgeLine(bearers[0]), badgeLine(bearers[2])), -1)
+        << "badges of branches that begin otherwise paint alike: the badge shows nothing of the name's beginning";
 }
 
 // The first rows of a history written in Chinese draw glyphs that no warm-up
