@@ -8,8 +8,9 @@
 #include "glimra/ui/complexText.h"
 #include "glimra/ui/fallbackText.h"
 #include "glimra/ui/font.h"
-#include "glimra/ui/paragraphDirection.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textLines.h"
+#include "glimra/ui/textPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -534,20 +535,26 @@ void DiffViewerWidget::paintText(Canvas& canvas, std::int32_t columnX, std::int3
         cut = std::string(ellipsis) + std::string(text.substr(std::min(lead, text.size())));
         text = cut;
     }
-    const auto shown = visiblePrefix(text, m_font, float(columnWidth - m_colors.textPadding));
-    const glimra::ui::ShapedText shaped = glimra::ui::layoutWithFallback(shown.text, m_font);
-    const float x = startOfText(columnX, columnWidth, shaped.width, shown.text);
-    canvas.drawTextBlob(shaped.blob, x, base, paint);
+    const std::string_view shown = visiblePrefix(text, m_font, float(columnWidth - m_colors.textPadding)).text;
+    const std::optional<glimra::ui::ElidedText> elided = elidedLine(text, shown, columnWidth);
+    drawText(canvas, elided ? std::string_view(elided->shown) : shown, float(columnX + m_colors.textPadding), base,
+        m_font, paint);
 }
 
-float DiffViewerWidget::startOfText(std::int32_t columnX, std::int32_t columnWidth, float textWidth,
-    std::string_view text) const
+std::optional<glimra::ui::ElidedText> DiffViewerWidget::elidedLine(std::string_view text, std::string_view visible,
+    std::int32_t columnWidth) const
 {
-    // A right-to-left line too wide for its column shows its beginning, at the
-    // right: it starts at the column's right padding and loses its end at the left.
-    const float left = float(columnX + m_colors.textPadding);
-    const float right = float(columnX + columnWidth - m_colors.textPadding);
-    return glimra::ui::lineStartX(left, right, textWidth, glimra::ui::isRightToLeftParagraph(text));
+    // Simple text reads in one direction from the column's left: the column's edge cuts it where it goes on.
+    if (!glimra::ui::needsComplexLayout(visible))
+        return std::nullopt;
+    const float room = float(columnWidth - 2 * m_colors.textPadding);
+    if (visible.size() == text.size() && glimra::ui::advanceWithFallback(visible, m_font) <= room)
+        return std::nullopt;
+    // Cut in its logical order, bidi text would draw a middle piece of a run
+    // of the other direction where the column ends: the longest beginning that
+    // fits shows instead, in the line's direction, and an ellipsis ends it.
+    return glimra::ui::elideShowingKept(text, ellipsis, room, glimra::ui::TextMeasurer(m_font))
+        .value_or(glimra::ui::ElidedText {});
 }
 
 void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
@@ -583,14 +590,19 @@ void DiffViewerWidget::paintSpans(Canvas& canvas, std::int32_t columnX, std::int
                 changed.emplace_back(line.size(), line.size() + span.text.size());
             line += span.text;
         }
-        const auto shown = visiblePrefix(line, m_font, right - x);
-        const auto carets = glimra::ui::CaretGeometry::ofText(shown.text, m_font);
-        const float start = startOfText(columnX, columnWidth, carets.width(), shown.text);
+        const std::string_view visible = visiblePrefix(line, m_font, right - x).text;
+        const std::optional<glimra::ui::ElidedText> elided = elidedLine(line, visible, columnWidth);
+        const std::string_view shown = elided ? std::string_view(elided->shown) : visible;
+        const std::size_t keptAt = elided ? elided->keptAt : 0; // where the line's bytes start in what shows
+        const std::size_t kept = elided ? elided->kept : visible.size();
+        const auto carets = glimra::ui::CaretGeometry::ofText(shown, m_font);
         for (const auto& [from, to] : changed) {
-            for (const auto& [left, spanRight] : carets.selectionSpans(from, std::min(to, shown.text.size())))
-                fill(canvas, RectF { start + left, top, start + spanRight, top + float(m_rowHeight) }, highlight);
+            if (from >= kept)
+                continue;
+            for (const auto& [left, spanRight] : carets.selectionSpans(keptAt + from, keptAt + std::min(to, kept)))
+                fill(canvas, RectF { x + left, top, x + spanRight, top + float(m_rowHeight) }, highlight);
         }
-        drawText(canvas, shown.text, start, base, m_font, paint);
+        drawText(canvas, shown, x, base, m_font, paint);
         return;
     }
     for (const WordDiffSpan& span : shownSpans) {

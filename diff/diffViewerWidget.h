@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace glimra::ui {
+struct ElidedText;
+}
+
 namespace vantor::diff {
 
 /**
@@ -36,9 +40,10 @@ namespace vantor::diff {
  * widget to contentHeight() inside a scroll area, which moves and clips it,
  * and only the rows inside the painted rectangle are drawn. Texts are drawn in
  * the monospace family, what it lacks (Chinese, say) in the window's font
- * fallback, without wrapping, cut off at their column's edge: a line wider
- * than its column shows its beginning, which in a right-to-left line is at
- * the column's right, and loses its end at the other edge; a tab reaches
+ * fallback, without wrapping: a line wider than its column shows its
+ * beginning, simple text cut off at the column's edge, a line of complex text
+ * (right to left, shaped, or mixing directions) elided to its longest
+ * beginning that fits, in its own direction, with an ellipsis; a tab reaches
  * the next stop of four columns from the line's start and no other control
  * character is drawn (see printableLine): fonts draw them as boxes. The rows
  * keep git's bytes. UI thread only.
@@ -121,8 +126,15 @@ private:
     void paintSpans(glimra::gfx::Canvas& canvas, std::int32_t columnX, std::int32_t columnWidth, float top,
         float baseline, const std::vector<WordDiffSpan>& spans, std::int32_t changedKind, std::uint32_t highlight,
         std::uint32_t textColour, std::size_t lead = 0);
-    /** Where a line of text that wide is drawn in a text column (its beginning shows; see lineStartX). */
-    float startOfText(std::int32_t columnX, std::int32_t columnWidth, float textWidth, std::string_view text) const;
+    /**
+     * What a text column `columnWidth` wide shows of a line of complex text
+     * wider than it (`visible` is the part of it that reaches the column's
+     * edge): its longest beginning that fits between the paddings, in the
+     * line's direction, with an ellipsis. None for a line that fits, or whose
+     * simple text the column's edge cuts.
+     */
+    std::optional<glimra::ui::ElidedText> elidedLine(std::string_view text, std::string_view visible,
+        std::int32_t columnWidth) const;
     void paintBands(glimra::gfx::Canvas& canvas, const Columns& columns, const glimra::ui::Rect& dirty);
     void paintHunkHeader(glimra::gfx::Canvas& canvas, std::size_t row, float top, float baseline);
     void paintUnified(glimra::gfx::Canvas& canvas, const glimra::ui::Rect& dirty);

@@ -54,6 +54,62 @@ std::string inParagraphDirection(std::string_view piece, bool rightToLeft)
     return marked;
 }
 
+std::string_view continuationMark(std::string_view piece, bool rightToLeft)
+{
+    enum class Direction { none, leftToRight, rightToLeft };
+    struct Embedding {
+        Direction direction;
+        bool overrides;
+    };
+    // An isolate reads on its own: what its last strong character is, and in which direction it runs.
+    struct Isolate {
+        Direction direction; // none: a first strong isolate before its first strong character
+        Direction last = Direction::none;
+        std::vector<Embedding> embeddings;
+    };
+    const auto ofType = [](bool rtl) { return rtl ? Direction::rightToLeft : Direction::leftToRight; };
+    std::vector<Isolate> isolates { { ofType(rightToLeft) } };
+    const char* pos = piece.data();
+    const char* end = pos + piece.size();
+    while (pos < end) {
+        const auto byte = static_cast<unsigned char>(*pos);
+        const char32_t c = byte < 0x80 ? char32_t(*pos++) : gfx::decodeUtf8(pos, end);
+        if (c == 0)
+            break;
+        const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(c));
+        Isolate& current = isolates.back();
+        if (type == FRIBIDI_TYPE_LRI || type == FRIBIDI_TYPE_RLI || type == FRIBIDI_TYPE_FSI) {
+            isolates.push_back({ type == FRIBIDI_TYPE_LRI ? Direction::leftToRight
+                    : type == FRIBIDI_TYPE_RLI            ? Direction::rightToLeft
+                                                          : Direction::none });
+        } else if (type == FRIBIDI_TYPE_PDI) {
+            if (isolates.size() > 1)
+                isolates.pop_back();
+        } else if (type == FRIBIDI_TYPE_LRE || type == FRIBIDI_TYPE_RLE || type == FRIBIDI_TYPE_LRO
+            || type == FRIBIDI_TYPE_RLO) {
+            current.embeddings.push_back({ ofType(type == FRIBIDI_TYPE_RLE || type == FRIBIDI_TYPE_RLO),
+                type == FRIBIDI_TYPE_LRO || type == FRIBIDI_TYPE_RLO });
+        } else if (type == FRIBIDI_TYPE_PDF) {
+            if (!current.embeddings.empty())
+                current.embeddings.pop_back();
+        } else if (FRIBIDI_IS_LETTER(type)) {
+            const bool overridden = !current.embeddings.empty() && current.embeddings.back().overrides;
+            current.last = overridden ? current.embeddings.back().direction : ofType(FRIBIDI_IS_RTL(type));
+            if (current.direction == Direction::none)
+                current.direction = current.last;
+        }
+    }
+    const Isolate& atEnd = isolates.back();
+    if (!atEnd.embeddings.empty() && atEnd.embeddings.back().overrides)
+        return {}; // what follows is drawn in the override's direction whatever it is
+    const Direction around = !atEnd.embeddings.empty()       ? atEnd.embeddings.back().direction
+        : atEnd.direction != Direction::none                 ? atEnd.direction
+                                                             : Direction::leftToRight;
+    if (atEnd.last == Direction::none || atEnd.last == around)
+        return {};
+    return atEnd.last == Direction::rightToLeft ? rightToLeftMark : leftToRightMark;
+}
+
 std::string closingMarks(std::string_view piece)
 {
     enum class Opened { isolate, embedding };

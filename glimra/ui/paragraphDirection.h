@@ -40,6 +40,16 @@ std::string inParagraphDirection(std::string_view piece, bool rightToLeft);
 float lineStartX(float left, float right, float width, bool rightToLeft);
 
 /**
+ * What keeps text that goes on from a piece cut from a paragraph whose
+ * direction is `rightToLeft` (an ellipsis) beside the piece's last words:
+ * the mark of the direction of its last strong character (U+200E or U+200F)
+ * where the text around it reads the other way, as an English link ending a
+ * Persian line does; else nothing, and text in one direction stays simple.
+ * Isolates the piece closes count as neutral, as they read.
+ */
+std::string_view continuationMark(std::string_view piece, bool rightToLeft);
+
+/**
  * The marks that close what `piece` leaves open, innermost first: U+2069 for
  * an isolate, U+202C for an embedding or override. A piece cut from a text
  * is closed by them before other text follows it, which then reads outside

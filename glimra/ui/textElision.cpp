@@ -44,7 +44,7 @@ LeadingLayout layOutLeading(std::string_view text, float width, const TextMeasur
 
 } // namespace
 
-std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
+std::optional<ElidedText> elideShowingKept(std::string_view text, std::string_view ellipsis, float maxWidth,
     const TextMeasurer& measure, std::size_t keptTail)
 {
     if (keptTail > text.size() || !isGraphemeBoundary(text, text.size() - keptTail))
@@ -53,31 +53,34 @@ std::optional<std::string> elideToWidth(std::string_view text, std::string_view 
     const std::string_view tail = text.substr(head.size());
     const LeadingLayout leading = layOutLeading(head, maxWidth, measure);
     if (leading.wholeText && (tail.empty() ? leading.line.shaped.width : measure.advance(text)) <= maxWidth)
-        return std::string(text);
+        return ElidedText { std::string(text), 0, text.size() };
     const ClusterPrefixes prefixes(leading.line);
     const bool rightToLeft = isRightToLeftParagraph(text);
     const auto shownWith = [&](std::size_t clusters) {
         const std::string_view kept = head.substr(0, prefixes.offset(clusters));
         std::string piece(kept);
-        // The tail reads after the name it follows, outside what the cut left open.
+        // The ellipsis goes on where the last words stop, in their direction;
+        // the tail reads after the name it follows, outside what the cut left open.
         const std::string closing = tail.empty() ? std::string() : closingMarks(kept);
-        ((piece += ellipsis) += closing) += tail;
-        return inParagraphDirection(piece, rightToLeft);
+        (((piece += ellipsis) += continuationMark(kept, rightToLeft)) += closing) += tail;
+        std::string shown = inParagraphDirection(piece, rightToLeft);
+        const std::size_t keptAt = shown.size() - piece.size();
+        return ElidedText { std::move(shown), keptAt, kept.size() };
     };
-    const auto fits = [&](std::size_t clusters) { return measure.advance(shownWith(clusters)) <= maxWidth; };
+    const auto fits = [&](const ElidedText& elided) { return measure.advance(elided.shown) <= maxWidth; };
     // The clusters' widths place the cut; measuring what shows checks it, since
     // the ellipsis may be shaped with the letters before it.
     const float reserved = measure.advance(ellipsis) + (tail.empty() ? 0 : measure.advance(tail));
     std::size_t clusters = prefixes.fittingEnd(0, maxWidth - reserved);
     for (int step = 0; clusters > 0 && step < 4; ++step, --clusters) {
-        if (fits(clusters))
-            return shownWith(clusters);
+        if (ElidedText elided = shownWith(clusters); fits(elided))
+            return elided;
     }
     // Far off: the longest that fits, by measuring.
     std::size_t low = 0, high = clusters; // low clusters fit (none counts as fitting); above high none do
     while (low < high) {
         const std::size_t middle = high - (high - low) / 2;
-        if (fits(middle))
+        if (fits(shownWith(middle)))
             low = middle;
         else
             high = middle - 1;
@@ -86,8 +89,17 @@ std::optional<std::string> elideToWidth(std::string_view text, std::string_view 
         return shownWith(low);
     // Beside its tail not even one cluster fits: the beginning of the whole shows.
     if (!tail.empty())
-        return elideToWidth(text, ellipsis, maxWidth, measure);
+        return elideShowingKept(text, ellipsis, maxWidth, measure);
     return std::nullopt;
+}
+
+std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
+    const TextMeasurer& measure, std::size_t keptTail)
+{
+    std::optional<ElidedText> elided = elideShowingKept(text, ellipsis, maxWidth, measure, keptTail);
+    if (!elided)
+        return std::nullopt;
+    return std::move(elided->shown);
 }
 
 std::string elideText(const std::string& text, const Font& font, float maxWidth)

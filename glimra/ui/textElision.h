@@ -36,6 +36,17 @@ class TextMeasurer;
 std::optional<std::string> elideToWidth(std::string_view text, std::string_view ellipsis, float maxWidth,
     const TextMeasurer& measure, std::size_t keptTail = 0);
 
+/** What elideToWidth shows of a text, and where in it stands what it keeps of the text. */
+struct ElidedText {
+    std::string shown;
+    std::size_t keptAt = 0; // the byte of `shown` the text's kept beginning starts at: after a direction mark
+    std::size_t kept = 0;   // how many bytes of the text's beginning `shown` keeps
+};
+
+/** elideToWidth, telling where what it keeps of the text stands in what it shows (marks, say, where it is highlighted). */
+std::optional<ElidedText> elideShowingKept(std::string_view text, std::string_view ellipsis, float maxWidth,
+    const TextMeasurer& measure, std::size_t keptTail = 0);
+
 /**
  * elideToWidth in `font` with "..." (three full stops), or "..." alone when
  * not even one cluster fits.

@@ -44,6 +44,12 @@ TextMeasurer::TextMeasurer(const Font& font)
 {
 }
 
+TextMeasurer::TextMeasurer(const gfx::ScaledFont& font)
+    : m_font(font)
+    , m_style(font.typeface().style())
+{
+}
+
 float TextMeasurer::advance(std::string_view utf8) const
 {
     auto* resources = TextResources::current();

@@ -45,6 +45,8 @@ void drawText(gfx::Canvas* canvas, std::string_view text, const Font& font, floa
 class TextMeasurer {
 public:
     explicit TextMeasurer(const Font& font);
+    /** In a converted font, as layoutWithFallback lays text out in it (fallback faces in its typeface's style). */
+    explicit TextMeasurer(const gfx::ScaledFont& font);
     float advance(std::string_view utf8) const;
     /** The text laid out as it is drawn, with where each of its grapheme clusters lies. */
     LaidOutLine layout(std::string_view utf8) const;

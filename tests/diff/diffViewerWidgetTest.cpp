@@ -1,6 +1,8 @@
 #include "tests/diff/viewerFixture.h"
 
 #include "glimra/ui/font.h"
+#include "glimra/ui/textElision.h"
+#include "glimra/ui/textPainter.h"
 #include "tests/support/chineseText.h"
 #include "tests/support/diffChangeShown.h"
 #include "tests/support/tabbedSource.h"
@@ -594,4 +596,59 @@ TEST_F(ScriptsDiffViewer, ARightToLeftLineWiderThanItsColumnShowsItsBeginning)
     const int h = viewer->rowHeight();
     EXPECT_TRUE(contains(picture, { 0, h, 780, 2 * h }, distinctColors().removedWordHighlight)) << "\"ישן\" shows";
     EXPECT_TRUE(contains(picture, { 0, h, 780, 2 * h }, distinctColors().addedWordHighlight)) << "\"חדש\" shows";
+}
+
+// A Persian line holding a long link shows its longest beginning that fits
+// its column, in its own direction, with an ellipsis where the link is cut:
+// it paints exactly as a line written as it shows. Lines whose links begin
+// alike paint alike however they end, and a link that begins otherwise
+// paints otherwise, side by side and unified, with the changed words of a
+// changed line highlighted too. The column showed a piece from the middle of
+// the link beside the Persian words, its beginning cut off by the column's
+// left edge, as though the link ended where it does not.
+TEST_F(ScriptsDiffViewer, ALineMixingPersianAndALongLinkShowsItsBeginning)
+{
+    const std::string persian = "اسلاید های درس مهندسی - "; // "slides of the engineering course - "
+    const std::string path = "/~saiedian/teaching/courses/810/slides/chapter-one/introduction.html";
+    // Links that begin alike and end otherwise, and one that begins otherwise.
+    const std::string lines[] = { persian + "http://people.eecs.ku.edu" + path,
+        persian + "http://people.eecs.ku.edu" + path + "#summary", persian + "hxxp://people.eecs.ku.edu" + path };
+    const DiffViewerColors colors = distinctColors();
+    for (const int width : { 780, 300 }) {
+        SCOPED_TRACE(width);
+        const bool sideBySide = width == 780;
+        const int left = sideBySide ? 44 : 88; // the old text column, as above
+        const int right = sideBySide ? 44 + (width - 64 - 88) / 2 : width;
+        const float room = float(right - left - 2 * colors.textPadding);
+        const auto shown = glimra::ui::elideShowingKept(lines[0], "\u2026", room,
+            glimra::ui::TextMeasurer(glimra::ui::Font("JetBrainsMono", 400, 0, colors.fontSize)));
+        ASSERT_TRUE(shown && shown->kept > persian.size() + 4) << "the link's beginning fits";
+        const std::string context = "--- a/f\n+++ b/f\n@@ -1,4 +1,4 @@\n " + lines[0] + "\n " + lines[1] + "\n " + lines[2]
+            + "\n " + shown->shown + "\n";
+        DiffViewerWidget* viewer = show(context, colors, width);
+        viewer->setGeometry({ 0, 0, width, viewer->heightAt(width) });
+        const glimra::gfx::Bitmap picture = frame();
+        const int h = viewer->rowHeight();
+        ASSERT_EQ(viewer->layout(), sideBySide ? DiffViewerWidget::Layout::SideBySide : DiffViewerWidget::Layout::Unified);
+        const auto row = [&](int i) { return vantor::test::copyArea(picture, { left, (i + 1) * h, right, (i + 2) * h }); };
+        EXPECT_EQ(vantor::test::firstDifferentLine(row(0), row(3)), -1)
+            << "the line paints unlike \"" << shown->shown << "\"";
+        EXPECT_EQ(vantor::test::firstDifferentLine(row(0), row(1)), -1) << "the line shows the link's end, not its beginning";
+        EXPECT_NE(vantor::test::firstDifferentLine(row(0), row(2)), -1) << "the line shows nothing of the link's beginning";
+    }
+
+    const auto changedLine = [&](const std::string& word, const std::string& link) {
+        return "اسلاید های " + word + " مهندسی - " + link + path;
+    };
+    const std::string changed = "--- a/f\n+++ b/f\n@@ -1,2 +1,2 @@\n-" + changedLine("درس", "http://people.eecs.ku.edu") + "\n-"
+        + changedLine("درس", "https://www.ittc.ku.edu") + "\n+" + changedLine("کلاس", "http://people.eecs.ku.edu") + "\n+"
+        + changedLine("کلاس", "https://www.ittc.ku.edu") + "\n";
+    DiffViewerWidget* viewer = show(changed, distinctColors(), 780, DiffViewerWidget::WordHighlights);
+    const glimra::gfx::Bitmap picture = frame();
+    const int h = viewer->rowHeight();
+    const glimra::ui::Rect rows[] = { { 44, h, 44 + (780 - 64 - 88) / 2, 2 * h }, { 44, 2 * h, 44 + (780 - 64 - 88) / 2, 3 * h } };
+    EXPECT_TRUE(contains(picture, rows[0], distinctColors().removedWordHighlight)) << "\"درس\" shows highlighted";
+    EXPECT_TRUE(contains(picture, { 390, h, 780, 2 * h }, distinctColors().addedWordHighlight)) << "\"کلاس\" shows highlighted";
+    EXPECT_NE(vantor::test::firstDifferentLine(vantor::test::copyArea(picture, rows[0]), vantor::test::copyArea(picture, rows[1])), -1)
+        << "the changed line shows nothing of the link's beginning";
 }

@@ -1227,6 +1227,39 @@ TEST_F(ScriptsChangesPageTest, ALongPersianFileNameShowsItsBeginningAndKeepsItsC
     }
 }
 
+// A diff of a Persian line holding a long link shows the line's beginning,
+// the link's beginning with it, in either view: files whose links begin
+// alike paint alike however they end, and one whose link begins otherwise
+// paints otherwise. The diff showed a piece from the middle of the link, its
+// beginning cut off at the column's left edge. Pictures of it are written.
+TEST_F(ScriptsChangesPageTest, ADiffLineMixingPersianAndALongLinkShowsItsBeginning)
+{
+    const std::string path = "/~saiedian/teaching/courses/810/slides/chapter-one/introduction.html";
+    const auto line = [&](const std::string& word, const std::string& link) {
+        return "اسلاید های " + word + " مهندسی - " + link + "\n"; // "slides of the engineering <word>"
+    };
+    // Links that begin alike and end otherwise, and one that begins otherwise.
+    const std::pair<std::string, std::string> files[] = { { "a.md", "http://people.eecs.ku.edu" + path },
+        { "b.md", "http://people.eecs.ku.edu" + path + "?page=2" }, { "c.md", "hxxp://people.eecs.ku.edu" + path } };
+    const auto make = [&](const std::string& name) {
+        const fs::path repo = sandbox.makeRepo(name);
+        for (const auto& [file, link] : files)
+            sandbox.writeFile(repo, file, line("درس", link)); // "course"
+        sandbox.commitAll(repo, "slides");
+        for (const auto& [file, link] : files)
+            sandbox.writeFile(repo, file, line("کلاس", link)); // "class"
+        return repo;
+    };
+    openOnChanges(make("persian-links"));
+    for (const std::int32_t mode : { vantor::diff::DiffViewerWidget::Bands, vantor::diff::DiffViewerWidget::WordHighlights }) {
+        SCOPED_TRACE(mode);
+        const AreaPixels a = paintedDiff("a.md", mode);
+        EXPECT_EQ(firstDifferentLine(a, paintedDiff("b.md", mode)), -1) << "the diff shows the link's end, not its beginning";
+        EXPECT_NE(firstDifferentLine(a, paintedDiff("c.md", mode)), -1) << "the diff shows nothing of the link's beginning";
+    }
+    writeDiffPicturesInEachTheme("changesPage-persian-link", make, "a.md", vantor::diff::DiffViewerWidget::WordHighlights);
+}
+
 TEST_F(ScriptsChangesPageTest, WritesLightAndDarkPicturesOfADiffInHebrewArabicAndDevanagari)
 {
     writeDiffPicturesInEachTheme("changesPage-hebrew-arabic-devanagari",

@@ -72,8 +72,9 @@ TEST_F(TextFitting, AFittedTextIsNeverWiderThanAskedAndEndsWhereAClusterDoes)
                 continue;
             }
             ASSERT_LE(measure.advance(fitted), width) << fitted;
-            ASSERT_EQ(fitted.substr(fitted.size() - ellipsis.size()), ellipsis);
-            const std::string kept = withoutMarks(fitted.substr(0, fitted.size() - ellipsis.size()));
+            const std::string plain = withoutMarks(fitted); // a mark may keep the ellipsis beside the last words
+            ASSERT_EQ(plain.substr(plain.size() - ellipsis.size()), ellipsis);
+            const std::string kept = plain.substr(0, plain.size() - ellipsis.size());
             ASSERT_EQ(text.substr(0, kept.size()), kept);
             ASSERT_TRUE(glimra::ui::isGraphemeBoundary(text, kept.size()));
         }

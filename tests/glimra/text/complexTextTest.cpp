@@ -500,6 +500,51 @@ TEST_F(ComplexText, ElidedRightToLeftTextKeepsItsBeginningAndDirection)
     }
 }
 
+// Cut inside a run of the other direction, text goes on where the run's
+// kept words stop: a Persian line cut inside its English link shows the
+// ellipsis right of the link's last kept letter, not at the line's far left
+// beside the link's first one, where the link seemed cut at its beginning;
+// an English line cut inside a Hebrew name shows it left of the name's last
+// kept letter. A cut name, its counts kept after it, stays in its isolate.
+TEST_F(ComplexText, AnEllipsisGoesOnWhereTheCutWordsStop)
+{
+    ui::TextLayoutCache cache(64, fonts);
+    ui::TextResources resources(fonts, cache);
+    const ui::Font font("Inter", 400, 0, 16);
+    const ui::TextMeasurer measure(font);
+    struct Case {
+        const char* name;
+        std::string text, kept; // what fits beside the ellipsis
+        std::size_t keptTail;
+        char32_t lastKept;      // the ellipsis stands next to it, on the side the text goes on
+        bool onItsRight;
+    };
+    const Case cases[] = {
+        { "a Persian line cut in its link", "اسلاید ها - http://people.eecs.ku.edu/~saiedian", "اسلاید ها - http://peo", 0,
+            U'o', true },
+        { "an English line cut in a Hebrew name", "Delete branch תיקון-באג-בממשק now", "Delete branch תיקון-ב", 0, U'ב',
+            false },
+        { "a Hebrew name cut before its counts", "\u2068תיקון-באג-בממשק\u2069   +1 \u22120", "\u2068תיקון-ב", 13, U'ב',
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tail = c.text.substr(c.text.size() - c.keptTail);
+        const float width = measure.advance(c.kept + "...\u200F\u2069" + tail) + 0.5f;
+        const std::optional<std::string> elided = ui::elideToWidth(c.text, "...", width, measure, c.keptTail);
+        ASSERT_TRUE(elided);
+        EXPECT_NE(elided->find(c.kept + "..."), std::string::npos) << *elided;
+        EXPECT_TRUE(elided->ends_with(tail)) << *elided;
+        const std::vector<Placed> placed = placedGlyphs(layout(*elided));
+        const int last = indexOfCharacter(placed, c.lastKept);
+        ASSERT_GE(last, 0);
+        const int beside = c.onItsRight ? last + 1 : last - 1;
+        ASSERT_TRUE(beside >= 0 && beside < int(placed.size()));
+        EXPECT_EQ(placed[std::size_t(beside)].glyph, placed[std::size_t(beside)].face.glyphForChar(U'.'))
+            << "the ellipsis stands apart from where the kept words stop";
+    }
+}
+
 // Latin, Greek, Cyrillic, CJK and a single emoji keep the layout of a glyph a
 // character: laid out, measured, elided and given carets, they never reach
 // the bidi algorithm nor the shaper, nor do their faces. Hebrew does, the

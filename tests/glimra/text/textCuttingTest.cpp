@@ -87,8 +87,9 @@ TEST_F(TextCutting, ElidedTextIsNeverWiderThanAsked)
             if (elided == "...")
                 continue; // not even one cluster fits
             ASSERT_LE(measure->advance(elided), width) << elided;
-            const std::string kept = withoutMarks(elided.substr(0, elided.size() - 3));
-            ASSERT_EQ(elided.substr(elided.size() - 3), "...");
+            const std::string plain = withoutMarks(elided);
+            const std::string kept = plain.substr(0, plain.size() - 3);
+            ASSERT_EQ(plain.substr(plain.size() - 3), "...");
             ASSERT_EQ(text.substr(0, kept.size()), kept) << "a prefix of the text";
             ASSERT_TRUE(ui::isGraphemeBoundary(text, kept.size())) << "cut between clusters";
         }
@@ -206,3 +207,4 @@ TEST_F(TextCutting, ElidedTextKeepsAsMuchOfItsBeginningAsFits)
         }
     }
 }
+
