@@ -386,6 +386,7 @@ private:
     glimra::ui::Label* m_commitStagedLabel = nullptr;
     glimra::ui::Label* m_commitAddedLabel = nullptr;
     glimra::ui::Label* m_commitRemovedLabel = nullptr;
+    glimra::ui::Label* m_commitBinaryLabel = nullptr; // how many staged files are binary, where some are
 
     // What survives a rebuild.
     struct CommitDraft {

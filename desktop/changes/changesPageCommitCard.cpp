@@ -8,6 +8,7 @@
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
+#include "desktop/kit/lineCountsText.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/shapeWidgets.h"
 #include "desktop/kit/styleMakers.h"
@@ -24,14 +25,17 @@ using namespace glimra::ui;
 
 namespace {
 
-std::pair<int, int> lineSums(const std::vector<WorkingFileChange>& files)
+/** What the card says of the staged files' lines, binary files told apart. */
+LineTotalsText stagedTotals(const std::vector<WorkingFileChange>& files)
 {
-    std::pair<int, int> sums;
+    int added = 0, removed = 0;
+    std::size_t binary = 0;
     for (const WorkingFileChange& change : files) {
-        sums.first += change.added;
-        sums.second += change.removed;
+        added += change.added;
+        removed += change.removed;
+        binary += change.binary ? 1 : 0;
     }
-    return sums;
+    return lineTotalsText(added, removed, binary, files.size());
 }
 
 std::string stagedSummary(const std::vector<WorkingFileChange>& files)
@@ -44,7 +48,7 @@ std::string stagedSummary(const std::vector<WorkingFileChange>& files)
 std::unique_ptr<Widget> ChangesPage::buildCommitCard()
 {
     const Palette& p = currentPalette();
-    const auto [added, removed] = lineSums(m_workingChanges.staged);
+    const LineTotalsText totals = m_countsKnown ? stagedTotals(m_workingChanges.staged) : LineTotalsText {};
 
     auto card = makeChangesCard();
     auto layout = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 10);
@@ -54,10 +58,9 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     header->addWidget(makeTextLabel("Commit message", p[11], 12.0f, true), fixedItem());
     m_commitStagedLabel = header->addWidget(makeTextLabel(stagedSummary(m_workingChanges.staged), p[13], 11.0f, false),
         fixedItem());
-    m_commitAddedLabel = header->addWidget(makeSmallMonoLabel(m_countsKnown ? "+" + std::to_string(added) : "", p[18]),
-        fixedItem());
-    m_commitRemovedLabel = header->addWidget(
-        makeSmallMonoLabel(m_countsKnown ? "\u2212" + std::to_string(removed) : "", p[17]), fixedItem());
+    m_commitAddedLabel = header->addWidget(makeSmallMonoLabel(totals.added, p[18]), fixedItem());
+    m_commitRemovedLabel = header->addWidget(makeSmallMonoLabel(totals.removed, p[17]), fixedItem());
+    m_commitBinaryLabel = header->addWidget(makeSmallMonoLabel(totals.binary, p[13]), fixedItem());
     keepWhole(layout->addWidget(widgetWithLayout(std::move(header)), fixedBasisItem(22)));
 
     const std::string draftKey = m_repoPath.string();
@@ -95,6 +98,7 @@ void ChangesPage::forgetCommitCard()
     m_commitStagedLabel = nullptr;
     m_commitAddedLabel = nullptr;
     m_commitRemovedLabel = nullptr;
+    m_commitBinaryLabel = nullptr;
 }
 
 void ChangesPage::refreshCommitCard()
@@ -142,12 +146,13 @@ void ChangesPage::setBranchName(const std::string& branch)
 
 void ChangesPage::updateCommitCardSums()
 {
-    if (!m_commitAddedLabel || !m_commitRemovedLabel)
+    if (!m_commitAddedLabel || !m_commitRemovedLabel || !m_commitBinaryLabel)
         return;
     // In place: rebuilding the card would drop the message being typed.
-    const auto [added, removed] = lineSums(m_workingChanges.staged);
-    setLabelText(*m_commitAddedLabel, "+" + std::to_string(added));
-    setLabelText(*m_commitRemovedLabel, "\u2212" + std::to_string(removed));
+    LineTotalsText totals = stagedTotals(m_workingChanges.staged);
+    setLabelText(*m_commitAddedLabel, std::move(totals.added));
+    setLabelText(*m_commitRemovedLabel, std::move(totals.removed));
+    setLabelText(*m_commitBinaryLabel, std::move(totals.binary));
     if (Widget* header = m_commitAddedLabel->parent())
         header->relayout();
 }

@@ -477,16 +477,23 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     if (!m_detailPatches || m_detailPatches->size() != detail.files.size())
         m_detailPatches = std::make_shared<const std::vector<vantor::diff::PreparedDiff>>(parseDetailPatches(detail.files));
 
+    const std::size_t binaryFiles = std::size_t(std::ranges::count_if(detail.files, &FileChange::binary));
     list.addItem(
-        [count = detail.files.size(), added = detail.totalAdded, removed = detail.totalRemoved] {
+        [count = detail.files.size(),
+            totals = lineTotalsText(detail.totalAdded, detail.totalRemoved, binaryFiles, detail.files.size())] {
             const Palette& palette = currentPalette();
             glimra::ui::FlexLayout* layout = nullptr;
             auto header = makeChipRow(8, &layout);
             layout->addWidget(makeMonoLabel("CHANGED FILES", palette[13], 11), fixedInRow());
             layout->addWidget(makeMonoLabel("(" + std::to_string(count) + ")", palette[13], 11), fixedInRow());
             layout->addWidget(makeSpacer(), FlexItem { .grow = 1, .shrink = 1 });
-            layout->addWidget(makeTextLabel("+" + std::to_string(added), palette[18], 11, false), fixedInRow());
-            layout->addWidget(makeTextLabel("\xE2\x88\x92" + std::to_string(removed), palette[17], 11, false), fixedInRow());
+            // The lines of the text files, and beside them how many are binary, whose lines git counts none of.
+            const std::pair<const std::string*, std::uint32_t> pieces[] = { { &totals.added, palette[18] },
+                { &totals.removed, palette[17] }, { &totals.binary, palette[13] } };
+            for (const auto& [text, colour] : pieces) {
+                if (!text->empty())
+                    layout->addWidget(makeTextLabel(*text, colour, 11, false), fixedInRow());
+            }
             return header;
         },
         20);

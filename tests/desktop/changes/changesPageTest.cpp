@@ -764,6 +764,35 @@ TEST_F(ChangesPageTest, AStagedPureRenameCountsNoLine)
     EXPECT_NE(shows("\u22120"), nullptr) << "the commit card's sum of removed lines";
 }
 
+// The commit card totals the staged text lines and says beside them how
+// many staged files are binary, whose rows say "binary": a staged picture
+// alone read "1 staged · +0 −0". The total follows what is staged next.
+TEST_F(ChangesPageTest, TheCommitCardSaysHowManyStagedFilesAreBinary)
+{
+    const fs::path repo = sandbox.makeRepo("pictures");
+    sandbox.writeFile(repo, "logo.png", std::string("\x01\0logo", 6));
+    sandbox.writeFile(repo, "notes.txt", "one\n");
+    sandbox.commitAll(repo, "first");
+    sandbox.writeFile(repo, "logo.png", std::string("\x01\0new logo", 10));
+    sandbox.writeFile(repo, "notes.txt", "one\ntwo\n");
+    sandbox.git(repo, { "add", "logo.png" });
+    openOnChanges(repo);
+    const auto shows = [this](const std::string& text) {
+        return vantor::testing::findWidget<glimra::ui::Label>(page(), [&](glimra::ui::Label& label) { return label.text() == text; });
+    };
+    EXPECT_NE(shows("1 staged \u00B7"), nullptr);
+    EXPECT_NE(shows("1 binary"), nullptr) << "the card says the staged file is binary";
+    EXPECT_EQ(shows("+0"), nullptr) << "a picture counts no lines";
+    EXPECT_EQ(shows("\u22120"), nullptr);
+
+    clickCheckBox(treeItem("notes.txt"));
+    waitForOperation();
+    ASSERT_TRUE(runUntil([&] { return shows("2 staged \u00B7") != nullptr; }));
+    EXPECT_NE(shows("+1"), nullptr) << "the text file's line";
+    EXPECT_NE(shows("\u22120"), nullptr);
+    EXPECT_NE(shows("\u00B7 1 binary"), nullptr) << "and beside it the picture";
+}
+
 // The tree takes the untracked files of the folders git status covered from
 // that status: the top level and a tracked folder list them without a second
 // walk of the working tree; only a folder that status showed as one untracked

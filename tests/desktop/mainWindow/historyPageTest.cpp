@@ -647,6 +647,31 @@ TEST_F(HistoryPageTest, SelectingACommitShowsItsDetailsFilesAndPatches)
     EXPECT_TRUE(waitForSelected(root));
 }
 
+// "CHANGED FILES" totals the lines of the text files and says beside them
+// how many are binary, whose rows say "binary" in place of counts: a commit
+// of a picture alone read "+0 −0", as though a text file had been touched
+// and nothing written.
+TEST_F(HistoryPageTest, TheChangedFilesTotalSaysHowManyFilesAreBinary)
+{
+    repo = sandbox.makeRepo("pictures");
+    sandbox.writeFile(repo, "logo.png", std::string("\x01\0logo", 6));
+    const std::string picture = sandbox.commitAll(repo, "a picture");
+    sandbox.writeFile(repo, "logo.png", std::string("\x01\0new logo", 10));
+    sandbox.writeFile(repo, "notes.txt", "one\ntwo\n");
+    merge = sandbox.commitAll(repo, "a picture and notes");
+    open();
+    const auto count = [&](const std::string& text) { return std::ranges::count(texts(page()->detailPanel()), text); };
+    EXPECT_EQ(count("\u00B7 1 binary"), 1) << ::testing::PrintToString(texts(page()->detailPanel()));
+    EXPECT_EQ(count("+2"), 2) << "the total and the text file's row";
+    EXPECT_EQ(count("\u22120"), 2);
+
+    click(rowWidget(rowOf(picture))->windowPosition() + glimra::ui::Point { page()->historyTable()->columns()[0].width + 60, 10 });
+    ASSERT_TRUE(waitForSelected(picture));
+    ASSERT_TRUE(runUntil([&] { return count("1 binary") == 1; })) << ::testing::PrintToString(texts(page()->detailPanel()));
+    EXPECT_EQ(count("+0"), 0) << "a picture counts no lines";
+    EXPECT_EQ(count("\u22120"), 0);
+}
+
 // A file past the limit a diff is read for (a few MiB): git would read it
 // whole to count its lines and write its patch, so the details say its size
 // in place of its counts, at the real limits, and no run is given it; the
