@@ -1010,6 +1010,32 @@ vantor::desktop::ChangesPage& clickChangesTab(Client& client)
     return changes;
 }
 
+/**
+ * Waits until `shown` holds, pressing "Show diff anyway" when the pane first offers it, as a user
+ * does: a diff of more lines than the page reads at first is offered before it is shown.
+ */
+template<typename Shown>
+bool showLargeDiff(Client& client, glimra::ui::Widget* pane, Shown shown)
+{
+    glimra::ui::PushButton* offer = nullptr;
+    const auto offered = [&] {
+        for (auto* button : allWidgets<glimra::ui::PushButton>(pane)) {
+            if (button->text() == "Show diff anyway" && button->width() > 0 && client.painted())
+                offer = button;
+        }
+        return offer != nullptr;
+    };
+    if (!client.loop.runUntil([&] { return shown() || offered(); }))
+        return false;
+    if (offer) {
+        client.loop.slice([&] {
+            client.click(offer->windowPosition() + glimra::ui::Point { offer->width() / 2, offer->height() / 2 });
+        });
+        return client.loop.runUntil(shown);
+    }
+    return true;
+}
+
 void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
 {
     const auto madeSandbox = sandboxFor(state);
@@ -1040,7 +1066,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
             const auto rect = list.itemRect(list.roots().front().get());
             client.click({ rect->left + 60, (rect->top + rect->bottom) / 2 });
         });
-        const bool shown = client.loop.runUntil([&] {
+        const bool shown = showLargeDiff(client, changes.diffBody(), [&] {
             return changes.currentDiffPath() == "big.cpp" && client.painted()
                 && !allWidgets<vantor::diff::DiffViewerWidget>(changes.diffBody()).empty();
         });
@@ -1114,7 +1140,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
         client.loop.resetSlices();
         const auto start = Clock::now();
         client.loop.slice([&] { clickFile("big.cpp"); });
-        const bool shown = client.loop.runUntil([&] {
+        const bool shown = showLargeDiff(client, stashes.diffHost(), [&] {
             return stashes.currentDiffPath() == "big.cpp" && client.painted()
                 && !allWidgets<vantor::diff::DiffViewerWidget>(stashes.diffHost()).empty();
         });
