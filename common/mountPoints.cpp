@@ -63,6 +63,19 @@ std::size_t depthOf(const std::filesystem::path& path)
     return std::size_t(std::ranges::count_if(path, [](const std::filesystem::path& part) { return !part.empty(); }));
 }
 
+/** Whether `path` is `folder` or lies in it, component by component; both normal. */
+bool liesIn(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto inPath = path.begin();
+    for (auto inFolder = folder.begin(); inFolder != folder.end(); ++inFolder, ++inPath) {
+        if (inFolder->empty())
+            continue; // the empty last component of "/a/"
+        if (inPath == path.end() || *inPath != *inFolder)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<Mount> parseMountInfo(std::string_view mountInfo)
@@ -82,18 +95,6 @@ std::vector<Mount> readMountTable()
     std::ifstream file("/proc/self/mountinfo");
     const std::string table { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
     return parseMountInfo(table);
-}
-
-bool liesIn(const std::filesystem::path& path, const std::filesystem::path& folder)
-{
-    auto inPath = path.begin();
-    for (auto inFolder = folder.begin(); inFolder != folder.end(); ++inFolder, ++inPath) {
-        if (inFolder->empty())
-            continue; // the empty last component of "/a/"
-        if (inPath == path.end() || *inPath != *inFolder)
-            return false;
-    }
-    return true;
 }
 
 const Mount* mountHolding(const std::vector<Mount>& mounts, const std::filesystem::path& path)

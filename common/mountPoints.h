@@ -44,7 +44,4 @@ const Mount* mountNumbered(const std::vector<Mount>& mounts, std::uint64_t id);
 /** `path` made absolute (asking for the working folder only) and normal: as mountHolding takes it. */
 std::filesystem::path normalAbsolute(const std::filesystem::path& path);
 
-/** Whether `path` is `folder` or lies in it, component by component; both normal. */
-bool liesIn(const std::filesystem::path& path, const std::filesystem::path& folder);
-
 } // namespace vantor

@@ -244,10 +244,7 @@ void PathCheckExecutor::State::letGo(const std::shared_ptr<Check>& check)
     {
         // A check held for ever keeps no descriptor of ours but the reaper's: nothing it says is heard any more.
         std::lock_guard lock(mutex);
-        check->line.reset();
-        check->output.reset();
-        check->said.clear();
-        check->printed.clear();
+        check->stopHearing();
     }
     wakeWatcher();
 }
@@ -320,10 +317,7 @@ void PathCheckExecutor::State::refuse(const std::shared_ptr<State>& self, const 
     if (check->channel->running == check)
         check->channel->running = nullptr;
     check->abandoned = true;
-    check->line.reset();
-    check->output.reset();
-    check->said.clear();
-    check->printed.clear();
+    check->stopHearing();
 }
 
 void PathCheckExecutor::State::wakeWatcher() const

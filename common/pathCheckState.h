@@ -39,6 +39,15 @@ struct PathCheckExecutor::Check {
     // off for ever; or it reached a file system that holds as many checks as may wait there, and
     // it waited for its go-ahead on none.
     bool abandoned = false;
+
+    /** Closes our ends of its line and output: nothing it says is heard any more. */
+    void stopHearing()
+    {
+        line.reset();
+        output.reset();
+        said.clear();
+        printed.clear();
+    }
 };
 
 struct PathCheckExecutor::ChannelState {
