@@ -1,15 +1,12 @@
 #include "foundation/settingsRecords.h"
 
-#include <filesystem>
+#include "common/folderKey.h"
 
 namespace vantor {
 
 std::string recentRepositoryKey(const std::string& localPath)
 {
-    std::string key = std::filesystem::path(localPath).lexically_normal().string();
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-    return key;
+    return folderKey(localPath).string();
 }
 
 } // namespace vantor

@@ -1,7 +1,7 @@
 #include "desktop/git/taskRegistry.h"
 
 #include "desktop/git/commandConcurrency.h"
-#include "desktop/git/folderKey.h"
+#include "common/folderKey.h"
 #include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 

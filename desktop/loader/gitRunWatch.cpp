@@ -1,6 +1,6 @@
 #include "desktop/loader/gitRunWatch.h"
 
-#include "desktop/git/folderKey.h"
+#include "common/folderKey.h"
 #include "desktop/git/processStatus.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/programThread.h"
