@@ -36,8 +36,8 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
     return {std::uint64_t(status.st_size), diffable, S_ISDIR(status.st_mode)};
 }
 
-asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
-    std::filesystem::path git, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit)
+asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(std::filesystem::path git,
+    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit, std::uint64_t errorOutputBound)
 {
     LargeFileMap sizes;
     std::ranges::sort(ids);
@@ -52,7 +52,7 @@ asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
     std::string listing;
     try {
         listing = co_await runGit(git, repo, argv("cat-file", "--batch-check=%(objectname) %(objectsize)", "--buffer"),
-                                  gitOutputCap, gitErrorOutputBound, std::move(names));
+                                  gitOutputCap, errorOutputBound, std::move(names));
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));
     }

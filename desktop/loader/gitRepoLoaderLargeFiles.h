@@ -35,8 +35,8 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
  * asks them all. Every id must name a blob; each is asked once however often
  * it is given.
  */
-boost::asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(
-    std::filesystem::path git, std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit);
+boost::asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(std::filesystem::path git,
+    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit, std::uint64_t errorOutputBound);
 
 /**
  * What the runs of runsLeavingOut print, one after another, joined: the

@@ -245,7 +245,8 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     std::vector<std::string> leftOut;
     if (changed.size() <= maxFilesForLineCounts) {
         // git reads both versions of a file whole to count or patch it: one too large is left out.
-        auto largeBlobs = co_await loader::largeBlobSizes(git, repo, loader::blobIdsOf(changed), limits.fileBytes);
+        auto largeBlobs = co_await loader::largeBlobSizes(git, repo, loader::blobIdsOf(changed), limits.fileBytes,
+                                                                errorOutputBound);
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         large = loader::largeChanges(changed, *largeBlobs);

@@ -201,7 +201,7 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         std::vector<std::string> ids = loader::blobIdsOf(stagedChanges);
         for (const std::string& id : loader::blobIdsOf(unstagedChanges))
             ids.push_back(id); // the index's side: the working tree's has no id yet
-        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, std::move(ids), limits.fileBytes);
+        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, std::move(ids), limits.fileBytes, m_errorOutputBound);
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         WorkingLineCounts counts;
