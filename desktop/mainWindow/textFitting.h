@@ -1,22 +1,12 @@
 #pragma once
 
-#include <string>
-
-namespace glimra::ui {
-class Font;
-}
+#include "glimra/ui/textElision.h"
 
 namespace vantor::desktop {
 
-enum class WhenNothingFits { drawEllipsis, drawNothing };
-
-/**
- * The text unchanged when it fits `maxWidth`; else its longest prefix of whole
- * grapheme clusters that fits together with "…" (U+2026), followed by it
- * (glimra::ui::elideToWidth: laid out once, as far as the width reaches, and
- * never wider than asked). When not even one cluster fits: "…" alone, or
- * nothing, as asked.
- */
-std::string fitTextToWidth(const std::string& text, const glimra::ui::Font& font, float maxWidth, WhenNothingFits rule);
+// What the search results and tasks popups fit their rows with: glimra's, as
+// every row, link and label is fitted.
+using glimra::ui::fitTextToWidth;
+using glimra::ui::WhenNothingFits;
 
 } // namespace vantor::desktop

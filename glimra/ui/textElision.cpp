@@ -107,19 +107,26 @@ std::string elideText(const std::string& text, const Font& font, float maxWidth)
     return elideToWidth(text, "...", maxWidth, TextMeasurer(font)).value_or("...");
 }
 
+std::string fitTextToWidth(std::string_view text, const Font& font, float maxWidth, WhenNothingFits rule,
+    std::size_t keptTail)
+{
+    static constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+    if (text.empty())
+        return {};
+    if (auto fitted = elideToWidth(text, ellipsis, maxWidth, TextMeasurer(font), keptTail))
+        return std::move(*fitted);
+    const bool ellipsisShows = rule == WhenNothingFits::drawEllipsis
+        || (rule == WhenNothingFits::drawEllipsisWhereItFits && textAdvance(ellipsis, font) <= maxWidth);
+    return ellipsisShows ? std::string(ellipsis) : std::string();
+}
+
 FittedLine fitLine(std::string_view text, const Font& font, float left, float right, std::size_t keptTail)
 {
     const float room = right - left;
     FittedLine line { std::string(text), layoutForPainting(text, font) };
     if (line.shaped.width <= room)
         return line;
-    const auto fit = [&] {
-        static const std::string_view ellipsis = "\xE2\x80\xA6";
-        std::optional<std::string> fitted = elideToWidth(text, ellipsis, room, TextMeasurer(font), keptTail);
-        if (!fitted && textAdvance(ellipsis, font) <= room)
-            fitted = std::string(ellipsis);
-        return std::move(fitted).value_or(std::string());
-    };
+    const auto fit = [&] { return fitTextToWidth(text, font, room, WhenNothingFits::drawEllipsisWhereItFits, keptTail); };
     TextResources* resources = TextResources::current();
     line.text = resources ? resources->layoutCache().fittedText(text, font, room, keptTail, fit) : fit();
     line.shaped = layoutForPainting(line.text, font);

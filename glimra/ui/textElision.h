@@ -53,6 +53,22 @@ std::optional<ElidedText> elideShowingKept(std::string_view text, std::string_vi
  */
 std::string elideText(const std::string& text, const Font& font, float maxWidth);
 
+/** What fitTextToWidth shows where not even one cluster fits beside "…". */
+enum class WhenNothingFits {
+    drawEllipsis,            // "…" alone, even wider than asked
+    drawEllipsisWhereItFits, // "…" alone where it fits, else nothing
+    drawNothing,
+};
+
+/**
+ * The text unchanged when it fits `maxWidth`; else its longest prefix of whole
+ * grapheme clusters that fits together with "…" (U+2026), followed by it
+ * (elideToWidth, with `keptTail`: laid out once, as far as the width reaches,
+ * and never wider than asked). When not even one cluster fits: as `rule` says.
+ */
+std::string fitTextToWidth(std::string_view text, const Font& font, float maxWidth, WhenNothingFits rule,
+    std::size_t keptTail = 0);
+
 /** A line of text as its place shows it (fitLine): the text drawn, and its layout. */
 struct FittedLine {
     std::string text;
@@ -61,10 +77,10 @@ struct FittedLine {
 
 /**
  * The line `text` in `font` as the place from `left` to `right` shows it,
- * from `left`: whole where it fits; else elideToWidth with "…" (U+2026) and
- * `keptTail`, so that its beginning shows in every script and its logical end
- * is elided at a cluster boundary; "…" alone when not even one cluster fits,
- * nothing when that does not either. What every row, link and label of one
+ * from `left`: whole where it fits; else fitTextToWidth with `keptTail`, so
+ * that its beginning shows in every script and its logical end is elided at a
+ * cluster boundary; "…" alone when not even one cluster fits, nothing when
+ * that does not either. What every row, link and label of one
  * line that must keep to its place draws. The cut is kept with the text's
  * layout (TextLayoutCache::fittedText).
  */
