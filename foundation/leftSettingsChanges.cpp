@@ -16,6 +16,20 @@ namespace vantor {
 
 namespace {
 
+/** A read-only descriptor of the regular file at `path`, never a link followed or a FIFO waited on; -1 when there is none. */
+int openRegularFileToRead(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 /**
  * Opens a left file and locks it as its taker, or gives -1 when it is no
  * regular file, its store still runs (or another store took it over), or its
@@ -30,11 +44,10 @@ namespace {
  */
 int takeFile(const std::filesystem::path& path)
 {
-    const int looking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int looking = openRegularFileToRead(path);
     if (looking < 0)
         return -1;
-    struct stat status {};
-    const bool free = ::fstat(looking, &status) == 0 && S_ISREG(status.st_mode) && ::flock(looking, LOCK_SH | LOCK_NB) == 0;
+    const bool free = ::flock(looking, LOCK_SH | LOCK_NB) == 0;
     ::close(looking);
     if (!free)
         return -1;
@@ -42,6 +55,7 @@ int takeFile(const std::filesystem::path& path)
     if (fd < 0)
         return -1;
     // Unlinked: its store removed it between the listing and the lock, with nothing left in it.
+    struct stat status {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink == 0) {
         ::close(fd);
         return -1;
@@ -105,14 +119,11 @@ std::optional<SettingsChangeStamp> LeftSettingsChanges::latestStampOfOthers(cons
     std::optional<SettingsChangeStamp> latest;
     for (const std::filesystem::path& path : othersFiles(ownFile)) {
         // Read-only and unlocked: closing it is heard by nobody, and its store keeps writing it.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = openRegularFileToRead(path);
         if (fd < 0)
             continue;
-        struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-            if (auto stamp = latestSettingsJournalStamp(fd, path); stamp && (!latest || *latest < *stamp))
-                latest = std::move(stamp);
-        }
+        if (auto stamp = latestSettingsJournalStamp(fd, path); stamp && (!latest || *latest < *stamp))
+            latest = std::move(stamp);
         ::close(fd);
     }
     return latest;
