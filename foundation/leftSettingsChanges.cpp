@@ -141,16 +141,12 @@ void LeftSettingsChanges::written()
 
 void LeftSettingsChanges::letGo()
 {
-    setAside();
-    for (const HeldFile& held : m_setAside)
-        ::close(held.fd);
-    m_setAside.clear();
-}
-
-void LeftSettingsChanges::setAside()
-{
-    m_setAside.insert(m_setAside.end(), m_files.begin(), m_files.end());
+    for (const std::vector<HeldFile>* held : {&m_files, &m_setAside}) {
+        for (const HeldFile& file : *held)
+            ::close(file.fd);
+    }
     m_files.clear();
+    m_setAside.clear();
     m_changes.clear();
 }
 

@@ -51,15 +51,8 @@ public:
 
     /** The changes are written: the files taken over go, and so do their changes. */
     void written();
-    /** Lets go of the files taken over, and forgets their changes. */
+    /** Lets go of the files taken over, and forgets their changes: they stay for a later start. */
     void letGo();
-    /**
-     * Forgets the changes, and keeps holding their files until it lets go of
-     * them: left for a later start, they are not taken over again meanwhile.
-     * Letting go of them at once would be heard by every store watching the
-     * folder, this one included, which would take them over and fail again.
-     */
-    void setAside();
 
 private:
     struct HeldFile {
@@ -73,7 +66,7 @@ private:
 
     const std::filesystem::path m_dbFile;
     std::vector<HeldFile> m_files;    // whose changes wait in m_changes
-    std::vector<HeldFile> m_setAside; // held, their changes left for a later start
+    std::vector<HeldFile> m_setAside; // held, unread to their end: left for a later start
     PendingSettingsChanges m_changes;
 };
 

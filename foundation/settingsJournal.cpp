@@ -80,13 +80,60 @@ SettingsJournal::~SettingsJournal()
 void SettingsJournal::keep(const StampedSettingsChange& change)
 {
     m_waiting = true;
-    if (m_fd >= 0 || open())
-        append(encodeSettingsChangeStamp(change.stamp) + '\n' + encodeSettingsChange(change.change) + '\n');
+    m_missing.push_back(encodeSettingsChangeStamp(change.stamp) + '\n' + encodeSettingsChange(change.change) + '\n');
+    writeMissing();
+}
+
+void SettingsJournal::writeMissing()
+{
+    if (m_missing.empty())
+        return;
+    if (m_fd < 0) {
+        if (std::string failure = open(); !failure.empty())
+            return noteMissing(failure);
+    }
+    // Each change whole or not at all: one cut short would be no change to the store that reads the file.
+    const off_t before = ::lseek(m_fd, 0, SEEK_END);
+    std::size_t whole = 0;
+    off_t wholeBytes = 0;
+    std::string failure;
+    for (const std::string& lines : m_missing) {
+        if (failure = append(lines); !failure.empty())
+            break;
+        ++whole;
+        wholeBytes += off_t(lines.size());
+    }
+    if (!failure.empty() && before >= 0)
+        (void)::ftruncate(m_fd, before + wholeBytes); // no half change for the next one to run into
+    // On the disk before the caller goes on: a crash right after keeps the change.
+    if (whole > 0 && ::fdatasync(m_fd) != 0 && errno != EINVAL && errno != ENOSYS) {
+        failure = journalErrnoText();
+        whole = 0;
+        if (before >= 0)
+            (void)::ftruncate(m_fd, before);
+    }
+    m_missing.erase(m_missing.begin(), m_missing.begin() + std::ptrdiff_t(whole));
+    if (!failure.empty())
+        return noteMissing(failure);
+    if (!m_missingReason.empty())
+        glimra::logInfo() << "SettingsJournal: the changes kept in memory only are in " << m_file << " now";
+    m_missingReason.clear();
+}
+
+void SettingsJournal::noteMissing(const std::string& reason)
+{
+    // Tried again at every change and every while: said once, and again only when the reason changes.
+    if (reason != m_missingReason)
+        glimra::logWarning() << "SettingsJournal: cannot keep unsaved changes in a file beside " << m_dbFile << ": "
+                             << reason << "; " << m_missing.size() << " are kept in memory only";
+    m_missingReason = reason;
 }
 
 void SettingsJournal::allWritten()
 {
     m_waiting = false;
+    m_missing.clear();
+    m_missingReason.clear();
     if (m_fd < 0)
         return;
     // Removed while still locked: a store that opened it meanwhile finds it unlinked, and leaves it.
@@ -96,7 +143,7 @@ void SettingsJournal::allWritten()
     m_file.clear();
 }
 
-bool SettingsJournal::open()
+std::string SettingsJournal::open()
 {
     // Made under a name no store takes over, locked, and only then given its
     // name: a store listing the folder meanwhile would find it unlocked and
@@ -105,23 +152,21 @@ bool SettingsJournal::open()
     const std::filesystem::path folderPath = folder(m_dbFile);
     std::string making = (folderPath / (m_dbFile.filename().string() + ".making-XXXXXX")).string();
     const int fd = ::mkostemp(making.data(), O_APPEND | O_CLOEXEC); // mode 0600
-    if (fd < 0) {
-        glimra::logWarning() << "SettingsJournal: cannot make a file for unsaved changes beside " << m_dbFile << ": "
-                             << journalErrnoText();
-        return false;
-    }
+    if (fd < 0)
+        return journalErrnoText();
     if (whileMaking)
         whileMaking(making);
     ::flock(fd, LOCK_EX | LOCK_NB); // nobody else has the name: the lock cannot be refused
     std::filesystem::path named = giveName(making);
     if (named.empty()) {
+        const std::string failure = journalErrnoText();
         ::unlink(making.c_str());
         ::close(fd);
-        return false;
+        return failure;
     }
     m_fd = fd;
     m_file = std::move(named);
-    return true;
+    return {};
 }
 
 std::filesystem::path SettingsJournal::giveName(const std::string& making) const
@@ -137,29 +182,20 @@ std::filesystem::path SettingsJournal::giveName(const std::string& making) const
             break;
         suffix = std::to_string(pick());
     }
-    glimra::logWarning() << "SettingsJournal: cannot name a file for unsaved changes beside " << m_dbFile << ": "
-                         << journalErrnoText();
     return {};
 }
 
-void SettingsJournal::append(const std::string& lines)
+std::string SettingsJournal::append(const std::string& lines)
 {
-    std::string_view rest = lines;
-    const off_t before = ::lseek(m_fd, 0, SEEK_END);
-    while (!rest.empty()) {
+    for (std::string_view rest = lines; !rest.empty();) {
         const ssize_t wrote = ::write(m_fd, rest.data(), rest.size());
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0) {
-            glimra::logWarning() << "SettingsJournal: cannot write to " << m_file << ": " << journalErrnoText();
-            if (before >= 0)
-                (void)::ftruncate(m_fd, before); // no half change for the next one to run into
-            return;
-        }
+        if (wrote <= 0)
+            return wrote < 0 ? journalErrnoText() : std::string("nothing written");
         rest.remove_prefix(std::size_t(wrote));
     }
-    // On the disk before the caller goes on: a crash right after keeps the change.
-    ::fdatasync(m_fd);
+    return {};
 }
 
 } // namespace vantor

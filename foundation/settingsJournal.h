@@ -2,6 +2,8 @@
 
 #include "foundation/settingsChange.h"
 
+#include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,8 +25,9 @@ namespace vantor {
  * nothing, so a crash between the writing and the removal loses and doubles
  * nothing.
  *
- * Failures to write the file are logged; the changes stay kept in memory.
- * Used on the store's database thread only.
+ * A change the file cannot take (a full disk, say) is logged and waits in
+ * memory, and is written to the file once it can: at the next change kept,
+ * or at writeMissing. Used on the store's database thread only.
  */
 class SettingsJournal {
 public:
@@ -34,13 +37,23 @@ public:
     SettingsJournal(const SettingsJournal&) = delete;
     SettingsJournal& operator=(const SettingsJournal&) = delete;
 
-    /** Notes a change kept for later, after those kept before; on the disk when this returns. */
+    /**
+     * Notes a change kept for later, after those kept before; on the disk when
+     * this returns, with those that were in no file yet, unless the file
+     * cannot take them.
+     */
     void keep(const StampedSettingsChange& change);
+    /** Writes the changes kept that are in no file yet, as far as the file takes them. */
+    void writeMissing();
     /** Notes that every change kept is written: the file goes. */
     void allWritten();
 
     /** This store's file; empty while it keeps no change. */
     const std::filesystem::path& file() const { return m_file; }
+    /** How many changes kept are in no file: lost if the store goes before they are written. */
+    std::size_t missingCount() const { return m_missing.size(); }
+    /** Why the file did not take them, in the system's words; empty when none is missing. */
+    const std::string& missingReason() const { return m_missingReason; }
 
     /** The beginning of the name of every such file beside `dbFile`. */
     static std::string namePrefix(const std::filesystem::path& dbFile);
@@ -51,14 +64,20 @@ public:
     static std::function<void(const std::filesystem::path&)> whileMaking;
 
 private:
-    bool open();
+    /** Makes the file and locks it: empty when it did, else why not, in the system's words. */
+    std::string open();
+    /** Sets errno when it gives no name. */
     std::filesystem::path giveName(const std::string& making) const;
-    void append(const std::string& lines);
+    /** Empty when all of `lines` went to the file, else why not, in the system's words. */
+    std::string append(const std::string& lines);
+    void noteMissing(const std::string& reason);
 
     std::filesystem::path m_dbFile;
     std::filesystem::path m_file;
     int m_fd = -1;
     bool m_waiting = false; // kept and not yet written
+    std::deque<std::string> m_missing; // the lines of each change kept that is in no file, oldest first
+    std::string m_missingReason;
 };
 
 } // namespace vantor

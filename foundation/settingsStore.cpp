@@ -185,7 +185,7 @@ public:
     {
         return run([&] {
             std::optional<SqliteConnection> view;
-            if (!writeWaiting(Waiting::own) || !m_left.empty())
+            if (writeWaiting(Waiting::own) != Written::all || !m_left.empty())
                 view.emplace(viewWithWaiting());
             SqliteConnection& db = view ? *view : *m_db;
             auto answer = work(db);
@@ -208,7 +208,9 @@ public:
             // waits in other stores' files, so that none of it, written late, writes over this change.
             observeOthersFiles();
             StampedSettingsChange stamped {{}, std::move(change)};
-            if (writeWaiting(Waiting::own)) {
+            // Those kept before failed for another reason than a lock (a full disk): this one is tried
+            // all the same, and fails as they did, or is written; its stamp keeps them from writing over it.
+            if (writeWaiting(Waiting::own) != Written::lockedOut) {
                 try {
                     m_db->transaction([&] {
                         observeDatabase(*m_db); // later than what it writes over
@@ -232,7 +234,19 @@ public:
 
     bool writeWaitingChanges(std::chrono::milliseconds wait)
     {
-        return run([&] { return writeWaiting(Waiting::all); }, wait);
+        return run([&] { return writeWaiting(Waiting::all) == Written::all; }, wait);
+    }
+
+    WaitingChanges whyChangesWait()
+    {
+        return run([&] {
+            WaitingChanges why;
+            why.inNoFile = m_journal.missingCount();
+            why.inFile = m_own.size() + m_left.changes().size() - why.inNoFile;
+            why.databaseFailure = m_databaseFailure;
+            why.fileFailure = m_journal.missingReason();
+            return why;
+        });
     }
 
     void releaseLeftChanges()
@@ -421,7 +435,7 @@ private:
         if (!m_db || m_leftHeld || m_left.empty())
             return;
         tryOnce(); // a call queued meanwhile never waits for this
-        if (!writeWaiting(Waiting::all))
+        if (writeWaiting(Waiting::all) != Written::all)
             scheduleRetry();
     }
 
@@ -430,23 +444,32 @@ private:
         all, // those, and the changes earlier runs left
     };
 
+    enum class Written {
+        all,       // none of them waits now
+        lockedOut, // another program's lock kept them out
+        failed,    // the database refused them otherwise (a full disk): m_databaseFailure says why
+    };
+
     /**
      * Writes the changes kept for later, and those earlier runs left for
-     * `all`, oldest first, in one transaction: all of them, or none when
-     * another program's lock keeps them out. Whether none of them waits now.
+     * `all`, oldest first, in one transaction: all of them, or none when the
+     * database refuses them (another program's lock, a full disk), and they
+     * stay kept, in memory and in their files, to be tried again. A change
+     * the database refuses for what it holds (two rows of one path) is left
+     * out, and the others written.
      */
-    bool writeWaiting(Waiting which)
+    Written writeWaiting(Waiting which)
     {
         const bool withLeft = which == Waiting::all && !m_left.empty();
         if (m_own.empty() && !withLeft)
-            return true;
+            return Written::all;
         try {
             m_db->transaction([&] {
                 forEachWaiting(withLeft, [&](const StampedSettingsChange& change) {
                     try {
                         applySettingsChange(*m_db, change, SettingsChangeOrigin::madeEarlier);
                     } catch (const std::exception& error) {
-                        if (SettingsStore::isLockFailure(error))
+                        if (!isRefusedForItsData(error))
                             throw;
                         // The next ones go on: a broken row must not hold back the rest.
                         glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change.change)
@@ -455,20 +478,11 @@ private:
                 });
             });
         } catch (const std::exception& error) {
-            if (SettingsStore::isLockFailure(error)) {
-                m_metLock = true;
-                return false;
-            }
-            // A full disk, say: none is written, as each would have failed alone. Those earlier
-            // runs left stay in their files, for the next start.
-            glimra::logWarning() << "SettingsStore: " << m_own.size() << " changes kept for later were not saved: "
-                                 << error.what();
-            m_own.clear();
-            m_journal.allWritten();
-            if (withLeft)
-                m_left.setAside();
-            countWaiting();
-            return true;
+            const bool lockedOut = SettingsStore::isLockFailure(error);
+            m_metLock = m_metLock || lockedOut;
+            noteNotWritten(lockedOut ? std::string() : failureText(error));
+            m_journal.writeMissing(); // what the file could not take before, it may take now
+            return lockedOut ? Written::lockedOut : Written::failed;
         }
         if (!m_own.empty())
             glimra::logInfo() << "SettingsStore: " << m_own.size() << " changes kept for later are saved: the database answered";
@@ -478,13 +492,51 @@ private:
         m_journal.allWritten();
         if (withLeft)
             m_left.written();
+        m_databaseFailure.clear();
         countWaiting();
         if (m_left.empty()) {
             m_retry.cancel();
             m_retryScheduled = false;
             notify(Notice::WaitingWritten);
         }
-        return true;
+        return Written::all;
+    }
+
+    /** Notes why the changes that wait were not written: empty for another program's lock. Said once per reason. */
+    void noteNotWritten(const std::string& failure)
+    {
+        if (!failure.empty() && failure != m_databaseFailure)
+            glimra::logWarning() << "SettingsStore: " << m_own.size() + m_left.changes().size()
+                                 << " changes kept for later are not saved yet: " << failure << "; they are tried again";
+        m_databaseFailure = failure;
+    }
+
+    /**
+     * Whether SQLite refused a change for what it writes (a constraint, a
+     * value too big), as it would whenever it is written; a full disk, a
+     * damaged or read-only file and the like pass, and so may the change.
+     */
+    static bool isRefusedForItsData(const std::exception& error)
+    {
+        const auto* system = dynamic_cast<const std::system_error*>(&error);
+        if (!system || system->code().category() != sqliteCategory())
+            return true; // not the database's doing: it would fail again
+        switch (system->code().value() & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    /** SQLite's text for its failures ("database or disk is full"), else the exception's. */
+    static std::string failureText(const std::exception& error)
+    {
+        const auto* system = dynamic_cast<const std::system_error*>(&error);
+        return system && system->code().category() == sqliteCategory() ? system->code().message() : error.what();
     }
 
     /** Calls `apply` with each change that waits, and each earlier runs left with `withLeft`, oldest first. */
@@ -548,7 +600,7 @@ private:
             // A call queued behind the retry never waits for it.
             tryOnce();
             takeOverLeftChanges(); // a store that went meanwhile, unheard
-            if (!writeWaiting(m_leftHeld ? Waiting::own : Waiting::all))
+            if (writeWaiting(m_leftHeld ? Waiting::own : Waiting::all) != Written::all)
                 scheduleRetry();
         });
     }
@@ -614,14 +666,19 @@ private:
             tryOnce(); // deleted and not called since: the next start finds the settings all the same
             writeWaiting(Waiting::all);
         }
-        for (const StampedSettingsChange& change : m_own)
-            glimra::logWarning() << "SettingsStore: " << describeSettingsChange(change.change)
-                                 << " is not saved: the database stayed locked; it is saved at the next start, from "
-                                 << m_journal.file();
+        const std::string why = m_databaseFailure.empty() ? "the database stayed locked" : m_databaseFailure;
+        const std::size_t inFile = m_own.size() - m_journal.missingCount(); // the file lacks the last ones
+        for (std::size_t at = 0; at < m_own.size(); ++at) {
+            if (at < inFile)
+                glimra::logWarning() << "SettingsStore: " << describeSettingsChange(m_own[at].change) << " is not saved: "
+                                     << why << "; it is saved at the next start, from " << m_journal.file();
+            else
+                glimra::logWarning() << "SettingsStore: " << describeSettingsChange(m_own[at].change) << " is lost: " << why
+                                     << ", and no file could keep it: " << m_journal.missingReason();
+        }
         if (!m_left.empty())
-            glimra::logWarning() << "SettingsStore: " << m_left.changes().size()
-                                 << " changes earlier runs left are not saved: the database stayed locked; they are "
-                                    "saved at the next start";
+            glimra::logWarning() << "SettingsStore: " << m_left.changes().size() << " changes earlier runs left are not saved: "
+                                 << why << "; they are saved at the next start";
         m_left.letGo();
         m_db.reset();
     }
@@ -650,6 +707,7 @@ private:
     std::deque<StampedSettingsChange> m_own;   // database thread only: kept for later, oldest first
     std::atomic<std::size_t> m_waitingCount = 0; // m_own and m_left
     bool m_metLock = false; // database thread only: the running task found another program's lock
+    std::string m_databaseFailure; // database thread only: why the waiting changes were refused, but for a lock
     std::atomic<std::thread::id> m_uiThread;
     std::atomic<int> m_hurriedCallsQueued = 0; // the UI thread's calls and those under a LockWaitCap
     std::atomic<Clock::rep> m_uiPausedUntil = 0; // a time_since_epoch count of Clock
@@ -880,6 +938,11 @@ std::size_t SettingsStore::waitingChanges() const
 bool SettingsStore::writeWaitingChanges(std::chrono::milliseconds wait)
 {
     return m_impl->writeWaitingChanges(wait);
+}
+
+SettingsStore::WaitingChanges SettingsStore::whyChangesWait()
+{
+    return m_impl->whyChangesWait();
 }
 
 void SettingsStore::releaseLeftChanges()

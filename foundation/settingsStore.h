@@ -40,12 +40,16 @@ namespace vantor {
  * see them as though they were written. Kept changes also go to a file beside
  * the database: those still unwritten when the store closes, or crashes, are
  * taken over by a store still running on it, at once, else by the next one
- * opened, whose reads show them from the start. Every change carries the time
- * it was made: one written late never writes over a value made after it, in
- * this client or another, and one written twice changes nothing. That time is
- * later than every one the store has seen, in the database and in other
- * stores' files of unsaved changes (SettingsChangeClock): a change made after
- * another is later whatever either client's clock says.
+ * opened, whose reads show them from the start. A change the file could not
+ * take (a full disk) is written to it once it can; until then it lives in
+ * memory only (whyChangesWait). Writing the kept changes may fail otherwise
+ * too (a full disk again): they stay kept, in memory and in their files, and
+ * are tried again as after a lock. Every change carries the time it was made:
+ * one written late never writes over a value made after it, in this client
+ * or another, and one written twice changes nothing. That time is later than
+ * every one the store has seen, in the database and in other stores' files
+ * of unsaved changes (SettingsChangeClock): a change made after another is
+ * later whatever either client's clock says.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
@@ -137,6 +141,17 @@ public:
 
     /** How many changes are kept for later, those earlier runs left included (as many as the values they set). Any thread. */
     std::size_t waitingChanges() const;
+
+    /** Why the changes kept for later are not written yet, and where they are kept, for telling the user. */
+    struct WaitingChanges {
+        std::size_t inFile = 0;   // in a file of unsaved changes: written at the next start, if not before
+        std::size_t inNoFile = 0; // the file could not take them (a full disk): they go with the store
+        std::string databaseFailure; // why the database did not take them: empty while another program holds it
+        std::string fileFailure;     // why the file did not take those in no file ("No space left on device")
+    };
+    /** As the store last tried to write them, the database and the file. */
+    WaitingChanges whyChangesWait();
+
     /**
      * Writes the changes kept for later, and those earlier runs left (held or
      * not), in one transaction, waiting up to `wait` for another

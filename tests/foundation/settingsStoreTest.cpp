@@ -8,6 +8,7 @@
 #include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/networkShare.h"
+#include "tests/support/smallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -1167,6 +1168,121 @@ TEST_F(SettingsStoreTest, ALineLongerThanAnyChangeIsLeftOutAndTheRestWritten)
     EXPECT_EQ(store.theme(), "dark");
     EXPECT_EQ(store.getSetting("appearance.accent"), "moss");
     EXPECT_TRUE(unsavedFiles(dbFile.parent_path()).empty());
+}
+
+// [A full disk]
+
+// Choices kept while another program held the database are written once it
+// lets go; the disk is full by then, and the database refuses them: as the
+// first of them is made, when not even SQLite's journal has room, or at the
+// commit, when a large value has none. They stay kept: reads show them, their
+// file stays, and they are tried again, so that the store still running
+// writes them once the disk has room, or else the next start does.
+TEST_F(SettingsStoreTest, ChangesKeptWhileTheDatabaseWasHeldOutlastAFullDisk)
+{
+    vantor::testing::SmallDisk disk;
+    if (!disk.unavailable().empty())
+        GTEST_SKIP() << disk.unavailable();
+    const std::filesystem::path onDisk = disk.path() / "vantor" / "vantor.db";
+    const std::string large(std::size_t(1) << 20, 'x'); // within SQLite's page cache: written out at the commit
+    struct Case {
+        const char* what;
+        std::size_t room; // left on the disk
+        bool freedWhileItRuns;
+    };
+    const Case cases[] = {
+        {"no room, made while the store runs", 0, true},
+        {"no room, made after it closed", 0, false},
+        {"room for the journal only, made while the store runs", 256 << 10, true},
+        {"room for the journal only, made after it closed", 256 << 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t kept = c.room > 0 ? 4 : 3;
+        std::filesystem::remove_all(onDisk.parent_path());
+        std::optional<SettingsStore> store(std::in_place, onDisk);
+        store->setTheme("before");
+        {
+            SqliteConnection other(onDisk.string());
+            other.execute("BEGIN IMMEDIATE");
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            store->setTheme("dark");
+            store->setSetting("appearance.accent", "green");
+            store->setWindowGeometry({10, 20, 1000, 700, true});
+            if (c.room > 0)
+                store->setSetting("large", large);
+            ASSERT_EQ(store->waitingChanges(), kept);
+            disk.fill(c.room);
+        } // let go, while the disk is full
+        ASSERT_TRUE(eventually([&] { return store->whyChangesWait().databaseFailure == "database or disk is full"; }))
+            << "never tried, or the changes went";
+        EXPECT_EQ(store->waitingChanges(), kept);
+        EXPECT_EQ(store->whyChangesWait().inNoFile, 0u);
+        EXPECT_EQ(store->theme(), "dark") << "reads show them";
+        EXPECT_EQ(unsavedFiles(onDisk.parent_path()).size(), 1u);
+        EXPECT_EQ(storedSetting(onDisk, "theme"), "before");
+        if (c.freedWhileItRuns) {
+            disk.free();
+            EXPECT_TRUE(eventually([&] { return store->waitingChanges() == 0; })) << "never tried again";
+            EXPECT_TRUE(unsavedFiles(onDisk.parent_path()).empty());
+            EXPECT_EQ(storedSetting(onDisk, "theme"), "dark");
+        }
+        store.reset();
+        disk.free();
+
+        SettingsStore next(onDisk);
+        EXPECT_EQ(next.theme(), "dark");
+        EXPECT_EQ(next.getSetting("appearance.accent"), "green");
+        EXPECT_EQ(next.windowGeometry().width, 1000);
+        EXPECT_EQ(next.getSetting("large").value_or("").size(), c.room > 0 ? large.size() : 0u);
+        EXPECT_TRUE(eventually([&] { return unsavedFiles(onDisk.parent_path()).empty(); })) << "never written";
+        EXPECT_EQ(storedSetting(onDisk, "theme"), "dark");
+    }
+}
+
+// A choice kept while another program holds the database, on a disk already
+// full: the file of unsaved changes cannot take it, and the store says so,
+// and why, while it has it in memory only. Once the disk has room the file
+// takes it, and the next start saves it; still full when the store closes,
+// it is lost, as the store said.
+TEST_F(SettingsStoreTest, AChoiceNoFileCouldTakeIsToldToLiveInMemoryOnly)
+{
+    vantor::testing::SmallDisk disk;
+    if (!disk.unavailable().empty())
+        GTEST_SKIP() << disk.unavailable();
+    const std::filesystem::path onDisk = disk.path() / "vantor" / "vantor.db";
+    for (const bool roomBeforeTheEnd : {true, false}) {
+        SCOPED_TRACE(roomBeforeTheEnd ? "room made while the store runs" : "full until the store closed");
+        std::filesystem::remove_all(onDisk.parent_path());
+        std::optional<SettingsStore> store(std::in_place, onDisk);
+        store->setTheme("before");
+        SqliteConnection other(onDisk.string());
+        other.execute("BEGIN IMMEDIATE");
+        disk.fill();
+        {
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            store->setTheme("dark");
+            auto why = store->whyChangesWait();
+            EXPECT_EQ(why.inNoFile, 1u);
+            EXPECT_EQ(why.inFile, 0u);
+            EXPECT_EQ(why.fileFailure, "No space left on device");
+            EXPECT_EQ(why.databaseFailure, "") << "another program holds it";
+            EXPECT_EQ(store->theme(), "dark");
+            if (roomBeforeTheEnd) {
+                disk.free();
+                ASSERT_TRUE(eventually([&] { return store->whyChangesWait().inNoFile == 0; })) << "never tried again";
+                why = store->whyChangesWait();
+                EXPECT_EQ(why.inFile, 1u);
+                EXPECT_EQ(why.fileFailure, "");
+            }
+        }
+        store.reset();
+        other.execute("ROLLBACK");
+        disk.free();
+
+        SettingsStore next(onDisk);
+        EXPECT_EQ(next.theme(), roomBeforeTheEnd ? "dark" : "before");
+    }
 }
 
 // [The database deleted or replaced while the store runs]

@@ -4,6 +4,7 @@
 #include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
+#include "tests/support/smallDisk.h"
 #include "tests/smoke/xvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -112,56 +113,76 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 // The client quits while another program holds its settings database: what
 // it could not save is told plainly, on stderr and in a box, and kept beside
 // the database; the next start saves it before anything reads, so the
-// first-run setup, whose answers waited, does not run again.
+// first-run setup, whose answers waited, does not run again. On a disk that
+// was full by then no file could keep them: the user is told they are lost,
+// and the next start runs the setup again.
 TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
 {
-    const std::filesystem::path db = dataFolder / "vantor.db";
-    vantor::testing::XvfbSession x(sandbox.root());
-    auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
-                          {"XDG_DATA_HOME=" + dataHome.string()});
-    auto window = x.waitForWindow("^Vantor$");
-    ASSERT_TRUE(window) << client->err();
-    auto setup = x.waitForWindow("^First-Run Setup$");
-    ASSERT_TRUE(setup) << client->err();
-
-    vantor::SqliteConnection other(db.string());
-    other.execute("BEGIN EXCLUSIVE");
-    ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
-    ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
-    const std::string told = " changes to the settings are not saved: another program holds the settings database "
-        + db.string() + ". Vantor saves them the next time it starts.\n";
-    bool saidSo = false;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         !saidSo && client->isRunning() && std::chrono::steady_clock::now() < deadline;) {
-        saidSo = client->err().ends_with(told);
-        if (!saidSo)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(client->err().ends_with(told)) << client->err();
-    auto box = x.waitForWindow("^Vantor$");
-    ASSERT_TRUE(box) << client->err();
-    EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
-    ASSERT_TRUE(x.pressKeys(*box, "Return"));
-    EXPECT_EQ(client->wait(), 0) << client->err();
-    EXPECT_NE(read(dataFolder / "vantor.log").find(told.substr(0, told.size() - 1)), std::string::npos)
-        << "the log says it too";
-    {
-        auto firstRun = other.prepare("SELECT count(*) FROM settings WHERE key = 'firstRunComplete'");
-        ASSERT_TRUE(firstRun.step());
-        EXPECT_EQ(firstRun.columnInt(0), 0) << "nothing written while held";
-    }
-    other.execute("ROLLBACK");
-    const auto unsavedFiles = [&] {
-        return std::ranges::count_if(std::filesystem::directory_iterator(dataFolder), [](const auto& entry) {
-            return entry.path().filename().string().starts_with("vantor.db.unsaved-");
-        });
+    vantor::testing::SmallDisk disk;
+    struct Case {
+        const char* what;
+        bool fullDisk;
     };
-    EXPECT_EQ(unsavedFiles(), 1);
+    for (const Case c : {Case {"room on the disk", false}, Case {"a full disk", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.fullDisk && !disk.unavailable().empty())
+            GTEST_SKIP() << disk.unavailable();
+        const std::filesystem::path home = c.fullDisk ? disk.path() / "data" : dataHome;
+        const std::filesystem::path folder = home / "vantor";
+        const std::filesystem::path db = folder / "vantor.db";
+        vantor::testing::XvfbSession x(sandbox.root());
+        auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()}, {"XDG_DATA_HOME=" + home.string()});
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        auto setup = x.waitForWindow("^First-Run Setup$");
+        ASSERT_TRUE(setup) << client->err();
 
-    vantor::SettingsStore next(db);
-    EXPECT_TRUE(next.firstRunComplete()) << "the next start runs no first-run setup";
-    EXPECT_FALSE(next.gitInstallations().empty()) << "what the setup found is saved";
-    EXPECT_EQ(unsavedFiles(), 0);
+        // Full before it is held: a change kept meanwhile would leave room in its file for the others.
+        if (c.fullDisk)
+            disk.fill();
+        vantor::SqliteConnection other(db.string());
+        other.execute("BEGIN EXCLUSIVE");
+        ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
+        ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+        const std::string told = c.fullDisk
+            ? " changes to the settings could not be kept: another program holds the settings database " + db.string()
+                + ", and the file that keeps them for the next start could not be written (No space left on device).\n"
+            : " changes to the settings are not saved: another program holds the settings database " + db.string()
+                + ". Vantor saves them the next time it starts.\n";
+        // The logger may say on stderr, too, that its file is full.
+        const auto saidSo = [&] { return client->err().find(told) != std::string::npos; };
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !saidSo() && client->isRunning() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(saidSo()) << client->err();
+        auto box = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(box) << client->err();
+        EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
+        ASSERT_TRUE(x.pressKeys(*box, "Return"));
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        if (!c.fullDisk) {
+            EXPECT_NE(read(folder / "vantor.log").find(told.substr(0, told.size() - 1)), std::string::npos)
+                << "the log says it too";
+        }
+        {
+            auto firstRun = other.prepare("SELECT count(*) FROM settings WHERE key = 'firstRunComplete'");
+            ASSERT_TRUE(firstRun.step());
+            EXPECT_EQ(firstRun.columnInt(0), 0) << "nothing written while held";
+        }
+        other.execute("ROLLBACK");
+        disk.free();
+        const auto unsavedFiles = [&] {
+            return std::ranges::count_if(std::filesystem::directory_iterator(folder), [](const auto& entry) {
+                return entry.path().filename().string().starts_with("vantor.db.unsaved-");
+            });
+        };
+        EXPECT_EQ(unsavedFiles(), 1);
+
+        vantor::SettingsStore next(db);
+        EXPECT_EQ(next.firstRunComplete(), !c.fullDisk) << "the next start runs the first-run setup only when told so";
+        EXPECT_EQ(next.gitInstallations().empty(), c.fullDisk) << "what the setup found is saved when told so";
+        EXPECT_EQ(unsavedFiles(), 0);
+    }
 }
 
 TEST_F(VantorExecutableTest, ACorruptSettingsDatabaseIsReportedAndKept)
