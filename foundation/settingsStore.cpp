@@ -223,6 +223,9 @@ public:
                         throw;
                 }
             }
+            // Another program that writes still lets others read: what the database holds, from a client
+            // whose clock runs ahead too, was made before this change, though this store has not read it yet.
+            observeDatabaseAtOnce(*m_db);
             stamped.stamp = m_clock.stamp();
             keep(std::move(stamped));
             return true;

@@ -49,7 +49,10 @@ namespace vantor {
  * or another, and one written twice changes nothing. That time is later than
  * every one the store has seen, in the database and in other stores' files
  * of unsaved changes (SettingsChangeClock): a change made after another is
- * later whatever either client's clock says.
+ * later whatever either client's clock says. A change kept because another
+ * program writes the database is later than what the database holds, read
+ * past that program's lock; one that holds the database alone (an exclusive
+ * lock, which lets nobody read) leaves the store with what it saw last.
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".

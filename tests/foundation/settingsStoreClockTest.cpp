@@ -200,51 +200,72 @@ TEST_F(SettingsStoreClockTest, AChoiceMadeAfterTheClockWasSetBackWins)
     }
 }
 
-// A client whose clock runs two hours ahead (a dual boot's hardware clock,
-// put right later by time sync) chooses "dark", written at once. Once the
-// clock is right the user, in a client started since or in one that ran
-// meanwhile and showed "dark", chooses "light" while the database is held a
-// moment: "light" is written, that client reads it, and so does the next start.
+// A client whose clock runs ahead (a dual boot's hardware clock, put right
+// later by time sync) chooses "dark", written at once. Once the clock is
+// right the user, in a client started since, in one that ran meanwhile and
+// showed "dark", or in one that ran meanwhile and has not read the settings
+// since, chooses "light" while the database is held a moment: "light" is
+// written, that client reads it, and so does the next start.
 TEST_F(SettingsStoreClockTest, AChoiceMadeAfterOneAClockRunningAheadStampedWins)
 {
-    for (const bool startedSince : {true, false}) {
-        SCOPED_TRACE(startedSince ? "a client started since" : "a client that ran meanwhile");
-        std::filesystem::remove_all(dbFile.parent_path());
-        for (const char* name : {"shown", "chooses", "let go"})
-            std::filesystem::remove(signal(name));
-        { SettingsStore made(dbFile); }
-        std::optional<SettingsClient> right;
-        const std::vector<std::string> choice {"wait", signal("chooses").string(), "set", "theme", "light",
-                                               "wait", signal("let go").string(), "written", "get", "theme"};
-        if (!startedSince) {
-            std::vector<std::string> steps {"wait", signal("shown").string(), "get", "theme"};
+    enum class Client { startedSince, showedIt, readNothingSince };
+    struct Case {
+        const char* what;
+        Client client;
+    };
+    const Case clients[] = {
+        {"a client started since", Client::startedSince},
+        {"a client that ran meanwhile and showed it", Client::showedIt},
+        {"a client that ran meanwhile and read nothing since", Client::readNothingSince},
+    };
+    struct Ahead {
+        const char* offset;
+        long long seconds;
+    };
+    const Ahead aheads[] = {{"+5m", 300}, {"+1h", 3600}, {"+2h", 7200}};
+    for (const Case& c : clients) {
+        for (const Ahead& ahead : aheads) {
+            SCOPED_TRACE(std::string(c.what) + ", the other's clock " + ahead.offset);
+            std::filesystem::remove_all(dbFile.parent_path());
+            for (const char* name : {"shown", "chooses", "let go"})
+                std::filesystem::remove(signal(name));
+            { SettingsStore made(dbFile); }
+            std::optional<SettingsClient> right;
+            const std::vector<std::string> choice {"wait", signal("chooses").string(), "set", "theme", "light",
+                                                   "wait", signal("let go").string(), "written", "get", "theme"};
+            std::vector<std::string> steps {"wait", signal("shown").string()};
+            if (c.client == Client::showedIt)
+                steps.insert(steps.end(), {"get", "theme"});
             steps.insert(steps.end(), choice.begin(), choice.end());
-            right.emplace(dbFile, steps, "", sandbox.root() / "right");
-            ASSERT_TRUE(right->said("open")) << right->output();
-        }
+            if (c.client != Client::startedSince) {
+                right.emplace(dbFile, steps, "", sandbox.root() / "right");
+                ASSERT_TRUE(right->said("open")) << right->output();
+            }
 
-        SettingsClient ahead(dbFile, {"clock", "set", "theme", "dark"}, "+2h", sandbox.root() / "ahead");
-        ASSERT_EQ(ahead.wait(), 0) << ahead.output();
-        ASSERT_TRUE(ahead.said("written")) << ahead.output();
-        ASSERT_TRUE(clockIsSetApart(ahead, 7200)) << ahead.output();
+            SettingsClient other(dbFile, {"clock", "set", "theme", "dark"}, ahead.offset, sandbox.root() / "ahead");
+            ASSERT_EQ(other.wait(), 0) << other.output();
+            ASSERT_TRUE(other.said("written")) << other.output();
+            ASSERT_TRUE(clockIsSetApart(other, ahead.seconds)) << other.output();
 
-        if (startedSince) {
-            right.emplace(dbFile, choice, "", sandbox.root() / "right");
-            ASSERT_TRUE(right->said("open")) << right->output();
-        } else {
+            if (c.client == Client::startedSince) {
+                right.emplace(dbFile, steps, "", sandbox.root() / "right");
+                ASSERT_TRUE(right->said("open")) << right->output();
+            }
             letGo("shown");
-            ASSERT_TRUE(right->said("theme=dark")) << right->output();
-        }
-        vantor::SqliteConnection other(dbFile.string());
-        other.execute("BEGIN IMMEDIATE");
-        letGo("chooses");
-        ASSERT_TRUE(right->said("kept")) << right->output();
-        other.execute("ROLLBACK");
-        letGo("let go");
-        ASSERT_TRUE(right->said("done written")) << right->output();
-        EXPECT_TRUE(right->said("theme=light")) << right->output();
-        EXPECT_EQ(right->wait(), 0) << right->output();
+            if (c.client == Client::showedIt) {
+                ASSERT_TRUE(right->said("theme=dark")) << right->output();
+            }
+            vantor::SqliteConnection holder(dbFile.string());
+            holder.execute("BEGIN IMMEDIATE");
+            letGo("chooses");
+            ASSERT_TRUE(right->said("kept")) << right->output();
+            holder.execute("ROLLBACK");
+            letGo("let go");
+            ASSERT_TRUE(right->said("done written")) << right->output();
+            EXPECT_TRUE(right->said("theme=light")) << right->output();
+            EXPECT_EQ(right->wait(), 0) << right->output();
 
-        EXPECT_EQ(theme(), "light");
+            EXPECT_EQ(theme(), "light");
+        }
     }
 }

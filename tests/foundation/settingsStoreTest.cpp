@@ -981,8 +981,8 @@ TEST_F(SettingsStoreTest, ChangesLeftByTwoClientsAreWrittenInTheOrderTheyWereMad
 // Another client whose clock ran two hours ahead chose "dark": written at
 // once, or still kept in its file while it runs. This client, its clock
 // right, then chooses "light" while the database is held a moment: written
-// late, "light" wins, for it was made after "dark" as this store saw it,
-// whatever the clocks say.
+// late, "light" wins, for it was made after "dark", whatever the clocks say,
+// also when this client had not read the database since "dark" was written.
 TEST_F(SettingsStoreTest, AChoiceMadeAfterOneAClockRunningAheadStampedWins)
 {
     const std::int64_t twoHoursAhead = vantor::stampSettingsChange().madeAt + std::int64_t(7200) * 1'000'000'000;
@@ -1006,6 +1006,7 @@ TEST_F(SettingsStoreTest, AChoiceMadeAfterOneAClockRunningAheadStampedWins)
              writeDarkAhead();
              EXPECT_EQ(store.theme(), "dark");
          }},
+        {"written while the store ran, and not read since", [] {}, [&](SettingsStore&) { writeDarkAhead(); }},
         {"kept in the file of a client still running", [] {},
          [&](SettingsStore&) {
              writeBytes(runningFile, vantor::encodeSettingsChangeStamp(ahead) + '\n'
