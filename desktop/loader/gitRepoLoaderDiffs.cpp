@@ -5,6 +5,7 @@
 
 #include "desktop/loader/gitRepoLoader.h"
 
+#include "desktop/loader/gitRepoLoaderDiffOptions.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
@@ -136,7 +137,8 @@ asio::awaitable<DiffText> readBoundedDiff(std::filesystem::path git, std::filesy
 
 std::vector<std::string> diffArgs(std::vector<std::string> revisions, const std::string& file)
 {
-    std::vector<std::string> args = {"diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-renames"};
+    std::vector<std::string> args = loader::withLineOptions(argv("diff", "--no-color"));
+    args.push_back("--no-renames");
     args.insert(args.end(), revisions.begin(), revisions.end());
     args.push_back("--");
     args.push_back(file);
@@ -188,8 +190,10 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
                 // Only a file or link inside the tree: a FIFO would hold git, a link out leads elsewhere.
                 if (!entry.diffable || !confineToWorkTree(repo, file))
                     co_return DiffText{{}, extent};
-                args = argv("diff", "--no-color", "--no-ext-diff", "--no-textconv", "--no-index", "--",
-                            "/dev/null", file);
+                args = loader::withLineOptions(argv("diff", "--no-color", "--no-index"));
+                args.push_back("--");
+                args.push_back("/dev/null");
+                args.push_back(file);
                 noIndex = true;
             }
         }
@@ -228,8 +232,10 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadStashFileDiff(std::filesystem
             if (*untrackedSize) {
                 extent.newSize = *untrackedSize;
                 extent.untracked = true;
-                args = argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color", "--no-ext-diff",
-                            "--no-textconv", ref + "^3", "--", file);
+                args = loader::withLineOptions(argv("diff-tree", "-p", "--root", "--no-commit-id", "--no-color"));
+                args.push_back(ref + "^3");
+                args.push_back("--");
+                args.push_back(file);
             }
         }
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))

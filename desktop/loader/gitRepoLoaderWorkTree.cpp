@@ -2,6 +2,7 @@
 
 #include "common/regularFile.h"
 #include "desktop/git/gitOutputParsers.h"
+#include "desktop/loader/gitRepoLoaderDiffOptions.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
@@ -191,11 +192,14 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         std::vector<std::string> stagedListing =
             stagedAgainstBase(argv("diff-index", "--cached", "--raw", "-z", "--no-abbrev"));
         std::vector<std::string> unstagedListing = argv("diff-files", "-z", "--no-abbrev");
-        auto [stagedRaw, unstagedRaw] =
-            co_await (m_runner(repo, std::move(stagedListing)) && m_runner(repo, std::move(unstagedListing)));
+        auto [stagedRaw, unstagedRaw, settings] =
+            co_await (m_runner(repo, std::move(stagedListing)) && m_runner(repo, std::move(unstagedListing))
+                      && loader::readDiffLineSettings(m_runner, repo));
         for (const auto* listing : {&stagedRaw, &unstagedRaw})
             if (!*listing)
                 co_return std::unexpected(listing->error());
+        if (!settings)
+            co_return std::unexpected(settings.error());
         const std::vector<RawChange> stagedChanges = parseRawChanges(*stagedRaw);
         const std::vector<RawChange> unstagedChanges = parseRawChanges(*unstagedRaw);
         std::vector<std::string> ids = loader::blobIdsOf(stagedChanges);
@@ -210,14 +214,21 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         const std::vector<std::string> unstagedLeftOut =
             unstagedPathsToLeaveOut(repo, unstagedChanges, *largeBlobs, limits.fileBytes, counts.unstagedLarge);
 
+        // Counted as the page's diffs are read: git diff follows the user's settings itself, the
+        // plumbing is told them.
+        const auto counting = [&settings](std::vector<std::string> command) {
+            return loader::withLineOptions(std::move(command), *settings);
+        };
         // Side by side: the index listing reads no file of the working tree, so it costs the
         // other, which stats every tracked file, little. The index listing pairs renames as the
         // status does, so a staged rename counts what changed in the file, not its every line;
         // one whose two paths fall in runs of their own counts as the deletion and addition
         // its listing names.
-        auto stagedRuns = runsLeavingOut(stagedAgainstBase(argv("diff-index", "--cached", "--numstat", "-M", "-z")),
-                                         stagedChanges, stagedLeftOut);
-        auto unstagedRuns = runsLeavingOut(argv("diff-files", "--numstat", "-z"), unstagedChanges, unstagedLeftOut);
+        auto stagedRuns = runsLeavingOut(
+            stagedAgainstBase(counting(argv("diff-index", "--cached", "--numstat", "-M", "-z"))), stagedChanges,
+            stagedLeftOut);
+        auto unstagedRuns =
+            runsLeavingOut(counting(argv("diff-files", "--numstat", "-z")), unstagedChanges, unstagedLeftOut);
         auto [staged, unstaged] = co_await (loader::runEach(m_runner, repo, std::move(stagedRuns))
                                             && loader::runEach(m_runner, repo, std::move(unstagedRuns)));
         for (const auto* listing : {&staged, &unstaged})

@@ -532,6 +532,48 @@ TEST_F(ChangesPageTest, EachSideOfAFileShowsWhatGitDiffPrintsForIt)
     EXPECT_TRUE(page().stagedList()->selectedItems().empty()) << "one list's pick clears the other";
 }
 
+// Under the diff algorithm the user chose, each list's row counts the lines
+// of the diff it opens: the diff is git diff's, which reads diff.algorithm,
+// and the counts beside it follow the same setting.
+TEST_F(ChangesPageTest, EachRowCountsTheLinesOfTheDiffItOpensUnderTheUsersDiffAlgorithm)
+{
+    // Lines whose diffs differ by algorithm, on either side.
+    const std::string first = "a\na\nc\n\nc\nc\n{\n";
+    for (const std::string algorithm : { "histogram", "patience" }) {
+        SCOPED_TRACE(algorithm);
+        const fs::path repo = sandbox.makeRepo("project-" + algorithm);
+        sandbox.commitFile(repo, "f.txt", first, "base");
+        sandbox.writeFile(repo, "f.txt", "{\nc\nc\nb\nc\n\n");
+        sandbox.git(repo, { "add", "f.txt" });
+        sandbox.writeFile(repo, "f.txt", first);
+        sandbox.git(repo, { "config", "--global", "diff.algorithm", algorithm });
+        ASSERT_NE(sandbox.git(repo, { "diff", "--cached", "--numstat" }),
+            sandbox.git(repo, { "diff-index", "--cached", "--numstat", "HEAD" }))
+            << "the algorithm counts otherwise than git's default";
+        openOnChanges(repo);
+
+        for (const bool staged : { true, false }) {
+            SCOPED_TRACE(staged ? "staged" : "unstaged");
+            glimra::ui::TreeView* list = staged ? page().stagedList() : page().unstagedList();
+            ASSERT_NE(listRow(list, "f.txt"), nullptr);
+            clickRow(*list, listRow(list, "f.txt"));
+            const auto opened = vantor::diff::parseFileDiff(sandbox.git(repo,
+                staged ? std::vector<std::string> { "diff", "--cached", "--", "f.txt" }
+                       : std::vector<std::string> { "diff", "--", "f.txt" }));
+            ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff() == opened; })) << "git diff's diff";
+            int added = 0;
+            int removed = 0;
+            for (const auto& hunk : opened.hunks)
+                for (const auto& line : hunk.lines) {
+                    added += line.kind == vantor::diff::DiffLine::Added;
+                    removed += line.kind == vantor::diff::DiffLine::Removed;
+                }
+            EXPECT_EQ(listRow(list, "f.txt")->text,
+                "M  f.txt   +" + std::to_string(added) + " \u2212" + std::to_string(removed));
+        }
+    }
+}
+
 // git's own C code is indented with tabs: the diff of a changed file draws a
 // tab as the spaces to its next stop of four columns and no control character
 // as a box, in the hunk header and on both sides, in either view mode. The

@@ -1,5 +1,6 @@
 #include "tests/desktop/loader/loaderTestSupport.h"
 
+#include "desktop/loader/gitRepoLoaderDiffOptions.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
@@ -244,6 +245,99 @@ TEST_F(WorkTreeTest, AStagedRenameCountsTheLinesChangedInTheMove)
         EXPECT_EQ(change->status, c.status);
         EXPECT_EQ(change->oldPath, c.oldPath);
         EXPECT_EQ(std::pair(change->added, change->removed), std::pair(c.added, c.removed));
+    }
+}
+
+/** "added\tremoved" of the one file a unified diff shows, as its lines say. */
+std::string linesOfDiff(std::string_view diff)
+{
+    int added = 0;
+    int removed = 0;
+    bool inHunk = false;
+    for (std::size_t start = 0; start < diff.size();) {
+        const std::size_t end = std::min(diff.find('\n', start), diff.size());
+        const std::string_view line = diff.substr(start, end - start);
+        start = end + 1;
+        inHunk = inHunk || line.starts_with("@@");
+        added += inHunk && line.starts_with('+');
+        removed += inHunk && line.starts_with('-');
+    }
+    return std::to_string(added) + "\t" + std::to_string(removed);
+}
+
+/** "added\tremoved" of the first record of a numstat listing. */
+std::string countsIn(const std::string& numstat)
+{
+    return numstat.substr(0, numstat.rfind('\t'));
+}
+
+// A row's counts are the lines of the diff it opens, on either side, under
+// the diff algorithm the user chose: git diff reads diff.algorithm itself,
+// the plumbing of the counts is told.
+TEST_F(WorkTreeTest, EachSideCountsTheLinesOfItsDiffUnderTheUsersDiffAlgorithm)
+{
+    auto repo = sandbox.makeRepo("repo");
+    // Lines whose diffs differ by algorithm: staged, Myers counts 3 and 4, histogram 4 and 5, patience 5 and 6.
+    const std::string first = "a\na\nc\n\nc\nc\n{\n";
+    sandbox.commitFile(repo, "f.txt", first, "base");
+    sandbox.writeFile(repo, "f.txt", "{\nc\nc\nb\nc\n\n");
+    sandbox.git(repo, {"add", "f.txt"});
+    sandbox.writeFile(repo, "f.txt", first);
+    const std::string defaults = countsIn(sandbox.git(repo, {"diff-index", "--cached", "--numstat", "HEAD"}))
+        + countsIn(sandbox.git(repo, {"diff-files", "--numstat"}));
+
+    // The user's diff.algorithm; none: unset. git reads the name in any case.
+    const std::optional<std::string> algorithms[] = {std::nullopt, "histogram", "patience", "HISTOGRAM", "minimal",
+                                                     "default"};
+    for (const std::optional<std::string>& algorithm : algorithms) {
+        SCOPED_TRACE(algorithm.value_or("(unset)"));
+        if (algorithm)
+            sandbox.git(repo, {"config", "--global", "diff.algorithm", *algorithm});
+        auto counts = run(loader.loadWorkingLineCounts(repo));
+        ASSERT_TRUE(counts.has_value()) << counts.error().message();
+        const LineCounts staged = lookupNumstat(counts->staged, "f.txt");
+        const LineCounts unstaged = lookupNumstat(counts->unstaged, "f.txt");
+        const std::string stagedCounted = std::to_string(staged.added) + "\t" + std::to_string(staged.removed);
+        const std::string unstagedCounted = std::to_string(unstaged.added) + "\t" + std::to_string(unstaged.removed);
+        EXPECT_EQ(stagedCounted, countsIn(sandbox.git(repo, {"diff", "--cached", "--numstat"}))) << "as git diff counts";
+        EXPECT_EQ(unstagedCounted, countsIn(sandbox.git(repo, {"diff", "--numstat"}))) << "as git diff counts";
+        auto stagedDiff = run(loader.loadFileDiff(repo, "f.txt", true));
+        auto unstagedDiff = run(loader.loadFileDiff(repo, "f.txt", false));
+        ASSERT_TRUE(stagedDiff && unstagedDiff);
+        EXPECT_EQ(stagedCounted, linesOfDiff(stagedDiff->text)) << stagedDiff->text;
+        EXPECT_EQ(unstagedCounted, linesOfDiff(unstagedDiff->text)) << unstagedDiff->text;
+        if (algorithm == "histogram") {
+            EXPECT_NE(stagedCounted + unstagedCounted, defaults) << "a case that tells them apart";
+        }
+    }
+}
+
+// The user's diff.algorithm reaches the counts as git diff reads it: a name
+// git knows, in any case. Any other value, which git diff refuses, gives
+// git's default and never becomes an option of theirs.
+TEST_F(WorkTreeTest, TheUsersDiffAlgorithmReachesTheCountsOnlyAsANameGitKnows)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const GitCommandRunner runner = makeSubprocessRunner(gitOnPath());
+    const std::vector<std::string> plain = {"diff-files", "--no-ext-diff", "--no-textconv"};
+    std::vector<std::string> patience = plain;
+    patience.push_back("--diff-algorithm=patience");
+    const std::pair<std::optional<std::string>, std::vector<std::string>> cases[] = {
+        {std::nullopt, plain},
+        {"Patience", patience},
+        {"default", plain},
+        {"bogus", plain},
+        {"", plain},
+        {"--output=" + sandbox.path("written").string(), plain},
+        {"patience --output=" + sandbox.path("written").string(), plain},
+    };
+    for (const auto& [value, options] : cases) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        if (value)
+            sandbox.git(repo, {"config", "--", "diff.algorithm", *value});
+        auto settings = run(loader::readDiffLineSettings(runner, repo));
+        ASSERT_TRUE(settings.has_value()) << settings.error().message();
+        EXPECT_EQ(loader::withLineOptions({"diff-files"}, *settings), options);
     }
 }
 
