@@ -432,24 +432,30 @@ std::vector<std::string> beforePaths(std::vector<std::string> args)
 
 } // namespace
 
-std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> args, const std::vector<RawChange>& changes,
-                                                     const std::vector<std::string>& leftOut)
+std::optional<std::vector<std::string>> runExcluding(std::vector<std::string> args, const std::vector<std::string>& leftOut)
 {
     if (leftOut.empty())
-        return {std::move(args)};
+        return args;
     std::vector<std::string> exclusions;
     std::size_t exclusionBytes = 0;
     for (const std::string& path : leftOut) {
         exclusions.push_back(":(exclude,literal)" + path);
         exclusionBytes += argumentBytes(exclusions.back());
     }
-    if (exclusionBytes <= pathspecBytesPerRun) {
-        // A global option: before the command.
-        args.insert(args.begin(), "--no-literal-pathspecs");
-        args = beforePaths(std::move(args));
-        args.insert(args.end(), exclusions.begin(), exclusions.end());
-        return {std::move(args)};
-    }
+    if (exclusionBytes > pathspecBytesPerRun)
+        return std::nullopt;
+    // A global option: before the command.
+    args.insert(args.begin(), "--no-literal-pathspecs");
+    args = beforePaths(std::move(args));
+    args.insert(args.end(), exclusions.begin(), exclusions.end());
+    return args;
+}
+
+std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> args, const std::vector<RawChange>& changes,
+                                                     const std::vector<std::string>& leftOut)
+{
+    if (auto run = runExcluding(args, leftOut))
+        return {std::move(*run)};
     // Too many to leave out in one command line (the system refuses one past its limit): the
     // paths to read are named instead, literally as the loader's pathspecs are, in pieces.
     const boost::unordered_flat_set<std::string> excluded(leftOut.begin(), leftOut.end());
@@ -480,6 +486,38 @@ std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> ar
     for (std::vector<std::string>& run : runs)
         run.insert(run.begin(), args.begin(), args.end());
     return runs;
+}
+
+std::vector<RawChange> withRenamesPaired(const std::vector<RawChange>& changes, const std::vector<RawChange>& renames,
+                                         const std::vector<std::string>& leftOut)
+{
+    const boost::unordered_flat_set<std::string> excluded(leftOut.begin(), leftOut.end());
+    boost::unordered_flat_set<std::string> deleted;
+    boost::unordered_flat_set<std::string> added;
+    for (const RawChange& change : changes) {
+        if (change.status == "D")
+            deleted.insert(change.path);
+        else if (change.status == "A")
+            added.insert(change.path);
+    }
+    boost::unordered_flat_map<std::string, const RawChange*> renameTo;
+    boost::unordered_flat_set<std::string> renamedFrom;
+    for (const RawChange& rename : renames) {
+        const bool listed = deleted.contains(rename.oldPath) && added.contains(rename.path);
+        if (!listed || excluded.contains(rename.oldPath) || excluded.contains(rename.path)
+            || renamedFrom.contains(rename.oldPath))
+            continue;
+        renameTo.emplace(rename.path, &rename);
+        renamedFrom.insert(rename.oldPath);
+    }
+    std::vector<RawChange> paired;
+    for (const RawChange& change : changes) {
+        if (change.status == "D" && renamedFrom.contains(change.path))
+            continue;
+        const auto rename = change.status == "A" ? renameTo.find(change.path) : renameTo.end();
+        paired.push_back(rename == renameTo.end() ? change : *rename->second);
+    }
+    return paired;
 }
 
 std::string quoteCStyle(std::string_view path)

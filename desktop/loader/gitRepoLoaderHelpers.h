@@ -217,6 +217,24 @@ std::vector<std::vector<std::string>> runsLeavingOut(std::vector<std::string> ar
                                                      const std::vector<std::string>& leftOut);
 
 /**
+ * The one run of runsLeavingOut that leaves out `leftOut` by exclusion
+ * pathspecs (`args` alone when none is left out); no value when the
+ * exclusions do not fit pathspecBytesPerRun.
+ */
+std::optional<std::vector<std::string>> runExcluding(std::vector<std::string> args, const std::vector<std::string>& leftOut);
+
+/**
+ * `changes`, a listing without rename detection, where a rename of
+ * `renames` (a listing of the same diff with it) found its source as a
+ * deletion and its target as an addition: that rename's record in place of
+ * the two, as runsLeavingOut keeps a rename's paths in one run. A rename
+ * with a path in `leftOut` stays the two records, whose other path git then
+ * reads alone, as it does when the exclusions leave the one out.
+ */
+std::vector<RawChange> withRenamesPaired(const std::vector<RawChange>& changes, const std::vector<RawChange>& renames,
+                                         const std::vector<std::string>& leftOut);
+
+/**
  * The way git writes a path in diff headers with core.quotePath off: as it is,
  * unless it holds a control byte, '"' or '\\', in which case it is wrapped in
  * double quotes with C escapes.

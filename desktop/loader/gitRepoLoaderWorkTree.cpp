@@ -167,6 +167,35 @@ asio::awaitable<std::expected<std::string, std::error_code>> stagedBase(const Gi
     co_return std::string(loader::withoutLineEnd(*empty));
 }
 
+/**
+ * The runs of `counting`, the index's numstat listing with rename detection,
+ * that read every change of `changes` but `leftOut`, as runsLeavingOut cuts
+ * them. `changes` lists no renames: cut into pieces, a file moved between
+ * two of them would count as its every line deleted in one and added in the
+ * other. Then the moves are first asked of `pairing`, a listing of the
+ * index's renames, and each is read in one piece.
+ */
+asio::awaitable<std::expected<std::vector<std::vector<std::string>>, std::error_code>> stagedCountRuns(
+    const GitCommandRunner& runner, std::filesystem::path repo, std::vector<std::string> counting,
+    std::vector<std::string> pairing, const std::vector<RawChange>& changes, const std::vector<std::string>& leftOut)
+{
+    auto runs = runsLeavingOut(counting, changes, leftOut);
+    if (runs.size() <= 1)
+        co_return runs; // one run pairs every move it reads
+    // Rename detection reads added and deleted files whole: the large ones are left out where that fits
+    // one command line, else read, as git status reads them to pair the same moves.
+    const boost::unordered_flat_set<std::string> large(leftOut.begin(), leftOut.end());
+    std::vector<std::string> largeSides;
+    for (const RawChange& change : changes)
+        if ((change.status == "A" || change.status == "D") && large.contains(change.path))
+            largeSides.push_back(change.path);
+    std::vector<std::string> renameListing = runExcluding(pairing, largeSides).value_or(pairing);
+    auto renames = co_await runner(repo, std::move(renameListing));
+    if (!renames)
+        co_return std::unexpected(renames.error());
+    co_return runsLeavingOut(std::move(counting), withRenamesPaired(changes, parseRawChanges(*renames), leftOut), leftOut);
+}
+
 } // namespace
 
 GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(std::filesystem::path repo,
@@ -219,17 +248,21 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         const auto counting = [&settings](std::vector<std::string> command) {
             return loader::withLineOptions(std::move(command), *settings);
         };
-        // Side by side: the index listing reads no file of the working tree, so it costs the
-        // other, which stats every tracked file, little. The index listing pairs renames as the
-        // status does, so a staged rename counts what changed in the file, not its every line;
-        // one whose two paths fall in runs of their own counts as the deletion and addition
-        // its listing names.
-        auto stagedRuns = runsLeavingOut(
-            stagedAgainstBase(counting(argv("diff-index", "--cached", "--numstat", "-M", "-z"))), stagedChanges,
-            stagedLeftOut);
+        // The index's counts pair renames as the status does, so a staged rename counts what
+        // changed in the file, not its every line.
+        std::vector<std::string> stagedCounting =
+            stagedAgainstBase(counting(argv("diff-index", "--cached", "--numstat", "-M", "-z")));
+        std::vector<std::string> stagedRenames =
+            stagedAgainstBase(argv("diff-index", "--cached", "--raw", "-z", "--no-abbrev", "-M", "--diff-filter=R"));
+        auto stagedRuns = co_await stagedCountRuns(m_runner, repo, std::move(stagedCounting), std::move(stagedRenames),
+                                                   stagedChanges, stagedLeftOut);
+        if (!stagedRuns)
+            co_return std::unexpected(stagedRuns.error());
         auto unstagedRuns =
             runsLeavingOut(counting(argv("diff-files", "--numstat", "-z")), unstagedChanges, unstagedLeftOut);
-        auto [staged, unstaged] = co_await (loader::runEach(m_runner, repo, std::move(stagedRuns))
+        // Side by side: the index's runs read no file of the working tree, so they cost the
+        // other, which stats every tracked file, little.
+        auto [staged, unstaged] = co_await (loader::runEach(m_runner, repo, std::move(*stagedRuns))
                                             && loader::runEach(m_runner, repo, std::move(unstagedRuns)));
         for (const auto* listing : {&staged, &unstaged})
             if (!*listing)

@@ -9,6 +9,7 @@
 
 #include "common/isolatedName.h"
 #include "desktop/kit/diffNotice.h"
+#include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/widgetSearch.h"
@@ -155,6 +156,45 @@ TEST_F(ChangesPageDiffNoticeTest, AFileTooLargeToReadIsListedWithItsSizeAndTheOt
     pickUnstaged("big.txt");
     EXPECT_TRUE(paneSays("This file is large (" + vantor::desktop::byteSizeText(big.size()) + "), so its diff is not shown"))
         << testing::PrintToString(paneTexts());
+}
+
+// More files past the limit than their exclusions fit in one command line,
+// so that the index's counts are read in pieces: a file moved into another
+// folder among them counts what the move changed, as git pairs it, where its
+// row said that its every line was added.
+TEST_F(ChangesPageDiffNoticeTest, AStagedMoveAmongManyLargeFilesCountsWhatTheMoveChanged)
+{
+    // Paths of some 3.9 KiB, nested as deep as a path goes: a few dozen of them pass the pathspecs one run is given.
+    std::string folder;
+    while (folder.size() < 3800) {
+        folder.append(200, 'd');
+        folder += '/';
+    }
+    const std::size_t count = vantor::desktop::pathspecBytesPerRun / folder.size() + 8;
+    const fs::path repo = sandbox.makeRepo("moved");
+    const std::string guide = numberedLines(10, "guide");
+    sandbox.writeFile(repo, "docs/guide.txt", guide);
+    // Edited, they sort between the move's two names, more of them than one piece holds.
+    const auto edited = [&](std::size_t i) { return "media/" + folder + std::to_string(i); };
+    for (std::size_t i = 0; i < count; ++i)
+        sandbox.writeFile(repo, edited(i), "small\n");
+    sandbox.commitAll(repo, "base");
+    fs::create_directory(repo / "notes");
+    sandbox.git(repo, { "mv", "docs/guide.txt", "notes/guide.txt" });
+    sandbox.writeFile(repo, "notes/guide.txt", guide + "moved\n");
+    for (std::size_t i = 0; i < count; ++i) {
+        sandbox.writeFile(repo, edited(i), "small\nedited\n");
+        sandbox.writeFile(repo, "assets/" + folder + std::to_string(i), numberedLines(400, "asset"));
+    }
+    sandbox.git(repo, { "add", "-A" });
+    ASSERT_EQ(sandbox.git(repo, { "diff", "--cached", "-M", "--numstat", "--", "docs/guide.txt", "notes/guide.txt" }),
+        "1\t0\t{docs => notes}/guide.txt\n");
+
+    page().setDiffLimits(readable, requested);
+    openOnChanges(repo);
+    Item* row = listRow(page().stagedList(), "notes/guide.txt");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text, "R  docs/guide.txt \u2192 notes/guide.txt   +1 \u22120");
 }
 
 TEST_F(ChangesPageDiffNoticeTest, ALongDiffSaysHowLongAndShowsItWhenAsked)

@@ -90,6 +90,17 @@ protected:
     const std::string large = linesSaying(200, "large"); // past countLimits
 };
 
+/** A folder of some 3.9 KiB, nested as deep as a path goes, for many long paths from few files. */
+std::string deepFolder()
+{
+    std::string folder;
+    while (folder.size() < 3800) {
+        folder.append(200, 'd');
+        folder += '/';
+    }
+    return folder;
+}
+
 const WorkingFileChange* changeAt(const std::vector<WorkingFileChange>& list, const std::string& path)
 {
     auto found = std::ranges::find(list, path, &WorkingFileChange::path);
@@ -365,10 +376,8 @@ TEST_F(LargeFileCountsTest, TheSizesOfManyFilesAreAskedOfOneRun)
 // other file, whatever its name.
 TEST_F(LargeFileCountsTest, MoreFilesPastTheLimitThanACommandLineHoldsAreLeftOutAllTheSame)
 {
-    // Paths of some 3.9 KiB, nested as deep as a path goes: enough of them pass the system's limit.
-    std::string folder;
-    while (folder.size() < 3800)
-        folder += std::string(200, 'd') + "/";
+    // Enough paths to pass the system's limit.
+    const std::string folder = deepFolder();
     const std::size_t count = std::size_t(::sysconf(_SC_ARG_MAX)) / folder.size() + 16;
     const std::vector<std::string> counted = {"with space.txt", "new\nline.txt", "*.txt", ":x", "-n"};
     std::vector<std::string> leftOut = {"big *", "big\nline", "-big", ":(top)big"};
@@ -432,6 +441,77 @@ TEST_F(LargeFileCountsTest, MoreFilesPastTheLimitThanACommandLineHoldsAreLeftOut
     auto stashed = run(loader.loadStashFiles(repo, 0, countLimits));
     ASSERT_TRUE(stashed) << stashed.error().message();
     check(*stashed, large.size() + 24, "stashed");
+}
+
+// More files past the limit than their exclusions fit in one command line,
+// so that the index's counts are read in pieces: a file moved into another
+// folder, whose two names sort apart, counts what the move changed, as git
+// diff --cached -M counts it, not its every line added in one piece and lost
+// in another, whether the large files beside it were edited or added.
+TEST_F(LargeFileCountsTest, AStagedMoveAmongMoreLargeFilesThanACommandLineHoldsCountsAsOneChange)
+{
+    // Enough paths to pass the pathspecs one run is given.
+    const std::string folder = deepFolder();
+    const std::size_t count = desktop::pathspecBytesPerRun / folder.size() + 8;
+    struct Case {
+        const char* what;
+        std::size_t largeEdited;
+        std::size_t largeAdded;
+    };
+    const Case cases[] = {
+        {"large files edited", count, 0},
+        {"large files added", 0, count},
+        {"a few large files added beside many edited", count, 3}, // the added ones' exclusions fit a run
+    };
+    ScopedEnvironment tracing("GIT_TRACE", trace.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto repo = sandbox.makeRepo(c.what);
+        sandbox.writeFile(repo, "a/moved.txt", small);
+        std::filesystem::create_directory(repo / "z");
+        // The edited small files sort between the move's two names, more of them than one piece holds.
+        const auto edited = [&](std::size_t i) { return "m/" + folder + std::to_string(i); };
+        const auto largeFile = [&](std::size_t i) { return "l/" + folder + std::to_string(i); };
+        const std::size_t largeCount = c.largeEdited + c.largeAdded;
+        for (std::size_t i = 0; i < count; ++i)
+            sandbox.writeFile(repo, edited(i), small);
+        for (std::size_t i = 0; i < c.largeEdited; ++i)
+            sandbox.writeFile(repo, largeFile(i), large);
+        sandbox.commitAll(repo, "base");
+        sandbox.git(repo, {"mv", "a/moved.txt", "z/moved.txt"});
+        sandbox.writeFile(repo, "z/moved.txt", small + "moved\n");
+        for (std::size_t i = 0; i < count; ++i)
+            sandbox.writeFile(repo, edited(i), small + "edited\n");
+        for (std::size_t i = 0; i < largeCount; ++i)
+            sandbox.writeFile(repo, largeFile(i), large + "edited\n");
+        sandbox.git(repo, {"add", "-A"});
+        ASSERT_EQ(sandbox.git(repo, {"diff", "--cached", "-M", "--numstat", "--", "a/moved.txt", "z/moved.txt"}),
+                  "1\t0\t{a => z}/moved.txt\n")
+            << "the move, as git pairs it";
+
+        std::filesystem::remove(trace);
+        const WorkingChanges shown = changes(repo, countLimits);
+        const WorkingFileChange* moved = changeAt(shown.staged, "z/moved.txt");
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->status, 'R');
+        EXPECT_EQ(moved->oldPath, "a/moved.txt");
+        EXPECT_EQ(std::pair(moved->added, moved->removed), std::pair(1, 0));
+        EXPECT_FALSE(moved->largeSize);
+        for (std::size_t i : {std::size_t(0), count - 1}) {
+            const WorkingFileChange* counted = changeAt(shown.staged, edited(i));
+            ASSERT_NE(counted, nullptr);
+            EXPECT_EQ(std::pair(counted->added, counted->removed), std::pair(1, 0));
+        }
+        for (std::size_t i : {std::size_t(0), largeCount - 1}) {
+            const WorkingFileChange* past = changeAt(shown.staged, largeFile(i));
+            ASSERT_NE(past, nullptr);
+            EXPECT_EQ(past->largeSize, large.size() + 7);
+        }
+        const std::vector<std::string> pieces = gitRunsTraced(trace, "diff-index --cached --numstat");
+        EXPECT_GT(pieces.size(), 1u) << "the counts were read in pieces";
+        for (const std::string& run : pieces)
+            EXPECT_EQ(run.find("l/d"), std::string::npos) << "no large file is read: " << run.substr(0, 200);
+    }
 }
 
 // A git that writes a patch without end (a stand-in: real git cannot be made
