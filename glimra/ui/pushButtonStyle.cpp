@@ -27,10 +27,14 @@ void PushButtonStyle::paint(const ButtonLook& button, gfx::Canvas* canvas) const
     bool hasIcon = button.icon && button.icon->isValid();
     bool hasText = !button.text.empty();
     const float iconRoom = hasIcon ? iconSize + (hasText ? iconSpacing : 0) : 0;
-    const ShapedText shaped = hasText ? fitLine(button.text, font, 0, w - 2 * paddingX - iconRoom).shaped : ShapedText {};
+    // The label's place is all the border holds beside the icon: pages size
+    // buttons to their labels with less than the padding, which then gives
+    // way, evenly, before the label does.
+    const float inset = std::max(borderWidth, 0.0f);
+    const ShapedText shaped = hasText ? fitLine(button.text, font, 0, w - 2 * inset - iconRoom).shaped : ShapedText {};
     const float content = iconRoom + shaped.width;
 
-    float x = std::max(paddingX + (w - 2 * paddingX - content) / 2, paddingX);
+    float x = std::max((w - content) / 2, inset);
     if (hasIcon) {
         float top = (h - iconSize) / 2;
         button.icon->draw(canvas, { int(x), int(top), int(x + iconSize), int(top + iconSize) });

@@ -12,7 +12,7 @@ namespace glimra::ui {
 /** Push buttons: fill, border, an optional icon and a label, centred together. */
 class PushButtonStyle : public ButtonStyle {
 public:
-    float paddingX = 12;     // least inset of the content, and the inset it is centred within
+    float paddingX = 12;     // room either side of the content where the button has it
     float iconSize = 20;
     float iconSpacing = 8;   // between icon and label
 
@@ -28,8 +28,10 @@ public:
     /**
      * A focused button shows a focus ring in `focusBorder` in place of its
      * border (when that colour is set), so focus and hover look different.
-     * A label too wide for the button beside its icon shows its beginning
-     * and is elided at a cluster boundary, in every script (fitLine).
+     * The content is centred, so it keeps paddingX either side where the
+     * button leaves that room. A label is cut only where the inside of the
+     * border beside the icon is narrower than the label: it then shows its
+     * beginning, elided at a cluster boundary, in every script (fitLine).
      */
     void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
 };

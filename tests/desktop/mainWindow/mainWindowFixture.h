@@ -70,6 +70,19 @@ protected:
         makeWindow();
     }
 
+    /**
+     * makeWindowInTheme, the window placed as the client opens it on a primary
+     * screen of `screen` under a desktop panel `panelHeight` high.
+     */
+    void makeWindowOnScreen(glimra::ui::Size screen, int panelHeight, bool dark)
+    {
+        app.offscreen().setPrimaryScreenSize(screen);
+        app.offscreen().setPrimaryPanelHeight(panelHeight);
+        makeWindowInTheme(dark);
+        ASSERT_TRUE(window->placeOnScreen(std::nullopt));
+        app.offscreen().processPending();
+    }
+
     void makeWindow()
     {
         if (window) {

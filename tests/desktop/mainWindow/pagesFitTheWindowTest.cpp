@@ -3,7 +3,7 @@
 // in the windows the client opens on 800 x 600 and 640 x 480 screens under a
 // desktop panel: no button, toggle, text field, select or tab is cut by the
 // window or by a part of the page, beyond what a scroll view lets the user
-// scroll to. And
+// scroll to, and no push button that holds its label cuts it. And
 // the window refuses to be made smaller than that least size, or than the
 // screen where that is smaller.
 
@@ -19,8 +19,12 @@
 #include "desktop/settings/shortcutCaptureControl.h"
 #include "desktop/stashes/stashesPage.h"
 #include "glimra/ui/comboBox.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/textPainter.h"
+#include "tests/support/paintedButtonLabel.h"
 
 #include <optional>
 #include <sstream>
@@ -54,6 +58,29 @@ protected:
                 << widget->windowPosition().x << "," << widget->windowPosition().y << " is " << widget->width()
                 << " x " << widget->height() << " (asks " << widget->preferredSize().width << " x "
                 << widget->preferredSize().height << "), shows " << shown.width() << " x " << shown.height() << "; ";
+        }
+        return cut.str();
+    }
+
+    /**
+     * The window's push buttons that show whole and hold their label inside
+     * their border, beside their icon, yet do not paint it whole, each with
+     * what it paints; empty when none.
+     */
+    std::string cutLabels()
+    {
+        app.offscreen().processPending();
+        const glimra::gfx::Bitmap picture = native().picture();
+        std::ostringstream cut;
+        for (glimra::ui::PushButton* button : findWidgets<glimra::ui::PushButton>(*window)) {
+            const glimra::ui::PushButtonStyle& style = *button->style();
+            const bool withIcon = button->icon().isValid();
+            const float needed = glimra::ui::textAdvance(button->text(), style.font) + 2 * std::max(style.borderWidth, 0.0f)
+                + (withIcon ? style.iconSize + style.iconSpacing : 0);
+            if (shownRect(*button).size() != button->size() || float(button->width()) < needed)
+                continue; // scrolled away or cut, which cutControls tells, or too narrow, where the label is rightly cut
+            if (const std::string shortfall = vantor::testing::labelShortfall(picture, *button); !shortfall.empty())
+                cut << shortfall << " at " << button->windowPosition().x << "," << button->windowPosition().y << "; ";
         }
         return cut.str();
     }
@@ -213,6 +240,7 @@ TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindo
             SCOPED_TRACE(page.name);
             page.show();
             EXPECT_EQ(cutControls(), "");
+            EXPECT_EQ(cutLabels(), "");
         }
         // The next window starts the same rebase again.
         sandbox.git(rebasing, { "rebase", "--abort" });

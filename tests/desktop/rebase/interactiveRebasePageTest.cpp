@@ -21,6 +21,7 @@
 #include "glimra/ui/toaster.h"
 
 #include "tests/support/fifoWatchdog.h"
+#include "tests/support/paintedButtonLabel.h"
 
 #include <sys/stat.h>
 
@@ -393,6 +394,40 @@ TEST_F(InteractiveRebasePageTest, WritesLightAndDarkPicturesOfThePlanAndOfARunni
         for (const auto& file : written)
             std::cout << "picture: " << file.string() << '\n';
         sandbox.git(repo, { "rebase", "--abort" });
+    }
+}
+
+// The move-up and move-down buttons, 30 pixels wide, read "…" and "…": their
+// style's padding left less room than the arrows take. In pictures of the
+// window as it opens on a 1440 x 900 screen and on an 800 x 600 one, light
+// and dark, every button of the plan that shows shows its label whole.
+TEST_F(InteractiveRebasePageTest, ThePlansButtonsShowTheirLabelsWholeInPicturesOfTheWindow)
+{
+    const std::vector<std::string> subjects = { "one", "two", "three" };
+    const fs::path repo = makeHistory(subjects);
+    for (const glimra::ui::Size screen : { glimra::ui::Size { 1440, 900 }, glimra::ui::Size { 800, 600 } }) {
+        for (bool dark : { false, true }) {
+            makeWindowOnScreen(screen, 28, dark);
+            const std::string name = "rebase-plan-buttons-" + std::to_string(window->width()) + "x"
+                + std::to_string(window->height()) + (dark ? "-dark" : "-light");
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(openAndLoad(repo));
+            window->showInteractiveRebase(planOfHistory(subjects));
+            app.offscreen().processPending();
+            const glimra::gfx::Bitmap picture = native().picture();
+            const fs::path file = fs::current_path() / "pictures" / (name + ".png");
+            fs::create_directories(file.parent_path());
+            EXPECT_TRUE(picture.writePng(file.string()));
+            std::cout << "picture: " << file.string() << '\n';
+            int arrows = 0;
+            for (auto* button : findWidgets<glimra::ui::PushButton>(page())) {
+                if (vantor::test::shownRect(*button).size() != button->size())
+                    continue; // scrolled out of the window
+                arrows += button->text() == "\u2191" || button->text() == "\u2193";
+                EXPECT_EQ(vantor::testing::labelShortfall(picture, *button), "");
+            }
+            EXPECT_EQ(arrows, 6) << "an up and a down arrow on each row of the plan";
+        }
     }
 }
 

@@ -25,12 +25,14 @@
 #include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/authHttpServer.h"
 #include "tests/support/logCapture.h"
+#include "tests/support/paintedButtonLabel.h"
 #include "tests/support/scriptText.h"
 #include "tests/support/tabbedSource.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 using vantor::desktop::TaskStatus;
@@ -73,6 +75,11 @@ protected:
             return;
         }
         FAIL() << "no entry " << text;
+    }
+    /** The banner's buttons and links. */
+    std::vector<glimra::ui::PushButton*> bannerButtons()
+    {
+        return vantor::testing::allWidgets<glimra::ui::PushButton>(sidebar().bannerContent());
     }
     void checkoutKey() { key(Key::Character, KeyModifier::Control | KeyModifier::Alt, "c"); }
     std::string branchesOf(const fs::path& repo) { return sandbox.git(repo, { "branch", "--format=%(refname)" }); }
@@ -610,6 +617,36 @@ TEST_F(SidebarOperationsTest, EachStoppedOperationShowsItsBannerAndItsActionsDoW
         refreshSidebar(repo);
         EXPECT_FALSE(sidebar().bannerContainer()->isVisible()) << "the state is over";
         EXPECT_EQ(sidebar().sidebar()->style()->headerHeight, 120.0f);
+    }
+}
+
+// The banner sizes its buttons to their labels with less than their style's
+// padding, and they read "Contin…" and "Ab…". In pictures of the window as it
+// opens on a 1440 x 900 screen and on an 800 x 600 one, light and dark, each
+// shows its label whole.
+TEST_F(SidebarOperationsTest, TheMergeBannersButtonsShowTheirLabelsWholeInPicturesOfTheWindow)
+{
+    const fs::path repo = sandbox.makeRepo("merging");
+    conflictingBranches(sandbox, repo);
+    sandbox.tryGit(repo, { "merge", "other" });
+    for (const glimra::ui::Size screen : { glimra::ui::Size { 1440, 900 }, glimra::ui::Size { 800, 600 } }) {
+        for (const bool dark : { false, true }) {
+            makeWindowOnScreen(screen, 28, dark);
+            const std::string name = "mergeBanner-" + std::to_string(window->width()) + "x"
+                + std::to_string(window->height()) + (dark ? "-dark" : "-light");
+            SCOPED_TRACE(name);
+            open(repo);
+            ASSERT_EQ(bannerTexts(*sidebar().bannerContent()),
+                (std::vector<std::string> { "Merge in progress", "Resolve", "Continue", "Abort" }));
+            const fs::path picture = fs::current_path() / "pictures" / (name + ".png");
+            fs::create_directories(picture.parent_path());
+            EXPECT_TRUE(native().picture().writePng(picture.string()));
+            std::cout << "picture: " << picture.string() << '\n';
+            for (glimra::ui::PushButton* button : bannerButtons()) {
+                EXPECT_EQ(vantor::test::shownArea(*button).size(), button->size()) << button->text();
+                EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *button), "");
+            }
+        }
     }
 }
 

@@ -2,8 +2,12 @@
 #include "glimra/ui/checkBoxStyle.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/theme.h"
 #include "tests/glimra/controls/controlFixture.h"
+#include "tests/support/paintedButtonLabel.h"
+
+#include <cmath>
 
 using namespace glimra::ui;
 using vantor::test::ControlFixture;
@@ -219,4 +223,58 @@ TEST_F(ControlFixture, ThemeChangeReplacesAGivenStyle)
     EXPECT_NE(button->style(), custom);
     EXPECT_EQ(button->style()->background, darkTheme()->pushButtonStyle()->background);
     EXPECT_EQ(box->style()->background, darkTheme()->checkBoxStyle()->background);
+}
+
+namespace {
+
+// What a page gives a button sized to its label beside the label's width:
+// often less than the style's padding on each side (10 here, in a border of 1).
+constexpr int borderOnly = 2, halfPadding = 12, paddingLessOne = 21;
+
+} // namespace
+
+// The sidebar's banner sizes its buttons to their labels with 8 pixels of the
+// 10 of padding, the rebase planner its arrows 30 wide: the label shows whole
+// wherever the inside of the border holds it, in every font, beside an icon
+// or not. Only a button narrower than that cuts its label, with an ellipsis.
+TEST_F(ControlFixture, AButtonSizedToItsLabelPaintsItWhole)
+{
+    const Font body("Inter", 400, 0, 13), compact("Inter", 500, 0, 11), bold("Inter", 700, 0, 12);
+    const Font mono("JetBrainsMono", 400, 0, 11.5f);
+    struct Case {
+        const char* label;
+        Font font;
+        bool icon;
+    };
+    const Case cases[] = {
+        { "Continue", compact, false },
+        { "Abort", compact, false },
+        { "\u2191", compact, false }, // a glyph wider than what the padding leaves of 30 pixels
+        { "Mark resolved (2 left)", bold, false },
+        { "Use this one", body, true },
+        { "Skip", bold, true },
+        { "3f2a9c1e", mono, false },
+    };
+    const Image icon = Image::fromRgba({ 0x40, 0x40, 0x40, 0xff }, 1, 1);
+    auto* button = add(std::make_unique<PushButton>(""));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto style = std::make_shared<PushButtonStyle>(0xffeeeeee, 0xff000000, 0xff888888, 1.0f, 6.0f, c.font, 10.0f);
+        const float iconRoom = c.icon ? style->iconSize + style->iconSpacing : 0;
+        const int content = int(std::ceil(textAdvance(c.label, c.font) + iconRoom));
+        button->setStyle(style);
+        button->setText(c.label);
+        button->setIcon(c.icon ? icon : Image());
+        for (int spare : { borderOnly, halfPadding, paddingLessOne }) {
+            button->setGeometry(Rect::fromXYWH(10, 10, content + spare, 26));
+            app.offscreen().processPending();
+            EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *button), "") << spare << " spare";
+        }
+        if (std::string_view(c.label).size() < 5)
+            continue; // too short to keep a letter beside the ellipsis
+        button->setGeometry(Rect::fromXYWH(10, 10, content * 2 / 3 + borderOnly, 26));
+        app.offscreen().processPending();
+        EXPECT_NE(vantor::testing::labelShortfall(native().picture(), *button), "") << "narrower than its label";
+        EXPECT_TRUE(vantor::testing::labelEndsInADot(native().picture(), *button)) << "the ellipsis";
+    }
 }

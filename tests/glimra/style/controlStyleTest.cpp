@@ -76,7 +76,7 @@ TEST_F(ControlStyles, FocusedPushButtonShowsARingNotTheHoverLook)
     }
 }
 
-TEST_F(ControlStyles, PushButtonCentresContentButNeverLeftOfThePadding)
+TEST_F(ControlStyles, PushButtonCentresContentAndCutsOnlyWhatTheButtonCannotHold)
 {
     PushButtonStyle style(0x00000000, 0xff000000, 0, 0, 0);
     ButtonLook button { { 200, 30 }, 0, false, "Push" };
@@ -87,12 +87,14 @@ TEST_F(ControlStyles, PushButtonCentresContentButNeverLeftOfThePadding)
     float expectedLeft = 12 + (200 - 24 - width) / 2 + textInkBounds("Push", style.font).left;
     EXPECT_NEAR(ink.left, expectedLeft, 1.5);
 
-    // Too wide for the button: starts at the padding and is elided before the other.
+    // Too wide for the button: its beginning, elided to the button's width, and centred.
     button = { { 60, 30 }, 0, false, "A rather long label" };
     paintArea(200, 30);
     style.paint(button, canvas.get());
-    EXPECT_NEAR(inkedArea().left, 12 + textInkBounds("A", style.font).left, 1.5);
-    EXPECT_LE(inkedArea().right, 60 - 12);
+    ink = inkedArea();
+    EXPECT_LE(ink.right, 60);
+    EXPECT_NEAR(ink.left, 60 - ink.right, 3) << "as far from both sides";
+    EXPECT_GT(ink.width(), 60 - 24) << "the padding gives way before the label does";
 }
 
 TEST_F(ControlStyles, PushButtonIconComesBeforeTheLabel)
