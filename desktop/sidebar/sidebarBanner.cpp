@@ -145,17 +145,19 @@ void SidebarController::rebuildSequencerBannerContent(SequencerState state, int 
     }
 
     auto title = makeBannerRow(0);
+    // The title gives way to "Resolve" where the two do not fit ("Squash merge in progress").
+    const FlexItem titleItem { .grow = 0, .shrink = 1 };
     if (state == SequencerState::rebase) {
         auto* link = layoutOf(*title).addWidget(makeBannerLink(sequencerTitle(state), uiFont(400, bannerTextSize)),
-                                                fixedItem());
+                                                titleItem);
         link->clicked.connect([this](ButtonClickEvent&) { m_rebasePageRequested.emit(); });
     } else {
-        layoutOf(*title).addWidget(makeBannerLabel(sequencerTitle(state), palette[11]), fixedItem());
+        layoutOf(*title).addWidget(makeBannerLabel(sequencerTitle(state), palette[11]), titleItem);
     }
     // "Resolve" sits at the title row's end: four buttons in one row would not fit the
     // sidebar's width, and the last of them could not be reached.
     if (statusKnown && conflicts > 0 && m_currentRepository) {
-        layoutOf(*title).addWidget(std::make_unique<Widget>(), spacerItem());
+        layoutOf(*title).addWidget(std::make_unique<Widget>(), { .grow = 1, .shrink = 0, .basis = 6 });
         auto* resolve = layoutOf(*title).addWidget(makeBannerLink("Resolve", uiFont(600, bannerTextSize)), fixedItem());
         resolve->clicked.connect([this](ButtonClickEvent&) { m_resolveConflictsRequested.emit(); });
     }

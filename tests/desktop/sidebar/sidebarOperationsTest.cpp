@@ -602,6 +602,9 @@ TEST_F(SidebarOperationsTest, EachStoppedOperationShowsItsBannerAndItsActionsDoW
             if (text.empty())
                 text = head.substr(0, 8); // the link to the detached HEAD commit
         EXPECT_EQ(bannerTexts(*sidebar().bannerContent()), expected);
+        for (glimra::ui::PushButton* shown : bannerButtons())
+            EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *shown), "") << "in a banner "
+                << sidebar().bannerContent()->width() << " wide";
         const float headerHeight = sidebar().sidebar()->style()->headerHeight;
         EXPECT_EQ(headerHeight, expected.size() <= 2 ? 160.0f : expected[0] == "Detached HEAD" ? 204.0f : 182.0f);
         if (!c.action)
