@@ -6,6 +6,7 @@
 #include "common/ifAlive.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/changes/stagingTreeView.h"
+#include "desktop/historyPage/historyLoads.h"
 #include "desktop/loader/gitRepoLoader.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
 #include "desktop/kit/cardBuilders.h"
@@ -24,8 +25,6 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/window.h"
 
-#include <boost/asio/bind_executor.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
@@ -75,7 +74,7 @@ ChangesPage::ChangesPage(std::function<asio::any_io_executor()> executorSource, 
 ChangesPage::~ChangesPage()
 {
     m_alive.reset();
-    stopDiffLoad();
+    stopReads();
     if (m_contextMenuPopup)
         m_contextMenuPopup->close();
 }
@@ -322,12 +321,23 @@ void ChangesPage::setRepository(const std::filesystem::path& repo, const std::op
     m_untrackedFolders.clear();
     m_loading = true;
     m_loadFailure.clear();
+    stopReads();
+    rebuild();
+    refresh(false);
+}
+
+void ChangesPage::closeRepository()
+{
+    setRepository({}, std::nullopt);
+}
+
+void ChangesPage::stopReads()
+{
     // What the reads on their way found belongs to the repository shown before.
     m_statusReads.dropStarted();
     m_diffReads.dropStarted();
-    stopDiffLoad(); // the diff of a file of the repository left
-    rebuild();
-    refresh(false);
+    m_listLoads.stopAll();
+    stopDiffLoad();
 }
 
 void ChangesPage::nameBranch(const std::optional<std::string>& branch)
@@ -370,15 +380,13 @@ void ChangesPage::startRefresh()
     if (std::exchange(m_refreshEndsOperation, false))
         m_operationRead = read;
     saveTreeState();
-    std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
-    asio::co_spawn(m_executorSource(),
-        [loader, requested]() { return loader->loadWorkingChanges(requested); },
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, requested, read](std::exception_ptr error,
-                                 std::expected<WorkingChanges, std::error_code> result) {
-                onWorkingChangesLoaded(error, std::move(result), requested, read);
-            })));
+    const asio::any_io_executor worker = m_executorSource();
+    spawnLoad(worker, m_uiExecutor, m_loader, m_loader->loadWorkingChanges(requested), m_listLoads.add(worker),
+        ifAlive(m_alive, [this, requested, read](std::exception_ptr error,
+                             std::expected<WorkingChanges, std::error_code> result) {
+            onWorkingChangesLoaded(error, std::move(result), requested, read);
+        }));
 }
 
 void ChangesPage::onWorkingChangesLoaded(std::exception_ptr error, std::expected<WorkingChanges, std::error_code> result,
@@ -439,16 +447,15 @@ void ChangesPage::showLoadFailure(std::string failure)
 
 void ChangesPage::loadLineCounts()
 {
-    std::shared_ptr<GitRepoLoader> loader = m_loader;
     std::filesystem::path requested = m_repoPath;
+    const asio::any_io_executor worker = m_executorSource();
     // A file too large for its diff to be read first is not counted either: its size is shown.
-    asio::co_spawn(m_executorSource(),
-        [loader, requested, limits = m_readableDiffLimits]() { return loader->loadWorkingLineCounts(requested, limits); },
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
-                                 std::expected<WorkingLineCounts, std::error_code> result) {
-                onLineCountsLoaded(error, std::move(result), requested, generation);
-            })));
+    spawnLoad(worker, m_uiExecutor, m_loader, m_loader->loadWorkingLineCounts(requested, m_readableDiffLimits),
+        m_listLoads.add(worker),
+        ifAlive(m_alive, [this, requested, generation = m_changesGeneration](std::exception_ptr error,
+                             std::expected<WorkingLineCounts, std::error_code> result) {
+            onLineCountsLoaded(error, std::move(result), requested, generation);
+        }));
 }
 
 void ChangesPage::onLineCountsLoaded(std::exception_ptr error, std::expected<WorkingLineCounts, std::error_code> result,

@@ -3,6 +3,7 @@
 #include "desktop/changes/changesColumnLayout.h"
 #include "desktop/changes/fileStatusInfo.h"
 #include "desktop/changes/readSequence.h"
+#include "desktop/historyPage/runningLoads.h"
 #include "desktop/loader/workingChanges.h"
 #include "desktop/loader/diffText.h"
 #include "desktop/loader/dirEntry.h"
@@ -109,6 +110,13 @@ public:
      * make one read, started after them.
      */
     void refresh(bool afterOperation);
+    /**
+     * Lets go of the repository shown: the reads of it still on their way
+     * end, their git with them, and the page shows none and reads nothing
+     * until setRepository names one. The main window closes it here as it
+     * moves to another repository, which it points the page at once shown.
+     */
+    void closeRepository();
     /** The main window marks the start, or the failed end, of an operation the page asked for. */
     void setBusy(bool busy);
     /**
@@ -182,6 +190,8 @@ protected:
 
 private:
     // Page, loads and layout (changesPage.cpp)
+    /** Ends the reads on their way (working changes, line counts, a diff): their git ends, their answers are dropped. */
+    void stopReads();
     void rebuild();
     std::unique_ptr<glimra::ui::Widget> buildSidePanel();
     std::unique_ptr<glimra::ui::Widget> buildMainColumn();
@@ -353,6 +363,7 @@ private:
     // Every git status the page reads, and every diff it shows: an answer older than one shown is dropped.
     ReadSequence m_statusReads;
     ReadSequence m_diffReads;
+    RunningLoads m_listLoads; // the git status and line counts reads on their way
     // The first status read started after the operation the page is busy with: its answer, or a
     // newer one, ends the busy state. 0 when none is on its way.
     std::uint64_t m_operationRead = 0;

@@ -330,10 +330,12 @@ private:
     void pointChangesAt(const std::filesystem::path& repository, const std::optional<std::string>& branch);
     void forgetCommitDraft(const std::filesystem::path& repository, const std::string& message);
     bool changesShowsRepository(const std::filesystem::path& repository) const;
+    void closeChangesRepository();
     void reloadStashes();
     void setStashesBusy(bool busy);
     void pointStashesAt(const std::filesystem::path& repository);
     bool stashesShowsRepository(const std::filesystem::path& repository) const;
+    void closeStashesRepository();
     void setFormPageBreadcrumbRoot(glimra::ui::Widget* page, const std::string& root);
     void setSettingsBreadcrumbRoot(const std::string& root);
     void scrollSettingsToSection(int section);

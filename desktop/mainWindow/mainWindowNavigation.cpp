@@ -301,6 +301,10 @@ void MainWindow::showOpenedRepository(const std::filesystem::path& top)
         clearSearch();
         if (m_searchBox)
             m_searchBox->clear();
+        // The changes and stashes pages are pointed at it once they show: what they
+        // still read of the repository left reads for nobody.
+        closeChangesRepository();
+        closeStashesRepository();
     }
     m_openRepository = top;
     if (m_gitWaitNotice)
@@ -389,6 +393,8 @@ void MainWindow::closeRepository()
         m_gitWaitNotice->setRepository({}); // what is left of its runs ends when its folder lets it
     if (m_pages.historyPage)
         m_pages.historyPage->closeRepository();
+    closeChangesRepository();
+    closeStashesRepository();
     sidebarCloseRepository();
     closeRepositoryView();
 }

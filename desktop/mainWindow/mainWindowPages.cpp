@@ -185,6 +185,12 @@ bool MainWindow::changesShowsRepository(const std::filesystem::path& repository)
     return !page || page->repoPath() == repository;
 }
 
+void MainWindow::closeChangesRepository()
+{
+    if (ChangesPage* page = changesPageOf(m_pages))
+        page->closeRepository();
+}
+
 // [SECTION] Stashes page and the stash dialog
 
 void MainWindow::reloadStashes()
@@ -206,6 +212,11 @@ bool MainWindow::stashesShowsRepository(const std::filesystem::path& repository)
 {
     const auto* page = static_cast<const StashesPage*>(m_pages.stashesPage);
     return !page || page->repository() == repository;
+}
+void MainWindow::closeStashesRepository()
+{
+    if (auto* page = static_cast<StashesPage*>(m_pages.stashesPage))
+        page->closeRepository();
 }
 std::optional<std::string> MainWindow::askStashMessage()
 {

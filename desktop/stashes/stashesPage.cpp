@@ -28,10 +28,7 @@
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/window.h"
 
-#include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/bind_executor.hpp>
-#include <boost/asio/co_spawn.hpp>
 
 namespace vantor::desktop {
 
@@ -42,13 +39,6 @@ namespace gfx = glimra::gfx;
 namespace {
 
 constexpr const char* stashTextSeparator = "  \u00b7  ";
-
-/** Runs a loader query while holding the loader, so a page closed meanwhile cannot pull it away. */
-template<typename T>
-asio::awaitable<T> awaitHoldingLoader(std::shared_ptr<GitRepoLoader> loader, asio::awaitable<T> query)
-{
-    co_return co_await std::move(query);
-}
 
 std::unique_ptr<Label> makeStashMessageLabel(const std::string& text)
 {
@@ -154,6 +144,7 @@ StashesPage::StashesPage(std::function<asio::any_io_executor()> nextWorkerExecut
 
 StashesPage::~StashesPage()
 {
+    m_listLoads.stopAll();
     stopDiffLoad();
     stopFilesLoad();
 }
@@ -188,20 +179,27 @@ void StashesPage::setRepository(std::filesystem::path repository)
     m_filesFailure.clear();
     ++m_filesGeneration; // a file list still loading belongs to the previous repository
     stopFilesLoad();
+    m_listLoads.stopAll(); // so does a stash list
     rebuild();
     reload();
+}
+
+void StashesPage::closeRepository()
+{
+    if (!m_repoPath.empty())
+        setRepository({});
 }
 
 void StashesPage::reload()
 {
     if (!m_loader || m_repoPath.empty())
         return;
-    asio::co_spawn(m_nextWorkerExecutor(), awaitHoldingLoader(m_loader, m_loader->loadStashes(m_repoPath)),
-        asio::bind_executor(m_uiExecutor,
-            ifAlive(m_alive, [this, repository = m_repoPath, generation = ++m_listGeneration](std::exception_ptr error,
-                                 Loaded<std::vector<StashEntry>> result) {
-                onStashesLoaded(error, std::move(result), repository, generation);
-            })));
+    const asio::any_io_executor worker = m_nextWorkerExecutor();
+    spawnLoad(worker, m_uiExecutor, m_loader, m_loader->loadStashes(m_repoPath), m_listLoads.add(worker),
+        ifAlive(m_alive, [this, repository = m_repoPath, generation = ++m_listGeneration](std::exception_ptr error,
+                             Loaded<std::vector<StashEntry>> result) {
+            onStashesLoaded(error, std::move(result), repository, generation);
+        }));
 }
 
 void StashesPage::setBusy(bool busy)

@@ -19,6 +19,7 @@
 //
 // UI thread only.
 
+#include "desktop/historyPage/runningLoads.h"
 #include "desktop/loader/diffText.h"
 #include "desktop/loader/stashEntry.h"
 #include "desktop/loader/workingChanges.h"
@@ -74,6 +75,13 @@ public:
      * and after it too when it lists the same stashes.
      */
     void reload();
+    /**
+     * Lets go of the repository shown: the loads of it still on their way
+     * end, their git with them, and the page loads nothing until
+     * setRepository names one. The main window closes it here as it moves to
+     * another repository, which it points the page at once shown.
+     */
+    void closeRepository();
     /**
      * A stash action of the main window starts (true) or has ended (false).
      * Apply, Pop and Drop are disabled from the start until a stash list whose
@@ -188,6 +196,7 @@ private:
     std::string m_wholeDiffPath;
     DiffLimits m_readableDiffLimits = readableDiffLimits;
     DiffLimits m_requestedDiffLimits = requestedDiffLimits;
+    RunningLoads m_listLoads; // the loads of the stash list on their way
     std::shared_ptr<boost::asio::cancellation_signal> m_diffCancellation; // the diff load in flight
     boost::asio::any_io_executor m_diffWorker;                             // and its worker
     std::shared_ptr<boost::asio::cancellation_signal> m_filesCancellation; // the load of a stash's files in flight

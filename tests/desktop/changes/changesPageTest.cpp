@@ -270,6 +270,68 @@ TEST_F(ChangesPageTest, OpeningAnotherRepositoryEndsTheGitOfTheDiffLeft)
     waitForPage();
 }
 
+// The working changes, then their line counts, wait on git (a file it reads
+// is a FIFO, as a working tree of large touched files holds it): leaving the
+// repository, for another one or for none, ends that git at once, while the
+// page waits hidden for its tab, and what it read never lands.
+TEST_F(ChangesPageTest, LeavingTheRepositoryEndsTheGitOfItsWorkingChangesAndLineCounts)
+{
+    struct Case {
+        std::string name;
+        bool holdsCounts; // else the working changes' git status
+        bool opensAnother; // else the repository is closed
+    };
+    const Case cases[] = {
+        { "status", false, true }, // status reads the repository's excludes
+        { "counts", true, true },  // the counts read the size of the staged blob
+        { "closed", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path repo = sandbox.makeRepo("left-" + c.name);
+        sandbox.commitFile(repo, "README.md", "# project\n", "first");
+        sandbox.writeFile(repo, "README.md", "# staged\n");
+        sandbox.git(repo, { "add", "README.md" });
+        const fs::path other = sandbox.makeRepo("other-" + c.name);
+        sandbox.commitFile(other, "b.txt", "b\n", "first");
+        sandbox.writeFile(other, "b.txt", "changed\n");
+        openOnChanges(repo);
+        const std::string blob = sandbox.revParse(repo, ":0:README.md");
+        const fs::path fifo = c.holdsCounts ? repo / ".git" / "objects" / blob.substr(0, 2) / blob.substr(2)
+                                            : repo / ".git" / "info" / "exclude";
+        fs::create_directories(fifo.parent_path());
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        vantor::testing::FifoWatchdog watchdog(fifo, std::chrono::seconds(60));
+
+        refreshFromTheMenu();
+        const std::string heldRun = c.holdsCounts ? "git cat-file --batch-check" : "git status ";
+        pid_t held = 0;
+        ASSERT_TRUE(runUntil([&] {
+            for (const auto& run : vantor::desktop::GitRunWatch::running())
+                if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.starts_with(heldRun))
+                    held = run.pid;
+            return held != 0;
+        })) << "the page never read " << fifo;
+
+        if (c.opensAnother)
+            ASSERT_TRUE(window->openRepository(other).has_value());
+        else
+            window->closeRepository();
+        EXPECT_FALSE(page().isVisible());
+        EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of the repository left still runs";
+        if (!c.opensAnother)
+            continue;
+        showTab(*window->pages().changesPage);
+        waitForPage();
+        EXPECT_EQ(page().repoPath(), other);
+        EXPECT_EQ(page().loadFailure(), "");
+        ASSERT_NE(page().unstagedList(), nullptr);
+        EXPECT_EQ(page().unstagedList()->roots().front()->text, "M  b.txt   +1 \u22121");
+        EXPECT_EQ(page().stagedList(), nullptr);
+    }
+}
+
 TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepositorySwitchesUntilACommitSucceeds)
 {
     const fs::path repo = makeProject();

@@ -248,6 +248,48 @@ TEST_F(StashesPageTest, MovingToAnotherStashEndsTheGitOfTheFilesLeft)
     EXPECT_EQ(page().fileItem("held.txt"), nullptr);
 }
 
+// The stash list waits on git (the stashes' reflog is a FIFO, as a share
+// that stopped answering holds git): opening another repository ends that git
+// at once, while the page waits hidden for its tab, and what it read never lands.
+TEST_F(StashesPageTest, OpeningAnotherRepositoryEndsTheGitOfTheStashListLeft)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    sandbox.writeFile(repo, "a.txt", "left\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "left" });
+    const fs::path other = sandbox.makeRepo("other");
+    sandbox.commitFile(other, "b.txt", "base\n", "first");
+    sandbox.writeFile(other, "b.txt", "other\n");
+    sandbox.git(other, { "stash", "push", "-q", "-m", "other" });
+    openOnStashes(repo, 1);
+    ASSERT_TRUE(runUntilSettled());
+    const fs::path reflog = repo / ".git" / "logs" / "refs" / "stash";
+    fs::remove(reflog);
+    ASSERT_EQ(::mkfifo(reflog.c_str(), 0600), 0);
+    vantor::testing::FifoWatchdog watchdog(reflog, std::chrono::seconds(60));
+
+    glimra::ui::MenuItem* refresh = menuItem("Repository", "Refresh");
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    pid_t held = 0;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& run : GitRunWatch::running())
+            if (GitRunWatch::isOf(run, repo) && run.commandLine.starts_with("git stash list"))
+                held = run.pid;
+        return held != 0;
+    })) << "the list never read the stashes";
+
+    ASSERT_TRUE(window->openRepository(other).has_value());
+    EXPECT_FALSE(page().isVisible());
+    EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of the list left still runs";
+    window->showStashes();
+    ASSERT_TRUE(runUntil([&] { return !page().isLoadingStashes() && page().filesTree() != nullptr; }));
+    EXPECT_EQ(page().repository(), other);
+    EXPECT_EQ(page().loadFailure(), "");
+    ASSERT_EQ(page().stashes().size(), 1u);
+    EXPECT_TRUE(page().stashItem(0)->text.ends_with("other"));
+}
+
 TEST_F(StashesPageTest, AFailedActionClearsTheBusyMarkAndLosesNothing)
 {
     const fs::path repo = sandbox.makeRepo("project");
