@@ -504,14 +504,12 @@ void HistoryPage::closeRepository()
 
 std::shared_ptr<boost::asio::cancellation_signal> HistoryPage::newLoadSignal()
 {
-    return m_loadCancellations.emplace_back(std::make_shared<boost::asio::cancellation_signal>());
+    return m_repositoryLoads.add(workerExecutor());
 }
 
 void HistoryPage::stopRepositoryLoads()
 {
-    for (const auto& signal : m_loadCancellations)
-        stopLoad(m_cachedWorkerExecutor, signal);
-    m_loadCancellations.clear();
+    m_repositoryLoads.stopAll();
 }
 
 void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation)
@@ -573,30 +571,31 @@ void HistoryPage::refreshEssentials()
         if (remaining->fetch_sub(1) == 1 && alive.lock())
             snapshotChanged.emit();
     };
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadEssentials(path), nullptr,
+    // Each read ends with the repository: moving on from it stops them.
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadEssentials(path), newLoadSignal(),
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<RepoSnapshot> result) {
             if (alive.lock())
                 onEssentialsLoaded(error, std::move(result), generation, repoPath, done);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), newLoadSignal(),
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<TagsInfo> result) {
             if (alive.lock())
                 applyTags(error, std::move(result), generation, repoPath, done);
         });
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStatus(path), newLoadSignal(),
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<StatusInfo> result) {
             if (alive.lock())
                 applyStatus(error, std::move(result), generation, repoPath, done);
         });
     // A stash, pop or drop changes the count the sidebar shows.
-    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), nullptr,
+    spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadStashCount(path), newLoadSignal(),
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<int> result) {
             if (alive.lock())
                 applyStashCount(error, std::move(result), generation, repoPath, done);
         });
     // The user switched the git installation since the strip read its version.
     if (!m_versionGit.empty() && m_loader->gitPath() != m_versionGit)
-        spawnGitVersionLoad(generation, nullptr);
+        spawnGitVersionLoad(generation, newLoadSignal());
 }
 
 void HistoryPage::spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation)

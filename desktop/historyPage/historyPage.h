@@ -17,6 +17,7 @@
 #include "desktop/commands/rebasePlan.h"
 #include "desktop/loader/repoSnapshot.h"
 #include "desktop/history/searchResult.h"
+#include "desktop/historyPage/runningLoads.h"
 #include "desktop/loader/statusInfo.h"
 #include "desktop/loader/tagsInfo.h"
 #include "desktop/mainWindow/keyMapManager.h"
@@ -264,7 +265,7 @@ private:
     static constexpr int statusIconSize = 11;
     void showMessage(const std::string& text);
     void onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation);
-    /** A new signal for one task of the current repository load; setRepository stops them all. */
+    /** A new signal for one read of the repository shown; setRepository and closeRepository stop them all. */
     std::shared_ptr<boost::asio::cancellation_signal> newLoadSignal();
     void stopRepositoryLoads();
     void onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,
@@ -356,7 +357,7 @@ private:
     bool m_fallbackFacesWarming = false; // workers open the faces of characters the rows' fonts lack
     std::chrono::milliseconds m_firstRowsWarmupWait {100}; // how long at most
     std::optional<std::chrono::milliseconds> m_firstRowsLabelWait;
-    std::vector<std::shared_ptr<boost::asio::cancellation_signal>> m_loadCancellations;
+    RunningLoads m_repositoryLoads; // the reads of the repository shown on their way, but for a commit's details
     RepoSnapshot m_snapshot;
     std::uint64_t m_loadGeneration = 0;
     std::uint64_t m_detailSectionsWaiting = 0; // the load whose detail sections wait for the first rows; 0: none

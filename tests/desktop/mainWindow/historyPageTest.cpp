@@ -1730,6 +1730,42 @@ TEST_F(HistoryPageTest, MovingOnFromDetailsStillLoadingEndsTheirGit)
     EXPECT_TRUE(contains(texts(page()->detailPanel()), "two files"));
 }
 
+// A refresh waits on git (the repository's excludes are a FIFO, as a status
+// of a working tree on a share that stopped answering holds it): opening
+// another repository, or closing this one, ends that git.
+TEST_F(HistoryPageTest, LeavingTheRepositoryEndsTheGitOfARefreshStillReadingIt)
+{
+    for (const bool opensAnother : { true, false }) {
+        SCOPED_TRACE(opensAnother ? "another opened" : "closed");
+        makeHistory(opensAnother ? "left-for-another" : "closed");
+        open();
+        const fs::path excludes = repo / ".git" / "info" / "exclude";
+        fs::create_directories(excludes.parent_path());
+        fs::remove(excludes);
+        ASSERT_EQ(::mkfifo(excludes.c_str(), 0600), 0);
+        vantor::testing::FifoWatchdog watchdog(excludes, std::chrono::seconds(60));
+
+        ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
+        pid_t held = 0;
+        ASSERT_TRUE(runUntil([&] {
+            for (const auto& run : vantor::desktop::GitRunWatch::running())
+                if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.starts_with("git status "))
+                    held = run.pid;
+            return held != 0;
+        })) << "the refresh never read the status";
+
+        if (opensAnother) {
+            const fs::path other = sandbox.makeRepo("other");
+            sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
+            ASSERT_TRUE(window->openRepository(other).has_value());
+        } else {
+            window->closeRepository();
+        }
+        EXPECT_TRUE(vantor::testing::processEnds(held, std::chrono::seconds(30))) << "the git of the refresh left still runs";
+        ASSERT_TRUE(runUntilSettled());
+    }
+}
+
 // Details that cannot be read show why, in place of the commit shown before,
 // and the refresh reads them again.
 TEST_F(HistoryPageTest, DetailsThatFailToLoadShowWhyAndTheRefreshLoadsThem)
