@@ -1562,20 +1562,31 @@ TEST_F(HistoryPageTest, ARefreshAskedWhileTheRepositoryLoadsReadsItAgainOnceTheL
 TEST_F(HistoryPageTest, ARefreshDuringALoadLeavesTheNewRepositorysHistory)
 {
     makeHistory();
+    vantor::testing::LateGit late { sandbox.path("late-git"), vantor::findExecutableOnPath("git") };
+    settings->replaceGitInstallations({ { .path = late.program().string(), .is_primary = true } });
     open();
+    ASSERT_TRUE(runUntilSettled()); // no read of the repository shown so far is left to hold
     const fs::path other = sandbox.makeRepo("other");
     const std::string only = sandbox.commitFile(other, "one.txt", "1\n", "the only commit");
-    // Two git runs for each remote make the other repository's load slow: a refresh would answer first.
-    for (int i = 0; i < 60; ++i)
-        sandbox.git(other, { "remote", "add", "r" + std::to_string(i), "https://example.invalid/" + std::to_string(i) });
+    // The load answers last: a refresh reading anything would answer first.
+    late.holdNext("rev-parse --verify -q HEAD");
     page()->setRepository(other);
     EXPECT_FALSE(page()->snapshot().loaded) << "nothing of the repository shown so far is kept";
     EXPECT_TRUE(page()->snapshot().repoPath.empty());
+    ASSERT_TRUE(runUntil([&] { return late.isHolding(); })) << "the load's read of HEAD";
     page()->refreshEssentials();
-    for (int i = 0; i < 20; ++i)
-        app.offscreen().processPending();
-    EXPECT_NE(page()->snapshot().repoPath, repo.string()) << "the refresh read the previous repository";
     ASSERT_TRUE(runUntil([&] {
+        return page()->commitPager() && page()->commitPager()->isStreamComplete()
+            && std::ranges::none_of(vantor::desktop::GitRunWatch::running(),
+                [&](const auto& run) { return vantor::desktop::GitRunWatch::isOf(run, repo); });
+    })) << "the new repository streams, and nothing reads the previous one";
+    ASSERT_TRUE(drainWorkers());
+    app.offscreen().processPending();
+    EXPECT_TRUE(page()->snapshot().repoPath.empty()) << "the refresh read the previous repository";
+    EXPECT_EQ(page()->historyTable(), nullptr) << "a view came back before the load landed";
+
+    late.release();
+    ASSERT_TRUE(runUntilSettled([&] {
         return page()->snapshot().repoPath == other.string() && page()->commitPager()
             && page()->commitPager()->isStreamComplete() && page()->snapshot().detail.hash == only;
     }));
