@@ -531,8 +531,9 @@ void HistoryPage::onRepositoryLoaded(std::exception_ptr error, Loaded<RepoSnapsh
     // would slow its first rows down: these loads wait for them.
     m_detailSectionsWaiting = generation;
     spawnWaitingDetailSections();
+    // The load read the repository before the refresh was asked; the detail sections read it after.
     if (std::exchange(m_refreshOwed, false))
-        refreshEssentials();
+        readRepositoryAgain(Sections::readAfterTheLoad);
 }
 
 bool HistoryPage::isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const
@@ -553,6 +554,11 @@ void HistoryPage::refreshEssentials()
         m_refreshOwed = m_loader && !m_repository.empty();
         return;
     }
+    readRepositoryAgain(Sections::readToo);
+}
+
+void HistoryPage::readRepositoryAgain(Sections sections)
+{
     if (pagerStreamsSnapshot() && m_commitPager->streamFailure()) {
         m_commitPager->resetAndRestream(m_commitPager->repoPath(), "--all");
         m_commitPager->kickoffTotalCount();
@@ -565,7 +571,8 @@ void HistoryPage::refreshEssentials()
     const std::uint64_t generation = m_loadGeneration;
     const std::string repoPath = m_snapshot.repoPath;
     auto executor = workerExecutor();
-    auto remaining = std::make_shared<std::atomic<int>>(4);
+    const bool readsSections = sections == Sections::readToo;
+    auto remaining = std::make_shared<std::atomic<int>>(readsSections ? 4 : 1);
     const std::weak_ptr<bool> alive = m_aliveFlag;
     Done done = [this, alive, remaining] {
         if (remaining->fetch_sub(1) == 1 && alive.lock())
@@ -577,6 +584,8 @@ void HistoryPage::refreshEssentials()
             if (alive.lock())
                 onEssentialsLoaded(error, std::move(result), generation, repoPath, done);
         });
+    if (!readsSections)
+        return;
     spawnLoad(executor, m_uiExecutor, m_loader, m_loader->loadTags(path), newLoadSignal(),
         [this, alive, generation, repoPath, done](std::exception_ptr error, Loaded<TagsInfo> result) {
             if (alive.lock())

@@ -131,7 +131,9 @@ public:
      * Reloads branches, remotes, HEAD, tags, status and the stash count of the
      * loaded repository without rebuilding the history, and the details that
      * failed to load. A repository whose load failed is loaded anew; one
-     * still loading is refreshed once its load lands, which read it before.
+     * still loading has its branches, remotes and HEAD read again once its
+     * load lands, which read them before (the tags, status and stash count
+     * are read after it). Moving on from the repository ends these reads.
      */
     void refreshEssentials();
     /** The last repository load failed: the page shows its error instead of a view. */
@@ -268,6 +270,10 @@ private:
     /** A new signal for one read of the repository shown; setRepository and closeRepository stop them all. */
     std::shared_ptr<boost::asio::cancellation_signal> newLoadSignal();
     void stopRepositoryLoads();
+    /** The status, tags and stash count: read again too, or left to the detail sections that follow a load. */
+    enum class Sections { readToo, readAfterTheLoad };
+    /** Reads the repository's essentials again, and its failed stream and details; the sections as told. */
+    void readRepositoryAgain(Sections sections);
     void onEssentialsLoaded(std::exception_ptr error, Loaded<RepoSnapshot> result, std::uint64_t generation,
         std::string repoPath, const Done& done);
     void applyStatus(std::exception_ptr error, Loaded<StatusInfo> result, std::uint64_t generation,

@@ -1546,6 +1546,12 @@ TEST_F(HistoryPageTest, ARefreshAskedWhileTheRepositoryLoadsReadsItAgainOnceTheL
     ASSERT_TRUE(runUntil([&] { return late.isHolding(); })) << "the load's read of HEAD";
     sandbox.git(repo, { "branch", "later" });
     const std::string added = sandbox.commitFile(repo, "later.txt", "later\n", "later work");
+    sandbox.git(repo, { "tag", "later-tag" });
+    sandbox.writeFile(repo, "later.txt", "stashed\n");
+    sandbox.git(repo, { "stash", "push", "-q" });
+    sandbox.writeFile(repo, "README.md", "changed later\n");
+    const fs::path trace = sandbox.path("git-trace");
+    vantor::testing::ScopedEnvironment tracing("GIT_TRACE", trace.string());
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
 
     late.release();
@@ -1553,7 +1559,13 @@ TEST_F(HistoryPageTest, ARefreshAskedWhileTheRepositoryLoadsReadsItAgainOnceTheL
     const vantor::desktop::RepoSnapshot& shown = page()->snapshot();
     EXPECT_EQ(shown.headHash, added);
     EXPECT_TRUE(std::ranges::any_of(shown.branches, [](const auto& branch) { return branch.name == "later"; }));
+    EXPECT_TRUE(contains(shown.tags, "later-tag"));
+    EXPECT_EQ(shown.stashCount, 1);
+    EXPECT_EQ(shown.modified, 1);
     ASSERT_TRUE(runUntil([&] { return page()->commitPager()->rowOf(added).has_value(); })) << "the new commit joins the history";
+    // Those the details read after the load, and so after the refresh was asked: it reads them no second time.
+    for (const char* read : { "status --porcelain --no-renames", "tag --sort", "stash list" })
+        EXPECT_EQ(vantor::testing::gitRunsInTrace(trace, read), 1u) << read;
 }
 
 // A refresh (the window got the focus) while another repository loads has
