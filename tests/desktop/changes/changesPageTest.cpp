@@ -305,14 +305,8 @@ TEST_F(ChangesPageTest, LeavingTheRepositoryEndsTheGitOfItsWorkingChangesAndLine
         vantor::testing::FifoWatchdog watchdog(fifo, std::chrono::seconds(60));
 
         refreshFromTheMenu();
-        const std::string heldRun = c.holdsCounts ? "git cat-file --batch-check" : "git status ";
-        pid_t held = 0;
-        ASSERT_TRUE(runUntil([&] {
-            for (const auto& run : vantor::desktop::GitRunWatch::running())
-                if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.starts_with(heldRun))
-                    held = run.pid;
-            return held != 0;
-        })) << "the page never read " << fifo;
+        const pid_t held = waitForGitRun(repo, c.holdsCounts ? "git cat-file --batch-check" : "git status ");
+        ASSERT_NE(held, 0) << "the page never read " << fifo;
 
         if (c.opensAnother)
             ASSERT_TRUE(window->openRepository(other).has_value());

@@ -1769,13 +1769,8 @@ TEST_F(HistoryPageTest, LeavingTheRepositoryEndsTheGitOfARefreshStillReadingIt)
         vantor::testing::FifoWatchdog watchdog(excludes, std::chrono::seconds(60));
 
         ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
-        pid_t held = 0;
-        ASSERT_TRUE(runUntil([&] {
-            for (const auto& run : vantor::desktop::GitRunWatch::running())
-                if (vantor::desktop::GitRunWatch::isOf(run, repo) && run.commandLine.starts_with("git status "))
-                    held = run.pid;
-            return held != 0;
-        })) << "the refresh never read the status";
+        const pid_t held = waitForGitRun(repo, "git status ");
+        ASSERT_NE(held, 0) << "the refresh never read the status";
 
         if (opensAnother) {
             const fs::path other = sandbox.makeRepo("other");

@@ -11,6 +11,7 @@
 #include "common/pathCheckExecutor.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <set>
 #include <thread>
 
@@ -249,6 +251,19 @@ protected:
             return false;
         change();
         return true;
+    }
+
+    /** Turns the UI loop until a git of `repository` whose command line starts with `start` runs; its process, 0 when none came. */
+    pid_t waitForGitRun(const std::filesystem::path& repository, std::string_view start)
+    {
+        pid_t found = 0;
+        runUntil([&] {
+            for (const auto& run : vantor::desktop::GitRunWatch::running())
+                if (vantor::desktop::GitRunWatch::isOf(run, repository) && run.commandLine.starts_with(start))
+                    found = run.pid;
+            return found != 0;
+        });
+        return found;
     }
 
     /** Turns the UI loop until everything the pool's workers were given before has come back to it. */

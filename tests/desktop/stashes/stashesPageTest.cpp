@@ -271,13 +271,8 @@ TEST_F(StashesPageTest, OpeningAnotherRepositoryEndsTheGitOfTheStashListLeft)
     glimra::ui::MenuItem* refresh = menuItem("Repository", "Refresh");
     ASSERT_NE(refresh, nullptr);
     refresh->trigger();
-    pid_t held = 0;
-    ASSERT_TRUE(runUntil([&] {
-        for (const auto& run : GitRunWatch::running())
-            if (GitRunWatch::isOf(run, repo) && run.commandLine.starts_with("git stash list"))
-                held = run.pid;
-        return held != 0;
-    })) << "the list never read the stashes";
+    const pid_t held = waitForGitRun(repo, "git stash list");
+    ASSERT_NE(held, 0) << "the list never read the stashes";
 
     ASSERT_TRUE(window->openRepository(other).has_value());
     EXPECT_FALSE(page().isVisible());
