@@ -376,6 +376,12 @@ void ChangesPage::refresh(bool afterOperation)
 void ChangesPage::startRefresh()
 {
     m_refreshQueued = false;
+    if (m_repoPath.empty()) {
+        // The repository closed after the reload was asked: git told no folder would read the working one.
+        if (std::exchange(m_refreshEndsOperation, false))
+            setBusy(false);
+        return;
+    }
     const std::uint64_t read = m_statusReads.start();
     if (std::exchange(m_refreshEndsOperation, false))
         m_operationRead = read;

@@ -25,6 +25,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scriptText.h"
 #include "tests/support/scopedEnvironment.h"
+#include "tests/support/scopedWorkingFolder.h"
 #include "tests/support/tabbedSource.h"
 #include "tests/support/widgetSearch.h"
 
@@ -324,6 +325,27 @@ TEST_F(ChangesPageTest, LeavingTheRepositoryEndsTheGitOfItsWorkingChangesAndLine
         EXPECT_EQ(page().unstagedList()->roots().front()->text, "M  b.txt   +1 \u22121");
         EXPECT_EQ(page().stagedList(), nullptr);
     }
+}
+
+// A reload asked in the turn the repository closes reads nothing: there is
+// no repository left to read, and git told none reads the client's working
+// folder.
+TEST_F(ChangesPageTest, AReloadAskedAsTheRepositoryClosesReadsNothing)
+{
+    const fs::path repo = makeProject();
+    sandbox.writeFile(repo, "README.md", "# changed\n");
+    const fs::path working = sandbox.makeRepo("working-folder");
+    sandbox.commitFile(working, "x.txt", "x\n", "first");
+    sandbox.writeFile(working, "x.txt", "changed\n");
+    openOnChanges(repo);
+    vantor::testing::ScopedWorkingFolder workingFolder(working);
+
+    refreshFromTheMenu();
+    window->closeRepository();
+    ASSERT_TRUE(runUntilSettled());
+    EXPECT_TRUE(page().repoPath().empty());
+    EXPECT_TRUE(page().workingChanges().unstaged.empty()) << "the page read the working folder";
+    EXPECT_EQ(page().loadFailure(), "");
 }
 
 TEST_F(ChangesPageTest, TheMessageAndAmendTickBeingWrittenSurviveReloadsAndRepositorySwitchesUntilACommitSucceeds)
