@@ -1,5 +1,6 @@
 #include "common/regularFile.h"
 
+#include "common/textHelpers.h"
 #include "common/uniqueFd.h"
 
 #include <cerrno>
@@ -50,17 +51,6 @@ std::expected<std::uintmax_t, RegularFileError> regularFileSize(int fd)
 std::unexpected<RegularFileError> tooLargeError(std::size_t maxBytes)
 {
     return std::unexpected(RegularFileError { RegularFileError::tooLarge, 0, std::filesystem::file_type::none, maxBytes });
-}
-
-/** "256 MiB", "64 KiB", "100 bytes": a limit as it was most likely written. */
-std::string byteCountText(std::size_t bytes)
-{
-    constexpr std::size_t kib = 1024;
-    if (bytes >= kib * kib && bytes % (kib * kib) == 0)
-        return std::to_string(bytes / (kib * kib)) + " MiB";
-    if (bytes >= kib && bytes % kib == 0)
-        return std::to_string(bytes / kib) + " KiB";
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 /** Writes all of `bytes` to `fd`. */

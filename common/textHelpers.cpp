@@ -94,6 +94,16 @@ void cutText(std::string& text, std::size_t maxBytes)
     text.append(cutMarker);
 }
 
+std::string byteCountText(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kib = 1024;
+    if (bytes >= kib * kib && bytes % (kib * kib) == 0)
+        return std::to_string(bytes / (kib * kib)) + " MiB";
+    if (bytes >= kib && bytes % kib == 0)
+        return std::to_string(bytes / kib) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 std::size_t utf8SequenceLength(unsigned char leadByte)
 {
     if (leadByte < 0x80)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ constexpr bool isHexDigit(char c)
 
 /** Hexadecimal digits only, in either case; false for the empty text. */
 bool isAllHex(std::string_view text);
+
+/** "256 MiB", "64 KiB", "100 bytes": a limit as it was most likely written. */
+std::string byteCountText(std::uint64_t bytes);
 
 /** What ends a text that cutText shortened. */
 inline constexpr std::string_view cutMarker = " [cut]";

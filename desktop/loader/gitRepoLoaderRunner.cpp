@@ -6,6 +6,7 @@
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
+#include "desktop/git/gitSubcommand.h"
 #include "desktop/git/standardInputFile.h"
 #include "desktop/loader/gitRepoLoaderEnvironment.h"
 #include "desktop/loader/gitRunWatch.h"
@@ -96,7 +97,6 @@ asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(s
 }
 
 bool findsNothing(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
-std::string_view subcommandOf(const std::vector<std::string>& args);
 
 } // namespace
 
@@ -121,12 +121,18 @@ ChildProcess loader::startGit(const asio::any_io_executor& executor, const std::
 
 void loader::throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args)
 {
-    std::string command = "git ";
-    if (std::string_view subcommand = subcommandOf(args); !subcommand.empty())
-        command += std::string(subcommand) + " ";
-    const std::error_code stopped = makeGitWordsErrorCode(command + "was stopped while it waited", GitError::commandFailed);
+    const std::error_code stopped =
+        makeGitWordsErrorCode(gitCommandName(args) + " was stopped while it waited", GitError::commandFailed);
     glimra::logWarning() << "gitRepoLoader: " << stopped.message() << ": " << repo.string();
     throw GitFailureError(stopped, stopped.message() + ": " + repo.string());
+}
+
+void loader::throwPastErrorOutputBound(const std::vector<std::string>& args, std::uint64_t bound, const ErrorOutput& errors)
+{
+    glimra::logWarning() << "git stderr: " << errors.text();
+    const std::error_code stopped =
+        makeGitWordsErrorCode(errorOutputPastBoundWords(gitCommandName(args), bound, errors), GitError::commandFailed);
+    throw GitFailureError(stopped, stopped.message());
 }
 
 void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
@@ -192,7 +198,7 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
     auto errors = drainErrorPipe(process.standardError(), err, errorOutputBound);
     const PipeReadEnds ends = co_await readGitPipes(process, noted, std::move(output), std::move(errors));
     if (ends.passedCap())
-        throw boost::system::system_error(asio::error::message_size);
+        throwPastErrorOutputBound(args, errorOutputBound, err); // the output has no cap here
     if (ends.cancelled())
         throw boost::system::system_error(asio::error::operation_aborted);
     const bool killed = noted.end();
@@ -244,27 +250,13 @@ std::string fatalWords(std::string_view standardError)
     return messageWords(standardError, "fatal: ");
 }
 
-/** The git command of a loader query's arguments: "diff" of {"-c", "x=y", "diff", …}; empty for none. */
-std::string_view subcommandOf(const std::vector<std::string>& args)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-c" || args[i] == "-C") {
-            ++i; // the option's value
-            continue;
-        }
-        if (!args[i].starts_with('-'))
-            return args[i];
-    }
-    return {};
-}
-
 /**
  * git merge-base (commits without a common ancestor) and git show-ref (a
  * repository without refs) say nothing and exit with 1 when they find nothing.
  */
 bool findsNothing(const std::vector<std::string>& args, int exitCode, std::string_view standardError)
 {
-    const std::string_view subcommand = subcommandOf(args);
+    const std::string_view subcommand = gitSubcommand(args);
     return exitCode == 1 && (subcommand == "merge-base" || subcommand == "show-ref")
         && standardError.find_first_not_of(" \r\n") == std::string_view::npos;
 }
@@ -300,10 +292,7 @@ std::error_code failureErrorCode(const std::vector<std::string>& args, int exitC
         words = messageWords(standardError, "error: ");
     if (words.empty())
         words = "exit code " + std::to_string(exitCode);
-    std::string command = "git ";
-    if (std::string_view subcommand = subcommandOf(args); !subcommand.empty())
-        command += std::string(subcommand) + " ";
-    return makeGitWordsErrorCode(command + "failed: " + words, GitError::commandFailed);
+    return makeGitWordsErrorCode(gitCommandName(args) + " failed: " + words, GitError::commandFailed);
 }
 
 bool namesUnbornHead(std::string_view standardError)
@@ -409,14 +398,15 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
     const PipeReadEnds ends =
         co_await loader::readGitPipes(process, noted, drainPipe(process.standardOutput(), out, outputCap),
                                       drainErrorPipe(process.standardError(), err, errorOutputBound));
-    if (ends.passedCap()) {
-        if (ends.output == asio::error::message_size)
-            glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
-                                 << " bytes; terminating";
-        else
-            glimra::logWarning() << "git[" << git << "]: -C " << repo << ": error output exceeded "
-                                 << errorOutputBound << " bytes; terminating";
+    if (ends.output == asio::error::message_size) {
+        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
+                             << " bytes; terminating";
         throw boost::system::system_error(asio::error::message_size);
+    }
+    if (ends.passedCap()) {
+        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": error output exceeded " << errorOutputBound
+                             << " bytes; terminating";
+        loader::throwPastErrorOutputBound(args, errorOutputBound, err);
     }
     if (ends.cancelled())
         throw boost::system::system_error(asio::error::operation_aborted);

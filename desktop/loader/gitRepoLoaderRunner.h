@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitError.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -28,12 +29,13 @@ class GitExecutableInUse;
  *
  * The error is a GitError code: GitError::cancelled when the awaiting
  * coroutine was cancelled, GitError::commandFailed when git could not be
- * started, its output passed gitOutputCap, its error output passed
- * gitErrorOutputBound or the wait for it failed, and the
+ * started, its output passed gitOutputCap or the wait for it failed, and the
  * code of gitRefusal when git refused the folder. A git that exits non-zero
  * otherwise fails the run too, with an error in git's words
- * (failureErrorCode): a query whose git failed never reads what it printed
- * as a complete answer. Four failures are answers instead, read from the
+ * (failureErrorCode), and so does a git stopped past gitErrorOutputBound
+ * bytes of error output, in the words of the beginning and the end of
+ * what it wrote (errorOutputPastBoundWords): a query whose git failed never
+ * reads what it printed as a complete answer. Four failures are answers instead, read from the
  * empty output: a revision git does not know, the empty history of an
  * unborn HEAD (namesUnbornHead), git merge-base finding no common
  * ancestor, and git show-ref finding no ref. Where another failure means
@@ -50,14 +52,6 @@ using GitCommandRunner = std::function<boost::asio::awaitable<std::expected<std:
 inline constexpr std::size_t gitOutputCap = 268435456;
 
 /**
- * Bytes of error output a loader query's git may write before it is
- * stopped: far more than git's messages of any query, whose beginning and
- * end are all that is kept of it (ErrorOutput), and written in moments by a
- * git or a program of its that writes errors without end.
- */
-inline constexpr std::uint64_t gitErrorOutputBound = 4194304;
-
-/**
  * The runner that starts `git` (a full path, not searched) for every call;
  * its runs are stopped past `errorOutputBound` bytes of error output.
  */
@@ -70,11 +64,12 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * line at info level, and git's standard error (its ends, ErrorOutput) at
  * warning level after a non-zero exit. Throws boost::system::system_error:
  * operation_aborted when cancelled, message_size as soon as the standard
- * output passed `outputCap` or git wrote more than `errorOutputBound` bytes
- * of error output, the other stream still open or not, or the error of
- * starting or waiting for git; GitRefusalError when git refused the folder
- * (gitRefusal); GitFailureError when git exited non-zero otherwise, unless
- * the failure is an answer (see GitCommandRunner). A run that ends before
+ * output passed `outputCap`, the other stream still open or not, or the
+ * error of starting or waiting for git; GitRefusalError when git refused the
+ * folder (gitRefusal); GitFailureError when git exited non-zero otherwise,
+ * unless the failure is an answer (see GitCommandRunner), and as soon as git
+ * wrote more than `errorOutputBound` bytes of error output, the other stream
+ * still open or not (loader::throwPastErrorOutputBound). A run that ends before
  * git does (cancelled, past a bound) ends git first (loader::readGitPipes).
  * git reads `standardInput` as its standard input (/dev/null when empty).
  * Both paths must outlive the task.

@@ -96,7 +96,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         if (ends.passedCap()) {
             glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": error output exceeded "
                                  << m_errorOutputBound << " bytes; terminating";
-            throw boost::system::system_error(asio::error::message_size);
+            loader::throwPastErrorOutputBound(args, m_errorOutputBound, err);
         }
         if (ends.cancelled())
             throw boost::system::system_error(asio::error::operation_aborted);

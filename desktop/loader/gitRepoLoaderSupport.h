@@ -3,6 +3,7 @@
 // Private to the loader's sources: small pieces every query shares.
 
 #include "desktop/git/childProcess.h"
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/loader/gitRepoLoader.h"
@@ -108,6 +109,15 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
 [[noreturn]] void throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args);
 
 /**
+ * A run whose git was ended once it had written more than `bound` bytes of
+ * error output: throws GitFailureError in the words of
+ * errorOutputPastBoundWords, the ends of `errors` logged as finishGitRun
+ * logs a failing git's error output.
+ */
+[[noreturn]] void throwPastErrorOutputBound(const std::vector<std::string>& args, std::uint64_t bound,
+                                            const ErrorOutput& errors);
+
+/**
  * Runs git for a query and hands its standard output to `take` as it
  * arrives, until git ends or `take` returns false: then the pipe is closed,
  * which stops git at its next write. git's failure is the query's, as for
@@ -115,7 +125,8 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
  * 1 only means "the files differ" (git diff --no-index), and except after
  * the reading stopped git: then git's end says nothing. Returns whether the
  * reading stopped git. Throws as runGit does when cancelled, or when git
- * wrote more than `errorOutputBound` bytes of error output.
+ * wrote more than `errorOutputBound` bytes of error output
+ * (throwPastErrorOutputBound).
  */
 boost::asio::awaitable<bool> readGitOutput(std::filesystem::path git, std::filesystem::path repo,
                                            std::vector<std::string> args, std::function<bool(std::string_view)> take,

@@ -158,7 +158,7 @@ TEST_F(LargeDiffTest, GitWritingErrorsWithoutEndIsStopped)
         desktop::GitRepoLoader endless(fakeGit, {}, loweredErrorOutputBound);
         auto diff = runSyncWithin(endless.loadFileDiff(repo, "f", true, lowered), std::chrono::seconds(60));
         ASSERT_FALSE(diff);
-        EXPECT_EQ(diff.error(), GitError::commandFailed);
+        EXPECT_TRUE(saysStoppedPastLoweredBound(diff.error(), "git diff")) << diff.error().message();
         EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
     }
 }

@@ -42,6 +42,12 @@ inline constexpr std::uint64_t loweredErrorOutputBound = 64 * 1024;
 inline constexpr ErrorFlood errorFloods[] = {{"without end", "exec yes 3>&1 >&2"},
                                              {"past the bound, then waiting", "head -c 70000 /dev/zero >&2; exec sleep 600"}};
 
+/** Whether `error` says that the run of `command` ("git log") was stopped past loweredErrorOutputBound. */
+inline bool saysStoppedPastLoweredBound(const std::error_code& error, std::string_view command)
+{
+    return error.message().starts_with(std::string(command) + " was stopped: it wrote more than 64 KiB of error output");
+}
+
 /** The body of a stand-in for git that writes its process id into `pidFile`, then floods as `flood` says. */
 inline std::string floodingGit(const ErrorFlood& flood, const std::filesystem::path& pidFile)
 {

@@ -181,7 +181,9 @@ TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
     EXPECT_EQ(log.text().find("git command failed"), std::string::npos);
 }
 
-// The standard output is kept up to its cap, the error output counted up to its bound.
+// The standard output is kept up to its cap, the error output counted up to
+// its bound: past the one the run is abandoned, past the other it fails in
+// the words of what git wrote.
 TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
 {
     auto repo = sandbox.makeRepo("repo");
@@ -192,16 +194,18 @@ TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
         std::size_t outputCap;
         std::uint64_t errorOutputBound;
         const char* warning;
+        const char* failure; // empty: abandoned (message_size)
     };
     const Case cases[] = {
-        {"standard output", "", limit, gitErrorOutputBound, "output exceeded 100000 bytes; terminating"},
-        {"error output", ">&2", gitOutputCap, limit, "error output exceeded 100000 bytes; terminating"},
+        {"standard output", "", limit, gitErrorOutputBound, "output exceeded 100000 bytes; terminating", ""},
+        {"error output", ">&2", gitOutputCap, limit, "error output exceeded 100000 bytes; terminating",
+         "git was stopped: it wrote more than 100000 bytes of error output, beginning \"y\" and ending \"y\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log(sandbox.path(std::string("log of ") + c.what));
         auto fill = [&](std::size_t bytes) {
-            return fakeGit("head -c " + std::to_string(bytes) + " /dev/zero " + c.redirection);
+            return fakeGit("yes | head -c " + std::to_string(bytes) + " " + c.redirection);
         };
         auto atLimit = fill(limit);
         EXPECT_EQ(run(runGit(atLimit, repo, {}, c.outputCap, c.errorOutputBound)).size(),
@@ -212,6 +216,9 @@ TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
             ADD_FAILURE() << "a stream past its limit must end the run";
         } catch (const boost::system::system_error& error) {
             EXPECT_EQ(error.code(), asio::error::message_size);
+            EXPECT_EQ(std::string_view(c.failure), "");
+        } catch (const GitFailureError& error) {
+            EXPECT_EQ(error.code().message(), c.failure);
         }
         EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": " + c.warning), std::string::npos) << log.text();
     }
@@ -272,7 +279,10 @@ TEST_F(RunnerTest, AGitTheRunLeavesIsAskedToEndBeforeItIsKilled)
                                    c.cancelled ? std::optional(pidFile) : std::nullopt);
         ASSERT_TRUE(result.has_value());
         ASSERT_FALSE(result->has_value());
-        EXPECT_EQ(result->error(), c.cancelled ? GitError::cancelled : GitError::commandFailed);
+        if (c.cancelled)
+            EXPECT_EQ(result->error(), GitError::cancelled);
+        else
+            EXPECT_TRUE(saysStoppedPastLoweredBound(result->error(), "git log")) << result->error().message();
         EXPECT_EQ(sandbox.readFile(sandbox.root(), "ended"), "TERM\n") << "git was killed unasked";
         const pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
         EXPECT_EQ(::kill(pid, 0), -1) << "git still runs";
@@ -290,10 +300,12 @@ TEST_F(RunnerTest, OutputWithoutEndPastTheCapEndsTheRunWhileTheOtherStreamStaysO
     struct Case {
         const char* what;
         const char* writer;
+        const char* failure; // empty: abandoned (message_size)
     };
     const Case cases[] = {
-        {"standard output", "exec yes"},
-        {"standard error", "exec yes 3>&1 >&2"},
+        {"standard output", "exec yes", ""},
+        {"standard error", "exec yes 3>&1 >&2",
+         "git log was stopped: it wrote more than 100000 bytes of error output, beginning \"y\" and ending \"y\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,6 +316,9 @@ TEST_F(RunnerTest, OutputWithoutEndPastTheCapEndsTheRunWhileTheOtherStreamStaysO
             ADD_FAILURE() << "output without end must end the run";
         } catch (const boost::system::system_error& error) {
             EXPECT_EQ(error.code(), asio::error::message_size);
+            EXPECT_EQ(std::string_view(c.failure), "");
+        } catch (const GitFailureError& error) {
+            EXPECT_EQ(error.code().message(), c.failure);
         }
         const pid_t held = std::stoi(sandbox.readFile(sandbox.root(), "held.pid"));
         EXPECT_TRUE(processEnds(held, std::chrono::seconds(60))) << "the program git started still runs";

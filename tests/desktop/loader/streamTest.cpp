@@ -188,7 +188,7 @@ TEST_F(StreamTest, ErrorOutputWithoutEndEndsTheStream)
         auto result = runSyncWithin(endless.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {}),
                                     std::chrono::seconds(60));
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), GitError::commandFailed);
+        EXPECT_TRUE(saysStoppedPastLoweredBound(result.error(), "git log")) << result.error().message();
         EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
     }
 }

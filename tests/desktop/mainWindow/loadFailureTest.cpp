@@ -19,8 +19,10 @@
 #include "tests/desktop/mainWindow/widgetSearch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 
 using namespace vantor::test::chords;
@@ -264,6 +266,46 @@ TEST_F(LoadFailureTest, AFailedDiffOnTheChangesPageSaysGitsWords)
     ASSERT_TRUE(runUntil(failureShown)) << ::testing::PrintToString(vantor::test::labelTexts(changes()));
     EXPECT_TRUE(vantor::test::showsLabel(changes(), opening + "bad boolean config value 'garbage' for 'diff.noprefix'"))
         << ::testing::PrintToString(vantor::test::labelTexts(changes()));
+}
+
+// A status run that fails leaves the Changes page's panes saying why in git's
+// words: its fatal message, or for a git ended for writing errors without end
+// (a clean filter here), the beginning and the end of what it wrote.
+TEST_F(LoadFailureTest, AStatusThatFailsShowsGitsWordsInTheChangesPanes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> breakRepository;
+        std::string words;
+    };
+    const Case cases[] = {
+        { "an index git cannot read",
+          [](const fs::path& repo) { std::ofstream(repo / ".git" / "index", std::ios::trunc) << "garbage"; },
+          "git status failed: .git/index: index file smaller than expected" },
+        { "a clean filter writing errors without end",
+          [this](const fs::path& repo) {
+              std::ofstream(repo / ".git" / "info" / "attributes") << "*.txt filter=flood\n";
+              sandbox.git(repo, { "config", "filter.flood.clean",
+                                  "sh -c 'echo clean: reading the file >&2; exec yes clean: still failing >&2'" });
+              // Same size, another time: git reads the file again, through the filter.
+              const fs::path file = repo / "a.txt";
+              fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24));
+          },
+          "git status was stopped: it wrote more than 4 MiB of error output, beginning \"clean: reading the file\" "
+          "and ending \"clean: still failing\"" },
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path repo = sandbox.makeRepo("project" + std::to_string(number++));
+        sandbox.commitFile(repo, "a.txt", "a\n", "first");
+        c.breakRepository(repo);
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        showTab(changes());
+        ASSERT_TRUE(runUntil([&] { return changes().repoPath() == repo && !changes().loadFailure().empty(); }));
+        EXPECT_EQ(changes().loadFailure(), c.words);
+        EXPECT_EQ(labelsReading(changes(), c.words), 3u) << "in the Staged, Unstaged and Working tree cards";
+    }
 }
 
 TEST_F(LoadFailureTest, WritesPicturesOfTheFailedPagesLightAndDark)
