@@ -64,6 +64,13 @@ std::string describe(const std::exception_ptr& error)
     }
 }
 
+/** What the failed task says of `error`: git's words for a git ended for its error output, else the failure title. */
+std::string failureMessage(const IGitRepoCommand& command, const std::exception_ptr& error)
+{
+    std::string words = errorOutputPastBoundWordsOf(error);
+    return words.empty() ? command.failureTitle() : words;
+}
+
 bool isCancellation(const std::exception_ptr& error)
 {
     try {
@@ -210,7 +217,7 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
             glimra::logInfo() << "GitRepoCommandRunner: '" << command.title() << "' cancelled";
         else
             glimra::logWarning() << "GitRepoCommandRunner: '" << command.title() << "' failed: " << describe(error);
-        m_registry->failTask(completion.id, command.failureTitle());
+        m_registry->failTask(completion.id, failureMessage(command, error));
         if (completion.onFinished)
             completion.onFinished(TaskStatus::failed);
         return;

@@ -98,6 +98,31 @@ asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::erro
     }
 }
 
+/**
+ * Reads the pipe to its end, cutting what arrives into lines for `onLine`
+ * (when set) and showing each piece to `keep` (when set) first: once `keep`
+ * answers false, the reading ends with message_size.
+ */
+asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, std::function<void(std::string)>& onLine,
+                                                     const std::function<bool(std::string_view)>& keep)
+{
+    std::array<char, pipeReadChunk> buffer;
+    LineSplitter splitter(onLine);
+    for (;;) {
+        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
+        const std::string_view piece(buffer.data(), count);
+        if (keep && !keep(piece))
+            co_return asio::error::message_size;
+        if (onLine)
+            splitter.feed(piece);
+        if (error) {
+            if (onLine)
+                splitter.finish();
+            co_return error;
+        }
+    }
+}
+
 } // namespace
 
 bool PipeReadEnds::passedCap() const
@@ -151,17 +176,13 @@ drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
 }
 
 asio::awaitable<boost::system::error_code>
-drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound)
+drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound, std::function<void(std::string)> onLine)
 {
-    std::array<char, pipeReadChunk> buffer;
-    for (;;) {
-        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
-        out.append(std::string_view(buffer.data(), count));
-        if (out.written() > bound)
-            co_return asio::error::message_size;
-        if (error)
-            co_return error;
-    }
+    const std::function<bool(std::string_view)> keep = [&out, bound](std::string_view chunk) {
+        out.append(chunk);
+        return out.written() <= bound;
+    };
+    co_return co_await readLines(pipe, onLine, keep);
 }
 
 asio::awaitable<boost::system::error_code>
@@ -183,18 +204,7 @@ readPipe(asio::readable_pipe& pipe, std::function<bool(std::string_view)> take)
 asio::awaitable<boost::system::error_code>
 drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
 {
-    std::array<char, pipeReadChunk> buffer;
-    LineSplitter splitter(onLine);
-    for (;;) {
-        auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
-        if (onLine)
-            splitter.feed(std::string_view(buffer.data(), count));
-        if (error) {
-            if (onLine)
-                splitter.finish();
-            co_return error;
-        }
-    }
+    co_return co_await readLines(pipe, onLine, {});
 }
 
 } // namespace vantor::desktop

@@ -38,13 +38,15 @@ boost::asio::awaitable<boost::system::error_code>
 drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes);
 
 /**
- * Appends the pipe's output to `out`, which keeps only its ends. Returns the
+ * Appends the pipe's output to `out`, which keeps only its ends, and hands
+ * its lines to `onLine` as drainPipeToLines does, when it is set. Returns the
  * error that ended the reading, or boost::asio::error::message_size as soon
- * as more than `bound` bytes were written: a child writing errors without
- * end is stopped there.
+ * as more than `bound` bytes were written, whose lines are not all handed on:
+ * a child writing errors without end is stopped there.
  */
 boost::asio::awaitable<boost::system::error_code>
-drainErrorPipe(boost::asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound);
+drainErrorPipe(boost::asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound,
+               std::function<void(std::string)> onLine = {});
 
 /**
  * Hands what arrives on the pipe to `take`, piece by piece, until its end or

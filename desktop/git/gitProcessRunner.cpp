@@ -3,8 +3,10 @@
 #include "foundation/applicationPaths.h"
 #include "foundation/settingsStore.h"
 #include "desktop/git/childProcess.h"
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/git/gitChildEnvironment.h"
+#include "desktop/git/gitSubcommand.h"
 #include "desktop/git/standardInputFile.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
@@ -101,11 +103,19 @@ bool isOperationAborted(const std::exception_ptr& failure)
     }
 }
 
-asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver)
+/** Throws GitErrorOutputPastBound as soon as git wrote more than gitErrorOutputBound bytes of error output. */
+asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver, std::string command)
 {
-    // Their end (EOF included) is not examined: only the exit code decides.
-    (void)co_await (drainPipeToLines(child.standardOutput(), deliver)
-                    && drainPipeToLines(child.standardError(), deliver));
+    ErrorOutput errors;
+    auto output = drainPipeToLines(child.standardOutput(), deliver);
+    auto errorOutput = drainErrorPipe(child.standardError(), errors, gitErrorOutputBound, deliver);
+    // Their other ends (EOF included) are not examined: only the exit code decides.
+    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errorOutput));
+    if (!ends.passedCap())
+        co_return;
+    glimra::logWarning() << command << ": error output exceeded " << gitErrorOutputBound << " bytes; terminating";
+    glimra::logWarning() << "git stderr: " << maskUrlCredentials(errors.text());
+    throw GitErrorOutputPastBound(maskUrlCredentials(errorOutputPastBoundWords(command, gitErrorOutputBound, errors)));
 }
 
 /** Returns a moment after git has exited; git stays unreaped, so its process group can still be ended. */
@@ -116,13 +126,16 @@ asio::awaitable<void> exitThenGrace(ChildProcess& child)
     co_await grace.async_wait(asio::use_awaitable);
 }
 
-/** Reads both pipes while git runs; yields its exit code. Throws when cancelled or when `deliver` throws. */
-asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver)
+/**
+ * Reads both pipes while git runs; yields its exit code. Throws when
+ * cancelled, when `deliver` throws or past the bound of error output.
+ */
+asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver, std::string command)
 {
     auto executor = co_await asio::this_coro::executor;
     auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, drainBoth(child, std::move(deliver)), asio::deferred),
+            asio::co_spawn(executor, drainBoth(child, std::move(deliver), std::move(command)), asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
 
@@ -205,16 +218,29 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     };
     std::exception_ptr failure;
     try {
-        co_return co_await collectOutput(child, deliver);
+        co_return co_await collectOutput(child, deliver, gitCommandName(args));
     } catch (...) {
         failure = std::current_exception();
     }
-    // Cancelled, or the line handler failed: end git before reporting. The cancellation
-    // has been delivered already, so the awaits of the termination must not throw it again.
+    // Cancelled, the line handler failed or git wrote errors without end: end git before reporting.
+    // The cancellation has been delivered already, so the awaits of the termination must not throw it again.
     co_await asio::this_coro::throw_if_cancelled(false);
     co_await child.terminate(terminationGrace);
     co_await asio::this_coro::throw_if_cancelled(true);
     std::rethrow_exception(failure);
+}
+
+std::string errorOutputPastBoundWordsOf(const std::exception_ptr& error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const GitErrorOutputPastBound& stopped) {
+        return stopped.what();
+    } catch (...) {
+        return {};
+    }
 }
 
 void cancelGitProcess(std::shared_ptr<asio::cancellation_signal> signal, const asio::any_io_executor& executor)

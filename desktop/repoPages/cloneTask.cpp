@@ -93,7 +93,9 @@ void CloneTask::finish(std::exception_ptr failure, int exitCode)
         std::lock_guard lock(m_linesMutex);
         // The same rule by which the cloner kept the folder.
         repositoryKept = !failure && exitCode != 0 && keepsRepository();
-        if (repositoryKept && m_checkoutFailed)
+        if (failure) // the last error line seen tells nothing of why the clone ended
+            errorText = errorOutputPastBoundWordsOf(failure);
+        else if (repositoryKept && m_checkoutFailed)
             errorText = "Clone succeeded, but checkout failed" + (m_errorText.empty() ? std::string() : ": " + m_errorText);
         else if (repositoryKept && m_submodules.any())
             errorText = m_submodules.message();

@@ -101,6 +101,8 @@ std::string RepositoryCreationTask::reasonFor(std::exception_ptr exception, cons
         return "cancelled";
     if (m_stopReason == StopReason::timedOut)
         return "git did not finish within " + durationText(m_timeLimit);
+    if (std::string words = errorOutputPastBoundWordsOf(exception); !words.empty())
+        return words;
     if (exception) {
         try {
             std::rethrow_exception(exception);

@@ -132,19 +132,21 @@ asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::str
     const GitCredentials noCredentials;
     const GitProcessIdHolder noProcessId;
     ProgramOutcome outcome;
-    std::string startFailure;
+    std::string failure;
     try {
         auto run = spawnGitProcess(git, std::move(arguments), noProcessId, std::move(collect), noCredentials,
             std::move(noExtraEnvironment));
         outcome.exitCode = co_await std::move(run);
+    } catch (const GitErrorOutputPastBound& stopped) {
+        failure = stopped.what();
     } catch (const boost::system::system_error& error) {
         if (error.code() == boost::asio::error::operation_aborted)
             throw; // cancelled: git was ended, not refused
-        startFailure = error.code().message();
+        failure = "could not start git: " + error.code().message();
     }
-    if (!startFailure.empty()) {
+    if (!failure.empty()) {
         outcome.exitCode = -1;
-        outcome.message = "could not start git: " + startFailure;
+        outcome.message = std::move(failure);
         co_return outcome;
     }
     if (!outcome.succeeded()) {

@@ -51,7 +51,9 @@ std::string canonicalGitConfigKey(std::string_view key);
 
 /**
  * Runs `git config --global key value` (the value one argument, as typed).
- * Cancelling the await ends git and throws the operation-aborted error.
+ * Cancelling the await ends git and throws the operation-aborted error. A
+ * git that cannot start, or that is ended for writing errors without end,
+ * fails with exit code -1 and a message saying so.
  */
 boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
 

@@ -299,10 +299,8 @@ void CloneRepositoryPage::startClone()
     });
     callbacks.finished = ifAlive(alive, [this, destination, openWhenDone](std::exception_ptr failure, int exitCode,
                                                                           std::string errorText, bool repositoryKept) {
-        if (failure) {
+        if (failure)
             glimra::logWarning() << "cloneRepositoryPage: clone task threw an exception";
-            errorText.clear();
-        }
         onCloneFinished(!failure && exitCode == 0, destination, openWhenDone, std::move(errorText), repositoryKept);
     });
     m_cloneTask = CloneTask::start(std::move(args), m_workerExecutor, m_uiExecutor, std::move(callbacks));

@@ -56,4 +56,29 @@ inline std::filesystem::path installHangingPreCommitHook(GitSandbox& sandbox)
     return started;
 }
 
+/**
+ * How a pre-commit hook of the tests writes errors without end: after its
+ * first line, one line over and over, to no end or past the bound of error
+ * output (4 MiB) before it waits. git sends a hook's output to its error output.
+ */
+struct HookFlood {
+    const char* what;
+    const char* writer;
+};
+inline constexpr HookFlood hookFloods[] = {
+    { "without end", "exec yes 'lint: still failing'" },
+    { "past the bound, then waiting", "yes 'lint: still failing' | head -c 4200000\nexec sleep 600" },
+};
+/** The words a failure quotes of every hookFloods hook, after saying it was stopped. */
+inline constexpr std::string_view hookFloodQuoted = ", beginning \"pre-commit: checking the staged files\" and ending \"lint: still failing\"";
+
+/** Writes `folder`/pre-commit, a hook that writes its process id into `pidFile` and then floods as `flood` says. */
+inline std::filesystem::path writeFloodingPreCommitHook(const std::filesystem::path& folder, const HookFlood& flood,
+                                                        const std::filesystem::path& pidFile)
+{
+    return writeScript(folder, "pre-commit",
+                       "echo $$ > '" + pidFile.string() + "'\n"
+                       "echo 'pre-commit: checking the staged files'\n" + flood.writer + "\n");
+}
+
 } // namespace vantor::testing

@@ -8,6 +8,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
+#include "tests/support/gitTestHelpers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -125,6 +126,26 @@ TEST_F(ChangesPageToastTest, LongFailuresLeaveTheCommitCardUncovered)
     // The card still works under the failures.
     commitThroughTheCard("Change the title");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
+}
+
+// A commit whose pre-commit hook writes errors without end held the page busy
+// for ever, with no notice: it ends, the toast quotes the beginning and the end
+// of what the hook wrote, and the message typed stays for the next try.
+TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesErrorsWithoutEndEndsQuotingTheHook)
+{
+    const fs::path repo = makeProject("project");
+    const fs::path pidFile = sandbox.path("hook.pid");
+    vantor::testing::writeFloodingPreCommitHook(repo / ".git" / "hooks", vantor::testing::hookFloods[0], pidFile);
+    openOnChanges(repo);
+    commitThroughTheCard("Change the title");
+    ASSERT_EQ(toastLines().size(), 1u);
+    EXPECT_EQ(toastLines()[0], "Commit: git commit was stopped: it wrote more than 4 MiB of error output"
+                                   + std::string(vantor::testing::hookFloodQuoted));
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+    EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))))
+        << "the hook still runs";
 }
 
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)

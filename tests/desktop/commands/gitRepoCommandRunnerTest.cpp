@@ -4,6 +4,7 @@
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/commands/gitRepoCommand.h"
+#include "desktop/commands/gitRepoCommitCommand.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/taskRegistry.h"
 #include "tests/support/authHttpServer.h"
@@ -307,6 +308,58 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
     EXPECT_EQ(*blockedExecutions, 0);
     EXPECT_EQ(std::count(events.list.begin(), events.list.end(), "finished:failed"), 3);
     EXPECT_EQ(std::count(events.list.begin(), events.list.end(), "success"), 0);
+}
+
+// A commit whose pre-commit hook writes errors without end, or past the bound
+// before it waits, fails once the bound is passed, in words that quote what
+// the hook wrote, where it ran on for ever; the hook is ended, and git removes
+// its index.lock, so the next commit goes through.
+TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesErrorsWithoutEndFailsQuotingTheHook)
+{
+    const std::string head = sandbox.headId(repo);
+    sandbox.writeFile(repo, "a.txt", "changed");
+    sandbox.git(repo, { "add", "a.txt" });
+    const auto pidFile = sandbox.path("hook.pid");
+    for (const HookFlood& flood : hookFloods) {
+        SCOPED_TRACE(flood.what);
+        events.list.clear();
+        writeFloodingPreCommitHook(repo / ".git" / "hooks", flood, pidFile);
+        auto id = run(makeGitRepoCommitCommand("never made", false), repo);
+        ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
+        EXPECT_EQ(task(id).status, TaskStatus::failed);
+        EXPECT_EQ(lastMessage(id),
+                  "git commit was stopped: it wrote more than 4 MiB of error output" + std::string(hookFloodQuoted));
+        EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:" + std::to_string(id), "finished:failed" }));
+        EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
+        EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
+        EXPECT_EQ(sandbox.headId(repo), head);
+    }
+
+    std::filesystem::remove(repo / ".git" / "hooks" / "pre-commit");
+    auto id = run(makeGitRepoCommitCommand("Made at last", false), repo);
+    ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
+    EXPECT_EQ(task(id).status, TaskStatus::succeeded) << lastMessage(id);
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Made at last\n");
+}
+
+// The task's cancel ends a commit its pre-commit hook holds: the hook is
+// ended with git, which removes its index.lock, and the task fails.
+TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
+{
+    sandbox.writeFile(repo, "a.txt", "changed");
+    sandbox.git(repo, { "add", "a.txt" });
+    const auto pidFile = sandbox.path("hook.pid");
+    writeScript(repo / ".git" / "hooks", "pre-commit", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
+    auto id = run(makeGitRepoCommitCommand("never made", false), repo);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(pidFile) && !sandbox.readFile(sandbox.root(), "hook.pid").empty(); }));
+    ASSERT_TRUE(task(id).cancel);
+    task(id).cancel();
+    ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
+    EXPECT_EQ(task(id).status, TaskStatus::failed);
+    EXPECT_EQ(lastMessage(id), "Failed to commit");
+    EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:1", "finished:failed" }));
+    EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
+    EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
 }
 
 TEST_F(GitRepoCommandRunnerTest, ProgressReachesTheTask)

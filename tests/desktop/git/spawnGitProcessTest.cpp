@@ -332,6 +332,45 @@ TEST_F(SpawnGitProcess, RunsRealGit)
     EXPECT_EQ(lines.back(), "fatal: Needed a single revision");
 }
 
+// A hook that writes errors without end, or past the bound before it waits,
+// holds git's commit no longer: git and the hook are ended once the bound is
+// passed, SIGTERM first so that git removes its index.lock, and the failure
+// quotes the beginning and the end of what they wrote.
+TEST_F(SpawnGitProcess, AHookWritingErrorsWithoutEndIsEndedWithGit)
+{
+    auto git = findGitExecutable(nullptr);
+    ASSERT_FALSE(git.empty());
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    const std::string head = sandbox.headId(repo);
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    sandbox.git(repo, { "add", "a.txt" });
+    const auto pidFile = sandbox.path("hook.pid");
+    for (const HookFlood& flood : hookFloods) {
+        SCOPED_TRACE(flood.what);
+        std::string firstLine;
+        auto keepFirst = [&firstLine](std::string line) {
+            if (firstLine.empty())
+                firstLine = std::move(line);
+        };
+        writeFloodingPreCommitHook(repo / ".git" / "hooks", flood, pidFile);
+        try {
+            runSyncWithin(spawnGitProcess(git, { "-C", repo.string(), "commit", "-m", "never made" }, pid, keepFirst, {}, {}),
+                          std::chrono::seconds(60));
+            ADD_FAILURE() << "the commit ended by itself";
+        } catch (const GitErrorOutputPastBound& stopped) {
+            EXPECT_EQ(std::string(stopped.what()),
+                      "git commit was stopped: it wrote more than 4 MiB of error output" + std::string(hookFloodQuoted));
+        }
+        EXPECT_EQ(firstLine, "pre-commit: checking the staged files") << "lines still reach the handler";
+        const pid_t hook = std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"));
+        EXPECT_TRUE(processEnds(hook)) << "the hook still runs";
+        EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock")) << "git was killed unasked";
+        EXPECT_EQ(sandbox.headId(repo), head);
+        EXPECT_EQ(pid->load(), 0);
+    }
+}
+
 class FindGitExecutable : public GitTest {
 protected:
     std::filesystem::path fakeGit(const std::string& folder) { return writeScript(sandbox.path(folder), "git", "exit 0\n"); }

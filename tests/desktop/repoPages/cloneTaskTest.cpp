@@ -7,6 +7,7 @@
 #include "tests/support/authHttpServer.h"
 #include "tests/support/checkoutStop.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/gitTestHelpers.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -272,6 +273,26 @@ TEST_F(CloneTaskTest, FailureKeepsGitsErrorLineAndLeavesNoFolder)
     // git's last error line, without its "fatal: " prefix.
     EXPECT_EQ(result.errorText, "Could not read from remote repository.");
     EXPECT_FALSE(fs::exists(args.destination));
+}
+
+// A post-checkout hook of the user's that writes errors without end no longer
+// holds the clone: git is ended once the bound is passed, the folder goes, and
+// the error quotes the beginning and the end of what git and the hook wrote.
+TEST_F(CloneTaskTest, AHookWritingErrorsWithoutEndEndsTheCloneInItsWords)
+{
+    auto args = argsFor(fileUrl(makeRemote("remote")), "flooded");
+    const fs::path hooks = sandbox.path("hooks");
+    sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", hooks.string() });
+    const fs::path pidFile = sandbox.path("hook.pid");
+    vantor::testing::writeScript(hooks, "post-checkout",
+                                 "echo $$ > '" + pidFile.string() + "'\n" + vantor::testing::hookFloods[0].writer + "\n");
+    start(args);
+    const auto result = waitForFinish();
+    EXPECT_TRUE(result.failure);
+    EXPECT_EQ(result.errorText, "git clone was stopped: it wrote more than 4 MiB of error output, beginning \"Cloning into '"
+                                    + args.destination.string() + "'...\" and ending \"lint: still failing\"");
+    EXPECT_FALSE(fs::exists(args.destination));
+    EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))));
 }
 
 TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)

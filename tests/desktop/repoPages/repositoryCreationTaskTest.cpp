@@ -89,6 +89,27 @@ TEST_F(RepositoryCreationTaskTest, TheTimeLimitStopsAHungCommitAndRemovesTheFold
     EXPECT_FALSE(fs::exists(sandbox.path("slow")));
 }
 
+// A pre-commit hook of the user's that writes errors without end no longer
+// holds the first commit until the time limit: git is ended once the bound is
+// passed, and the reason quotes the beginning and the end of what it wrote.
+TEST_F(RepositoryCreationTaskTest, AHookWritingErrorsWithoutEndIsToldInItsWords)
+{
+    const fs::path hooks = sandbox.path("hooks");
+    sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", hooks.string() });
+    for (const vantor::testing::HookFlood& flood : vantor::testing::hookFloods) {
+        SCOPED_TRACE(flood.what);
+        outcome.reset();
+        vantor::testing::writeFloodingPreCommitHook(hooks, flood, sandbox.path("hook.pid"));
+        start("flooded");
+        ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(outcome->created);
+        EXPECT_EQ(outcome->reason, "git commit was stopped: it wrote more than 4 MiB of error output"
+                                       + std::string(vantor::testing::hookFloodQuoted));
+        EXPECT_FALSE(fs::exists(sandbox.path("flooded")));
+        EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))));
+    }
+}
+
 TEST_F(RepositoryCreationTaskTest, AFailingCommandIsToldByGitsErrorLine)
 {
     sandbox.git(sandbox.root(), { "config", "--global", "init.defaultBranch", "bad..branch" });

@@ -191,6 +191,14 @@ TEST_F(GitEnvironmentTasksTest, ConfigWritesReachTheGlobalFileOrSayWhyNot)
     ProgramOutcome missing = runSync(gitConfigSet(sandbox.path("no-git"), "user.name", "x"));
     EXPECT_EQ(missing.exitCode, -1);
     EXPECT_NE(missing.message.find("could not start git"), std::string::npos);
+
+    // A git writing errors without end (a stand-in: git config cannot be made to) is ended, in its words.
+    const fs::path flooding = vantor::testing::writeScript(sandbox.path("flooding"), "git",
+        "echo 'error: first words' >&2\nexec yes 'error: again' >&2\n");
+    ProgramOutcome stopped = vantor::testing::runSyncWithin(gitConfigSet(flooding, "user.name", "x"), std::chrono::seconds(60));
+    EXPECT_EQ(stopped.exitCode, -1);
+    EXPECT_EQ(stopped.message, "git config was stopped: it wrote more than 4 MiB of error output, "
+                               "beginning \"error: first words\" and ending \"error: again\"");
 }
 
 TEST_F(GitEnvironmentTasksTest, SshAddLoadsKeysAsksOnlyOnceAndNeverHangs)
