@@ -156,10 +156,14 @@ void ChangesPage::loadDiff(const std::string& path, bool staged)
         m_wholeDiffPath.clear(); // a large diff asked for is asked for again when the user comes back to it
     const bool requested = path == m_wholeDiffPath && staged == m_wholeDiffStaged;
     const DiffLimits limits = requested ? m_requestedDiffLimits : m_readableDiffLimits;
+    // A staged move is shown as git pairs it, as its counts count it: what changed in the move.
+    const auto status = m_statusIndex.find(path);
+    const std::string movedFrom = staged && status != m_statusIndex.end() ? status->second.oldPath : std::string();
+    auto textLoad = movedFrom.empty() ? m_loader->loadFileDiff(m_repoPath, path, staged, limits)
+                                      : m_loader->loadMovedFileDiff(m_repoPath, movedFrom, path, limits);
     m_diffWorker = m_executorSource();
     m_diffCancellation = std::make_shared<asio::cancellation_signal>();
-    spawnLoad(m_diffWorker, m_uiExecutor, m_loader,
-        loadPreparedDiff(m_loader, m_loader->loadFileDiff(m_repoPath, path, staged, limits)), m_diffCancellation,
+    spawnLoad(m_diffWorker, m_uiExecutor, m_loader, loadPreparedDiff(m_loader, std::move(textLoad)), m_diffCancellation,
         ifAlive(m_alive,
             [this, path, staged, read = m_diffReads.start()](std::exception_ptr error,
                 std::expected<ShownDiff, std::error_code> result) {

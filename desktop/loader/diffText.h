@@ -53,6 +53,8 @@ struct DiffExtent {
     std::optional<std::uint64_t> newSize;
     /** A working-tree file git does not track yet, or one a stash keeps untracked: the diff shows it as added. */
     bool untracked = false;
+    /** The name the file had before a staged move its diff shows paired, as git pairs it; empty for any other diff. */
+    std::string movedFrom;
 
     friend bool operator==(const DiffExtent&, const DiffExtent&) = default;
 };

@@ -228,6 +228,18 @@ public:
     Result<DiffText> loadFileDiff(std::filesystem::path repo, std::string file, bool staged,
                                   DiffLimits limits = readableDiffLimits);
 
+    /**
+     * The staged diff of `file`, which the index's changes list as moved
+     * from `source`: the two paired as git status and the line counts pair
+     * them (loadWorkingLineCounts), so that it shows what the move changed,
+     * with DiffExtent::movedFrom `source` and the sizes of HEAD's `source`
+     * and the index's `file`. Where git pairs them no more (the repository
+     * changed since its changes were listed), loadFileDiff's staged diff of
+     * `file`, never a diff of `source`.
+     */
+    Result<DiffText> loadMovedFileDiff(std::filesystem::path repo, std::string source, std::string file,
+                                       DiffLimits limits = readableDiffLimits);
+
     // [SECTION] Conflicts
 
     /** The unmerged paths with their conflict kinds, and the paths already resolved and staged. */

@@ -50,4 +50,10 @@ std::vector<std::string> withLineOptions(std::vector<std::string> command, const
     return command;
 }
 
+std::vector<std::string> withMovesPaired(std::vector<std::string> command)
+{
+    command.push_back("-M");
+    return command;
+}
+
 } // namespace vantor::desktop::loader

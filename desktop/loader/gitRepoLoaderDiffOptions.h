@@ -42,4 +42,12 @@ boost::asio::awaitable<std::expected<DiffLineSettings, std::error_code>> readDif
  */
 std::vector<std::string> withLineOptions(std::vector<std::string> command, const DiffLineSettings& settings = {});
 
+/**
+ * `command` (a git diff command of the index) pairing a file deleted and one
+ * added as a move where git status pairs them, by the same similarity (git's
+ * default: half the file). A staged move's counts and its diff both ask for
+ * it here, so that git pairs the same two names in both.
+ */
+std::vector<std::string> withMovesPaired(std::vector<std::string> command);
+
 } // namespace vantor::desktop::loader

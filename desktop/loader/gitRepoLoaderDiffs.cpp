@@ -56,6 +56,23 @@ asio::awaitable<Expected<std::optional<std::uint64_t>>> blobSize(const GitComman
     co_return size;
 }
 
+/** The extent of a diff of blob `before` to blob `after`: their sizes (blobSize), read side by side. */
+asio::awaitable<Expected<DiffExtent>> sidesExtent(const GitCommandRunner& runner, std::filesystem::path repo,
+                                                  std::string before, std::string after)
+{
+    // Named: g++ 12 mishandles temporaries inside an awaited expression.
+    auto oldRead = blobSize(runner, repo, std::move(before));
+    auto newRead = blobSize(runner, repo, std::move(after));
+    auto [oldSize, newSize] = co_await (std::move(oldRead) && std::move(newRead));
+    for (const auto* size : {&oldSize, &newSize})
+        if (!*size)
+            co_return std::unexpected(size->error());
+    DiffExtent extent;
+    extent.oldSize = *oldSize;
+    extent.newSize = *newSize;
+    co_return extent;
+}
+
 bool passes(const std::optional<std::uint64_t>& size, const DiffLimits& limits)
 {
     return size && *size > limits.fileBytes;
@@ -145,6 +162,35 @@ std::vector<std::string> diffArgs(std::vector<std::string> revisions, const std:
     return args;
 }
 
+/**
+ * git's diff of the index's move of `source` to `file`, as the counts pair
+ * them, and of no other change of the two: git pairs them, or shows nothing.
+ * quotePath off: the header then quotes a name only as quoteCStyle does.
+ */
+std::vector<std::string> moveDiffArgs(const std::string& source, const std::string& file)
+{
+    std::vector<std::string> args =
+        loader::withMovesPaired(loader::withLineOptions(argv("-c", "core.quotePath=false", "diff", "--no-color")));
+    args.push_back("--cached");
+    args.push_back("--diff-filter=R");
+    args.push_back("--");
+    args.push_back(source);
+    args.push_back(file);
+    return args;
+}
+
+/**
+ * Whether `diff` (moveDiffArgs' output) shows `source` moved to `file`: git
+ * may pair the two the other way round, after HEAD moved, or not at all. The
+ * header's lines stand before any line of the file's, which each start with
+ * a marker.
+ */
+bool showsMove(std::string_view diff, const std::string& source, const std::string& file)
+{
+    const std::string header = "\nrename from " + quoteCStyle(source) + "\nrename to " + quoteCStyle(file) + "\n";
+    return diff.starts_with("diff --git ") && diff.find(header) != std::string_view::npos;
+}
+
 /** The extent of a diff not read: a version of the file is larger than the limits allow. */
 DiffText skipped(DiffExtent extent)
 {
@@ -159,24 +205,19 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
 {
     return step(repo, {}, [this, repo, file = std::move(file), staged, limits]() -> Result<DiffText> {
         // Stage 0 named: a path such as "1:a" must not read as stage 1 of "a".
-        // Named: g++ 12 mishandles temporaries inside an awaited expression.
         const std::string indexed = ":0:" + file;
-        std::string before = staged ? "HEAD:" + file : indexed;
-        auto oldRead = blobSize(m_runner, repo, std::move(before));
-        auto indexRead = blobSize(m_runner, repo, indexed);
-        auto [oldSize, indexSize] = co_await (std::move(oldRead) && std::move(indexRead));
-        for (const auto* size : {&oldSize, &indexSize})
-            if (!*size)
-                co_return std::unexpected(size->error());
-        DiffExtent extent;
-        extent.oldSize = *oldSize;
-        extent.newSize = *indexSize;
+        // Named: g++ 12 mishandles temporaries inside an awaited expression.
+        auto sizing = sidesExtent(m_runner, repo, staged ? "HEAD:" + file : indexed, indexed);
+        auto sides = co_await std::move(sizing);
+        if (!sides)
+            co_return std::unexpected(sides.error());
+        DiffExtent extent = std::move(*sides);
         std::vector<std::string> args = diffArgs(staged ? argv("--cached") : argv(), file);
         bool noIndex = false;
         if (!staged) {
             const loader::WorkTreeEntry entry = loader::workTreeEntry(repo, file);
             extent.newSize = entry.size;
-            if (!*oldSize && entry.size) {
+            if (!extent.oldSize && entry.size) {
                 // Not in the index at stage 0: untracked, unless git holds its conflict's stages.
                 std::vector<std::string> listing = argv("ls-files", "--stage", "-z", "--", file);
                 auto stages = co_await m_runner(repo, std::move(listing));
@@ -204,23 +245,44 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
     });
 }
 
+GitRepoLoader::Result<DiffText> GitRepoLoader::loadMovedFileDiff(std::filesystem::path repo, std::string source,
+                                                                 std::string file, DiffLimits limits)
+{
+    return step(repo, {}, [this, repo, source = std::move(source), file = std::move(file), limits]() -> Result<DiffText> {
+        // Named: g++ 12 mishandles temporaries inside an awaited expression.
+        auto sizing = sidesExtent(m_runner, repo, "HEAD:" + source, ":0:" + file);
+        auto sides = co_await std::move(sizing);
+        if (!sides)
+            co_return std::unexpected(sides.error());
+        DiffExtent extent = std::move(*sides);
+        if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
+            co_return skipped(extent);
+        auto read = readBoundedDiff(gitPath(), repo, moveDiffArgs(source, file), limits, extent, false,
+                                    m_errorOutputBound);
+        DiffText paired = co_await std::move(read);
+        if (showsMove(paired.text, source, file)) {
+            paired.extent.movedFrom = source;
+            co_return paired;
+        }
+        // Moved no more, or back: what the index holds of the file now.
+        auto own = loadFileDiff(repo, file, true, limits);
+        co_return co_await std::move(own);
+    });
+}
+
 GitRepoLoader::Result<DiffText> GitRepoLoader::loadStashFileDiff(std::filesystem::path repo, int index,
                                                                  std::string file, DiffLimits limits)
 {
     return step(repo, {}, [this, repo, index, file = std::move(file), limits]() -> Result<DiffText> {
         const std::string ref = makeStashRef(index);
         // Named: g++ 12 mishandles temporaries inside an awaited expression.
-        auto oldRead = blobSize(m_runner, repo, ref + "^:" + file);
-        auto newRead = blobSize(m_runner, repo, ref + ":" + file);
-        auto [oldSize, newSize] = co_await (std::move(oldRead) && std::move(newRead));
-        for (const auto* size : {&oldSize, &newSize})
-            if (!*size)
-                co_return std::unexpected(size->error());
-        DiffExtent extent;
-        extent.oldSize = *oldSize;
-        extent.newSize = *newSize;
+        auto sizing = sidesExtent(m_runner, repo, ref + "^:" + file, ref + ":" + file);
+        auto sides = co_await std::move(sizing);
+        if (!sides)
+            co_return std::unexpected(sides.error());
+        DiffExtent extent = std::move(*sides);
         std::vector<std::string> args = diffArgs(argv(ref + "^", ref), file);
-        if (!*oldSize && !*newSize) {
+        if (!extent.oldSize && !extent.newSize) {
             // An untracked file kept by "stash -u" lives only in the stash's third
             // parent, a root commit of the untracked files: shown as added from there,
             // it is what a pop brings back. Without a third parent (git does not know

@@ -251,9 +251,9 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         // The index's counts pair renames as the status does, so a staged rename counts what
         // changed in the file, not its every line.
         std::vector<std::string> stagedCounting =
-            stagedAgainstBase(counting(argv("diff-index", "--cached", "--numstat", "-M", "-z")));
-        std::vector<std::string> stagedRenames =
-            stagedAgainstBase(argv("diff-index", "--cached", "--raw", "-z", "--no-abbrev", "-M", "--diff-filter=R"));
+            stagedAgainstBase(counting(loader::withMovesPaired(argv("diff-index", "--cached", "--numstat", "-z"))));
+        std::vector<std::string> stagedRenames = stagedAgainstBase(
+            loader::withMovesPaired(argv("diff-index", "--cached", "--raw", "-z", "--no-abbrev", "--diff-filter=R")));
         auto stagedRuns = co_await stagedCountRuns(m_runner, repo, std::move(stagedCounting), std::move(stagedRenames),
                                                    stagedChanges, stagedLeftOut);
         if (!stagedRuns)

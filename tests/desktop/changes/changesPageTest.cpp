@@ -652,6 +652,127 @@ TEST_F(ChangesPageTest, EachRowCountsTheLinesOfTheDiffItOpensUnderTheUsersDiffAl
     }
 }
 
+/** The lines a diff adds and removes, as its rows show them. */
+std::pair<int, int> changedLines(const vantor::diff::DiffFile& diff)
+{
+    std::pair<int, int> lines;
+    for (const auto& hunk : diff.hunks)
+        for (const auto& line : hunk.lines) {
+            lines.first += line.kind == vantor::diff::DiffLine::Added;
+            lines.second += line.kind == vantor::diff::DiffLine::Removed;
+        }
+    return lines;
+}
+
+std::string numberedText(int lines)
+{
+    std::string text;
+    for (int line = 1; line <= lines; ++line)
+        text += "line " + std::to_string(line) + "\n";
+    return text;
+}
+
+// A file moved with a one-line edit and staged: its row counts what the move
+// changed, as git pairs the two names, and opens that diff, where it opened
+// the whole file added under a row that said "+1 −0". The file's unstaged
+// edit beside it opens its own diff.
+TEST_F(ChangesPageTest, AStagedMoveOpensTheDiffItsRowCounts)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string file;
+    };
+    const Case cases[] = {
+        { "into another folder", "notes.txt", "docs/notes.txt" },
+        { "names git quotes or reads as an option", "-dash.txt", "caf\xe9 dir/new \"q\".txt" },
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path repo = sandbox.makeRepo("moved-" + std::to_string(++made));
+        sandbox.commitFile(repo, c.source, numberedText(200), "base");
+        fs::remove(repo / c.source);
+        sandbox.writeFile(repo, c.file, numberedText(200) + "moved\n");
+        sandbox.git(repo, { "add", "-A" });
+        sandbox.writeFile(repo, c.file, numberedText(200) + "moved\nthen edited\n");
+        openOnChanges(repo);
+
+        for (const bool staged : { true, false }) {
+            SCOPED_TRACE(staged ? "staged" : "unstaged");
+            glimra::ui::TreeView* list = staged ? page().stagedList() : page().unstagedList();
+            Item* row = listRow(list, c.file);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->text, std::string(staged ? "R" : "M") + "  " + c.source + " \u2192 " + c.file + "   +1 \u22120");
+            clickRow(*list, row);
+            const auto opened = vantor::diff::parseFileDiff(sandbox.git(repo,
+                staged ? std::vector<std::string> { "diff", "--cached", "-M", "--", c.source, c.file }
+                       : std::vector<std::string> { "diff", "--", c.file }));
+            ASSERT_EQ(changedLines(opened), std::pair(1, 0));
+            ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().hunks == opened.hunks; }))
+                << "git's diff of the row's change";
+        }
+    }
+}
+
+// The repository changes behind the client's back after the lists were read:
+// the row of a staged move, still shown as it was, opens what the index holds
+// of its file now, the move as git pairs it now, or the file's own diff where
+// git pairs the two names no more; never a diff of the other name, nor a
+// pairing git no longer makes.
+TEST_F(ChangesPageTest, AStagedMoveChangedOutsideTheClientOpensWhatTheIndexHoldsNow)
+{
+    const std::vector<std::string> moveNow { "diff", "--cached", "-M", "--", "a.txt", "dir/a.txt" };
+    const std::vector<std::string> fileNow { "diff", "--cached", "--no-renames", "--", "dir/a.txt" };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::vector<std::string> diffNow; // git's diff of the row's file now
+        std::pair<int, int> lines;
+    };
+    const Case cases[] = {
+        { "edited again in the index",
+            [this](const fs::path& repo) {
+                sandbox.writeFile(repo, "dir/a.txt", numberedText(200) + "moved\nagain\n");
+                sandbox.git(repo, { "add", "dir/a.txt" });
+            },
+            moveNow, { 2, 0 } },
+        { "undone in the index, the source edited there",
+            [this](const fs::path& repo) {
+                sandbox.writeFile(repo, "a.txt", "edited\n" + numberedText(200));
+                sandbox.git(repo, { "add", "a.txt" });
+            },
+            fileNow, { 201, 0 } },
+        // git pairs the two names the other way round.
+        { "committed and moved back",
+            [this](const fs::path& repo) {
+                sandbox.commitAll(repo, "move");
+                sandbox.git(repo, { "mv", "dir/a.txt", "a.txt" });
+            },
+            fileNow, { 0, 201 } },
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path repo = sandbox.makeRepo("outside-" + std::to_string(++made));
+        sandbox.commitFile(repo, "a.txt", numberedText(200), "base");
+        fs::remove(repo / "a.txt");
+        sandbox.writeFile(repo, "dir/a.txt", numberedText(200) + "moved\n");
+        sandbox.git(repo, { "add", "-A" });
+        openOnChanges(repo);
+
+        c.change(repo);
+        Item* row = listRow(page().stagedList(), "dir/a.txt");
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->text, "R  a.txt \u2192 dir/a.txt   +1 \u22120") << "the lists as they were read";
+        clickRow(*page().stagedList(), row);
+        const auto now = vantor::diff::parseFileDiff(sandbox.git(repo, c.diffNow));
+        ASSERT_EQ(changedLines(now), c.lines);
+        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().hunks == now.hunks; }))
+            << "git's diff of the file now";
+    }
+}
+
 // git's own C code is indented with tabs: the diff of a changed file draws a
 // tab as the spaces to its next stop of four columns and no control character
 // as a box, in the hunk header and on both sides, in either view mode. The

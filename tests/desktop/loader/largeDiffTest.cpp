@@ -82,6 +82,36 @@ TEST_F(LargeDiffTest, AFileLargerThanTheLimitIsNotDiffedAndSaysItsSizes)
     EXPECT_EQ(staged->extent.newSize, after.size());
 }
 
+// A staged move's diff is sized by the file's two names, HEAD's before the
+// move and the index's after it: a file too large before its move is not
+// diffed either, and says both sizes.
+TEST_F(LargeDiffTest, AStagedMoveIsSizedByTheNameItWasMovedFrom)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const std::string before = numberedLines(200, "line");
+    const std::string after = numberedLines(150, "line"); // its first 150 lines: git pairs the two
+    sandbox.commitFile(repo, "big.txt", before, "base");
+    std::filesystem::remove(repo / "big.txt");
+    sandbox.writeFile(repo, "moved/big.txt", after);
+    sandbox.git(repo, {"add", "-A"});
+    ASSERT_TRUE(sandbox.git(repo, {"status", "--porcelain"}).starts_with("R  big.txt -> moved/big.txt"));
+    const DiffLimits limits{after.size(), 1u << 20, 1u << 20, 1u << 20}; // the file after the move is within them
+
+    auto diff = run(loader.loadMovedFileDiff(repo, "big.txt", "moved/big.txt", limits));
+    ASSERT_TRUE(diff) << diff.error().message();
+    EXPECT_EQ(diff->extent.read, DiffExtent::skipped);
+    EXPECT_EQ(diff->text, "");
+    EXPECT_EQ(diff->extent.oldSize, before.size());
+    EXPECT_EQ(diff->extent.newSize, after.size());
+
+    auto whole = run(loader.loadMovedFileDiff(repo, "big.txt", "moved/big.txt", unlimited));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->extent.read, DiffExtent::whole);
+    EXPECT_EQ(whole->extent.movedFrom, "big.txt");
+    EXPECT_NE(whole->text.find("\n-line 199\n"), std::string::npos) << whole->text;
+    EXPECT_EQ(whole->text.find("\n+line"), std::string::npos) << "no line added in the move";
+}
+
 TEST_F(LargeDiffTest, ADiffPastTheLimitsKeepsItsFirstWholeLinesAndCountsTheRest)
 {
     auto repo = sandbox.makeRepo("repo");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -269,6 +270,127 @@ std::string linesOfDiff(std::string_view diff)
 std::string countsIn(const std::string& numstat)
 {
     return numstat.substr(0, numstat.rfind('\t'));
+}
+
+namespace {
+
+/** `lines` numbered lines of their own, so that git pairs no two files of them by their content. */
+std::string linesOf(const std::string& file, int lines)
+{
+    std::string text;
+    for (int line = 1; line <= lines; ++line)
+        text += file + " line " + std::to_string(line) + "\n";
+    return text;
+}
+
+/** Stages `source` moved to `file` with `content`, as a user does who moves and edits it. */
+void stageMove(GitSandbox& sandbox, const std::filesystem::path& repo, const std::string& source, const std::string& file,
+               const std::string& content)
+{
+    std::filesystem::remove(repo / source);
+    sandbox.writeFile(repo, file, content);
+    sandbox.git(repo, {"add", "-A", "--", source, file});
+}
+
+} // namespace
+
+// A staged move's diff is the one its counts count: the move's two names as
+// git pairs them, what the move changed, not the whole file added. A move
+// that changed no line says so, with no line to show; its sizes are those of
+// the file before and after the move.
+TEST_F(WorkTreeTest, AStagedMoveShowsTheDiffItsCountsCount)
+{
+    auto repo = sandbox.makeRepo("repo");
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string file;
+        std::string addedLines; // the move's edit
+        const char* counted;    // "added\tremoved", as the row says
+    };
+    const Case cases[] = {
+        {"into another folder, one line added", "notes.txt", "docs/notes.txt", "one more\n", "1\t0"},
+        {"unchanged", "same.txt", "kept/same.txt", "", "0\t0"},
+        {"names git quotes, or reads as an option", "-dash.txt", "caf\xe9 dir/new\nline \"q\".txt", "more\n", "1\t0"},
+        {"out of a folder", "deep/er/file.md", "file.md", "a\nb\n", "2\t0"},
+    };
+    for (const Case& c : cases)
+        sandbox.writeFile(repo, c.source, linesOf(c.source, 200));
+    sandbox.commitAll(repo, "base");
+    for (const Case& c : cases)
+        stageMove(sandbox, repo, c.source, c.file, linesOf(c.source, 200) + c.addedLines);
+
+    WorkingChanges result = changes(repo);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WorkingFileChange* change = findChange(result.staged, c.file);
+        ASSERT_NE(change, nullptr);
+        ASSERT_EQ(change->status, 'R');
+        ASSERT_EQ(change->oldPath, c.source);
+        EXPECT_EQ(std::to_string(change->added) + "\t" + std::to_string(change->removed), c.counted);
+
+        auto diff = run(loader.loadMovedFileDiff(repo, c.source, c.file));
+        ASSERT_TRUE(diff.has_value()) << diff.error().message();
+        EXPECT_EQ(linesOfDiff(diff->text), c.counted) << diff->text;
+        EXPECT_EQ(countOf(diff->text, "diff --git "), 1u) << diff->text;
+        EXPECT_EQ(diff->extent.movedFrom, c.source);
+        EXPECT_EQ(diff->extent.read, DiffExtent::whole);
+        EXPECT_EQ(diff->extent.oldSize, linesOf(c.source, 200).size());
+        EXPECT_EQ(diff->extent.newSize, linesOf(c.source, 200).size() + c.addedLines.size());
+    }
+}
+
+// The lists were read before the repository changed behind the client's
+// back: a move git pairs no more shows the file's own staged diff, never a
+// diff of the other name nor a pairing git no longer makes.
+TEST_F(WorkTreeTest, AMoveGitPairsNoMoreShowsTheFilesOwnStagedDiff)
+{
+    using Change = std::function<void(GitSandbox&, const std::filesystem::path&)>;
+    struct Case {
+        const char* what;
+        Change change; // made after the lists were read
+    };
+    const Case cases[] = {
+        {"the move undone in the index, the source edited there",
+         [](GitSandbox& sandbox, const std::filesystem::path& repo) {
+             sandbox.writeFile(repo, "a.txt", "edited\n" + linesOf("a", 200));
+             sandbox.git(repo, {"add", "a.txt"});
+         }},
+        // git pairs the two names the other way round.
+        {"the move committed and made back",
+         [](GitSandbox& sandbox, const std::filesystem::path& repo) {
+             sandbox.git(repo, {"commit", "-q", "-m", "move"});
+             sandbox.git(repo, {"mv", "dir/a.txt", "a.txt"});
+         }},
+        {"the moved file taken out of the index",
+         [](GitSandbox& sandbox, const std::filesystem::path& repo) {
+             sandbox.git(repo, {"rm", "-q", "--cached", "dir/a.txt"});
+         }},
+        {"the moved file rewritten past pairing",
+         [](GitSandbox& sandbox, const std::filesystem::path& repo) {
+             sandbox.writeFile(repo, "dir/a.txt", linesOf("other", 200));
+             sandbox.git(repo, {"add", "dir/a.txt"});
+         }},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto repo = sandbox.makeRepo("repo-" + std::to_string(++made));
+        sandbox.commitFile(repo, "a.txt", linesOf("a", 200), "base");
+        stageMove(sandbox, repo, "a.txt", "dir/a.txt", linesOf("a", 200) + "one more\n");
+        const WorkingChanges listed = changes(repo);
+        const WorkingFileChange* move = findChange(listed.staged, "dir/a.txt");
+        ASSERT_TRUE(move && move->oldPath == "a.txt");
+
+        c.change(sandbox, repo);
+        auto moved = run(loader.loadMovedFileDiff(repo, "a.txt", "dir/a.txt"));
+        auto own = run(loader.loadFileDiff(repo, "dir/a.txt", true));
+        ASSERT_TRUE(moved.has_value() && own.has_value());
+        EXPECT_EQ(moved->text, own->text);
+        EXPECT_EQ(moved->extent, own->extent);
+        EXPECT_EQ(moved->extent.movedFrom, "");
+        EXPECT_EQ(moved->text.find(" a/a.txt"), std::string::npos) << moved->text;
+    }
 }
 
 // A row's counts are the lines of the diff it opens, on either side, under
