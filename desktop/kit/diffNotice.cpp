@@ -1,5 +1,7 @@
 #include "desktop/kit/diffNotice.h"
 
+#include "common/isolatedName.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "desktop/kit/binaryNotice.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
@@ -107,6 +109,12 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
         notice.lines.push_back("Showing the first " + linesText(shown.shownLines) + " of this diff ("
                                + diffSizeText(extent) + ")");
         notice.aboveRows = rows;
+        return notice;
+    }
+    if (!extent.movedFrom.empty() && !rows) {
+        // git's diff of a move that changed no line holds its header alone.
+        notice.lines.push_back("Moved from " + isolatedName(sanitizeUtf8(extent.movedFrom)));
+        notice.lines.push_back("Its content is unchanged");
         return notice;
     }
     if (extent.untracked) {

@@ -3,7 +3,7 @@
 // What a diff pane says about a diff beside or instead of its rows: that it
 // is large and how large (its rows then come only when asked), that a binary
 // file changed, in git's words and with its sizes, that a file is new and
-// not yet tracked.
+// not yet tracked, that a file was moved and none of its lines changed.
 
 #include "desktop/kit/loadPreparedDiff.h"
 

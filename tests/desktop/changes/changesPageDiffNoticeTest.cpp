@@ -197,6 +197,26 @@ TEST_F(ChangesPageDiffNoticeTest, AStagedMoveAmongManyLargeFilesCountsWhatTheMov
     EXPECT_EQ(row->text, "R  docs/guide.txt \u2192 notes/guide.txt   +1 \u22120");
 }
 
+// A file moved and not changed: its row counts no line, and its diff, git's
+// header of the move alone, says where it came from and that its content is
+// unchanged, where the pane said it had no changes, or showed it added whole.
+TEST_F(ChangesPageDiffNoticeTest, AMoveThatChangedNoLineSaysWhereTheFileCameFrom)
+{
+    const fs::path repo = sandbox.makeRepo("moved");
+    sandbox.commitFile(repo, "notes.txt", numberedLines(200, "note"), "base");
+    fs::create_directory(repo / "docs");
+    sandbox.git(repo, { "mv", "notes.txt", "docs/notes.txt" });
+    openOnChanges(repo);
+
+    Item* row = listRow(page().stagedList(), "docs/notes.txt");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text, "R  notes.txt \u2192 docs/notes.txt");
+    clickRow(*page().stagedList(), row);
+    ASSERT_TRUE(paneSays("Moved from notes.txt")) << testing::PrintToString(paneTexts());
+    EXPECT_TRUE(paneSaysNow("Its content is unchanged"));
+    EXPECT_EQ(diffShownNow(), nullptr);
+}
+
 TEST_F(ChangesPageDiffNoticeTest, ALongDiffSaysHowLongAndShowsItWhenAsked)
 {
     const fs::path repo = sandbox.makeRepo("long");

@@ -40,6 +40,15 @@ DiffExtent extent(DiffExtent::Read read, std::optional<std::uint64_t> oldSize, s
     return made;
 }
 
+/** `made`, the staged diff of a move from `source`. */
+DiffExtent movedFrom(DiffExtent made, std::string source)
+{
+    made.movedFrom = std::move(source);
+    return made;
+}
+
+constexpr std::string_view pureMove = "diff --git a/old/f b/f\nsimilarity index 100%\nrename from old/f\nrename to f\n";
+
 TEST(DiffNotice, SaysWhatTheRowsCannot)
 {
     constexpr std::uint64_t mib = 1u << 20;
@@ -79,6 +88,13 @@ TEST(DiffNotice, SaysWhatTheRowsCannot)
          DiffNotice{{"New file, not yet tracked"}, false, true}},
         {"an empty untracked file", shown(extent(DiffExtent::whole, std::nullopt, 0, true)), false,
          DiffNotice{{"New file, not yet tracked", "The file is empty"}, false, false}},
+        {"a file moved with no line changed", shown(movedFrom(extent(DiffExtent::whole, 4, 4), "old/f"), pureMove), false,
+         DiffNotice{{"Moved from old/f", "Its content is unchanged"}, false, false}},
+        {"a file moved from a name that is not UTF-8, right to left",
+         shown(movedFrom(extent(DiffExtent::whole, 4, 4), "caf\xe9/\xd7\xa9\xd7\x9d"), pureMove), false,
+         DiffNotice{{"Moved from \u2068caf\ufffd/\u05e9\u05dd\u2069", "Its content is unchanged"}, false, false}},
+        {"a file moved and edited", shown(movedFrom(extent(DiffExtent::whole, 4, 8), "old/f"), twoAddedLines), false,
+         std::nullopt},
         {"a tracked text diff", shown(extent(DiffExtent::whole, 4, 4), twoAddedLines), false, std::nullopt},
         {"a tracked file without rows", shown(extent(DiffExtent::whole, 4, 4)), false, std::nullopt},
     };
