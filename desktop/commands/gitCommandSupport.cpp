@@ -29,6 +29,12 @@ std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::str
     return refusedResult("Invalid " + std::string(what) + shown + ": it cannot begin with '-'");
 }
 
+GitRunInput errorLinesApart(std::function<void(std::string)> onErrorLine, GitRunInput input)
+{
+    input.onErrorLine = std::move(onErrorLine);
+    return input;
+}
+
 std::vector<std::string> literalPathspecsEnvironment()
 {
     return {"GIT_LITERAL_PATHSPECS=1"};
@@ -154,16 +160,13 @@ boost::asio::awaitable<std::expected<std::filesystem::path, GitCommandResult>> w
 {
     std::string errorText;
     std::string top;
-    auto sink = makeGitErrorSink(errorText);
     std::vector<std::string> arguments{"-C", repository.string(), "rev-parse", "--show-toplevel"};
     const int exitCode = co_await runner(std::move(arguments),
                                          [&](std::string line) {
                                              if (line.starts_with('/'))
                                                  top = line;
-                                             else
-                                                 sink(std::move(line));
                                          },
-                                         {});
+                                         errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0 || top.empty()) {
         glimra::logWarning() << "gitCommandSupport: " << repository << " is no working tree: " << errorText;
         co_return std::unexpected(GitCommandResult{exitCode == 0 ? 1 : exitCode,
@@ -212,16 +215,13 @@ boost::asio::awaitable<std::expected<std::size_t, GitCommandResult>> objectIdDig
 {
     std::string format;
     std::string errorText;
-    auto sink = makeGitErrorSink(errorText);
     std::vector<std::string> arguments{"-C", repository.string(), "rev-parse", "--show-object-format"};
     const int exitCode = co_await runner(std::move(arguments),
                                          [&](std::string line) {
                                              if (line == "sha1" || line == "sha256")
                                                  format = line;
-                                             else
-                                                 sink(std::move(line));
                                          },
-                                         {});
+                                         errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode == 0 && format == "sha1")
         co_return sha1IdDigits;
     if (exitCode == 0 && format == "sha256")

@@ -36,6 +36,14 @@ std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::str
  */
 std::vector<std::string> literalPathspecsEnvironment();
 
+/**
+ * The input of a run whose standard error goes to `onErrorLine`, a command's
+ * error sink, apart from its standard output: what git prints as its output
+ * (a status, a list of files) never becomes a failure's words. `input`
+ * gives the rest.
+ */
+GitRunInput errorLinesApart(std::function<void(std::string)> onErrorLine, GitRunInput input = {});
+
 /** A failure that never reached git: exit code 1 and `message`. */
 GitCommandResult refusedResult(std::string message);
 

@@ -24,7 +24,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoBranchFetchCommand::execute(std:
     glimra::logInfo() << "GitRepoBranchFetchCommand: git fetch " << m_remote << " " << m_branch << " in " << repository;
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "fetch", "--progress", "--", m_remote, localBranchRef(m_branch)};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoBranchFetchCommand: fetch failed (exit " << exitCode << ")";
     else

@@ -24,7 +24,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoBranchPullCommand::execute(std::
     glimra::logInfo() << "GitRepoBranchPullCommand: git pull " << m_remote << " " << m_branch << " in " << repository;
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "pull", "--progress", "--", m_remote, localBranchRef(m_branch)};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoBranchPullCommand: pull failed (exit " << exitCode << ")";
     else

@@ -47,7 +47,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoCheckoutCommand::execute(std::fi
     glimra::logInfo() << "GitRepoCheckoutCommand: git checkout " << (m_startPoint.empty() ? "" : "-b ") << m_ref
                       << (m_startPoint.empty() ? "" : " " + m_startPoint) << " → " << repository;
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoCheckoutCommand: git checkout failed (exit " << exitCode << ")";
     else

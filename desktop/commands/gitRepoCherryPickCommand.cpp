@@ -32,7 +32,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoCherryPickCommand::execute(std::
     std::vector<std::string> arguments{"-C", repository.string(), "cherry-pick", "--end-of-options"};
     arguments.insert(arguments.end(), m_commits.begin(), m_commits.end());
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode == 0) {
         glimra::logInfo() << "GitRepoCherryPickCommand: cherry-pick succeeded in " << repository;
         co_return GitCommandResult{0, {}, false};

@@ -186,14 +186,17 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
                                credentials = std::move(credentials), refusingServer = operation.refusingServer](
                                   std::vector<std::string> args, std::function<void(std::string)> onLine,
                                   GitRunInput input) {
-        auto watch = [refusingServer, onLine = std::move(onLine)](std::string line) {
-            if (auto url = authenticationFailureUrl(line))
-                *refusingServer = std::move(*url); // the retry's credentials are for this server only
-            if (onLine)
-                onLine(std::move(line));
+        auto watch = [refusingServer](std::function<void(std::string)> handler) -> std::function<void(std::string)> {
+            return [refusingServer, handler = std::move(handler)](std::string line) {
+                if (auto url = authenticationFailureUrl(line))
+                    *refusingServer = std::move(*url); // the retry's credentials are for this server only
+                if (handler)
+                    handler(std::move(line));
+            };
         };
-        return spawnGitProcess(git, std::move(args), processId, std::move(watch), credentials,
-                               std::move(input.environment), std::move(input.standardInput));
+        std::function<void(std::string)> watchErrors = input.onErrorLine ? watch(std::move(input.onErrorLine)) : nullptr;
+        return spawnGitProcess(git, std::move(args), processId, watch(std::move(onLine)), credentials,
+                               std::move(input.environment), std::move(input.standardInput), std::move(watchErrors));
     };
 
     Completion completion { id,         operation.command,  operation.repository, operation.onSuccess,

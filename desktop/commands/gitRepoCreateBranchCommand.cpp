@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoCreateBranchCommand.h"
 
+#include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
 
@@ -22,7 +23,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoCreateBranchCommand::execute(std
     glimra::logInfo() << "GitRepoCreateBranchCommand: git branch " << m_branch << " " << m_startPoint << " in " << repository;
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "branch", "--end-of-options", m_branch, m_startPoint};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoCreateBranchCommand: git branch failed (exit " << exitCode << ")";
     else

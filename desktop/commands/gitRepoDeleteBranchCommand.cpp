@@ -25,7 +25,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoDeleteBranchCommand::execute(std
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "branch", flag, "--end-of-options",
                                        withoutRefPrefix(m_branch, "refs/heads/")};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoDeleteBranchCommand: git branch " << flag << " failed (exit " << exitCode << ")";
     else

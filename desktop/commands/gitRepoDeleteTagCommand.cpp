@@ -22,7 +22,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoDeleteTagCommand::execute(std::f
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "tag", "-d", "--end-of-options",
                                        withoutRefPrefix(m_tag, "refs/tags/")};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoDeleteTagCommand: git tag -d failed (exit " << exitCode << ")";
     else

@@ -126,7 +126,6 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseIdsOfNoCommit(cons
     std::size_t commits = 0;
     std::optional<std::size_t> refused;
     std::string errorText;
-    auto sink = makeGitErrorSink(errorText);
     const int exitCode = co_await runner(std::move(arguments),
                                          [&](std::string line) {
                                              if (line == "commit") {
@@ -134,12 +133,10 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseIdsOfNoCommit(cons
                                                  return;
                                              }
                                              const auto id = idOfNoCommit(line);
-                                             if (!id)
-                                                 sink(std::move(line)); // git's error lines
-                                             else if (!refused)
+                                             if (id && !refused)
                                                  refused = stepNaming(plan, *id); // git answers in the plan's order
                                          },
-                                         std::move(input));
+                                         errorLinesApart(makeGitErrorSink(errorText), std::move(input)));
     if (exitCode == 0 && !refused && commits == plan.steps.size())
         co_return std::nullopt;
     if (exitCode == 0 && refused) {
@@ -233,7 +230,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execut
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "rebase", "-i", "--end-of-options", m_plan.onto};
     std::vector<std::string> environment{"GIT_SEQUENCE_EDITOR=cp " + quotedPath(todoFile)};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), std::move(environment));
+    const int exitCode = co_await runner(std::move(arguments), {},
+                                         errorLinesApart(makeGitErrorSink(errorText), std::move(environment)));
 
     GitCommandResult result{exitCode, std::move(errorText), false};
     if (exitCode != 0) {

@@ -128,7 +128,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::files
     glimra::logInfo() << "GitRepoMergeCommand: merging " << m_branch << " into " << m_target << " in " << repository;
 
     std::string errorText;
-    int exitCode = co_await runner(checkoutArguments(repository, m_target), makeGitErrorSink(errorText), {});
+    int exitCode = co_await runner(checkoutArguments(repository, m_target), {},
+                                   errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0) {
         glimra::logWarning() << "GitRepoMergeCommand: checkout of " << m_target << " failed (exit " << exitCode << ")";
         co_return GitCommandResult{exitCode, std::move(errorText), false};
@@ -154,7 +155,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoMergeCommand::execute(std::files
     if (!message.empty())
         arguments.push_back("--no-log"); // the message already holds the log merge.log asks for
     arguments.insert(arguments.end(), {"--end-of-options", m_branch});
-    exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode == 0) {
         glimra::logInfo() << "GitRepoMergeCommand: merge succeeded in " << repository;
         co_return GitCommandResult{0, {}, false};

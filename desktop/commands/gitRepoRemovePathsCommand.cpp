@@ -27,7 +27,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRemovePathsCommand::execute(std:
     std::vector<std::string> arguments{"-C", repository.string(), "rm", "--"};
     arguments.insert(arguments.end(), m_paths.begin(), m_paths.end());
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), literalPathspecsEnvironment());
+    const int exitCode = co_await runner(std::move(arguments), {},
+                                         errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoRemovePathsCommand: git rm failed (exit " << exitCode << ")";
     co_return GitCommandResult{exitCode, std::move(errorText), false};

@@ -24,7 +24,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoRenameBranchCommand::execute(std
     std::string errorText;
     std::vector<std::string> arguments{"-C", repository.string(), "branch", "-m", "--end-of-options",
                                        withoutRefPrefix(m_oldName, "refs/heads/"), m_newName};
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoRenameBranchCommand: git branch -m failed (exit " << exitCode << ")";
     else

@@ -57,8 +57,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
 
     // 1. Unstage: afterwards the index holds HEAD's version of every tracked path, and added files are untracked.
     std::string errorText;
-    int exitCode = co_await runner(gitArguments(repo, "reset -q --", m_paths), makeGitErrorSink(errorText),
-                                   literalPathspecsEnvironment());
+    int exitCode = co_await runner(gitArguments(repo, "reset -q --", m_paths), {},
+                                   errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
     if (exitCode != 0) {
         glimra::logWarning() << "GitRepoRevertPathsCommand: git reset failed (exit " << exitCode << ")";
         co_return GitCommandResult{exitCode, std::move(errorText), false};
@@ -92,8 +92,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
     // 3. Restore the tracked paths from the index.
     if (!tracked.empty()) {
         errorText.clear();
-        exitCode = co_await runner(gitArguments(repo, "restore --worktree --", tracked), makeGitErrorSink(errorText),
-                                   literalPathspecsEnvironment());
+        exitCode = co_await runner(gitArguments(repo, "restore --worktree --", tracked), {},
+                                   errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
         if (exitCode != 0) {
             glimra::logWarning() << "GitRepoRevertPathsCommand: git restore failed (exit " << exitCode << ")";
             co_return GitCommandResult{exitCode, std::move(errorText), false};
@@ -103,8 +103,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
     // 4. Delete what git does not track. clean never touches tracked files, so folders holding both are safe.
     if (!untracked.empty()) {
         errorText.clear();
-        exitCode = co_await runner(gitArguments(repo, "clean -f -d --", untracked), makeGitErrorSink(errorText),
-                                   literalPathspecsEnvironment());
+        exitCode = co_await runner(gitArguments(repo, "clean -f -d --", untracked), {},
+                                   errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
         if (exitCode != 0) {
             glimra::logWarning() << "GitRepoRevertPathsCommand: git clean failed (exit " << exitCode << ")";
             co_return GitCommandResult{exitCode, std::move(errorText), false};

@@ -114,7 +114,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoSequencerActionCommand::execute(
     std::vector<std::string> arguments{"-C", repository.string()};
     arguments.insert(arguments.end(), gitArguments.begin(), gitArguments.end());
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoSequencerActionCommand: " << actionWord(m_action) << " failed (exit " << exitCode << ")";
 

@@ -32,7 +32,7 @@ boost::asio::awaitable<GitCommandResult> GitRepoSetRemoteUrlCommand::execute(std
         arguments.push_back("--push");
     arguments.insert(arguments.end(), {"--end-of-options", m_remote, m_url});
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(arguments), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoSetRemoteUrlCommand: git remote set-url failed (exit " << exitCode << ")";
     co_return GitCommandResult{exitCode, std::move(errorText), false};

@@ -186,7 +186,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoStageFileCommand::execute(std::f
         arguments.insert(arguments.end(), {"rm", "-f", "--", m_path});
     else
         arguments.insert(arguments.end(), {"add", "--", m_path});
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), literalPathspecsEnvironment());
+    const int exitCode = co_await runner(std::move(arguments), {},
+                                         errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoStageFileCommand: git " << (remove ? "rm" : "add") << " failed (exit " << exitCode << ")";
     co_return GitCommandResult{exitCode, std::move(errorText), false};

@@ -46,7 +46,8 @@ boost::asio::awaitable<GitCommandResult> GitRepoStagePathsCommand::execute(std::
     arguments.insert(arguments.end(), m_paths.begin(), m_paths.end());
 
     std::string errorText;
-    const int exitCode = co_await runner(std::move(arguments), makeGitErrorSink(errorText), literalPathspecsEnvironment());
+    const int exitCode = co_await runner(std::move(arguments), {},
+                                         errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoStagePathsCommand: git " << (unstage ? "reset" : "add") << " failed (exit " << exitCode << ")";
     co_return GitCommandResult{exitCode, std::move(errorText), false};

@@ -42,7 +42,7 @@ boost::asio::awaitable<std::optional<std::string>> storeStashBack(const std::fil
         store.push_back(subject);
     }
     store.push_back(id);
-    const int exitCode = co_await runner(std::move(store), makeGitErrorSink(errorText), {});
+    const int exitCode = co_await runner(std::move(store), {}, errorLinesApart(makeGitErrorSink(errorText)));
     if (exitCode == 0)
         co_return std::nullopt;
     co_return errorText.empty() ? "git exited with " + std::to_string(exitCode) : errorText;
@@ -91,18 +91,16 @@ boost::asio::awaitable<GitCommandResult> GitRepoStashActionCommand::execute(std:
     glimra::logInfo() << "GitRepoStashActionCommand: git stash " << name << " " << m_stashRef << " in " << repository;
     std::string errorText;
     std::string droppedId;
-    auto sink = makeGitErrorSink(errorText);
     // Apply takes the stash by its id, which no other stash can take the place of;
     // pop and drop name it by its place, the only name git drops a stash by.
     const std::string& stash = m_action == StashAction::apply ? m_stashId : m_stashRef;
     std::vector<std::string> arguments{"-C", repository.string(), "stash", name, stash}; // an id is hexadecimal
-    const int exitCode = co_await runner(std::move(arguments),
-                                         [&](std::string line) {
-                                             if (auto id = droppedStashId(line))
-                                                 droppedId = std::move(*id);
-                                             sink(std::move(line));
-                                         },
-                                         {});
+    auto takeDroppedId = [&droppedId](std::string line) {
+        if (auto id = droppedStashId(line))
+            droppedId = std::move(*id);
+    };
+    GitRunInput input = errorLinesApart(makeGitErrorSink(errorText));
+    const int exitCode = co_await runner(std::move(arguments), std::move(takeDroppedId), std::move(input));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoStashActionCommand: git stash " << name << " failed (exit " << exitCode << ")";
     // The check above and the action are two git runs: a stash pushed in between moves the

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace vantor::desktop {
@@ -48,43 +50,107 @@ bool contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
+/** What follows a progress line's title: a count or a percentage, with its count ("50% (1/2)") and more. */
+bool isGitProgressCount(std::string_view rest)
+{
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return false;
+    rest.remove_prefix(digits);
+    if (rest.empty() || rest.starts_with(','))
+        return true; // "Enumerating objects: 3, done."
+    if (rest == "%")
+        return true;
+    if (!rest.starts_with("% ("))
+        return false;
+    rest.remove_prefix(3);
+    std::size_t slash = rest.find('/');
+    std::size_t close = rest.find(')');
+    return slash != std::string_view::npos && close != std::string_view::npos && slash < close;
+}
+
+// Git says a hook refused in the line it ends with ("The pre-rebase hook refused to rebase.",
+// "ref updates aborted by hook"); what came before that line is the hook's.
+bool namesAHook(std::string_view errorText)
+{
+    return contains(errorText, " hook");
+}
+
+/**
+ * Shared by the copies of one sink, so that the message it composes stays one
+ * whatever copy a line reaches.
+ */
+struct GitErrorSinkState {
+    std::string* target;
+    std::string heldBefore; // what the target held when the sink was made
+    std::deque<std::string> lead; // the last lines before the first error line
+    std::string errorPart;        // from the first error line on
+    std::size_t errorLineCount = 0;
+    bool capturing = false;
+    bool hookRefused = false;
+};
+
 class GitErrorSink {
 public:
     explicit GitErrorSink(std::string& target)
-        : m_target(&target)
+        : m_state(std::make_shared<GitErrorSinkState>(GitErrorSinkState { &target, target }))
     {
     }
 
     void operator()(std::string line)
     {
+        GitErrorSinkState& state = *m_state;
         if (isGitErrorLine(line)) {
-            m_capturing = true;
-            append(stripGitErrorPrefix(line));
-        } else if (m_capturing) {
-            append(std::move(line));
+            std::string text = stripGitErrorPrefix(line);
+            if (!state.capturing)
+                state.hookRefused = namesAHook(text);
+            state.capturing = true;
+            if (!appendError(std::move(text)))
+                return;
+        } else if (state.capturing) {
+            if (!appendError(std::move(line)))
+                return;
+        } else if (!isGitProgressOrHintLine(line)) {
+            state.lead.push_back(std::move(line));
+            if (state.lead.size() > maxLines)
+                state.lead.pop_front();
+        } else {
+            return;
         }
+        *state.target = state.heldBefore + message();
     }
 
 private:
     static constexpr std::size_t maxLines = 10;
 
-    void append(const std::string& text)
+    std::string message() const
     {
-        if (m_lineCount >= maxLines)
-            return;
-        if (m_lineCount > 0)
-            m_target->push_back('\n');
-        m_target->append(text);
-        ++m_lineCount;
-        if (m_target->size() > maxErrorMessageBytes) {
-            cutText(*m_target, maxErrorMessageBytes);
-            m_lineCount = maxLines; // nothing more after the cut
-        }
+        const GitErrorSinkState& state = *m_state;
+        if (!state.capturing || state.hookRefused)
+            return wordsBeforeGitsOwn(state.lead, state.errorPart);
+        return state.errorPart;
     }
 
-    std::string* m_target;
-    bool m_capturing = false;
-    std::size_t m_lineCount = 0;
+    /** False when the line is past the limits and changes nothing. */
+    bool appendError(std::string text)
+    {
+        GitErrorSinkState& state = *m_state;
+        if (state.errorLineCount >= maxLines)
+            return false;
+        if (state.errorLineCount > 0)
+            state.errorPart.push_back('\n');
+        state.errorPart.append(text);
+        ++state.errorLineCount;
+        if (state.errorPart.size() > maxErrorMessageBytes) {
+            cutText(state.errorPart, maxErrorMessageBytes);
+            state.errorLineCount = maxLines; // nothing more after the cut
+        }
+        return true;
+    }
+
+    std::shared_ptr<GitErrorSinkState> m_state;
 };
 
 template<typename Int>
@@ -145,6 +211,54 @@ std::string stripGitErrorPrefix(std::string_view line)
     if (line.size() > 6 && (startsWith(line, "error: ") || startsWith(line, "fatal: ")))
         return std::string(line.substr(7));
     return std::string(line);
+}
+
+bool isGitProgressOrHintLine(std::string_view line)
+{
+    if (startsWith(line, "hint:"))
+        return true;
+    if (startsWith(line, "remote: "))
+        line.remove_prefix(8);
+    std::size_t colon = line.find(": ");
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view rest = line.substr(colon + 2);
+    return isGitProgressCount(rest.substr(std::min(rest.find_first_not_of(' '), rest.size())));
+}
+
+std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn)
+{
+    constexpr std::size_t maxLines = 10;
+    const std::size_t ownLines = gitsOwn.empty() ? 0 : std::size_t(std::ranges::count(gitsOwn, '\n')) + 1;
+    std::size_t linesLeft = ownLines < maxLines ? maxLines - ownLines : 0;
+    std::size_t bytesLeft = maxErrorMessageBytes > gitsOwn.size() ? maxErrorMessageBytes - gitsOwn.size() : 0;
+    std::deque<std::string> taken;
+    for (auto line = before.rbegin(); line != before.rend() && linesLeft > 0; ++line, --linesLeft) {
+        const std::size_t separator = taken.empty() && gitsOwn.empty() ? 0 : 1;
+        if (bytesLeft <= separator)
+            break;
+        const std::size_t room = bytesLeft - separator;
+        if (line->size() <= room) {
+            taken.push_front(*line);
+            bytesLeft = room - line->size();
+            continue;
+        }
+        if (taken.empty()) { // the last line alone is too long: its head stands for it
+            taken.push_front(*line);
+            cutText(taken.front(), room);
+        }
+        break;
+    }
+    std::string words;
+    for (const std::string& line : taken) {
+        if (!words.empty())
+            words.push_back('\n');
+        words.append(line);
+    }
+    if (!words.empty() && !gitsOwn.empty())
+        words.push_back('\n');
+    words.append(gitsOwn);
+    return words;
 }
 
 std::function<void(std::string)> makeGitErrorSink(std::string& target)

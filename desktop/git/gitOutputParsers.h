@@ -9,6 +9,7 @@
 #include "desktop/history/parsedCommit.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,11 +32,34 @@ std::string stripGitErrorPrefix(std::string_view line);
 inline constexpr std::size_t maxErrorMessageBytes = 4096;
 
 /**
- * A line handler that collects a failed command's message into `target`: the
- * first error line without its prefix and the lines after it (error lines
- * stripped too), at most ten and at most maxErrorMessageBytes, joined by line feeds. Lines before the first
- * error line (progress, hints) never appear. `target` must outlive the
- * handler and is not read until git has finished.
+ * True for the lines git writes beside its messages: advice ("hint: …") and
+ * progress ("Receiving objects:  50% (1/2)", "Enumerating objects: 3, done.").
+ */
+bool isGitProgressOrHintLine(std::string_view line);
+
+/**
+ * The words of a failure where something else spoke before git, as a hook
+ * that refused: `before` (oldest first) ahead of `gitsOwn`, joined by line
+ * feeds, at most ten lines and about maxErrorMessageBytes in all. The oldest
+ * of `before` give way first and `gitsOwn` is kept whole; a last line of
+ * `before` too long alone keeps its head. Either may be empty.
+ */
+std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn);
+
+/**
+ * A line handler that collects a failed command's message into `target`
+ * from the lines git writes on its standard error. From the first error line
+ * on, that line without its prefix and the lines after it (error lines
+ * stripped too), at most ten and at most maxErrorMessageBytes, joined by line
+ * feeds. Lines before it are git's own chatter unless that error line says a
+ * hook refused ("The pre-rebase hook refused to rebase."): then they are the
+ * hook's words and come first (wordsBeforeGitsOwn). Where git wrote no error
+ * line at all, as when a pre-commit hook refuses, the message is the last of
+ * those lines. Progress and hints never appear before the first error line.
+ *
+ * The target keeps what it held when the sink was made, followed by the
+ * message so far; copies of the handler compose one message. `target` must
+ * outlive the handler and is not read until git has finished.
  */
 std::function<void(std::string)> makeGitErrorSink(std::string& target);
 

@@ -104,11 +104,12 @@ bool isOperationAborted(const std::exception_ptr& failure)
 }
 
 /** Throws GitErrorOutputPastBound as soon as git wrote more than gitErrorOutputBound bytes of error output. */
-asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver, std::string command)
+asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver,
+                                std::function<void(std::string)> deliverErrors, std::string command)
 {
     ErrorOutput errors;
-    auto output = drainPipeToLines(child.standardOutput(), deliver);
-    auto errorOutput = drainErrorPipe(child.standardError(), errors, gitErrorOutputBound, deliver);
+    auto output = drainPipeToLines(child.standardOutput(), std::move(deliver));
+    auto errorOutput = drainErrorPipe(child.standardError(), errors, gitErrorOutputBound, std::move(deliverErrors));
     // Their other ends (EOF included) are not examined: only the exit code decides.
     const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errorOutput));
     if (!ends.passedCap())
@@ -130,12 +131,14 @@ asio::awaitable<void> exitThenGrace(ChildProcess& child)
  * Reads both pipes while git runs; yields its exit code. Throws when
  * cancelled, when `deliver` throws or past the bound of error output.
  */
-asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver, std::string command)
+asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver,
+                                   std::function<void(std::string)> deliverErrors, std::string command)
 {
     auto executor = co_await asio::this_coro::executor;
     auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, drainBoth(child, std::move(deliver), std::move(command)), asio::deferred),
+            asio::co_spawn(executor, drainBoth(child, std::move(deliver), std::move(deliverErrors), std::move(command)),
+                           asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
 
@@ -195,7 +198,7 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                      GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
                                      GitCredentials credentials, std::vector<std::string> extraEnv,
-                                     std::string standardInput)
+                                     std::string standardInput, std::function<void(std::string)> onErrorLine)
 {
     // Lives until git and everything it started have been waited for or ended.
     std::optional<AskpassChannel> askpass;
@@ -211,14 +214,17 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     if (pidHolder)
         pidHolder->store(child.id());
 
-    auto deliver = [&onLine](std::string line) {
-        glimra::logDebug() << "git: " << maskUrlCredentials(line);
-        if (onLine)
-            onLine(std::move(line));
+    auto deliverTo = [](std::function<void(std::string)>& handler) {
+        return [&handler](std::string line) {
+            glimra::logDebug() << "git: " << maskUrlCredentials(line);
+            if (handler)
+                handler(std::move(line));
+        };
     };
+    std::function<void(std::string)> deliverErrors = onErrorLine ? deliverTo(onErrorLine) : deliverTo(onLine);
     std::exception_ptr failure;
     try {
-        co_return co_await collectOutput(child, deliver, gitCommandName(args));
+        co_return co_await collectOutput(child, deliverTo(onLine), std::move(deliverErrors), gitCommandName(args));
     } catch (...) {
         failure = std::current_exception();
     }

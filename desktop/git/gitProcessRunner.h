@@ -31,9 +31,11 @@ namespace vantor::desktop {
 
 /**
  * What one git run gets beside its arguments: extra "NAME=value" environment
- * entries, and the bytes git reads on its standard input (empty: git reads
- * nothing, as from /dev/null). Made from the entries alone where that is all
- * a run needs.
+ * entries, the bytes git reads on its standard input (empty: git reads
+ * nothing, as from /dev/null) and, when set, the handler of the lines git
+ * writes on its standard error, which then never reach the run's line handler:
+ * a command that tells git's messages from its output reads them apart. Made
+ * from the entries alone where that is all a run needs.
  */
 struct GitRunInput {
     GitRunInput() = default;
@@ -48,6 +50,7 @@ struct GitRunInput {
 
     std::vector<std::string> environment;
     std::string standardInput;
+    std::function<void(std::string)> onErrorLine;
 };
 
 /**
@@ -83,7 +86,8 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
 /**
  * Runs git once and hands each output line (standard output and error alike,
  * split at CR and LF, blank lines left out) to `onLine` on the awaiting
- * coroutine's executor, one at a time. Yields the exit code whatever it is;
+ * coroutine's executor, one at a time; those of standard error go to
+ * `onErrorLine` instead when it is set. Yields the exit code whatever it is;
  * 128 + the signal number when git was killed by a signal.
  *
  * The child gets the environment of every git child (gitChildEnvironment),
@@ -111,7 +115,8 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
 boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                             GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
                                             GitCredentials credentials, std::vector<std::string> extraEnv,
-                                            std::string standardInput = {});
+                                            std::string standardInput = {},
+                                            std::function<void(std::string)> onErrorLine = {});
 
 /**
  * What spawnGitProcess throws for a git it ended because git, or a program

@@ -47,7 +47,7 @@ void CloneTask::launch(CloneArgs args)
     GitProcessRunner query = [git = args.gitExecutable](std::vector<std::string> arguments,
                                                         std::function<void(std::string)> onLine, GitRunInput input) {
         return spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {}, std::move(input.environment),
-                               std::move(input.standardInput));
+                               std::move(input.standardInput), std::move(input.onErrorLine));
     };
     auto completion = [self = shared_from_this()](std::exception_ptr failure, int exitCode) { self->finish(failure, exitCode); };
     boost::asio::co_spawn(m_strand,

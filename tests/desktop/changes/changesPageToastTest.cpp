@@ -148,6 +148,29 @@ TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesErrorsWithoutEndEndsQuotingTh
         << "the hook still runs";
 }
 
+// A commit its pre-commit hook refuses failed as "Failed to commit", since git
+// writes no error line of its own then: the toast and the task say what the
+// hook wrote, and the message typed stays for the next try.
+TEST_F(ChangesPageToastTest, ACommitARefusingHookStopsSaysWhatTheHookWrote)
+{
+    const fs::path repo = makeProject("project");
+    vantor::testing::writeScript(repo / ".git" / "hooks", "pre-commit",
+                                 "echo 'lint: trailing whitespace in README.md'\necho 'line 1: \"# changed \"' >&2\nexit 1\n");
+    openOnChanges(repo);
+    commitThroughTheCard("Change the title");
+    const std::string words = "lint: trailing whitespace in README.md\nline 1: \"# changed \"";
+    ASSERT_EQ(toastLines().size(), 1u);
+    EXPECT_EQ(toastLines()[0], "Commit: " + words);
+    ASSERT_FALSE(window->taskRegistry().tasks().empty());
+    EXPECT_EQ(window->taskRegistry().tasks().back().status, vantor::desktop::TaskStatus::failed);
+    const auto& messages = window->taskRegistry().tasks().back().messages;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, words);
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+}
+
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
 {
     const fs::path directory = fs::current_path() / "pictures";

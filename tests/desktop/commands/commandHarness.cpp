@@ -17,7 +17,8 @@ GitProcessRunner realGitRunner()
     const std::filesystem::path git = desktop::findGitExecutable(nullptr);
     return [git](std::vector<std::string> arguments, std::function<void(std::string)> onLine, desktop::GitRunInput input) {
         return desktop::spawnGitProcess(git, std::move(arguments), nullptr, std::move(onLine), {},
-                                        std::move(input.environment), std::move(input.standardInput));
+                                        std::move(input.environment), std::move(input.standardInput),
+                                        std::move(input.onErrorLine));
     };
 }
 
@@ -41,9 +42,14 @@ GitProcessRunner ScriptedGit::runner()
             co_return 0;
         if (runs[index].whileRunning)
             runs[index].whileRunning();
-        for (const std::string& line : runs[index].lines) {
+        for (const std::string& line : runs[index].outputLines) {
             if (onLine)
                 onLine(line);
+        }
+        auto& onErrorLine = input.onErrorLine ? input.onErrorLine : onLine;
+        for (const std::string& line : runs[index].lines) {
+            if (onErrorLine)
+                onErrorLine(line);
         }
         co_return runs[index].exitCode;
     };

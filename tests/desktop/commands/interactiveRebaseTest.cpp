@@ -232,9 +232,9 @@ TEST_F(RebaseTest, TheScriptGitReceives)
     ScriptedGit git;
     std::string todo, firstMessage;
     std::vector<std::string> files;
-    git.runs = {{{repo.string()}, 0, {}}, // rev-parse --show-toplevel
-                {{"sha1"}, 0, {}},        // rev-parse --show-object-format
-                {{"commit", "commit"}, 0, {}}, // cat-file --batch-check of every id: each a commit
+    git.runs = {{{}, 0, {}, {repo.string()}},        // rev-parse --show-toplevel
+                {{}, 0, {}, {"sha1"}},               // rev-parse --show-object-format
+                {{}, 0, {}, {"commit", "commit"}},   // cat-file --batch-check of every id: each a commit
                 {{}, 0, [&] {
                      const fs::path dir = rebaseMessageDir(repo);
                      for (const auto& entry : fs::directory_iterator(dir))
@@ -424,14 +424,14 @@ TEST(RebaseCheck, APlanGitDidNotCheckWholeIsRefused)
     };
     const Case cases[] = {
         {"no answer at all", {{}, 0, {}}, "git checked 0 of 2 steps"},
-        {"one answer of two", {{"commit"}, 0, {}}, "git checked 1 of 2 steps"},
-        {"git failed", {{"commit", "fatal: unable to read the object database"}, 128, {}},
+        {"one answer of two", {{}, 0, {}, {"commit"}}, "git checked 1 of 2 steps"},
+        {"git failed", {{"fatal: unable to read the object database"}, 128, {}, {"commit"}},
          "unable to read the object database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedGit git;
-        git.runs = {{{"/repo"}, 0, {}}, {{"sha1"}, 0, {}}, c.check};
+        git.runs = {{{}, 0, {}, {"/repo"}}, {{}, 0, {}, {"sha1"}}, c.check};
         GitRepoInteractiveRebaseCommand command(RebasePlan{
             std::string(40, 'c'), {{first, "one", RebaseAction::pick, {}, 0}, {second, "two", RebaseAction::pick, {}, 1}}});
         const GitCommandResult result = runCommand(command, "/repo", git.runner());

@@ -62,11 +62,98 @@ TEST(GitErrorSink, CollectsFromTheFirstErrorLineOn)
 {
     EXPECT_EQ(feedSink({ "hint: advice before", "fatal: bad thing", "hint: advice after" }),
               "bad thing\nhint: advice after");
-    EXPECT_EQ(feedSink({ "Receiving objects: 50%", "From origin" }), "");
+    EXPECT_EQ(feedSink({ "Receiving objects: 50%", "hint: advice" }), "");
     // "error: " alone strips to nothing yet still counts as a line.
     EXPECT_EQ(feedSink({ "error: one", "error: ", "error: three" }), "one\n\nthree");
     // The first line is appended without a separator, whatever the target held.
     EXPECT_EQ(feedSink({ "fatal: x" }, "old"), "oldx");
+}
+
+// Git writes no error line when a pre-commit or commit-msg hook refuses, and
+// follows a pre-rebase hook's refusal with a line that says less than the hook:
+// the failure shows what the hook wrote. Git's own chatter before an error line
+// of its own, and progress and hints anywhere before it, stay out.
+TEST(GitErrorSink, AFailureWithoutGitsErrorLineOrRefusedByAHookShowsWhatCameBefore)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "a hook's one line", { "lint: trailing whitespace in a.c" }, "lint: trailing whitespace in a.c" },
+        { "a hook's lines, progress and hints left out",
+          { "Updating files:  50% (1/2)", "lint: 2 problems", "hint: advice", "-  a.c:3", "Enumerating objects: 3, done." },
+          "lint: 2 problems\n-  a.c:3" },
+        { "the last ten lines", [] {
+              std::vector<std::string> lines;
+              for (int i = 1; i <= 12; ++i)
+                  lines.push_back("line " + std::to_string(i));
+              return lines;
+          }(),
+          "line 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\nline 11\nline 12" },
+        { "git's line naming the hook after the hook's words",
+          { "pre-rebase: not on a shared branch", "fatal: The pre-rebase hook refused to rebase." },
+          "pre-rebase: not on a shared branch\nThe pre-rebase hook refused to rebase." },
+        { "a reference-transaction hook", { "refs: no", "fatal: ref updates aborted by hook" },
+          "refs: no\nref updates aborted by hook" },
+        { "git's chatter before an error line of its own",
+          { "From ../origin", " * branch            main       -> FETCH_HEAD", "hint: advice",
+            "fatal: Need to specify how to reconcile divergent branches." },
+          "Need to specify how to reconcile divergent branches." },
+        { "a hook named after git's first error line", { "words", "error: first", "fatal: ref updates aborted by hook" },
+          "first\nref updates aborted by hook" },
+        { "nothing but progress and hints", { "Receiving objects: 100% (3/3), done.", "hint: x" }, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(feedSink(c.lines), c.message);
+    }
+}
+
+TEST(GitErrorSink, AHooksWordsGiveWayToGitsLineWithinTheLimits)
+{
+    // Nine of the hook's last lines beside git's one, within the bytes of a message;
+    // a last line longer than them all keeps its head.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 12; ++i)
+        lines.push_back("hook " + std::to_string(i));
+    lines.push_back("fatal: The pre-rebase hook refused to rebase.");
+    const std::string message = feedSink(lines);
+    EXPECT_EQ(std::ranges::count(message, '\n'), 9);
+    EXPECT_TRUE(message.starts_with("hook 4\n")) << message;
+    EXPECT_TRUE(message.ends_with("hook 12\nThe pre-rebase hook refused to rebase.")) << message;
+
+    const std::string longWords = feedSink({ "short", std::string(2 * maxErrorMessageBytes, 'x'),
+                                             "fatal: ref updates aborted by hook" });
+    EXPECT_TRUE(longWords.starts_with("xxx")) << "the short line before gives way";
+    EXPECT_TRUE(longWords.ends_with(std::string(vantor::cutMarker) + "\nref updates aborted by hook"));
+    EXPECT_LE(longWords.size(), maxErrorMessageBytes + vantor::cutMarker.size());
+
+    const std::string alone = feedSink({ std::string(2 * maxErrorMessageBytes, 'y') });
+    EXPECT_EQ(alone, std::string(maxErrorMessageBytes, 'y') + std::string(vantor::cutMarker));
+}
+
+TEST(GitErrorLines, TellsProgressAndHintsFromOtherLines)
+{
+    const std::pair<std::string_view, bool> cases[] = {
+        { "Receiving objects:  50% (1/2)", true },
+        { "Counting objects: 100% (3/3), done.", true },
+        { "remote: Compressing objects: 100% (2/2), done.", true },
+        { "Enumerating objects: 3, done.", true },
+        { "Enumerating objects: 12", true },
+        { "Updating files: 100%", true },
+        { "hint: use --force", true },
+        { "lint: 3 errors in a.c", false },
+        { "coverage: 80% of lines", false },
+        { "Total 3 (delta 0), reused 0 (delta 0), pack-reused 0", false },
+        { "Switched to branch 'main'", false },
+        { "no colon at all", false },
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(isGitProgressOrHintLine(line), expected);
+    }
 }
 
 TEST(GitErrorSink, KeepsTheFirstTenLines)
@@ -87,7 +174,7 @@ TEST(GitErrorSink, AnOverlongMessageKeepsItsHead)
     EXPECT_EQ(message, std::string(maxErrorMessageBytes, 'x') + std::string(vantor::cutMarker));
 }
 
-TEST(GitErrorSink, CopiesShareTheTargetButNotTheState)
+TEST(GitErrorSink, CopiesComposeOneMessage)
 {
     std::string target;
     auto sink = makeGitErrorSink(target);

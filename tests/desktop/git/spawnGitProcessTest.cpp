@@ -164,6 +164,22 @@ TEST_F(SpawnGitProcess, DeliversLinesOfBothStreamsAndTheExitCode)
     EXPECT_EQ(pid->load(), 0);
 }
 
+// A command that tells git's messages from its output gets them apart.
+TEST_F(SpawnGitProcess, DeliversTheLinesOfStandardErrorApartWhenAsked)
+{
+    auto git = writeScript(sandbox.path("fake"), "git",
+                           "printf 'out one\\nout two\\n'\n"
+                           "printf 'err one\\nerr two\\n' >&2\n"
+                           "exit 1\n");
+    std::vector<std::string> errorLines;
+    auto result = runToEnd(io, spawnGitProcess(git, {}, pid, [this](std::string line) { lines.push_back(std::move(line)); },
+                                               {}, {}, {}, [&](std::string line) { errorLines.push_back(std::move(line)); }));
+    ASSERT_TRUE(result.value);
+    EXPECT_EQ(*result.value, 1);
+    EXPECT_EQ(lines, (std::vector<std::string> { "out one", "out two" }));
+    EXPECT_EQ(errorLines, (std::vector<std::string> { "err one", "err two" }));
+}
+
 // git reads the standard input it is given, all of it, from a file written
 // before it starts: a git that reads none of it neither waits nor makes us wait.
 TEST_F(SpawnGitProcess, GitReadsTheStandardInputGiven)
