@@ -28,13 +28,22 @@ GitLineHandler makeFetchLineHandler(const std::function<void(int)>& progress, st
  */
 GitLineHandler makeRefUpdateLineHandler(std::string& errorText);
 
+/** The handlers of one push's run: `output` for git's standard output, `errors` for its standard error. */
+struct PushLineHandlers {
+    GitLineHandler output;
+    GitLineHandler errors;
+};
+
 /**
  * Push and remote deletion: a line that tells of an authentication failure
  * sets `authenticationFailed` and is not used otherwise; every other error
  * line, and each ref git refused (" ! [rejected] …"), is appended to
  * `errorText`, ten lines at most, so "failed to push some refs" comes with its
- * reason.
+ * reason. Where git failed to push and refused no ref, a pre-push hook
+ * refused: what it wrote comes first (wordsBeforeGitsOwn), its standard
+ * output (which git passes on as its own, and prints nothing else there)
+ * ahead of what it wrote on standard error before git's error line.
  */
-GitLineHandler makePushLineHandler(bool& authenticationFailed, std::string& errorText);
+PushLineHandlers makePushLineHandlers(bool& authenticationFailed, std::string& errorText);
 
 } // namespace vantor::desktop

@@ -27,7 +27,9 @@ boost::asio::awaitable<GitCommandResult> GitRepoBranchPushCommand::execute(std::
     std::string errorText;
     bool authenticationFailed = false;
     std::vector<std::string> arguments{"-C", repository.string(), "push", "--progress", "--end-of-options", m_remote, refspec};
-    const int exitCode = co_await runner(std::move(arguments), makePushLineHandler(authenticationFailed, errorText), {});
+    auto handlers = makePushLineHandlers(authenticationFailed, errorText);
+    const int exitCode = co_await runner(std::move(arguments), std::move(handlers.output),
+                                         errorLinesApart(std::move(handlers.errors)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoBranchPushCommand: push failed (exit " << exitCode << ")";
     else

@@ -27,7 +27,9 @@ boost::asio::awaitable<GitCommandResult> GitRepoDeleteRemoteBranchCommand::execu
     bool authenticationFailed = false;
     std::vector<std::string> arguments{"-C", repository.string(), "push", "--delete", "--end-of-options",
                                        m_remote, localBranchRef(m_branch)};
-    const int exitCode = co_await runner(std::move(arguments), makePushLineHandler(authenticationFailed, errorText), {});
+    auto handlers = makePushLineHandlers(authenticationFailed, errorText);
+    const int exitCode = co_await runner(std::move(arguments), std::move(handlers.output),
+                                         errorLinesApart(std::move(handlers.errors)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoDeleteRemoteBranchCommand: git push --delete failed (exit " << exitCode << ")";
     else

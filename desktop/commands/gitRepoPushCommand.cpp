@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoPushCommand.h"
 
 #include "desktop/commands/gitCommandLineHandlers.h"
+#include "desktop/commands/gitCommandSupport.h"
 #include "glimra/common/logging.h"
 
 namespace vantor::desktop {
@@ -16,7 +17,9 @@ boost::asio::awaitable<GitCommandResult> GitRepoPushCommand::execute(std::filesy
     std::string errorText;
     bool authenticationFailed = false;
     std::vector<std::string> arguments{"-C", repository.string(), "push", "--all", "--progress"};
-    const int exitCode = co_await runner(std::move(arguments), makePushLineHandler(authenticationFailed, errorText), {});
+    auto handlers = makePushLineHandlers(authenticationFailed, errorText);
+    const int exitCode = co_await runner(std::move(arguments), std::move(handlers.output),
+                                         errorLinesApart(std::move(handlers.errors)));
     if (exitCode != 0)
         glimra::logWarning() << "GitRepoPushCommand: push failed (exit " << exitCode << ")";
     else

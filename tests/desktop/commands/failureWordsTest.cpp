@@ -7,6 +7,7 @@
 #include "desktop/commands/gitRepoDeleteBranchCommand.h"
 #include "desktop/commands/gitRepoInteractiveRebaseCommand.h"
 #include "desktop/commands/gitRepoMergeCommand.h"
+#include "desktop/commands/gitRepoPushCommand.h"
 #include "desktop/commands/gitRepoStashActionCommand.h"
 #include "tests/desktop/commands/commandHarness.h"
 #include "tests/support/gitTest.h"
@@ -84,6 +85,26 @@ TEST_F(FailureWordsTest, ACommitARefusingHookStopsFailsInTheHooksWords)
             fs::remove(hooks() / hook);
         }
     }
+}
+
+// A pre-push hook's output reaches git's standard output, its errors git's
+// standard error, and git then says only "failed to push some refs".
+TEST_F(FailureWordsTest, APushAPrePushHookRefusesSaysWhatTheHookWrote)
+{
+    const fs::path remote = addOrigin();
+    sandbox.commitFile(repo, "b.c", "int b;\n", "second");
+    writeScript(hooks(), "pre-push", "echo 'pre-push: 3 tests failed'\necho 'run make check' >&2\nexit 1\n");
+    const std::string expected = "pre-push: 3 tests failed\nrun make check\nfailed to push some refs to '" + remote.string() + "'";
+
+    const auto push = makeGitRepoPushCommand();
+    const GitCommandResult pushed = runCommand(*push, repo);
+    EXPECT_NE(pushed.exitCode, 0);
+    EXPECT_EQ(pushed.errorMessage, expected);
+    EXPECT_FALSE(pushed.authenticationFailed);
+
+    const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
+    EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, expected);
+    EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
 }
 
 TEST_F(FailureWordsTest, ARebaseAPreRebaseHookRefusesSaysWhatTheHookWroteAndWhatGitSaid)
