@@ -336,7 +336,10 @@ private:
     /** Stops the time that ends the view's hold of the first rows, if it runs. */
     void stopFirstRowsViewWait();
     void appendBatch(ParsedCommitBatch batch, GraphLayout::Extension lanes);
+    /** Appends queued commits for a slice's time, once per turn of the UI thread; the rest in slices posted after. */
     void appendQueued();
+    /** Queues the next slice of appending behind the work posted so far, unless one is queued. */
+    void postAppendSlice();
     void requestSpareBlocks();
     /** Has a worker write heap for the UI thread's allocations of the rows to come, while the history streams. */
     void reserveHeapAhead();
@@ -425,6 +428,7 @@ private:
     };
     std::deque<QueuedBatch> m_appendQueue;           // streamed, not yet appended
     bool m_appendPosted = false;                      // a slice of appending is queued on the UI executor
+    bool m_appendSliceTaken = false;                  // since the UI thread last turned to its queue
     std::optional<std::error_code> m_deferredCompletion; // the stream ended while commits still wait
     bool m_sparesRequested = false;                   // a worker is making the store's next blocks
     std::size_t m_heapReservedUntil = 0;              // the rows the heap written ahead of them reaches

@@ -325,6 +325,18 @@ void CommitPager::appendQueued()
     // A batch of thousands of commits is appended in slices of a few
     // milliseconds, each posted behind the work already queued, so the UI
     // thread keeps painting and taking input while a large history arrives.
+    // Batches that reach the UI thread together (it was busy meanwhile) share
+    // one slice: each in a slice of its own would add up in the same turn.
+    if (m_appendSliceTaken) {
+        postAppendSlice();
+        return;
+    }
+    m_appendSliceTaken = true;
+    // Runs once the UI thread turns to its queue again, before the slice posted below.
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            m_appendSliceTaken = false;
+    });
     constexpr auto sliceBudget = std::chrono::milliseconds(3);
     constexpr std::size_t commitsBetweenClockReads = 128;
     auto deadline = std::chrono::steady_clock::now() + sliceBudget;
@@ -370,18 +382,24 @@ void CommitPager::appendQueued()
         moveFloatingPages();
     if (alive.expired())
         return;
-    if (!m_appendQueue.empty()) {
-        m_appendPosted = true;
-        asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
-            if (alive.expired() || !isCurrent(generation))
-                return;
-            m_appendPosted = false;
-            appendQueued();
-        });
-    }
+    if (!m_appendQueue.empty())
+        postAppendSlice();
     answerPendingJumps();
     if (!alive.expired() && m_appendQueue.empty() && m_deferredCompletion)
         onStreamComplete(*std::exchange(m_deferredCompletion, std::nullopt));
+}
+
+void CommitPager::postAppendSlice()
+{
+    if (m_appendPosted)
+        return;
+    m_appendPosted = true;
+    asio::post(m_uiExecutor, [this, alive = std::weak_ptr<bool>(m_alive), generation = m_generation] {
+        if (alive.expired() || !isCurrent(generation))
+            return;
+        m_appendPosted = false;
+        appendQueued();
+    });
 }
 
 void CommitPager::postRowCountRefresh()

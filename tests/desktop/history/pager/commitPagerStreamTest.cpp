@@ -154,6 +154,31 @@ TEST_F(CommitPagerStream, RowCountRefreshesOncePerBurstOfBatches)
     ASSERT_TRUE(settle());
 }
 
+// Batches that reach the UI thread in one turn, as they do after it was busy,
+// are appended in one slice of its time: each taking a slice of its own added
+// up in that turn, and the frame after it waited for them all.
+TEST_F(CommitPagerStream, BatchesThatArriveInOneTurnShareOneSlice)
+{
+    auto repo = generatedRepo(20000);
+    loader.gate.close();
+    pager->setView(table.get());
+    pager->setFirstRowsLabelWait(std::chrono::milliseconds(0)); // the first rows go as they come
+    pager->resetAndRestream(repo, "--all");
+    ASSERT_TRUE(runUntil([&] { return loader.gate.held() >= 2 && ui.size() == 0; }));
+
+    loader.gate.allow(2);
+    ASSERT_TRUE(loader.gate.waitPassed(2));
+    ASSERT_TRUE(ui.waitFor(2));
+    ui.drain(); // one turn, in which both batches arrive
+    const std::vector<std::size_t> sizes = loader.gate.passedSizes();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_LE(pager->indexedCount(), sizes[0]) << "the second batch took a slice of its own in the same turn";
+    EXPECT_GT(ui.size(), 0u) << "what is left is appended in the next turns";
+    loader.gate.open();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rows(), gitLogIds(sandbox, repo));
+}
+
 // A line up to a parent printed above its child is known only once the
 // child's batch arrives: a row it crosses that is shown already is bound
 // again with the line.

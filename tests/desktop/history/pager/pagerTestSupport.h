@@ -116,6 +116,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_passed;
     }
+    /** How many commits each batch that went through held, in order. */
+    std::vector<std::size_t> passedSizes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_passedSizes;
+    }
     /** The batches the streams have made that wait to go through. */
     std::size_t held()
     {
@@ -136,6 +142,7 @@ private:
                     --m_allowed;
                 auto batch = std::move(stream->held.front());
                 stream->held.pop_front();
+                m_passedSizes.push_back(batch.commits.size());
                 stream->sink(std::move(batch));
                 ++m_passed;
             }
@@ -149,6 +156,7 @@ private:
     bool m_open = true;
     int m_allowed = 0;
     int m_passed = 0;
+    std::vector<std::size_t> m_passedSizes;
 };
 
 /**
