@@ -27,6 +27,8 @@ struct BranchInfo {
     int behind = 0;       // commits of the upstream the branch lacks
     bool isHead = false;  // the checked-out branch
     bool hasUpstream = false;
+
+    friend bool operator==(const BranchInfo&, const BranchInfo&) = default;
 };
 
 struct RemoteInfo {
@@ -34,6 +36,8 @@ struct RemoteInfo {
     std::string fetchUrl;
     std::string pushUrl;               // the fetch URL unless a push URL is set
     std::vector<std::string> branches; // remote-tracking branches without "<remote>/"; no HEAD
+
+    friend bool operator==(const RemoteInfo&, const RemoteInfo&) = default;
 };
 
 /** The details of the HEAD commit, kept in the snapshot. */

@@ -61,6 +61,14 @@ void SidebarController::finishRefBusy(const std::string& fullName)
         found->second.finished = true;
 }
 
+void SidebarController::restoreFinishedBusyIcons()
+{
+    for (const auto& [fullName, mark] : m_busyMarks) {
+        if (Item* item = itemForRef(fullName); mark.finished && item && item == mark.item)
+            item->setIcon(mark.savedIcon);
+    }
+}
+
 void SidebarController::pruneFinishedBusyMarks()
 {
     std::erase_if(m_busyMarks, [](const auto& entry) { return entry.second.finished; });

@@ -7,8 +7,8 @@
 // runner of its own, and tells the main window what the user asked for through
 // its signals.
 //
-// The ref tree is rebuilt from every snapshot: no tree item outlives the next
-// applySnapshot or clearRefTree. Side tables map items to refs and back; every
+// The ref tree is rebuilt from every snapshot whose refs differ from the last
+// one's: no tree item outlives such an applySnapshot, or clearRefTree. Side tables map items to refs and back; every
 // ref is kept by its full name ("refs/heads/x", "refs/remotes/origin/x",
 // "refs/tags/x"), so a branch, a remote-tracking branch and a tag that share a
 // short name are never confused. The tree shows the short names.
@@ -135,6 +135,8 @@ public:
     /** Keyed by the ref's full name. */
     void setRefBusy(const std::string& fullName, std::uint64_t operationId);
     void finishRefBusy(const std::string& fullName);
+    /** The items of the finished marks show their own icons again (the tree shows the new state). */
+    void restoreFinishedBusyIcons();
     void pruneFinishedBusyMarks();
     void clearBusyMarks();
     bool isRefBusy(const std::string& fullName) const { return m_busyMarks.contains(fullName); }

@@ -117,21 +117,43 @@ void SidebarController::clearSideTables()
     m_keyBindingsItem = nullptr;
 }
 
+namespace {
+
+/** Whether the ref trees of the two snapshots are the same: their refs, counts and repository. */
+bool showSameRefs(const RepoSnapshot& a, const RepoSnapshot& b)
+{
+    return a.repoPath == b.repoPath && a.branches == b.branches && a.remotes == b.remotes && a.tags == b.tags
+        && a.tagCount == b.tagCount && a.stashCount == b.stashCount;
+}
+
+} // namespace
+
 void SidebarController::applySnapshot(const RepoSnapshot& snapshot)
 {
     if (!m_treeView)
         return;
+    const std::pair groupingBefore { m_groupRefsBySlash, m_groupRefsByDash };
+    readRefGrouping();
+    // The page hands over every snapshot it reads (its status counts, its
+    // git's version, the commit its details show): a tree of thousands of
+    // refs is built again only when what it shows has changed.
+    const bool sameTree = m_hasSnapshot && showSameRefs(m_snapshot, snapshot)
+        && groupingBefore == std::pair { m_groupRefsBySlash, m_groupRefsByDash };
     m_snapshot = snapshot;
     m_hasSnapshot = true;
-    const int scroll = m_treeView->scrollOffset();
-    // Items and pointers into the old tree die here: editors and menus that hold them go first.
-    closeEditors();
-    m_treeView->clear();
-    rebuildRefTree(m_snapshot);
-    addSettingsSection();
+    if (sameTree) {
+        restoreFinishedBusyIcons(); // the items they spun on stay
+    } else {
+        const int scroll = m_treeView->scrollOffset();
+        // Items and pointers into the old tree die here: editors and menus that hold them go first.
+        closeEditors();
+        m_treeView->clear();
+        rebuildRefTree(m_snapshot);
+        addSettingsSection();
+        m_treeView->setScrollOffset(scroll);
+    }
     updateBanner(m_snapshot);
     pruneFinishedBusyMarks();
-    m_treeView->setScrollOffset(scroll);
 }
 
 void SidebarController::clearRefTree()
@@ -268,7 +290,6 @@ void SidebarController::rebuildRefTree(const RepoSnapshot& snapshot)
     const Palette& palette = currentPalette();
     const auto [branchIcon, divergedIcon, remoteIcon, tagIcon]
         = loadRefTreeIcons(m_assetsDir, palette[12], palette[19], iconSize());
-    readRefGrouping();
     const bool bySlash = m_groupRefsBySlash;
     const bool byDash = m_groupRefsByDash;
     const auto style = themeSidebarStyle();

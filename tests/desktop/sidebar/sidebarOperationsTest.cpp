@@ -310,6 +310,58 @@ TEST_F(SidebarOperationsTest, ADeletionQuestionShowsALongNameWholeInADialogGrown
     EXPECT_EQ(dialogTitles, (std::vector<std::string> { "Delete Branch", "Delete Branch", "Delete Tag" }));
 }
 
+// The window hands the sidebar every snapshot the history page reads, its
+// status counts too. One that changes no ref leaves the tree as it is: a new
+// name being typed over a branch stays, and a tree of thousands of refs is not
+// built again for a file the user saved.
+TEST_F(SidebarOperationsTest, ARenameBeingTypedStaysOpenWhileTheStatusIsReadAgain)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "branch", "topic" });
+    open(repo);
+    select(item("refs/heads/topic"));
+    key(Key::F2);
+    ASSERT_NE(sidebar().renameEditor(), nullptr);
+    type("renamed");
+
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    window->commandRegistry().invoke("repository.refresh");
+    ASSERT_TRUE(runUntil([&] { return sidebar().snapshot().modified == 1 && allTasksEnded(); }))
+        << "the sidebar never had the new status";
+    ASSERT_TRUE(sidebar().renameEditor()->isOpen()) << "the status read again closed the rename";
+    EXPECT_EQ(sidebar().renameEditor()->textField()->text(), "renamed");
+    key(Key::Return);
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(branchesOf(repo), "refs/heads/main\nrefs/heads/renamed\n");
+    refreshSidebar(repo);
+    EXPECT_NE(item("refs/heads/renamed"), nullptr) << "a snapshot with other refs shows them";
+    EXPECT_EQ(item("refs/heads/topic"), nullptr);
+}
+
+// A fetch that brings nothing leaves every ref where it was: the tree is kept,
+// and the rows that spun while it ran show their own icons again.
+TEST_F(SidebarOperationsTest, AFetchThatBringsNothingEndsTheSpinnersOfTheRowsItKept)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "origin", "main" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    open(work);
+    Item* main = item("refs/heads/main");
+    ASSERT_NE(main, nullptr);
+    const auto* branchIcon = main->icon.raster().impl();
+
+    menuItem("Repository", "Fetch")->trigger();
+    EXPECT_NE(main->icon.raster().impl(), branchIcon) << "the branch does not spin";
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    refreshSidebar(work);
+    EXPECT_FALSE(sidebar().isRefBusy("refs/heads/main"));
+    ASSERT_EQ(item("refs/heads/main"), main) << "the tree was built again for the same refs";
+    EXPECT_EQ(main->icon.raster().impl(), branchIcon) << "the finished fetch left its spinner on the branch";
+}
+
 TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgainstABareRemote)
 {
     const fs::path served = sandbox.makeBareRepo("served.git");
