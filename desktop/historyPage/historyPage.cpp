@@ -602,19 +602,48 @@ void HistoryPage::readRepositoryAgain(Sections sections)
             if (alive.lock())
                 applyStashCount(error, std::move(result), generation, repoPath, done);
         });
-    // The user switched the git installation since the strip read its version.
-    if (!m_versionGit.empty() && m_loader->gitPath() != m_versionGit)
-        spawnGitVersionLoad(generation, newLoadSignal());
+    // The user may have switched the git installation since the strip read its version.
+    if (!m_versionGit.empty())
+        spawnGitVersionLoad(generation, newLoadSignal(), m_versionGit);
 }
 
-void HistoryPage::spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation)
+namespace {
+
+/** The version of a git as the status strip shows it, and which git told it. */
+struct GitVersionRead {
+    std::filesystem::path git;
+    std::string version;
+};
+
+/**
+ * On the worker that runs it: the version of the git `loader` runs, unless
+ * that git is `shownGit`. Which git runs is asked here, off the UI thread:
+ * the answer looks at the git's file, which may lie on a share that stopped
+ * answering.
+ */
+boost::asio::awaitable<std::expected<std::optional<GitVersionRead>, std::error_code>> versionOfGitInUse(
+    std::shared_ptr<GitRepoLoader> loader, std::filesystem::path repo, std::filesystem::path shownGit)
 {
-    m_versionGit = m_loader->gitPath();
-    spawnLoad(workerExecutor(), m_uiExecutor, m_loader, m_loader->loadVersion(std::filesystem::path(m_snapshot.repoPath)),
-        std::move(cancellation),
-        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error, Loaded<std::string> result) {
-            if (alive.lock())
-                applyGitVersion(error, std::move(result), generation);
+    std::filesystem::path git = loader->gitPath();
+    if (!shownGit.empty() && git == shownGit)
+        co_return std::nullopt;
+    auto version = co_await loader->loadVersion(std::move(repo));
+    if (!version)
+        co_return std::unexpected(version.error());
+    co_return GitVersionRead { std::move(git), std::move(*version) };
+}
+
+} // namespace
+
+void HistoryPage::spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation,
+    std::filesystem::path shownGit)
+{
+    spawnLoad(workerExecutor(), m_uiExecutor, m_loader,
+        versionOfGitInUse(m_loader, std::filesystem::path(m_snapshot.repoPath), std::move(shownGit)), std::move(cancellation),
+        [this, alive = std::weak_ptr<bool>(m_aliveFlag), generation](std::exception_ptr error,
+            std::expected<std::optional<GitVersionRead>, std::error_code> result) {
+            if (alive.lock() && !error && result && *result)
+                applyGitVersion(std::move((*result)->git), std::move((*result)->version), generation);
         });
 }
 
@@ -700,11 +729,12 @@ void HistoryPage::applyStashCount(std::exception_ptr error, Loaded<int> result, 
         done();
 }
 
-void HistoryPage::applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation)
+void HistoryPage::applyGitVersion(std::filesystem::path git, std::string version, std::uint64_t generation)
 {
-    if (error || generation != m_loadGeneration || !result)
+    if (generation != m_loadGeneration)
         return;
-    m_snapshot.gitVersion = std::move(*result);
+    m_versionGit = std::move(git);
+    m_snapshot.gitVersion = std::move(version);
     refreshStatusStrip();
     snapshotChanged.emit();
 }

@@ -282,9 +282,15 @@ private:
         const std::string& repoPath, const Done& done);
     void applyStashCount(std::exception_ptr error, Loaded<int> result, std::uint64_t generation,
         const std::string& repoPath, const Done& done);
-    void applyGitVersion(std::exception_ptr error, Loaded<std::string> result, std::uint64_t generation);
-    /** Reads the version of the git in use for the status strip, and notes which git that is. */
-    void spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation);
+    /** `version` is what `git` says it is, for the status strip. */
+    void applyGitVersion(std::filesystem::path git, std::string version, std::uint64_t generation);
+    /**
+     * Reads the version of the git in use for the status strip, unless that is
+     * `shownGit` (empty: whichever it is). Which git is in use is asked on the
+     * worker: the answer looks at its file.
+     */
+    void spawnGitVersionLoad(std::uint64_t generation, std::shared_ptr<boost::asio::cancellation_signal> cancellation,
+        std::filesystem::path shownGit = {});
     bool isCurrent(std::exception_ptr error, std::uint64_t generation, const std::string& repoPath) const;
     void buildRepositoryView();
     std::unique_ptr<glimra::ui::Widget> buildHistoryArea();

@@ -58,6 +58,7 @@
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/paintedInk.h"
 #include "tests/support/process.h"
+#include "tests/support/shareHoldWatchdog.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scriptText.h"
 #include "tests/support/tabbedSource.h"
@@ -868,6 +869,48 @@ TEST_F(HistoryPageTest, PatchesDrawTabsAsSpaceToTheNextStopAndNoControlCharacter
         const int line = vantor::test::firstDifferentLine(tabbed, spaced);
         EXPECT_EQ(line, -1) << "row " << line / viewers[1]->rowHeight() << " differs";
     }
+}
+
+// The status strip tells the version of the git the pages run: switched to
+// another installation, the next refresh reads it.
+TEST_F(HistoryPageTest, TheStatusStripTellsTheVersionOfTheGitSwitchedTo)
+{
+    makeHistory();
+    open();
+    ASSERT_FALSE(page()->snapshot().gitVersion.empty());
+
+    // A stand-in that tells a version of its own and runs git for the rest.
+    const fs::path git = vantor::findExecutableOnPath("git");
+    const fs::path standIn = vantor::testing::writeScript(sandbox.path("stand-in"), "git",
+        "for argument in \"$@\"; do\n"
+        "    [ \"$argument\" = --version ] && { echo 'git version 2.0.stand-in'; exit 0; }\n"
+        "done\n"
+        "exec '" + git.string() + "' \"$@\"\n");
+    settings->replaceGitInstallations({ { std::nullopt, standIn.string(), "", true } });
+    window->commandRegistry().invoke("repository.refresh");
+    EXPECT_TRUE(runUntil([&] { return page()->snapshot().gitVersion == "2.0.stand-in"; }))
+        << "the strip still tells git " << page()->snapshot().gitVersion;
+}
+
+// Which git the pages run is looked at where they run it: its file may lie on
+// a share that stopped answering since. A refresh after the installation in
+// use was switched to one there asks the share nothing on the UI thread, the
+// test's; the workers that run git wait on it instead.
+TEST_F(HistoryPageTest, ARefreshAsksWhichGitRunsOffTheUiThread)
+{
+    vantor::testing::HungShare share;
+    if (!share.unavailable().empty())
+        GTEST_SKIP() << share.unavailable();
+    makeHistory();
+    open();
+    ASSERT_FALSE(page()->snapshot().gitVersion.empty());
+
+    settings->replaceGitInstallations({ { std::nullopt, (share.path() / "stopped" / "git").string(), "", true } });
+    vantor::testing::ShareHoldWatchdog guard(share);
+    window->commandRegistry().invoke("repository.refresh");
+    app.offscreen().processPending();
+    EXPECT_TRUE(share.waitForHeldLookups(1)) << "no git run looked at the installation in use";
+    EXPECT_FALSE(guard.fired()) << "the UI thread waited on the git's folder";
 }
 
 TEST_F(HistoryPageTest, NavigateCommandsMoveBetweenHeadParentAndChild)
