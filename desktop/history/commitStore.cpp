@@ -1,6 +1,7 @@
 #include "desktop/history/commitStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -33,7 +34,7 @@ static_assert(std::is_trivially_destructible_v<CommitRecord>, "records are never
 constexpr std::size_t partCount = 1024;
 
 /** The share of the ids that part k takes: from 1 to 2, over the sum of all. */
-double partShare(std::size_t k)
+constexpr double partShare(std::size_t k)
 {
     constexpr double total = partCount * 1.5;
     return (1.0 + double(k) / double(partCount - 1)) / total;
@@ -44,29 +45,30 @@ double partShare(std::size_t k)
  * parts, by their shares. Parts of equal size would all outgrow their tables
  * within the same few batches.
  */
-const std::array<std::uint16_t, 65536>& partTable()
+constexpr std::array<std::uint16_t, 65536> makePartTable()
 {
-    static const auto table = [] {
-        auto result = std::make_unique<std::array<std::uint16_t, 65536>>();
-        double end = 0;
-        std::size_t value = 0;
-        for (std::size_t k = 0; k < partCount; ++k) {
-            end += partShare(k) * 65536.0;
-            std::size_t last = k == partCount - 1 ? 65536 : static_cast<std::size_t>(end);
-            for (; value < last; ++value)
-                (*result)[value] = static_cast<std::uint16_t>(k);
-        }
-        return result;
-    }();
-    return *table;
+    std::array<std::uint16_t, 65536> table {};
+    double end = 0;
+    std::size_t value = 0;
+    for (std::size_t k = 0; k < partCount; ++k) {
+        end += partShare(k) * 65536.0;
+        const std::size_t last = k == partCount - 1 ? 65536 : static_cast<std::size_t>(end);
+        for (; value < last; ++value)
+            table[value] = static_cast<std::uint16_t>(k);
+    }
+    return table;
 }
+
+// Made by the compiler: built on first use, it cost the slice of a new
+// process's first rows 128 KiB of fresh memory written on the UI thread.
+constexpr std::array<std::uint16_t, 65536> partTable = makePartTable();
 
 } // namespace
 
 std::size_t CommitStore::partOf(const PartialSHA1& id)
 {
     static_assert(std::tuple_size_v<decltype(m_rowById)::element_type> == partCount, "one share per part");
-    return partTable()[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
+    return partTable[(std::size_t(id.bytes[18]) << 8) | id.bytes[19]];
 }
 
 const CommitRecord& CommitStore::recordIn(const RecordChunks& chunks, std::size_t row)
