@@ -46,20 +46,23 @@ public:
     /** The blob of `text` in `font` with its width; made on a miss. */
     glimra::ui::ShapedText shaped(std::string_view text, const glimra::gfx::ScaledFont& font)
     {
-        const Key wanted = keyOf(text, font);
-        if (auto found = m_entries.find(wanted); found != m_entries.end()) {
-            m_lru.splice(m_lru.begin(), m_lru, found->second);
-            return found->second->shaped;
-        }
-        m_lru.push_front(Entry { wanted, std::string(text), glimra::ui::layoutWithFallback(text, font) });
-        Entry& made = m_lru.front();
-        made.key.text = made.text;
-        m_entries.emplace(made.key, m_lru.begin());
-        while (m_lru.size() > m_capacity) {
-            m_entries.erase(m_lru.back().key);
-            m_lru.pop_back();
-        }
-        return m_lru.front().shaped;
+        return entryOf(text, font).shaped;
+    }
+    /**
+     * What `fit` cuts `text` in `font` to for a place `room` wide, kept beside
+     * the text's layout for the last place asked: a row's text cut to its cell
+     * is cut once, not at every frame that paints the row.
+     */
+    std::string fitted(std::string_view text, const glimra::gfx::ScaledFont& font, float room,
+        const std::function<std::string()>& fit)
+    {
+        if (const Entry& entry = entryOf(text, font); entry.fittedRoom == room)
+            return entry.fitted;
+        std::string made = fit(); // lays texts out through this cache, which may let the entry go
+        Entry& entry = entryOf(text, font);
+        entry.fittedRoom = room;
+        entry.fitted = made;
+        return made;
     }
     /** The blob of `text` in `font`; made on a miss. */
     glimra::gfx::TextBlob blob(std::string_view text, const glimra::gfx::ScaledFont& font) { return shaped(text, font).blob; }
@@ -102,7 +105,28 @@ private:
         Key key; // its text refers to `text`
         std::string text;
         glimra::ui::ShapedText shaped;
+        float fittedRoom = -1; // the place `fitted` was cut for; none yet
+        std::string fitted;
     };
+
+    /** The entry of `text` in `font`, laid out on a miss, first in line. */
+    Entry& entryOf(std::string_view text, const glimra::gfx::ScaledFont& font)
+    {
+        const Key wanted = keyOf(text, font);
+        if (auto found = m_entries.find(wanted); found != m_entries.end()) {
+            m_lru.splice(m_lru.begin(), m_lru, found->second);
+            return *found->second;
+        }
+        m_lru.push_front(Entry { wanted, std::string(text), glimra::ui::layoutWithFallback(text, font) });
+        Entry& made = m_lru.front();
+        made.key.text = made.text;
+        m_entries.emplace(made.key, m_lru.begin());
+        while (m_lru.size() > m_capacity) {
+            m_entries.erase(m_lru.back().key);
+            m_lru.pop_back();
+        }
+        return m_lru.front();
+    }
 
     std::size_t m_capacity;
     std::list<Entry> m_lru; // most recently used first; the keys' texts point into these

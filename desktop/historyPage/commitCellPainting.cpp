@@ -12,9 +12,10 @@
 #include "glimra/gfx/path.h"
 #include "glimra/gfx/scaledFont.h"
 #include "glimra/gfx/shader.h"
-#include "glimra/ui/complexText.h"
+#include "glimra/ui/clusterPrefixes.h"
 #include "glimra/ui/font.h"
 #include "glimra/ui/fontCollection.h"
+#include "glimra/ui/textPainter.h"
 #include "glimra/ui/textResources.h"
 
 #include <algorithm>
@@ -638,35 +639,39 @@ std::uint32_t authorColor(const Palette& palette, std::string_view author)
     return laneColor(palette, std::int32_t(hash & 3u));
 }
 
-std::string elideText(std::string_view text, const ScaledFont& font, float maxWidth)
+namespace {
+
+/**
+ * The longest prefix of whole clusters of `text` that, followed by "…",
+ * fits `maxWidth`: the cut is placed by the widths of the clusters of one
+ * layout of the text, where measuring each prefix tried laid a dozen out.
+ */
+std::string cutToWidth(std::string_view text, const ScaledFont& font, float maxWidth)
 {
-    // A text drawn whole is measured as it is drawn, by one layout.
-    if (maxWidth <= 0 || CellTextCache::forThisThread().width(text, font) <= maxWidth)
-        return std::string(text);
+    const glimra::ui::ClusterPrefixes prefixes(glimra::ui::TextMeasurer(font).layout(text));
     const float available = std::max(0.0f, maxWidth - measureTextCached(font, ellipsis));
-    std::vector<std::size_t> cuts { 0 };
-    const bool shaped = glimra::ui::needsComplexLayout(text); // cut between grapheme clusters only
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && (!shaped || glimra::ui::isGraphemeBoundary(text, i)))
-            cuts.push_back(i);
-    }
-    cuts.push_back(text.size());
-    std::size_t lo = 0;
-    std::size_t hi = cuts.size() - 1;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (measureTextCached(font, text.substr(0, cuts[mid])) <= available)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
+    std::size_t kept = prefixes.fittingEnd(0, available);
+    const auto shownWith = [&](std::size_t clusters) {
+        return std::string(text.substr(0, prefixes.offset(clusters))) + std::string(ellipsis);
+    };
     // Shaping may join the ellipsis to the letters before it, and widen them:
     // what shows is measured whole, and cut shorter while it is too wide. It
     // is measured by the layout it is drawn with.
-    std::string shown = std::string(text.substr(0, cuts[lo])) + std::string(ellipsis);
-    while (lo > 0 && CellTextCache::forThisThread().width(shown, font) > maxWidth)
-        shown = std::string(text.substr(0, cuts[--lo])) + std::string(ellipsis);
+    std::string shown = shownWith(kept);
+    while (kept > 0 && CellTextCache::forThisThread().width(shown, font) > maxWidth)
+        shown = shownWith(--kept);
     return shown;
+}
+
+} // namespace
+
+std::string elideText(std::string_view text, const ScaledFont& font, float maxWidth)
+{
+    // A text drawn whole is measured as it is drawn, by one layout.
+    CellTextCache& cache = CellTextCache::forThisThread();
+    if (maxWidth <= 0 || cache.width(text, font) <= maxWidth)
+        return std::string(text);
+    return cache.fitted(text, font, maxWidth, [&] { return cutToWidth(text, font, maxWidth); });
 }
 
 std::string drawElidedText(Canvas& canvas, float x, float baseline, std::string_view text, const ScaledFont& font,

@@ -54,8 +54,10 @@ constexpr float graphLaneCentre(int lane) { return float(graphMargin + graphLane
 std::string drawElidedText(glimra::gfx::Canvas& canvas, float x, float baseline, std::string_view text,
     const glimra::gfx::ScaledFont& font, std::uint32_t colour, float maxWidth);
 /**
- * The longest prefix of `text` that ends on a character boundary and, followed
- * by "…", fits `maxWidth`, measured whole as it is drawn.
+ * The longest prefix of `text` that ends between grapheme clusters and,
+ * followed by "…", fits `maxWidth`, measured whole as it is drawn. The cut is
+ * kept with the text's layout (CellTextCache::fitted): a row painted again
+ * draws it without measuring.
  */
 std::string elideText(std::string_view text, const glimra::gfx::ScaledFont& font, float maxWidth);
 

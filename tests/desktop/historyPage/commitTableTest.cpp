@@ -734,3 +734,23 @@ TEST_F(ScriptCommitCells, ACutTextIsDrawnFromTheLayoutItWasMeasuredBy)
     EXPECT_EQ(drawElidedText(canvas, 0, 20, text, font, 0xFF000000, room), shown);
     EXPECT_EQ(glimra::ui::complexLayoutCount(), before);
 }
+
+// A subject too long for its cell is cut where the widths of one layout of it
+// place the cut, not by laying out each prefix a search tries: a dozen
+// layouts of each cut row held the first frames of a history. A row painted
+// again draws the cut it made, laying nothing out.
+TEST_F(ScriptCommitCells, ACutTextIsPlacedByOneLayoutOfItAndKeptForTheNextFrames)
+{
+    const glimra::gfx::ScaledFont font = uiFont(400, 13).toScaledFont();
+    const std::string text = "שינוי סדר הטעינה של ההגדרות כך שקובץ המשתמש נקרא לפני קובץ המערכת ולא אחריו בכל הפעלה";
+    const float room = glimra::ui::TextMeasurer(font).advance(text) / 3;
+    const std::size_t before = glimra::ui::complexLayoutCount();
+    const std::string shown = elideText(text, font, room);
+    ASSERT_TRUE(shown.ends_with(ellipsis));
+    ASSERT_NE(shown, std::string(ellipsis));
+    EXPECT_LE(glimra::ui::complexLayoutCount() - before, 4u)
+        << "the text for its width and its clusters, what shows and, if shaping widened it, one cluster less";
+    const std::size_t cut = glimra::ui::complexLayoutCount();
+    EXPECT_EQ(elideText(text, font, room), shown);
+    EXPECT_EQ(glimra::ui::complexLayoutCount(), cut) << "the row painted again cut its text again";
+}
