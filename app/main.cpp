@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "common/heapTuning.h"
 #include "foundation/crashReporter.h"
+#include "glimra/common/childReaper.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
 #include <exception>
@@ -23,14 +24,9 @@ int reportFailure(const std::string& message)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/** Runs the client from its platform's installation to the end of the application; returns the exit code. */
+int runClient(int argc, char** argv)
 {
-    vantor::tuneProcessHeap();
-    // Help is answered before anything is opened: it works even when the data folder does not.
-    if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
-        return *exitCode;
     // The UI thread's platform comes before anything of the framework, and before anything
     // that can fail: its message box tells of the failure. Installing it opens nothing.
     glimra::ui::sdl::installPlatform();
@@ -51,4 +47,19 @@ int main(int argc, char** argv)
         failure = error.what();
     }
     return reportFailure(failure); // the application is gone: the box stands alone
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vantor::tuneProcessHeap();
+    // Help is answered before anything is opened: it works even when the data folder does not.
+    if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
+        return *exitCode;
+    const int exitCode = runClient(argc, argv);
+    // The runs ended as the application went may have left something in their groups,
+    // killed once their grace has passed: nothing would kill it after the process is gone.
+    glimra::ChildReaper::awaitGroupKills();
+    return exitCode;
 }

@@ -1,7 +1,6 @@
 #include "desktop/git/childProcess.h"
 
 #include "common/uniqueFd.h"
-#include "desktop/git/processStatus.h"
 #include "glimra/common/childReaper.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/processLauncher.h"
@@ -20,11 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace vantor::desktop {
@@ -34,17 +31,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-/** How long a destructor waits for a child it killed before handing it to the ChildReaper. */
-constexpr auto killedChildGrace = 2000ms;
-/** How long a destructor waits for a child to end on SIGTERM: a moment, as it blocks the thread. */
-constexpr auto terminatedChildGrace = 1000ms;
-/**
- * How long a child ended with SIGTERM may wait in the kernel without a break
- * before it counts as held there (a dead network mount) rather than busy (its
- * lock file removed from a slow disk, a fork): a process waits there for
- * moments all the time, and SIGKILL too soon leaves the lock.
- */
-constexpr auto heldInKernel = 100ms;
+/** How long the group of a dropped child gets to end on SIGTERM before SIGKILL. */
+constexpr auto droppedChildGrace = 1000ms;
 
 [[noreturn]] void throwSystemError(int error, const char* what)
 {
@@ -74,6 +62,12 @@ int exitCodeOf(int status)
     return -1;
 }
 
+/** exitCodeOf for what waitid tells of an exited child. */
+int exitCodeOf(const siginfo_t& info)
+{
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+}
+
 } // namespace
 
 struct ChildProcess::Impl {
@@ -93,67 +87,44 @@ struct ChildProcess::Impl {
     {
         if (exitCode)
             return;
-        // Last resort when the owner never waited. SIGTERM first: git removes its lock files on
-        // it (an index.lock left by SIGKILL fails every later write of the repository), and
-        // ends at once. SIGKILL then ends what is left of the group; the child, a zombie
-        // by then or still running, keeps the group's id. One stuck in the kernel (a dead
-        // network mount) is handed over rather than freezing this worker with it: a moment
-        // after SIGTERM, at once after SIGKILL, so that dropping many such children
-        // (closing their repository, quitting) costs no grace each.
-        ::kill(-pid, SIGTERM);
-        within(terminatedChildGrace, heldInKernel, [this] { return hasExited(); });
-        ::kill(-pid, SIGKILL);
-        if (!within(killedChildGrace, 0ms, [this] { return tryReap(); })) {
-            glimra::logWarning() << "ChildProcess: process " << pid << " outlived SIGKILL; reaped later";
-            glimra::ChildReaper::adopt(pid);
-        }
+        // The owner never waited. SIGTERM first: git removes its lock files on it (an
+        // index.lock left by SIGKILL fails every later write of the repository). The
+        // ChildReaper kills what is left of the group after the grace and reaps the child,
+        // so dropping many children at once (closing their repository, quitting) holds
+        // this thread for none of them.
+        endGroup(droppedChildGrace);
+        glimra::ChildReaper::killGroupAt(pid, *groupKillAt);
     }
 
-    /**
-     * Whether `done` (the child's exit, or its reaping) comes true within
-     * `limit`, waiting on this thread; false as soon as the child has waited
-     * uninterruptibly in the kernel, where the signal that ends it does not
-     * reach, for `held` without a break (at once with none).
-     */
-    template<typename Done>
-    bool within(std::chrono::milliseconds limit, std::chrono::milliseconds held, Done done)
+    /** SIGTERM to the child's group now, and SIGKILL to what is left of it after `grace` at the latest. */
+    void endGroup(std::chrono::milliseconds grace)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        std::optional<std::chrono::steady_clock::time_point> inKernelSince;
-        while (!done()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!processStatus(pid).waitsInKernel())
-                inKernelSince.reset();
-            else if (!inKernelSince)
-                inKernelSince = now;
-            if (inKernelSince && now - *inKernelSince >= held)
-                return false;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-            if (left.count() <= 0)
-                return false;
-            // Looked at often while it waits in the kernel: a break there is what tells it busy.
-            const int slice = static_cast<int>(std::min<std::int64_t>(left.count(), inKernelSince ? 5 : 50));
-            if (exitNotifier) {
-                pollfd exit { exitNotifier->native_handle(), POLLIN, 0 };
-                ::poll(&exit, 1, slice);
-            } else {
-                std::this_thread::sleep_for(1ms);
-            }
-        }
-        return true;
+        ::kill(-pid, SIGTERM);
+        killGroupBy(std::chrono::steady_clock::now() + grace);
     }
 
-    /** True once the child has exited; it stays a zombie, keeping its process group id reserved. */
-    bool hasExited()
+    void killGroupBy(std::chrono::steady_clock::time_point due)
+    {
+        if (!groupKillAt || due < *groupKillAt)
+            groupKillAt = due;
+    }
+
+    /** What waitid tells of the child once it has exited, without reaping it; nothing while it runs. */
+    std::optional<siginfo_t> exitInfo()
     {
         siginfo_t info {};
         int result;
         while ((result = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0
                && errno == EINTR) {
         }
+        if (result == 0 && info.si_pid != pid)
+            return std::nullopt;
         // An error means there is nothing left to wait for (reaped elsewhere); tryReap() reports it.
-        return result < 0 || info.si_pid == pid;
+        return info;
     }
+
+    /** True once the child has exited; it stays a zombie, keeping its process group id reserved. */
+    bool hasExited() { return exitInfo().has_value(); }
 
     /**
      * Returns once the child has exited, without reaping it. A wake of the
@@ -173,6 +144,23 @@ struct ChildProcess::Impl {
             co_await timer.async_wait(asio::use_awaitable);
             delay = std::min<std::chrono::milliseconds>(delay * 2, 50ms);
         }
+    }
+
+    /** Returns once the child has exited; when its group is to be killed, it is killed at its time if the child runs on. */
+    asio::awaitable<void> exitedOrKilled()
+    {
+        if (groupKillAt) {
+            asio::steady_timer timer(executor, *groupKillAt);
+            auto [order, exitError, timerError] = co_await asio::experimental::make_parallel_group(
+                asio::co_spawn(executor, exited(), asio::deferred),
+                timer.async_wait(asio::deferred))
+                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+            if (order[0] == 0 && exitError)
+                std::rethrow_exception(exitError); // cancelled
+            if (order[0] == 1 && !timerError)
+                ::kill(-pid, SIGKILL);
+        }
+        co_await exited();
     }
 
     /** Reaps the child when it has exited, never blocking; false while it still runs. */
@@ -196,17 +184,40 @@ struct ChildProcess::Impl {
         return true;
     }
 
-    /** Waits for the exit and reaps the child. */
+    /**
+     * After the child has exited: reaps it, unless its group is still to be
+     * killed, which the ChildReaper then does at its time before it reaps it.
+     */
+    int settle()
+    {
+        if (groupKillAt && std::chrono::steady_clock::now() < *groupKillAt) {
+            if (const auto info = exitInfo(); info && info->si_pid == pid) {
+                exitCode = exitCodeOf(*info);
+                exitNotifier.reset();
+                glimra::ChildReaper::killGroupAt(pid, *groupKillAt);
+                return *exitCode;
+            }
+        } else if (groupKillAt) {
+            ::kill(-pid, SIGKILL); // what the child left behind; its zombie keeps the group id reserved
+        }
+        tryReap();
+        return *exitCode;
+    }
+
+    /** Waits for the exit, the group killed at its time when it is to be, and settles the child. */
     asio::awaitable<int> reap()
     {
-        while (!tryReap())
-            co_await exited();
+        if (!exitCode) {
+            co_await exitedOrKilled();
+            settle();
+        }
         co_return *exitCode;
     }
 
     asio::any_io_executor executor;
     pid_t pid;
-    std::optional<int> exitCode; // set once reaped
+    std::optional<int> exitCode; // set once reaped, or handed to the ChildReaper
+    std::optional<std::chrono::steady_clock::time_point> groupKillAt; // set once the group was asked to end
     asio::readable_pipe out;
     asio::readable_pipe err;
     std::optional<asio::posix::stream_descriptor> exitNotifier; // a pidfd, readable when the child exits
@@ -279,27 +290,16 @@ asio::awaitable<void> ChildProcess::exited()
         co_await m_impl->exited();
 }
 
+void ChildProcess::killGroupAt(std::chrono::steady_clock::time_point due)
+{
+    m_impl->killGroupBy(due);
+}
+
 asio::awaitable<int> ChildProcess::terminate(std::chrono::milliseconds grace)
 {
-    Impl& impl = *m_impl;
-    if (impl.exitCode)
-        co_return *impl.exitCode;
-    ::kill(-impl.pid, SIGTERM);
-
-    asio::steady_timer timer(impl.executor, grace);
-    auto [order, exitError, timerError] = co_await asio::experimental::make_parallel_group(
-        asio::co_spawn(impl.executor, impl.exited(), asio::deferred),
-        timer.async_wait(asio::deferred))
-        .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-    (void)exitError;
-    (void)timerError;
-    if (order[0] == 1) {
-        ::kill(-impl.pid, SIGKILL);
-        co_await impl.exited();
-    }
-    // The child is a zombie, so its group id cannot have been reused: clear out what it left behind.
-    ::kill(-impl.pid, SIGKILL);
-    co_return co_await impl.reap();
+    if (!m_impl->exitCode)
+        m_impl->endGroup(grace);
+    co_return co_await m_impl->reap();
 }
 
 } // namespace vantor::desktop

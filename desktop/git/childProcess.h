@@ -22,14 +22,20 @@ namespace vantor::desktop {
  * so nothing it starts (ssh, a credential helper, gpg) can reach the user's
  * terminal and its whole process group can be ended at once.
  *
- * Life cycle: start(), read the pipes, then wait() or terminate(). The
- * destructor of a child that was never reaped ends its process group as
- * terminate() does, SIGTERM first so that git can remove its lock files, and
- * reaps it; it waits at most a moment for the child to go (a process held in
- * the kernel is handed to the ChildReaper instead), so a coroutine
- * that owns a ChildProcess never leaves a process behind, even when its frame
- * is destroyed unfinished (a window closed, the client quitting), and never
- * freezes its worker. No call blocks in waitpid on a running child.
+ * Life cycle: start(), read the pipes, then wait() or terminate(). A child
+ * is ended with its whole process group: SIGTERM first, so that git can
+ * remove its lock files, and SIGKILL to whatever is left of the group once
+ * the grace has passed, whether or not the child itself has exited by then
+ * (a filter or a hook it started may ignore SIGTERM, or take long to end).
+ * Until that kill the child is not reaped, so its group id cannot pass to
+ * another process; a child that exited before it is handed to the
+ * ChildReaper, which kills the group at its time and then reaps it. The
+ * destructor of a child that was never reaped ends it so, without waiting:
+ * a coroutine that owns a ChildProcess never leaves a process behind, even
+ * when its frame is destroyed unfinished (a window closed, the client
+ * quitting), and never freezes its worker. The program waits for those kills
+ * as it exits (ChildReaper::awaitGroupKills). No call blocks in waitpid on a
+ * running child.
  */
 class ChildProcess {
 public:
@@ -61,10 +67,11 @@ public:
 
     /**
      * Waits for the child to exit, without blocking the thread, and reaps
-     * it. Returns the exit status, or 128 + the signal number for a child
-     * killed by a signal. A cancelled await throws the operation-aborted
-     * error and leaves the child running; after the child was reaped, returns
-     * the same code at once.
+     * it (or, when its group is still to be killed, hands it to the
+     * ChildReaper, which does). Returns the exit status, or 128 + the signal
+     * number for a child killed by a signal. A cancelled await throws the
+     * operation-aborted error and leaves the child running; after the child
+     * was reaped, returns the same code at once.
      */
     boost::asio::awaitable<int> wait();
 
@@ -77,11 +84,19 @@ public:
     boost::asio::awaitable<void> exited();
 
     /**
+     * The child's process group was asked to end (SIGTERM) by someone else:
+     * whatever is left of it is killed at `due` (or at an earlier time noted
+     * before), whether or not the child has exited by then.
+     */
+    void killGroupAt(std::chrono::steady_clock::time_point due);
+
+    /**
      * Ends the child: SIGTERM to its process group (git removes its lock
-     * files on it), SIGKILL to the group when the child has not exited after
-     * `grace`, then SIGKILL to whatever is left of the group, and reaps the
-     * child. Returns its exit code. Await it with cancellation disabled: it
-     * must run to the end.
+     * files on it), and SIGKILL to whatever is left of the group after
+     * `grace` (or an earlier time noted by killGroupAt). Returns the child's
+     * exit code once it has exited, which is at the kill at the latest; the
+     * kill of what it left behind may still be to come then. Await it with
+     * cancellation disabled: it must run to the end.
      */
     boost::asio::awaitable<int> terminate(std::chrono::milliseconds grace);
 

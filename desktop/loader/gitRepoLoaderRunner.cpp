@@ -188,7 +188,7 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
                                             std::uint64_t errorOutputBound)
 {
     ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
-    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
+    GitRunWatch::Noted noted(process, repo, args); // goes before the process: ended before git is reaped
     bool stopped = false;
     ErrorOutput err;
     auto output = readPipe(process.standardOutput(), [&](std::string_view chunk) {
@@ -392,7 +392,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
 
     // Leaving this frame unfinished (destroyed) still kills and reaps git.
     ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args, {}, standardInput);
-    GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
+    GitRunWatch::Noted noted(process, repo, args); // goes before the process: ended before git is reaped
     std::string out;
     ErrorOutput err;
     const PipeReadEnds ends =

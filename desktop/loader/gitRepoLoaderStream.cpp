@@ -87,7 +87,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         // which costs about half the throughput on a long history.
         ChildProcess process =
             loader::startGit(co_await asio::this_coro::executor, git, repo, args, loader::argv("GIT_FLUSH=0"));
-        GitRunWatch::Noted noted(process.id(), repo, args); // goes before the process: ended before git is reaped
+        GitRunWatch::Noted noted(process, repo, args); // goes before the process: ended before git is reaped
         CommitBatchAssembler assembler(streamBufferReserve, streamCommitReserve, std::move(sink));
         ErrorOutput err;
         const PipeReadEnds ends =

@@ -1,6 +1,7 @@
 #include "desktop/loader/gitRunWatch.h"
 
 #include "common/folderKey.h"
+#include "desktop/git/childProcess.h"
 #include "desktop/git/processStatus.h"
 #include "glimra/common/logging.h"
 #include "glimra/common/programThread.h"
@@ -130,9 +131,10 @@ bool groupWaitsInKernel(pid_t leader)
 
 } // namespace
 
-GitRunWatch::Noted::Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args)
+GitRunWatch::Noted::Noted(ChildProcess& git, std::filesystem::path repository, const std::vector<std::string>& args)
+    : m_git(git)
 {
-    Run run { 0, pid, std::move(repository), commandLineOf(args), std::chrono::steady_clock::now(), std::nullopt, std::nullopt };
+    Run run { 0, git.id(), std::move(repository), commandLineOf(args), std::chrono::steady_clock::now(), std::nullopt, std::nullopt };
     std::vector<std::shared_ptr<std::function<void()>>> toTell;
     {
         Watch& state = watch();
@@ -161,6 +163,8 @@ bool GitRunWatch::Noted::end()
     if (noted == state.runs.end())
         return false;
     const bool stopped = noted->stopped.has_value();
+    if (stopped && !noted->killed)
+        m_git.killGroupAt(*noted->stopped + terminationGrace);
     state.runs.erase(noted);
     return stopped;
 }

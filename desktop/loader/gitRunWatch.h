@@ -21,6 +21,8 @@
 
 namespace vantor::desktop {
 
+class ChildProcess;
+
 class GitRunWatch {
 public:
     /** How long a stopped run gets to end on SIGTERM (git removes its lock files) before SIGKILL. */
@@ -42,23 +44,27 @@ public:
     class Noted {
     public:
         /**
-         * `pid` leads the process group of the git just started (it runs in a
-         * session of its own). While the runs of `repository` are stopped, it
-         * is ended at once, as stop() ends a run.
+         * `git` was just started; it leads a process group of its own (it
+         * runs in a session of its own), and outlives the noted. While the
+         * runs of `repository` are stopped, it is ended at once, as stop()
+         * ends a run.
          */
-        Noted(pid_t pid, std::filesystem::path repository, const std::vector<std::string>& args);
+        Noted(ChildProcess& git, std::filesystem::path repository, const std::vector<std::string>& args);
         ~Noted();
         Noted(const Noted&) = delete;
         Noted& operator=(const Noted&) = delete;
 
         /**
          * The run is no longer noted: call before git is reaped, so that no
-         * stop reaches a process that reused its number. True when stop()
-         * ended it: what it gave is no answer of git's.
+         * stop reaches a process that reused its number. A run that stop()
+         * ended and did not kill yet leaves that kill to `git`, at the same
+         * time: what git started may outlive it. True when stop() ended it:
+         * what it gave is no answer of git's.
          */
         bool end();
 
     private:
+        ChildProcess& m_git;
         std::uint64_t m_id = 0;
     };
 
@@ -73,9 +79,10 @@ public:
      * each one noted from now on until resume(repository): a page's next read
      * would wait on the same thing again. Marks them stopped. A run ends as
      * git can clean up after itself: SIGTERM now, on which git removes its lock
-     * files, and SIGKILL from a thread of the watch's own after
-     * terminationGrace, when the run is still noted. Returns at once (the UI
-     * thread stops runs), with how many it ended now.
+     * files, and SIGKILL to the group after terminationGrace, whether or not
+     * git has ended by then: from a thread of the watch's own while the run
+     * is noted, by its ChildProcess once it no longer is. Returns at once (the
+     * UI thread stops runs), with how many it ended now.
      */
     static std::size_t stop(const std::filesystem::path& repository);
     /** The pages read `repository` anew: its runs are let run again. */

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -47,6 +48,7 @@ struct Child {
     std::optional<int> waitStatus; // set once reaped
     std::optional<Clock::time_point> reportBy; // exited with its output still open: reported then
     std::optional<Clock::time_point> deadline; // the group is killed then, if anything of it is left
+    std::optional<Clock::time_point> groupKillAt; // killGroupAt's time: the child is reaped only after it
     bool reported = false;                     // onExit has run; what still comes is read and dropped
     bool outputAbandoned = false;              // the group was killed after the child exited: stop reading
     std::string captured;
@@ -76,22 +78,28 @@ public:
 
     void adopt(pid_t pid, int output, ChildReaper::OnExit onExit, std::optional<Clock::time_point> deadline)
     {
-        Child child;
-        child.pid = pid;
-        // The syscall directly: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
-        child.exitNotifier = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-        if (child.exitNotifier >= 0)
-            ::fcntl(child.exitNotifier, F_SETFD, FD_CLOEXEC);
+        Child child = watched(pid);
         if (output >= 0)
             ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
         child.output = output;
         child.onExit = std::move(onExit);
         child.deadline = deadline;
-        {
-            std::lock_guard lock(m_mutex);
-            m_children.push_back(std::move(child));
-        }
-        wake();
+        add(std::move(child));
+    }
+
+    void killGroupAt(pid_t pid, Clock::time_point killAt)
+    {
+        Child child = watched(pid);
+        child.groupKillAt = killAt;
+        add(std::move(child));
+    }
+
+    void awaitGroupKills()
+    {
+        std::unique_lock lock(m_mutex);
+        m_groupsKilled.wait(lock, [this] {
+            return std::ranges::none_of(m_children, [](const Child& child) { return child.groupKillAt.has_value(); });
+        });
     }
 
     bool signalGroup(pid_t pid, int signal)
@@ -102,6 +110,11 @@ public:
             if (child.pid != pid || child.waitStatus)
                 continue;
             const bool sent = ::kill(-pid, signal) == 0;
+            if (signal == SIGKILL && child.groupKillAt) {
+                child.groupKillAt.reset(); // killed now, not to be again
+                m_groupsKilled.notify_all();
+                wake();
+            }
             if (child.exitStatus && signal == SIGKILL) {
                 // What the child left behind is ended; a holder outside its group must not keep it here.
                 child.outputAbandoned = true;
@@ -117,6 +130,26 @@ private:
         : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         startThread("child reaper", [this] { run(); }).detach();
+    }
+
+    static Child watched(pid_t pid)
+    {
+        Child child;
+        child.pid = pid;
+        // The syscall directly: glibc 2.36's <sys/pidfd.h> lacks C linkage for C++.
+        child.exitNotifier = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (child.exitNotifier >= 0)
+            ::fcntl(child.exitNotifier, F_SETFD, FD_CLOEXEC);
+        return child;
+    }
+
+    void add(Child child)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_children.push_back(std::move(child));
+        }
+        wake();
     }
 
     void wake()
@@ -160,7 +193,7 @@ private:
                 }
                 if (child.output >= 0)
                     watched.push_back({ child.output, POLLIN, 0 });
-                for (const auto& due : { child.reported ? std::nullopt : child.reportBy, child.deadline }) {
+                for (const auto& due : { child.reported ? std::nullopt : child.reportBy, child.deadline, child.groupKillAt }) {
                     if (due)
                         timeout = shorter(timeout, millisecondsUntil(*due, now));
                 }
@@ -192,15 +225,22 @@ private:
         std::vector<Child> due;
         std::lock_guard lock(m_mutex);
         const auto now = Clock::now();
+        bool groupsKilled = false;
         for (auto it = m_children.begin(); it != m_children.end();) {
             Child& child = *it;
             drainOutput(child);
             noteExit(child, now);
             if (child.deadline && *child.deadline <= now)
                 killAtDeadline(child);
+            if (child.groupKillAt && *child.groupKillAt <= now) {
+                if (!child.waitStatus)
+                    ::kill(-child.pid, SIGKILL); // unreaped: the group id is still this child's
+                child.groupKillAt.reset();
+                groupsKilled = true;
+            }
             if (child.outputAbandoned)
                 closeOutput(child);
-            if (child.exitStatus && child.output < 0) {
+            if (child.exitStatus && child.output < 0 && !child.groupKillAt) {
                 reap(child);
                 if (!child.reported)
                     due.push_back(std::move(child));
@@ -220,6 +260,8 @@ private:
             }
             ++it;
         }
+        if (groupsKilled)
+            m_groupsKilled.notify_all();
         return due;
     }
 
@@ -297,6 +339,7 @@ private:
 
     const int m_wake; // an eventfd: adopt() wakes the poll with it
     std::mutex m_mutex;
+    std::condition_variable m_groupsKilled; // a group handed to killGroupAt was killed
     std::vector<Child> m_children; // adopted and not yet done
 };
 
@@ -305,6 +348,16 @@ private:
 void ChildReaper::adopt(pid_t pid, int output, OnExit onExit, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     Reaper::instance().adopt(pid, output, std::move(onExit), deadline);
+}
+
+void ChildReaper::killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt)
+{
+    Reaper::instance().killGroupAt(pid, killAt);
+}
+
+void ChildReaper::awaitGroupKills()
+{
+    Reaper::instance().awaitGroupKills();
 }
 
 bool ChildReaper::signalGroup(pid_t pid, int signal)

@@ -42,12 +42,31 @@ public:
         std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
     /**
+     * Any thread: takes over `pid`, a child of ours that leads a process
+     * group of its own, which was asked to end (SIGTERM). At `killAt`
+     * whatever is left of the group is killed (SIGKILL), whether or not the
+     * child has exited by then: what it started may outlive it. The child is
+     * reaped only after that, so that until the kill its group id cannot
+     * pass to a process started meanwhile; one the kill does not end at once
+     * (held in the kernel) is reaped when it exits.
+     */
+    static void killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt);
+
+    /**
+     * Blocks until every group handed to killGroupAt has been killed, each at
+     * its time; at once when none waits. The program calls it as it exits:
+     * nothing would kill them after.
+     */
+    static void awaitGroupKills();
+
+    /**
      * Any thread: sends `signal` to the process group led by `pid` (a child
      * started in a session of its own, then adopted) unless the child has
      * been reaped, which waits until its captured output has ended, after it
      * was reported. Until then its pid and group id stay reserved, so the
      * signal never reaches a process that merely reused the number. A SIGKILL
-     * after the child has exited also lets go of its output. True when the
+     * after the child has exited also lets go of its output, and a SIGKILL
+     * is the kill a group handed to killGroupAt waits for. True when the
      * signal was sent.
      */
     static bool signalGroup(pid_t pid, int signal);

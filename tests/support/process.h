@@ -1,13 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,59 @@ inline bool processEnds(pid_t pid, std::chrono::milliseconds timeout = std::chro
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+/**
+ * True once this process has no child left, running or waiting to be reaped;
+ * waits up to `timeout`. A run ended with its process group is reaped only
+ * once what was left of the group has been killed, a grace after it was asked to end.
+ */
+inline bool noChildLeft(std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    siginfo_t info {};
+    while (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return errno == ECHILD;
+}
+
+/** The processes of process group `group` now running, zombies left out. */
+inline std::vector<pid_t> processesInGroup(pid_t group)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // After the name in parentheses: state, parent, group.
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        pid_t parent = 0;
+        pid_t itsGroup = 0;
+        if (fields >> state >> parent >> itsGroup && itsGroup == group && state != 'Z')
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+/** True once no process of process group `group` runs; waits up to `timeout`. */
+inline bool groupEnds(pid_t group, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!processesInGroup(group).empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 /** Whether `pid` waits in open() for the other end of a FIFO, as a reader of a FIFO with no writer does. */

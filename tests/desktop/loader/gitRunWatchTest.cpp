@@ -48,7 +48,7 @@ TEST_F(GitRunWatchTest, StopSendsSigtermFirstAndKillsARunThatStaysAfterTheGrace)
         "while :; do sleep 0.05; done\n");
     boost::asio::io_context io;
     ChildProcess child = ChildProcess::start(io.get_executor(), git, {}, nullptr);
-    GitRunWatch::Noted noted(child.id(), repo, { "status" });
+    GitRunWatch::Noted noted(child, repo, { "status" });
     ASSERT_TRUE(appears(started));
 
     EXPECT_EQ(GitRunWatch::stop(repo), 1u);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <regex>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -49,10 +50,12 @@ protected:
         ASSERT_GE(startedCount(), count);
     }
 
-    static bool noChildLeft()
+    /** Whether `file` exists within ten seconds. */
+    static bool appears(const std::filesystem::path& file)
     {
-        int status = 0;
-        return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
+        for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::filesystem::exists(file);
     }
 };
 
@@ -115,6 +118,6 @@ TEST_F(LifecycleTest, DroppingAWaitingTaskEndsGitWithSigtermFirst)
         ASSERT_NO_FATAL_FAILURE(runUntilStarted(io, 1));
     }
 
-    EXPECT_TRUE(std::filesystem::exists(termed)) << "git was killed without a chance to clean up";
+    EXPECT_TRUE(appears(termed)) << "git was killed without a chance to clean up";
     EXPECT_TRUE(noChildLeft());
 }

@@ -176,8 +176,7 @@ TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
     ASSERT_FALSE(result->has_value());
     EXPECT_EQ(result->error(), GitError::cancelled);
     pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
-    EXPECT_EQ(::kill(pid, 0), -1) << "git still runs";
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(processEnds(pid, std::chrono::milliseconds(0))) << "git still runs";
     EXPECT_EQ(log.text().find("git command failed"), std::string::npos);
 }
 
@@ -285,7 +284,7 @@ TEST_F(RunnerTest, AGitTheRunLeavesIsAskedToEndBeforeItIsKilled)
             EXPECT_TRUE(saysStoppedPastLoweredBound(result->error(), "git log")) << result->error().message();
         EXPECT_EQ(sandbox.readFile(sandbox.root(), "ended"), "TERM\n") << "git was killed unasked";
         const pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
-        EXPECT_EQ(::kill(pid, 0), -1) << "git still runs";
+        EXPECT_TRUE(processEnds(pid, std::chrono::milliseconds(0))) << "git still runs";
     }
 }
 

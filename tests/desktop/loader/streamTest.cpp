@@ -158,9 +158,7 @@ TEST_F(StreamTest, CancellingStopsGitAndKeepsWhatWasDelivered)
     EXPECT_EQ(result->error(), GitError::cancelled);
     EXPECT_GT(delivered, 0u);
     EXPECT_LT(delivered, 5000u);
-    int status = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a git child is left";
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_TRUE(vantor::testing::noChildLeft()) << "a git child is left";
 }
 
 TEST_F(StreamTest, AFailingSinkEndsTheStream)

@@ -8,6 +8,7 @@
 
 #include "desktop/changes/changesPage.h"
 #include "desktop/historyPage/historyPage.h"
+#include "desktop/git/processStatus.h"
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/gitWaitNotice.h"
 #include "desktop/stashes/stashesPage.h"
@@ -269,6 +270,72 @@ TEST_F(GitWaitNoticeTest, AFileDiffThatWaitsIsToldOfAndStopped)
     EXPECT_TRUE(GitRunWatch::isStopped(repo));
     makeWindow();
     EXPECT_FALSE(GitRunWatch::isStopped(repo));
+}
+
+// A clean filter runs in git's process group whenever git reads a changed
+// file again, and Stop's SIGTERM reaches it with git. git ends on it at
+// once; a filter that ignores it, or takes longer to end, is killed with
+// whatever is left of the group once the grace has passed, though git has
+// ended before.
+TEST_F(GitWaitNoticeTest, StopEndsWhatGitStartedOnceTheGraceHasPassed)
+{
+    struct Case {
+        const char* name;
+        const char* onSigterm; // the filter's trap
+    };
+    const Case cases[] = {
+        { "ignoring", "trap '' TERM" },
+        { "slow", "trap 'sleep 3; touch \"$0.ended\"; exit 0' TERM" },
+    };
+    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path repo = sandbox.makeRepo(c.name);
+        sandbox.commitFile(repo, "a.txt", "a\n", "first");
+        // Holds while `armed` exists, as its pid names a file in `holding`; reads and writes its input otherwise.
+        // Its messages go to a log of its own, as many filters keep: nothing of it holds git's output open.
+        const fs::path armed = sandbox.path(std::string(c.name) + ".armed");
+        const fs::path holding = sandbox.path(std::string(c.name) + ".holding");
+        fs::create_directories(holding);
+        const fs::path filter = vantor::testing::writeScript(sandbox.path("filters"), c.name,
+            "exec 2>>\"$0.log\"\n"
+            "if [ -e '" + armed.string() + "' ]; then\n"
+            "  " + c.onSigterm + "\n"
+            "  touch '" + holding.string() + "'/$$\n"
+            "  while :; do sleep 0.05; done\n"
+            "fi\n"
+            "exec cat\n");
+        sandbox.git(repo, { "config", "filter.hold.clean", filter.string() });
+        sandbox.writeFile(repo, ".git/info/attributes", "a.txt filter=hold\n");
+        sandbox.writeFile(repo, "a.txt", "changed\n");
+        ASSERT_TRUE(window->openRepository(repo).has_value());
+        showTab(changes());
+        ASSERT_TRUE(runUntilSettled([&] { return !changes().isLoading() && changes().hasLineCounts()
+            && changes().unstagedList() && changes().unstagedList()->roots().size() == 1u; })) << changes().loadFailure();
+
+        std::ofstream(armed).flush();
+        key(Key::Character, Ctrl, "r"); // the counts read a.txt again, through the filter
+        ASSERT_TRUE(runTimersUntil([&] { return !fs::is_empty(holding) && !notice().text().empty(); }))
+            << "no filter held git: " << notice().text();
+        std::vector<pid_t> groups;
+        for (const auto& held : fs::directory_iterator(holding))
+            groups.push_back(vantor::desktop::processStatus(std::stoi(held.path().filename().string())).group);
+        ASSERT_FALSE(std::ranges::any_of(groups, [&](pid_t group) {
+            return std::ranges::none_of(runsOf(repo), [&](const GitRunWatch::Run& run) { return run.pid == group; });
+        })) << "a filter ran outside the groups of the repository's runs";
+
+        click(centreOf(*notice().stopButton()));
+        for (pid_t group : groups)
+            EXPECT_TRUE(vantor::testing::groupEnds(group)) << "what git " << group << " started runs on";
+        EXPECT_FALSE(fs::exists(filter.string() + ".ended")) << "the filter ended by itself, never killed";
+        EXPECT_TRUE(runUntil([&] { return !changes().isLoading(); }));
+        fs::remove(armed);
+        for (const auto& held : fs::directory_iterator(holding)) { // what a failed case left
+            const pid_t group = vantor::desktop::processStatus(std::stoi(held.path().filename().string())).group;
+            for (pid_t left : vantor::testing::processesInGroup(group))
+                ::kill(left, SIGKILL);
+        }
+    }
 }
 
 namespace {

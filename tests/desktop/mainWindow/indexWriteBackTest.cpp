@@ -11,6 +11,7 @@
 #include "desktop/changes/changesPage.h"
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/gitWaitNotice.h"
+#include "glimra/common/childReaper.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
@@ -147,7 +148,9 @@ TEST_F(IndexWriteBackTest, StopInTheWriteBackLeavesNoLock)
     ASSERT_NO_FATAL_FAILURE(commitThroughTheClient());
 }
 
-// Quitting: the window goes, then the workers, whose runs end as their tasks are dropped.
+// Quitting: the window goes, then the workers, whose runs end as their tasks
+// are dropped, and the client waits for what is left of their groups to be
+// killed before it exits.
 TEST_F(IndexWriteBackTest, QuittingInTheWriteBackLeavesNoLock)
 {
     std::optional<vantor::ThreadPool> workers(std::in_place, 2);
@@ -166,6 +169,7 @@ TEST_F(IndexWriteBackTest, QuittingInTheWriteBackLeavesNoLock)
 
     window.reset();
     workers.reset();
+    glimra::ChildReaper::awaitGroupKills();
     for (pid_t git : gits)
         EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "a git outlived the client";
     EXPECT_FALSE(fs::exists(lock())) << "git was ended without removing its lock";

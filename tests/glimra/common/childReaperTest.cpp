@@ -104,3 +104,119 @@ TEST(ChildReaper, AChildWhoseOutputIsHeldOpenIsReportedAfterAGraceAndItsGroupSta
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(ChildReaper::signalGroup(adopted.pid, 0));
 }
+
+namespace {
+
+/**
+ * A child in a session of its own that starts a member of its group ignoring
+ * SIGTERM, writes the member's pid into `memberFile` and then runs on as
+ * `childRest` (a command run by exec) says; its pid.
+ */
+pid_t startGroupWithAStubbornMember(const std::filesystem::path& memberFile, const std::string& childRest)
+{
+    std::filesystem::remove(memberFile);
+    LaunchOptions options;
+    options.searchPath = true;
+    options.newSession = true;
+    const auto pid = glimra::launchProcess({ "sh", "-c",
+        "sh -c 'trap \"\" TERM; echo $$ > \"$0\"; exec sleep 600' \"$0\" &"
+        " while [ ! -s \"$0\" ]; do sleep 0.01; done; " + childRest, memberFile.string() }, options);
+    EXPECT_TRUE(pid.has_value());
+    return pid.value_or(-1);
+}
+
+/** The pid `file` holds, once it holds one (ten seconds at most). */
+pid_t pidIn(const std::filesystem::path& file)
+{
+    for (int look = 0; look < 2000; ++look) {
+        pid_t pid = -1;
+        if (std::ifstream(file) >> pid)
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+}
+
+/** Whether `pid` is a child of ours that has not been reaped. */
+bool unreaped(pid_t pid)
+{
+    siginfo_t info {};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+/** True once `pid` is no child of ours left to reap; waits up to ten seconds. */
+bool reapedSoon(pid_t pid)
+{
+    for (int look = 0; look < 2000 && unreaped(pid); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !unreaped(pid);
+}
+
+} // namespace
+
+// A child asked to end leaves a member of its group that ignores SIGTERM.
+// Until the group is killed, the child is not reaped: its number, the
+// group's id, cannot pass to a process started meanwhile, which the kill
+// would reach. A kill ends the member, and then the child is reaped.
+TEST(ChildReaper, AGroupToBeKilledKeepsItsIdUntilItIsKilled)
+{
+    const auto memberFile = std::filesystem::temp_directory_path() / ("vantor-member-" + std::to_string(getpid()));
+    const pid_t child = startGroupWithAStubbornMember(memberFile, "exec sleep 600");
+    const pid_t member = pidIn(memberFile);
+    std::filesystem::remove(memberFile);
+    ASSERT_GT(member, 0);
+    ASSERT_EQ(::kill(-child, SIGTERM), 0);
+    ASSERT_TRUE(vantor::testing::processEnds(child));
+    ChildReaper::killGroupAt(child, std::chrono::steady_clock::now() + std::chrono::minutes(10));
+
+    // Reported once the reaper has looked at every child adopted before it.
+    Adopted later = adopt("exit 0");
+    later.outcome.get();
+    EXPECT_TRUE(unreaped(child)) << "reaped before its group was killed";
+    EXPECT_FALSE(vantor::testing::processEnds(member, std::chrono::milliseconds(0)));
+
+    EXPECT_TRUE(ChildReaper::signalGroup(child, SIGKILL));
+    const bool ended = vantor::testing::processEnds(member);
+    EXPECT_TRUE(ended) << "the kill did not reach the group";
+    if (!ended)
+        ::kill(member, SIGKILL);
+    EXPECT_TRUE(reapedSoon(child));
+    ChildReaper::awaitGroupKills(); // none waits: at once
+}
+
+// At its time the group is killed whether or not the child has ended: what
+// it started is ended with it, and the program, about to exit, waits until
+// then.
+TEST(ChildReaper, AtItsTimeWhatIsLeftOfTheGroupIsKilled)
+{
+    struct Case {
+        const char* name;
+        std::string childRest;
+    };
+    const Case cases[] = {
+        { "the child ended on SIGTERM", "exec sleep 600" },
+        { "the child ignores SIGTERM too", "trap '' TERM; while :; do sleep 0.01; done" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto memberFile = std::filesystem::temp_directory_path() / ("vantor-member-" + std::to_string(getpid()));
+        const pid_t child = startGroupWithAStubbornMember(memberFile, c.childRest);
+        const pid_t member = pidIn(memberFile);
+        std::filesystem::remove(memberFile);
+        ASSERT_GT(member, 0);
+        ASSERT_EQ(::kill(-child, SIGTERM), 0);
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        ChildReaper::killGroupAt(child, killAt);
+
+        ChildReaper::awaitGroupKills();
+        EXPECT_GE(std::chrono::steady_clock::now(), killAt) << "the wait ended before the kill";
+        const bool ended = vantor::testing::processEnds(member);
+        EXPECT_TRUE(ended) << "what the child started outlived the kill";
+        EXPECT_TRUE(vantor::testing::processEnds(child));
+        EXPECT_TRUE(reapedSoon(child));
+        if (!ended)
+            ::kill(member, SIGKILL);
+        if (unreaped(child))
+            ::kill(-child, SIGKILL); // its group id is still its own
+    }
+}
