@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/quitSignals.h"
 #include "common/heapTuning.h"
 #include "foundation/crashReporter.h"
 #include "glimra/common/childReaper.h"
@@ -25,7 +26,7 @@ int reportFailure(const std::string& message)
 }
 
 /** Runs the client from its platform's installation to the end of the application; returns the exit code. */
-int runClient(int argc, char** argv)
+int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
 {
     // The UI thread's platform comes before anything of the framework, and before anything
     // that can fail: its message box tells of the failure. Installing it opens nothing.
@@ -39,6 +40,7 @@ int runClient(int argc, char** argv)
         // Crash reporting comes next so that a crash anywhere after this line leaves a report.
         crashReporter = vantor::crash::createCrashReporter();
         vantor::desktop::App app(argc, argv, std::move(settings), crashReporter.get());
+        const auto quitOnSignals = quitSignals.handleWith([&app] { app.post([&app] { app.quit(); }); });
         auto result = app.exec();
         if (result)
             return *result;
@@ -46,6 +48,8 @@ int runClient(int argc, char** argv)
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    // The box waits for the user, who can still end the process with a signal, as ever.
+    quitSignals.endProcessOnSignals();
     return reportFailure(failure); // the application is gone: the box stands alone
 }
 
@@ -57,7 +61,9 @@ int main(int argc, char** argv)
     // Help is answered before anything is opened: it works even when the data folder does not.
     if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
         return *exitCode;
-    const int exitCode = runClient(argc, argv);
+    // Before any thread starts, so that every thread has them blocked.
+    vantor::desktop::QuitSignals quitSignals;
+    const int exitCode = runClient(argc, argv, quitSignals);
     // The runs ended as the application went may have left something in their groups,
     // killed once their grace has passed: nothing would kill it after the process is gone.
     glimra::ChildReaper::awaitGroupKills();

@@ -2,12 +2,14 @@
 #include "foundation/settingsStore.h"
 #include "common/searchPath.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/heldDatabase.h"
 #include "tests/support/hungShare.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 
 #include <algorithm>
 #include <chrono>
@@ -223,8 +225,8 @@ TEST(ClientSmoke, WithoutADisplayItSaysSoAndFails)
 
 // Checks of a path typed on a share that stopped answering wait in the
 // kernel, where no signal ends them until the share answers. The client
-// quits all the same, from the keyboard or on SIGTERM, and its window
-// leaves the screen with it.
+// quits all the same, from the keyboard or on SIGTERM as from the keyboard,
+// and its window leaves the screen with it.
 TEST(ClientSmoke, QuitsWhileChecksWaitOnAHungShare)
 {
     for (const bool terminated : { false, true }) {
@@ -256,7 +258,7 @@ TEST(ClientSmoke, QuitsWhileChecksWaitOnAHungShare)
         if (ended)
             EXPECT_NE(x.run({ "xdotool", "search", "--name", "^Vantor$" }).exitCode, 0) << "its window stayed on the screen";
         share.stop(); // lets a client that stayed go, to be waited for
-        EXPECT_EQ(client->wait(), terminated ? 128 + SIGTERM : 0) << client->err();
+        EXPECT_EQ(client->wait(), 0) << client->err();
     }
 }
 
@@ -315,4 +317,71 @@ TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
         EXPECT_NE(x.run({ "xdotool", "search", "--name", "project$" }).exitCode, 0) << "its window stayed on the screen";
     share.stop(); // lets a client that stayed go, to be waited for
     EXPECT_EQ(client->wait(), 0) << client->err();
+}
+
+// A logout or a shutdown sends SIGTERM, a closed terminal SIGHUP, Ctrl+C in
+// it SIGINT: the client quits as Ctrl+Q quits it. Here a git it runs waits
+// in a clean filter that ignores SIGTERM, and a change to the settings waits
+// for the database, which another program holds. The client saves the
+// change, ends its runs with everything they started, and exits with 0.
+TEST(ClientSmoke, QuitsOnTheSignalsOfALogoutOrAClosedTerminalAsOnControlQ)
+{
+    for (const int signal : { SIGTERM, SIGHUP, SIGINT }) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        vantor::testing::GitSandbox sandbox;
+        const auto data = settledUserData(sandbox);
+        const std::filesystem::path repo = sandbox.path("project");
+        const std::filesystem::path holding = sandbox.path("holding");
+        std::filesystem::create_directories(holding);
+        const vantor::testing::LeftGroupsKiller leftovers(holding);
+        const auto filter = vantor::testing::writeScript(sandbox.path("filter"), "hold",
+            "exec 2>>\"$0.log\"\n"
+            "trap '' TERM\n"
+            "touch '" + holding.string() + "'/$$\n"
+            "while :; do sleep 0.05; done\n");
+        sandbox.git(repo, { "config", "filter.hold.clean", filter.string() });
+        sandbox.writeFile(repo, ".git/info/attributes", "a.txt filter=hold\n");
+        sandbox.writeFile(repo, "a.txt", "b\n"); // as long as before: git reads it again to tell
+        const auto database = data / "vantor" / "vantor.db";
+        XvfbSession x(sandbox.root());
+        auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        ASSERT_TRUE(paintedFrame(x, *window)) << x.lastError;
+
+        // Opened from the Open page while another program holds the database: the recent list waits.
+        vantor::testing::HeldDatabase held(database);
+        ASSERT_TRUE(x.pressKeys(*window, "ctrl+o"));
+        ASSERT_EQ(x.run({ "xdotool", "windowfocus", "--sync", *window, "type", repo.string() }).exitCode, 0);
+        ASSERT_EQ(x.run({ "xdotool", "mousemove", "--sync", "--window", *window, "844", "554", "click", "1" }).exitCode, 0);
+        ASSERT_TRUE(x.waitForWindow("project$")) << "the repository did not open\n" << client->err();
+        const auto kept = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(database.parent_path()))
+                if (entry.path().filename().string().starts_with("vantor.db.unsaved-") && entry.file_size() > 0)
+                    return true;
+            return false;
+        };
+        bool waiting = false;
+        for (int look = 0; look < 6000 && !waiting; ++look) {
+            waiting = kept() && !std::filesystem::is_empty(holding);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(waiting) << "no change waited for the database, or no git in the filter\n" << client->err();
+        const std::vector<pid_t> groups = vantor::testing::groupsOfPidsNamedIn(holding);
+
+        ASSERT_EQ(::kill(client->pid(), signal), 0);
+        held.release();
+        const bool ended = endsWithin(*client, std::chrono::seconds(30));
+        EXPECT_TRUE(ended) << "the client stayed";
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        if (ended) {
+            EXPECT_NE(x.run({ "xdotool", "search", "--name", "project$" }).exitCode, 0) << "its window stayed on the screen";
+        }
+        for (pid_t group : groups)
+            EXPECT_TRUE(vantor::testing::groupEnds(group)) << "what its git started outlived the client";
+        const auto rows = held.recentRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NE(rows.front().lastOpened, "2026-01-01T00:00:00Z") << "the opening was not saved";
+        EXPECT_FALSE(kept()) << "a change was left for the next start";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vantor::testing {
@@ -84,6 +86,28 @@ inline bool noChildLeft(std::chrono::milliseconds timeout = std::chrono::seconds
     return errno == ECHILD;
 }
 
+/** The state ('R', 'S', 'Z' …) and process group of `pid` now; state 0 and group -1 when there is no such process. */
+inline std::pair<char, pid_t> processStateAndGroup(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return { 0, -1 };
+    // After the name in parentheses: state, parent, group.
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    pid_t group = -1;
+    fields >> state >> parent >> group;
+    return { state, group };
+}
+
+/** The process group of `pid`; -1 when there is no such process. */
+inline pid_t processGroupOf(pid_t pid)
+{
+    return processStateAndGroup(pid).second;
+}
+
 /** The processes of process group `group` now running, zombies left out. */
 inline std::vector<pid_t> processesInGroup(pid_t group)
 {
@@ -93,20 +117,62 @@ inline std::vector<pid_t> processesInGroup(pid_t group)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // After the name in parentheses: state, parent, group.
-        std::istringstream fields(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        pid_t parent = 0;
-        pid_t itsGroup = 0;
-        if (fields >> state >> parent >> itsGroup && itsGroup == group && state != 'Z')
-            found.push_back(static_cast<pid_t>(std::stol(name)));
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        const auto [state, itsGroup] = processStateAndGroup(pid);
+        if (itsGroup == group && state != 'Z')
+            found.push_back(pid);
     }
     return found;
 }
+
+/** Kills whatever of process group `group` runs, until nothing does: what a failed test left. */
+inline void killWhatIsLeftOfGroup(pid_t group)
+{
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<pid_t> left = processesInGroup(group);
+        if (left.empty())
+            return;
+        for (pid_t pid : left)
+            ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+/** The process groups of the running processes whose pids name files in `folder`. */
+inline std::vector<pid_t> groupsOfPidsNamedIn(const std::filesystem::path& folder)
+{
+    std::vector<pid_t> groups;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const pid_t group = processGroupOf(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+        if (group > 0)
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+/**
+ * Kills, when it goes, what is left of the groups of the processes whose pids
+ * name files in a folder: a test that fails, or stops at an assertion, leaves
+ * nothing running.
+ */
+class LeftGroupsKiller {
+public:
+    explicit LeftGroupsKiller(std::filesystem::path folder)
+        : m_folder(std::move(folder))
+    {
+    }
+    ~LeftGroupsKiller()
+    {
+        for (pid_t group : groupsOfPidsNamedIn(m_folder))
+            killWhatIsLeftOfGroup(group);
+    }
+    LeftGroupsKiller(const LeftGroupsKiller&) = delete;
+    LeftGroupsKiller& operator=(const LeftGroupsKiller&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+};
 
 /** True once no process of process group `group` runs; waits up to `timeout`. */
 inline bool groupEnds(pid_t group, std::chrono::milliseconds timeout = std::chrono::seconds(10))

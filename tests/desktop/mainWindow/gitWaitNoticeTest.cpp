@@ -8,7 +8,6 @@
 
 #include "desktop/changes/changesPage.h"
 #include "desktop/historyPage/historyPage.h"
-#include "desktop/git/processStatus.h"
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/gitWaitNotice.h"
 #include "desktop/stashes/stashesPage.h"
@@ -297,6 +296,7 @@ TEST_F(GitWaitNoticeTest, StopEndsWhatGitStartedOnceTheGraceHasPassed)
         const fs::path armed = sandbox.path(std::string(c.name) + ".armed");
         const fs::path holding = sandbox.path(std::string(c.name) + ".holding");
         fs::create_directories(holding);
+        const vantor::testing::LeftGroupsKiller leftovers(holding);
         const fs::path filter = vantor::testing::writeScript(sandbox.path("filters"), c.name,
             "exec 2>>\"$0.log\"\n"
             "if [ -e '" + armed.string() + "' ]; then\n"
@@ -317,9 +317,7 @@ TEST_F(GitWaitNoticeTest, StopEndsWhatGitStartedOnceTheGraceHasPassed)
         key(Key::Character, Ctrl, "r"); // the counts read a.txt again, through the filter
         ASSERT_TRUE(runTimersUntil([&] { return !fs::is_empty(holding) && !notice().text().empty(); }))
             << "no filter held git: " << notice().text();
-        std::vector<pid_t> groups;
-        for (const auto& held : fs::directory_iterator(holding))
-            groups.push_back(vantor::desktop::processStatus(std::stoi(held.path().filename().string())).group);
+        const std::vector<pid_t> groups = vantor::testing::groupsOfPidsNamedIn(holding);
         ASSERT_FALSE(std::ranges::any_of(groups, [&](pid_t group) {
             return std::ranges::none_of(runsOf(repo), [&](const GitRunWatch::Run& run) { return run.pid == group; });
         })) << "a filter ran outside the groups of the repository's runs";
@@ -330,11 +328,6 @@ TEST_F(GitWaitNoticeTest, StopEndsWhatGitStartedOnceTheGraceHasPassed)
         EXPECT_FALSE(fs::exists(filter.string() + ".ended")) << "the filter ended by itself, never killed";
         EXPECT_TRUE(runUntil([&] { return !changes().isLoading(); }));
         fs::remove(armed);
-        for (const auto& held : fs::directory_iterator(holding)) { // what a failed case left
-            const pid_t group = vantor::desktop::processStatus(std::stoi(held.path().filename().string())).group;
-            for (pid_t left : vantor::testing::processesInGroup(group))
-                ::kill(left, SIGKILL);
-        }
     }
 }
 
