@@ -385,3 +385,26 @@ TEST(ClientSmoke, QuitsOnTheSignalsOfALogoutOrAClosedTerminalAsOnControlQ)
         EXPECT_FALSE(kept()) << "a change was left for the next start";
     }
 }
+
+// Started with SIGHUP ignored (nohup), the client leaves it ignored: a
+// terminal that closes does not end it. SIGTERM still quits it.
+TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto data = settledUserData(sandbox);
+    XvfbSession x(sandbox.root());
+    auto client = x.start({ "sh", "-c", "trap '' HUP; exec \"$0\"", vantorExecutable().string() },
+        { "XDG_DATA_HOME=" + data.string() });
+    auto window = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(window) << client->err();
+    ASSERT_TRUE(paintedFrame(x, *window)) << x.lastError;
+
+    // A signal taken is told in the log as the client takes it, before it quits.
+    ASSERT_EQ(::kill(client->pid(), SIGHUP), 0);
+    ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+    EXPECT_EQ(client->wait(), 0) << client->err();
+    std::ifstream logFile(data / "vantor" / "vantor.log");
+    const std::string log { std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>() };
+    EXPECT_NE(log.find("QuitSignals: SIGTERM"), std::string::npos) << log;
+    EXPECT_EQ(log.find("QuitSignals: SIGHUP"), std::string::npos) << "SIGHUP was taken";
+}
