@@ -86,6 +86,19 @@ inline bool noChildLeft(std::chrono::milliseconds timeout = std::chrono::seconds
     return errno == ECHILD;
 }
 
+/** True once `pid`, a child of this process, has been reaped: a zombie is not; waits up to `timeout`. */
+inline bool childReaped(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    siginfo_t info {};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return errno == ECHILD;
+}
+
 /** The state ('R', 'S', 'Z' …) and process group of `pid` now; state 0 and group -1 when there is no such process. */
 inline std::pair<char, pid_t> processStateAndGroup(pid_t pid)
 {
@@ -108,16 +121,24 @@ inline pid_t processGroupOf(pid_t pid)
     return processStateAndGroup(pid).second;
 }
 
+/** The ids of the processes now in /proc, zombies included. */
+inline std::vector<pid_t> processIds()
+{
+    std::vector<pid_t> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return ids;
+}
+
 /** The processes of process group `group` now running, zombies left out. */
 inline std::vector<pid_t> processesInGroup(pid_t group)
 {
     std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(name));
+    for (pid_t pid : processIds()) {
         const auto [state, itsGroup] = processStateAndGroup(pid);
         if (itsGroup == group && state != 'Z')
             found.push_back(pid);
@@ -203,20 +224,16 @@ inline bool waitsToOpenAFifo(pid_t pid)
 inline std::vector<pid_t> processesRunningWith(const std::vector<std::string>& arguments)
 {
     std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream cmdline(entry.path() / "cmdline", std::ios::binary);
+    for (pid_t pid : processIds()) {
+        std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
         std::vector<std::string> argv;
         for (std::string argument; std::getline(cmdline, argument, '\0');)
             argv.push_back(argument);
         const bool all = !argv.empty() && std::ranges::all_of(arguments, [&](const std::string& wanted) {
             return std::ranges::find(argv, wanted) != argv.end();
         });
-        if (all && !processEnds(static_cast<pid_t>(std::stol(name)), std::chrono::milliseconds(0)))
-            found.push_back(static_cast<pid_t>(std::stol(name)));
+        if (all && !processEnds(pid, std::chrono::milliseconds(0)))
+            found.push_back(pid);
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #include "tests/support/checkoutStop.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/process.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -317,7 +318,9 @@ TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)
     const auto result = waitForFinish();
     EXPECT_TRUE(result.failure || result.exitCode != 0);
     EXPECT_FALSE(fs::exists(args.destination));
-    EXPECT_NE(::kill(git, 0), 0); // git and its helpers are gone, not left as zombies
+    EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "git still runs";
+    // Nor is it left a zombie: it is reaped once what is left of its group, its helpers, is killed.
+    EXPECT_TRUE(vantor::testing::childReaped(git));
     EXPECT_EQ(task->gitProcessId(), 0);
     task->cancel(); // after the end: nothing happens
 }
