@@ -93,7 +93,24 @@ struct ChildProcess::Impl {
         // so dropping many children at once (closing their repository, quitting) holds
         // this thread for none of them.
         endGroup(droppedChildGrace);
-        glimra::ChildReaper::killGroupAt(pid, *groupKillAt);
+        glimra::ChildReaper::killGroupAt(pid, *groupKillAt, pipesToHold());
+    }
+
+    /**
+     * Copies of the read ends of the child's pipes, for the ChildReaper to hold
+     * until the group is killed: git, or a hook cleaning up on SIGTERM, would
+     * die of a write to a pipe closed under it before removing its lock files.
+     */
+    std::vector<int> pipesToHold()
+    {
+        std::vector<int> held;
+        for (asio::readable_pipe* pipe : { &out, &err }) {
+            if (!pipe->is_open())
+                continue;
+            if (const int copy = ::fcntl(pipe->native_handle(), F_DUPFD_CLOEXEC, 0); copy >= 0)
+                held.push_back(copy);
+        }
+        return held;
     }
 
     /** SIGTERM to the child's group now, and SIGKILL to what is left of it after `grace` at the latest. */
@@ -194,7 +211,7 @@ struct ChildProcess::Impl {
             if (const auto info = exitInfo(); info && info->si_pid == pid) {
                 exitCode = exitCodeOf(*info);
                 exitNotifier.reset();
-                glimra::ChildReaper::killGroupAt(pid, *groupKillAt);
+                glimra::ChildReaper::killGroupAt(pid, *groupKillAt, pipesToHold());
                 return *exitCode;
             }
         } else if (groupKillAt) {

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -36,6 +37,12 @@ constexpr int checkIntervalWithoutPidfd = 50; // milliseconds
  */
 constexpr auto outputGraceAfterExit = std::chrono::milliseconds(250);
 
+/**
+ * How many reads of 4 KiB a held pipe gets in a turn of the reaper: a group
+ * writing without end must not keep the other children's times from being kept.
+ */
+constexpr int heldReadsPerTurn = 16;
+
 struct Child {
     pid_t pid = -1;
     int exitNotifier = -1; // a pidfd, readable once the child has exited; -1 on kernels without
@@ -49,6 +56,7 @@ struct Child {
     std::optional<Clock::time_point> reportBy; // exited with its output still open: reported then
     std::optional<Clock::time_point> deadline; // the group is killed then, if anything of it is left
     std::optional<Clock::time_point> groupKillAt; // killGroupAt's time: the child is reaped only after it
+    std::vector<int> heldOutput;                  // pipes the group writes to, read and dropped until the kill
     bool reported = false;                     // onExit has run; what still comes is read and dropped
     bool outputAbandoned = false;              // the group was killed after the child exited: stop reading
     std::string captured;
@@ -87,10 +95,13 @@ public:
         add(std::move(child));
     }
 
-    void killGroupAt(pid_t pid, Clock::time_point killAt)
+    void killGroupAt(pid_t pid, Clock::time_point killAt, std::vector<int> heldOutput)
     {
         Child child = watched(pid);
         child.groupKillAt = killAt;
+        for (int output : heldOutput)
+            ::fcntl(output, F_SETFL, ::fcntl(output, F_GETFL) | O_NONBLOCK);
+        child.heldOutput = std::move(heldOutput);
         add(std::move(child));
     }
 
@@ -111,7 +122,7 @@ public:
                 continue;
             const bool sent = ::kill(-pid, signal) == 0;
             if (signal == SIGKILL && child.groupKillAt) {
-                child.groupKillAt.reset(); // killed now, not to be again
+                groupKilled(child); // now, not to be again
                 m_groupsKilled.notify_all();
                 wake();
             }
@@ -193,6 +204,8 @@ private:
                 }
                 if (child.output >= 0)
                     watched.push_back({ child.output, POLLIN, 0 });
+                for (int output : child.heldOutput)
+                    watched.push_back({ output, POLLIN, 0 });
                 for (const auto& due : { child.reported ? std::nullopt : child.reportBy, child.deadline, child.groupKillAt }) {
                     if (due)
                         timeout = shorter(timeout, millisecondsUntil(*due, now));
@@ -229,13 +242,14 @@ private:
         for (auto it = m_children.begin(); it != m_children.end();) {
             Child& child = *it;
             drainOutput(child);
+            dropHeldOutput(child);
             noteExit(child, now);
             if (child.deadline && *child.deadline <= now)
                 killAtDeadline(child);
             if (child.groupKillAt && *child.groupKillAt <= now) {
                 if (!child.waitStatus)
                     ::kill(-child.pid, SIGKILL); // unreaped: the group id is still this child's
-                child.groupKillAt.reset();
+                groupKilled(child);
                 groupsKilled = true;
             }
             if (child.outputAbandoned)
@@ -265,22 +279,53 @@ private:
         return due;
     }
 
-    static void drainOutput(Child& child)
+    /**
+     * Reads what `output` holds now, `maxReads` reads at most, appending it
+     * to `into` when given; true once the pipe has ended (or failed, which
+     * ends it the same).
+     */
+    static bool readToNow(int output, std::string* into, int maxReads = std::numeric_limits<int>::max())
     {
         char buffer[4096];
-        while (child.output >= 0) {
-            const ssize_t count = ::read(child.output, buffer, sizeof buffer);
+        for (int reads = 0; reads < maxReads;) {
+            const ssize_t count = ::read(output, buffer, sizeof buffer);
             if (count > 0) {
-                if (!child.reported)
-                    child.captured.append(buffer, static_cast<std::size_t>(count));
+                if (into)
+                    into->append(buffer, static_cast<std::size_t>(count));
+                ++reads;
                 continue;
             }
             if (count < 0 && errno == EINTR)
                 continue;
-            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            closeOutput(child); // its end, or an error that ends it the same
+            return !(count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
         }
+        return false; // more may wait: the poll tells so at once
+    }
+
+    static void drainOutput(Child& child)
+    {
+        if (child.output >= 0 && readToNow(child.output, child.reported ? nullptr : &child.captured))
+            closeOutput(child);
+    }
+
+    /** Reads and drops what the held pipes hold; closes each one that has ended. */
+    static void dropHeldOutput(Child& child)
+    {
+        std::erase_if(child.heldOutput, [](int output) {
+            if (!readToNow(output, nullptr, heldReadsPerTurn))
+                return false;
+            ::close(output);
+            return true;
+        });
+    }
+
+    /** The group was killed: nothing of it is to be waited for in its pipes any more. */
+    static void groupKilled(Child& child)
+    {
+        child.groupKillAt.reset();
+        for (int output : child.heldOutput)
+            ::close(output);
+        child.heldOutput.clear();
     }
 
     static void closeOutput(Child& child)
@@ -350,9 +395,9 @@ void ChildReaper::adopt(pid_t pid, int output, OnExit onExit, std::optional<std:
     Reaper::instance().adopt(pid, output, std::move(onExit), deadline);
 }
 
-void ChildReaper::killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt)
+void ChildReaper::killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt, std::vector<int> heldOutput)
 {
-    Reaper::instance().killGroupAt(pid, killAt);
+    Reaper::instance().killGroupAt(pid, killAt, std::move(heldOutput));
 }
 
 void ChildReaper::awaitGroupKills()

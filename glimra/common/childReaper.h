@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimra {
 
@@ -48,9 +49,12 @@ public:
      * child has exited by then: what it started may outlive it. The child is
      * reaped only after that, so that until the kill its group id cannot
      * pass to a process started meanwhile; one the kill does not end at once
-     * (held in the kernel) is reaped when it exits.
+     * (held in the kernel) is reaped when it exits. `heldOutput` are the read
+     * ends of the pipes the group writes to: the reaper owns them, reads and
+     * drops what comes, and closes them at the kill, so that nothing of the
+     * group dies of writing to a closed pipe before its grace has passed.
      */
-    static void killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt);
+    static void killGroupAt(pid_t pid, std::chrono::steady_clock::time_point killAt, std::vector<int> heldOutput = {});
 
     /**
      * Blocks until every group handed to killGroupAt has been killed, each at

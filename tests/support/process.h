@@ -195,6 +195,18 @@ private:
     std::filesystem::path m_folder;
 };
 
+/** Whether `file` exists within `timeout`: a process started elsewhere tells so what it did. */
+inline bool fileAppears(const std::filesystem::path& file, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!std::filesystem::exists(file)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 /** True once no process of process group `group` runs; waits up to `timeout`. */
 inline bool groupEnds(pid_t group, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {

@@ -97,3 +97,23 @@ TEST_F(ChildProcessTest, WhatAnEndedChildLeavesInItsGroupIsKilledAfterTheGrace)
         EXPECT_TRUE(vantor::testing::noChildLeft());
     }
 }
+
+// git removes its lock files on SIGTERM, and a hook or a filter may tell what
+// it does as it cleans up. A dropped child's pipes stay open, and are read,
+// until its group is killed: a write to them neither kills it (SIGPIPE) nor
+// holds it once they are full.
+TEST_F(ChildProcessTest, ADroppedChildCanWriteAsItCleansUp)
+{
+    const fs::path started = sandbox.path("started");
+    const fs::path cleaned = sandbox.path("cleaned");
+    const fs::path git = vantor::testing::writeScript(sandbox.path("bin"), "git-writing-as-it-cleans-up",
+        "trap \"printf '%0200000d' 0; printf '%0200000d' 0 >&2; touch '" + cleaned.string() + "'; exit 143\" TERM\n"
+        "touch '" + started.string() + "'\n"
+        "while :; do sleep 0.05; done\n");
+    {
+        ChildProcess child = ChildProcess::start(io.get_executor(), git, {}, nullptr);
+        ASSERT_TRUE(vantor::testing::fileAppears(started));
+    }
+    EXPECT_TRUE(vantor::testing::fileAppears(cleaned)) << "the child died of its cleaning up, or was killed in it";
+    EXPECT_TRUE(vantor::testing::noChildLeft());
+}

@@ -27,14 +27,6 @@ namespace {
 
 class GitRunWatchTest : public vantor::testing::GitTest {};
 
-/** Whether `file` exists within ten seconds. */
-bool appears(const fs::path& file)
-{
-    for (int i = 0; i < 2000 && !fs::exists(file); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return fs::exists(file);
-}
-
 } // namespace
 
 TEST_F(GitRunWatchTest, StopSendsSigtermFirstAndKillsARunThatStaysAfterTheGrace)
@@ -49,10 +41,10 @@ TEST_F(GitRunWatchTest, StopSendsSigtermFirstAndKillsARunThatStaysAfterTheGrace)
     boost::asio::io_context io;
     ChildProcess child = ChildProcess::start(io.get_executor(), git, {}, nullptr);
     GitRunWatch::Noted noted(child, repo, { "status" });
-    ASSERT_TRUE(appears(started));
+    ASSERT_TRUE(vantor::testing::fileAppears(started));
 
     EXPECT_EQ(GitRunWatch::stop(repo), 1u);
-    EXPECT_TRUE(appears(termed)) << "no SIGTERM reached git";
+    EXPECT_TRUE(vantor::testing::fileAppears(termed)) << "no SIGTERM reached git";
     EXPECT_TRUE(vantor::testing::processEnds(child.id())) << "a run that stayed on SIGTERM runs on";
     std::vector<GitRunWatch::Run> runs = GitRunWatch::running();
     std::erase_if(runs, [&](const GitRunWatch::Run& run) { return !GitRunWatch::isOf(run, repo); });

@@ -49,14 +49,6 @@ protected:
             io.run_one_for(std::chrono::milliseconds(2));
         ASSERT_GE(startedCount(), count);
     }
-
-    /** Whether `file` exists within ten seconds. */
-    static bool appears(const std::filesystem::path& file)
-    {
-        for (int i = 0; i < 2000 && !std::filesystem::exists(file); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return std::filesystem::exists(file);
-    }
 };
 
 } // namespace
@@ -118,6 +110,6 @@ TEST_F(LifecycleTest, DroppingAWaitingTaskEndsGitWithSigtermFirst)
         ASSERT_NO_FATAL_FAILURE(runUntilStarted(io, 1));
     }
 
-    EXPECT_TRUE(appears(termed)) << "git was killed without a chance to clean up";
+    EXPECT_TRUE(fileAppears(termed)) << "git was killed without a chance to clean up";
     EXPECT_TRUE(noChildLeft());
 }
