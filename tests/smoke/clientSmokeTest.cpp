@@ -255,8 +255,9 @@ TEST(ClientSmoke, QuitsWhileChecksWaitOnAHungShare)
             ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
         const bool ended = endsWithin(*client, std::chrono::seconds(10));
         EXPECT_TRUE(ended) << "the client stayed while the share held its checks";
-        if (ended)
+        if (ended) {
             EXPECT_NE(x.run({ "xdotool", "search", "--name", "^Vantor$" }).exitCode, 0) << "its window stayed on the screen";
+        }
         share.stop(); // lets a client that stayed go, to be waited for
         EXPECT_EQ(client->wait(), 0) << client->err();
     }
@@ -313,8 +314,9 @@ TEST(ClientSmoke, QuitsWhileGitWaitsOnARepositoryFolderThatStoppedAnswering)
     ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
     const bool ended = endsWithin(*client, std::chrono::seconds(10));
     EXPECT_TRUE(ended) << "the client stayed while " << waiting << " git runs waited on the share";
-    if (ended)
+    if (ended) {
         EXPECT_NE(x.run({ "xdotool", "search", "--name", "project$" }).exitCode, 0) << "its window stayed on the screen";
+    }
     share.stop(); // lets a client that stayed go, to be waited for
     EXPECT_EQ(client->wait(), 0) << client->err();
 }
