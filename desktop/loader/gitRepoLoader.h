@@ -40,7 +40,8 @@ struct WorkingLineCounts; // gitRepoLoaderHelpers.h
 
 /**
  * The one object through which the pages read a repository. Every operation
- * is a read-only git query written as a lazy coroutine: calling it only makes
+ * is a git query written as a lazy coroutine, read-only but for the stats
+ * the status queries refresh in the index: calling it only makes
  * the task (its arguments are copied into it); the work starts when the task
  * is awaited or spawned, on that executor (a worker of the thread pool), and
  * never touches the UI. Errors are GitError codes, or git's own words when
@@ -177,13 +178,21 @@ public:
 
     // [SECTION] Working tree
 
+    /**
+     * The status strip's counts. Like loadWorkingChanges, it writes into the
+     * index the stats of the files git found touched without change, through
+     * a private copy (loader::statusRefreshingIndex): the next reads find
+     * them unchanged by their stats instead of reading each again.
+     */
     Result<StatusInfo> loadStatus(std::filesystem::path repo);
 
     /**
      * The changes page's lists, from git status alone, with every line count
      * 0: the counts take two diffs that each walk the whole index or working
      * tree again, so they come separately (loadWorkingLineCounts, then
-     * applyLineCounts) and the lists need not wait for them.
+     * applyLineCounts) and the lists need not wait for them. The status
+     * refreshes the index as loadStatus's does, so those diffs read none of
+     * the files it found touched without change.
      */
     Result<WorkingChanges> loadWorkingChanges(std::filesystem::path repo);
 

@@ -34,7 +34,8 @@ const std::vector<std::string>& loaderConfigOverrides()
             "core.quotePath=true",     "status.relativePaths=false",
             // Not about output: a query must start nothing of the repository's choosing. Its
             // fsmonitor program would run on every read of the index, and its hooks whenever a
-            // query writes the index back ("git diff" does after finding stat-only changes).
+            // query writes an index ("git diff" does after finding stat-only changes, and the
+            // status queries into the copy they refresh).
             "core.fsmonitor=false",    "core.hooksPath=/dev/null",
         };
         std::vector<std::string> arguments;

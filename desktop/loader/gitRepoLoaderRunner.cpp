@@ -383,7 +383,8 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git)
 
 asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
                                     std::vector<std::string> args, std::size_t outputCap,
-                                    std::uint64_t errorOutputBound, std::string standardInput)
+                                    std::uint64_t errorOutputBound, std::string standardInput,
+                                    std::vector<std::string> extraEnvironment)
 {
     glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
     auto cancellation = co_await asio::this_coro::cancellation_state;
@@ -391,7 +392,7 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
         throw boost::system::system_error(asio::error::operation_aborted);
 
     // Leaving this frame unfinished (destroyed) still kills and reaps git.
-    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args, {}, standardInput);
+    ChildProcess process = loader::startGit(co_await asio::this_coro::executor, git, repo, args, extraEnvironment, standardInput);
     GitRunWatch::Noted noted(process, repo, args); // goes before the process: ended before git is reaped
     std::string out;
     ErrorOutput err;

@@ -71,13 +71,15 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * wrote more than `errorOutputBound` bytes of error output, the other stream
  * still open or not (loader::throwPastErrorOutputBound). A run that ends before
  * git does (cancelled, past a bound) ends git first (loader::readGitPipes).
- * git reads `standardInput` as its standard input (/dev/null when empty).
+ * git reads `standardInput` as its standard input (/dev/null when empty),
+ * and its environment is loaderGitEnvironment(extraEnvironment).
  * Both paths must outlive the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
                                            std::vector<std::string> args, std::size_t outputCap = gitOutputCap,
                                            std::uint64_t errorOutputBound = gitErrorOutputBound,
-                                           std::string standardInput = {});
+                                           std::string standardInput = {},
+                                           std::vector<std::string> extraEnvironment = {});
 
 /**
  * Maps an exception caught in a loader query to a GitError code, after the

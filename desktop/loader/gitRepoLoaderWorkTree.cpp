@@ -4,6 +4,7 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/loader/gitRepoLoaderDiffOptions.h"
 #include "desktop/loader/gitRepoLoaderHelpers.h"
+#include "desktop/loader/gitRepoLoaderIndexRefresh.h"
 #include "desktop/loader/gitRepoLoaderLargeFiles.h"
 #include "desktop/loader/gitRepoLoaderStepTimer.h"
 #include "desktop/loader/gitRepoLoaderSupport.h"
@@ -62,8 +63,10 @@ std::error_code conflictTextError(const RegularFileError& error)
 GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::path repo)
 {
     return step(repo, "details.status", [this, repo]() -> Result<StatusInfo> {
-        auto output = co_await m_runner(
-            repo, argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"));
+        auto output = co_await loader::statusRefreshingIndex(
+            m_runner, gitPath(), repo,
+            argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"),
+            m_errorOutputBound);
         if (!output)
             co_return std::unexpected(output.error());
         RepoSnapshot counts;
@@ -77,8 +80,12 @@ GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::fil
     return step(repo, "changes.working", [this, repo]() -> Result<WorkingChanges> {
         // The branch comes from the same read, so the commit button names what git would commit to
         // even when a checkout elsewhere came after the history last looked.
-        auto status = co_await m_runner(repo,
-            argv("status", "--porcelain", "-z", "--branch", "--untracked-files=normal", "--ignore-submodules=all"));
+        // Through a refreshed copy of the index: the counts that follow read no file this status
+        // found touched without change.
+        auto status = co_await loader::statusRefreshingIndex(
+            m_runner, gitPath(), repo,
+            argv("status", "--porcelain", "-z", "--branch", "--untracked-files=normal", "--ignore-submodules=all"),
+            m_errorOutputBound);
         if (!status)
             co_return std::unexpected(status.error());
         WorkingChanges changes;

@@ -195,13 +195,16 @@ TEST_P(GitWaitNoticeStopTest, StopEndsEveryRunOfTheRepositoryWheneverItStarted)
     ASSERT_FALSE(runsOf(repo).empty());
     const std::uint64_t lastToldOf = runsOf(repo).back().id;
 
-    // The history page reads the repository again after the notice showed; its git status waits too.
+    // The history page reads the repository again after the notice showed; its status waits too, in
+    // git status or in the git before it that finds the index the status refreshes.
     showTab(history());
     key(Key::Character, Ctrl, "r");
     const auto startedLater = [&] {
         const auto runs = runsOf(repo);
         return std::ranges::any_of(runs, [&](const GitRunWatch::Run& run) {
-            return run.id > lastToldOf && run.commandLine.starts_with("git status");
+            return run.id > lastToldOf
+                && (run.commandLine.starts_with("git status")
+                    || run.commandLine.starts_with("git rev-parse --show-object-format --git-path index"));
         });
     };
     ASSERT_TRUE(runUntil(startedLater)) << "the history page's reload ran no git status";

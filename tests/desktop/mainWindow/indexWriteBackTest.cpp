@@ -10,8 +10,6 @@
 
 #include "desktop/changes/changesPage.h"
 #include "desktop/loader/gitRunWatch.h"
-#include "desktop/mainWindow/gitWaitNotice.h"
-#include "glimra/common/childReaper.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
@@ -24,18 +22,13 @@
 
 using namespace vantor::test::chords;
 using vantor::desktop::GitRunWatch;
-using vantor::desktop::GitWaitNotice;
 namespace fs = std::filesystem;
 
 namespace {
 
 class IndexWriteBackTest : public vantor::test::MainWindowFixture {
 protected:
-    ~IndexWriteBackTest() override
-    {
-        GitWaitNotice::showAfter = m_showAfter;
-        fs::remove(armed);
-    }
+    ~IndexWriteBackTest() override { fs::remove(armed); }
 
     vantor::desktop::ChangesPage& changes() { return *static_cast<vantor::desktop::ChangesPage*>(window->pages().changesPage); }
 
@@ -117,9 +110,6 @@ protected:
     fs::path repo;
     const fs::path armed = sandbox.path("armed");
     const fs::path holding = sandbox.path("holding");
-
-private:
-    std::chrono::milliseconds m_showAfter = GitWaitNotice::showAfter;
 };
 
 } // namespace
@@ -130,16 +120,8 @@ TEST_F(IndexWriteBackTest, StopInTheWriteBackLeavesNoLock)
     ASSERT_NO_FATAL_FAILURE(openOnChanges(1));
     ASSERT_NO_FATAL_FAILURE(showTheDiffOfAFileOnlyTouched());
 
-    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
-    GitWaitNotice& notice = *window->gitWaitNotice();
-    ASSERT_TRUE(runUntil([&] {
-        advance(500);
-        return notice.text().starts_with("Waiting for git: git diff ");
-    })) << notice.text();
-    std::vector<GitRunWatch::Run> waiting = GitRunWatch::running();
-    std::erase_if(waiting, [&](const GitRunWatch::Run& run) { return !GitRunWatch::isOf(run, repo); });
+    const std::vector<GitRunWatch::Run> waiting = stopFromTheNotice(repo, "git diff ");
     ASSERT_EQ(waiting.size(), 1u);
-    click(centreOf(*notice.stopButton()));
     EXPECT_TRUE(vantor::testing::processEnds(waiting.front().pid)) << "git diff still runs";
     EXPECT_TRUE(runUntil([&] { return vantor::test::showsLabel(changes(), "Could not load diff: git diff was stopped while it waited"); }))
         << ::testing::PrintToString(vantor::test::labelTexts(changes()));
@@ -154,27 +136,16 @@ TEST_F(IndexWriteBackTest, StopInTheWriteBackLeavesNoLock)
 TEST_F(IndexWriteBackTest, QuittingInTheWriteBackLeavesNoLock)
 {
     std::optional<vantor::ThreadPool> workers(std::in_place, 2);
-    window.reset();
-    app.offscreen().forgetQuit();
-    window = std::make_unique<vantor::desktop::MainWindow>(workers->poolExecutor(), [&] { return workers->nextExecutor(); },
-                                                          boost::asio::any_io_executor(uiWork), settings.get(), pathChecks);
-    window->setGeometry({ 0, 0, 1200, 800 });
-    window->setVisible(true);
-    app.offscreen().processPending();
+    makeWindow(*workers);
     makeRepository();
     ASSERT_NO_FATAL_FAILURE(openOnChanges(1));
     ASSERT_NO_FATAL_FAILURE(showTheDiffOfAFileOnlyTouched());
-    std::vector<pid_t> gits = vantor::testing::processesRunningWith({ "-C", repo.string() });
-    ASSERT_FALSE(gits.empty());
-
-    window.reset();
-    workers.reset();
-    glimra::ChildReaper::awaitGroupKills();
-    for (pid_t git : gits)
-        EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "a git outlived the client";
+    ASSERT_NO_FATAL_FAILURE(quitWhileGitsOf(repo, workers));
     EXPECT_FALSE(fs::exists(lock())) << "git was ended without removing its lock";
 
-    // The next start.
+    // The next start. Its reads of the touched files must not wait in the filter: one status may
+    // read them while another puts the index it refreshed in place, under index.lock.
+    fs::remove(armed);
     app.offscreen().forgetQuit();
     makeWindow();
     ASSERT_NO_FATAL_FAILURE(openOnChanges(0));

@@ -12,6 +12,8 @@
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/loader/gitRunWatch.h"
+#include "desktop/mainWindow/gitWaitNotice.h"
+#include "glimra/common/childReaper.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/mainWindow/toolbarTabStrip.h"
 #include "desktop/mainWindow/toolbarTabView.h"
@@ -21,6 +23,7 @@
 #include "glimra/ui/menuItem.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/offscreen/offscreenApplication.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/timer.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
@@ -28,6 +31,7 @@
 #include "tests/support/countingExecutor.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/pathCheckStandIn.h"
+#include "tests/support/process.h"
 
 #include <boost/asio/post.hpp>
 
@@ -39,6 +43,7 @@
 #include <future>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <set>
@@ -85,14 +90,20 @@ protected:
         app.offscreen().processPending();
     }
 
-    void makeWindow()
+    void makeWindow() { makeWindow(pool); }
+
+    /**
+     * Makes the window anew on `workers`: a pool of the test's own, which it
+     * may end after the window while their tasks still run, as quitting does.
+     */
+    void makeWindow(vantor::ThreadPool& workers)
     {
         if (window) {
             window.reset();
             app.offscreen().forgetQuit(); // the next window's dialogs run their loops
         }
         window = std::make_unique<vantor::desktop::MainWindow>(
-            pool.poolExecutor(), [this] { return pool.nextExecutor(); },
+            workers.poolExecutor(), [&workers] { return workers.nextExecutor(); },
             boost::asio::any_io_executor(uiWork), settings.get(), pathChecks);
         window->setGeometry({ 0, 0, 1200, 800 });
         window->setVisible(true);
@@ -350,6 +361,50 @@ protected:
             asked = box.title() + ": " + box.text();
             box.done(answer);
         };
+    }
+
+    /**
+     * Clicks Stop on the window's notice of a git that waits, once it tells
+     * of one whose command line begins with `command` ("git status "): the
+     * runs of `repo` that ran then, which Stop ends; none, after a failure,
+     * when the notice told of none.
+     */
+    std::vector<vantor::desktop::GitRunWatch::Run> stopFromTheNotice(const std::filesystem::path& repo,
+                                                                     const std::string& command)
+    {
+        struct ShownAtOnce {
+            std::chrono::milliseconds kept = vantor::desktop::GitWaitNotice::showAfter;
+            ShownAtOnce() { vantor::desktop::GitWaitNotice::showAfter = std::chrono::milliseconds(0); }
+            ~ShownAtOnce() { vantor::desktop::GitWaitNotice::showAfter = kept; }
+        } shownAtOnce;
+        vantor::desktop::GitWaitNotice& notice = *window->gitWaitNotice();
+        if (!runUntil([&] {
+                advance(500);
+                return notice.text().starts_with("Waiting for git: " + command);
+            })) {
+            ADD_FAILURE() << "the notice tells of no " << command << ": " << notice.text();
+            return {};
+        }
+        std::vector<vantor::desktop::GitRunWatch::Run> waiting = vantor::desktop::GitRunWatch::running();
+        std::erase_if(waiting, [&](const auto& run) { return !vantor::desktop::GitRunWatch::isOf(run, repo); });
+        click(centreOf(*notice.stopButton()));
+        return waiting;
+    }
+
+    /**
+     * Quits as the client does while gits of `repo` run: the window goes,
+     * then `workers` (those makeWindow was given), whose runs end as their
+     * tasks are dropped. Every one of those gits has ended once it returns.
+     */
+    void quitWhileGitsOf(const std::filesystem::path& repo, std::optional<vantor::ThreadPool>& workers)
+    {
+        const std::vector<pid_t> gits = vantor::testing::processesRunningWith({ "-C", repo.string() });
+        ASSERT_FALSE(gits.empty()) << "no git of the repository runs";
+        window.reset();
+        workers.reset();
+        glimra::ChildReaper::awaitGroupKills(); // git is reaped once what is left of its group is killed
+        for (pid_t git : gits)
+            EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "a git outlived the client";
     }
 
     /** Moves the virtual clock on, firing the timers it passes (debounced checks), then runs what is posted. */

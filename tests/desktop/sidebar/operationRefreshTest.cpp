@@ -44,6 +44,11 @@ protected:
         const auto& unstaged = changes().workingChanges().unstaged;
         return std::ranges::any_of(unstaged, [&](const auto& change) { return change.path == path; });
     }
+    bool listsConflicted(const std::string& path)
+    {
+        const auto& unstaged = changes().workingChanges().unstaged;
+        return std::ranges::any_of(unstaged, [&](const auto& change) { return change.path == path && change.conflicted; });
+    }
 };
 
 } // namespace
@@ -86,15 +91,13 @@ TEST_F(OperationRefreshTest, ACherryPickThatStopsShowsItsConflictOnTheChangesPag
     payload.setText("commit:" + theirs);
     ASSERT_TRUE(native().dropFromOutside(rowCentre(item("refs/heads/main")), payload));
     app.offscreen().processPending();
-    ASSERT_TRUE(runUntil([&] {
-        return allTasksEnded() && listsUnstaged("f.txt") && !changes().isLoading()
+    // The window's refresh when the dialog went reads the repository beside the cherry-pick, and
+    // may list the file as the cherry-pick was writing it; the reload after the cherry-pick lists
+    // the conflict.
+    EXPECT_TRUE(runUntil([&] {
+        return allTasksEnded() && listsConflicted("f.txt") && !changes().isLoading()
             && sidebar().bannerContainer()->isVisible();
-    }));
-    const auto& unstaged = changes().workingChanges().unstaged;
-    using vantor::desktop::WorkingFileChange;
-    const auto conflicted = std::ranges::find(unstaged, std::string("f.txt"), &WorkingFileChange::path);
-    ASSERT_NE(conflicted, unstaged.end());
-    EXPECT_TRUE(conflicted->conflicted);
+    })) << (listsUnstaged("f.txt") ? "f.txt is listed, not as conflicted" : "f.txt is not listed");
 }
 
 TEST_F(OperationRefreshTest, ABranchMadeFromTheHistorysContextMenuJoinsTheSidebar)

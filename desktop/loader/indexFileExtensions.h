@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::desktop {
+
+/**
+ * The signatures of the extensions a git index file holds ("TREE", "link",
+ * "FSMN" …), in the order they stand, read from the file's whole bytes for
+ * object ids of `idBytes` (20 for SHA-1, 32 for SHA-256). Nothing when the
+ * bytes are no index of version 2, 3 or 4 that ends where its entries and
+ * extensions say, followed by its checksum: an index cut short, of another
+ * object format or of a later version than git writes.
+ */
+std::optional<std::vector<std::string>> indexFileExtensions(std::string_view index, std::size_t idBytes);
+
+} // namespace vantor::desktop

@@ -1,0 +1,230 @@
+#include "desktop/loader/privateIndexCopy.h"
+
+#include "common/uniqueFd.h"
+#include "desktop/loader/indexFileExtensions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace vantor::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemWords(const std::string& what, int error)
+{
+    return what + ": " + std::strerror(error);
+}
+
+/** The bytes of `fd` up to its end; nothing on a failed read or past `maxBytes`. */
+std::optional<std::string> readAll(int fd, std::size_t maxBytes)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t read = ::read(fd, buffer, sizeof buffer);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0 || bytes.size() + std::size_t(std::max<ssize_t>(read, 0)) > maxBytes)
+            return std::nullopt;
+        if (read == 0)
+            return bytes;
+        bytes.append(buffer, std::size_t(read));
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(std::size_t(written));
+    }
+    return true;
+}
+
+/** Writes `bytes` into `fd` with the modification time `modified`, and closes it; false on any failure. */
+bool writeAndClose(UniqueFd fd, std::string_view bytes, const struct timespec& modified)
+{
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    const bool written = writeAll(fd.get(), bytes) && ::futimens(fd.get(), times) == 0;
+    return ::close(fd.release()) == 0 && written;
+}
+
+/**
+ * Extensions git reads and writes again as they were, or as the
+ * repository's own settings ask: cached trees, resolved conflicts, the
+ * untracked cache, the entries' offsets and a sparse index's folders.
+ */
+bool writtenBackAsRead(std::string_view signature)
+{
+    for (std::string_view known : {"TREE", "REUC", "UNTR", "EOIE", "IEOT", "sdir"})
+        if (signature == known)
+            return true;
+    return false;
+}
+
+/** An index file's bytes and the stats of the very file they were read from. */
+struct ReadIndex {
+    struct stat status {};
+    std::string bytes;
+};
+
+std::expected<ReadIndex, std::string> readIndex(const fs::path& index, std::size_t maxBytes)
+{
+    // Not through a link, and never waiting on a FIFO put in its place.
+    const UniqueFd source(::open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    ReadIndex read;
+    if (source.get() < 0 || ::fstat(source.get(), &read.status) != 0)
+        return std::unexpected(systemWords("cannot open the index", errno));
+    if (!S_ISREG(read.status.st_mode))
+        return std::unexpected("the index is no regular file");
+    // One file's bytes and stats: git replaces the index by a rename, never in place.
+    std::optional<std::string> bytes = readAll(source.get(), maxBytes);
+    if (!bytes || bytes->size() != std::size_t(read.status.st_size))
+        return std::unexpected("cannot read the index whole");
+    read.bytes = std::move(*bytes);
+    return read;
+}
+
+/** Why git would not write `index` back with all it holds, in words; empty when it would. */
+std::string unwrittenData(std::string_view index, std::size_t idBytes)
+{
+    const auto extensions = indexFileExtensions(index, idBytes);
+    if (!extensions)
+        return "the index is of a form this git may not write back";
+    for (const std::string& extension : *extensions)
+        if (!writtenBackAsRead(extension))
+            return "the index holds \"" + extension + "\" data a refresh would not keep";
+    return {};
+}
+
+} // namespace
+
+PrivateIndexCopy::Identity PrivateIndexCopy::Identity::of(const struct stat& status)
+{
+    return {status.st_dev,          status.st_ino,          status.st_size,
+            status.st_mtim.tv_sec,  status.st_mtim.tv_nsec, status.st_ctim.tv_sec,
+            status.st_ctim.tv_nsec};
+}
+
+std::expected<PrivateIndexCopy, std::string> PrivateIndexCopy::make(const fs::path& index, std::size_t idBytes,
+                                                                    std::size_t maxBytes)
+{
+    auto read = readIndex(index, maxBytes);
+    if (!read)
+        return std::unexpected(read.error());
+    if (std::string refusal = unwrittenData(read->bytes, idBytes); !refusal.empty())
+        return std::unexpected(refusal);
+    std::error_code error;
+    std::string folder = (fs::temp_directory_path(error) / "vantor-index-XXXXXX").string();
+    if (error || !::mkdtemp(folder.data())) // 0700
+        return std::unexpected(systemWords("cannot make a private folder", error ? error.value() : errno));
+    PrivateIndexCopy copy;
+    copy.m_folder = folder; // from here on the folder goes with the copy
+    copy.m_index = index;
+    copy.m_copy = copy.m_folder / "index";
+    copy.m_original = Identity::of(read->status);
+    copy.m_mode = read->status.st_mode & 07777;
+    UniqueFd target(::open(copy.m_copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat copied {};
+    if (target.get() < 0 || !writeAndClose(std::move(target), read->bytes, read->status.st_mtim)
+        || ::stat(copy.m_copy.c_str(), &copied) != 0)
+        return std::unexpected(systemWords("cannot copy the index", errno));
+    copy.m_copied = Identity::of(copied);
+    return copy;
+}
+
+PrivateIndexCopy::PrivateIndexCopy(PrivateIndexCopy&& other) noexcept
+    : m_index(std::move(other.m_index))
+    , m_folder(std::exchange(other.m_folder, {}))
+    , m_copy(std::move(other.m_copy))
+    , m_original(other.m_original)
+    , m_copied(other.m_copied)
+    , m_mode(other.m_mode)
+{
+}
+
+PrivateIndexCopy::~PrivateIndexCopy()
+{
+    if (m_folder.empty())
+        return;
+    std::error_code ignored; // a lock a git left in it goes too
+    fs::remove_all(m_folder, ignored);
+}
+
+PrivateIndexCopy::Installed PrivateIndexCopy::install() const
+{
+    struct stat written {};
+    if (::stat(m_copy.c_str(), &written) != 0)
+        return Installed::failed;
+    if (Identity::of(written) == m_copied)
+        return Installed::unchanged;
+    UniqueFd source(::open(m_copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    std::optional<std::string> bytes = source.get() < 0 ? std::nullopt : readAll(source.get(), std::size_t(written.st_size));
+    if (!bytes)
+        return Installed::failed;
+    // Beside the index, so that a rename puts it in place at once.
+    std::string prepared = m_index.string() + ".vantor-XXXXXX";
+    UniqueFd target(::mkostemp(prepared.data(), O_CLOEXEC)); // 0600, until it takes the index's mode
+    if (target.get() < 0)
+        return Installed::failed;
+    if (::fchmod(target.get(), m_mode) != 0 || !writeAndClose(std::move(target), *bytes, written.st_mtim)) {
+        ::unlink(prepared.c_str());
+        return Installed::failed;
+    }
+    const Installed installed = installPrepared(prepared);
+    if (installed != Installed::installed)
+        ::unlink(prepared.c_str());
+    return installed;
+}
+
+PrivateIndexCopy::Installed PrivateIndexCopy::installPrepared(const fs::path& prepared) const
+{
+    // Taken as every git takes it: only where no file stands, which a git of the user's would hold.
+    const fs::path lock = m_index.string() + ".lock";
+    const UniqueFd held(::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (held.get() < 0)
+        return errno == EEXIST ? Installed::lockTaken : Installed::failed;
+    Installed installed = Installed::installed;
+    struct stat now {};
+    if (::lstat(m_index.c_str(), &now) != 0 || Identity::of(now) != m_original)
+        installed = Installed::indexChanged;
+    else if (::rename(prepared.c_str(), m_index.c_str()) != 0)
+        installed = Installed::failed;
+    ::unlink(lock.c_str());
+    return installed;
+}
+
+const char* installedText(PrivateIndexCopy::Installed installed)
+{
+    switch (installed) {
+    case PrivateIndexCopy::Installed::unchanged:
+        return "the index knew every file";
+    case PrivateIndexCopy::Installed::installed:
+        return "the refreshed index is installed";
+    case PrivateIndexCopy::Installed::lockTaken:
+        return "left: a git of the user's holds index.lock";
+    case PrivateIndexCopy::Installed::indexChanged:
+        return "left: a git of the user's wrote the index meanwhile";
+    case PrivateIndexCopy::Installed::failed:
+        break;
+    }
+    return "left: the index's folder refused the refreshed index";
+}
+
+} // namespace vantor::desktop

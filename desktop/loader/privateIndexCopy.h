@@ -1,0 +1,97 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace vantor::desktop {
+
+/**
+ * A copy of a repository's index in a folder of its own outside the
+ * repository, for a git run (GIT_INDEX_FILE) that refreshes the stats of
+ * files touched without change: such a run holds the lock of the copy, never
+ * the index's, so ending it leaves nothing in the repository and never fails
+ * the user's own git meanwhile. install() then puts what git wrote in the
+ * index's place, holding index.lock for a few system calls only, and only
+ * while the index is still the one copied: a change a git of the user's made
+ * to the index meanwhile is never lost. The folder and all in it go with the
+ * object, whichever way the run ended.
+ *
+ * Only an index that git writes back whole as it read it is copied: a split
+ * index, whose entries lie in a shared file beside it, one with fsmonitor
+ * data that a run without the repository's fsmonitor would drop, and one
+ * with an extension the git in use may not know are left alone.
+ *
+ * Blocking file work: for a worker thread.
+ */
+class PrivateIndexCopy {
+public:
+    /** What install() did. */
+    enum class Installed {
+        unchanged,    // git wrote nothing: the index knew every file's stats already
+        installed,
+        lockTaken,    // a git of the user's holds index.lock: its work goes first
+        indexChanged, // a git of the user's wrote the index since it was copied
+        failed,       // the index's folder refused a file: the next load tries again
+    };
+
+    /**
+     * Copies the index at `index` (regular, not a link, at most
+     * `maxBytes`), whose entries name objects by ids of `idBytes`, with its
+     * modification time: git compares each entry's time with the index's to
+     * tell a file changed in the same tick as the index was written, and a
+     * later time would hide such a change. The error says in words why
+     * there is no copy.
+     */
+    static std::expected<PrivateIndexCopy, std::string> make(const std::filesystem::path& index, std::size_t idBytes,
+                                                             std::size_t maxBytes = std::size_t(256) << 20);
+
+    PrivateIndexCopy(PrivateIndexCopy&& other) noexcept;
+    PrivateIndexCopy& operator=(PrivateIndexCopy&&) = delete;
+    PrivateIndexCopy(const PrivateIndexCopy&) = delete;
+    PrivateIndexCopy& operator=(const PrivateIndexCopy&) = delete;
+    ~PrivateIndexCopy();
+
+    /** The copy, for GIT_INDEX_FILE. */
+    const std::filesystem::path& path() const { return m_copy; }
+
+    /**
+     * When git wrote the copy, puts it in the index's place as git's own
+     * lock protocol does: prepared beside the index with the time git gave
+     * it, then, under index.lock taken only when free, renamed onto the
+     * index if that is still the file copied.
+     */
+    Installed install() const;
+
+private:
+    /** What tells one file from another written at its name. */
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+        std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+
+        static Identity of(const struct stat& status);
+        bool operator==(const Identity&) const = default;
+    };
+
+    PrivateIndexCopy() = default;
+    Installed installPrepared(const std::filesystem::path& prepared) const;
+
+    std::filesystem::path m_index;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_copy;
+    Identity m_original;
+    Identity m_copied;
+    mode_t m_mode = 0;
+};
+
+/** "installed", "a git of the user's holds index.lock" …: what install() did, in words for the log. */
+const char* installedText(PrivateIndexCopy::Installed installed);
+
+} // namespace vantor::desktop
