@@ -22,6 +22,10 @@
 // The lists' figure also gives when the lists, the counts and the tree's first
 // level showed after opening the repository (listsShownMs, countsShownMs,
 // treeShownMs), without goals.
+// - on a tree of 1,500 files of 34 KB all touched without change, as a
+//   formatter that writes the same bytes again leaves them: the loads after
+//   the first, lists and counts, within 1.5x of a load before they were
+//   touched (the first reads every file once, to learn it is unchanged).
 // A UI-thread slice is one completion the page runs on its UI loop plus the
 // frame painted after it, as the application's loop runs them; the time the
 // loop waits for git in between is not part of any slice.
@@ -141,6 +145,41 @@ double timeGitStatus(const fs::path& repo)
     return millisecondsSince(start);
 }
 
+/** One load of the page: its lists, then their counts, as the page asks them. */
+struct PageLoad {
+    double listedMs = 0;
+    double countedMs = 0; // from the start of the lists' load
+    std::size_t changes = 0;
+    std::size_t counted = 0;
+};
+
+/** The page's load of `repo`, timed; none, with the benchmark skipped, when it did not end within the limit. */
+std::optional<PageLoad> timePageLoad(benchmark::State& state, GitRepoLoader& loader, const fs::path& repo)
+{
+    PageLoad load;
+    boost::asio::io_context io;
+    const auto start = Clock::now();
+    boost::asio::co_spawn(io, loader.loadWorkingChanges(repo),
+        [&](std::exception_ptr, std::expected<WorkingChanges, std::error_code> result) {
+            load.changes = result ? result->staged.size() + result->unstaged.size() : 0;
+        });
+    if (!runWithin(io)) {
+        skip(state, "the load did not end within the limit");
+        return std::nullopt;
+    }
+    load.listedMs = millisecondsSince(start);
+    boost::asio::co_spawn(io, loader.loadWorkingLineCounts(repo),
+        [&](std::exception_ptr, std::expected<WorkingLineCounts, std::error_code> result) {
+            load.counted = result ? result->staged.size() + result->unstaged.size() : 0;
+        });
+    if (!runWithin(io)) {
+        skip(state, "the line counts did not come within the limit");
+        return std::nullopt;
+    }
+    load.countedMs = millisecondsSince(start);
+    return load;
+}
+
 void BM_PageLoadBesideGitStatus(benchmark::State& state)
 {
     Fixture* shared = fixture(state);
@@ -156,28 +195,14 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
     std::size_t counted = 0;
     for (auto _ : state) {
         bestStatus = std::min(bestStatus, timeGitStatus(f.repo));
-        boost::asio::io_context io;
-        const auto start = Clock::now();
-        boost::asio::co_spawn(io, loader.loadWorkingChanges(f.repo),
-            [&](std::exception_ptr, std::expected<WorkingChanges, std::error_code> result) {
-                changes = result ? result->staged.size() + result->unstaged.size() : 0;
-            });
-        if (!runWithin(io)) {
-            skip(state, "the load did not end within the limit");
+        const std::optional<PageLoad> load = timePageLoad(state, loader, f.repo);
+        if (!load)
             return;
-        }
-        const double load = millisecondsSince(start);
-        boost::asio::co_spawn(io, loader.loadWorkingLineCounts(f.repo),
-            [&](std::exception_ptr, std::expected<WorkingLineCounts, std::error_code> result) {
-                counted = result ? result->staged.size() + result->unstaged.size() : 0;
-            });
-        if (!runWithin(io)) {
-            skip(state, "the line counts did not come within the limit");
-            return;
-        }
-        bestLoad = std::min(bestLoad, load);
-        bestCounted = std::min(bestCounted, millisecondsSince(start));
-        state.SetIterationTime(load / 1000);
+        changes = load->changes;
+        counted = load->counted;
+        bestLoad = std::min(bestLoad, load->listedMs);
+        bestCounted = std::min(bestCounted, load->countedMs);
+        state.SetIterationTime(load->listedMs / 1000);
     }
     const double ratio = bestLoad / bestStatus;
     state.counters["changes"] = double(changes);
@@ -189,6 +214,73 @@ void BM_PageLoadBesideGitStatus(benchmark::State& state)
     state.SetLabel(verdict("<= 1.2x git status", ratio <= loadGoalRatio));
 }
 BENCHMARK(BM_PageLoadBesideGitStatus)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+constexpr int touchedFiles = 1500;
+constexpr double touchedGoalRatio = 1.5;
+
+/** 1,500 committed files of 34 KB of text, one of them changed since. */
+struct TouchedFixture {
+    vantor::testing::GitSandbox sandbox;
+    fs::path repo;
+
+    TouchedFixture()
+    {
+        repo = sandbox.makeRepo("touched");
+        std::string text;
+        for (int line = 0; text.size() < 34000; ++line)
+            text += "a line of text that a formatter leaves as it was, " + std::to_string(line) + "\n";
+        for (int i = 0; i < touchedFiles; ++i)
+            writeFixtureFile(repo / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i) + ".txt"),
+                std::to_string(i) + "\n" + text);
+        sandbox.git(repo, { "add", "-A" });
+        sandbox.git(repo, { "commit", "-q", "-m", "generated" });
+        writeFixtureFile(repo / "d0" / "f0.txt", "changed\n");
+    }
+
+    /** Every other file's time set back, its bytes kept, as a formatter that rewrites them leaves them. */
+    void touch(int round)
+    {
+        const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1) - std::chrono::seconds(round);
+        for (int i = 1; i < touchedFiles; ++i)
+            fs::last_write_time(repo / ("d" + std::to_string(i / 100)) / ("f" + std::to_string(i) + ".txt"), earlier);
+    }
+};
+
+void BM_LoadsOfATouchedTree(benchmark::State& state)
+{
+    static std::unique_ptr<TouchedFixture> shared;
+    if (!shared && !fixtureMade(state, [] { shared = std::make_unique<TouchedFixture>(); }))
+        return;
+    TouchedFixture& f = *shared;
+    vantor::SettingsStore settings(f.sandbox.path("data") / "vantor.db");
+    GitRepoLoader loader(&settings);
+    double bestUntouched = std::numeric_limits<double>::max();
+    double bestFirst = bestUntouched;
+    double bestLater = bestUntouched;
+    int round = 0;
+    for (auto _ : state) {
+        // As git's own commands leave the index, knowing every file: the load before they are touched.
+        f.sandbox.tryGit(f.repo, { "update-index", "-q", "--refresh" });
+        const std::optional<PageLoad> untouched = timePageLoad(state, loader, f.repo);
+        f.touch(++round);
+        const std::optional<PageLoad> first = untouched ? timePageLoad(state, loader, f.repo) : std::nullopt;
+        const std::optional<PageLoad> second = first ? timePageLoad(state, loader, f.repo) : std::nullopt;
+        const std::optional<PageLoad> third = second ? timePageLoad(state, loader, f.repo) : std::nullopt;
+        if (!third)
+            return;
+        bestUntouched = std::min(bestUntouched, untouched->countedMs);
+        bestFirst = std::min(bestFirst, first->countedMs);
+        bestLater = std::min(bestLater, std::max(second->countedMs, third->countedMs));
+        state.SetIterationTime(first->countedMs / 1000);
+    }
+    const double ratio = bestLater / bestUntouched;
+    state.counters["untouchedMs"] = bestUntouched;
+    state.counters["firstMs"] = bestFirst;
+    state.counters["laterMs"] = bestLater;
+    state.counters["ratio"] = ratio;
+    state.SetLabel(verdict("later loads <= 1.5x untouched", ratio <= touchedGoalRatio));
+}
+BENCHMARK(BM_LoadsOfATouchedTree)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The tree's first level as the page lists it: given the untracked paths of the status its
 // lists came from, beside the same listing walking the working tree for untracked files itself.
