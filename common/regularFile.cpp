@@ -53,20 +53,6 @@ std::unexpected<RegularFileError> tooLargeError(std::size_t maxBytes)
     return std::unexpected(RegularFileError { RegularFileError::tooLarge, 0, std::filesystem::file_type::none, maxBytes });
 }
 
-/** Writes all of `bytes` to `fd`. */
-std::expected<void, RegularFileError> writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return regularFileSystemError(errno);
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return {};
-}
-
 } // namespace
 
 std::expected<std::string, RegularFileError> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes)
@@ -118,7 +104,9 @@ std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::pa
         return std::unexpected(regular.error());
     if (::ftruncate(fd.get(), 0) != 0)
         return regularFileSystemError(errno);
-    return writeAll(fd.get(), bytes);
+    if (!writeAll(fd.get(), bytes))
+        return regularFileSystemError(errno);
+    return {};
 }
 
 std::expected<void, RegularFileError> createRegularFile(const std::filesystem::path& file, std::string_view bytes)
@@ -134,7 +122,26 @@ std::expected<void, RegularFileError> createRegularFile(const std::filesystem::p
         }
         return regularFileSystemError(number);
     }
-    return writeAll(fd.get(), bytes);
+    if (!writeAll(fd.get(), bytes))
+        return regularFileSystemError(errno);
+    return {};
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        if (count == 0) { // no room, and no error to tell it
+            errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
 }
 
 std::string fileTypeText(std::filesystem::file_type type)

@@ -43,6 +43,12 @@ std::expected<void, RegularFileError> writeRegularFile(const std::filesystem::pa
  */
 std::expected<void, RegularFileError> createRegularFile(const std::filesystem::path& file, std::string_view bytes);
 
+/**
+ * Writes all of `bytes` to `fd`, again after an interrupted write; false,
+ * with errno telling why, when the system takes no more.
+ */
+bool writeAll(int fd, std::string_view bytes);
+
 /** "a FIFO", "a folder" …: what a path that is no regular file holds, in words. */
 std::string fileTypeText(std::filesystem::file_type type);
 

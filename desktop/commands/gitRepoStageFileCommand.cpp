@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoStageFileCommand.h"
 
 #include "common/isolatedName.h"
+#include "common/regularFile.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"
@@ -73,21 +74,6 @@ std::string temporaryName()
 {
     static std::atomic<unsigned> counter{0};
     return ".vantor-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-}
-
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 /** Replaces `target` with `content` through a checked temporary file in the same folder. */

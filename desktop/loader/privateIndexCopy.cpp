@@ -1,5 +1,6 @@
 #include "desktop/loader/privateIndexCopy.h"
 
+#include "common/regularFile.h"
 #include "common/uniqueFd.h"
 #include "desktop/loader/indexFileExtensions.h"
 
@@ -42,19 +43,6 @@ std::optional<std::string> readAll(int fd, std::size_t maxBytes)
             return bytes;
         bytes.append(buffer, std::size_t(read));
     }
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(std::size_t(written));
-    }
-    return true;
 }
 
 /** Writes `bytes` into `fd` with the modification time `modified`, and closes it; false on any failure. */
