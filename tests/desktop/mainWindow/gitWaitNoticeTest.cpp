@@ -191,8 +191,10 @@ TEST_P(GitWaitNoticeStopTest, StopEndsEveryRunOfTheRepositoryWheneverItStarted)
     FifoInPlace fifo(repo / ".git" / GetParam());
     vantor::testing::FifoWatchdog guard(repo / ".git" / GetParam(), std::chrono::seconds(90));
     key(Key::Character, Ctrl, "r");
-    ASSERT_TRUE(runTimersUntil([&] { return !notice().text().empty(); })) << "nothing told what the page waits for";
-    ASSERT_FALSE(runsOf(repo).empty());
+    // Told at once of every run, the notice may first show one that does not wait (the git that finds
+    // the index the status refreshes, where the FIFO is not HEAD) and is gone a moment later.
+    ASSERT_TRUE(runTimersUntil([&] { return !notice().text().empty() && !runsOf(repo).empty(); }))
+        << "nothing told what the page waits for";
     const std::uint64_t lastToldOf = runsOf(repo).back().id;
 
     // The history page reads the repository again after the notice showed; its status waits too, in
