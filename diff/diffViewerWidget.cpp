@@ -151,13 +151,15 @@ DiffViewerWidget::~DiffViewerWidget() = default;
 void DiffViewerWidget::setDiff(DiffFile file)
 {
     std::vector<DiffRow> rows = buildDiffRows(file);
-    setDiff(PreparedDiff {std::move(file), std::move(rows)});
+    const DiffShape shape = measureDiffShape(rows);
+    setDiff(PreparedDiff {std::move(file), std::move(rows), shape});
 }
 
 void DiffViewerWidget::setDiff(PreparedDiff diff)
 {
     m_file = std::move(diff.file);
     m_rows = std::move(diff.rows);
+    m_shape = diff.shape;
     takeRows();
     update();
 }
@@ -230,7 +232,6 @@ void DiffViewerWidget::takeRows()
         block.end = i;
         m_blocks.push_back(block);
     }
-    m_shape = measureDiffShape(m_rows);
     // Unified: a block's removed lines, then its added lines, as git prints them.
     m_unifiedRows.clear();
     m_unifiedRows.reserve(m_shape.unifiedRows);

@@ -9,6 +9,7 @@ PreparedDiff prepareDiff(std::string_view text)
     PreparedDiff prepared;
     prepared.file = parseFileDiff(text);
     prepared.rows = buildDiffRows(prepared.file);
+    prepared.shape = measureDiffShape(prepared.rows);
     return prepared;
 }
 

@@ -7,19 +7,23 @@
 
 #include "diff/diffFile.h"
 #include "diff/diffRow.h"
+#include "diff/diffShape.h"
 
 #include <string_view>
 #include <vector>
 
 namespace vantor::diff {
 
-/** A parsed file and its display rows: `rows` is buildDiffRows(file). */
+/** A parsed file and its display rows: `rows` is buildDiffRows(file), `shape` is measureDiffShape(rows). */
 struct PreparedDiff {
     DiffFile file;
     std::vector<DiffRow> rows;
+    // Measured with the rows: reading every line's columns is as long a walk
+    // over 20,000 lines as building them.
+    DiffShape shape;
 };
 
-/** parseFileDiff, then buildDiffRows. Pure: any thread. */
+/** parseFileDiff, then buildDiffRows and measureDiffShape. Pure: any thread. */
 PreparedDiff prepareDiff(std::string_view text);
 
 } // namespace vantor::diff

@@ -556,7 +556,7 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
                 viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
                 return viewer;
             },
-            [metrics, shape = vantor::diff::measureDiffShape((*m_detailPatches)[i].rows)](int width) {
+            [metrics, shape = (*m_detailPatches)[i].shape](int width) {
                 return metrics->heightFor(shape, width);
             });
         patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);

@@ -350,6 +350,7 @@ TEST_F(ViewerFixture, ADiffPreparedOnAWorkerShowsAsTheSameFileSetHere)
     EXPECT_FALSE(direct->hasWordDiff(2)) << "compared again when painted";
     EXPECT_EQ(direct->diff(), parseFileDiff(mixedDiff));
     EXPECT_EQ(direct->rows(), buildDiffRows(parseFileDiff(mixedDiff)));
+    EXPECT_EQ(direct->shape(), measureDiffShape(direct->rows())) << "the shape measured on the worker";
     EXPECT_EQ(direct->contentHeight(), 9 * direct->rowHeight());
     const auto preparedPicture = frame();
     EXPECT_TRUE(direct->hasWordDiff(2));
