@@ -75,12 +75,15 @@ inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& af
  * was charged while its virtual CPU was held (see KernelTimeSampler). 0 unless
  * sampled.
  */
-inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
+inline double unsampledMs(double cpuMs, const ThreadUsage& usage, unsigned periodUs)
 {
-    const unsigned periodUs = kernelTimeSamplePeriodUs();
     if (periodUs == 0)
         return 0;
     return std::max(0.0, cpuMs - usage.sampledMs - periodUs / 1e3);
+}
+inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
+{
+    return unsampledMs(cpuMs, usage, kernelTimeSamplePeriodUs());
 }
 
 /**
@@ -91,6 +94,12 @@ inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
  * account, which splits user and system time at its 4 ms tick: then one
  * slice's system time is a sample, a few ms where a tick caught the thread
  * in the kernel, none where none did.
+ *
+ * Sampled, it also keeps the most CPU time of a slice that its samples saw
+ * the thread run (longestRunningMs): the slice's CPU time less what the host
+ * held its virtual CPU, which this virtual machine charges to the thread as
+ * CPU time all the same (see KernelTimeSampler). Unsampled, that is the
+ * longest slice's CPU time.
  */
 struct SliceSystemTime {
     double longestCpuMs = 0;
@@ -98,11 +107,14 @@ struct SliceSystemTime {
     ThreadUsage mostSystem;  // of the slice with the most system time
     long slicesOverAMillisecond = 0; // of system time
     long pageFaults = 0;             // of all the slices
+    double longestRunningMs = 0;     // the most CPU time of one slice its samples saw
+    unsigned samplePeriodUs = kernelTimeSamplePeriodUs(); // of the thread whose slices are added
 
     void add(double cpuMs, const ThreadUsage& usage)
     {
         slicesOverAMillisecond += usage.systemMs > 1;
         pageFaults += usage.pageFaults;
+        longestRunningMs = std::max(longestRunningMs, cpuMs - unsampledMs(cpuMs, usage, samplePeriodUs));
         if (cpuMs >= longestCpuMs) {
             longestCpuMs = cpuMs;
             longest = usage;
@@ -116,6 +128,8 @@ struct SliceSystemTime {
     {
         slicesOverAMillisecond += other.slicesOverAMillisecond;
         pageFaults += other.pageFaults;
+        longestRunningMs = std::max(longestRunningMs, other.longestRunningMs);
+        samplePeriodUs = std::max(samplePeriodUs, other.samplePeriodUs);
         if (other.longestCpuMs >= longestCpuMs) {
             longestCpuMs = other.longestCpuMs;
             longest = other.longest;
@@ -131,25 +145,26 @@ struct SliceSystemTime {
     std::string toText() const
     {
         char text[256];
-        std::snprintf(text, sizeof text, "%.3f %.3f %ld %.3f %.3f %ld %.3f %ld %ld", longestCpuMs, longest.systemMs,
+        std::snprintf(text, sizeof text, "%.3f %.3f %ld %.3f %.3f %ld %.3f %ld %ld %.3f %u", longestCpuMs, longest.systemMs,
             longest.pageFaults, longest.sampledMs, mostSystem.systemMs, mostSystem.pageFaults, mostSystem.sampledMs,
-            slicesOverAMillisecond, pageFaults);
+            slicesOverAMillisecond, pageFaults, longestRunningMs, samplePeriodUs);
         return text;
     }
     /** What toText() wrote; nothing where `text` does not begin with all of it. */
     static std::optional<SliceSystemTime> fromText(const char* text)
     {
         SliceSystemTime read;
-        if (std::sscanf(text, "%lf %lf %ld %lf %lf %ld %lf %ld %ld", &read.longestCpuMs, &read.longest.systemMs,
+        if (std::sscanf(text, "%lf %lf %ld %lf %lf %ld %lf %ld %ld %lf %u", &read.longestCpuMs, &read.longest.systemMs,
                 &read.longest.pageFaults, &read.longest.sampledMs, &read.mostSystem.systemMs, &read.mostSystem.pageFaults,
-                &read.mostSystem.sampledMs, &read.slicesOverAMillisecond, &read.pageFaults)
-            != 9)
+                &read.mostSystem.sampledMs, &read.slicesOverAMillisecond, &read.pageFaults, &read.longestRunningMs,
+                &read.samplePeriodUs)
+            != 11)
             return std::nullopt;
         return read;
     }
 
     /** Of the slice with the most CPU time, what no sample saw: see unsampledMs. */
-    double longestUnsampledMs() const { return unsampledMs(longestCpuMs, longest); }
+    double longestUnsampledMs() const { return unsampledMs(longestCpuMs, longest, samplePeriodUs); }
 
     /** Sets the benchmark's counters: the longest slice's system time and page faults, and the most in any slice. */
     void report(benchmark::State& state) const
@@ -161,8 +176,10 @@ struct SliceSystemTime {
         state.counters["slicesOver1MsSystem"] = double(slicesOverAMillisecond);
         state.counters["slicePageFaults"] = double(pageFaults);
         state.counters["systemSampleUs"] = kernelTimeSamplePeriodUs(); // 0: the kernel's account, at its 4 ms tick
-        if (kernelTimeSamplePeriodUs() != 0)
+        if (samplePeriodUs != 0) {
             state.counters["longestSliceUnsampledMs"] = longestUnsampledMs();
+            state.counters["longestRunningSliceMs"] = longestRunningMs;
+        }
     }
 };
 

@@ -41,6 +41,7 @@ std::map<std::string, double> countersOf(const vantor::bench::SliceSystemTime& s
 vantor::bench::SliceSystemTime everyFieldSet()
 {
     vantor::bench::SliceSystemTime system;
+    system.samplePeriodUs = 100; // sampled: the running figure differs from the CPU time
     system.add(7.25, { 0.5, 3, 7.0 });
     system.add(2.5, { 3.75, 12, 2.25 });
     system.add(1.5, { 1.25, 4, 1.0 });
@@ -111,6 +112,35 @@ TEST(FreshProcessSlices, TheParentReportsEveryCounterTheChildMeasured)
     EXPECT_EQ(parent.longestCpuMs, 7.25);
     EXPECT_EQ(parent.longest.sampledMs, 7.0);
     EXPECT_EQ(parent.mostSystem.sampledMs, 2.25);
+}
+
+// Sampled, a slice is also measured by the CPU time its samples saw the
+// thread run: a slice charged 12.5 ms of which the samples saw 3 was mostly
+// the host's, and the longest running slice is another, of 6 ms. The child
+// hands that figure to the parent too.
+TEST(SliceSystemTime, KeepsTheLongestSliceTheSamplesSawRunningApartFromTheHostsTime)
+{
+    vantor::bench::SliceSystemTime child;
+    child.samplePeriodUs = 250;
+    child.add(12.5, { 0.25, 0, 3.0 });
+    child.add(6.0, { 0.5, 0, 5.9 });
+    child.add(1.0, { 0, 0, 0.5 });
+    EXPECT_EQ(child.longestCpuMs, 12.5);
+    EXPECT_DOUBLE_EQ(child.longestUnsampledMs(), 9.25);
+    EXPECT_DOUBLE_EQ(child.longestRunningMs, 6.0);
+
+    const auto read = vantor::bench::FreshProcessSlices::fromOutput(vantor::bench::FreshProcessSlices { 3, 13, child }.toLine());
+    ASSERT_TRUE(read.has_value());
+    vantor::bench::SliceSystemTime parent;
+    parent.add(read->system);
+    EXPECT_DOUBLE_EQ(parent.longestRunningMs, 6.0);
+    EXPECT_DOUBLE_EQ(parent.longestUnsampledMs(), 9.25);
+    EXPECT_EQ(countersOf(parent).at("longestRunningSliceMs"), 6.0);
+
+    vantor::bench::SliceSystemTime unsampled;
+    unsampled.samplePeriodUs = 0;
+    unsampled.add(12.5, { 0.25, 0, 0 });
+    EXPECT_EQ(unsampled.longestRunningMs, 12.5) << "without samples, every slice is the client's";
 }
 
 TEST(FreshProcessSlices, OutputWithoutAWholeLineReadsAsNone)
