@@ -1,5 +1,6 @@
 #include "foundation/settingsJournal.h"
 
+#include "common/regularFile.h"
 #include "glimra/common/logging.h"
 
 #include <fcntl.h>
@@ -187,14 +188,8 @@ std::filesystem::path SettingsJournal::giveName(const std::string& making) const
 
 std::string SettingsJournal::append(const std::string& lines)
 {
-    for (std::string_view rest = lines; !rest.empty();) {
-        const ssize_t wrote = ::write(m_fd, rest.data(), rest.size());
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return wrote < 0 ? journalErrnoText() : std::string("nothing written");
-        rest.remove_prefix(std::size_t(wrote));
-    }
+    if (!writeAll(m_fd, lines))
+        return journalErrnoText();
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "update/installerFile.h"
 
+#include "common/regularFile.h"
 #include "common/uniqueFd.h"
 #include "glimra/common/logging.h"
 #include "update/integrity.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 // glibc 2.36 lacks the flag (Linux 6.3); older kernels refuse it, and their memfds are executable anyway.
@@ -38,15 +40,8 @@ std::optional<CopyFailure> copyAll(int from, int to)
                 continue;
             return CopyFailure::reading;
         }
-        for (const char* at = buffer; count > 0;) {
-            const ssize_t written = ::write(to, at, static_cast<std::size_t>(count));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return CopyFailure::writing;
-            at += written;
-            count -= written;
-        }
+        if (!writeAll(to, std::string_view(buffer, static_cast<std::size_t>(count))))
+            return CopyFailure::writing;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/git/askpassChannel.h"
 
+#include "common/regularFile.h"
 #include "foundation/applicationPaths.h"
 #include "desktop/git/askpassAnswer.h"
 
@@ -28,18 +29,6 @@ std::filesystem::path channelParent()
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void writeAll(int fd, std::string_view text)
-{
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            fail("cannot write the askpass channel");
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 } // namespace
 
 AskpassChannel::AskpassChannel(const GitCredentials& credentials)
@@ -58,7 +47,8 @@ AskpassChannel::AskpassChannel(const GitCredentials& credentials)
         fail("cannot create the askpass channel");
     }
     try {
-        writeAll(fd, encodeAskpassCredentials(credentials));
+        if (!writeAll(fd, encodeAskpassCredentials(credentials)))
+            fail("cannot write the askpass channel");
     } catch (...) {
         ::close(fd);
         std::error_code ignored;

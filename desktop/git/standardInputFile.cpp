@@ -1,5 +1,7 @@
 #include "desktop/git/standardInputFile.h"
 
+#include "common/regularFile.h"
+
 #include <boost/system/system_error.hpp>
 
 #include <cerrno>
@@ -22,14 +24,8 @@ UniqueFd standardInputHolding(std::string_view bytes)
     UniqueFd file(::memfd_create("git-standard-input", MFD_CLOEXEC));
     if (file.get() < 0)
         throwInputFileError(errno, "memfd_create");
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throwInputFileError(written < 0 ? errno : EIO, "write");
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!writeAll(file.get(), bytes))
+        throwInputFileError(errno, "write");
     if (::lseek(file.get(), 0, SEEK_SET) != 0)
         throwInputFileError(errno, "lseek");
     return file;
