@@ -175,7 +175,7 @@ struct SliceSystemTime {
         state.counters["mostSystemSlicePageFaults"] = double(mostSystem.pageFaults);
         state.counters["slicesOver1MsSystem"] = double(slicesOverAMillisecond);
         state.counters["slicePageFaults"] = double(pageFaults);
-        state.counters["systemSampleUs"] = kernelTimeSamplePeriodUs(); // 0: the kernel's account, at its 4 ms tick
+        state.counters["systemSampleUs"] = samplePeriodUs; // 0: the kernel's account, at its 4 ms tick
         if (samplePeriodUs != 0) {
             state.counters["longestSliceUnsampledMs"] = longestUnsampledMs();
             state.counters["longestRunningSliceMs"] = longestRunningMs;

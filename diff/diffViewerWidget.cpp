@@ -150,9 +150,7 @@ DiffViewerWidget::~DiffViewerWidget() = default;
 
 void DiffViewerWidget::setDiff(DiffFile file)
 {
-    std::vector<DiffRow> rows = buildDiffRows(file);
-    const DiffShape shape = measureDiffShape(rows);
-    setDiff(PreparedDiff {std::move(file), std::move(rows), shape});
+    setDiff(prepareDiff(std::move(file)));
 }
 
 void DiffViewerWidget::setDiff(PreparedDiff diff)

@@ -2,14 +2,21 @@
 
 #include "diff/unifiedDiffParser.h"
 
+#include <utility>
+
 namespace vantor::diff {
 
 PreparedDiff prepareDiff(std::string_view text)
 {
+    return prepareDiff(parseFileDiff(text));
+}
+
+PreparedDiff prepareDiff(DiffFile file)
+{
     PreparedDiff prepared;
-    prepared.file = parseFileDiff(text);
-    prepared.rows = buildDiffRows(prepared.file);
+    prepared.rows = buildDiffRows(file);
     prepared.shape = measureDiffShape(prepared.rows);
+    prepared.file = std::move(file);
     return prepared;
 }
 

@@ -26,4 +26,7 @@ struct PreparedDiff {
 /** parseFileDiff, then buildDiffRows and measureDiffShape. Pure: any thread. */
 PreparedDiff prepareDiff(std::string_view text);
 
+/** buildDiffRows and measureDiffShape of a file parsed already. Pure: any thread. */
+PreparedDiff prepareDiff(DiffFile file);
+
 } // namespace vantor::diff
