@@ -73,4 +73,37 @@ inline std::string verdict(benchmark::State& state, bool met, const std::string&
     return verdict(met, goal, probe);
 }
 
+/**
+ * What the slice a goal of the thread's CPU time per slice was judged by
+ * took: "; worst slice 8.52 ms CPU in 9.10 ms wall", and sampled, ", 0.53 ms
+ * of it unsampled". The wall time is what a busy machine stretched it to; the
+ * unsampled time is the host's hold on the virtual CPU, or the thread's own
+ * page faults and TLB flushes that the samples miss in part: a diagnosis,
+ * never taken off the CPU time.
+ */
+inline std::string worstSliceText(const SliceSystemTime& slices)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "; worst slice %.2f ms CPU in %.2f ms wall", slices.longestCpuMs,
+        slices.longestCpuSliceWallMs);
+    std::string worst = text;
+    if (slices.samplePeriodUs != 0) {
+        std::snprintf(text, sizeof text, ", %.2f ms of it unsampled", slices.longestUnsampledMs());
+        worst += text;
+    }
+    return worst;
+}
+
+/**
+ * The label of a benchmark held to `goal`, no slice over `boundMs` of the
+ * thread's CPU time: judged on that CPU time, all the thread's own work in
+ * it, its own page faults included, whatever the samples saw; the worst
+ * slice's figures beside it (worstSliceText). Sets the slices' counters.
+ */
+inline std::string cpuSliceVerdict(benchmark::State& state, const SliceSystemTime& slices, double boundMs, const std::string& goal)
+{
+    slices.report(state);
+    return verdict(state, slices.longestCpuMs <= boundMs, goal + worstSliceText(slices));
+}
+
 } // namespace vantor::bench

@@ -38,18 +38,22 @@
 // (firstSliceMs); each goal's verdict, "ok" or "MISSED", and the load average
 // are printed beside them. The 8 ms goals
 // hold the UI thread's CPU time per slice (longestCpuSliceMs), which a busy
-// machine does not stretch; the wall time is printed beside it, and what the
-// kernel took of the slices (longestSliceSystemMs: the longest slice's
-// system time, with its page faults; mostSliceSystemMs: the most of any
-// slice). A CPU probe (cpuProbeMs) beside each verdict tells a slow phase of
-// the host from a real miss.
+// machine does not stretch, the thread's own page faults and TLB flushes in
+// it; the worst slice's wall time is printed beside it (longestCpuSliceWallMs),
+// and what the kernel took of the slices (longestSliceSystemMs: the longest
+// slice's system time, with its page faults; mostSliceSystemMs: the most of
+// any slice). A CPU probe (cpuProbeMs) beside each verdict tells a slow phase
+// of the host from a real miss.
 // Where VANTOR_BENCH_KERNEL_SAMPLE_US samples the kernel time, the figures
 // are worth what BM_KernelTimeSamplerSelfCheck finds this host lets the
-// sampler tell, and each slice is held to the CPU time its samples saw the
-// thread run (longestRunningSliceMs): this virtual machine charges a thread
-// the time the host holds its virtual CPU, up to 19 ms in a slice of 0.13 ms
-// of work, which no sample sees (longestSliceUnsampledMs). The sampling
-// costs the thread some 8 % of its CPU at 250 us.
+// sampler tell. The CPU time of the worst slice that no sample saw
+// (longestSliceUnsampledMs) is printed beside the verdict, and the most a
+// slice's samples saw the thread run (longestRunningSliceMs) is a counter:
+// this virtual machine charges a thread the time the host holds its virtual
+// CPU, up to 19 ms in a slice of 0.13 ms of work, but the samples can also
+// miss part of the thread's own page faults and TLB flushes, which the user
+// waits for all the same: neither is taken off the CPU time the goals hold.
+// The sampling costs the thread some 8 % of its CPU at 250 us.
 // VANTOR_BENCH_TURNS=ms prints every longer turn to stderr while it runs,
 // with its system time, its page faults and the glyphs the UI thread had to
 // render in it.
@@ -137,18 +141,12 @@ using vantor::bench::verdict;
 
 /**
  * The label of a benchmark held to the goal of no UI slice over 8 ms of the UI
- * thread's CPU time: whether the worst slice met it, which runs count, the load.
+ * thread's CPU time: whether the worst slice met it, which runs count, the
+ * worst slice's figures, the load.
  */
-std::string cpuSliceVerdict(benchmark::State& state, double worstCpuMs, const vantor::bench::SliceSystemTime& systemTime,
-    const std::string& runs)
+std::string uiSliceVerdict(benchmark::State& state, const vantor::bench::SliceSystemTime& slices, const std::string& runs)
 {
-    systemTime.report(state);
-    if (systemTime.samplePeriodUs == 0)
-        return verdict(state, worstCpuMs <= 8, "slices <= 8 ms CPU " + runs);
-    // Sampled, a slice is held to the CPU time its samples saw: the rest is the host's, not the client's.
-    char held[96];
-    std::snprintf(held, sizeof held, " (%.2f ms CPU, %.2f of it unsampled)", worstCpuMs, systemTime.longestUnsampledMs());
-    return verdict(state, systemTime.longestRunningMs <= 8, "slices <= 8 ms of CPU time sampled running " + runs + held);
+    return vantor::bench::cpuSliceVerdict(state, slices, 8, "slices <= 8 ms CPU " + runs);
 }
 
 // [SECTION] The UI loop
@@ -261,7 +259,7 @@ private:
     {
         m_longest = std::max(m_longest, slice);
         m_longestCpuMs = std::max(m_longestCpuMs, cpuMs);
-        m_systemTime.add(cpuMs, usage);
+        m_systemTime.add(cpuMs, usage, milliseconds(slice));
     }
 
     glimra::ui::offscreen::OffscreenApplication& m_app;
@@ -587,7 +585,7 @@ void BM_SearchWhileTheHistoryStreams(benchmark::State& state)
     state.counters["gitLogMs"] = gitLogMs;
     if (search)
         state.counters["popupAfterPauseMs"] = popupAfterPause.median();
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs; wall beside it)"));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs; wall beside it)"));
 }
 BENCHMARK(BM_SearchWhileTheHistoryStreams)->ArgNames({"search"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -636,7 +634,7 @@ void BM_OpenAHistoryPageUntilIdle(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs), " + repo.filename().string()));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageUntilIdle)
     ->ArgNames({ "shape" })
@@ -758,7 +756,7 @@ void BM_OpenAHistoryPageInAFreshProcess(benchmark::State& state)
     state.counters["firstRowsCpuSliceMs"] = firstRowsSlices.worst();
     state.counters["firstRowsCpuSliceMedianMs"] = firstRowsSlices.median();
     state.counters["longestSliceMs"] = wallSlices.worst();
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime,
+    state.SetLabel(uiSliceVerdict(state, systemTime,
         "(worst of the runs, a fresh process each, first rows included), " + repo.filename().string()));
 }
 BENCHMARK(BM_OpenAHistoryPageInAFreshProcess)
@@ -905,7 +903,9 @@ void BM_SelectACommitOf1000Files(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     const bool met = afterAnswer.worst() <= 100 && cpuSlices.worst() <= 8;
     systemTime.report(state);
-    state.SetLabel(verdict(state, met, "list <= 100 ms after git, slices <= 8 ms CPU (worst of the runs, selecting and leaving)"));
+    state.SetLabel(verdict(state, met,
+        "list <= 100 ms after git, slices <= 8 ms CPU (worst of the runs, selecting and leaving)"
+            + vantor::bench::worstSliceText(systemTime)));
 }
 BENCHMARK(BM_SelectACommitOf1000Files)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1003,7 +1003,7 @@ void BM_OpenA20000LineDiffOnTheHistoryPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs, opening and leaving)"));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheHistoryPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1108,7 +1108,7 @@ void BM_OpenA20000LineDiffOnTheChangesPage(benchmark::State& state)
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["diffRows"] = double(rows);
     state.counters["comparedRows"] = double(compared);
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs, opening and leaving)"));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs, opening and leaving)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheChangesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1183,7 +1183,7 @@ void BM_OpenA20000LineDiffOnTheStashesPage(benchmark::State& state)
     state.counters["longestSliceMs"] = slices.worst();
     state.counters["leaveCpuSliceMs"] = leaveSlices.worst();
     state.counters["diffRows"] = double(rows);
-    state.SetLabel(cpuSliceVerdict(state, std::max(cpuSlices.worst(), leaveSlices.worst()), systemTime, "(worst of the runs)"));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenA20000LineDiffOnTheStashesPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -1227,7 +1227,7 @@ void BM_OpenTheChangesTabWithA20000LineChange(benchmark::State& state)
     state.counters["firstCpuSliceMs"] = cpuSlices.first();
     state.counters["longestCpuSliceMs"] = cpuSlices.worst();
     state.counters["longestSliceMs"] = slices.worst();
-    state.SetLabel(cpuSliceVerdict(state, cpuSlices.worst(), systemTime, "(worst of the runs)"));
+    state.SetLabel(uiSliceVerdict(state, systemTime, "(worst of the runs)"));
 }
 BENCHMARK(BM_OpenTheChangesTabWithA20000LineChange)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

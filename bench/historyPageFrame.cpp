@@ -15,8 +15,8 @@
 // and authors in Chinese, Japanese and Korean (script:1), whose glyphs the
 // CJK face of the font fallback draws, and in Hebrew and Arabic (script:2),
 // laid out right to left and shaped. Each figure prints its verdict, the load
-// average and a CPU probe beside it, and the system time and page faults of
-// its longest frame.
+// average and a CPU probe beside it, and the wall time, system time and page
+// faults of its longest frame.
 
 #include "common/textHelpers.h"
 #include "desktop/historyPage/commitCellPainting.h"
@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -50,6 +51,13 @@ constexpr std::size_t rowCount = 1'000'000;
 constexpr int narrowLanes = 12;
 constexpr int wideLanes = 60;
 constexpr int gitWithAllRefsLanes = 534; // git's own history with every ref a clone can fetch
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 
 std::filesystem::path assetsDir()
@@ -332,6 +340,7 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
     double worst = 0;
     vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
+        const auto wallStart = Clock::now();
         const double start = vantor::bench::threadCpuMilliseconds();
         const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
         y += h;
@@ -339,12 +348,11 @@ void BM_HistoryPageFrame1080p(benchmark::State& state)
         scene.window.update();
         scene.paint();
         const double cpuMs = vantor::bench::threadCpuMilliseconds() - start;
-        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
+        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()), millisecondsSince(wallStart));
         worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    systemTime.report(state);
-    state.SetLabel(vantor::bench::verdict(state, worst <= 8, "every frame <= 8 ms CPU"));
+    state.SetLabel(vantor::bench::cpuSliceVerdict(state, systemTime, 8, "every frame <= 8 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageFrame1080p)
     ->ArgNames({ "lanes", "script" })
@@ -364,18 +372,18 @@ void BM_HistoryPageFirstFrame(benchmark::State& state)
         double cpuMs = 0;
         std::thread([&] {
             Scene scene(lanes, script);
+            const auto wallStart = Clock::now();
             const double start = vantor::bench::threadCpuMilliseconds();
             const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
             scene.show();
             cpuMs = vantor::bench::threadCpuMilliseconds() - start;
-            systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
+            systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()), millisecondsSince(wallStart));
         }).join();
         state.SetIterationTime(cpuMs / 1000);
         worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    systemTime.report(state);
-    state.SetLabel(vantor::bench::verdict(state, worst <= 8, "first frame <= 8 ms CPU, worst of the runs"));
+    state.SetLabel(vantor::bench::cpuSliceVerdict(state, systemTime, 8, "first frame <= 8 ms CPU, worst of the runs"));
 }
 BENCHMARK(BM_HistoryPageFirstFrame)
     ->ArgNames({ "lanes", "script" })
@@ -395,6 +403,7 @@ void BM_HistoryPageScrollOnePage(benchmark::State& state)
     double worst = 0;
     vantor::bench::SliceSystemTime systemTime;
     for (auto _ : state) {
+        const auto wallStart = Clock::now();
         const double start = vantor::bench::threadCpuMilliseconds();
         const vantor::bench::ThreadUsage usage = vantor::bench::threadUsage();
         y += page;
@@ -402,12 +411,11 @@ void BM_HistoryPageScrollOnePage(benchmark::State& state)
             y = 0;
         scene.scrollTo(y);
         const double cpuMs = vantor::bench::threadCpuMilliseconds() - start;
-        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()));
+        systemTime.add(cpuMs, vantor::bench::usageBetween(usage, vantor::bench::threadUsage()), millisecondsSince(wallStart));
         worst = std::max(worst, cpuMs);
     }
     state.counters["worstCpuMs"] = worst;
-    systemTime.report(state);
-    state.SetLabel(vantor::bench::verdict(state, worst <= 4, "every page <= 4 ms CPU"));
+    state.SetLabel(vantor::bench::cpuSliceVerdict(state, systemTime, 4, "every page <= 4 ms CPU"));
 }
 BENCHMARK(BM_HistoryPageScrollOnePage)->Unit(benchmark::kMillisecond);
 

@@ -422,7 +422,7 @@ struct UiSide {
     {
         vantor::bench::SliceSystemTime figures;
         for (std::size_t i = 0; i < slices.size(); ++i)
-            figures.add(slices[i], usages[i]);
+            figures.add(slices[i], usages[i], wallSlices[i]);
         return figures;
     }
 

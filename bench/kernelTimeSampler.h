@@ -13,7 +13,9 @@
 // timer fires every `period` of its CPU time, so a slice of CPU time with
 // far fewer samples than that spent part of it where no timer reached it,
 // which on a virtual machine is the host holding its virtual CPU (the guest
-// still counts that time as the thread's).
+// still counts that time as the thread's). But a timer can be held off as
+// well while the thread's own page faults and TLB flushes run in the kernel,
+// so what the samples miss is no measure of the host's share alone.
 
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>

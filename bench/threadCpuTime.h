@@ -72,8 +72,9 @@ inline ThreadUsage usageBetween(const ThreadUsage& before, const ThreadUsage& af
 /**
  * Of a slice of `cpuMs` that cost `usage`, the CPU time its samples never saw,
  * beyond the one period a slice may fall between two samples: time the thread
- * was charged while its virtual CPU was held (see KernelTimeSampler). 0 unless
- * sampled.
+ * was charged while the host held its virtual CPU, and part of the thread's
+ * own time in the kernel (see KernelTimeSampler). 0 unless sampled. A
+ * diagnosis: which of the two it was, no figure tells.
  */
 inline double unsampledMs(double cpuMs, const ThreadUsage& usage, unsigned periodUs)
 {
@@ -96,13 +97,15 @@ inline double unsampledMs(double cpuMs, const ThreadUsage& usage)
  * in the kernel, none where none did.
  *
  * Sampled, it also keeps the most CPU time of a slice that its samples saw
- * the thread run (longestRunningMs): the slice's CPU time less what the host
- * held its virtual CPU, which this virtual machine charges to the thread as
- * CPU time all the same (see KernelTimeSampler). Unsampled, that is the
+ * the thread run (longestRunningMs): the slice's CPU time less what no sample
+ * saw, the host's hold on its virtual CPU but maybe some of the thread's own
+ * page faults and TLB flushes (see KernelTimeSampler). A diagnosis beside the
+ * CPU time, never what a goal holds a slice to. Unsampled, that is the
  * longest slice's CPU time.
  */
 struct SliceSystemTime {
     double longestCpuMs = 0;
+    double longestCpuSliceWallMs = 0; // the wall time of the slice with the most CPU time
     ThreadUsage longest;     // of the slice with the most CPU time
     ThreadUsage mostSystem;  // of the slice with the most system time
     long slicesOverAMillisecond = 0; // of system time
@@ -110,13 +113,15 @@ struct SliceSystemTime {
     double longestRunningMs = 0;     // the most CPU time of one slice its samples saw
     unsigned samplePeriodUs = kernelTimeSamplePeriodUs(); // of the thread whose slices are added
 
-    void add(double cpuMs, const ThreadUsage& usage)
+    /** A slice of `cpuMs` of the thread's CPU time, over `wallMs`, that cost `usage`. */
+    void add(double cpuMs, const ThreadUsage& usage, double wallMs)
     {
         slicesOverAMillisecond += usage.systemMs > 1;
         pageFaults += usage.pageFaults;
         longestRunningMs = std::max(longestRunningMs, cpuMs - unsampledMs(cpuMs, usage, samplePeriodUs));
         if (cpuMs >= longestCpuMs) {
             longestCpuMs = cpuMs;
+            longestCpuSliceWallMs = wallMs;
             longest = usage;
         }
         if (usage.systemMs > mostSystem.systemMs)
@@ -132,6 +137,7 @@ struct SliceSystemTime {
         samplePeriodUs = std::max(samplePeriodUs, other.samplePeriodUs);
         if (other.longestCpuMs >= longestCpuMs) {
             longestCpuMs = other.longestCpuMs;
+            longestCpuSliceWallMs = other.longestCpuSliceWallMs;
             longest = other.longest;
         }
         if (other.mostSystem.systemMs > mostSystem.systemMs)
@@ -145,20 +151,21 @@ struct SliceSystemTime {
     std::string toText() const
     {
         char text[256];
-        std::snprintf(text, sizeof text, "%.3f %.3f %ld %.3f %.3f %ld %.3f %ld %ld %.3f %u", longestCpuMs, longest.systemMs,
-            longest.pageFaults, longest.sampledMs, mostSystem.systemMs, mostSystem.pageFaults, mostSystem.sampledMs,
-            slicesOverAMillisecond, pageFaults, longestRunningMs, samplePeriodUs);
+        std::snprintf(text, sizeof text, "%.3f %.3f %ld %.3f %.3f %ld %.3f %ld %ld %.3f %u %.3f", longestCpuMs,
+            longest.systemMs, longest.pageFaults, longest.sampledMs, mostSystem.systemMs, mostSystem.pageFaults,
+            mostSystem.sampledMs, slicesOverAMillisecond, pageFaults, longestRunningMs, samplePeriodUs,
+            longestCpuSliceWallMs);
         return text;
     }
     /** What toText() wrote; nothing where `text` does not begin with all of it. */
     static std::optional<SliceSystemTime> fromText(const char* text)
     {
         SliceSystemTime read;
-        if (std::sscanf(text, "%lf %lf %ld %lf %lf %ld %lf %ld %ld %lf %u", &read.longestCpuMs, &read.longest.systemMs,
+        if (std::sscanf(text, "%lf %lf %ld %lf %lf %ld %lf %ld %ld %lf %u %lf", &read.longestCpuMs, &read.longest.systemMs,
                 &read.longest.pageFaults, &read.longest.sampledMs, &read.mostSystem.systemMs, &read.mostSystem.pageFaults,
                 &read.mostSystem.sampledMs, &read.slicesOverAMillisecond, &read.pageFaults, &read.longestRunningMs,
-                &read.samplePeriodUs)
-            != 11)
+                &read.samplePeriodUs, &read.longestCpuSliceWallMs)
+            != 12)
             return std::nullopt;
         return read;
     }
@@ -166,9 +173,13 @@ struct SliceSystemTime {
     /** Of the slice with the most CPU time, what no sample saw: see unsampledMs. */
     double longestUnsampledMs() const { return unsampledMs(longestCpuMs, longest, samplePeriodUs); }
 
-    /** Sets the benchmark's counters: the longest slice's system time and page faults, and the most in any slice. */
+    /**
+     * Sets the benchmark's counters: the longest slice's wall time, system
+     * time and page faults, and the most in any slice.
+     */
     void report(benchmark::State& state) const
     {
+        state.counters["longestCpuSliceWallMs"] = longestCpuSliceWallMs;
         state.counters["longestSliceSystemMs"] = longest.systemMs;
         state.counters["longestSlicePageFaults"] = double(longest.pageFaults);
         state.counters["mostSliceSystemMs"] = mostSystem.systemMs;

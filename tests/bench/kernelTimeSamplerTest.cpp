@@ -8,6 +8,7 @@
 #include "bench/kernelTimeSampler.h"
 #include "bench/kernelTimeSelfCheck.h"
 #include "bench/threadCpuTime.h"
+#include "tests/bench/inABenchmark.h"
 
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
@@ -21,19 +22,11 @@ namespace {
 std::map<std::string, double> countersOf(const vantor::bench::SliceSystemTime& system)
 {
     std::map<std::string, double> counters;
-    benchmark::RegisterBenchmark("reportsSystemTime", [&](benchmark::State& state) {
-        for (auto _ : state) {
-        }
+    vantor::testing::runInABenchmark([&](benchmark::State& state) {
         system.report(state);
         for (const auto& [name, counter] : state.counters)
             counters[name] = counter.value;
-    })->Iterations(1);
-    struct Quiet : benchmark::BenchmarkReporter {
-        bool ReportContext(const Context&) override { return true; }
-        void ReportRuns(const std::vector<Run>&) override { }
-    } quiet;
-    benchmark::RunSpecifiedBenchmarks(&quiet);
-    benchmark::ClearRegisteredBenchmarks();
+    });
     return counters;
 }
 
@@ -42,9 +35,9 @@ vantor::bench::SliceSystemTime everyFieldSet()
 {
     vantor::bench::SliceSystemTime system;
     system.samplePeriodUs = 100; // sampled: the running figure differs from the CPU time
-    system.add(7.25, { 0.5, 3, 7.0 });
-    system.add(2.5, { 3.75, 12, 2.25 });
-    system.add(1.5, { 1.25, 4, 1.0 });
+    system.add(7.25, { 0.5, 3, 7.0 }, 9.5);
+    system.add(2.5, { 3.75, 12, 2.25 }, 3.25);
+    system.add(1.5, { 1.25, 4, 1.0 }, 1.75);
     return system;
 }
 
@@ -83,6 +76,7 @@ TEST(SliceSystemTime, AddsEachSliceToItsCounts)
 {
     const vantor::bench::SliceSystemTime system = everyFieldSet();
     EXPECT_EQ(system.longestCpuMs, 7.25);
+    EXPECT_EQ(system.longestCpuSliceWallMs, 9.5);
     EXPECT_EQ(system.longest.systemMs, 0.5);
     EXPECT_EQ(system.mostSystem.systemMs, 3.75);
     EXPECT_EQ(system.mostSystem.pageFaults, 12);
@@ -110,21 +104,22 @@ TEST(FreshProcessSlices, TheParentReportsEveryCounterTheChildMeasured)
     EXPECT_EQ(childCounters.at("slicesOver1MsSystem"), 2);
     EXPECT_EQ(childCounters.at("slicePageFaults"), 19);
     EXPECT_EQ(parent.longestCpuMs, 7.25);
+    EXPECT_EQ(parent.longestCpuSliceWallMs, 9.5);
     EXPECT_EQ(parent.longest.sampledMs, 7.0);
     EXPECT_EQ(parent.mostSystem.sampledMs, 2.25);
 }
 
-// Sampled, a slice is also measured by the CPU time its samples saw the
-// thread run: a slice charged 12.5 ms of which the samples saw 3 was mostly
-// the host's, and the longest running slice is another, of 6 ms. The child
-// hands that figure to the parent too.
-TEST(SliceSystemTime, KeepsTheLongestSliceTheSamplesSawRunningApartFromTheHostsTime)
+// Sampled, a slice is also measured, as a diagnosis, by the CPU time its
+// samples saw the thread run: of a slice charged 12.5 ms the samples saw 3,
+// and the longest running slice is another, of 6 ms. The child hands that
+// figure to the parent too.
+TEST(SliceSystemTime, KeepsTheLongestSliceTheSamplesSawRunningBesideItsCpuTime)
 {
     vantor::bench::SliceSystemTime child;
     child.samplePeriodUs = 250;
-    child.add(12.5, { 0.25, 0, 3.0 });
-    child.add(6.0, { 0.5, 0, 5.9 });
-    child.add(1.0, { 0, 0, 0.5 });
+    child.add(12.5, { 0.25, 0, 3.0 }, 30);
+    child.add(6.0, { 0.5, 0, 5.9 }, 6.5);
+    child.add(1.0, { 0, 0, 0.5 }, 1.5);
     EXPECT_EQ(child.longestCpuMs, 12.5);
     EXPECT_DOUBLE_EQ(child.longestUnsampledMs(), 9.25);
     EXPECT_DOUBLE_EQ(child.longestRunningMs, 6.0);
@@ -139,7 +134,7 @@ TEST(SliceSystemTime, KeepsTheLongestSliceTheSamplesSawRunningApartFromTheHostsT
 
     vantor::bench::SliceSystemTime unsampled;
     unsampled.samplePeriodUs = 0;
-    unsampled.add(12.5, { 0.25, 0, 0 });
+    unsampled.add(12.5, { 0.25, 0, 0 }, 13);
     EXPECT_EQ(unsampled.longestRunningMs, 12.5) << "without samples, every slice is the client's";
 }
 
