@@ -1,15 +1,16 @@
 #include "foundation/settingsStore.h"
-#include "foundation/sqliteConnection.h"
+#include "desktop/git/gitExecutableInUse.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "tests/support/gitTestHelpers.h"
+#include "tests/support/heldDatabase.h"
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scopedWorkingFolder.h"
 
 #include "tests/desktop/loader/loaderTestSupport.h"
 
 #include <chrono>
-#include <future>
-#include <thread>
+#include <string>
+#include <vector>
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
@@ -75,11 +76,12 @@ TEST_F(ConstructionTest, ALoaderRunsTheInstallationSwitchedToAfterItWasMade)
 // Another program holds the settings database (a second client, a backup
 // tool) after the user switched installations: the loader's git runs do not
 // wait the lock out. The first gives up on it within a frame and runs the git
-// read before; the runs after it do not ask the database again, until the
-// list changes.
+// read before; the runs after it do not ask the database again for a pause,
+// until the list changes. The lock is held until every run is done, so each
+// read of the list fails and says so in the log.
 TEST_F(ConstructionTest, AListThatCannotBeReadIsNotAskedForAtEveryGitRun)
 {
-    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
     auto installation = [&](const std::string& name) {
         return writeScript(sandbox.path(name), "git", "echo 'git version 2.0." + name + "'\n").string();
     };
@@ -91,23 +93,32 @@ TEST_F(ConstructionTest, AListThatCannotBeReadIsNotAskedForAtEveryGitRun)
 
     const std::vector<vantor::GitInstallation> switched {{std::nullopt, first, "", false}, {std::nullopt, second, "", true}};
     store.replaceGitInstallations(switched);
-    vantor::SqliteConnection other(sandbox.path("vantor.db").string());
-    other.execute("BEGIN EXCLUSIVE");
-    // Released long after a frame: a read that waited for the lock would get it, and run the second.
-    auto holder = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(1500ms);
-        other.execute("ROLLBACK");
-    });
-    LogCapture log(sandbox.path("log.txt"));
-    for (int runs = 0; runs < 10; ++runs)
-        EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.first") << "run " << runs;
-    holder.get();
-    const std::string logged = log.text();
-    std::size_t failedReads = 0;
-    for (std::size_t at = logged.find("cannot read the git installations"); at != std::string::npos;
-         at = logged.find("cannot read the git installations", at + 1))
-        ++failedReads;
-    EXPECT_EQ(failedReads, 1u) << logged;
+    HeldDatabase other(sandbox.path("vantor.db"));
+    struct GitRun {
+        Clock::time_point start, end;
+        bool askedForTheList; // and was refused
+    };
+    std::vector<GitRun> runs;
+    for (int n = 0; n < 10; ++n) {
+        LogCapture log(sandbox.path("log" + std::to_string(n) + ".txt"));
+        const auto start = Clock::now();
+        EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.first") << "run " << n;
+        const auto end = Clock::now();
+        runs.push_back({start, end, log.text().find("cannot read the git installations") != std::string::npos});
+    }
+    other.release();
+
+    ASSERT_TRUE(runs.front().askedForTheList) << "the changed list was not read";
+    // Waiting the lock out, the first run would have taken the store's whole wait for it.
+    EXPECT_LT(runs.front().end - runs.front().start, vantor::SettingsStore::lockWait) << "the first run waited for the lock";
+    // The pause begins when a read fails, within its run: a run that ended sooner after that run began asked too soon.
+    Clock::time_point lastAsked = runs.front().start;
+    for (std::size_t n = 1; n < runs.size(); ++n) {
+        if (!runs[n].askedForTheList)
+            continue;
+        EXPECT_GE(runs[n].end - lastAsked, GitExecutableInUse::rereadPause) << "run " << n << " asked for the list again";
+        lastAsked = runs[n].start;
+    }
 
     store.replaceGitInstallations(switched);
     EXPECT_EQ(run(loader.loadVersion(sandbox.root())).value(), "2.0.second") << "a changed list is read at once";
