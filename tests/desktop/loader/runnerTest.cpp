@@ -55,7 +55,7 @@ protected:
 
     /**
      * Runs "git log" through `runner` in `repo` to its end; with `cancelOnce`, cancels it once that
-     * file exists, as it does while git runs (no fixed sleep: polled with a generous limit).
+     * file exists, as it does while git runs (polled until it does, or the run ends without it).
      */
     std::optional<std::expected<std::string, std::error_code>> runLog(const GitCommandRunner& runner,
                                                                       const std::filesystem::path& repo,
@@ -71,11 +71,12 @@ protected:
                 io,
                 [&]() -> asio::awaitable<void> {
                     asio::steady_timer timer(io);
-                    for (int i = 0; i < 5000 && !std::filesystem::exists(*cancelOnce); ++i) {
+                    while (!std::filesystem::exists(*cancelOnce) && !result) {
                         timer.expires_after(std::chrono::milliseconds(2));
                         co_await timer.async_wait(asio::use_awaitable);
                     }
-                    cancel.emit(asio::cancellation_type::terminal);
+                    if (!result)
+                        cancel.emit(asio::cancellation_type::terminal);
                 },
                 asio::detached);
         }
