@@ -1408,13 +1408,7 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     store.setUiThread();
 
     auto other = inspect();
-    other.execute("BEGIN EXCLUSIVE");
-    // Released long after a frame and long before the other threads' wait: a call that
-    // waited for the lock would get it, and succeed.
-    auto holder = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(1500ms);
-        other.execute("ROLLBACK");
-    });
+    other.execute("BEGIN EXCLUSIVE"); // held until the worker below waits for it
     auto isLocked = [](const std::system_error& error) {
         return error.code() == vantor::makeSqliteErrorCode(SQLITE_BUSY);
     };
@@ -1431,8 +1425,11 @@ TEST_F(SettingsStoreTest, TheUiThreadWaitsAFrameAtMostForAnotherProgramsLock)
     }
     EXPECT_EQ(failed, 100) << "a hundred reads, each waiting a frame, would have outlasted the lock";
     auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
+    // Let go once the worker has had a moment to wait: a worker that gave up in that moment
+    // would have failed already; one slower to start finds the lock free, and still passes.
+    EXPECT_EQ(worker.wait_for(200ms), std::future_status::timeout) << "the worker did not wait for the lock";
+    other.execute("ROLLBACK");
     EXPECT_NO_THROW(worker.get()) << "another thread waits for the lock";
-    holder.get();
 
     EXPECT_EQ(store.waitingChanges(), 0u);
     EXPECT_EQ(store.theme(), "from a worker") << "the UI thread's write was made first, in its order";
@@ -1458,16 +1455,12 @@ TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToAHurriedCall)
         else
             cap.emplace(SettingsStore::briefLockWait);
         auto other = inspect();
-        other.execute("BEGIN EXCLUSIVE");
-        auto holder = std::async(std::launch::async, [&] {
-            std::this_thread::sleep_for(1500ms);
-            other.execute("ROLLBACK");
-        });
+        other.execute("BEGIN EXCLUSIVE"); // held until the worker has an answer
+        const auto asked = std::chrono::steady_clock::now();
         auto worker = std::async(std::launch::async, [&] { store.setTheme("from a worker"); });
         // This thread asks until the worker has an answer: without giving way, the worker
-        // would have it only once the lock is free.
-        auto ready = [](auto& future) { return future.wait_for(0s) == std::future_status::ready; };
-        while (!ready(worker) && !ready(holder)) {
+        // would have it only once its own wait for the lock ran out.
+        while (worker.wait_for(0s) != std::future_status::ready) {
             try {
                 store.theme();
             } catch (const std::system_error&) {
@@ -1475,8 +1468,10 @@ TEST_F(SettingsStoreTest, AWorkerWaitingForALockGivesWayToAHurriedCall)
             }
         }
         worker.get();
-        EXPECT_EQ(store.waitingChanges(), 1u) << "the worker kept the hurried call waiting until the lock was free";
-        holder.get();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, SettingsStore::lockWait)
+            << "the worker kept the hurried calls waiting until its own wait ran out";
+        EXPECT_EQ(store.waitingChanges(), 1u);
+        other.execute("ROLLBACK");
         EXPECT_EQ(store.theme(), "from a worker") << "written once the database answered";
     }
 }
@@ -1491,12 +1486,7 @@ TEST_F(SettingsStoreTest, ACallUnderALockWaitCapGivesUpWithinIt)
     SettingsStore store(dbFile);
     store.setTheme("before");
     auto other = inspect();
-    other.execute("BEGIN EXCLUSIVE");
-    // Released long after the cap and long before the uncapped wait: a call that waited gets the lock.
-    auto holder = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(1500ms);
-        other.execute("ROLLBACK");
-    });
+    other.execute("BEGIN EXCLUSIVE"); // held until the calls under the caps are done
     auto expectLocked = [](const std::function<void()>& call, const char* what) {
         try {
             call();
@@ -1515,6 +1505,14 @@ TEST_F(SettingsStoreTest, ACallUnderALockWaitCapGivesUpWithinIt)
         }
         expectLocked([&] { store.gitInstallations(); }, "under the cap again");
     }
+    // Let go a moment after the uncapped call began: it waits for the lock, and gets it.
+    std::promise<void> calling;
+    auto holder = std::async(std::launch::async, [&, called = calling.get_future()] {
+        called.wait();
+        std::this_thread::sleep_for(200ms);
+        other.execute("ROLLBACK");
+    });
+    calling.set_value();
     EXPECT_NO_THROW(store.setTheme("after the cap")) << "without a cap the call waits for the lock";
     holder.get();
     EXPECT_EQ(store.theme(), "after the cap");
