@@ -490,19 +490,15 @@ TEST_F(MainWindowTest, ARepositoryOpensWhileAnotherProgramHoldsTheSettingsDataba
 // it writes meanwhile is kept and written once the lock is let go.
 TEST_F(MainWindowTest, TheWindowsThreadGivesUpOnAnotherProgramsLockOnTheSettings)
 {
-    using namespace std::chrono_literals;
     settings->setTheme("before");
     vantor::SqliteConnection other((sandbox.path("data") / "vantor.db").string());
-    other.execute("BEGIN EXCLUSIVE");
-    // Released long after a frame: a call that waited for the lock would get it.
-    auto holder = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(1500ms);
-        other.execute("ROLLBACK");
-    });
+    other.execute("BEGIN EXCLUSIVE"); // held until the window's calls have given up
+    const auto asked = std::chrono::steady_clock::now();
     settings->setTheme("from the window's thread");
-    EXPECT_EQ(settings->waitingChanges(), 1u) << "waited for the lock";
+    EXPECT_EQ(settings->waitingChanges(), 1u);
     EXPECT_THROW(settings->theme(), std::system_error);
-    holder.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, vantor::SettingsStore::lockWait) << "waited for the lock";
+    other.execute("ROLLBACK");
     ASSERT_TRUE(runUntil([&] { return settings->waitingChanges() == 0; }));
     EXPECT_EQ(settings->theme(), "from the window's thread");
 }
