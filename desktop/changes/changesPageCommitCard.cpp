@@ -5,6 +5,7 @@
 
 #include "desktop/changes/changesPage.h"
 
+#include "common/isolatedName.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
@@ -81,7 +82,8 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     auto commit = makeButton(commitButtonText(), PrimaryButton, 0);
     commit->clicked.connect([this](ButtonClickEvent&) { commitClicked(); });
     m_commitButton = commit.get();
-    buttons->addWidget(std::move(commit), fixedItem());
+    // A branch name longer than the card has room for gives way to "…": the button shrinks, to its least width.
+    buttons->addWidget(std::move(commit), { .grow = 0, .shrink = 1 });
     keepWhole(layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30)));
 
     card->setLayout(std::move(layout));
@@ -121,7 +123,7 @@ void ChangesPage::refreshCommitCard()
 
 std::string ChangesPage::commitButtonText() const
 {
-    return "Commit to " + (m_branchName.empty() ? std::string("HEAD") : m_branchName);
+    return "Commit to " + (m_branchName.empty() ? std::string("HEAD") : isolatedName(m_branchName));
 }
 
 Widget* ChangesPage::commitButton() const
@@ -138,7 +140,7 @@ void ChangesPage::setBranchName(const std::string& branch)
         return;
     // In place, like the sums: rebuilding the card would take the focus from the message.
     m_commitButton->setText(commitButtonText());
-    m_commitButton->setPreferredSize({ measuredButtonWidth(m_commitButton->text()), m_commitButton->preferredSize().height });
+    m_commitButton->setPreferredSize({ m_commitButton->widthForLabel(), m_commitButton->preferredSize().height });
     if (Widget* row = m_commitButton->parent())
         row->relayout();
     relayout(); // a longer name may need a wider main column

@@ -372,11 +372,10 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildFooter()
     const ui::Font buttonFont = uiFont(700, 12);
     const auto container = [&](std::string text, std::shared_ptr<ui::PushButtonStyle> style, std::function<void()> onClick,
                                ui::ScopedConnection& connection) {
-        const ui::Size textSize = measureTextSize(text, buttonFont);
-        const ui::Size size { textSize.width + 24, textSize.height + 16 };
+        auto button = std::make_unique<ui::PushButton>(text, std::move(style));
+        const ui::Size size { button->widthForLabel(), measureTextSize(text, buttonFont).height + 16 };
         auto holder = std::make_unique<ui::Widget>();
         auto holderLayout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Center, 4);
-        auto button = std::make_unique<ui::PushButton>(text, std::move(style));
         button->setPreferredSize(size);
         connection = button->clicked.connect([onClick = std::move(onClick)](ui::ButtonClickEvent&) { onClick(); });
         holderLayout->addWidget(std::move(button), fixedBasisItem(size.width));

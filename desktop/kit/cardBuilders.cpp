@@ -332,17 +332,10 @@ std::shared_ptr<PushButtonStyle> makeButtonStyle(int kind)
     return style;
 }
 
-int measuredButtonWidth(const std::string& label)
-{
-    return int(textAdvance(label, uiFont(500, 11))) + 24;
-}
-
 std::unique_ptr<PushButton> makeButton(std::string label, int kind, int width)
 {
-    if (width <= 0)
-        width = measuredButtonWidth(label);
     auto button = std::make_unique<PushButton>(label, makeButtonStyle(kind));
-    button->setPreferredSize({ width, 26 });
+    button->setPreferredSize({ width > 0 ? width : button->widthForLabel(), 26 });
     return button;
 }
 

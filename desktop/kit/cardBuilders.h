@@ -65,11 +65,11 @@ std::unique_ptr<glimra::ui::Badge> makeBadgeLabel(std::string text);
 
 std::shared_ptr<glimra::ui::PushButtonStyle> makeButtonStyle(int kind);
 
-/** A 26 px high button of that kind; width 0 or less is the label's measured width. */
+/**
+ * A 26 px high button of that kind; width 0 or less is the width that shows
+ * the label whole, measured by its style (PushButton::widthForLabel).
+ */
 std::unique_ptr<glimra::ui::PushButton> makeButton(std::string label, int kind, int width);
-
-/** The width of a button that fits `label`: the label measured (UI 500/11) plus 24. */
-int measuredButtonWidth(const std::string& label);
 
 /** A 26 px select on the deepest background, from the palette given. */
 std::shared_ptr<glimra::ui::SelectStyle> makeCompactSelectStyle(const Palette& palette);

@@ -135,9 +135,8 @@ std::unique_ptr<Widget> makeBreadcrumb(std::string root, std::string current, st
             20.0f, 8.0f);
         style->hoverBackground = p[6];
         style->pressedBackground = p[7];
-        const float advance = textAdvance(backText, linkFont);
         auto button = std::make_unique<PushButton>(backText, std::move(style));
-        button->setPreferredSize({ std::int32_t(advance + 13), breadcrumbHeight() });
+        button->setPreferredSize({ button->widthForLabel(), breadcrumbHeight() });
         button->clicked.connect([onBack = std::move(onBack)](ButtonClickEvent&) { onBack(); });
         layout->addWidget(std::move(button), fixedItem());
     } else {

@@ -247,11 +247,11 @@ std::unique_ptr<Widget> InteractiveRebasePage::buildRow(std::size_t index)
 
     auto line = std::make_unique<Widget>();
     auto lineLayout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
-    auto up = makeButton("\u2191", SecondaryButton, 30);
+    auto up = makeButton("\u2191", SecondaryButton, 0);
     up->setEnabled(index > 0);
     up->clicked.connect([this, index](ButtonClickEvent&) { moveStep(index, index - 1); });
     lineLayout->addWidget(std::move(up), fixedItem());
-    auto down = makeButton("\u2193", SecondaryButton, 30);
+    auto down = makeButton("\u2193", SecondaryButton, 0);
     down->setEnabled(index + 1 < m_plan.steps.size());
     down->clicked.connect([this, index](ButtonClickEvent&) { moveStep(index, index + 1); });
     lineLayout->addWidget(std::move(down), fixedItem());

@@ -14,6 +14,7 @@
 #include "glimra/ui/flexLayout.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/sidebar.h"
 #include "glimra/ui/sidebarStyle.h"
 #include "glimra/ui/theme.h"
@@ -166,8 +167,11 @@ void SidebarController::rebuildSequencerBannerContent(SequencerState state, int 
     auto buttons = makeBannerRow(4);
     if (statusKnown) {
         auto addButton = [&](const std::string& text, SequencerAction action) {
-            const int width = measureTextSize(text, uiFont(500, 11)).width + 16; // compact: three fit the banner
-            auto* button = layoutOf(*buttons).addWidget(makeButton(text, SecondaryButton, width), fixedItem());
+            auto style = makeButtonStyle(SecondaryButton);
+            style->paddingX = 8; // compact: three fit the banner
+            auto compact = std::make_unique<PushButton>(text, std::move(style));
+            compact->setPreferredSize({ compact->widthForLabel(), 26 });
+            auto* button = layoutOf(*buttons).addWidget(std::move(compact), fixedItem());
             button->clicked.connect([this, state, action](ButtonClickEvent&) { startSequencerAction(state, action); });
         };
         if (state != SequencerState::squashMerge)

@@ -42,6 +42,13 @@ ButtonLook PushButton::look() const
     return { size(), state(), hasFocus(), text(), false, &m_icon };
 }
 
+int PushButton::widthForLabel() const { return m_style ? m_style->widthFor(text(), m_icon.isValid()) : 0; }
+
+Size PushButton::minimumSize() const
+{
+    return { m_style ? m_style->leastWidthFor(text(), m_icon.isValid()) : 0, 0 };
+}
+
 void PushButton::themeChanged() { m_style = currentTheme()->pushButtonStyle(); }
 
 void PushButton::paint(gfx::Canvas* canvas, const Rect&)

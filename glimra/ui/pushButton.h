@@ -31,6 +31,14 @@ public:
     void setStyle(std::shared_ptr<PushButtonStyle> style);
     /** What the style paints from. */
     ButtonLook look() const;
+    /** The width that shows the label whole beside the icon, measured by the style (PushButtonStyle::widthFor). */
+    int widthForLabel() const;
+    /**
+     * As narrow as the style keeps its padding either side of the icon and
+     * "…": a layout that shrinks the button stops there, and the label gives
+     * way to the ellipsis first.
+     */
+    Size minimumSize() const override;
 
     /** Takes the theme's style, whatever style was given at construction. */
     void themeChanged() override;

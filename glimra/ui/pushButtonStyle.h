@@ -2,6 +2,9 @@
 
 #include "glimra/ui/buttonLook.h"
 #include "glimra/ui/buttonStyle.h"
+#include "glimra/ui/textElision.h"
+
+#include <string_view>
 
 namespace glimra::gfx {
 class Canvas;
@@ -12,7 +15,7 @@ namespace glimra::ui {
 /** Push buttons: fill, border, an optional icon and a label, centred together. */
 class PushButtonStyle : public ButtonStyle {
 public:
-    float paddingX = 12;     // room either side of the content where the button has it
+    float paddingX = 12;     // room either side of the content, which a cut label keeps too
     float iconSize = 20;
     float iconSpacing = 8;   // between icon and label
 
@@ -26,14 +29,36 @@ public:
     }
 
     /**
+     * The width that shows `text` whole, beside the icon when `withIcon`, with
+     * paddingX either side: the label measured as paint lays it out, in this
+     * style's font, size and weight, rounded up. Pages size buttons by it.
+     */
+    int widthFor(std::string_view text, bool withIcon) const;
+    /**
+     * The least width in which the button still shows what it holds: paddingX
+     * either side of the icon and, for a label, of "…" alone.
+     */
+    int leastWidthFor(std::string_view text, bool withIcon) const;
+
+    /**
+     * The label as a button of that look shows it: whole where it fits
+     * between the paddings beside the icon, else its beginning elided with
+     * "…" at a cluster boundary, in every script (fitLine); nothing without
+     * a label or where not even "…" fits.
+     */
+    FittedLine shownLabel(const ButtonLook& button) const;
+
+    /**
      * A focused button shows a focus ring in `focusBorder` in place of its
      * border (when that colour is set), so focus and hover look different.
-     * The content is centred, so it keeps paddingX either side where the
-     * button leaves that room. A label is cut only where the inside of the
-     * border beside the icon is narrower than the label: it then shows its
-     * beginning, elided at a cluster boundary, in every script (fitLine).
+     * The icon and shownLabel are centred together, so the content keeps
+     * paddingX either side wherever the button is at least leastWidthFor.
      */
     void paint(const ButtonLook& button, gfx::Canvas* canvas) const;
+
+private:
+    /** What the icon takes across beside the label, its spacing included when there is a label. */
+    float iconRoom(bool withIcon, bool withText) const;
 };
 
 } // namespace glimra::ui

@@ -98,6 +98,42 @@ inline bool labelEndsInADot(const glimra::gfx::Bitmap& picture, const glimra::ui
 }
 
 /**
+ * Where the content of `button` (its label, and its icon) reaches into the
+ * padding its style keeps either side, or where `picture`, a picture of its
+ * window, does not show what the style paints in a button of its look; empty
+ * when the window shows it and it keeps within the padding. Ink past the
+ * content's end is not the button's: a window's scroll bar laid over it.
+ */
+inline std::string contentInPadding(const glimra::gfx::Bitmap& picture, const glimra::ui::PushButton& button)
+{
+    using namespace glimra::ui;
+    const PushButtonStyle& style = *button.style();
+    const ButtonLook look = button.look();
+    glimra::gfx::Bitmap alone = glimra::gfx::Bitmap::allocate(look.size.width, look.size.height);
+    glimra::gfx::Canvas canvas(alone);
+    style.paint(look, &canvas);
+    const Rect own = Rect::fromPointSize({}, look.size);
+    const LabelBand band = detail::labelBand(alone, own, style, look);
+    const std::vector<InkRun> painted = inkRuns(alone, band.band, { band.background });
+    const std::vector<InkRun> shown = detail::labelInk(picture, detail::placeOf(button), style, look);
+    const std::string what = '"' + button.text() + "\" " + std::to_string(button.width()) + " wide";
+    if (painted.empty())
+        return {};
+    const int padding = int(std::floor(style.paddingX));
+    if (painted.front().left < padding || painted.back().right > look.size.width - padding) {
+        return what + ", padding " + std::to_string(padding) + ", paints from " + std::to_string(painted.front().left)
+            + " to " + std::to_string(painted.back().right);
+    }
+    const std::vector<InkRun> placed = detail::labelInk(alone, own, style, look);
+    const auto sameRun = [](const InkRun& a, const InkRun& b) {
+        return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom;
+    };
+    if (shown.size() < placed.size() || !std::ranges::equal(placed, std::span(shown).first(placed.size()), sameRun))
+        return what + " shows " + detail::describe(shown) + " where its style paints " + detail::describe(placed);
+    return {};
+}
+
+/**
  * How `button` falls short of showing its label whole in `picture`, a picture
  * of its window; empty when it shows it whole. Whole is what its style paints
  * in a button as high, and wide enough for label, icon and padding: the same

@@ -20,6 +20,15 @@ namespace vantor::test {
 inline constexpr std::string_view hebrewSubject = "תיקון באג בקובץ"; // "fix a bug in the file"
 inline constexpr std::string_view hebrewAuthor = "דוד כהן";
 inline constexpr std::string_view hebrewBranch = "תיקון/כניסה"; // "fix/login"
+// Branch names of a ticket and its summary, 98 characters each: the Hebrew
+// one "feature/keep the save button inside the card ... for testing only",
+// the Arabic one the same in other words.
+inline constexpr std::string_view longLatinBranch
+    = "feature/PLAT-48213-keep-the-commit-button-inside-its-card-however-long-the-checked-out-branch-name";
+inline constexpr std::string_view longHebrewBranch
+    = "תכונה/שמירת-כפתור-השמירה-בתוך-הכרטיס-גם-כאשר-שם-הענף-ארוך-מאוד-ומכיל-הרבה-מילים-בעברית-לבדיקה-בלבד";
+inline constexpr std::string_view longArabicBranch
+    = "ميزة/إبقاء-زر-الحفظ-داخل-البطاقة-مهما-كان-اسم-الفرع-طويلا-جدا-ويحتوي-على-كلمات-كثيرة-أخرى-هنا-أيضا";
 inline constexpr std::string_view arabicSubject = "إصلاح خطأ في الملف"; // "fix a mistake in the file"
 inline constexpr std::string_view arabicAuthor = "أحمد علي";
 inline constexpr std::string_view devanagariSubject = "हिन्दी में सुधार"; // "a correction in Hindi"

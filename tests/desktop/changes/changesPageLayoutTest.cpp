@@ -10,8 +10,13 @@
 #include "desktop/kit/toolbarIconButton.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/textField.h"
+#include "glimra/ui/pushButton.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/diffChangeShown.h"
+#include "tests/support/paintedButtonLabel.h"
+#include "tests/support/scriptText.h"
 
 #include <optional>
 #include <sstream>
@@ -111,6 +116,9 @@ protected:
 private:
     int m_repositories = 0;
 };
+
+// With the system's Hebrew and Arabic fonts beside the shipped ones.
+class ScriptsChangesPageLayoutTest : private SystemScriptFonts, public ChangesPageLayoutTest { };
 
 TEST_F(ChangesPageLayoutTest, TheListsShowTheirFirstRowsAndNoButtonIsCutAtTheSizesUsersMeet)
 {
@@ -344,6 +352,88 @@ TEST_F(ChangesPageLayoutTest, WritesPicturesOfThePageWithTheCommitCard)
         ASSERT_NE(shownDiff(), nullptr);
         waitForPage();
         EXPECT_FALSE(app.offscreen().writePictures(folder, c.prefix).empty());
+    }
+}
+
+// On a branch of 98 characters the commit button, measured in a lighter
+// weight than its bold label, ran from border to border in a wide window, and
+// in a narrow one was wider than the commit card, which cut its label squarely
+// and hid its end. In every window it lies inside the card, within the card's
+// padding; where the name does not fit, the label ends in "…" inside the
+// button's padding: at the right of a Latin name, at the left of a
+// right-to-left one, where its cut end reads. Pictures of each, light and dark.
+TEST_F(ScriptsChangesPageLayoutTest, TheCommitButtonLiesInsideTheCardAndCutsALongBranchNameInsideItsPadding)
+{
+    using glimra::ui::Rect;
+    const fs::path folder = fs::current_path() / "pictures";
+    struct Name {
+        const char* name;
+        std::string_view branch;
+        bool rightToLeft;
+    };
+    const Name names[] = {
+        { "latin", longLatinBranch, false },
+        { "hebrew", longHebrewBranch, true },
+        { "arabic", longArabicBranch, true },
+    };
+    struct Size {
+        const char* name;
+        glimra::ui::Size screen;
+        int panel;
+        std::optional<Rect> stored; // else three quarters of the screen
+        bool whole;                 // the name shows whole
+    };
+    const Size sizes[] = {
+        { "800x600", { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600), false },
+        { "1024x768", { 1024, 796 }, 28, Rect::fromXYWH(0, 28, 1024, 768), false },
+        { "default", { 1440, 900 }, 0, std::nullopt, false },
+        { "1600x1000", { 1920, 1200 }, 0, Rect::fromXYWH(0, 0, 1600, 1000), true },
+    };
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.name);
+        const fs::path repo = makeChanges(2, 2);
+        sandbox.git(repo, { "checkout", "-q", "-b", std::string(name.branch) });
+        for (const Size& size : sizes) {
+            for (const bool dark : { false, true }) {
+                const std::string picture = std::string("commit-button-") + name.name + "-" + size.name
+                    + (dark ? "-dark" : "-light");
+                SCOPED_TRACE(picture);
+                settings->setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+                vantor::desktop::loadAppearanceSettings(*settings);
+                openWindowOnScreen(size.screen, size.panel, size.stored);
+                openOnChanges(repo);
+                auto* commit = dynamic_cast<glimra::ui::PushButton*>(page().commitButton());
+                ASSERT_NE(commit, nullptr);
+                ASSERT_NE(commit->text().find(name.branch), std::string::npos) << commit->text();
+                scrollIntoView(*commit);
+                app.offscreen().processPending();
+                EXPECT_FALSE(app.offscreen().writePictures(folder, picture).empty());
+
+                const glimra::ui::Widget* card = commit->parent() ? commit->parent()->parent() : nullptr;
+                ASSERT_NE(card, nullptr);
+                ASSERT_NE(card->layout(), nullptr);
+                const glimra::ui::Layout::Padding& padding = card->layout()->padding();
+                const Rect cardRect = Rect::fromPointSize(card->windowPosition(), card->size());
+                const Rect inside { cardRect.left + padding.left, cardRect.top, cardRect.right - padding.right,
+                    cardRect.bottom };
+                const Rect place = Rect::fromPointSize(commit->windowPosition(), commit->size());
+                EXPECT_EQ(place.intersected(inside), place) << "the card's inside spans " << inside.left << " to "
+                                                            << inside.right << ", the button " << place.left << " to " << place.right;
+                EXPECT_EQ(shownRect(*commit).size(), commit->size()) << "the button shows whole";
+
+                const glimra::gfx::Bitmap shown = native().picture();
+                EXPECT_EQ(vantor::testing::contentInPadding(shown, *commit), "");
+                const std::string label = commit->style()->shownLabel(commit->look()).text;
+                if (size.whole) {
+                    EXPECT_EQ(label, commit->text());
+                    EXPECT_EQ(vantor::testing::labelShortfall(shown, *commit), "");
+                    continue;
+                }
+                EXPECT_NE(label.find("\u2026"), std::string::npos) << label;
+                EXPECT_EQ(vantor::testing::labelEndsInADot(shown, *commit), !name.rightToLeft)
+                    << "the ellipsis stands where the name's cut end reads";
+            }
+        }
     }
 }
 

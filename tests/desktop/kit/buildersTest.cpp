@@ -15,6 +15,7 @@
 #include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/selectStyle.h"
 #include "glimra/ui/textPainter.h"
+#include "tests/support/paintedButtonLabel.h"
 
 #include <fmt/format.h>
 #include <functional>
@@ -222,28 +223,48 @@ TEST_F(BuildersTest, TogglePillReportsTheNewStateOnEachClick)
 
 TEST_F(BuildersTest, ButtonsOfEachKind)
 {
-    const int measured = int(textAdvance("Fetch", Font("", 500, 0, 11))) + 24;
     struct Case {
-        int kind, width, expectedWidth;
+        int kind, width;
         std::uint32_t background;
+        Font font;      // what the style paints the label in
+        float padding;  // either side of it
     };
     const Case cases[] = {
-        { SecondaryButton, 0, measured, palette()[0] },
-        { GhostButton, 0, measured, 0x00000000 },
-        { PrimaryButton, 0, measured, palette()[15] }, // measured at weight 500 though drawn bold
-        { PrimaryButton, 120, 120, palette()[15] },
-        { 7, 0, measured, 0xFFCCCCCC },                 // unknown kind: the framework's default look
+        { SecondaryButton, 0, palette()[0], Font("", 500, 0, 11), 10 },
+        { GhostButton, 0, 0x00000000, Font("", 500, 0, 11), 8 },
+        { PrimaryButton, 0, palette()[15], Font("", 700, 0, 11), 10 }, // measured bold, as it is drawn
+        { PrimaryButton, 120, palette()[15], Font("", 700, 0, 11), 10 },
+        { 7, 0, 0xFFCCCCCC, Font(), 12 },                                 // unknown kind: the framework's default look
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         auto button = makeButton("Fetch", c.kind, c.width);
-        EXPECT_EQ(button->preferredSize(), Size(c.expectedWidth, 26));
+        const int measured = int(std::ceil(textAdvance("Fetch", c.font) + 2 * c.padding));
+        EXPECT_EQ(button->preferredSize(), Size(c.width > 0 ? c.width : measured, 26));
         EXPECT_EQ(button->style()->background, c.background);
     }
     EXPECT_EQ(makeButtonStyle(PrimaryButton)->hoverBackground, darkenedColor(palette()[15]));
     EXPECT_EQ(makeButtonStyle(PrimaryButton)->pressedBackground, 0u);
     EXPECT_EQ(makeButtonStyle(PrimaryButton)->text, palette()[16]);
     EXPECT_EQ(makeButtonStyle(GhostButton)->pressedBackground, palette()[7]);
+}
+
+// A button sized to its label is measured in the font, size and weight its
+// kind paints it in: a primary button's bold label of a long branch name ran
+// into its padding, from border to border, measured at weight 500. At its
+// size each shows its label whole, with the padding either side.
+TEST_F(BuildersTest, AButtonSizedToItsLabelShowsItWholeInsideItsPadding)
+{
+    const std::string label = "Commit to feature/WIDE-4711-make-the-MERGE-dialog-remember-the-last-chosen-strategy";
+    for (int kind : { SecondaryButton, GhostButton, PrimaryButton }) {
+        SCOPED_TRACE(kind);
+        auto* button = add(makeButton(label, kind, 0));
+        button->setGeometry(Rect::fromPointSize({ 10, 10 }, button->preferredSize()));
+        const glimra::gfx::Bitmap picture = frame();
+        EXPECT_EQ(vantor::testing::labelShortfall(picture, *button), "");
+        EXPECT_EQ(vantor::testing::contentInPadding(picture, *button), "");
+        window.removeChild(button);
+    }
 }
 
 TEST_F(BuildersTest, SegmentedSelectsOnReleaseOverAnotherSegment)

@@ -3,9 +3,11 @@
 // in the windows the client opens on 800 x 600 and 640 x 480 screens under a
 // desktop panel: no button, toggle, text field, select or tab is cut by the
 // window or by a part of the page, beyond what a scroll view lets the user
-// scroll to, and no push button that holds its label cuts it. And
-// the window refuses to be made smaller than that least size, or than the
-// screen where that is smaller.
+// scroll to, and every push button lies inside its parent and shows its label
+// whole inside its padding; with the repositories on a branch of a long name,
+// the buttons that name it end it in "…" where they cannot hold it. And the
+// window refuses to be made smaller than that least size, or than the screen
+// where that is smaller.
 
 #include "tests/desktop/conflicts/conflictPageFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
@@ -24,7 +26,9 @@
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textPainter.h"
+#include "tests/glimra/gfx/privateFonts.h"
 #include "tests/support/paintedButtonLabel.h"
+#include "tests/support/scriptText.h"
 
 #include <optional>
 #include <sstream>
@@ -46,12 +50,20 @@ protected:
             || dynamic_cast<SearchBox*>(&w) || dynamic_cast<ShortcutCaptureControl*>(&w);
     }
 
-    /** The window's controls that do not show whole, each with its rectangles; empty when none. */
-    std::string cutControls()
+    /**
+     * The window's controls that do not show whole, each with its rectangles;
+     * empty when none. A push button whose label holds `usersText` (a name of
+     * the user's) may be narrower than it asks, down to its least width.
+     */
+    std::string cutControls(std::string_view usersText = {})
     {
         app.offscreen().processPending();
         std::ostringstream cut;
-        for (glimra::ui::Widget* widget : cutWidgetsOutOfReach(*window, isControl)) {
+        const auto namesUsersText = [&](glimra::ui::Widget& w) {
+            const auto* button = dynamic_cast<glimra::ui::PushButton*>(&w);
+            return button && holds(button->text(), usersText);
+        };
+        for (glimra::ui::Widget* widget : cutWidgetsOutOfReach(*window, isControl, namesUsersText)) {
             const auto* button = dynamic_cast<glimra::ui::Button*>(widget);
             const glimra::ui::Rect shown = shownRect(*widget);
             cut << (button ? '"' + button->text() + '"' : std::string(typeid(*widget).name())) << " at "
@@ -62,25 +74,46 @@ protected:
         return cut.str();
     }
 
+    static bool holds(std::string_view text, std::string_view part) { return !part.empty() && text.find(part) != text.npos; }
+
     /**
-     * The window's push buttons that show whole and hold their label inside
-     * their border, beside their icon, yet do not paint it whole, each with
-     * what it paints; empty when none.
+     * The window's push buttons that show whole, once scrolled to, yet run
+     * past their parent, paint into their padding, or cut their label, each
+     * with what it paints; empty when none. Only a label that holds
+     * `usersText` (a name of the user's) may be cut, where the button is
+     * narrower than it, with "…".
      */
-    std::string cutLabels()
+    std::string mislaidLabels(std::string_view usersText = {})
     {
         app.offscreen().processPending();
-        const glimra::gfx::Bitmap picture = native().picture();
+        glimra::gfx::Bitmap picture = native().picture();
         std::ostringstream cut;
         for (glimra::ui::PushButton* button : findWidgets<glimra::ui::PushButton>(*window)) {
-            const glimra::ui::PushButtonStyle& style = *button->style();
-            const bool withIcon = button->icon().isValid();
-            const float needed = glimra::ui::textAdvance(button->text(), style.font) + 2 * std::max(style.borderWidth, 0.0f)
-                + (withIcon ? style.iconSize + style.iconSpacing : 0);
-            if (shownRect(*button).size() != button->size() || float(button->width()) < needed)
-                continue; // scrolled away or cut, which cutControls tells, or too narrow, where the label is rightly cut
-            if (const std::string shortfall = vantor::testing::labelShortfall(picture, *button); !shortfall.empty())
-                cut << shortfall << " at " << button->windowPosition().x << "," << button->windowPosition().y << "; ";
+            if (shownRect(*button).isEmpty())
+                continue; // hidden
+            if (shownRect(*button).size() != button->size()) {
+                scrollIntoView(*button); // as a user does before using it
+                app.offscreen().processPending();
+                picture = native().picture();
+            }
+            if (shownRect(*button).size() != button->size())
+                continue; // cut, which cutControls tells
+            const glimra::ui::Point at = button->windowPosition();
+            const glimra::ui::Rect place = glimra::ui::Rect::fromPointSize(at, button->size());
+            if (const glimra::ui::Widget* parent = button->parent()) {
+                const glimra::ui::Rect room = glimra::ui::Rect::fromPointSize(parent->windowPosition(), parent->size());
+                if (place.intersected(room) != place)
+                    cut << '"' << button->text() << "\" at " << at.x << "," << at.y << " runs past its parent; ";
+            }
+            if (const std::string spilt = vantor::testing::contentInPadding(picture, *button); !spilt.empty())
+                cut << spilt << " at " << at.x << "," << at.y << "; ";
+            const bool mayBeCut = holds(button->text(), usersText) && button->width() < button->widthForLabel();
+            if (mayBeCut) {
+                if (button->style()->shownLabel(button->look()).text.find("\u2026") == std::string::npos)
+                    cut << '"' << button->text() << "\" at " << at.x << "," << at.y << " is cut without \"\u2026\"; ";
+            } else if (const std::string shortfall = vantor::testing::labelShortfall(picture, *button); !shortfall.empty()) {
+                cut << shortfall << " at " << at.x << "," << at.y << "; ";
+            }
         }
         return cut.str();
     }
@@ -131,84 +164,108 @@ protected:
         auto* page = static_cast<InteractiveRebasePage*>(window->pages().interactiveRebasePage);
         ASSERT_TRUE(runUntil([&] { return page->state() == InteractiveRebasePage::Running; }));
     }
-};
-
-TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindowOrOnASmallScreen)
-{
-    settings->replaceRecentRepositories({ { std::nullopt, "glimra", "origin", (sandbox.root() / "glimra").string(), "just now" },
-        { std::nullopt, "a-repository-with-a-rather-long-name", "", (sandbox.root() / "long").string(), "2026-12-11 09:41" } });
-    // A machine as the first run finds it: the settings cards list what it found.
-    settings->replaceGitInstallations({ { std::nullopt, "/usr/bin/git", "2.39.5", true },
-        { std::nullopt, "/opt/homebrew/bin/git", "2.45.1", false } });
-    settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "user.email", "ann@example.org" },
-        { "credential.helper", "cache --timeout=3600" }, { "init.defaultBranch", "main" } });
-    settings->replaceSshKeys({ { std::nullopt, "/home/ann/.ssh/id_ed25519.pub", true, "ED25519", "SHA256:x4Vb…9qE",
-                                   "github.com gitlab.com" },
-        { std::nullopt, "/home/ann/.ssh/id_rsa_work.pub", false, "RSA", "", "git.example.org" } });
-    // "a.txt" changed in a stash and changed again, "c.txt" staged.
-    const fs::path working = makeHistory("working");
-    sandbox.writeFile(working, "a.txt", "a changed\n");
-    sandbox.git(working, { "stash", "push", "-q", "-m", "work in progress" });
-    sandbox.writeFile(working, "a.txt", "a changed again\n");
-    sandbox.writeFile(working, "c.txt", "c\n");
-    sandbox.git(working, { "add", "c.txt" });
-    const fs::path rebasing = makeHistory("rebasing");
-    const fs::path conflicted = makeConflictedRepo();
-
-    const auto settingsSection = [&](int section) {
-        return [this, section] {
-            auto* settingsPage = static_cast<SettingsPage*>(window->pages().settingsPage);
-            window->showSettings(section);
-            ASSERT_TRUE(runUntil([&] { return !settingsPage->gitEnvSection().isCheckingFiles(); }));
-            app.offscreen().processPending();
-            settingsPage->scrollToSection(section);
-        };
-    };
-    const auto conflictOf = [&](std::string path) {
-        return [this, path] { pick(path); };
-    };
     struct Page {
         const char* name;
         std::function<void()> show;
     };
-    const Page pages[] = {
-        { "the welcome page", [&] { window->showMainPage(); } },
-        { "the open page", [&] { window->showOpenRepositoryPage(); } },
-        { "the clone page", [&] { window->showCloneRepositoryPage(); } },
-        { "the new-repository page", [&] { window->showNewRepositoryPage(); } },
-        { "the git environment settings", settingsSection(SettingsPage::gitEnvironment) },
-        { "the appearance settings", settingsSection(SettingsPage::appearance) },
-        { "the key binding settings", settingsSection(SettingsPage::keyBindings) },
-        { "the history with its details", [&] {
-             window->closeFormPage();
-             ASSERT_TRUE(window->openRepository(working).has_value());
-             HistoryPage* history = window->pages().historyPage;
-             ASSERT_TRUE(runUntil([&] {
-                 return history->snapshot().detail.hash == history->snapshot().headHash
-                     && !history->snapshot().detail.files.empty();
-             }));
-             ASSERT_FALSE(history->isDetailsPanelCollapsed());
-         } },
-        { "the changes with the commit card", [&] {
-             window->showRepositoryView();
-             clickTab(1);
-             auto* changes = static_cast<ChangesPage*>(window->pages().changesPage);
-             ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy() && changes->commitButton(); }));
-         } },
-        { "the stashes", [&] {
-             window->showStashes();
-             auto* stashes = static_cast<StashesPage*>(window->pages().stashesPage);
-             ASSERT_TRUE(runUntil([&] { return !stashes->isLoadingStashes() && stashes->filesTree() != nullptr; }));
-         } },
-        { "the rebase plan with a message to edit", [&] { window->showInteractiveRebase(planOfHistory(working, RebaseAction::reword)); } },
-        { "the rebase stopped to edit", [&] { startRebaseAndWaitForTheStop(rebasing); } },
-        { "the conflict page at two text conflicts", [&] { openPage(conflicted); } },
-        { "the conflict page at a file added on both sides", conflictOf("both.txt") },
-        { "the conflict page at a file deleted by us", conflictOf("gone.txt") },
-        { "the conflict page at a file deleted by them", conflictOf("kept.txt") },
-        { "the conflict page at a binary file", conflictOf("image.png") },
-        { "the conflict page at a file that is not UTF-8", conflictOf("latin1.txt") },
+
+    /** What the repositories of the pages hold. */
+    struct Repositories {
+        fs::path working;    // "a.txt" changed in a stash and changed again, "c.txt" staged
+        fs::path rebasing;   // the commits a rebase stops in
+        fs::path conflicted; // a merge stopped at conflicts of every kind
     };
+
+    /** The settings a machine holds as the first run finds it: the settings cards list what it found. */
+    void storeSettings()
+    {
+        settings->replaceRecentRepositories({ { std::nullopt, "glimra", "origin", (sandbox.root() / "glimra").string(), "just now" },
+            { std::nullopt, "a-repository-with-a-rather-long-name", "", (sandbox.root() / "long").string(), "2026-12-11 09:41" } });
+        settings->replaceGitInstallations({ { std::nullopt, "/usr/bin/git", "2.39.5", true },
+            { std::nullopt, "/opt/homebrew/bin/git", "2.45.1", false } });
+        settings->replaceGitConfig({ { "user.name", "Ann Lee" }, { "user.email", "ann@example.org" },
+            { "credential.helper", "cache --timeout=3600" }, { "init.defaultBranch", "main" } });
+        settings->replaceSshKeys({ { std::nullopt, "/home/ann/.ssh/id_ed25519.pub", true, "ED25519", "SHA256:x4Vb…9qE",
+                                       "github.com gitlab.com" },
+            { std::nullopt, "/home/ann/.ssh/id_rsa_work.pub", false, "RSA", "", "git.example.org" } });
+    }
+
+    Repositories makeRepositories()
+    {
+        Repositories repos;
+        repos.working = makeHistory("working");
+        sandbox.writeFile(repos.working, "a.txt", "a changed\n");
+        sandbox.git(repos.working, { "stash", "push", "-q", "-m", "work in progress" });
+        sandbox.writeFile(repos.working, "a.txt", "a changed again\n");
+        sandbox.writeFile(repos.working, "c.txt", "c\n");
+        sandbox.git(repos.working, { "add", "c.txt" });
+        repos.rebasing = makeHistory("rebasing");
+        repos.conflicted = makeConflictedRepo();
+        return repos;
+    }
+
+    /** Every page a user meets, each shown as a user gets to it, in the order a window can show them. */
+    std::vector<Page> pagesOf(const Repositories& repos)
+    {
+        const auto settingsSection = [this](int section) {
+            return [this, section] {
+                auto* settingsPage = static_cast<SettingsPage*>(window->pages().settingsPage);
+                window->showSettings(section);
+                ASSERT_TRUE(runUntil([&] { return !settingsPage->gitEnvSection().isCheckingFiles(); }));
+                app.offscreen().processPending();
+                settingsPage->scrollToSection(section);
+            };
+        };
+        const auto conflictOf = [this](std::string path) {
+            return [this, path] { pick(path); };
+        };
+        return {
+            { "the welcome page", [this] { window->showMainPage(); } },
+            { "the open page", [this] { window->showOpenRepositoryPage(); } },
+            { "the clone page", [this] { window->showCloneRepositoryPage(); } },
+            { "the new-repository page", [this] { window->showNewRepositoryPage(); } },
+            { "the git environment settings", settingsSection(SettingsPage::gitEnvironment) },
+            { "the appearance settings", settingsSection(SettingsPage::appearance) },
+            { "the key binding settings", settingsSection(SettingsPage::keyBindings) },
+            { "the history with its details", [this, repos] {
+                 window->closeFormPage();
+                 ASSERT_TRUE(window->openRepository(repos.working).has_value());
+                 HistoryPage* history = window->pages().historyPage;
+                 ASSERT_TRUE(runUntil([&] {
+                     return history->snapshot().detail.hash == history->snapshot().headHash
+                         && !history->snapshot().detail.files.empty();
+                 }));
+                 ASSERT_FALSE(history->isDetailsPanelCollapsed());
+             } },
+            { "the changes with the commit card", [this] {
+                 window->showRepositoryView();
+                 clickTab(1);
+                 auto* changes = static_cast<ChangesPage*>(window->pages().changesPage);
+                 ASSERT_TRUE(runUntil([&] { return changes->hasLineCounts() && !changes->isBusy() && changes->commitButton(); }));
+             } },
+            { "the stashes", [this] {
+                 window->showStashes();
+                 auto* stashes = static_cast<StashesPage*>(window->pages().stashesPage);
+                 ASSERT_TRUE(runUntil([&] { return !stashes->isLoadingStashes() && stashes->filesTree() != nullptr; }));
+             } },
+            { "the rebase plan with a message to edit",
+                [this, repos] { window->showInteractiveRebase(planOfHistory(repos.working, RebaseAction::reword)); } },
+            { "the rebase stopped to edit", [this, repos] { startRebaseAndWaitForTheStop(repos.rebasing); } },
+            { "the conflict page at two text conflicts", [this, repos] { openPage(repos.conflicted); } },
+            { "the conflict page at a file added on both sides", conflictOf("both.txt") },
+            { "the conflict page at a file deleted by us", conflictOf("gone.txt") },
+            { "the conflict page at a file deleted by them", conflictOf("kept.txt") },
+            { "the conflict page at a binary file", conflictOf("image.png") },
+            { "the conflict page at a file that is not UTF-8", conflictOf("latin1.txt") },
+        };
+    }
+};
+
+TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindowOrOnASmallScreen)
+{
+    storeSettings();
+    const Repositories repos = makeRepositories();
+    const std::vector<Page> pages = pagesOf(repos);
 
     struct Screen {
         const char* name;
@@ -240,10 +297,73 @@ TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindo
             SCOPED_TRACE(page.name);
             page.show();
             EXPECT_EQ(cutControls(), "");
-            EXPECT_EQ(cutLabels(), "");
+            EXPECT_EQ(mislaidLabels(), "");
         }
         // The next window starts the same rebase again.
-        sandbox.git(rebasing, { "rebase", "--abort" });
+        sandbox.git(repos.rebasing, { "rebase", "--abort" });
+    }
+}
+
+// With the system's Hebrew and Arabic fonts beside the shipped ones.
+class ScriptsPagesFitTheWindowTest : private SystemScriptFonts, public PagesFitTheWindowTest { };
+
+// The repositories checked out on a branch of 98 characters, Latin and then
+// Hebrew, every page in an 800 x 600 window, a 1024 x 768 one and the default
+// window of a 1440 x 900 screen, light and dark: no control is cut, and every
+// push button of every style lies inside its parent and keeps its content
+// inside its padding, its label whole, or, where it names the branch and
+// cannot hold it, ending in "…". The commit button, measured in a lighter
+// weight than it paints and kept at that width, ran past the commit card,
+// which cut its label squarely. Pictures of each page are written for review.
+TEST_F(ScriptsPagesFitTheWindowTest, EveryButtonKeepsItsLabelInsideItsPlaceOnABranchOfALongName)
+{
+    using glimra::ui::Rect;
+    storeSettings();
+    const Repositories repos = makeRepositories();
+    const std::vector<Page> pages = pagesOf(repos);
+    const fs::path folder = fs::current_path() / "pictures";
+    struct Name {
+        const char* name;
+        std::string_view branch;
+    };
+    const Name names[] = { { "latin", longLatinBranch }, { "hebrew", longHebrewBranch } };
+    struct Screen {
+        const char* name;
+        glimra::ui::Size size;
+        int panelHeight;
+        std::optional<Rect> stored; // none: where the client opens it
+    };
+    const Screen screens[] = {
+        { "800x600", { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600) },
+        { "1024x768", { 1024, 796 }, 28, Rect::fromXYWH(0, 28, 1024, 768) },
+        { "default", { 1440, 900 }, 0, std::nullopt },
+    };
+    std::string checkedOut = "main";
+    for (const Name& name : names) {
+        SCOPED_TRACE(name.name);
+        for (const fs::path& repo : { repos.working, repos.rebasing, repos.conflicted })
+            sandbox.git(repo, { "branch", "-m", checkedOut, std::string(name.branch) });
+        checkedOut = name.branch;
+        for (const Screen& screen : screens) {
+            for (const bool dark : { false, true }) {
+                const std::string prefix = std::string("long-branch-") + name.name + "-" + screen.name + (dark ? "-dark" : "-light");
+                SCOPED_TRACE(prefix);
+                app.offscreen().setPrimaryScreenSize(screen.size);
+                app.offscreen().setPrimaryPanelHeight(screen.panelHeight);
+                makeWindowInTheme(dark);
+                ASSERT_TRUE(window->placeOnScreen(screen.stored));
+                app.offscreen().processPending();
+                for (std::size_t i = 0; i < pages.size(); ++i) {
+                    SCOPED_TRACE(pages[i].name);
+                    pages[i].show();
+                    app.offscreen().processPending();
+                    EXPECT_FALSE(app.offscreen().writePictures(folder, prefix + "-" + std::to_string(i)).empty());
+                    EXPECT_EQ(cutControls(name.branch), "");
+                    EXPECT_EQ(mislaidLabels(name.branch), "");
+                }
+                sandbox.git(repos.rebasing, { "rebase", "--abort" });
+            }
+        }
     }
 }
 

@@ -98,9 +98,12 @@ inline std::vector<glimra::ui::Widget*> cutWidgets(glimra::ui::Widget& root,
  * cut: an ancestor or the window cuts them where no scroll view lets the user
  * scroll to the rest, or they are narrower or lower than they ask to be. What
  * a scroll view hides along an axis it scrolls in only waits to be scrolled to.
+ * Those `mayNarrow` takes may be narrower than they ask, down to their least
+ * width (a button that ends a long name in "…").
  */
 inline std::vector<glimra::ui::Widget*> cutWidgetsOutOfReach(glimra::ui::Widget& root,
-    const std::function<bool(glimra::ui::Widget&)>& accept)
+    const std::function<bool(glimra::ui::Widget&)>& accept,
+    const std::function<bool(glimra::ui::Widget&)>& mayNarrow = {})
 {
     return findWidgets<glimra::ui::Widget>(root, [&](glimra::ui::Widget& widget) {
         if (!accept(widget))
@@ -126,7 +129,8 @@ inline std::vector<glimra::ui::Widget*> cutWidgetsOutOfReach(glimra::ui::Widget&
             }
         }
         const glimra::ui::Size wanted = widget.preferredSize();
-        return shown.width() < widget.width() || shown.height() < widget.height() || widget.width() < wanted.width
+        const int leastWidth = mayNarrow && mayNarrow(widget) ? widget.minimumSize().width : wanted.width;
+        return shown.width() < widget.width() || shown.height() < widget.height() || widget.width() < leastWidth
             || widget.height() < wanted.height;
     });
 }

@@ -1,5 +1,6 @@
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/checkBoxStyle.h"
+#include "glimra/ui/flexLayout.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/textPainter.h"
@@ -227,54 +228,131 @@ TEST_F(ControlFixture, ThemeChangeReplacesAGivenStyle)
 
 namespace {
 
-// What a page gives a button sized to its label beside the label's width:
-// often less than the style's padding on each side (10 here, in a border of 1).
-constexpr int borderOnly = 2, halfPadding = 12, paddingLessOne = 21;
+constexpr std::string_view ellipsis = "\u2026";
+
+// With the system's Hebrew and Arabic fonts beside the shipped ones.
+class ScriptButtons : private vantor::test::SystemScriptFonts, public ControlFixture { };
+
+bool endsWithEllipsis(const PushButton& button)
+{
+    const std::string shown = button.style()->shownLabel(button.look()).text;
+    return shown.find(ellipsis) != std::string::npos && shown != button.text();
+}
 
 } // namespace
 
-// The sidebar's banner sizes its buttons to their labels with 8 pixels of the
-// 10 of padding, the rebase planner its arrows 30 wide: the label shows whole
-// wherever the inside of the border holds it, in every font, beside an icon
-// or not. Only a button narrower than that cuts its label, with an ellipsis.
-TEST_F(ControlFixture, AButtonSizedToItsLabelPaintsItWhole)
+// A button measures its label in the font, size and weight its style paints
+// it in (a primary button's bold among them): at that width, and wider, it
+// shows the label whole with the padding either side. Narrower, its label
+// ends in "…" inside the padding, in every script, down to its least width,
+// where "…" alone shows.
+TEST_F(ScriptButtons, AButtonShowsItsLabelWholeAtItsMeasuredWidthAndCutsItInsideItsPadding)
 {
-    const Font body("Inter", 400, 0, 13), compact("Inter", 500, 0, 11), bold("Inter", 700, 0, 12);
+    const Font body("Inter", 400, 0, 13), compact("Inter", 500, 0, 11), bold("Inter", 700, 0, 11);
     const Font mono("JetBrainsMono", 400, 0, 11.5f);
     struct Case {
-        const char* label;
+        std::string label;
         Font font;
         bool icon;
+        bool rightToLeftEnd; // the cut lands in right-to-left text: its "…" stands at the left of that text
     };
     const Case cases[] = {
-        { "Continue", compact, false },
-        { "Abort", compact, false },
-        { "\u2191", compact, false }, // a glyph wider than what the padding leaves of 30 pixels
-        { "Mark resolved (2 left)", bold, false },
-        { "Use this one", body, true },
-        { "Skip", bold, true },
-        { "3f2a9c1e", mono, false },
+        { "Continue", compact, false, false },
+        { "\u2191", compact, false, false },
+        { "Mark resolved (2 left)", Font("Inter", 700, 0, 12), false, false },
+        { "Commit to feature/a-rather-long-branch-name-for-the-release", bold, false, false },
+        { "Use this one", body, true, false },
+        { "3f2a9c1e4d5b6a7f", mono, false, false },
+        // Hebrew and Arabic names isolated in an English sentence, as the commit button names a branch; Arabic letters join.
+        // Each name begins with a letter whose right edge is a stroke from top to bottom (tav, alef): a dot never ends the ink.
+        { "Commit to \u2068תיקון-הגרסה-החדשה-לשחרור-הבא\u2069", bold, false, true },
+        { "Commit to \u2068الإصلاح-الطويل-للفرع-الجديد\u2069", bold, false, true },
     };
     const Image icon = Image::fromRgba({ 0x40, 0x40, 0x40, 0xff }, 1, 1);
     auto* button = add(std::make_unique<PushButton>(""));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        auto style = std::make_shared<PushButtonStyle>(0xffeeeeee, 0xff000000, 0xff888888, 1.0f, 6.0f, c.font, 10.0f);
-        const float iconRoom = c.icon ? style->iconSize + style->iconSpacing : 0;
-        const int content = int(std::ceil(textAdvance(c.label, c.font) + iconRoom));
-        button->setStyle(style);
+        button->setStyle(std::make_shared<PushButtonStyle>(0xffeeeeee, 0xff000000, 0xff888888, 1.0f, 6.0f, c.font, 10.0f));
         button->setText(c.label);
         button->setIcon(c.icon ? icon : Image());
-        for (int spare : { borderOnly, halfPadding, paddingLessOne }) {
-            button->setGeometry(Rect::fromXYWH(10, 10, content + spare, 26));
+        const int measured = button->widthForLabel();
+        for (int width : { measured, measured + 7 }) {
+            button->setGeometry(Rect::fromXYWH(10, 10, width, 26));
             app.offscreen().processPending();
-            EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *button), "") << spare << " spare";
+            EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *button), "") << width << " wide";
+            EXPECT_EQ(vantor::testing::contentInPadding(native().picture(), *button), "");
         }
-        if (std::string_view(c.label).size() < 5)
-            continue; // too short to keep a letter beside the ellipsis
-        button->setGeometry(Rect::fromXYWH(10, 10, content * 2 / 3 + borderOnly, 26));
-        app.offscreen().processPending();
-        EXPECT_NE(vantor::testing::labelShortfall(native().picture(), *button), "") << "narrower than its label";
-        EXPECT_TRUE(vantor::testing::labelEndsInADot(native().picture(), *button)) << "the ellipsis";
+        const int least = button->minimumSize().width;
+        for (int width : { measured - 1, (measured + least) / 2, least }) {
+            if (width < least)
+                continue;
+            SCOPED_TRACE(std::to_string(width) + " wide");
+            button->setGeometry(Rect::fromXYWH(10, 10, width, 26));
+            app.offscreen().processPending();
+            EXPECT_TRUE(endsWithEllipsis(*button));
+            EXPECT_EQ(vantor::testing::contentInPadding(native().picture(), *button), "");
+            if (c.rightToLeftEnd || width == least)
+                continue;
+            EXPECT_TRUE(vantor::testing::labelEndsInADot(native().picture(), *button)) << "the ellipsis ends it";
+        }
+        if (c.rightToLeftEnd) {
+            // The beginning of the name stays at its right, where it reads from; the cut end is at its left.
+            button->setGeometry(Rect::fromXYWH(10, 10, (measured + least) / 2, 26));
+            app.offscreen().processPending();
+            EXPECT_FALSE(vantor::testing::labelEndsInADot(native().picture(), *button));
+        }
+        button->setGeometry(Rect::fromXYWH(10, 10, least, 26));
+        EXPECT_EQ(button->style()->shownLabel(button->look()).text, std::string(ellipsis)) << "at its least width";
     }
+}
+
+// A button whose row is narrower than its label shrinks into the row, to its
+// least width, and its label ends in "…" inside its padding.
+TEST_F(ControlFixture, AButtonInARowNarrowerThanItsLabelShrinksAndCutsItsLabelInsideItsPadding)
+{
+    constexpr int gap = 8;
+    auto* row = add(std::make_unique<Widget>());
+    auto layout = std::make_unique<FlexLayout>();
+    layout->setDirection(FlexDirection::Row);
+    layout->setAlignItems(AlignItems::Center);
+    layout->setGap(gap);
+    layout->addWidget(std::make_unique<Widget>(), { .grow = 1, .shrink = 1 }); // a spacer, as rows right-align buttons
+    auto commit = std::make_unique<PushButton>("Commit to release/2026-12-the-winter-maintenance-branch",
+        std::make_shared<PushButtonStyle>(0xff2f6fde, 0xffffffff, 0, 0.0f, 6.0f, Font("Inter", 700, 0, 11), 10.0f));
+    commit->setPreferredSize({ commit->widthForLabel(), 26 });
+    PushButton* button = layout->addWidget(std::move(commit), { .grow = 0, .shrink = 1 });
+    row->setLayout(std::move(layout));
+    const int measured = button->widthForLabel();
+    const int least = button->minimumSize().width;
+    ASSERT_GT(measured, 200);
+
+    struct Case {
+        const char* name;
+        int rowWidth;
+        int expectedWidth;
+    };
+    const Case cases[] = {
+        { "wide enough", measured + gap + 40, measured },
+        { "narrower than the label", 200, 200 - gap },
+        { "as narrow as the least width", least + gap, least },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row->setGeometry(Rect::fromXYWH(0, 10, c.rowWidth, 40));
+        app.offscreen().processPending();
+        EXPECT_EQ(button->width(), c.expectedWidth);
+        const bool whole = c.expectedWidth >= measured;
+        EXPECT_EQ(endsWithEllipsis(*button), !whole);
+        EXPECT_EQ(vantor::testing::contentInPadding(native().picture(), *button), "");
+        if (whole) {
+            EXPECT_EQ(vantor::testing::labelShortfall(native().picture(), *button), "");
+        } else if (c.expectedWidth > least) {
+            EXPECT_TRUE(vantor::testing::labelEndsInADot(native().picture(), *button));
+        }
+    }
+    // Narrower still, the row cuts the button: it keeps its least width, which shows "…".
+    row->setGeometry(Rect::fromXYWH(0, 10, least - 5, 40));
+    app.offscreen().processPending();
+    EXPECT_EQ(button->width(), least);
+    EXPECT_EQ(button->style()->shownLabel(button->look()).text, "\u2026");
 }

@@ -76,7 +76,7 @@ TEST_F(ControlStyles, FocusedPushButtonShowsARingNotTheHoverLook)
     }
 }
 
-TEST_F(ControlStyles, PushButtonCentresContentAndCutsOnlyWhatTheButtonCannotHold)
+TEST_F(ControlStyles, PushButtonCentresContentAndCutsItsLabelInsideThePadding)
 {
     PushButtonStyle style(0x00000000, 0xff000000, 0, 0, 0);
     ButtonLook button { { 200, 30 }, 0, false, "Push" };
@@ -87,14 +87,21 @@ TEST_F(ControlStyles, PushButtonCentresContentAndCutsOnlyWhatTheButtonCannotHold
     float expectedLeft = 12 + (200 - 24 - width) / 2 + textInkBounds("Push", style.font).left;
     EXPECT_NEAR(ink.left, expectedLeft, 1.5);
 
-    // Too wide for the button: its beginning, elided to the button's width, and centred.
+    // Too wide for the button: its beginning and "…", between the paddings, and centred.
     button = { { 60, 30 }, 0, false, "A rather long label" };
+    EXPECT_TRUE(style.shownLabel(button).text.ends_with("\u2026")) << style.shownLabel(button).text;
     paintArea(200, 30);
     style.paint(button, canvas.get());
     ink = inkedArea();
-    EXPECT_LE(ink.right, 60);
+    EXPECT_GE(ink.left, 12);
+    EXPECT_LE(ink.right, 60 - 12);
     EXPECT_NEAR(ink.left, 60 - ink.right, 3) << "as far from both sides";
-    EXPECT_GT(ink.width(), 60 - 24) << "the padding gives way before the label does";
+
+    // The width the style measures shows the label whole, a pixel less cuts it.
+    button.size.width = style.widthFor(button.text, false);
+    EXPECT_EQ(style.shownLabel(button).text, button.text);
+    --button.size.width;
+    EXPECT_NE(style.shownLabel(button).text, button.text);
 }
 
 TEST_F(ControlStyles, PushButtonIconComesBeforeTheLabel)
