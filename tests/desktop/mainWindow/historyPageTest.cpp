@@ -871,6 +871,44 @@ TEST_F(HistoryPageTest, PatchesDrawTabsAsSpaceToTheNextStopAndNoControlCharacter
     }
 }
 
+// On a branch of a long name the status strip gives way in its branch's
+// text, cut with "…", and keeps the git's version and "Terminal" whole inside
+// the window: the name's chip kept its whole width and pushed them past the
+// window's right edge.
+TEST_F(HistoryPageTest, TheStatusStripCutsALongBranchNameAndKeepsWhatFollowsInTheWindow)
+{
+    makeHistory();
+    std::string checkedOut = "main";
+    for (const std::string_view branch : { vantor::test::longLatinBranch, vantor::test::longHebrewBranch }) {
+        SCOPED_TRACE(branch);
+        sandbox.git(repo, { "branch", "-m", checkedOut, std::string(branch) });
+        checkedOut = branch;
+        open();
+        for (const glimra::ui::Size size : { glimra::ui::Size { 1024, 768 }, vantor::desktop::MainWindow::leastSize }) {
+            SCOPED_TRACE(size.width);
+            window->setGeometry(glimra::ui::Rect::fromPointSize({ 0, 0 }, size));
+            app.offscreen().processPending();
+            app.offscreen().writePictures(fs::current_path() / "pictures",
+                "status-strip-" + std::string(branch == vantor::test::longLatinBranch ? "latin-" : "hebrew-")
+                    + std::to_string(size.width));
+            glimra::ui::Widget* strip = page()->statusStrip();
+            ASSERT_NE(strip, nullptr);
+            const int right = std::min(strip->windowPosition().x + strip->width(), window->width());
+            bool nameCut = false;
+            for (auto* label : allWidgets<glimra::ui::Label>(strip)) {
+                SCOPED_TRACE(label->text());
+                EXPECT_LE(label->windowPosition().x + label->width(), right) << "lies inside the strip and the window";
+                if (label->text() == branch)
+                    nameCut = label->width() < label->preferredSize().width;
+                else
+                    EXPECT_GE(label->width(), label->preferredSize().width) << "shows whole";
+            }
+            EXPECT_TRUE(nameCut) << "the branch's name gives way";
+        }
+        window->closeRepository();
+    }
+}
+
 // The status strip tells the version of the git the pages run: switched to
 // another installation, the next refresh reads it.
 TEST_F(HistoryPageTest, TheStatusStripTellsTheVersionOfTheGitSwitchedTo)
