@@ -3,8 +3,10 @@
 // The diff model: one file of a unified diff, its hunks and their lines.
 // Plain values; a DiffFile owns its hunks and each hunk owns its lines.
 
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor::diff {
@@ -38,6 +40,10 @@ struct DiffHunk {
  * "+++ " (one "a/" or "b/" removed; "/dev/null" for the missing side of an
  * added or deleted file); they may be empty (a patch without those lines) and
  * need not be UTF-8. A default-constructed DiffFile is the empty diff.
+ *
+ * A type change (a symbolic link, file or submodule put in the place of
+ * another kind) is one DiffFile: git prints it as the path's deletion and then
+ * its addition, whose hunks follow one another here, with both paths the file's.
  */
 struct DiffFile {
     std::string oldPath;
@@ -45,11 +51,38 @@ struct DiffFile {
     std::vector<DiffHunk> hunks;
     /** git said "Binary files … differ" or gave a binary patch: there are no lines to show. */
     bool binary = false;
+    /**
+     * The modes git's header gave ("100644", "100755", "120000", "160000"):
+     * the old one from "old mode" or "deleted file mode", the new one from
+     * "new mode" or "new file mode"; empty where git gave none.
+     */
+    std::string oldMode;
+    std::string newMode;
 
     /** No paths, no hunks and not binary: nothing to show. */
     bool isEmpty() const { return oldPath.empty() && newPath.empty() && hunks.empty() && !binary; }
 
+    /** Both modes given and of another kind of object: not a change of the permission bits alone. */
+    bool changesType() const;
+
     friend bool operator==(const DiffFile&, const DiffFile&) = default;
 };
+
+/** The kind of object a git mode names (its bits 0170000: 0100000 a file, 0120000 a link…); -1 for text that is no mode. */
+inline std::int32_t modeKind(std::string_view mode)
+{
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(mode.data(), mode.data() + mode.size(), value, 8);
+    if (mode.empty() || error != std::errc {} || end != mode.data() + mode.size())
+        return -1;
+    return std::int32_t(value & 0170000);
+}
+
+inline bool DiffFile::changesType() const
+{
+    const std::int32_t oldKind = modeKind(oldMode);
+    const std::int32_t newKind = modeKind(newMode);
+    return oldKind > 0 && newKind > 0 && oldKind != newKind;
+}
 
 } // namespace vantor::diff

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -80,8 +81,13 @@ public:
 
     std::vector<DiffFile> finish() &&
     {
-        if (!m_file.isEmpty())
-            m_files.push_back(std::move(m_file));
+        if (completesTypeChange()) {
+            mergeIntoDeletion();
+        } else {
+            releaseDeletion();
+            if (!m_file.isEmpty())
+                m_files.push_back(std::move(m_file));
+        }
         return std::move(m_files);
     }
 
@@ -93,17 +99,39 @@ private:
         if (takeBodyLine(line))
             return;
         if (line.starts_with("--- ")) {
-            finishFile();
+            // A patch without "diff --git" lines starts its next file here; in git's
+            // sections the line follows the header lines of its own file.
+            if (!m_file.hunks.empty() || m_file.binary)
+                finishFile();
             m_file.oldPath = readPath(line);
         } else if (line.starts_with("+++ ")) {
             m_file.newPath = readPath(line);
         } else if (line.starts_with("@@ ")) {
             openHunk(line);
         } else if (line.starts_with("diff --git ")) {
-            // A new file section; also keeps a binary notice off the file before it.
+            // A new file section; also keeps a binary notice and modes off the file before it.
             finishFile();
+            m_file = {};
+            m_sectionHeader = std::string(line);
         } else if (isBinaryNotice(line)) {
             m_file.binary = true;
+        } else {
+            readMode(line);
+        }
+    }
+
+    void readMode(std::string_view line)
+    {
+        if (line.starts_with("old mode ")) {
+            m_file.oldMode = std::string(line.substr(9));
+        } else if (line.starts_with("new mode ")) {
+            m_file.newMode = std::string(line.substr(9));
+        } else if (line.starts_with("deleted file mode ")) {
+            m_file.oldMode = std::string(line.substr(18));
+            m_deletes = true;
+        } else if (line.starts_with("new file mode ")) {
+            m_file.newMode = std::string(line.substr(14));
+            m_creates = true;
         }
     }
 
@@ -160,16 +188,60 @@ private:
         hunk.lines.reserve(std::size_t(std::min<std::int64_t>(announced, std::int64_t(m_linesLeft))));
     }
 
-    // A file section without hunks is not kept: the next section's lines overwrite its paths.
+    // A file section without hunks is not kept (in a patch without "diff --git"
+    // lines, the next file's lines overwrite its paths). A deletion is held
+    // until the next section shows whether it is the first half of a type change.
     void finishFile()
     {
-        if (!m_file.hunks.empty() || m_file.binary)
-            m_files.push_back(std::exchange(m_file, {}));
         m_hunk = nullptr;
+        if (completesTypeChange()) {
+            mergeIntoDeletion();
+        } else {
+            releaseDeletion();
+            if (m_deletes && !m_sectionHeader.empty()) {
+                m_deletion = std::exchange(m_file, {});
+                m_deletionHeader = m_sectionHeader;
+            } else if (!m_file.hunks.empty() || m_file.binary) {
+                m_files.push_back(std::exchange(m_file, {}));
+            }
+        }
+        m_deletes = m_creates = false;
+    }
+
+    // git prints a type change as two sections of the one path under the same
+    // "diff --git" line: its deletion, then its addition.
+    bool completesTypeChange() const { return m_deletion && m_creates && m_sectionHeader == m_deletionHeader; }
+
+    // The addition's hunks follow the deletion's, in one file that names the path on both sides.
+    void mergeIntoDeletion()
+    {
+        DiffFile& file = *m_deletion;
+        file.newPath = m_file.newPath.empty() ? file.oldPath : std::move(m_file.newPath);
+        if (file.oldPath.empty())
+            file.oldPath = file.newPath;
+        file.newMode = std::move(m_file.newMode);
+        file.binary = file.binary || m_file.binary;
+        std::ranges::move(m_file.hunks, std::back_inserter(file.hunks));
+        m_files.push_back(std::move(file));
+        m_deletion.reset();
+        m_file = {};
+    }
+
+    // A deletion no addition of its path followed: kept as any file section is.
+    void releaseDeletion()
+    {
+        if (m_deletion && (!m_deletion->hunks.empty() || m_deletion->binary))
+            m_files.push_back(std::move(*m_deletion));
+        m_deletion.reset();
     }
 
     std::vector<DiffFile> m_files;
     DiffFile m_file;
+    std::string m_sectionHeader;        // the "diff --git" line of the section read; empty before any
+    bool m_deletes = false;             // the file read is a deletion ("deleted file mode")
+    bool m_creates = false;             // the file read is an addition ("new file mode")
+    std::optional<DiffFile> m_deletion; // a deletion that may be the first half of a type change
+    std::string m_deletionHeader;       // its section's "diff --git" line
     DiffHunk* m_hunk = nullptr; // into m_file.hunks; reset whenever m_file moves
     std::int64_t m_oldCounter = 0;
     std::int64_t m_newCounter = 0;

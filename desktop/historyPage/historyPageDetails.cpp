@@ -63,6 +63,27 @@ FlexItem fixedInRow() { return FlexItem { .grow = 0, .shrink = 0 }; }
 
 FlexItem stretchItem() { return FlexItem { .grow = 1, .shrink = 1, .alignSelf = glimra::ui::AlignSelf::Stretch }; }
 
+/**
+ * What a file's patch block says above its rows: that its kind changed (its
+ * rows then read as a file emptied and another filled), and that it is
+ * binary, in git's words, with the file named as the user names it.
+ */
+std::vector<std::string> patchNotes(const FileChange& file, const vantor::diff::PreparedDiff& patch)
+{
+    std::vector<std::string> notes = typeChangeLines(patch.file);
+    if (patch.file.binary) {
+        std::string notice = binaryNoticeOf(file.patch);
+        notes.push_back(notice.empty() ? std::string(binaryFileChangedText) : std::move(notice));
+    }
+    return notes;
+}
+
+/** git diffs no line of a binary file: its block holds no viewer. */
+bool patchHasViewer(const vantor::diff::PreparedDiff& patch)
+{
+    return !patch.rows.empty() || !patch.file.binary;
+}
+
 // A column of rows placed at fixed heights; counts its own height while it is filled.
 struct DetailSection {
     std::unique_ptr<glimra::ui::Widget> widget = std::make_unique<glimra::ui::Widget>();
@@ -504,11 +525,15 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
     auto metrics = std::make_shared<vantor::diff::DiffViewerWidget>();
     metrics->setColors(makeDiffViewerColors(currentPalette()));
     std::vector<std::optional<std::size_t>> titleItems;
+    std::vector<std::vector<std::string>> notes(detail.files.size());
     std::size_t nextItem = patches.itemCount();
-    for (const FileChange& file : detail.files) {
+    for (std::size_t i = 0; i < detail.files.size(); ++i) {
+        const FileChange& file = detail.files[i];
         titleItems.push_back(file.patch.empty() ? std::nullopt : std::optional(nextItem));
-        if (!file.patch.empty())
-            nextItem += 3; // title, viewer, gap
+        if (file.patch.empty())
+            continue;
+        notes[i] = patchNotes(file, (*m_detailPatches)[i]);
+        nextItem += 2 + notes[i].size() + (patchHasViewer((*m_detailPatches)[i]) ? 1 : 0); // title, notes, viewer, gap
     }
 
     for (std::size_t i = 0; i < detail.files.size(); ++i) {
@@ -539,26 +564,21 @@ void HistoryPage::addDetailFilesSection(LazyColumn& list, LazyColumn& patches)
                 return makeTextLabel(sanitizeUtf8(title), currentPalette()[13], 11, true);
             },
             18);
-        if ((*m_detailPatches)[i].rows.empty() && (*m_detailPatches)[i].file.binary) {
-            // git diffs no line of a binary file: its block says so in git's words, the file named as the user names it.
-            std::string notice = binaryNoticeOf(file.patch);
-            if (notice.empty())
-                notice = binaryFileChangedText;
+        for (std::string& note : notes[i])
             patches.addItem(
-                [notice = std::move(notice)] { return makeTextLabel(notice, currentPalette()[13], 12, false); }, 18);
-            patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
-            continue;
+                [note = std::move(note)] { return makeTextLabel(note, currentPalette()[13], 12, false); }, 18);
+        if (patchHasViewer((*m_detailPatches)[i])) {
+            patches.addItem(
+                [shared = m_detailPatches, i] {
+                    auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
+                    viewer->setColors(makeDiffViewerColors(currentPalette()));
+                    viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
+                    return viewer;
+                },
+                [metrics, shape = (*m_detailPatches)[i].shape](int width) {
+                    return metrics->heightFor(shape, width);
+                });
         }
-        patches.addItem(
-            [shared = m_detailPatches, i] {
-                auto viewer = std::make_unique<vantor::diff::DiffViewerWidget>();
-                viewer->setColors(makeDiffViewerColors(currentPalette()));
-                viewer->setDiff((*shared)[i]); // a copy: made again when it scrolls back into view
-                return viewer;
-            },
-            [metrics, shape = (*m_detailPatches)[i].shape](int width) {
-                return metrics->heightFor(shape, width);
-            });
         patches.addItem([] { return std::make_unique<glimra::ui::Widget>(); }, 24);
     }
 }

@@ -49,6 +49,23 @@ std::string sizesText(const DiffExtent& extent)
     return {};
 }
 
+/** What the user calls the object a git mode names. */
+std::string kindName(std::string_view mode)
+{
+    switch (vantor::diff::modeKind(mode)) {
+    case 0100000:
+        return mode == "100755" ? "executable file" : "file";
+    case 0120000:
+        return "symbolic link";
+    case 0160000:
+        return "submodule";
+    case 0040000:
+        return "folder";
+    default:
+        return "mode " + std::string(mode);
+    }
+}
+
 /** The diff's size as counted: "12.3 MiB, 250,000 lines", or "more than …" where git was stopped. */
 std::string diffSizeText(const DiffExtent& extent)
 {
@@ -79,6 +96,14 @@ std::string largeFileText(std::uint64_t bytes)
     return "large (" + byteSizeText(bytes) + ")";
 }
 
+std::vector<std::string> typeChangeLines(const vantor::diff::DiffFile& file)
+{
+    if (!file.changesType())
+        return {};
+    return { "Type changed: " + kindName(file.oldMode) + " \u2192 " + kindName(file.newMode),
+             "mode " + file.oldMode + " \u2192 " + file.newMode };
+}
+
 std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
 {
     const DiffExtent& extent = shown.extent;
@@ -96,18 +121,29 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
         notice.offersWholeDiff = true;
         return notice;
     }
+    const bool rows = !shown.diff.rows.empty();
+    // A type change's rows read as a file emptied and another filled: the notice says what changed.
+    const std::vector<std::string> typeChange = typeChangeLines(shown.diff.file);
     if (!shown.binaryNotice.empty() || shown.diff.file.binary) {
         notice.lines.push_back(shown.binaryNotice.empty() ? std::string(binaryFileChangedText) : shown.binaryNotice);
         if (extent.untracked)
             notice.lines.push_back(std::string(untrackedText));
         if (std::string sizes = sizesText(extent); !sizes.empty())
             notice.lines.push_back(std::move(sizes));
+        // A link's target stands beside a binary file that took its place (or gave it).
+        notice.lines.insert(notice.lines.end(), typeChange.begin(), typeChange.end());
+        notice.aboveRows = rows;
         return notice;
     }
-    const bool rows = !shown.diff.rows.empty();
     if (extent.read == DiffExtent::cut) {
         notice.lines.push_back("Showing the first " + linesText(shown.shownLines) + " of this diff ("
                                + diffSizeText(extent) + ")");
+        notice.lines.insert(notice.lines.end(), typeChange.begin(), typeChange.end());
+        notice.aboveRows = rows;
+        return notice;
+    }
+    if (!typeChange.empty()) {
+        notice.lines = typeChange;
         notice.aboveRows = rows;
         return notice;
     }

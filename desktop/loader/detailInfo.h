@@ -15,7 +15,7 @@ struct FileChange {
     int added = 0;         // 0 for a binary file
     int removed = 0;
     bool binary = false;   // git counts no lines of it: a binary file
-    std::string patch;     // at most 40 lines of the file's patch, each ending in '\n'
+    std::string patch;     // at most 40 lines of each section of the file's patch (a type change has two), each ending in '\n'
     // A version larger than a diff is read for (DiffLimits::fileBytes): neither counted nor
     // patched, and this is the size of its larger version. None for a file read.
     std::optional<std::uint64_t> largeSize;

@@ -16,7 +16,6 @@ constexpr std::uint64_t longestHeader = 64 * 1024;
 PatchExcerpts::PatchExcerpts(std::vector<FileChange>& files, const std::vector<std::string>& paths,
                              std::uint64_t keptBytes, std::uint64_t keptLines)
     : m_files(files)
-    , m_kept(files.size(), 0)
     , m_bytesLeft(keptBytes)
     , m_linesLeft(keptLines)
 {
@@ -80,6 +79,7 @@ void PatchExcerpts::takeLine(std::string_view line)
     if (line.starts_with("diff ")) {
         m_current = fileOfHeader(line.substr(5));
         m_inHeader = true;
+        m_keptOfSection = 0;
         return;
     }
     if (!m_current)
@@ -90,7 +90,7 @@ void PatchExcerpts::takeLine(std::string_view line)
         else if (line.starts_with("index ") || line.starts_with("--- ") || line.starts_with("+++ "))
             return;
     }
-    if (m_kept[*m_current] >= linesPerFile)
+    if (m_keptOfSection >= linesPerFile)
         return;
     if (m_linesLeft == 0 || line.size() + 1 > m_bytesLeft) {
         m_linesLeft = 0; // whole lines in order: nothing after the first line that does not fit
@@ -99,7 +99,7 @@ void PatchExcerpts::takeLine(std::string_view line)
     FileChange& file = m_files[*m_current];
     file.patch += line;
     file.patch += '\n';
-    ++m_kept[*m_current];
+    ++m_keptOfSection;
     m_bytesLeft -= line.size() + 1;
     if (m_linesLeft != unlimited)
         --m_linesLeft;

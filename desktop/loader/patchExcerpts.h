@@ -29,7 +29,8 @@ public:
      * matched to files by the "b/" path in their "diff --git" line, so a
      * file that git prints in two sections (a type change) gets both;
      * `paths` holds each file's full new path. A section keeps its first
-     * lines up to linesPerFile, without its header lines. The lines kept,
+     * lines up to linesPerFile, without its header lines: a type change
+     * shows the start of its new content however long the old one was. The lines kept,
      * each with its line end, count against `keptBytes` and `keptLines`
      * across all files: from the first line past either, no more is kept.
      */
@@ -48,7 +49,7 @@ private:
 
     std::vector<FileChange>& m_files;
     boost::unordered_flat_map<std::string, std::size_t> m_fileByHeaderPath;
-    std::vector<int> m_kept;
+    int m_keptOfSection = 0; // lines the current section has kept
     std::optional<std::size_t> m_current;
     bool m_inHeader = false;
     std::uint64_t m_bytesLeft;

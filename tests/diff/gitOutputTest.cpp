@@ -201,3 +201,78 @@ TEST_F(GitDiffOutput, DefaultContextSplitsHunksAndKeepsHeaderLookalikes)
         sandbox.git(repo, { "diff", "--no-color", "--binary", before, after, "--", "image.bin" }));
     EXPECT_TRUE(binaryPatch.binary);
 }
+
+// git prints a type change as two sections of one path; read back, they are
+// one file whose lines give back both versions and whose modes tell the type
+// change from a change of the executable bit, which is none.
+TEST(GitTypeChangeOutput, EachTypeChangeIsOneFileOfBothVersions)
+{
+    vantor::testing::GitSandbox sandbox;
+    const std::filesystem::path repo = sandbox.makeRepo("repo");
+    auto link = [&](const std::string& path, const std::string& target) {
+        std::filesystem::remove(repo / path);
+        std::filesystem::create_symlink(target, repo / path);
+    };
+    auto executable = [&](const std::string& path) {
+        std::filesystem::permissions(repo / path, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    };
+    link("link2file", "target");
+    sandbox.writeFile(repo, "file2link", "one\ntwo\n");
+    sandbox.writeFile(repo, "file2sub", "x\n");
+    link("link2empty", "t");
+    sandbox.writeFile(repo, "empty2link", "");
+    sandbox.writeFile(repo, "mode.sh", "echo\n");
+    sandbox.writeFile(repo, "run.sh", "echo\n");
+    const std::string before = sandbox.commitAll(repo, "before");
+
+    std::filesystem::remove(repo / "link2file");
+    sandbox.writeFile(repo, "link2file", "a\nb\nc\n");
+    link("file2link", "dest");
+    std::filesystem::remove(repo / "link2empty");
+    sandbox.writeFile(repo, "link2empty", "");
+    link("empty2link", "tgt");
+    executable("mode.sh");
+    executable("run.sh");
+    sandbox.writeFile(repo, "run.sh", "echo\nexit\n");
+    sandbox.git(repo, { "add", "-A" });
+    // A submodule in a file's place: the commit it records, as "git add" of a nested repository records it.
+    std::filesystem::remove(repo / "file2sub");
+    sandbox.git(repo, { "update-index", "--add", "--cacheinfo", "160000," + before + ",file2sub" });
+    sandbox.git(repo, { "commit", "-q", "-m", "after" });
+
+    struct Case {
+        std::string path;
+        std::vector<std::string> oldLines, newLines;
+        std::string oldMode, newMode;
+        bool typeChange;
+    };
+    const Case cases[] = {
+        { "link2file", { "target" }, { "a", "b", "c" }, "120000", "100644", true },
+        { "file2link", { "one", "two" }, { "dest" }, "100644", "120000", true },
+        { "file2sub", { "x" }, { "Subproject commit " + before }, "100644", "160000", true },
+        { "link2empty", { "t" }, {}, "120000", "100644", true },
+        { "empty2link", {}, { "tgt" }, "100644", "120000", true },
+        { "run.sh", { "echo" }, { "echo", "exit" }, "100644", "100755", false },
+    };
+    const std::string whole = sandbox.git(repo, { "diff", "--no-color", "--no-renames", before, "HEAD" });
+    const std::vector<DiffFile> files = parseUnifiedDiff(whole);
+    EXPECT_EQ(files.size(), std::size(cases)) << "one file a path; mode.sh changed only its mode" << whole;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The whole diff, and the path's own as the pages ask for it.
+        const auto found = std::ranges::find(files, c.path, &DiffFile::newPath);
+        ASSERT_NE(found, files.end());
+        const std::string own = sandbox.git(repo, { "diff", "--no-color", "--no-renames", before, "HEAD", "--", c.path });
+        for (const DiffFile& file : { *found, parseFileDiff(own) }) {
+            test::expectConsistentNumbers(file);
+            EXPECT_EQ(file.oldPath, c.path);
+            EXPECT_EQ(file.newPath, c.path);
+            EXPECT_EQ(file.oldMode, c.oldMode);
+            EXPECT_EQ(file.newMode, c.newMode);
+            EXPECT_EQ(file.changesType(), c.typeChange);
+            const Sides sides = sidesOf(file);
+            EXPECT_EQ(sides.oldLines, c.oldLines);
+            EXPECT_EQ(sides.newLines, c.newLines);
+        }
+    }
+}

@@ -16,7 +16,10 @@ std::string describe(const std::vector<DiffFile>& files)
 {
     std::string out;
     for (const DiffFile& file : files) {
-        out += "F " + file.oldPath + " -> " + file.newPath + (file.binary ? " binary" : "") + "\n";
+        out += "F " + file.oldPath + " -> " + file.newPath + (file.binary ? " binary" : "");
+        if (!file.oldMode.empty() || !file.newMode.empty())
+            out += " mode " + file.oldMode + " -> " + file.newMode + (file.changesType() ? " type" : "");
+        out += "\n";
         for (const DiffHunk& hunk : file.hunks) {
             out += "H " + std::to_string(hunk.oldStart) + "," + std::to_string(hunk.oldCount) + " "
                 + std::to_string(hunk.newStart) + "," + std::to_string(hunk.newCount) + "\n";
@@ -106,6 +109,75 @@ TEST(ParseUnifiedDiff, ReadsFilesHunksAndLines)
         for (const DiffFile& file : files)
             test::expectConsistentNumbers(file);
     }
+}
+
+// git prints a type change as the path's deletion and then its addition,
+// under the same "diff --git" line: the two are one file, the removed lines
+// first, the added lines after, with the modes of both sides.
+TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
+{
+    const std::string linkGone = "diff --git a/p b/p\ndeleted file mode 120000\nindex 1de5659..0000000\n--- a/p\n+++ /dev/null\n"
+                                 "@@ -1 +0,0 @@\n-target\n\\ No newline at end of file\n";
+    const std::string linkCome = "diff --git a/p b/p\nnew file mode 120000\nindex 0000000..c7e58fc\n--- /dev/null\n+++ b/p\n"
+                                 "@@ -0,0 +1 @@\n+dest\n\\ No newline at end of file\n";
+    const std::string fileGone = "diff --git a/p b/p\ndeleted file mode 100644\nindex 814f4a4..0000000\n--- a/p\n+++ /dev/null\n"
+                                 "@@ -1,2 +0,0 @@\n-one\n-two\n";
+    const std::string fileCome = "diff --git a/p b/p\nnew file mode 100644\nindex 0000000..de98044\n--- /dev/null\n+++ b/p\n"
+                                 "@@ -0,0 +1,3 @@\n+a\n+b\n+c\n";
+    const std::string modeOnly = "diff --git a/m b/m\nold mode 100644\nnew mode 100755\n";
+    const std::string modeAndLine = "diff --git a/m b/m\nold mode 100644\nnew mode 100755\nindex 1..2\n--- a/m\n+++ b/m\n"
+                                    "@@ -1 +1,2 @@\n x\n+y\n";
+    const std::string linkToFile = "F p -> p mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\nH 0,0 1,3\n"
+                                   "+ 0 1 |a\n+ 0 2 |b\n+ 0 3 |c\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "link to file", linkGone + fileCome, linkToFile },
+        { "file to link", fileGone + linkCome,
+            "F p -> p mode 100644 -> 120000 type\nH 1,2 0,0\n- 1 0 |one\n- 2 0 |two\nH 0,0 1,1\n+ 0 1 |dest\n" },
+        { "file to submodule",
+            fileGone
+                + "diff --git a/p b/p\nnew file mode 160000\nindex 0000000..1e8f0a5\n--- /dev/null\n+++ b/p\n@@ -0,0 +1 @@\n"
+                  "+Subproject commit 1e8f0a5b95cc65a427595ac2274610d563878f1b\n",
+            "F p -> p mode 100644 -> 160000 type\nH 1,2 0,0\n- 1 0 |one\n- 2 0 |two\nH 0,0 1,1\n"
+            "+ 0 1 |Subproject commit 1e8f0a5b95cc65a427595ac2274610d563878f1b\n" },
+        // An empty file has no hunk, nor "---" and "+++" lines: the path comes from the other side.
+        { "link to an empty file", linkGone + "diff --git a/p b/p\nnew file mode 100644\nindex 0000000..e69de29\n",
+            "F p -> p mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\n" },
+        { "empty file to link", "diff --git a/p b/p\ndeleted file mode 100644\nindex e69de29..0000000\n" + linkCome,
+            "F p -> p mode 100644 -> 120000 type\nH 0,0 1,1\n+ 0 1 |dest\n" },
+        { "link to binary file",
+            linkGone + "diff --git a/p b/p\nnew file mode 100644\nindex 0000000..8352675\nBinary files /dev/null and b/p differ\n",
+            "F p -> p binary mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\n" },
+        // Modes alone change no type: the executable bit shows no lines, and with lines it is an ordinary file.
+        { "a mode change beside type changes", modeOnly + linkGone + fileCome + modeAndLine,
+            linkToFile + "F m -> m mode 100644 -> 100755\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" },
+        { "a type change after a mode change with lines", modeAndLine + linkGone + fileCome,
+            "F m -> m mode 100644 -> 100755\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" + linkToFile },
+        // Another path's addition after a deletion is no type change; nor is a deletion that ends the text.
+        { "deletion then another path added",
+            linkGone + "diff --git a/q b/q\nnew file mode 100644\n--- /dev/null\n+++ b/q\n@@ -0,0 +1 @@\n+q\n",
+            "F p -> /dev/null mode 120000 -> \nH 1,1 0,0\n- 1 0 |target\nF /dev/null -> q mode  -> 100644\nH 0,0 1,1\n"
+            "+ 0 1 |q\n" },
+        { "deletion at the end", modeOnly + fileGone, "F p -> /dev/null mode 100644 -> \nH 1,2 0,0\n- 1 0 |one\n- 2 0 |two\n" },
+        { "deletion of an empty file then a mode change", "diff --git a/p b/p\ndeleted file mode 100644\n" + modeOnly, "" },
+        // The history's excerpts keep a section's mode lines and hunks without its "diff --git" line.
+        { "excerpt of a type change",
+            "deleted file mode 120000\n@@ -1 +0,0 @@\n-target\n\\ No newline at end of file\nnew file mode 100644\n"
+            "@@ -0,0 +1,3 @@\n+a\n+b\n+c\n",
+            "F  ->  mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\nH 0,0 1,3\n+ 0 1 |a\n+ 0 2 |b\n+ 0 3 |c\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = parseUnifiedDiff(c.input);
+        EXPECT_EQ(describe(files), c.expected);
+        for (const DiffFile& file : files)
+            test::expectConsistentNumbers(file);
+    }
+    EXPECT_EQ(describe({ parseFileDiff(linkGone + fileCome) }), linkToFile) << "the file a diff pane shows";
 }
 
 TEST(ParseFileDiff, GivesTheFirstFileOrTheEmptyOne)

@@ -47,6 +47,19 @@ DiffExtent movedFrom(DiffExtent made, std::string source)
     return made;
 }
 
+// git's type changes: a link replaced by a file, by a binary file, and a file by a submodule.
+constexpr std::string_view linkGone = "diff --git a/p b/p\ndeleted file mode 120000\n--- a/p\n+++ /dev/null\n"
+                                      "@@ -1 +0,0 @@\n-target\n\\ No newline at end of file\n";
+const std::string linkToFile = std::string(linkGone)
+    + "diff --git a/p b/p\nnew file mode 100644\n--- /dev/null\n+++ b/p\n@@ -0,0 +1,2 @@\n+a\n+b\n";
+const std::string linkToBinary = std::string(linkGone)
+    + "diff --git a/p b/p\nnew file mode 100755\nBinary files /dev/null and b/p differ\n";
+constexpr std::string_view fileToSubmodule = "diff --git a/p b/p\ndeleted file mode 100644\n--- a/p\n+++ /dev/null\n"
+                                             "@@ -1 +0,0 @@\n-x\ndiff --git a/p b/p\nnew file mode 160000\n"
+                                             "--- /dev/null\n+++ b/p\n@@ -0,0 +1 @@\n+Subproject commit 1e8f0a5\n";
+constexpr std::string_view modeAndLines = "diff --git a/p b/p\nold mode 100644\nnew mode 100755\n--- a/p\n+++ b/p\n"
+                                          "@@ -0,0 +1,2 @@\n+a\n+b\n";
+
 constexpr std::string_view pureMove = "diff --git a/old/f b/f\nsimilarity index 100%\nrename from old/f\nrename to f\n";
 
 TEST(DiffNotice, SaysWhatTheRowsCannot)
@@ -94,6 +107,20 @@ TEST(DiffNotice, SaysWhatTheRowsCannot)
          shown(movedFrom(extent(DiffExtent::whole, 4, 4), "caf\xe9/\xd7\xa9\xd7\x9d"), pureMove), false,
          DiffNotice{{"Moved from \u2068caf\ufffd/\u05e9\u05dd\u2069", "Its content is unchanged"}, false, false}},
         {"a file moved and edited", shown(movedFrom(extent(DiffExtent::whole, 4, 8), "old/f"), twoAddedLines), false,
+         std::nullopt},
+        {"a link replaced by a file", shown(extent(DiffExtent::whole, 6, 4), linkToFile), false,
+         DiffNotice{{"Type changed: symbolic link \u2192 file", "mode 120000 \u2192 100644"}, false, true}},
+        {"a link replaced by a binary file: its target's row under git's words",
+         shown(extent(DiffExtent::whole, 6, 3), linkToBinary), false,
+         DiffNotice{{"Binary file changed", "6 bytes before, 3 bytes after", "Type changed: symbolic link \u2192 executable file",
+                     "mode 120000 \u2192 100755"}, false, true}},
+        {"a file replaced by a submodule", shown(extent(DiffExtent::whole, 2, std::nullopt), fileToSubmodule), false,
+         DiffNotice{{"Type changed: file \u2192 submodule", "mode 100644 \u2192 160000"}, false, true}},
+        {"a long type change asked for, cut at the far limit",
+         shown(extent(DiffExtent::cut, 6, 4, false, 64 * mib + 5, 1'000'001, true), linkToFile), true,
+         DiffNotice{{"Showing the first 14 lines of this diff (more than 64.0 MiB, 1,000,001 lines)",
+                     "Type changed: symbolic link \u2192 file", "mode 120000 \u2192 100644"}, false, true}},
+        {"a file made executable is no type change", shown(extent(DiffExtent::whole, 0, 4), modeAndLines), false,
          std::nullopt},
         {"a tracked text diff", shown(extent(DiffExtent::whole, 4, 4), twoAddedLines), false, std::nullopt},
         {"a tracked file without rows", shown(extent(DiffExtent::whole, 4, 4)), false, std::nullopt},

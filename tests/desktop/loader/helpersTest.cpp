@@ -437,6 +437,24 @@ TEST(PatchExcerpts, TheBudgetKeepsWholeLinesInOrderAndNothingAfter)
     EXPECT_EQ(files[1].patch, "@@ -0,0 +1 @@\n+b\n");
 }
 
+// A file replaced by a link: the file's removed lines fill the first section's
+// excerpt, and the link's target still shows in the second, as the file's
+// counts count it.
+TEST(PatchExcerpts, EachSectionOfATypeChangeKeepsItsFirstLines)
+{
+    std::vector<FileChange> files(1);
+    std::string patch = "diff --git a/f b/f\ndeleted file mode 100644\nindex 1..0\n--- a/f\n+++ /dev/null\n@@ -1,60 +0,0 @@\n";
+    for (int i = 0; i < 60; ++i)
+        patch += "-old\n";
+    patch += "diff --git a/f b/f\nnew file mode 120000\nindex 0..2\n--- /dev/null\n+++ b/f\n@@ -0,0 +1 @@\n+target\n";
+    attachPatchExcerpts(patch, files, {"f"});
+    std::string expected = "deleted file mode 100644\n@@ -1,60 +0,0 @@\n";
+    for (int i = 2; i < PatchExcerpts::linesPerFile; ++i)
+        expected += "-old\n";
+    expected += "new file mode 120000\n@@ -0,0 +1 @@\n+target\n";
+    EXPECT_EQ(files[0].patch, expected);
+}
+
 // A line within a file's first lines that is too long to hold is a line that
 // does not fit: the excerpts keep nothing after it, so none shows a hole.
 TEST(PatchExcerpts, ALineTooLongToHoldEndsTheKeepingLikeAnyLineThatDoesNotFit)

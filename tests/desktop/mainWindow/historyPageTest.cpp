@@ -718,6 +718,89 @@ TEST_F(HistoryPageTest, ACommitOfAFileTooLargeToReadShowsItsSizeAndTheOtherFiles
             EXPECT_NE(run.find(":(exclude,literal)data/big.txt"), std::string::npos) << run;
 }
 
+// A commit that changes the kind of two files: a link replaced by a file, and
+// a file longer than a patch's excerpt replaced by a link. git writes each as
+// the removal of the one and the addition of the other: each block says what
+// changed above its rows, shows both sides (the link's target too, past the
+// long file's excerpt), and each file's link still finds its block below the
+// lines said above the blocks before it.
+TEST_F(HistoryPageTest, ATypeChangeShowsWhatChangedAndBothItsSides)
+{
+    repo = sandbox.makeRepo("kinds");
+    std::string longText;
+    std::vector<std::string> longLines;
+    for (int i = 1; i <= 50; ++i) {
+        longLines.push_back("line " + std::to_string(i));
+        longText += longLines.back() + "\n";
+    }
+    sandbox.writeFile(repo, "target", "named by the links\n");
+    fs::create_symlink("target", repo / "link1");
+    sandbox.writeFile(repo, "long.txt", longText);
+    root = sandbox.commitAll(repo, "a link and a long file");
+    fs::remove(repo / "link1");
+    sandbox.writeFile(repo, "link1", "one\ntwo\nthree\n");
+    fs::remove(repo / "long.txt");
+    fs::create_symlink("target", repo / "long.txt");
+    merge = sandbox.commitAll(repo, "kinds changed"); // HEAD, whose details open() waits for
+    open();
+
+    const auto columns = allWidgets<vantor::desktop::LazyColumn>(page()->detailPanel());
+    ASSERT_EQ(columns.size(), 2u) << "the file list, then the patches";
+    auto* patches = dynamic_cast<glimra::ui::ScrollView*>(columns[1]->parent());
+    ASSERT_NE(patches, nullptr);
+    struct Block {
+        std::string file;
+        std::string typeChange;
+        std::string modes;
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+    };
+    // The long file's excerpt: its first 40 lines, the mode and hunk header among them.
+    const Block blocks[] = {
+        { "link1", "Type changed: symbolic link \u2192 file", "mode 120000 \u2192 100644", { "target" },
+            { "one", "two", "three" } },
+        { "long.txt", "Type changed: file \u2192 symbolic link", "mode 100644 \u2192 120000",
+            std::vector<std::string>(longLines.begin(), longLines.begin() + 38), { "target" } },
+    };
+    const auto shown = texts(page()->detailPanel());
+    EXPECT_TRUE(contains(shown, "+3")) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(contains(shown, "\u22121"));
+    EXPECT_TRUE(contains(shown, "\u221250"));
+    for (std::size_t k = 0; k < std::size(blocks); ++k) {
+        const Block& block = blocks[k];
+        SCOPED_TRACE(block.file);
+        glimra::ui::PushButton* link = nullptr;
+        for (auto* button : allWidgets<glimra::ui::PushButton>(columns[0]))
+            if (button->text() == block.file)
+                link = button;
+        ASSERT_NE(link, nullptr);
+        click(centreOf(*link));
+        // Each block: its title, the two lines of its type change, its rows, a gap.
+        const std::size_t title = 5 * k;
+        EXPECT_EQ(patches->scrollY(), std::min(columns[1]->itemTop(title) - 4, patches->maxScrollY()));
+        auto* titleLabel = dynamic_cast<glimra::ui::Label*>(columns[1]->itemWidget(title));
+        ASSERT_NE(titleLabel, nullptr);
+        EXPECT_EQ(titleLabel->text(), block.file);
+        auto* typeChange = dynamic_cast<glimra::ui::Label*>(columns[1]->itemWidget(title + 1));
+        auto* modes = dynamic_cast<glimra::ui::Label*>(columns[1]->itemWidget(title + 2));
+        ASSERT_TRUE(typeChange && modes);
+        EXPECT_EQ(typeChange->text(), block.typeChange);
+        EXPECT_EQ(modes->text(), block.modes);
+        auto* viewer = dynamic_cast<vantor::diff::DiffViewerWidget*>(columns[1]->itemWidget(title + 3));
+        ASSERT_NE(viewer, nullptr);
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+        for (const vantor::diff::DiffRow& row : viewer->rows()) {
+            if (row.kind == vantor::diff::DiffRow::Change && row.hasOld)
+                removed.push_back(row.oldText);
+            if (row.kind == vantor::diff::DiffRow::Change && row.hasNew)
+                added.push_back(row.newText);
+        }
+        EXPECT_EQ(removed, block.removed);
+        EXPECT_EQ(added, block.added);
+    }
+}
+
 // A commit of many files: the details panel makes only the rows and patch
 // blocks near what it shows, yet the list counts every file, and a file's
 // link scrolls to its block below all the blocks before it.

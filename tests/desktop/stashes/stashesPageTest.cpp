@@ -644,6 +644,46 @@ TEST_F(StashesPageTest, ABinaryFileOfAStashSaysItChangedAndHowLarge)
     EXPECT_TRUE(showsLabel(*page().diffHost(), "3 bytes"));
 }
 
+// A stashed link replaced by a file: its diff shows the link's target removed
+// and the file's lines added, says what changed, and counts what it shows;
+// Pop brings the file back in the link's place.
+TEST_F(StashesPageTest, AStashedTypeChangeShowsBothItsSidesAndPopBringsItBack)
+{
+    const fs::path repo = sandbox.makeRepo("kinds");
+    sandbox.writeFile(repo, "target", "named by the link\n");
+    fs::create_symlink("target", repo / "link1");
+    sandbox.commitAll(repo, "a link");
+    fs::remove(repo / "link1");
+    sandbox.writeFile(repo, "link1", "one\ntwo\nthree\n");
+    sandbox.git(repo, { "stash", "push", "-q", "-m", "kinds" });
+    ASSERT_TRUE(fs::is_symlink(repo / "link1"));
+    openOnStashes(repo, 1);
+
+    ASSERT_NE(page().fileItem("link1"), nullptr);
+    EXPECT_EQ(page().fileItem("link1")->text, "T  link1   +3 \u22121");
+    clickRow(*page().filesTree(), page().fileItem("link1"));
+    ASSERT_TRUE(runUntil([&] {
+        return shownDiff() && shownDiff()->diff().newPath == "link1"
+            && showsLabel(*page().diffHost(), "Type changed: symbolic link \u2192 file");
+    }));
+    EXPECT_TRUE(showsLabel(*page().diffHost(), "mode 120000 \u2192 100644"));
+    std::vector<std::string> removed;
+    std::vector<std::string> added;
+    for (const vantor::diff::DiffRow& row : shownDiff()->rows()) {
+        if (row.kind == vantor::diff::DiffRow::Change && row.hasOld)
+            removed.push_back(row.oldText);
+        if (row.kind == vantor::diff::DiffRow::Change && row.hasNew)
+            added.push_back(row.newText);
+    }
+    EXPECT_EQ(removed, std::vector<std::string> { "target" });
+    EXPECT_EQ(added, (std::vector<std::string> { "one", "two", "three" }));
+
+    clickButton("Pop");
+    ASSERT_TRUE(runUntil([&] { return noTaskRuns() && page().stashes().empty() && !page().isBusy(); }));
+    EXPECT_FALSE(fs::is_symlink(repo / "link1"));
+    EXPECT_EQ(sandbox.readFile(repo, "link1"), "one\ntwo\nthree\n");
+}
+
 // A stashed file too large to diff says how large it is, and its diff comes when asked.
 TEST_F(StashesPageTest, ALargeStashedFileShowsItsDiffOnlyWhenAsked)
 {
