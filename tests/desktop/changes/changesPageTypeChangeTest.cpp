@@ -160,4 +160,23 @@ TEST_F(ChangesPageTypeChangeTest, AFileMadeExecutableIsNoTypeChange)
     EXPECT_TRUE(vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()).empty()) << "no notice above the rows";
 }
 
+TEST_F(ChangesPageTypeChangeTest, WritesLightAndDarkPicturesOfATypeChange)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-typechange" : "light-typechange");
+        sandbox.writeFile(repo, "target", "what the link names\n");
+        fs::create_symlink("target", repo / "link1");
+        sandbox.commitAll(repo, "base");
+        fs::remove(repo / "link1");
+        sandbox.writeFile(repo, "link1", "one\ntwo\nthree\n");
+        openOnChanges(repo);
+        ASSERT_NE(open("link1", false, "Type changed: symbolic link \u2192 file"), nullptr);
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("changesPage-typeChange-") + (dark ? "dark" : "light")).empty());
+    }
+}
+
 } // namespace
