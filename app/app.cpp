@@ -84,7 +84,9 @@ App::~App() = default;
 
 std::expected<int, std::error_code> App::exec()
 {
-    startUp(); // a failure (no display to open) reaches main, which reports it
+    // Asked to quit before it started (a signal as it opened): no window shows, and the loop ends at once.
+    if (!isQuittingUnattended())
+        startUp(); // a failure (no display to open) reaches main, which reports it
     return runEventLoop();
 }
 
@@ -195,6 +197,9 @@ void App::loopEnded()
     const std::string text = settingsNotSavedAtQuitText(why, applicationDataDirectory() / "vantor.db");
     glimra::logWarning() << "App: " << text;
     std::cerr << text + "\n" << std::flush; // one write: the logger may write to it meanwhile
+    // A signal asked the quit: nobody may be there to close a box, and the words above say it all.
+    if (isQuittingUnattended())
+        return;
     showSimpleMessageBox("Vantor", text);
 }
 

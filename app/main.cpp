@@ -5,6 +5,7 @@
 #include "glimra/common/childReaper.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -15,13 +16,20 @@ namespace {
 /**
  * Says why the client cannot run: on stderr, and in the platform's message
  * box, since nobody reads stderr when the client was started from a desktop
- * launcher. Returns the exit code.
+ * launcher; but for a client a signal asked to quit, with nobody there to
+ * close a box. Returns the exit code.
  */
-int reportFailure(const std::string& message)
+int reportFailure(const std::string& message, vantor::desktop::QuitSignals& quitSignals)
 {
     const std::string text = "Error: " + message;
     std::cerr << text << std::endl;
-    glimra::ui::Application::showSimpleMessageBox("Vantor", text);
+    // A signal ends the box at once, with the failure's status: it must keep no logout waiting.
+    const auto exitOnSignals = quitSignals.handleWith([] {
+        glimra::ChildReaper::awaitGroupKills();
+        std::_Exit(1);
+    });
+    if (!quitSignals.anyTaken())
+        glimra::ui::Application::showSimpleMessageBox("Vantor", text);
     return 1;
 }
 
@@ -40,7 +48,9 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
         // Crash reporting comes next so that a crash anywhere after this line leaves a report.
         crashReporter = vantor::crash::createCrashReporter();
         vantor::desktop::App app(argc, argv, std::move(settings), crashReporter.get());
-        const auto quitOnSignals = quitSignals.handleWith([&app] { app.post([&app] { app.quit(); }); });
+        // From the signals' thread, not through a post: one posted behind a callable that runs
+        // a modal loop (the first-run setup) would wait until someone answered it.
+        const auto quitOnSignals = quitSignals.handleWith([&app] { app.quitUnattended(); });
         auto result = app.exec();
         if (result)
             return *result;
@@ -48,9 +58,7 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    // The box waits for the user, who can still end the process with a signal, as ever.
-    quitSignals.endProcessOnSignals();
-    return reportFailure(failure); // the application is gone: the box stands alone
+    return reportFailure(failure, quitSignals); // the application is gone: the box stands alone
 }
 
 } // namespace

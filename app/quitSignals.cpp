@@ -83,12 +83,6 @@ std::shared_ptr<void> QuitSignals::handleWith(std::function<void()> onSignal)
     });
 }
 
-void QuitSignals::endProcessOnSignals()
-{
-    stopTaking();
-    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
-}
-
 void QuitSignals::takeSignals()
 {
     for (;;) {
@@ -101,6 +95,7 @@ void QuitSignals::takeSignals()
         while (::read(m_signals.get(), &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
             glimra::logInfo() << "QuitSignals: " << nameOf(taken.ssi_signo) << " from process " << taken.ssi_pid
                               << ": quitting";
+            m_anyTaken = true;
             std::lock_guard lock(m_mutex); // the handle's drop waits for a call under way
             if (m_onSignal)
                 m_onSignal();

@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,17 +37,14 @@ public:
 
     /**
      * Until the returned handle is dropped, each signal taken calls `onSignal`
-     * on the taking thread (keep it short: post to the UI). One taken while
-     * nothing handled them calls it now, on the calling thread.
+     * on the taking thread (keep it short: nothing there may wait for the
+     * UI). One taken while nothing handled them calls it now, on the calling
+     * thread.
      */
     [[nodiscard]] std::shared_ptr<void> handleWith(std::function<void()> onSignal);
 
-    /**
-     * From the thread that constructed it: stops taking the signals and lets
-     * them end the process again, as they do by default. One that came
-     * meanwhile ends it now.
-     */
-    void endProcessOnSignals();
+    /** Whether a signal has been taken, handled or not. Any thread. */
+    bool anyTaken() const { return m_anyTaken; }
 
 private:
     void takeSignals();
@@ -59,6 +57,7 @@ private:
     std::mutex m_mutex;
     std::function<void()> m_onSignal; // under m_mutex
     bool m_unhandled = false;         // under m_mutex: a signal came while none handled them
+    std::atomic<bool> m_anyTaken = false;
     std::thread m_thread;
 };
 
