@@ -13,6 +13,14 @@
 
 namespace {
 
+void blockQuitSignalsFirst(int, char**, char**) { vantor::desktop::QuitSignals::blockAtProcessStart(); }
+
+// The process's first code: the loader runs it before the initialisers of every library and of the client,
+// any of which may take its time or start a thread. A quit signal that comes from here on is taken as a quit,
+// where it would end the process before main.
+[[gnu::used, gnu::section(".preinit_array")]] void (*quitSignalsBlockedFirst)(int, char**, char**)
+    = blockQuitSignalsFirst;
+
 /**
  * Says why the client cannot run: on stderr, and in the platform's message
  * box, since nobody reads stderr when the client was started from a desktop
@@ -66,11 +74,11 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
 int main(int argc, char** argv)
 {
     vantor::tuneProcessHeap();
+    // Taking the signals blocked since the process's first code; before any thread starts.
+    vantor::desktop::QuitSignals quitSignals;
     // Help is answered before anything is opened: it works even when the data folder does not.
     if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
         return *exitCode;
-    // Before any thread starts, so that every thread has them blocked.
-    vantor::desktop::QuitSignals quitSignals;
     const int exitCode = runClient(argc, argv, quitSignals);
     // The runs ended as the application went may have left something in their groups,
     // killed once their grace has passed: nothing would kill it after the process is gone.

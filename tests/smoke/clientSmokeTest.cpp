@@ -4,6 +4,7 @@
 #include "tests/support/gitSandbox.h"
 #include "tests/support/heldDatabase.h"
 #include "tests/support/hungShare.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +181,8 @@ bool signalPending(pid_t pid, int signal)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if ((line.starts_with("ShdPnd:") || line.starts_with("SigPnd:")) && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
+        const bool pendingSet = line.starts_with("ShdPnd:") || line.starts_with("SigPnd:");
+        if (pendingSet && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
             return true;
     }
     return false;
@@ -499,17 +501,19 @@ TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
 // here a first one, which asks for the first-run setup before the window's
 // loop runs: the client quits as Ctrl+Q quits it, with 0, nothing waits for
 // an answer, and a setup it never showed waits for the next start. The
-// client is held where the test can see it wait: in opening its log (a
-// FIFO), once the setup is asked for; then it is signalled once its log has
-// begun, and while the setup shows.
+// client is held where the test can see it wait: among the libraries'
+// initialisers, before main (a library preloaded for the test), and in
+// opening its log (a FIFO), once the setup is asked for; then it is
+// signalled once its log has begun, and while the setup shows.
 TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
 {
-    enum class Moment { logOpens, logBegun, setupShows };
+    enum class Moment { librariesInitialise, logOpens, logBegun, setupShows };
     struct Case {
         Moment moment;
         const char* what;
     };
     const Case cases[] = {
+        { Moment::librariesInitialise, "among the libraries' initialisers" },
         { Moment::logOpens, "as it opens its log, the setup asked for" },
         { Moment::logBegun, "once its log has begun" },
         { Moment::setupShows, "while the setup shows" },
@@ -520,7 +524,13 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             vantor::testing::GitSandbox sandbox;
             const auto data = sandbox.path("data");
             const auto log = data / "vantor" / "vantor.log";
-            const std::vector<std::string> environment { "XDG_DATA_HOME=" + data.string() };
+            std::vector<std::string> environment { "XDG_DATA_HOME=" + data.string() };
+            const auto hold = sandbox.path("hold");
+            if (c.moment == Moment::librariesInitialise) {
+                ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+                environment.push_back("LD_PRELOAD=" + (vantorExecutable().parent_path() / "vantor-start-hold.so").string());
+                environment.push_back("VANTOR_TEST_START_HOLD=" + hold.string());
+            }
             std::optional<LogFifo> logFifo;
             if (c.moment == Moment::logOpens)
                 logFifo.emplace(log);
@@ -529,11 +539,14 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             const pid_t pid = client->pid();
 
             switch (c.moment) {
+            case Moment::librariesInitialise:
             case Moment::logOpens:
                 ASSERT_TRUE(waitUntil([&] { return vantor::testing::waitsToOpenAFifo(pid) || !client->isRunning(); }));
                 break;
             case Moment::logBegun:
-                ASSERT_TRUE(waitUntil([&] { return fileText(log).find("[INFO]: Log level: info") != std::string::npos || !client->isRunning(); }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return fileText(log).find("[INFO]: Log level: info") != std::string::npos || !client->isRunning();
+                }));
                 break;
             case Moment::setupShows:
                 ASSERT_TRUE(x.waitForWindow("^First-Run Setup$")) << client->err();
@@ -541,7 +554,11 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             }
             ASSERT_TRUE(client->isRunning()) << client->err();
             ASSERT_EQ(::kill(pid, signal), 0);
-            if (c.moment == Moment::logOpens) {
+            if (c.moment == Moment::librariesInitialise) {
+                // Blocked from the process's first code, it waits to be taken once main runs.
+                ASSERT_TRUE(waitUntil([&] { return signalPending(pid, signal) || !client->isRunning(); }));
+                vantor::testing::releaseFifoReaders(hold);
+            } else if (c.moment == Moment::logOpens) {
                 // Taken while start-up waits for its log, with the setup asked for and not shown yet.
                 ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, signal) || !client->isRunning(); }));
                 logFifo->open();
@@ -553,9 +570,10 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
                 << "a window stayed on the screen";
             const std::string logged = logFifo ? logFifo->close() : fileText(log);
             if (c.moment == Moment::logBegun) {
-                EXPECT_NE(logged.find(std::string("QuitSignals: SIG") + sigabbrev_np(signal) + " from process"), std::string::npos) << logged;
+                const std::string taken = std::string("QuitSignals: SIG") + sigabbrev_np(signal) + " from process";
+                EXPECT_NE(logged.find(taken), std::string::npos) << logged;
             }
-            if (c.moment == Moment::logOpens) {
+            if (c.moment == Moment::librariesInitialise || c.moment == Moment::logOpens) {
                 EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
                     << "a setup never shown counted as done";
             }
