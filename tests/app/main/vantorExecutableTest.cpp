@@ -116,19 +116,20 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 // first-run setup, whose answers waited, does not run again. On a disk that
 // was full by then no file could keep them: the user is told they are lost,
 // and the next start runs the setup again. Quit from the keyboard, the
-// client tells it in a box too; asked by a signal (a logout, a service
-// stop), it shows none and ends.
+// client tells it in a box too, as narrow as the screen allows whatever the
+// words; asked by a signal (a logout, a service stop), it shows none and
+// ends, and a signal ends a box that shows.
 TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
 {
     vantor::testing::SmallDisk disk;
-    enum class Quit { keys, signal };
+    enum class Quit { keys, signal, keysThenSignal };
     struct Case {
         const char* what;
         bool fullDisk;
         Quit quit;
     };
     for (const Case c : {Case {"room on the disk", false, Quit::keys}, Case {"a full disk", true, Quit::keys},
-                         Case {"SIGTERM", false, Quit::signal}}) {
+                         Case {"SIGTERM", false, Quit::signal}, Case {"SIGTERM while the box shows", false, Quit::keysThenSignal}}) {
         SCOPED_TRACE(c.what);
         if (c.fullDisk && !disk.unavailable().empty())
             GTEST_SKIP() << disk.unavailable();
@@ -170,7 +171,13 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
             auto box = x.waitForWindow("^Vantor$");
             ASSERT_TRUE(box) << client->err();
             EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
-            ASSERT_TRUE(x.pressKeys(*box, "Return"));
+            const std::string size = x.windowSize(*box);
+            ASSERT_NE(size, "");
+            EXPECT_LE(std::stoi(size.substr(0, size.find('x'))), 1280) << "wider than the screen: " << size;
+            if (c.quit == Quit::keysThenSignal)
+                ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+            else
+                ASSERT_TRUE(x.pressKeys(*box, "Return"));
             EXPECT_EQ(client->wait(), 0) << client->err();
         }
         if (!c.fullDisk) {
