@@ -3,6 +3,7 @@
 #include "foundation/applicationPaths.h"
 #include "foundation/crashReporter.h"
 #include "foundation/ui/crashUploadConsent.h"
+#include "foundation/ui/settingsNotSavedAtQuit.h"
 #include "foundation/messageLoopGuard.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/settingsWrite.h"
@@ -24,33 +25,6 @@ std::size_t workerCount()
 {
     unsigned hardware = std::thread::hardware_concurrency(); // 0 when unknown
     return hardware >= 3 ? hardware : 2;
-}
-
-std::string countedChanges(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " change to the settings" : " changes to the settings");
-}
-
-/**
- * What the user is told of the changes to the settings still unsaved at the
- * end: those in a file are saved at the next start; those the file could not
- * take (a full disk) are lost, and the user must not count on them.
- */
-std::string settingsNotSavedAtQuitText(const SettingsStore::WaitingChanges& why, const std::filesystem::path& db)
-{
-    const std::string notWritten = why.databaseFailure.empty()
-        ? "another program holds the settings database " + db.string()
-        : "the settings database " + db.string() + " could not be written (" + why.databaseFailure + ")";
-    const std::string noFile = "the file that keeps them for the next start could not be written (" + why.fileFailure + ")";
-    std::string text;
-    if (why.inFile > 0)
-        text = countedChanges(why.inFile) + (why.inFile == 1 ? " is" : " are") + " not saved: " + notWritten + ". Vantor saves "
-            + (why.inFile == 1 ? "it" : "them") + " the next time it starts.";
-    if (why.inNoFile > 0 && why.inFile > 0)
-        text += " " + std::to_string(why.inNoFile) + " more could not be kept: " + noFile + ".";
-    else if (why.inNoFile > 0)
-        text = countedChanges(why.inNoFile) + " could not be kept: " + notWritten + ", and " + noFile + ".";
-    return text;
 }
 
 } // namespace
@@ -84,7 +58,9 @@ App::~App() = default;
 
 std::expected<int, std::error_code> App::exec()
 {
-    startUp(); // a failure (no display to open) reaches main, which reports it
+    // Asked to quit before it started (a signal as it opened): no window shows, and the loop ends at once.
+    if (!isQuittingUnattended())
+        startUp(); // a failure (no display to open) reaches main, which reports it
     return runEventLoop();
 }
 
@@ -189,13 +165,16 @@ void App::loopEnded()
         m_mainWindow->setVisible(false);
     if (m_settings->writeWaitingChanges(SettingsStore::lockWait))
         return;
-    const SettingsStore::WaitingChanges why = m_settings->whyChangesWait();
-    if (why.inFile + why.inNoFile == 0)
+    const std::filesystem::path db = applicationDataDirectory() / "vantor.db";
+    const std::string text = settingsNotSavedAtQuitText(m_settings->whyChangesWait(), db);
+    if (text.empty())
         return; // written meanwhile, as the store tries every while
-    const std::string text = settingsNotSavedAtQuitText(why, applicationDataDirectory() / "vantor.db");
     glimra::logWarning() << "App: " << text;
     std::cerr << text + "\n" << std::flush; // one write: the logger may write to it meanwhile
-    showSimpleMessageBox("Vantor", text);
+    // A signal asked the quit: nobody may be there to close a box, and the words above say it all.
+    if (isQuittingUnattended())
+        return;
+    showSettingsNotSavedAtQuit(*m_settings, db); // its words follow the store while it shows
 }
 
 std::expected<int, std::error_code> App::runEventLoop()

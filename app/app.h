@@ -60,7 +60,11 @@ public:
     glimra::LoggingConfig loggingConfig() const override;
 
 protected:
-    /** Writes what the settings store still keeps for later; what stays unwritten is told (log, stderr, a box). */
+    /**
+     * Writes what the settings store still keeps for later; what stays
+     * unwritten is told in the log and on stderr, and in a box unless the
+     * quit was unattended (a signal's).
+     */
     void loopEnded() override;
 
 private:

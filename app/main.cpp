@@ -5,6 +5,7 @@
 #include "glimra/common/childReaper.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -12,16 +13,31 @@
 
 namespace {
 
+void blockQuitSignalsFirst(int, char**, char**) { vantor::desktop::QuitSignals::blockAtProcessStart(); }
+
+// The process's first code: the loader runs it before the initialisers of every library and of the client,
+// any of which may take its time or start a thread. A quit signal that comes from here on is taken as a quit,
+// where it would end the process before main.
+[[gnu::used, gnu::section(".preinit_array")]] void (*quitSignalsBlockedFirst)(int, char**, char**)
+    = blockQuitSignalsFirst;
+
 /**
  * Says why the client cannot run: on stderr, and in the platform's message
  * box, since nobody reads stderr when the client was started from a desktop
- * launcher. Returns the exit code.
+ * launcher; but for a client a signal asked to quit, with nobody there to
+ * close a box. Returns the exit code.
  */
-int reportFailure(const std::string& message)
+int reportFailure(const std::string& message, vantor::desktop::QuitSignals& quitSignals)
 {
     const std::string text = "Error: " + message;
     std::cerr << text << std::endl;
-    glimra::ui::Application::showSimpleMessageBox("Vantor", text);
+    // A signal ends the box at once, with the failure's status: it must keep no logout waiting.
+    const auto exitOnSignals = quitSignals.handleWith([] {
+        glimra::ChildReaper::awaitGroupKills();
+        std::_Exit(1);
+    });
+    if (!quitSignals.anyTaken())
+        glimra::ui::Application::showSimpleMessageBox("Vantor", text);
     return 1;
 }
 
@@ -40,7 +56,9 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
         // Crash reporting comes next so that a crash anywhere after this line leaves a report.
         crashReporter = vantor::crash::createCrashReporter();
         vantor::desktop::App app(argc, argv, std::move(settings), crashReporter.get());
-        const auto quitOnSignals = quitSignals.handleWith([&app] { app.post([&app] { app.quit(); }); });
+        // From the signals' thread, not through a post: one posted behind a callable that runs
+        // a modal loop (the first-run setup) would wait until someone answered it.
+        const auto quitOnSignals = quitSignals.handleWith([&app] { app.quitUnattended(); });
         auto result = app.exec();
         if (result)
             return *result;
@@ -48,9 +66,7 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    // The box waits for the user, who can still end the process with a signal, as ever.
-    quitSignals.endProcessOnSignals();
-    return reportFailure(failure); // the application is gone: the box stands alone
+    return reportFailure(failure, quitSignals); // the application is gone: the box stands alone
 }
 
 } // namespace
@@ -58,11 +74,11 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
 int main(int argc, char** argv)
 {
     vantor::tuneProcessHeap();
+    // Taking the signals blocked since the process's first code; before any thread starts.
+    vantor::desktop::QuitSignals quitSignals;
     // Help is answered before anything is opened: it works even when the data folder does not.
     if (auto exitCode = vantor::desktop::App::answerCommandLine(argc, argv))
         return *exitCode;
-    // Before any thread starts, so that every thread has them blocked.
-    vantor::desktop::QuitSignals quitSignals;
     const int exitCode = runClient(argc, argv, quitSignals);
     // The runs ended as the application went may have left something in their groups,
     // killed once their grace has passed: nothing would kill it after the process is gone.

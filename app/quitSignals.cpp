@@ -43,12 +43,26 @@ const char* nameOf(std::uint32_t signal)
     }
 }
 
+// Written once, by the process's first code or the constructor, before any thread of ours reads them.
+sigset_t blockedAtStart;
+sigset_t maskAtStart; // the calling thread's, as the process was started
+bool blocked = false;
+
 } // namespace
 
-QuitSignals::QuitSignals()
-    : m_taken(quitSignalsHeard())
+void QuitSignals::blockAtProcessStart()
 {
-    ::pthread_sigmask(SIG_BLOCK, &m_taken, &m_previousMask);
+    if (blocked)
+        return;
+    blockedAtStart = quitSignalsHeard();
+    ::pthread_sigmask(SIG_BLOCK, &blockedAtStart, &maskAtStart);
+    blocked = true;
+}
+
+QuitSignals::QuitSignals()
+{
+    blockAtProcessStart();
+    m_taken = blockedAtStart;
     m_signals = UniqueFd(::signalfd(-1, &m_taken, SFD_CLOEXEC | SFD_NONBLOCK));
     m_stop = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     std::string failure = m_signals.get() < 0 || m_stop.get() < 0 ? std::strerror(errno) : "";
@@ -62,7 +76,7 @@ QuitSignals::QuitSignals()
     if (!failure.empty()) {
         // The signals end the process where it stands, as they do by default.
         glimra::logWarning() << "QuitSignals: cannot take the quit signals: " << failure;
-        ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &maskAtStart, nullptr);
     }
 }
 
@@ -83,12 +97,6 @@ std::shared_ptr<void> QuitSignals::handleWith(std::function<void()> onSignal)
     });
 }
 
-void QuitSignals::endProcessOnSignals()
-{
-    stopTaking();
-    ::pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
-}
-
 void QuitSignals::takeSignals()
 {
     for (;;) {
@@ -101,6 +109,7 @@ void QuitSignals::takeSignals()
         while (::read(m_signals.get(), &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
             glimra::logInfo() << "QuitSignals: " << nameOf(taken.ssi_signo) << " from process " << taken.ssi_pid
                               << ": quitting";
+            m_anyTaken = true;
             std::lock_guard lock(m_mutex); // the handle's drop waits for a call under way
             if (m_onSignal)
                 m_onSignal();

@@ -5,11 +5,16 @@
 #include "desktop/firstRun/firstRunDialog.h"
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/probes/probeResults.h"
+#include "glimra/ui/applicationImpl.h"
 
 namespace vantor::desktop {
 
 void MainWindow::runFirstRun()
 {
+    // Asked for as the client quits (a signal as it started), the setup waits for the next start: its dialog would
+    // close at once, and closing it stores what was found, nothing, as though the setup had been done.
+    if (const auto* app = glimra::ui::Application::instance(); app && app->platform().isQuitting())
+        return;
     auto context = std::make_shared<ProbeContext>();
     std::vector<std::unique_ptr<ProbeTask>> probes;
     probes.reserve(10);

@@ -82,6 +82,10 @@ void Application::post(std::function<void()> callable) { m_impl->post(std::move(
 
 void Application::quit() { m_impl->quit(); }
 
+void Application::quitUnattended() { m_impl->quitUnattended(); }
+
+bool Application::isQuittingUnattended() const { return m_impl->isQuittingUnattended(); }
+
 void Application::setColorMode(ColorMode mode)
 {
     if (mode == m_colorMode)

@@ -50,7 +50,18 @@ public:
 
     /** Any thread: runs `callable` on the UI thread, in posting order. Dropped once exec has returned. */
     void post(std::function<void()> callable);
+    /** Ends every loop, the modal ones too; exec returns 0. */
     void quit();
+    /**
+     * Any thread: quits for a caller nobody waits behind (a signal of a
+     * logout or a service stop). Every loop ends at the turn it is in, not
+     * once a post would be reached: a callable posted before may run a modal
+     * loop of its own. A modal loop started afterwards, by what is still
+     * posted or as the application ends, returns 0 at once, as though its
+     * window were closed. Nothing may wait for the user any more.
+     */
+    void quitUnattended();
+    bool isQuittingUnattended() const;
 
     ColorMode colorMode() const { return m_colorMode; }
     /** Switches the theme, tells every window's widgets and repaints them, then emits colorModeChanged. */

@@ -48,7 +48,7 @@ std::expected<int, std::error_code> Application::Impl::run()
     Frame frame;
     runFrame(frame);
     m_quitRequested = false; // consumed by the main loop
-    return m_exitCode;
+    return m_exitCode.load();
 }
 
 int Application::Impl::runNested(Window*)
@@ -66,7 +66,7 @@ void Application::Impl::runFrame(Frame& frame)
         std::vector<Frame*>& frames;
         ~Pop() { frames.pop_back(); }
     } pop { m_frames };
-    while (!frame.done && !m_quitRequested)
+    while (!frame.done && !isQuitting())
         runTurn();
 }
 
@@ -85,6 +85,13 @@ void Application::Impl::quit(int exitCode)
     // Every loop ends: a quit taken by a modal loop must still reach the main loop.
     m_quitRequested = true;
     m_exitCode = exitCode;
+    wake();
+}
+
+void Application::Impl::quitUnattended()
+{
+    m_exitCode = 0;
+    m_unattended = true;
     wake();
 }
 

@@ -12,7 +12,8 @@
 //   3. due timers fire;
 //   4. every native window paints its dirty area.
 // Nested loops (modal dialogs, drags) are frames on a stack: exitNested ends
-// the innermost frame only; quit ends every frame and the main loop.
+// the innermost frame only; quit ends every frame and the main loop, and
+// quitUnattended does so from any thread, for the rest of the platform's life.
 //
 // Data flow with a backend:
 // - backend -> base: processEvents (required), wake (required, any thread),
@@ -85,6 +86,13 @@ public:
     /** Ends the loops with exit code 0. */
     virtual void quit() { quit(0); }
     void quit(int exitCode);
+    /**
+     * Any thread: ends every loop with exit code 0 at the turn each is in,
+     * rather than when a post would be reached (a callable posted before
+     * may run a modal loop of its own), and ends every nested loop started
+     * from then on as soon as it starts: nobody is there to answer it.
+     */
+    void quitUnattended();
 
     /** Makes a native window for `owner`; the backend's own class. Throws std::system_error on failure. */
     virtual std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
@@ -115,7 +123,9 @@ public:
     TimerManager& timers() { return m_timers; }
     /** The loop's clock. */
     virtual TimerManager::TimePoint now() const;
-    bool isQuitting() const { return m_quitRequested; }
+    /** Whether a quit ends the loops: one the main loop has not taken yet, or an unattended one. */
+    bool isQuitting() const { return m_quitRequested || m_unattended; }
+    bool isQuittingUnattended() const { return m_unattended; }
     std::size_t nestedDepth() const { return m_frames.size(); }
 
 protected:
@@ -152,7 +162,8 @@ private:
     std::atomic<bool> m_wakePending { false };
     std::vector<Frame*> m_frames; // the nested loops, innermost last
     bool m_quitRequested = false;
-    int m_exitCode = 0;
+    std::atomic<bool> m_unattended { false }; // for good: set by quitUnattended, from any thread
+    std::atomic<int> m_exitCode { 0 };
     std::vector<Window::Impl*> m_nativeWindows;
 };
 

@@ -71,7 +71,7 @@ MessageBox::MessageBox(Window* parent, const std::string& title, const std::stri
     , m_text(text)
 {
     setResizable(false);
-    setupText();
+    setupText(height());
     setupButtons(buttons);
 }
 
@@ -83,10 +83,26 @@ int MessageBox::showModal(Window* parent, const std::string& title, const std::s
     return box.exec();
 }
 
-void MessageBox::setupText()
+void MessageBox::setText(const std::string& text)
+{
+    m_text = text;
+    removeChild(m_scrollView ? static_cast<Widget*>(m_scrollView) : m_messageText);
+    m_scrollView = nullptr;
+    m_messageText = nullptr;
+    const Size size { boxWidth, heightFor(*makeMessageText(m_text)) };
+    const Rect here = Rect::fromPointSize(geometry().topLeft(), size);
+    auto* app = Application::instance();
+    const Rect placed = centredWithin(here, size, app ? app->displayBoundsAt(here.topLeft()) : Rect {});
+    setGeometry(placed);
+    setupText(placed.height());
+    placeButtons(placed.height());
+    update();
+}
+
+void MessageBox::setupText(int height)
 {
     auto text = makeMessageText(m_text);
-    const int areaBottom = height() - buttonBottomMargin - buttonHeight - textToButtons;
+    const int areaBottom = height - buttonBottomMargin - buttonHeight - textToButtons;
     if (textInset + text->height() <= areaBottom) {
         m_messageText = addChild(std::move(text));
         m_messageText->move({ textInset, textInset });
@@ -104,13 +120,19 @@ void MessageBox::setupButtons(Buttons buttons)
     const auto specs = buttonSpecs(buttons);
     const int count = int(specs.size());
     const int x0 = (410 - 90 * count) / 2; // 80 wide, 10 apart, centred in the 400-wide box
-    const int top = height() - buttonBottomMargin - buttonHeight;
     for (int i = 0; i < count; ++i) {
-        auto button = std::make_unique<PushButton>(Rect { x0 + 90 * i, top, x0 + 90 * i + 80, top + buttonHeight }, specs[i].label);
+        auto button = std::make_unique<PushButton>(Rect { x0 + 90 * i, 0, x0 + 90 * i + 80, buttonHeight }, specs[i].label);
         const int result = specs[i].result;
         button->clicked.connect([this, result](ButtonClickEvent&) { done(result); });
         m_buttons.push_back(addChild(std::move(button)));
     }
+    placeButtons(height());
+}
+
+void MessageBox::placeButtons(int height)
+{
+    for (PushButton* button : m_buttons)
+        button->move({ button->geometry().left, height - buttonBottomMargin - buttonHeight });
 }
 
 } // namespace glimra::ui

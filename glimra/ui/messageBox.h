@@ -31,6 +31,12 @@ public:
     static int showModal(Window* parent, const std::string& title, const std::string& text, Buttons buttons);
 
     const std::string& text() const { return m_text; }
+    /**
+     * Shows `text` in place of the message, wrapped again: the box becomes
+     * as high as one made for it, its top-left corner kept where its display
+     * allows, for a message that changes while the box shows.
+     */
+    void setText(const std::string& text);
     const std::vector<PushButton*>& buttons() const { return m_buttons; }
     /** The wrapped text. */
     MessageText* messageText() const { return m_messageText; }
@@ -39,8 +45,10 @@ public:
 
 private:
     static Rect placement(const Window* parent, const std::string& text);
-    void setupText();
+    /** Lays the text out in a box `height` high: the native window may take its new height later. */
+    void setupText(int height);
     void setupButtons(Buttons buttons);
+    void placeButtons(int height);
 
     std::string m_text;
     std::vector<PushButton*> m_buttons; // children of the box

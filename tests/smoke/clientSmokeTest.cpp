@@ -4,17 +4,22 @@
 #include "tests/support/gitSandbox.h"
 #include "tests/support/heldDatabase.h"
 #include "tests/support/hungShare.h"
+#include "tests/support/fifoWatchdog.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unordered_map>
@@ -159,6 +164,87 @@ bool endsWithin(vantor::testing::BackgroundProcess& process, std::chrono::second
     }
     return true;
 }
+
+/** Waits, up to a generous limit, until `holds` says so; false when the limit passes first. */
+bool waitUntil(const std::function<bool()>& holds)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60); !holds();) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+/** Whether `signal`, sent to `pid`, waits to be taken. */
+bool signalPending(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        const bool pendingSet = line.starts_with("ShdPnd:") || line.starts_with("SigPnd:");
+        if (pendingSet && (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1)
+            return true;
+    }
+    return false;
+}
+
+std::string fileText(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+/**
+ * The client's log made a FIFO: the client waits in opening it until the
+ * test reads it. Once open() is called, what the client writes is read and
+ * kept until close() (the client has ended), so that no write of its waits.
+ */
+class LogFifo {
+public:
+    explicit LogFifo(std::filesystem::path file)
+        : m_file(std::move(file))
+    {
+        std::filesystem::create_directories(m_file.parent_path());
+        std::filesystem::permissions(m_file.parent_path(), std::filesystem::perms::owner_all);
+        if (::mkfifo(m_file.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+    }
+    ~LogFifo() { close(); }
+    LogFifo(const LogFifo&) = delete;
+    LogFifo& operator=(const LogFifo&) = delete;
+
+    void open()
+    {
+        m_reader = ::open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // A writer of the test's own: the client opens the log twice, and a reader would find its end in between.
+        m_writer = ::open(m_file.c_str(), O_WRONLY | O_CLOEXEC);
+        ::fcntl(m_reader, F_SETFL, 0);
+        m_thread = std::thread([this] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(m_reader, buffer, sizeof buffer)) > 0;)
+                m_text.append(buffer, static_cast<std::size_t>(got));
+        });
+    }
+
+    /** All the client wrote. */
+    const std::string& close()
+    {
+        if (m_writer >= 0)
+            ::close(std::exchange(m_writer, -1));
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_reader >= 0)
+            ::close(std::exchange(m_reader, -1));
+        return m_text;
+    }
+
+private:
+    std::filesystem::path m_file;
+    int m_reader = -1;
+    int m_writer = -1;
+    std::thread m_thread;
+    std::string m_text;
+};
 
 } // namespace
 
@@ -409,4 +495,88 @@ TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
     const std::string log { std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>() };
     EXPECT_NE(log.find("QuitSignals: SIGTERM"), std::string::npos) << log;
     EXPECT_EQ(log.find("QuitSignals: SIGHUP"), std::string::npos) << "SIGHUP was taken";
+}
+
+// A logout, a closed terminal or Ctrl+C may come at any moment of a start,
+// here a first one, which asks for the first-run setup before the window's
+// loop runs: the client quits as Ctrl+Q quits it, with 0, nothing waits for
+// an answer, and a setup it never showed waits for the next start. The
+// client is held where the test can see it wait: among the libraries'
+// initialisers, before main (a library preloaded for the test), and in
+// opening its log (a FIFO), once the setup is asked for; then it is
+// signalled once its log has begun, and while the setup shows.
+TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
+{
+    enum class Moment { librariesInitialise, logOpens, logBegun, setupShows };
+    struct Case {
+        Moment moment;
+        const char* what;
+    };
+    const Case cases[] = {
+        { Moment::librariesInitialise, "among the libraries' initialisers" },
+        { Moment::logOpens, "as it opens its log, the setup asked for" },
+        { Moment::logBegun, "once its log has begun" },
+        { Moment::setupShows, "while the setup shows" },
+    };
+    for (const Case& c : cases) {
+        for (const int signal : { SIGTERM, SIGHUP, SIGINT }) {
+            SCOPED_TRACE(std::string(c.what) + ", " + sigabbrev_np(signal));
+            vantor::testing::GitSandbox sandbox;
+            const auto data = sandbox.path("data");
+            const auto log = data / "vantor" / "vantor.log";
+            std::vector<std::string> environment { "XDG_DATA_HOME=" + data.string() };
+            const auto hold = sandbox.path("hold");
+            if (c.moment == Moment::librariesInitialise) {
+                ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+                environment.push_back("LD_PRELOAD=" + (vantorExecutable().parent_path() / "vantor-start-hold.so").string());
+                environment.push_back("VANTOR_TEST_START_HOLD=" + hold.string());
+            }
+            std::optional<LogFifo> logFifo;
+            if (c.moment == Moment::logOpens)
+                logFifo.emplace(log);
+            XvfbSession x(sandbox.root());
+            auto client = x.start({ vantorExecutable().string() }, environment);
+            const pid_t pid = client->pid();
+
+            switch (c.moment) {
+            case Moment::librariesInitialise:
+            case Moment::logOpens:
+                ASSERT_TRUE(waitUntil([&] { return vantor::testing::waitsToOpenAFifo(pid) || !client->isRunning(); }));
+                break;
+            case Moment::logBegun:
+                ASSERT_TRUE(waitUntil([&] {
+                    return fileText(log).find("[INFO]: Log level: info") != std::string::npos || !client->isRunning();
+                }));
+                break;
+            case Moment::setupShows:
+                ASSERT_TRUE(x.waitForWindow("^First-Run Setup$")) << client->err();
+                break;
+            }
+            ASSERT_TRUE(client->isRunning()) << client->err();
+            ASSERT_EQ(::kill(pid, signal), 0);
+            if (c.moment == Moment::librariesInitialise) {
+                // Blocked from the process's first code, it waits to be taken once main runs.
+                ASSERT_TRUE(waitUntil([&] { return signalPending(pid, signal) || !client->isRunning(); }));
+                vantor::testing::releaseFifoReaders(hold);
+            } else if (c.moment == Moment::logOpens) {
+                // Taken while start-up waits for its log, with the setup asked for and not shown yet.
+                ASSERT_TRUE(waitUntil([&] { return !signalPending(pid, signal) || !client->isRunning(); }));
+                logFifo->open();
+            }
+
+            EXPECT_TRUE(endsWithin(*client, std::chrono::seconds(60))) << "the client stayed";
+            EXPECT_EQ(client->wait(), 0) << client->err();
+            EXPECT_NE(x.run({ "xdotool", "search", "--name", "^(Vantor|First-Run Setup)$" }).exitCode, 0)
+                << "a window stayed on the screen";
+            const std::string logged = logFifo ? logFifo->close() : fileText(log);
+            if (c.moment == Moment::logBegun) {
+                const std::string taken = std::string("QuitSignals: SIG") + sigabbrev_np(signal) + " from process";
+                EXPECT_NE(logged.find(taken), std::string::npos) << logged;
+            }
+            if (c.moment == Moment::librariesInitialise || c.moment == Moment::logOpens) {
+                EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
+                    << "a setup never shown counted as done";
+            }
+        }
+    }
 }

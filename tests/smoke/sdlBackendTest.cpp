@@ -15,10 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
+
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -274,4 +278,31 @@ TEST(SdlBackend, APostFromAWorkerWakesTheWaitingLoop)
     EXPECT_FALSE(guardFired);
     ASSERT_EQ(ran.size(), 100u);
     EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+}
+
+// A start that found no display ends SDL, which forgets every hint it was
+// given then: the start that follows must still leave SIGTERM and SIGINT to
+// the program, which takes them as a quit of its own.
+TEST(SdlBackend, AStartAfterOneThatFoundNoDisplayLeavesTheSignalsToTheProgram)
+{
+    vantor::testing::GitSandbox sandbox;
+    vantor::testing::ScopedEnvironment environment;
+    environment.set("DISPLAY", ":64999"); // no server answers there
+    environment.unset("WAYLAND_DISPLAY");
+    environment.unset("SDL_VIDEODRIVER");
+    std::optional<vantor::testing::XvfbSession> x; // outlives the platform, taken down while it runs
+    sdl::SdlPlatform platform;
+    try {
+        platform.primaryScreenSize();
+        GTEST_SKIP() << "SDL found a display where none was named";
+    } catch (const std::system_error&) {
+    }
+    x.emplace(sandbox.root());
+    environment.set("DISPLAY", x->display());
+    EXPECT_GT(platform.primaryScreenSize().width, 0);
+    for (const int signal : { SIGTERM, SIGINT }) {
+        struct sigaction current {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_DFL) << "SDL took SIG" << sigabbrev_np(signal);
+    }
 }

@@ -109,14 +109,6 @@ std::string fileUri(const std::string& path)
 
 SdlPlatform::SdlPlatform()
 {
-    // Closing the last window is the application's decision, and signals are the process's.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Our frames are CPU pictures copied to the window surface: no GPU texture in
-    // between (SDL would also re-create the native window to get one).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The click that activates a window is a click like any other (SDL drops it otherwise).
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     m_clipboard = std::make_unique<SdlClipboard>();
     m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -143,6 +135,15 @@ void SdlPlatform::ensureVideo()
         throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
             "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
+    // Before every start: SDL_Quit, as a start that found no display ends, forgets them.
+    // Closing the last window is the application's decision, and signals are the process's.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Our frames are CPU pictures copied to the window surface: no GPU texture in
+    // between (SDL would also re-create the native window to get one).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The click that activates a window is a click like any other (SDL drops it otherwise).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         throw std::system_error(platform::ErrorCode::ApplicationInitFailed,
             std::string("cannot open a display: ") + SDL_GetError());

@@ -111,25 +111,32 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 }
 
 // The client quits while another program holds its settings database: what
-// it could not save is told plainly, on stderr and in a box, and kept beside
-// the database; the next start saves it before anything reads, so the
+// it could not save is told plainly, on stderr and in the log, and kept
+// beside the database; the next start saves it before anything reads, so the
 // first-run setup, whose answers waited, does not run again. On a disk that
 // was full by then no file could keep them: the user is told they are lost,
-// and the next start runs the setup again.
+// and the next start runs the setup again. Quit from the keyboard, the
+// client tells it in a box too, as narrow as the screen allows whatever the
+// words; asked by a signal (a logout, a service stop), it shows none and
+// ends, and a signal ends a box that shows.
 TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
 {
     vantor::testing::SmallDisk disk;
+    enum class Quit { keys, signal, keysThenSignal };
     struct Case {
         const char* what;
         bool fullDisk;
+        Quit quit;
     };
-    for (const Case c : {Case {"room on the disk", false}, Case {"a full disk", true}}) {
+    for (const Case c : {Case {"room on the disk", false, Quit::keys}, Case {"a full disk", true, Quit::keys},
+                         Case {"SIGTERM", false, Quit::signal}, Case {"SIGTERM while the box shows", false, Quit::keysThenSignal}}) {
         SCOPED_TRACE(c.what);
         if (c.fullDisk && !disk.unavailable().empty())
             GTEST_SKIP() << disk.unavailable();
         const std::filesystem::path home = c.fullDisk ? disk.path() / "data" : dataHome;
         const std::filesystem::path folder = home / "vantor";
         const std::filesystem::path db = folder / "vantor.db";
+        std::filesystem::remove_all(folder);
         vantor::testing::XvfbSession x(sandbox.root());
         auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()}, {"XDG_DATA_HOME=" + home.string()});
         auto window = x.waitForWindow("^Vantor$");
@@ -143,7 +150,10 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         vantor::SqliteConnection other(db.string());
         other.execute("BEGIN EXCLUSIVE");
         ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
-        ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+        if (c.quit == Quit::signal)
+            ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+        else
+            ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
         const std::string told = c.fullDisk
             ? " changes to the settings could not be kept: another program holds the settings database " + db.string()
                 + ", and the file that keeps them for the next start could not be written (No space left on device).\n"
@@ -155,11 +165,21 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
              !saidSo() && client->isRunning() && std::chrono::steady_clock::now() < deadline;)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(saidSo()) << client->err();
-        auto box = x.waitForWindow("^Vantor$");
-        ASSERT_TRUE(box) << client->err();
-        EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
-        ASSERT_TRUE(x.pressKeys(*box, "Return"));
-        EXPECT_EQ(client->wait(), 0) << client->err();
+        if (c.quit == Quit::signal) {
+            EXPECT_EQ(client->wait(), 0) << "ended by itself, no box waiting\n" << client->err();
+        } else {
+            auto box = x.waitForWindow("^Vantor$");
+            ASSERT_TRUE(box) << client->err();
+            EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
+            const std::string size = x.windowSize(*box);
+            ASSERT_NE(size, "");
+            EXPECT_LE(std::stoi(size.substr(0, size.find('x'))), 1280) << "wider than the screen: " << size;
+            if (c.quit == Quit::keysThenSignal)
+                ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+            else
+                ASSERT_TRUE(x.pressKeys(*box, "Return"));
+            EXPECT_EQ(client->wait(), 0) << client->err();
+        }
         if (!c.fullDisk) {
             EXPECT_NE(read(folder / "vantor.log").find(told.substr(0, told.size() - 1)), std::string::npos)
                 << "the log says it too";
@@ -361,7 +381,8 @@ TEST_F(VantorExecutableTest, AReadOnlyDatabaseOrDataFolderIsReportedAndLeftAsItW
     }
 }
 
-// SDL shows its box from a child process: ending the program must take the box along.
+// SDL shows its box from a child process: ending the program must take the box along. A signal (a
+// logout) ends it at once: nobody may be there to close the box.
 TEST_F(VantorExecutableTest, TheStartUpFailureBoxEndsWithTheProgram)
 {
     std::filesystem::create_directories(dataFolder);
@@ -370,7 +391,7 @@ TEST_F(VantorExecutableTest, TheStartUpFailureBoxEndsWithTheProgram)
     auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
                           {"XDG_DATA_HOME=" + dataHome.string()});
     ASSERT_TRUE(x.waitForWindow("^Vantor$")) << client->err();
-    EXPECT_EQ(client->terminate(), 128 + SIGTERM);
+    EXPECT_EQ(client->terminate(), 1) << "ended at once by the signal, with the failure's status";
     // Gone at once, or within the limit: xdotool waits for a visible window and finds none.
     bool gone = false;
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -194,6 +194,44 @@ TEST(Application, QuitEndsTheModalLoopsAndTheMainLoop)
     app.exitModalLoop(5); // no loop runs: harmless
 }
 
+// A signal's quit comes from another thread, and may come while the queue
+// holds a callable that runs a modal loop (the first-run setup): a quit
+// posted behind it would wait until someone answered the dialog. Nobody
+// waits behind an unattended quit: the modal loop of that callable, and
+// every one after, even once the main loop has ended, returns at once.
+TEST(Application, AnUnattendedQuitEndsTheModalLoopsOfCallablesQueuedBeforeItAndAfterTheLoop)
+{
+    OffscreenApplication app;
+    std::vector<std::string> log;
+    Timer answered(10s); // stands for the user who would have answered, at last
+    answered.onExpired().connect([&] { app.exitModalLoop(-1); });
+    const auto modal = [&](const std::string& name) {
+        return [&, name] { log.push_back(name + " " + std::to_string(app.runModalLoop(nullptr))); };
+    };
+    app.post(modal("queued before"));
+    std::thread([&] { app.quitUnattended(); }).join();
+    app.post(modal("queued after"));
+    EXPECT_EQ(app.exec().value_or(-1), 0);
+    EXPECT_TRUE(app.isQuittingUnattended());
+    modal("after the loop")();
+    answered.stop();
+    EXPECT_EQ(log, (std::vector<std::string> { "queued before 0", "queued after 0", "after the loop 0" }));
+}
+
+TEST(Application, AnUnattendedQuitFromAnotherThreadEndsTheModalLoopThatRuns)
+{
+    OffscreenApplication app;
+    int modalResult = -1;
+    std::thread signal;
+    app.post([&] {
+        app.post([&] { signal = std::thread([&] { app.quitUnattended(); }); });
+        modalResult = app.runModalLoop(nullptr);
+    });
+    EXPECT_EQ(app.exec().value_or(-1), 0);
+    signal.join();
+    EXPECT_EQ(modalResult, 0);
+}
+
 TEST(Application, ClosingTheMainWindowEndsTheLoopUnlessASlotKeepsItOpen)
 {
     OffscreenApplication app;

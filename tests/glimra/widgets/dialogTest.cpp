@@ -202,6 +202,38 @@ TEST_F(DialogTest, AMessageTallerThanTheBoxGrowsItToTheDisplayThenScrolls)
     buttonsAtTheBottom(scrolled);
 }
 
+// A box whose message changes while it shows (what it tells came true
+// meanwhile) takes the new words as though made for them, where it stands.
+TEST_F(DialogTest, AMessageSetWhileTheBoxShowsIsWrappedAgainAndTheBoxFitsIt)
+{
+    app.offscreen().setPrimaryScreenSize({ 1440, 900 });
+    Window owner({ 180, 112, 1260, 787 }, "owner");
+    std::string longer;
+    for (int i = 0; i < 12; ++i)
+        longer += "A change to the settings waits for the database held by another program. ";
+    MessageBox box(&owner, "t", "Short.", MessageBox::Buttons::Ok);
+    const Rect first = box.geometry();
+    const auto buttonAtTheBottom = [&](int height) {
+        EXPECT_EQ(box.buttons().front()->geometry().bottom, height - 20);
+    };
+
+    box.setText(longer);
+    EXPECT_EQ(box.text(), longer);
+    EXPECT_EQ(box.messageText()->lines(), MessageBox(&owner, "t", longer, MessageBox::Buttons::Ok).messageText()->lines());
+    EXPECT_GT(box.messageText()->lines().size(), 8u) << "wrapped to the box's width";
+    EXPECT_GT(box.height(), MessageBox::boxHeight);
+    EXPECT_EQ(box.geometry().topLeft(), first.topLeft());
+    EXPECT_EQ(box.width(), MessageBox::boxWidth);
+    buttonAtTheBottom(box.height());
+    const Rect text = Rect::fromPointSize(box.messageText()->windowPosition(), box.messageText()->size());
+    EXPECT_LE(text.bottom + 20, box.buttons().front()->geometry().top);
+
+    box.setText("Short again.");
+    EXPECT_EQ(box.geometry(), first);
+    EXPECT_EQ(box.messageText()->lines(), (std::vector<std::string> { "Short again." }));
+    buttonAtTheBottom(MessageBox::boxHeight);
+}
+
 TEST_F(DialogTest, LongWordsAndPathsBreakWhereTheyMust)
 {
     const auto linesOf = [&](const std::string& text) {

@@ -1,0 +1,73 @@
+#include "foundation/ui/settingsNotSavedAtQuit.h"
+
+#include "tests/support/gitSandbox.h"
+#include "tests/support/heldDatabase.h"
+
+#include "glimra/ui/messageBox.h"
+#include "glimra/ui/messageText.h"
+#include "glimra/ui/offscreen/offscreenApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+using glimra::ui::offscreen::OffscreenApplication;
+using namespace std::chrono_literals;
+
+namespace {
+
+/** Waits, up to a generous limit, until the store has written every change it kept. */
+bool allWritten(vantor::SettingsStore& store)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+        if (store.waitingChanges() == 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+} // namespace
+
+// Another program held the settings database as the client quit: the box
+// says what is true as it shows, and while it shows the store goes on
+// trying, so that what it writes meanwhile is no longer said to be unsaved.
+TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
+{
+    vantor::testing::GitSandbox sandbox;
+    const std::filesystem::path db = sandbox.path("data") / "a folder with a name long enough to wrap the box's lines" / "vantor.db";
+    OffscreenApplication app;
+    vantor::SettingsStore store(db);
+    vantor::testing::HeldDatabase held(db);
+    {
+        vantor::SettingsStore::LockWaitCap once(0ms);
+        store.setSetting("theme", "dark");
+        store.setSetting("dateFormat", "iso");
+    }
+    ASSERT_EQ(store.waitingChanges(), 2u);
+
+    std::vector<std::string> shown;
+    app.post([&] {
+        auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+        ASSERT_NE(box, nullptr);
+        shown.push_back(box->text());
+        EXPECT_EQ(box->width(), glimra::ui::MessageBox::boxWidth);
+        EXPECT_GT(box->messageText()->lines().size(), 3u) << "wrapped to the box, whatever the path's length";
+
+        held.release();
+        ASSERT_TRUE(allWritten(store));
+        app.offscreen().advanceClock(vantor::SettingsStore::retryInterval);
+        shown.push_back(box->text());
+        OffscreenApplication::windowOf(*box).pressKey(glimra::ui::Key::Return); // closes it
+    });
+    vantor::showSettingsNotSavedAtQuit(store, db);
+    EXPECT_EQ(shown, (std::vector<std::string> { "2 changes to the settings are not saved: another program holds the settings "
+                                                 "database " + db.string() + ". Vantor saves them the next time it starts.",
+                                                 vantor::settingsSavedAtQuitText() }));
+
+    // Nothing waits: nothing to tell, no box.
+    vantor::showSettingsNotSavedAtQuit(store, db);
+}
