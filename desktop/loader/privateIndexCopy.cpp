@@ -155,6 +155,12 @@ PrivateIndexCopy::~PrivateIndexCopy()
     fs::remove_all(m_folder, ignored);
 }
 
+bool PrivateIndexCopy::isTheIndexCopied(const struct stat& status) const
+{
+    // git replaces the index by a rename, never in place: another file, or a later time, is another index.
+    return Identity::of(status) == m_original;
+}
+
 PrivateIndexCopy::Installed PrivateIndexCopy::install() const
 {
     struct stat written {};
@@ -162,7 +168,16 @@ PrivateIndexCopy::Installed PrivateIndexCopy::install() const
         return Installed::failed;
     if (Identity::of(written) == m_copied)
         return Installed::unchanged;
-    UniqueFd source(::open(m_copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // The index copied, open until index.lock is gone: the rename that replaces it then frees none of
+    // its blocks, which the file system does at the last close, outside the lock, a time that grows
+    // with the index.
+    const UniqueFd original(::open(m_index.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat originalStatus {};
+    if (original.get() < 0 || ::fstat(original.get(), &originalStatus) != 0)
+        return errno == ENOENT ? Installed::indexChanged : Installed::failed;
+    if (!isTheIndexCopied(originalStatus))
+        return Installed::indexChanged;
+    const UniqueFd source(::open(m_copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     std::optional<std::string> bytes = source.get() < 0 ? std::nullopt : readAll(source.get(), std::size_t(written.st_size));
     if (!bytes)
         return Installed::failed;
@@ -178,7 +193,7 @@ PrivateIndexCopy::Installed PrivateIndexCopy::install() const
     const Installed installed = installPrepared(prepared);
     if (installed != Installed::installed)
         ::unlink(prepared.c_str());
-    return installed;
+    return installed; // index.lock is gone: `original` may close now
 }
 
 PrivateIndexCopy::Installed PrivateIndexCopy::installPrepared(const fs::path& prepared) const
@@ -190,7 +205,7 @@ PrivateIndexCopy::Installed PrivateIndexCopy::installPrepared(const fs::path& pr
         return errno == EEXIST ? Installed::lockTaken : Installed::failed;
     Installed installed = Installed::installed;
     struct stat now {};
-    if (::lstat(m_index.c_str(), &now) != 0 || Identity::of(now) != m_original)
+    if (::lstat(m_index.c_str(), &now) != 0 || !isTheIndexCopied(now))
         installed = Installed::indexChanged;
     else if (::rename(prepared.c_str(), m_index.c_str()) != 0)
         installed = Installed::failed;

@@ -63,7 +63,8 @@ public:
      * When git wrote the copy, puts it in the index's place as git's own
      * lock protocol does: prepared beside the index with the time git gave
      * it, then, under index.lock taken only when free, renamed onto the
-     * index if that is still the file copied.
+     * index if that is still the file copied. The index replaced is freed
+     * only once index.lock is gone.
      */
     Installed install() const;
 
@@ -81,6 +82,8 @@ private:
     };
 
     PrivateIndexCopy() = default;
+    /** Whether `status` is that of the index copied: one written since is never replaced. */
+    bool isTheIndexCopied(const struct stat& status) const;
     Installed installPrepared(const std::filesystem::path& prepared) const;
 
     std::filesystem::path m_index;
