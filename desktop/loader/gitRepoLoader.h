@@ -181,8 +181,9 @@ public:
     /**
      * The status strip's counts. Like loadWorkingChanges, it writes into the
      * index the stats of the files git found touched without change, through
-     * a private copy (loader::statusRefreshingIndex): the next reads find
-     * them unchanged by their stats instead of reading each again.
+     * a private copy (loader::statusRefreshingIndex), where they are more than
+     * a handful: the next reads find them unchanged by their stats instead of
+     * reading each again.
      */
     Result<StatusInfo> loadStatus(std::filesystem::path repo);
 

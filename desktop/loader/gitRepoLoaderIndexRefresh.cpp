@@ -85,8 +85,8 @@ asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingInd
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));
     }
-    if (const auto installed = copy->install(); installed != PrivateIndexCopy::Installed::unchanged)
-        glimra::logInfo() << "gitRepoLoader: " << repo << ": " << installedText(installed);
+    if (const auto outcome = copy->install(); outcome.installed != PrivateIndexCopy::Installed::unchanged)
+        glimra::logInfo() << "gitRepoLoader: " << repo << ": " << installedText(outcome);
     co_return output;
 }
 

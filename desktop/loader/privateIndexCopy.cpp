@@ -101,6 +101,29 @@ std::string unwrittenData(std::string_view index, std::size_t idBytes)
     return {};
 }
 
+/**
+ * Whether what a refresh saves is worth putting it in the place of an
+ * index of `indexBytes`. Left out, each load after it reads the refreshed
+ * files again: their bytes, and an open, read and close each, counted as a
+ * page's bytes. Put in place, the index is written once more and index.lock
+ * taken, which a git of the user's may then find taken. So only where the
+ * reading saved is at least that of writing the index again, and at least
+ * that of 32 small files: a handful of files is read again at less cost than
+ * a lock of the index, and a handful is what a load finds after nearly every
+ * command the user runs from a terminal.
+ */
+bool worthInstalling(const IndexRefreshGain& gain, std::uint64_t indexBytes)
+{
+    constexpr std::uint64_t perFileBytes = 4096;
+    constexpr std::uint64_t leastBytes = 32 * perFileBytes;
+    return gain.bytes + gain.files * perFileBytes >= std::max(indexBytes, leastBytes);
+}
+
+std::string sizeText(std::uint64_t bytes)
+{
+    return bytes < 10 * 1024 ? std::to_string(bytes) + " bytes" : std::to_string(bytes / 1024) + " KiB";
+}
+
 } // namespace
 
 PrivateIndexCopy::Identity PrivateIndexCopy::Identity::of(const struct stat& status)
@@ -128,6 +151,7 @@ std::expected<PrivateIndexCopy, std::string> PrivateIndexCopy::make(const fs::pa
     copy.m_copy = copy.m_folder / "index";
     copy.m_original = Identity::of(read->status);
     copy.m_mode = read->status.st_mode & 07777;
+    copy.m_idBytes = idBytes;
     UniqueFd target(::open(copy.m_copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     struct stat copied {};
     if (target.get() < 0 || !writeAndClose(std::move(target), read->bytes, read->status.st_mtim)
@@ -144,6 +168,7 @@ PrivateIndexCopy::PrivateIndexCopy(PrivateIndexCopy&& other) noexcept
     , m_original(other.m_original)
     , m_copied(other.m_copied)
     , m_mode(other.m_mode)
+    , m_idBytes(other.m_idBytes)
 {
 }
 
@@ -161,39 +186,51 @@ bool PrivateIndexCopy::isTheIndexCopied(const struct stat& status) const
     return Identity::of(status) == m_original;
 }
 
-PrivateIndexCopy::Installed PrivateIndexCopy::install() const
+PrivateIndexCopy::Outcome PrivateIndexCopy::install() const
 {
     struct stat written {};
     if (::stat(m_copy.c_str(), &written) != 0)
-        return Installed::failed;
+        return {Installed::failed};
     if (Identity::of(written) == m_copied)
-        return Installed::unchanged;
+        return {Installed::unchanged};
+    Outcome outcome{Installed::failed, std::nullopt, std::uint64_t(written.st_size)};
     // The index copied, open until index.lock is gone: the rename that replaces it then frees none of
     // its blocks, which the file system does at the last close, outside the lock, a time that grows
     // with the index.
     const UniqueFd original(::open(m_index.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     struct stat originalStatus {};
     if (original.get() < 0 || ::fstat(original.get(), &originalStatus) != 0)
-        return errno == ENOENT ? Installed::indexChanged : Installed::failed;
+        return {errno == ENOENT ? Installed::indexChanged : Installed::failed};
     if (!isTheIndexCopied(originalStatus))
-        return Installed::indexChanged;
+        return {Installed::indexChanged};
     const UniqueFd source(::open(m_copy.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     std::optional<std::string> bytes = source.get() < 0 ? std::nullopt : readAll(source.get(), std::size_t(written.st_size));
-    if (!bytes)
-        return Installed::failed;
+    std::optional<std::string> originalBytes = readAll(original.get(), std::size_t(originalStatus.st_size));
+    if (!bytes || !originalBytes)
+        return outcome;
+    outcome.gain = IndexRefreshGain::of(*originalBytes, originalStatus.st_mtim, *bytes, written.st_mtim, m_idBytes);
+    originalBytes.reset();
+    if (outcome.gain && outcome.gain->files == 0) {
+        outcome.installed = Installed::unchanged; // git wrote the copy with a later time alone
+        return outcome;
+    }
+    if (outcome.gain && !worthInstalling(*outcome.gain, outcome.indexBytes)) {
+        outcome.installed = Installed::notWorthIt;
+        return outcome;
+    }
     // Beside the index, so that a rename puts it in place at once.
     std::string prepared = m_index.string() + ".vantor-XXXXXX";
     UniqueFd target(::mkostemp(prepared.data(), O_CLOEXEC)); // 0600, until it takes the index's mode
     if (target.get() < 0)
-        return Installed::failed;
+        return outcome;
     if (::fchmod(target.get(), m_mode) != 0 || !writeAndClose(std::move(target), *bytes, written.st_mtim)) {
         ::unlink(prepared.c_str());
-        return Installed::failed;
+        return outcome;
     }
-    const Installed installed = installPrepared(prepared);
-    if (installed != Installed::installed)
+    outcome.installed = installPrepared(prepared);
+    if (outcome.installed != Installed::installed)
         ::unlink(prepared.c_str());
-    return installed; // index.lock is gone: `original` may close now
+    return outcome; // index.lock is gone: `original` may close now
 }
 
 PrivateIndexCopy::Installed PrivateIndexCopy::installPrepared(const fs::path& prepared) const
@@ -213,13 +250,20 @@ PrivateIndexCopy::Installed PrivateIndexCopy::installPrepared(const fs::path& pr
     return installed;
 }
 
-const char* installedText(PrivateIndexCopy::Installed installed)
+std::string installedText(const PrivateIndexCopy::Outcome& outcome)
 {
-    switch (installed) {
+    const auto refreshed = [&] {
+        return outcome.gain ? std::to_string(outcome.gain->files) + " files of " + sizeText(outcome.gain->bytes)
+                            : std::string("files");
+    };
+    switch (outcome.installed) {
     case PrivateIndexCopy::Installed::unchanged:
         return "the index knew every file";
     case PrivateIndexCopy::Installed::installed:
-        return "the refreshed index is installed";
+        return "the refreshed index is installed: " + refreshed() + " need not be read again";
+    case PrivateIndexCopy::Installed::notWorthIt:
+        return "left: reading " + refreshed() + " again costs less than writing the index of "
+            + sizeText(outcome.indexBytes) + " again";
     case PrivateIndexCopy::Installed::lockTaken:
         return "left: a git of the user's holds index.lock";
     case PrivateIndexCopy::Installed::indexChanged:

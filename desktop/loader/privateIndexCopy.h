@@ -1,11 +1,14 @@
 #pragma once
 
+#include "desktop/loader/indexRefreshGain.h"
+
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vantor::desktop {
@@ -32,11 +35,19 @@ class PrivateIndexCopy {
 public:
     /** What install() did. */
     enum class Installed {
-        unchanged,    // git wrote nothing: the index knew every file's stats already
+        unchanged,    // git refreshed nothing: the index knew every file's stats already
         installed,
+        notWorthIt,   // what git refreshed saves less reading than writing the index again costs
         lockTaken,    // a git of the user's holds index.lock: its work goes first
         indexChanged, // a git of the user's wrote the index since it was copied
         failed,       // the index's folder refused a file: the next load tries again
+    };
+
+    struct Outcome {
+        Installed installed = Installed::failed;
+        /** What the copy git wrote saves the loads after it; nothing when its entries are not the index's. */
+        std::optional<IndexRefreshGain> gain;
+        std::uint64_t indexBytes = 0; // of the copy git wrote
     };
 
     /**
@@ -60,13 +71,13 @@ public:
     const std::filesystem::path& path() const { return m_copy; }
 
     /**
-     * When git wrote the copy, puts it in the index's place as git's own
-     * lock protocol does: prepared beside the index with the time git gave
-     * it, then, under index.lock taken only when free, renamed onto the
-     * index if that is still the file copied. The index replaced is freed
-     * only once index.lock is gone.
+     * When git wrote the copy and what it refreshed is worth it, puts it in
+     * the index's place as git's own lock protocol does: prepared beside the
+     * index with the time git gave it, then, under index.lock taken only
+     * when free, renamed onto the index if that is still the file copied.
+     * The index replaced is freed only once index.lock is gone.
      */
-    Installed install() const;
+    Outcome install() const;
 
 private:
     /** What tells one file from another written at its name. */
@@ -92,9 +103,10 @@ private:
     Identity m_original;
     Identity m_copied;
     mode_t m_mode = 0;
+    std::size_t m_idBytes = 0;
 };
 
-/** "installed", "a git of the user's holds index.lock" …: what install() did, in words for the log. */
-const char* installedText(PrivateIndexCopy::Installed installed);
+/** "the refreshed index is installed …", "left: a git of the user's holds index.lock": what install() did, in words for the log. */
+std::string installedText(const PrivateIndexCopy::Outcome& outcome);
 
 } // namespace vantor::desktop

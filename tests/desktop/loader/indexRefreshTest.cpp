@@ -48,7 +48,8 @@ protected:
     IndexRefreshTest() { fs::create_directories(privateFolders); }
     ~IndexRefreshTest() override { EXPECT_TRUE(fs::is_empty(privateFolders)) << "a copy of an index was left"; }
 
-    static constexpr int touchedCount = 10;
+    // More than a handful: the refresh of a handful of files is left, as reading them again costs less.
+    static constexpr int touchedCount = 40;
 
     /** Committed: "edited.txt" and touchedCount files in a folder. */
     fs::path committedRepository(const std::string& name)
@@ -142,11 +143,10 @@ TEST_F(IndexRefreshTest, AStatusLeavesTheIndexKnowingFilesTouchedWithoutChange)
 // ctime is not trusted, as on file systems that have none.
 TEST_F(IndexRefreshTest, AChangeInTheTickTheIndexWasWrittenStillShows)
 {
-    const fs::path repo = sandbox.makeRepo("repo");
+    const fs::path repo = committedRepository("repo");
     sandbox.git(repo, {"config", "core.trustctime", "false"});
     sandbox.writeFile(repo, "same size.txt", "aaaa\n");
-    sandbox.writeFile(repo, "other.txt", "x\n");
-    sandbox.commitAll(repo, "first");
+    sandbox.commitAll(repo, "second");
     const fs::path file = repo / "same size.txt";
     const auto tick = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(file, tick);
@@ -154,15 +154,18 @@ TEST_F(IndexRefreshTest, AChangeInTheTickTheIndexWasWrittenStillShows)
     fs::last_write_time(repo / ".git" / "index", tick);
     sandbox.writeFile(repo, "same size.txt", "bbbb\n"); // in place: the same inode
     fs::last_write_time(file, tick);
+    touchAndEdit(repo); // enough touched files that the refreshed index is put in place
 
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         auto changes = run(loader.loadWorkingChanges(repo));
         ASSERT_TRUE(changes.has_value()) << changes.error().message();
-        ASSERT_EQ(changes->unstaged.size(), 1u);
-        EXPECT_EQ(changes->unstaged[0].path, "same size.txt");
+        ASSERT_EQ(changes->unstaged.size(), 2u);
+        EXPECT_EQ(changes->unstaged[0].path, "edited.txt");
+        EXPECT_EQ(changes->unstaged[1].path, "same size.txt");
+        EXPECT_EQ(statDirty(repo).size(), 2u) << "the refreshed index was not installed";
     }
-    EXPECT_EQ(sandbox.git(repo, {"diff", "--name-only"}), "same size.txt\n") << "the index hides the change";
+    EXPECT_EQ(sandbox.git(repo, {"diff", "--name-only"}), "edited.txt\nsame size.txt\n") << "the index hides the change";
 }
 
 // A split index keeps its entries in a shared file beside it, and fsmonitor

@@ -1,7 +1,8 @@
 // The private copy of an index that git status refreshes: put in the
-// index's place only while the index is still the one copied, and the index
-// it replaces is freed after index.lock has gone, not while the user's git
-// finds the lock taken.
+// index's place only while the index is still the one copied, and only where
+// what git refreshed saves more reading than writing the index again costs;
+// the index it replaces is freed after index.lock has gone, not while the
+// user's git finds the lock taken.
 
 #include "desktop/loader/privateIndexCopy.h"
 
@@ -107,7 +108,7 @@ TEST_F(PrivateIndexCopyTest, AnIndexWrittenSinceItWasCopiedStays)
     sandbox.git(repo, {"update-index", "--add", "--", "new.txt"});
     const std::string written = sandbox.readFile(repo, ".git/index");
 
-    EXPECT_EQ(copy.install(), Installed::indexChanged);
+    EXPECT_EQ(copy.install().installed, Installed::indexChanged);
     EXPECT_EQ(sandbox.readFile(repo, ".git/index"), written);
     EXPECT_EQ(sandbox.git(repo, {"diff-index", "--cached", "--name-only", "HEAD"}), "new.txt\n");
     EXPECT_EQ(strayInGitFolder(repo), std::vector<std::string>());
@@ -130,7 +131,7 @@ TEST_F(PrivateIndexCopyTest, TheIndexReplacedIsFreedOnlyAfterIndexLockHasGone)
     ASSERT_GE(lockWatch, 0);
     ASSERT_GE(indexWatch, 0);
 
-    ASSERT_EQ(copy.install(), Installed::installed);
+    ASSERT_EQ(copy.install().installed, Installed::installed);
 
     std::vector<std::string> order;
     alignas(inotify_event) char buffer[4096];
@@ -146,4 +147,46 @@ TEST_F(PrivateIndexCopyTest, TheIndexReplacedIsFreedOnlyAfterIndexLockHasGone)
     }
     EXPECT_EQ(order, (std::vector<std::string>{"index.lock removed", "the index replaced freed"}));
     EXPECT_EQ(statDirty(repo), 0u);
+}
+
+// Installing writes the whole index again and takes index.lock; leaving the
+// copy makes each load after read the refreshed files again. A handful of
+// small files is read again at less cost; many, or a few large ones, are
+// not, unless the index is larger still.
+TEST_F(PrivateIndexCopyTest, ARefreshIsInstalledOnlyWhereItSavesMoreReadingThanWritingTheIndex)
+{
+    struct Case {
+        const char* what;
+        int files;
+        std::size_t bytes;
+        int touched;
+        Installed installed;
+    };
+    const Case cases[] = {
+        {"a handful of small files", 60, 16, 5, Installed::notWorthIt},
+        {"many small files", 60, 16, 40, Installed::installed},
+        {"a few large files", 60, 200 * 1024, 3, Installed::installed},
+        {"many small files of a larger index", 3000, 16, 40, Installed::notWorthIt},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path repo = committedRepository("repo" + std::to_string(made++), c.files, c.bytes);
+        touch(repo, c.touched);
+        const std::string index = sandbox.readFile(repo, ".git/index");
+        const PrivateIndexCopy copy = refreshedCopy(repo);
+
+        const PrivateIndexCopy::Outcome outcome = copy.install();
+        EXPECT_EQ(outcome.installed, c.installed) << vantor::desktop::installedText(outcome);
+        ASSERT_TRUE(outcome.gain.has_value());
+        EXPECT_EQ(outcome.gain->files, std::size_t(c.touched));
+        EXPECT_EQ(outcome.gain->bytes, c.touched * c.bytes);
+        if (c.installed == Installed::installed) {
+            EXPECT_EQ(statDirty(repo), 0u);
+        } else {
+            EXPECT_EQ(sandbox.readFile(repo, ".git/index"), index);
+            EXPECT_EQ(statDirty(repo), std::size_t(c.touched));
+        }
+        EXPECT_EQ(strayInGitFolder(repo), std::vector<std::string>());
+    }
 }

@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int touchedCount = 8;
+// More than a handful: the refresh of a handful of files is left, as reading them again costs less.
+constexpr int touchedCount = 40;
 
 std::string touchedFile(int i)
 {
