@@ -5,10 +5,12 @@
 #include "desktop/loader/indexFileExtensions.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,58 @@ std::string unwrittenData(std::string_view index, std::size_t idBytes)
     return {};
 }
 
+/** Whether `name` is `prefix` followed by the six letters or digits mkdtemp and mkostemp put in place of XXXXXX. */
+bool madeAs(std::string_view name, std::string_view prefix)
+{
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix)
+        && std::ranges::all_of(name.substr(prefix.size()), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+/**
+ * Removes `path`, a folder (`folder`) or a regular file of this user's that
+ * no process holds (flock), as a client that was killed leaves its own;
+ * true when it did. Never through a link, and never what another put at that
+ * name since.
+ */
+bool removeUnheld(const fs::path& path, bool folder)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (folder ? O_DIRECTORY : 0);
+    const UniqueFd held(::open(path.c_str(), flags));
+    struct stat status {};
+    struct stat named {};
+    if (held.get() < 0 || ::fstat(held.get(), &status) != 0 || status.st_uid != ::geteuid()
+        || (!folder && !S_ISREG(status.st_mode)) || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != status.st_dev || named.st_ino != status.st_ino)
+        return false;
+    std::error_code error;
+    if (folder)
+        fs::remove_all(path, error);
+    else
+        fs::remove(path, error);
+    return !error;
+}
+
+/** Removes the files prepared beside `index` (install()) that a client killed before renaming them left. */
+void removePreparedLeftBehind(const fs::path& index)
+{
+    const std::string prefix = index.filename().string() + ".vantor-";
+    std::error_code error;
+    for (fs::directory_iterator entry(index.parent_path(), error), end; !error && entry != end; entry.increment(error))
+        if (madeAs(entry->path().filename().string(), prefix))
+            removeUnheld(entry->path(), false);
+}
+
+/**
+ * Holds the file or folder open at `fd` (flock) without waiting; false only
+ * when another process holds it, to remove it as left behind. A file system
+ * without such locks holds nothing: what a killed client left there stays.
+ */
+bool hold(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
 /**
  * Whether what a refresh saves is worth putting it in the place of an
  * index of `indexBytes`. Left out, each load after it reads the refreshed
@@ -136,6 +190,7 @@ PrivateIndexCopy::Identity PrivateIndexCopy::Identity::of(const struct stat& sta
 std::expected<PrivateIndexCopy, std::string> PrivateIndexCopy::make(const fs::path& index, std::size_t idBytes,
                                                                     std::size_t maxBytes)
 {
+    removePreparedLeftBehind(index);
     auto read = readIndex(index, maxBytes);
     if (!read)
         return std::unexpected(read.error());
@@ -147,6 +202,10 @@ std::expected<PrivateIndexCopy, std::string> PrivateIndexCopy::make(const fs::pa
         return std::unexpected(systemWords("cannot make a private folder", error ? error.value() : errno));
     PrivateIndexCopy copy;
     copy.m_folder = folder; // from here on the folder goes with the copy
+    // Held until it goes: removeLeftBehind() takes only the folders of clients that no longer run.
+    copy.m_folderHeld = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (copy.m_folderHeld.get() < 0 || !hold(copy.m_folderHeld.get()))
+        return std::unexpected(systemWords("cannot hold a private folder", errno));
     copy.m_index = index;
     copy.m_copy = copy.m_folder / "index";
     copy.m_original = Identity::of(read->status);
@@ -161,10 +220,22 @@ std::expected<PrivateIndexCopy, std::string> PrivateIndexCopy::make(const fs::pa
     return copy;
 }
 
+std::size_t PrivateIndexCopy::removeLeftBehind()
+{
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    std::size_t removed = 0;
+    for (fs::directory_iterator entry(temporary, error), end; !error && entry != end; entry.increment(error))
+        if (madeAs(entry->path().filename().string(), "vantor-index-") && removeUnheld(entry->path(), true))
+            ++removed;
+    return removed;
+}
+
 PrivateIndexCopy::PrivateIndexCopy(PrivateIndexCopy&& other) noexcept
     : m_index(std::move(other.m_index))
     , m_folder(std::exchange(other.m_folder, {}))
     , m_copy(std::move(other.m_copy))
+    , m_folderHeld(std::move(other.m_folderHeld))
     , m_original(other.m_original)
     , m_copied(other.m_copied)
     , m_mode(other.m_mode)
@@ -178,6 +249,7 @@ PrivateIndexCopy::~PrivateIndexCopy()
         return;
     std::error_code ignored; // a lock a git left in it goes too
     fs::remove_all(m_folder, ignored);
+    // m_folderHeld goes after: no other client takes the folder before it is gone.
 }
 
 bool PrivateIndexCopy::isTheIndexCopied(const struct stat& status) const
@@ -218,12 +290,15 @@ PrivateIndexCopy::Outcome PrivateIndexCopy::install() const
         outcome.installed = Installed::notWorthIt;
         return outcome;
     }
-    // Beside the index, so that a rename puts it in place at once.
+    // Beside the index, so that a rename puts it in place at once; held until then, so that
+    // removePreparedLeftBehind() in another client leaves it alone.
     std::string prepared = m_index.string() + ".vantor-XXXXXX";
     UniqueFd target(::mkostemp(prepared.data(), O_CLOEXEC)); // 0600, until it takes the index's mode
     if (target.get() < 0)
         return outcome;
-    if (::fchmod(target.get(), m_mode) != 0 || !writeAndClose(std::move(target), *bytes, written.st_mtim)) {
+    const UniqueFd preparedHeld(::fcntl(target.get(), F_DUPFD_CLOEXEC, 0)); // outlives closing `target`
+    if (preparedHeld.get() < 0 || !hold(preparedHeld.get()) || ::fchmod(target.get(), m_mode) != 0
+        || !writeAndClose(std::move(target), *bytes, written.st_mtim)) {
         ::unlink(prepared.c_str());
         return outcome;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/uniqueFd.h"
 #include "desktop/loader/indexRefreshGain.h"
 
 #include <sys/stat.h>
@@ -22,7 +23,9 @@ namespace vantor::desktop {
  * index's place, holding index.lock for a few system calls only, and only
  * while the index is still the one copied: a change a git of the user's made
  * to the index meanwhile is never lost. The folder and all in it go with the
- * object, whichever way the run ended.
+ * object, whichever way the run ended; while it lives the folder is held
+ * (flock), so that removeLeftBehind() in another client leaves it alone and
+ * takes only what a client that no longer runs left.
  *
  * Only an index that git writes back whole as it read it is copied: a split
  * index, whose entries lie in a shared file beside it, one with fsmonitor
@@ -55,11 +58,19 @@ public:
      * `maxBytes`), whose entries name objects by ids of `idBytes`, with its
      * modification time: git compares each entry's time with the index's to
      * tell a file changed in the same tick as the index was written, and a
-     * later time would hide such a change. The error says in words why
-     * there is no copy.
+     * later time would hide such a change. First removes the files a
+     * client killed in install() left beside the index. The error says in
+     * words why there is no copy.
      */
     static std::expected<PrivateIndexCopy, std::string> make(const std::filesystem::path& index, std::size_t idBytes,
                                                              std::size_t maxBytes = std::size_t(256) << 20);
+
+    /**
+     * Removes the private folders of copies in the temporary folder that no
+     * running client holds: those of a client killed while it refreshed.
+     * Their number.
+     */
+    static std::size_t removeLeftBehind();
 
     PrivateIndexCopy(PrivateIndexCopy&& other) noexcept;
     PrivateIndexCopy& operator=(PrivateIndexCopy&&) = delete;
@@ -100,6 +111,7 @@ private:
     std::filesystem::path m_index;
     std::filesystem::path m_folder;
     std::filesystem::path m_copy;
+    UniqueFd m_folderHeld; // flock on m_folder
     Identity m_original;
     Identity m_copied;
     mode_t m_mode = 0;

@@ -2,11 +2,15 @@
 // index's place only while the index is still the one copied, and only where
 // what git refreshed saves more reading than writing the index again costs;
 // the index it replaces is freed after index.lock has gone, not while the
-// user's git finds the lock taken.
+// user's git finds the lock taken; and what a killed client leaves (its
+// private folder, a file prepared beside the index) is removed by the next
+// client, never what a running one holds.
 
 #include "desktop/loader/privateIndexCopy.h"
 
 #include "common/uniqueFd.h"
+#include "foundation/applicationPaths.h"
+#include "tests/support/backgroundProcess.h"
 #include "tests/support/gitTest.h"
 #include "tests/support/scopedEnvironment.h"
 
@@ -15,11 +19,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using vantor::desktop::PrivateIndexCopy;
+using vantor::testing::BackgroundProcess;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,6 +38,22 @@ using Installed = PrivateIndexCopy::Installed;
 std::string fileName(int i)
 {
     return "folder/file " + std::to_string(i) + ".txt";
+}
+
+/** Whether `process` printed a whole line within a minute; its first line then, else empty. */
+std::string firstLineOf(BackgroundProcess& process)
+{
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         std::chrono::steady_clock::now() < deadline;) {
+        const bool ended = !process.isRunning();
+        const std::string out = process.out();
+        if (const std::size_t end = out.find('\n'); end != std::string::npos)
+            return out.substr(0, end);
+        if (ended)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
 }
 
 class PrivateIndexCopyTest : public vantor::testing::GitTest {
@@ -87,6 +112,16 @@ protected:
             if (const std::string name = entry.path().filename().string(); name.ends_with(".lock") || name.starts_with("index."))
                 stray.push_back(name);
         return stray;
+    }
+
+    /** A client holding `file` with flock, as a running client holds what it made: one line printed once it holds it. */
+    std::unique_ptr<BackgroundProcess> holding(const fs::path& file, const std::string& name)
+    {
+        auto holder = std::make_unique<BackgroundProcess>(
+            std::vector<std::string>{"flock", "--no-fork", file.string(), "sh", "-c", "echo held; exec sleep 600"},
+            std::vector<std::string>{}, sandbox.path(name));
+        EXPECT_EQ(firstLineOf(*holder), "held");
+        return holder;
     }
 
     /** Where the copies are made (TMPDIR). */
@@ -189,4 +224,53 @@ TEST_F(PrivateIndexCopyTest, ARefreshIsInstalledOnlyWhereItSavesMoreReadingThanW
         }
         EXPECT_EQ(strayInGitFolder(repo), std::vector<std::string>());
     }
+}
+
+// A client killed while git refreshes its copy leaves the copy's private
+// folder; the next client's start removes it, never the folder of a client
+// that still runs, this one's included, nor what a link named like one leads to.
+TEST_F(PrivateIndexCopyTest, AFolderLeftByAKilledClientIsRemovedAndOneHeldStays)
+{
+    const fs::path repo = committedRepository("repo", 3);
+    const std::string holder = (vantor::executablePath().parent_path() / "vantor-index-copy-holder").string();
+    const std::vector<std::string> environment{"TMPDIR=" + privateFolders.string()};
+    BackgroundProcess killed({holder, (repo / ".git" / "index").string()}, environment, sandbox.path("killed"));
+    BackgroundProcess running({holder, (repo / ".git" / "index").string()}, environment, sandbox.path("running"));
+    const fs::path killedCopy = firstLineOf(killed);
+    const fs::path runningCopy = firstLineOf(running);
+    ASSERT_FALSE(killedCopy.empty()) << killed.err();
+    ASSERT_FALSE(runningCopy.empty()) << running.err();
+    ASSERT_EQ(::kill(killed.pid(), SIGKILL), 0);
+    killed.wait();
+    ASSERT_TRUE(fs::exists(killedCopy));
+    const PrivateIndexCopy ours = refreshedCopy(repo);
+    fs::create_directories(sandbox.path("elsewhere/kept"));
+    fs::create_directory_symlink(sandbox.path("elsewhere"), privateFolders / "vantor-index-Linked");
+
+    EXPECT_EQ(PrivateIndexCopy::removeLeftBehind(), 1u);
+    EXPECT_FALSE(fs::exists(killedCopy.parent_path()));
+    EXPECT_TRUE(fs::exists(runningCopy));
+    EXPECT_TRUE(fs::exists(ours.path()));
+    EXPECT_TRUE(fs::exists(sandbox.path("elsewhere/kept")));
+}
+
+// A client killed while it puts a refreshed index in place leaves the file
+// it prepared beside the index; the next refresh of that repository removes
+// it, never one a running client holds, nor a link named like one.
+TEST_F(PrivateIndexCopyTest, AFilePreparedByAKilledClientIsRemovedAndOneHeldStays)
+{
+    const fs::path repo = committedRepository("repo", 3);
+    const fs::path gitFolder = repo / ".git";
+    for (const char* name : {"index.vantor-Killed", "index.vantor-Runnin", "index.vantor-longer1", "elsewhere"})
+        std::ofstream(gitFolder / name) << "prepared\n";
+    fs::create_symlink(gitFolder / "elsewhere", gitFolder / "index.vantor-Linked");
+    auto killed = holding(gitFolder / "index.vantor-Killed", "killed");
+    auto running = holding(gitFolder / "index.vantor-Runnin", "running");
+    ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+    killed->wait();
+
+    ASSERT_TRUE(PrivateIndexCopy::make(gitFolder / "index", 20).has_value());
+    EXPECT_FALSE(fs::exists(gitFolder / "index.vantor-Killed"));
+    for (const char* kept : {"index.vantor-Runnin", "index.vantor-longer1", "index.vantor-Linked", "elsewhere"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(gitFolder / kept))) << kept;
 }
