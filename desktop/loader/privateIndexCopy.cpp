@@ -340,9 +340,9 @@ std::string installedText(const PrivateIndexCopy::Outcome& outcome)
         return "left: reading " + refreshed() + " again costs less than writing the index of "
             + sizeText(outcome.indexBytes) + " again";
     case PrivateIndexCopy::Installed::lockTaken:
-        return "left: a git of the user's holds index.lock";
+        return "left: index.lock stands, a git writes the index";
     case PrivateIndexCopy::Installed::indexChanged:
-        return "left: a git of the user's wrote the index meanwhile";
+        return "left: the index was written since it was copied";
     case PrivateIndexCopy::Installed::failed:
         break;
     }

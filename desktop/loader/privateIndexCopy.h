@@ -41,8 +41,8 @@ public:
         unchanged,    // git refreshed nothing: the index knew every file's stats already
         installed,
         notWorthIt,   // what git refreshed saves less reading than writing the index again costs
-        lockTaken,    // a git of the user's holds index.lock: its work goes first
-        indexChanged, // a git of the user's wrote the index since it was copied
+        lockTaken,    // index.lock stands: a git writes the index, and its work goes first
+        indexChanged, // the index was written since it was copied
         failed,       // the index's folder refused a file: the next load tries again
     };
 
@@ -118,7 +118,7 @@ private:
     std::size_t m_idBytes = 0;
 };
 
-/** "the refreshed index is installed …", "left: a git of the user's holds index.lock": what install() did, in words for the log. */
+/** "the refreshed index is installed …", "left: index.lock stands …": what install() did, in words for the log. */
 std::string installedText(const PrivateIndexCopy::Outcome& outcome);
 
 } // namespace vantor::desktop

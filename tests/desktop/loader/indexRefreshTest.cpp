@@ -10,6 +10,8 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "tests/support/scopedEnvironment.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
+using namespace boost::asio::experimental::awaitable_operators;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,6 +35,15 @@ std::tuple<dev_t, ino_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
     EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
     return {status.st_dev,         status.st_ino,          status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
             status.st_ctim.tv_sec, status.st_ctim.tv_nsec, status.st_size};
+}
+
+/** How often `text` holds `part`. */
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 /** The names in `folder`. */
@@ -277,4 +289,32 @@ TEST_F(IndexRefreshTest, ASplitIndexAskedForIsNotMadeByTheRefresh)
         EXPECT_EQ(statDirty(repo), std::vector<std::string>{"edited.txt"}) << "the index was not refreshed";
         EXPECT_EQ(namesIn(repo / ".git"), gitFolder);
     }
+}
+
+// The Changes page shown while the status strip loads: two loads of the
+// repository at once. One refreshes the index while the other waits for it,
+// and then finds the touched files known: each is read once (the
+// repository's clean filter notes each file git reads whole), one refreshed
+// index is put in place, and the other load's copy has nothing to put there.
+TEST_F(IndexRefreshTest, TwoLoadsAtOnceReadTheTouchedFilesOnce)
+{
+    const fs::path repo = committedRepository("repo");
+    const fs::path reads = sandbox.path("reads.log");
+    const fs::path filter = writeScript(sandbox.path("filter"), "noted", "echo \"$1\" >> '" + reads.string() + "'\nexec cat\n");
+    sandbox.writeFile(repo, ".git/info/attributes", "*.txt filter=noted\n");
+    sandbox.git(repo, {"config", "filter.noted.clean", filter.string() + " %f"});
+    touchAndEdit(repo);
+    LogCapture log(sandbox.path("loader.log"));
+
+    auto [status, changes] = run(loader.loadStatus(repo) && loader.loadWorkingChanges(repo));
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    ASSERT_TRUE(changes.has_value()) << changes.error().message();
+    EXPECT_EQ(status->modified, 1);
+    EXPECT_EQ(changes->unstaged.size(), 1u);
+
+    const std::string logged = log.text();
+    EXPECT_EQ(occurrences(logged, "the refreshed index is installed"), 1u) << logged;
+    EXPECT_EQ(occurrences(logged, "left:"), 0u) << logged;
+    EXPECT_EQ(occurrences(sandbox.readFile(sandbox.root(), "reads.log"), "folder/touched "), std::size_t(touchedCount));
+    EXPECT_EQ(statDirty(repo), std::vector<std::string>{"edited.txt"});
 }
