@@ -7,8 +7,10 @@
 #include "foundation/messageLoopGuard.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/settingsWrite.h"
+#include "desktop/loader/privateIndexCopy.h"
 #include "desktop/pathCheck/pathCheckQuestion.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/program_options.hpp>
 
 #include <cstdlib>
@@ -96,6 +98,7 @@ void App::startUp()
     applyAppearance();
     setApplicationName("vantor");
     openMainWindow();
+    removeIndexCopiesLeftBehind(); // before the first-run setup, whose dialog holds what is posted after it
     // Not known whether it ran: it waits for a start that can tell, rather than run twice.
     const auto firstRunComplete = readSettings("Whether the first run is done", [this] { return m_settings->firstRunComplete(); });
     if (!firstRunComplete)
@@ -108,6 +111,21 @@ void App::startUp()
     glimra::logInfo() << "Self-update disabled (no appcast URL / public key configured)";
     // The window shows: the store writes them in the background.
     m_settings->releaseLeftChanges();
+}
+
+void App::removeIndexCopiesLeftBehind()
+{
+    // Once the loop runs, so that the log keeps what it removed, and on a worker: it reads the temporary folder.
+    post([this] {
+        boost::asio::post(m_pool.poolExecutor(), [] {
+            const std::size_t removed = PrivateIndexCopy::removeLeftBehind();
+            if (removed == 1)
+                glimra::logInfo() << "App: removed a private copy of an index left by a client that no longer runs";
+            else if (removed > 1)
+                glimra::logInfo() << "App: removed " << removed
+                                  << " private copies of an index left by clients that no longer run";
+        });
+    });
 }
 
 void App::applyAppearance()

@@ -72,6 +72,8 @@ private:
     /** Reads the stored appearance and applies it; the defaults when it cannot be read (noted in m_notRead). */
     void applyAppearance();
     void setupCrashReporting();
+    /** Removes the copies of an index that a client killed while it refreshed one left (PrivateIndexCopy). */
+    void removeIndexCopiesLeftBehind();
     void promptCrashUploadConsent();
     std::expected<int, std::error_code> runEventLoop();
     void openMainWindow();

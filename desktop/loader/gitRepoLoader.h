@@ -48,8 +48,9 @@ struct WorkingLineCounts; // gitRepoLoaderHelpers.h
  * git failed (GitCommandRunner): a failed read is never an empty answer.
  *
  * The loader holds only the git executable and the runner that starts it; it
- * keeps no state per repository, so any number of tasks may run at once. It
- * must outlive every task it made. A cancellation of the awaiting coroutine
+ * keeps no state per repository, so any number of tasks may run at once; only
+ * the status queries that refresh one index take turns at it, whichever
+ * loader made them (IndexRefreshGate). It must outlive every task it made. A cancellation of the awaiting coroutine
  * reaches the git run in progress, which is killed.
  *
  * Names that come from the user or the repository (refs, commit ids, paths)
@@ -181,8 +182,10 @@ public:
     /**
      * The status strip's counts. Like loadWorkingChanges, it writes into the
      * index the stats of the files git found touched without change, through
-     * a private copy (loader::statusRefreshingIndex): the next reads find
-     * them unchanged by their stats instead of reading each again.
+     * a private copy (loader::statusRefreshingIndex), where they are more than
+     * a handful: the next reads find them unchanged by their stats instead of
+     * reading each again. While another query refreshes the same index it
+     * waits for that one, and then reads none of those files again.
      */
     Result<StatusInfo> loadStatus(std::filesystem::path repo);
 

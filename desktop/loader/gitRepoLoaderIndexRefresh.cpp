@@ -1,6 +1,7 @@
 #include "desktop/loader/gitRepoLoaderIndexRefresh.h"
 
 #include "desktop/loader/gitRepoLoaderSupport.h"
+#include "desktop/loader/indexRefreshGate.h"
 #include "desktop/loader/privateIndexCopy.h"
 #include "glimra/common/logging.h"
 
@@ -45,8 +46,14 @@ std::vector<std::string> configAfterTheUsers(const std::string& key, const std::
             "GIT_CONFIG_VALUE_" + ours + "=" + value};
 }
 
-/** A copy of the index of `repo` to refresh; none, after a line in the log, where there is none to take. */
-asio::awaitable<std::optional<PrivateIndexCopy>> indexCopyOf(const GitCommandRunner& runner, const fs::path& repo)
+/** The index of a repository, as git names it, with the length of the object ids its entries hold. */
+struct IndexFile {
+    fs::path path;
+    std::size_t idBytes = 0;
+};
+
+/** The index of `repo`; none when git does not say. */
+asio::awaitable<std::optional<IndexFile>> indexOf(const GitCommandRunner& runner, const fs::path& repo)
 {
     // git's own answer: a linked worktree keeps its index in a folder of the main repository's.
     const std::string answer =
@@ -55,12 +62,18 @@ asio::awaitable<std::optional<PrivateIndexCopy>> indexCopyOf(const GitCommandRun
     const auto idBytes = idBytesOf(std::string_view(answer).substr(0, lineEnd));
     if (!idBytes || lineEnd == std::string::npos)
         co_return std::nullopt; // status itself says what git refused
-    auto copy = PrivateIndexCopy::make(repo / withoutLineEnd(std::string_view(answer).substr(lineEnd + 1)), *idBytes);
+    co_return IndexFile{repo / withoutLineEnd(std::string_view(answer).substr(lineEnd + 1)), *idBytes};
+}
+
+/** A copy of `index` to refresh; none, after a line in the log, where there is none to take. */
+std::optional<PrivateIndexCopy> indexCopyOf(const fs::path& repo, const IndexFile& index)
+{
+    auto copy = PrivateIndexCopy::make(index.path, index.idBytes);
     if (!copy) {
         glimra::logInfo() << "gitRepoLoader: " << repo << ": status leaves the index as it is: " << copy.error();
-        co_return std::nullopt;
+        return std::nullopt;
     }
-    co_return std::move(*copy);
+    return std::move(*copy);
 }
 
 } // namespace
@@ -69,9 +82,25 @@ asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingInd
     const GitCommandRunner& runner, fs::path git, fs::path repo, std::vector<std::string> args,
     std::uint64_t errorOutputBound)
 {
-    std::optional<PrivateIndexCopy> copy = co_await indexCopyOf(runner, repo);
-    if (!copy)
+    const std::optional<IndexFile> index = co_await indexOf(runner, repo);
+    if (!index)
         co_return co_await runner(repo, std::move(args));
+    std::optional<IndexRefreshGate::Pass> pass;
+    try {
+        // One refresh of an index at a time: a load that comes while another refreshes it (the
+        // Changes page shown while the status strip loads) waits, and then finds the files that one
+        // read known, rather than read them all a second time beside it.
+        pass.emplace(co_await IndexRefreshGate::pass(index->path));
+    } catch (const std::exception& error) {
+        co_return std::unexpected(errorFromException(error));
+    }
+    if (pass->waited())
+        glimra::logInfo() << "gitRepoLoader: " << repo << ": status waited for another load's refresh of the index";
+    std::optional<PrivateIndexCopy> copy = indexCopyOf(repo, *index);
+    if (!copy) {
+        pass.reset(); // no refresh to wait for
+        co_return co_await runner(repo, std::move(args));
+    }
     std::string output;
     try {
         // Optional locks on: git takes the copy's lock and writes what it refreshed into the copy.
@@ -85,8 +114,8 @@ asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingInd
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));
     }
-    if (const auto installed = copy->install(); installed != PrivateIndexCopy::Installed::unchanged)
-        glimra::logInfo() << "gitRepoLoader: " << repo << ": " << installedText(installed);
+    if (const auto outcome = copy->install(); outcome.installed != PrivateIndexCopy::Installed::unchanged)
+        glimra::logInfo() << "gitRepoLoader: " << repo << ": " << installedText(outcome);
     co_return output;
 }
 

@@ -23,13 +23,16 @@ namespace vantor::desktop::loader {
  * git status with `args` (those after "-C <repo>"), run by `git` on a
  * private copy of the repository's index (PrivateIndexCopy), into which git
  * writes the stats of the files it found touched without change; the copy
- * then takes the index's place, so that the next status and diff-files find
- * those files unchanged by their stats instead of reading each again. Where
- * no copy is made (no index yet, one git would not write back as it read it)
- * status runs through `runner` on the index itself; where the copy cannot be
- * installed (a git of the user's holds or wrote the index) the next call
- * tries again. The answer is status's either way, its errors those of
- * `runner`.
+ * then takes the index's place where that saves the loads after it more
+ * reading than writing the index costs, so that the next status and
+ * diff-files find those files unchanged by their stats instead of reading
+ * each again. One such refresh of an index runs at a time
+ * (IndexRefreshGate): a call that comes meanwhile waits for it. Where no
+ * copy is made (no index yet, one git would not write back as it read it)
+ * status runs through `runner` on the index itself; where the copy is not
+ * installed (index.lock stands, the index was written since it was copied)
+ * the next call tries again. The answer is status's either way, its errors
+ * those of `runner`.
  */
 boost::asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingIndex(
     const GitCommandRunner& runner, std::filesystem::path git, std::filesystem::path repo,

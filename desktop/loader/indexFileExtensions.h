@@ -18,4 +18,15 @@ namespace vantor::desktop {
  */
 std::optional<std::vector<std::string>> indexFileExtensions(std::string_view index, std::size_t idBytes);
 
+/** One entry of an index file, as views into its bytes. */
+struct IndexFileEntry {
+    /** ctime and mtime (seconds, nanoseconds), dev, ino, mode, uid, gid and size: 32 bits each, big-endian. */
+    std::string_view statData;
+    /** Its name as stored: in version 4 after how much of the previous entry's name it drops. */
+    std::string_view name;
+};
+
+/** The entries of an index file in their order; nothing where indexFileExtensions answers nothing. */
+std::optional<std::vector<IndexFileEntry>> indexFileEntries(std::string_view index, std::size_t idBytes);
+
 } // namespace vantor::desktop

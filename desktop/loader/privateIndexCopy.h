@@ -1,11 +1,15 @@
 #pragma once
 
+#include "common/uniqueFd.h"
+#include "desktop/loader/indexRefreshGain.h"
+
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vantor::desktop {
@@ -19,7 +23,9 @@ namespace vantor::desktop {
  * index's place, holding index.lock for a few system calls only, and only
  * while the index is still the one copied: a change a git of the user's made
  * to the index meanwhile is never lost. The folder and all in it go with the
- * object, whichever way the run ended.
+ * object, whichever way the run ended; while it lives the folder is held
+ * (flock), so that removeLeftBehind() in another client leaves it alone and
+ * takes only what a client that no longer runs left.
  *
  * Only an index that git writes back whole as it read it is copied: a split
  * index, whose entries lie in a shared file beside it, one with fsmonitor
@@ -32,11 +38,19 @@ class PrivateIndexCopy {
 public:
     /** What install() did. */
     enum class Installed {
-        unchanged,    // git wrote nothing: the index knew every file's stats already
+        unchanged,    // git refreshed nothing: the index knew every file's stats already
         installed,
-        lockTaken,    // a git of the user's holds index.lock: its work goes first
-        indexChanged, // a git of the user's wrote the index since it was copied
+        notWorthIt,   // what git refreshed saves less reading than writing the index again costs
+        lockTaken,    // index.lock stands: a git writes the index, and its work goes first
+        indexChanged, // the index was written since it was copied
         failed,       // the index's folder refused a file: the next load tries again
+    };
+
+    struct Outcome {
+        Installed installed = Installed::failed;
+        /** What the copy git wrote saves the loads after it; nothing when its entries are not the index's. */
+        std::optional<IndexRefreshGain> gain;
+        std::uint64_t indexBytes = 0; // of the copy git wrote
     };
 
     /**
@@ -44,11 +58,19 @@ public:
      * `maxBytes`), whose entries name objects by ids of `idBytes`, with its
      * modification time: git compares each entry's time with the index's to
      * tell a file changed in the same tick as the index was written, and a
-     * later time would hide such a change. The error says in words why
-     * there is no copy.
+     * later time would hide such a change. First removes the files a
+     * client killed in install() left beside the index. The error says in
+     * words why there is no copy.
      */
     static std::expected<PrivateIndexCopy, std::string> make(const std::filesystem::path& index, std::size_t idBytes,
                                                              std::size_t maxBytes = std::size_t(256) << 20);
+
+    /**
+     * Removes the private folders of copies in the temporary folder that no
+     * running client holds: those of a client killed while it refreshed.
+     * Their number.
+     */
+    static std::size_t removeLeftBehind();
 
     PrivateIndexCopy(PrivateIndexCopy&& other) noexcept;
     PrivateIndexCopy& operator=(PrivateIndexCopy&&) = delete;
@@ -60,12 +82,13 @@ public:
     const std::filesystem::path& path() const { return m_copy; }
 
     /**
-     * When git wrote the copy, puts it in the index's place as git's own
-     * lock protocol does: prepared beside the index with the time git gave
-     * it, then, under index.lock taken only when free, renamed onto the
-     * index if that is still the file copied.
+     * When git wrote the copy and what it refreshed is worth it, puts it in
+     * the index's place as git's own lock protocol does: prepared beside the
+     * index with the time git gave it, then, under index.lock taken only
+     * when free, renamed onto the index if that is still the file copied.
+     * The index replaced is freed only once index.lock is gone.
      */
-    Installed install() const;
+    Outcome install() const;
 
 private:
     /** What tells one file from another written at its name. */
@@ -81,17 +104,21 @@ private:
     };
 
     PrivateIndexCopy() = default;
+    /** Whether `status` is that of the index copied: one written since is never replaced. */
+    bool isTheIndexCopied(const struct stat& status) const;
     Installed installPrepared(const std::filesystem::path& prepared) const;
 
     std::filesystem::path m_index;
     std::filesystem::path m_folder;
     std::filesystem::path m_copy;
+    UniqueFd m_folderHeld; // flock on m_folder
     Identity m_original;
     Identity m_copied;
     mode_t m_mode = 0;
+    std::size_t m_idBytes = 0;
 };
 
-/** "installed", "a git of the user's holds index.lock" …: what install() did, in words for the log. */
-const char* installedText(PrivateIndexCopy::Installed installed);
+/** "the refreshed index is installed …", "left: index.lock stands …": what install() did, in words for the log. */
+std::string installedText(const PrivateIndexCopy::Outcome& outcome);
 
 } // namespace vantor::desktop

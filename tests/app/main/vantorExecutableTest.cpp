@@ -1,6 +1,7 @@
 #include "foundation/applicationPaths.h"
 #include "foundation/settingsStore.h"
 #include "foundation/sqliteConnection.h"
+#include "tests/support/backgroundProcess.h"
 #include "tests/support/folderListing.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
@@ -15,8 +16,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using vantor::testing::folderListing;
@@ -203,6 +206,51 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         EXPECT_EQ(next.gitInstallations().empty(), c.fullDisk) << "what the setup found is saved when told so";
         EXPECT_EQ(unsavedFiles(), 0);
     }
+}
+
+// A client killed while it refreshed a repository's index (kill -9, a crash,
+// the out-of-memory killer) left the private copy of the index it made in the
+// temporary folder: the next start removes it, and never the copy of a client
+// that still runs, which holds its folder (flock) as long as it keeps it.
+TEST_F(VantorExecutableTest, TheStartRemovesTheIndexCopiesOfClientsThatNoLongerRun)
+{
+    const std::filesystem::path temporary = sandbox.path("tmp");
+    const auto copyHeldBy = [&](const std::string& client) {
+        const std::filesystem::path folder = temporary / ("vantor-index-" + client);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "index") << "DIRC";
+        auto holder = std::make_unique<vantor::testing::BackgroundProcess>(
+            std::vector<std::string> {"flock", "--no-fork", folder.string(), "sh", "-c", "echo held; exec sleep 600"},
+            std::vector<std::string> {}, sandbox.path(client));
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             holder->out().empty() && holder->isRunning() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(holder->out(), "held\n") << holder->err();
+        return std::pair(folder, std::move(holder));
+    };
+    auto [killedCopy, killed] = copyHeldBy("Killed");
+    auto [runningCopy, running] = copyHeldBy("Runnin");
+    ASSERT_EQ(::kill(killed->pid(), SIGKILL), 0);
+    killed->wait();
+
+    vantor::testing::XvfbSession x(sandbox.root());
+    auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                          {"XDG_DATA_HOME=" + dataHome.string(), "TMPDIR=" + temporary.string()});
+    auto window = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(window) << client->err();
+    const std::string said = "App: removed a private copy of an index left by a client that no longer runs";
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         read(dataFolder / "vantor.log").find(said) == std::string::npos && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(read(dataFolder / "vantor.log").find(said), std::string::npos) << read(dataFolder / "vantor.log");
+    EXPECT_FALSE(std::filesystem::exists(killedCopy));
+    EXPECT_TRUE(std::filesystem::exists(runningCopy / "index"));
+
+    auto setup = x.waitForWindow("^First-Run Setup$");
+    ASSERT_TRUE(setup) << client->err();
+    ASSERT_TRUE(x.pressKeys(*setup, "alt+F4"));
+    ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+    EXPECT_EQ(client->wait(), 0) << client->err();
 }
 
 TEST_F(VantorExecutableTest, ACorruptSettingsDatabaseIsReportedAndKept)

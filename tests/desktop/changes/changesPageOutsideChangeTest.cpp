@@ -623,12 +623,22 @@ TEST_F(ChangesPageOutsideChangeTest, AReloadThatFindsTheSameRowsKeepsTheListsBut
 // change (coming back to the window, Ctrl+R, on a working tree large enough
 // for status to take a while) may answer after the read that follows it, with
 // the files as they were. Once every read has landed the page shows what git
-// says now.
+// says now. The reads of an index the client refreshes take turns (a newer one
+// waits for the refresh of the older); they run side by side where it
+// refreshes none, as with a split index.
 class ChangesPageLateReadTest : public ChangesPageOutsideChangeTest {
 protected:
     ChangesPageLateReadTest()
     {
         settings->replaceGitInstallations({ { .path = late.program().string(), .is_primary = true } });
+    }
+
+    /** The template with its index split: no read refreshes it, so reads run side by side. */
+    fs::path splitTemplate()
+    {
+        const fs::path repo = makeTemplate("split-template");
+        sandbox.git(repo, { "update-index", "--split-index" });
+        return repo;
     }
 
     /** A reload, asked for as the user asks, whose `git` run with `arguments` answers only at late.release(). */
@@ -652,7 +662,7 @@ protected:
 
 TEST_F(ChangesPageLateReadTest, AFileTickedWhileAReloadIsSlowStaysStagedWhenTheReloadAnswers)
 {
-    const fs::path repo = openCopy(makeTemplate(), "ticked");
+    const fs::path repo = openCopy(splitTemplate(), "ticked");
     startLateReload(Refresh::FocusRegained);
     Item* todo = page().treeItemOf("todo.txt");
     ASSERT_NE(todo, nullptr);
@@ -667,10 +677,27 @@ TEST_F(ChangesPageLateReadTest, AFileTickedWhileAReloadIsSlowStaysStagedWhenTheR
     EXPECT_EQ(page().tree()->itemCheckState(page().treeItemOf("todo.txt")), 2);
 }
 
+// The slow read refreshes the index: the staging's own reload waits for it, and
+// lands after it, with the file staged.
+TEST_F(ChangesPageLateReadTest, AFileTickedWhileARefreshIsSlowIsStagedOnceItHasLanded)
+{
+    const fs::path repo = openCopy(makeTemplate(), "ticked-refreshed");
+    startLateReload(Refresh::FocusRegained);
+    clickCheckBox(page().treeItemOf("todo.txt"));
+    ASSERT_TRUE(page().isBusy());
+
+    late.release();
+    waitForPage();
+    ASSERT_TRUE(runUntil([this] { return !page().isBusy(); }));
+    ASSERT_NO_FATAL_FAILURE(expectPageAsGitSays(repo));
+    EXPECT_NE(listRow(page().stagedList(), "todo.txt"), nullptr);
+    EXPECT_EQ(page().tree()->itemCheckState(page().treeItemOf("todo.txt")), 2);
+}
+
 // The operation's own reload is the slow one: a newer read, landing first, shows the staging done.
 TEST_F(ChangesPageLateReadTest, AStagingWhoseOwnReloadIsSlowEndsWithANewerReload)
 {
-    const fs::path repo = openCopy(makeTemplate(), "own-reload-late");
+    const fs::path repo = openCopy(splitTemplate(), "own-reload-late");
     late.holdNext(std::string(pageStatusRead));
     clickCheckBox(page().treeItemOf("todo.txt"));
     ASSERT_TRUE(runUntil([this] { return late.isHolding(); })) << "the staging's own reload";
@@ -687,7 +714,7 @@ TEST_F(ChangesPageLateReadTest, AStagingWhoseOwnReloadIsSlowEndsWithANewerReload
 
 TEST_F(ChangesPageLateReadTest, ACommitMadeWhileAReloadIsSlowIsNotOfferedAgainWhenTheReloadAnswers)
 {
-    const fs::path repo = openCopy(makeTemplate(), "committed");
+    const fs::path repo = openCopy(splitTemplate(), "committed");
     startLateReload(Refresh::FocusRegained);
     click(centreOf(*page().commitMessageField()));
     type("Add the staged file");
@@ -706,7 +733,7 @@ TEST_F(ChangesPageLateReadTest, ACommitMadeWhileAReloadIsSlowIsNotOfferedAgainWh
 
 TEST_F(ChangesPageLateReadTest, AFileSavedWhileAReloadIsSlowShowsOnceEveryReadHasLanded)
 {
-    const fs::path shape = makeTemplate();
+    const fs::path shape = splitTemplate();
     for (const Refresh first : { Refresh::CtrlR, Refresh::FocusRegained }) {
         SCOPED_TRACE(first == Refresh::CtrlR ? "Ctrl+R" : "focus regained");
         const fs::path repo = openCopy(shape, first == Refresh::CtrlR ? "saved-after-ctrl-r" : "saved-after-focus");

@@ -10,6 +10,8 @@
 #include "desktop/git/gitOutputParsers.h"
 #include "tests/support/scopedEnvironment.h"
 
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 
 using namespace vantor::desktop;
 using namespace vantor::testing;
+using namespace boost::asio::experimental::awaitable_operators;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,6 +35,15 @@ std::tuple<dev_t, ino_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
     EXPECT_EQ(::lstat(file.c_str(), &status), 0) << file;
     return {status.st_dev,         status.st_ino,          status.st_mtim.tv_sec, status.st_mtim.tv_nsec,
             status.st_ctim.tv_sec, status.st_ctim.tv_nsec, status.st_size};
+}
+
+/** How often `text` holds `part`. */
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 /** The names in `folder`. */
@@ -48,7 +60,8 @@ protected:
     IndexRefreshTest() { fs::create_directories(privateFolders); }
     ~IndexRefreshTest() override { EXPECT_TRUE(fs::is_empty(privateFolders)) << "a copy of an index was left"; }
 
-    static constexpr int touchedCount = 10;
+    // More than a handful: the refresh of a handful of files is left, as reading them again costs less.
+    static constexpr int touchedCount = 40;
 
     /** Committed: "edited.txt" and touchedCount files in a folder. */
     fs::path committedRepository(const std::string& name)
@@ -142,11 +155,10 @@ TEST_F(IndexRefreshTest, AStatusLeavesTheIndexKnowingFilesTouchedWithoutChange)
 // ctime is not trusted, as on file systems that have none.
 TEST_F(IndexRefreshTest, AChangeInTheTickTheIndexWasWrittenStillShows)
 {
-    const fs::path repo = sandbox.makeRepo("repo");
+    const fs::path repo = committedRepository("repo");
     sandbox.git(repo, {"config", "core.trustctime", "false"});
     sandbox.writeFile(repo, "same size.txt", "aaaa\n");
-    sandbox.writeFile(repo, "other.txt", "x\n");
-    sandbox.commitAll(repo, "first");
+    sandbox.commitAll(repo, "second");
     const fs::path file = repo / "same size.txt";
     const auto tick = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(file, tick);
@@ -154,15 +166,18 @@ TEST_F(IndexRefreshTest, AChangeInTheTickTheIndexWasWrittenStillShows)
     fs::last_write_time(repo / ".git" / "index", tick);
     sandbox.writeFile(repo, "same size.txt", "bbbb\n"); // in place: the same inode
     fs::last_write_time(file, tick);
+    touchAndEdit(repo); // enough touched files that the refreshed index is put in place
 
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
         auto changes = run(loader.loadWorkingChanges(repo));
         ASSERT_TRUE(changes.has_value()) << changes.error().message();
-        ASSERT_EQ(changes->unstaged.size(), 1u);
-        EXPECT_EQ(changes->unstaged[0].path, "same size.txt");
+        ASSERT_EQ(changes->unstaged.size(), 2u);
+        EXPECT_EQ(changes->unstaged[0].path, "edited.txt");
+        EXPECT_EQ(changes->unstaged[1].path, "same size.txt");
+        EXPECT_EQ(statDirty(repo).size(), 2u) << "the refreshed index was not installed";
     }
-    EXPECT_EQ(sandbox.git(repo, {"diff", "--name-only"}), "same size.txt\n") << "the index hides the change";
+    EXPECT_EQ(sandbox.git(repo, {"diff", "--name-only"}), "edited.txt\nsame size.txt\n") << "the index hides the change";
 }
 
 // A split index keeps its entries in a shared file beside it, and fsmonitor
@@ -274,4 +289,32 @@ TEST_F(IndexRefreshTest, ASplitIndexAskedForIsNotMadeByTheRefresh)
         EXPECT_EQ(statDirty(repo), std::vector<std::string>{"edited.txt"}) << "the index was not refreshed";
         EXPECT_EQ(namesIn(repo / ".git"), gitFolder);
     }
+}
+
+// The Changes page shown while the status strip loads: two loads of the
+// repository at once. One refreshes the index while the other waits for it,
+// and then finds the touched files known: each is read once (the
+// repository's clean filter notes each file git reads whole), one refreshed
+// index is put in place, and the other load's copy has nothing to put there.
+TEST_F(IndexRefreshTest, TwoLoadsAtOnceReadTheTouchedFilesOnce)
+{
+    const fs::path repo = committedRepository("repo");
+    const fs::path reads = sandbox.path("reads.log");
+    const fs::path filter = writeScript(sandbox.path("filter"), "noted", "echo \"$1\" >> '" + reads.string() + "'\nexec cat\n");
+    sandbox.writeFile(repo, ".git/info/attributes", "*.txt filter=noted\n");
+    sandbox.git(repo, {"config", "filter.noted.clean", filter.string() + " %f"});
+    touchAndEdit(repo);
+    LogCapture log(sandbox.path("loader.log"));
+
+    auto [status, changes] = run(loader.loadStatus(repo) && loader.loadWorkingChanges(repo));
+    ASSERT_TRUE(status.has_value()) << status.error().message();
+    ASSERT_TRUE(changes.has_value()) << changes.error().message();
+    EXPECT_EQ(status->modified, 1);
+    EXPECT_EQ(changes->unstaged.size(), 1u);
+
+    const std::string logged = log.text();
+    EXPECT_EQ(occurrences(logged, "the refreshed index is installed"), 1u) << logged;
+    EXPECT_EQ(occurrences(logged, "left:"), 0u) << logged;
+    EXPECT_EQ(occurrences(sandbox.readFile(sandbox.root(), "reads.log"), "folder/touched "), std::size_t(touchedCount));
+    EXPECT_EQ(statDirty(repo), std::vector<std::string>{"edited.txt"});
 }

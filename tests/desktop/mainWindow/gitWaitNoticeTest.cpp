@@ -197,19 +197,15 @@ TEST_P(GitWaitNoticeStopTest, StopEndsEveryRunOfTheRepositoryWheneverItStarted)
         << "nothing told what the page waits for";
     const std::uint64_t lastToldOf = runsOf(repo).back().id;
 
-    // The history page reads the repository again after the notice showed; its status waits too, in
-    // git status or in the git before it that finds the index the status refreshes.
+    // The history page reads the repository again after the notice showed, and its gits wait too; its
+    // status may wait for the refresh of the index that the Changes page's status makes, without a git.
     showTab(history());
     key(Key::Character, Ctrl, "r");
     const auto startedLater = [&] {
         const auto runs = runsOf(repo);
-        return std::ranges::any_of(runs, [&](const GitRunWatch::Run& run) {
-            return run.id > lastToldOf
-                && (run.commandLine.starts_with("git status")
-                    || run.commandLine.starts_with("git rev-parse --show-object-format --git-path index"));
-        });
+        return std::ranges::any_of(runs, [&](const GitRunWatch::Run& run) { return run.id > lastToldOf; });
     };
-    ASSERT_TRUE(runUntil(startedLater)) << "the history page's reload ran no git status";
+    ASSERT_TRUE(runUntil(startedLater)) << "the history page's reload ran no git";
     const std::vector<GitRunWatch::Run> waiting = runsOf(repo);
     click(centreOf(*notice().stopButton()));
     for (const GitRunWatch::Run& run : waiting)

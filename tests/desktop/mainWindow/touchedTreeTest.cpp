@@ -17,6 +17,7 @@
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/support/fifoWatchdog.h"
+#include "tests/support/logCapture.h"
 #include "tests/support/process.h"
 #include "tests/support/scopedEnvironment.h"
 
@@ -33,7 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int touchedCount = 8;
+// More than a handful: the refresh of a handful of files is left, as reading them again costs less.
+constexpr int touchedCount = 40;
 
 std::string touchedFile(int i)
 {
@@ -233,6 +235,29 @@ TEST_F(TouchedTreeTest, ATouchedTreeIsReadOnceOverThreeLoads)
         EXPECT_EQ(touchedFilesRead(), load == 1 ? std::size_t(touchedCount) : 0u);
         EXPECT_EQ(statDirty(), "edited.txt\n") << "the index does not know the touched files";
     }
+    EXPECT_EQ(strayFiles(), std::vector<std::string>());
+}
+
+// Opened on the Changes page after files were touched: the status strip and
+// the Changes page load at once; one refreshes the index, the other waits for
+// it, and the touched files are read once, by one refresh put in place once.
+TEST_F(TouchedTreeTest, OpenedOnTheChangesPageAfterATouchTheTreeIsReadOnce)
+{
+    makeRepository();
+    touchAndEdit();
+    touchedFilesRead();
+    vantor::testing::LogCapture log(sandbox.path("client.log"));
+
+    ASSERT_NO_FATAL_FAILURE(openOnChanges());
+    ASSERT_TRUE(runUntilSettled()); // the status strip's loads too
+    EXPECT_EQ(touchedFilesRead(), std::size_t(touchedCount));
+    const std::string logged = log.text();
+    std::size_t installed = 0;
+    for (std::size_t at = logged.find("the refreshed index is installed"); at != std::string::npos;
+         at = logged.find("the refreshed index is installed", at + 1))
+        ++installed;
+    EXPECT_EQ(installed, 1u) << logged;
+    EXPECT_EQ(statDirty(), "edited.txt\n");
     EXPECT_EQ(strayFiles(), std::vector<std::string>());
 }
 
