@@ -1,8 +1,8 @@
 #include "desktop/commands/gitCommandLineHandlers.h"
 
+#include "desktop/git/firstAndLastLines.h"
 #include "desktop/git/gitOutputParsers.h"
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -11,28 +11,21 @@ namespace vantor::desktop {
 
 namespace {
 
-constexpr std::size_t maxErrorLines = 10;
-
-void appendLimited(std::string& text, std::string_view line)
-{
-    if (!text.empty() && std::size_t(std::ranges::count(text, '\n')) + 1 >= maxErrorLines)
-        return;
-    if (!text.empty())
-        text += '\n';
-    text += line;
-}
-
 bool isRefusedRefLine(std::string_view line)
 {
     return trimView(line).starts_with("! [");
 }
 
-void takeRefUpdateLine(std::string& errorText, std::string_view line)
+/** False for a line that is neither an error line nor a refused ref, which `lines` does not take. */
+bool takeRefUpdateLine(FirstAndLastLines& lines, std::string_view line)
 {
     if (isGitErrorLine(line))
-        appendLimited(errorText, stripGitErrorPrefix(line));
+        lines.add(stripGitErrorPrefix(line));
     else if (isRefusedRefLine(line))
-        appendLimited(errorText, trimView(line));
+        lines.add(std::string(trimView(line)));
+    else
+        return false;
+    return true;
 }
 
 /** Git's words when a push sent nothing, also when a pre-push hook refused it. */
@@ -41,7 +34,7 @@ constexpr std::string_view failedToPushWords = "failed to push some refs";
 void keepLast(std::deque<std::string>& lines, std::string line)
 {
     lines.push_back(std::move(line));
-    if (lines.size() > maxErrorLines)
+    if (lines.size() > FirstAndLastLines::maxLines)
         lines.pop_front();
 }
 
@@ -49,7 +42,7 @@ void keepLast(std::deque<std::string>& lines, std::string line)
 struct PushWords {
     std::deque<std::string> hookOutput; // the last lines of standard output
     std::deque<std::string> hookErrors; // the last lines of standard error before git's first
-    std::string gitsOwn;                 // error lines and refused refs, as takeRefUpdateLine keeps them
+    FirstAndLastLines gitsOwn;           // error lines and refused refs, as takeRefUpdateLine keeps them
     bool spoke = false;                  // git has written an error line or a refused ref
     bool refusedRef = false;
     bool failedToPush = false;
@@ -66,20 +59,25 @@ struct PushWords {
 
 GitLineHandler makeFetchLineHandler(const std::function<void(int)>& progress, std::string& errorText)
 {
-    return [&progress, &errorText](std::string line) {
+    return [&progress, &errorText, lines = std::make_shared<FirstAndLastLines>()](std::string line) {
         if (const auto percent = parseFetchProgress(line)) {
             if (progress)
                 progress(*percent);
             return;
         }
-        if (isGitErrorLine(line))
-            appendLimited(errorText, stripGitErrorPrefix(line));
+        if (!isGitErrorLine(line))
+            return;
+        lines->add(stripGitErrorPrefix(line));
+        errorText = lines->text();
     };
 }
 
 GitLineHandler makeRefUpdateLineHandler(std::string& errorText)
 {
-    return [&errorText](std::string line) { takeRefUpdateLine(errorText, line); };
+    return [&errorText, lines = std::make_shared<FirstAndLastLines>()](std::string line) {
+        if (takeRefUpdateLine(*lines, line))
+            errorText = lines->text();
+    };
 }
 
 PushLineHandlers makePushLineHandlers(bool& authenticationFailed, std::string& errorText)
@@ -87,7 +85,7 @@ PushLineHandlers makePushLineHandlers(bool& authenticationFailed, std::string& e
     auto push = std::make_shared<PushWords>();
     auto compose = [push, &errorText] {
         const bool hookRefused = push->failedToPush && !push->refusedRef;
-        errorText = hookRefused ? wordsBeforeGitsOwn(push->hookWords(), push->gitsOwn) : push->gitsOwn;
+        errorText = hookRefused ? wordsBeforeGitsOwn(push->hookWords(), push->gitsOwn.text()) : push->gitsOwn.text();
     };
     GitLineHandler output = [push, compose](std::string line) {
         keepLast(push->hookOutput, std::move(line));

@@ -15,16 +15,17 @@ using GitLineHandler = std::function<void(std::string)>;
 
 /**
  * Fetch and pull: a receiving or resolving percentage goes to `progress` (when
- * it is set) and nowhere else; every error line, prefix removed, is appended
- * to `errorText`, ten lines at most. All of them, not only the last: git ends
- * a failed fetch with "could not fetch origin", and the cause comes before it.
+ * it is set) and nowhere else; the error lines, prefix removed, make
+ * `errorText`: the first and the last, ten lines at most (FirstAndLastLines).
+ * Not only the last: git ends a failed fetch with "could not fetch origin",
+ * and the cause comes before it.
  */
 GitLineHandler makeFetchLineHandler(const std::function<void(int)>& progress, std::string& errorText);
 
 /**
- * Updates of refs from or to a remote: every error line, and each ref git
- * refused (" ! [rejected] …", which git prints without an error prefix), is
- * appended to `errorText`, ten lines at most.
+ * Updates of refs from or to a remote: the error lines, and the refs git
+ * refused (" ! [rejected] …", which git prints without an error prefix), make
+ * `errorText`: the first and the last, ten lines at most (FirstAndLastLines).
  */
 GitLineHandler makeRefUpdateLineHandler(std::string& errorText);
 
@@ -36,10 +37,9 @@ struct PushLineHandlers {
 
 /**
  * Push and remote deletion: a line that tells of an authentication failure
- * sets `authenticationFailed` and is not used otherwise; every other error
- * line, and each ref git refused (" ! [rejected] …"), is appended to
- * `errorText`, ten lines at most, so "failed to push some refs" comes with its
- * reason. Where git failed to push and refused no ref, a pre-push hook
+ * sets `authenticationFailed` and is not used otherwise; the other error
+ * lines, and the refs git refused (" ! [rejected] …"), make `errorText` as
+ * for a ref update, so "failed to push some refs" comes with its reason. Where git failed to push and refused no ref, a pre-push hook
  * refused: what it wrote comes first (wordsBeforeGitsOwn), its standard
  * output (which git passes on as its own, and prints nothing else there)
  * ahead of what it wrote on standard error before git's error line.

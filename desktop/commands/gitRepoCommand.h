@@ -29,11 +29,7 @@ public:
 
     /** The task title, also the heading of a credential prompt ("Fetch"). */
     virtual std::string title() const = 0;
-    /**
-     * The task message when the command throws, or fails without an error
-     * text ("Fetch failed"); a git ended for writing errors without end is
-     * reported in its own words instead (GitErrorOutputPastBound).
-     */
+    /** The task message when the command throws, or fails without an error text ("Fetch failed"). */
     virtual std::string failureTitle() const = 0;
     virtual boost::asio::awaitable<GitCommandResult> execute(std::filesystem::path repository,
                                                              GitProcessRunner runner) = 0;

@@ -64,13 +64,6 @@ std::string describe(const std::exception_ptr& error)
     }
 }
 
-/** What the failed task says of `error`: git's words for a git ended for its error output, else the failure title. */
-std::string failureMessage(const IGitRepoCommand& command, const std::exception_ptr& error)
-{
-    std::string words = errorOutputPastBoundWordsOf(error);
-    return words.empty() ? command.failureTitle() : words;
-}
-
 bool isCancellation(const std::exception_ptr& error)
 {
     try {
@@ -220,7 +213,7 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
             glimra::logInfo() << "GitRepoCommandRunner: '" << command.title() << "' cancelled";
         else
             glimra::logWarning() << "GitRepoCommandRunner: '" << command.title() << "' failed: " << describe(error);
-        m_registry->failTask(completion.id, failureMessage(command, error));
+        m_registry->failTask(completion.id, command.failureTitle());
         if (completion.onFinished)
             completion.onFinished(TaskStatus::failed);
         return;
@@ -248,7 +241,8 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
             return; // the retry's own completion runs the callbacks
         }
     }
-    std::string message = std::move(result.errorMessage);
+    // What git, or a hook it ran, wrote may hold bytes that are no text: summed up, not shown a glyph each.
+    std::string message = readableWords(result.errorMessage);
     if (message.empty())
         // A refused login (also with the credentials just asked for) is named as such, not as any failure.
         message = result.authenticationFailed ? std::string("Authentication failed") : command.failureTitle();

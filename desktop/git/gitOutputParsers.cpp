@@ -2,6 +2,7 @@
 
 #include "common/dateFormat.h"
 #include "common/textHelpers.h"
+#include "desktop/git/firstAndLastLines.h"
 #include "desktop/loader/repoSnapshot.h"
 
 #include <algorithm>
@@ -86,8 +87,7 @@ struct GitErrorSinkState {
     std::string* target;
     std::string heldBefore; // what the target held when the sink was made
     std::deque<std::string> lead; // the last lines before the first error line
-    std::string errorPart;        // from the first error line on
-    std::size_t errorLineCount = 0;
+    FirstAndLastLines errorPart;  // from the first error line on
     bool capturing = false;
     bool hookRefused = false;
 };
@@ -107,14 +107,12 @@ public:
             if (!state.capturing)
                 state.hookRefused = namesAHook(text);
             state.capturing = true;
-            if (!appendError(std::move(text)))
-                return;
+            state.errorPart.add(std::move(text));
         } else if (state.capturing) {
-            if (!appendError(std::move(line)))
-                return;
+            state.errorPart.add(std::move(line));
         } else if (!isGitProgressOrHintLine(line)) {
             state.lead.push_back(std::move(line));
-            if (state.lead.size() > maxLines)
+            if (state.lead.size() > FirstAndLastLines::maxLines)
                 state.lead.pop_front();
         } else {
             return;
@@ -123,31 +121,12 @@ public:
     }
 
 private:
-    static constexpr std::size_t maxLines = 10;
-
     std::string message() const
     {
         const GitErrorSinkState& state = *m_state;
         if (!state.capturing || state.hookRefused)
-            return wordsBeforeGitsOwn(state.lead, state.errorPart);
-        return state.errorPart;
-    }
-
-    /** False when the line is past the limits and changes nothing. */
-    bool appendError(std::string text)
-    {
-        GitErrorSinkState& state = *m_state;
-        if (state.errorLineCount >= maxLines)
-            return false;
-        if (state.errorLineCount > 0)
-            state.errorPart.push_back('\n');
-        state.errorPart.append(text);
-        ++state.errorLineCount;
-        if (state.errorPart.size() > maxErrorMessageBytes) {
-            cutText(state.errorPart, maxErrorMessageBytes);
-            state.errorLineCount = maxLines; // nothing more after the cut
-        }
-        return true;
+            return wordsBeforeGitsOwn(state.lead, state.errorPart.text());
+        return state.errorPart.text();
     }
 
     std::shared_ptr<GitErrorSinkState> m_state;
@@ -192,6 +171,67 @@ std::size_t validSequenceLength(std::string_view bytes)
     if (value < least || value > 0x10FFFF || surrogate)
         return 0;
     return length;
+}
+
+/** The bytes an escape sequence at the start of `bytes` takes: a CSI sequence (colours, cursor moves) whole, else ESC alone. */
+std::size_t escapeSequenceLength(std::string_view bytes)
+{
+    if (bytes.size() < 2 || bytes[1] != '[')
+        return 1;
+    std::size_t length = 2;
+    while (length < bytes.size() && bytes[length] >= 0x20 && bytes[length] <= 0x3F) // parameters, intermediates
+        ++length;
+    if (length < bytes.size() && bytes[length] >= 0x40 && bytes[length] <= 0x7E) // the final byte
+        ++length;
+    return length;
+}
+
+/** A C0 or C1 control character other than tab, or DEL, at the start of `bytes`: its length, else 0. */
+std::size_t controlLength(std::string_view bytes)
+{
+    const auto byte = static_cast<unsigned char>(bytes[0]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+        return 1;
+    if (byte == 0xC2 && bytes.size() > 1 && static_cast<unsigned char>(bytes[1]) >= 0x80
+        && static_cast<unsigned char>(bytes[1]) <= 0x9F)
+        return 2;
+    return 0;
+}
+
+/** One line of readableWords: its text, or nothing for a line that is rather not text. */
+std::optional<std::string> readableLine(std::string_view line)
+{
+    std::string text;
+    std::size_t notText = 0;
+    bool inBrokenRun = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte == 0)
+            return std::nullopt;
+        if (byte == 0x1B) {
+            i += escapeSequenceLength(line.substr(i));
+            continue;
+        }
+        if (const std::size_t control = controlLength(line.substr(i))) {
+            notText += control;
+            i += control;
+            continue;
+        }
+        const std::size_t length = byte < 0x80 ? 1 : validSequenceLength(line.substr(i));
+        if (length == 0) {
+            ++notText;
+            if (!std::exchange(inBrokenRun, true))
+                text += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        text.append(line.substr(i, length));
+        inBrokenRun = false;
+        i += length;
+    }
+    if (notText * 4 > line.size())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace
@@ -471,6 +511,40 @@ std::string sanitizeUtf8(std::string_view bytes)
         }
     }
     return result;
+}
+
+std::string readableWords(std::string_view bytes)
+{
+    std::string words;
+    bool firstLine = true;
+    const auto addLine = [&](std::string_view line) {
+        if (!std::exchange(firstLine, false))
+            words += '\n';
+        words += line;
+    };
+    std::uint64_t notText = 0; // the bytes of a run of lines of junk, not summed up yet
+    const auto sumUp = [&] {
+        if (notText == 0)
+            return;
+        addLine(notText == 1 ? std::string("[1 byte that is not text]")
+                             : "[" + std::to_string(notText) + " bytes that are not text]");
+        notText = 0;
+    };
+    for (;;) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, end);
+        if (std::optional<std::string> text = readableLine(line)) {
+            sumUp();
+            addLine(*text);
+        } else {
+            notText += line.size();
+        }
+        if (end == std::string_view::npos)
+            break;
+        bytes.remove_prefix(end + 1);
+    }
+    sumUp();
+    return words;
 }
 
 std::string unquoteGitPath(std::string_view printed)

@@ -49,13 +49,16 @@ std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::strin
 /**
  * A line handler that collects a failed command's message into `target`
  * from the lines git writes on its standard error. From the first error line
- * on, that line without its prefix and the lines after it (error lines
- * stripped too), at most ten and at most maxErrorMessageBytes, joined by line
- * feeds. Lines before it are git's own chatter unless that error line says a
- * hook refused ("The pre-rebase hook refused to rebase."): then they are the
- * hook's words and come first (wordsBeforeGitsOwn). Where git wrote no error
- * line at all, as when a pre-commit hook refuses, the message is the last of
- * those lines. Progress and hints never appear before the first error line.
+ * on, that line without its prefix and the last of the lines after it (error
+ * lines stripped too), at most ten and about maxErrorMessageBytes, joined by
+ * line feeds (FirstAndLastLines): however much git or a hook writes, the
+ * words end with what was written last. Lines before it are git's own
+ * chatter unless that error line says a hook refused ("The pre-rebase hook
+ * refused to rebase."): then they are the hook's words and come first
+ * (wordsBeforeGitsOwn). Where git wrote no error line at all, as when a
+ * pre-commit hook refuses, the message is the last ten of those lines.
+ * Progress and hints never appear before the first error line. The message
+ * is the bytes written, not yet made fit to show (readableWords).
  *
  * The target keeps what it held when the sink was made, followed by the
  * message so far; copies of the handler compose one message. `target` must
@@ -125,6 +128,17 @@ std::int64_t parseInt64OrZero(std::string_view text);
 
 /** Replaces every byte that does not begin a valid UTF-8 sequence with U+FFFD. */
 std::string sanitizeUtf8(std::string_view bytes);
+
+/**
+ * What git, or a hook or filter it ran, wrote, as words to show: valid UTF-8
+ * in which what is not text is left out or summed up, never shown a U+FFFD a
+ * byte. Escape sequences (colours) and control characters other than tab and
+ * line feed are left out; within a line of text each run of bytes that are no
+ * UTF-8 reads one U+FFFD; a line that is rather not text (it holds a NUL, or
+ * more than a quarter of its bytes are no text), as binary junk is, reads
+ * "[N bytes that are not text]", one such line standing for a run of them.
+ */
+std::string readableWords(std::string_view bytes);
 
 /**
  * Reads one path as git prints it in listings and diffs: as it is, or between

@@ -100,19 +100,18 @@ asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::erro
 
 /**
  * Reads the pipe to its end, cutting what arrives into lines for `onLine`
- * (when set) and showing each piece to `keep` (when set) first: once `keep`
- * answers false, the reading ends with message_size.
+ * (when set) and showing each piece to `keep` (when set) first.
  */
 asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, std::function<void(std::string)>& onLine,
-                                                     const std::function<bool(std::string_view)>& keep)
+                                                     const std::function<void(std::string_view)>& keep)
 {
     std::array<char, pipeReadChunk> buffer;
     LineSplitter splitter(onLine);
     for (;;) {
         auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
         const std::string_view piece(buffer.data(), count);
-        if (keep && !keep(piece))
-            co_return asio::error::message_size;
+        if (keep)
+            keep(piece);
         if (onLine)
             splitter.feed(piece);
         if (error) {
@@ -176,12 +175,9 @@ drainPipe(asio::readable_pipe& pipe, std::string& out, std::size_t maxBytes)
 }
 
 asio::awaitable<boost::system::error_code>
-drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound, std::function<void(std::string)> onLine)
+drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::function<void(std::string)> onLine)
 {
-    const std::function<bool(std::string_view)> keep = [&out, bound](std::string_view chunk) {
-        out.append(chunk);
-        return out.written() <= bound;
-    };
+    const std::function<void(std::string_view)> keep = [&out](std::string_view chunk) { out.append(chunk); };
     co_return co_await readLines(pipe, onLine, keep);
 }
 

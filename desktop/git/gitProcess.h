@@ -13,7 +13,6 @@
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,13 +39,12 @@ drainPipe(boost::asio::readable_pipe& pipe, std::string& out, std::size_t maxByt
 /**
  * Appends the pipe's output to `out`, which keeps only its ends, and hands
  * its lines to `onLine` as drainPipeToLines does, when it is set. Returns the
- * error that ended the reading, or boost::asio::error::message_size as soon
- * as more than `bound` bytes were written, whose lines are not all handed on:
- * a child writing errors without end is stopped there.
+ * error that ended the reading (end of file normally). However much the
+ * child writes, it is read to its end: memory stays bounded, as `out` keeps
+ * some kilobytes of it.
  */
 boost::asio::awaitable<boost::system::error_code>
-drainErrorPipe(boost::asio::readable_pipe& pipe, ErrorOutput& out, std::uint64_t bound,
-               std::function<void(std::string)> onLine = {});
+drainErrorPipe(boost::asio::readable_pipe& pipe, ErrorOutput& out, std::function<void(std::string)> onLine = {});
 
 /**
  * Hands what arrives on the pipe to `take`, piece by piece, until its end or
@@ -62,7 +60,7 @@ struct PipeReadEnds {
     boost::system::error_code output; // standard output's
     boost::system::error_code errors; // standard error's
 
-    /** A reading passed its cap (message_size): the child must be stopped, whatever else ended. */
+    /** A reading passed its cap (message_size, drainPipe's): the child must be stopped, whatever else ended. */
     bool passedCap() const;
     /** A reading was cancelled (operation_aborted), not because the other passed its cap. */
     bool cancelled() const;

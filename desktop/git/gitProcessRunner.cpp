@@ -3,10 +3,8 @@
 #include "foundation/applicationPaths.h"
 #include "foundation/settingsStore.h"
 #include "desktop/git/childProcess.h"
-#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/git/gitChildEnvironment.h"
-#include "desktop/git/gitSubcommand.h"
 #include "desktop/git/standardInputFile.h"
 #include "common/searchPath.h"
 #include "desktop/git/askpassChannel.h"
@@ -103,20 +101,19 @@ bool isOperationAborted(const std::exception_ptr& failure)
     }
 }
 
-/** Throws GitErrorOutputPastBound as soon as git wrote more than gitErrorOutputBound bytes of error output. */
+/**
+ * Reads both pipes to their end, however much git and the programs it starts
+ * (a hook, a filter) write: only git's exit decides how the run ends, as in a
+ * terminal. Nothing of it is kept here: the handlers keep what they need.
+ */
 asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver,
-                                std::function<void(std::string)> deliverErrors, std::string command)
+                                std::function<void(std::string)> deliverErrors)
 {
-    ErrorOutput errors;
+    // Named: g++ 12 mishandles temporaries inside an awaited expression.
     auto output = drainPipeToLines(child.standardOutput(), std::move(deliver));
-    auto errorOutput = drainErrorPipe(child.standardError(), errors, gitErrorOutputBound, std::move(deliverErrors));
-    // Their other ends (EOF included) are not examined: only the exit code decides.
-    const PipeReadEnds ends = co_await readBothPipes(std::move(output), std::move(errorOutput));
-    if (!ends.passedCap())
-        co_return;
-    glimra::logWarning() << command << ": error output exceeded " << gitErrorOutputBound << " bytes; terminating";
-    glimra::logWarning() << "git stderr: " << maskUrlCredentials(errors.text());
-    throw GitErrorOutputPastBound(maskUrlCredentials(errorOutputPastBoundWords(command, gitErrorOutputBound, errors)));
+    auto errorOutput = drainPipeToLines(child.standardError(), std::move(deliverErrors));
+    // Their end (EOF included) is not examined: only the exit code decides.
+    (void)co_await (std::move(output) && std::move(errorOutput));
 }
 
 /** Returns a moment after git has exited; git stays unreaped, so its process group can still be ended. */
@@ -127,18 +124,14 @@ asio::awaitable<void> exitThenGrace(ChildProcess& child)
     co_await grace.async_wait(asio::use_awaitable);
 }
 
-/**
- * Reads both pipes while git runs; yields its exit code. Throws when
- * cancelled, when `deliver` throws or past the bound of error output.
- */
+/** Reads both pipes while git runs; yields its exit code. Throws when cancelled or when a handler throws. */
 asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver,
-                                   std::function<void(std::string)> deliverErrors, std::string command)
+                                   std::function<void(std::string)> deliverErrors)
 {
     auto executor = co_await asio::this_coro::executor;
     auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, drainBoth(child, std::move(deliver), std::move(deliverErrors), std::move(command)),
-                           asio::deferred),
+            asio::co_spawn(executor, drainBoth(child, std::move(deliver), std::move(deliverErrors)), asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
 
@@ -224,29 +217,16 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     std::function<void(std::string)> deliverErrors = onErrorLine ? deliverTo(onErrorLine) : deliverTo(onLine);
     std::exception_ptr failure;
     try {
-        co_return co_await collectOutput(child, deliverTo(onLine), std::move(deliverErrors), gitCommandName(args));
+        co_return co_await collectOutput(child, deliverTo(onLine), std::move(deliverErrors));
     } catch (...) {
         failure = std::current_exception();
     }
-    // Cancelled, the line handler failed or git wrote errors without end: end git before reporting.
-    // The cancellation has been delivered already, so the awaits of the termination must not throw it again.
+    // Cancelled, or the line handler failed: end git before reporting. The cancellation
+    // has been delivered already, so the awaits of the termination must not throw it again.
     co_await asio::this_coro::throw_if_cancelled(false);
     co_await child.terminate(terminationGrace);
     co_await asio::this_coro::throw_if_cancelled(true);
     std::rethrow_exception(failure);
-}
-
-std::string errorOutputPastBoundWordsOf(const std::exception_ptr& error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const GitErrorOutputPastBound& stopped) {
-        return stopped.what();
-    } catch (...) {
-        return {};
-    }
 }
 
 void cancelGitProcess(std::shared_ptr<asio::cancellation_signal> signal, const asio::any_io_executor& executor)

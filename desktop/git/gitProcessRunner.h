@@ -8,12 +8,10 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <atomic>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -101,11 +99,10 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
  * grandchild that keeps a pipe open (an ssh control master) cannot hold the
  * call. Cancelling the await ends git's whole process group (SIGTERM, then
  * SIGKILL) and then throws the operation-aborted error. An exception from
- * `onLine` also ends git, then propagates. So does a git, or a program of
- * its such as a hook, that writes more than gitErrorOutputBound bytes of
- * error output: git is ended as soon as it passes the bound, and the call
- * throws GitErrorOutputPastBound. A git that cannot be started
- * throws boost::system::system_error.
+ * `onLine` also ends git, then propagates. However much git, or a program of
+ * its such as a hook, writes, it runs until it ends by itself or the call is
+ * cancelled, as in a terminal; the handlers keep what they need of the lines.
+ * A git that cannot be started throws boost::system::system_error.
  * `pidHolder` (may be null) holds git's process id while it runs, 0 after.
  * git reads `standardInput` on its standard input, from an anonymous file
  * written whole before git starts, so a git that reads nothing or exits
@@ -117,20 +114,6 @@ boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::v
                                             GitCredentials credentials, std::vector<std::string> extraEnv,
                                             std::string standardInput = {},
                                             std::function<void(std::string)> onErrorLine = {});
-
-/**
- * What spawnGitProcess throws for a git it ended because git, or a program
- * of its, wrote more than gitErrorOutputBound bytes of error output. what()
- * is the failure in the words of the first and the last line written
- * (errorOutputPastBoundWords), URL credentials masked.
- */
-class GitErrorOutputPastBound : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-/** The words of `error` when it is a GitErrorOutputPastBound, for the failure shown; empty for any other or none. */
-std::string errorOutputPastBoundWordsOf(const std::exception_ptr& error);
 
 /**
  * Cancels the spawn bound to `signal` with a terminal cancellation, emitted on

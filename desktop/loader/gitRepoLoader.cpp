@@ -80,13 +80,12 @@ GitRepoLoader::GitRepoLoader(vantor::SettingsStore* store)
 {
 }
 
-GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner, std::uint64_t errorOutputBound)
+GitRepoLoader::GitRepoLoader(std::filesystem::path git, GitCommandRunner runner)
     : m_gitPath(std::move(git))
     , m_runner(std::move(runner))
-    , m_errorOutputBound(errorOutputBound)
 {
     if (!m_runner)
-        m_runner = makeSubprocessRunner(m_gitPath, m_errorOutputBound);
+        m_runner = makeSubprocessRunner(m_gitPath);
 }
 
 GitRepoLoader::~GitRepoLoader() = default;

@@ -70,13 +70,8 @@ public:
      */
     explicit GitRepoLoader(vantor::SettingsStore* store);
 
-    /**
-     * A given git and runner; an empty runner means makeSubprocessRunner(git,
-     * errorOutputBound). The git runs the loader starts itself are stopped
-     * past `errorOutputBound` bytes of error output too. Logs nothing.
-     */
-    GitRepoLoader(std::filesystem::path git, GitCommandRunner runner,
-                  std::uint64_t errorOutputBound = gitErrorOutputBound);
+    /** A given git and runner; an empty runner means makeSubprocessRunner(git). Logs nothing. */
+    GitRepoLoader(std::filesystem::path git, GitCommandRunner runner);
 
     virtual ~GitRepoLoader();
     GitRepoLoader(const GitRepoLoader&) = delete;
@@ -330,7 +325,6 @@ private:
     std::shared_ptr<GitExecutableInUse> m_gitInUse; // null: m_gitPath, given
     std::filesystem::path m_gitPath;
     GitCommandRunner m_runner;
-    std::uint64_t m_errorOutputBound = gitErrorOutputBound;
 };
 
 } // namespace vantor::desktop

@@ -137,13 +137,12 @@ void countUnendedLine(BoundedDiff& diff)
  */
 asio::awaitable<DiffText> readBoundedDiff(std::filesystem::path git, std::filesystem::path repo,
                                           std::vector<std::string> args, DiffLimits limits, DiffExtent extent,
-                                          bool differencesExit, std::uint64_t errorOutputBound)
+                                          bool differencesExit)
 {
     glimra::logInfo() << "git[" << git << "]: diff -C " << repo << " within " << limits.keptBytes << " bytes";
     BoundedDiff diff;
     co_await loader::readGitOutput(std::move(git), std::move(repo), std::move(args),
-                                   [&](std::string_view chunk) { return diff.take(chunk, limits); }, differencesExit,
-                                   errorOutputBound);
+                                   [&](std::string_view chunk) { return diff.take(chunk, limits); }, differencesExit);
     countUnendedLine(diff);
     extent.read = diff.cut ? DiffExtent::cut : DiffExtent::whole;
     extent.bytes = diff.bytes;
@@ -240,7 +239,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadFileDiff(std::filesystem::pat
         }
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
             co_return skipped(extent);
-        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, noIndex, m_errorOutputBound);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, noIndex);
         co_return co_await std::move(read);
     });
 }
@@ -257,8 +256,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadMovedFileDiff(std::filesystem
         DiffExtent extent = std::move(*sides);
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
             co_return skipped(extent);
-        auto read = readBoundedDiff(gitPath(), repo, moveDiffArgs(source, file), limits, extent, false,
-                                    m_errorOutputBound);
+        auto read = readBoundedDiff(gitPath(), repo, moveDiffArgs(source, file), limits, extent, false);
         DiffText paired = co_await std::move(read);
         if (showsMove(paired.text, source, file)) {
             paired.extent.movedFrom = source;
@@ -302,7 +300,7 @@ GitRepoLoader::Result<DiffText> GitRepoLoader::loadStashFileDiff(std::filesystem
         }
         if (passes(extent.oldSize, limits) || passes(extent.newSize, limits))
             co_return skipped(extent);
-        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, false, m_errorOutputBound);
+        auto read = readBoundedDiff(gitPath(), repo, std::move(args), limits, extent, false);
         co_return co_await std::move(read);
     });
 }

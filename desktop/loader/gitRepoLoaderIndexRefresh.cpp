@@ -79,8 +79,7 @@ std::optional<PrivateIndexCopy> indexCopyOf(const fs::path& repo, const IndexFil
 } // namespace
 
 asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingIndex(
-    const GitCommandRunner& runner, fs::path git, fs::path repo, std::vector<std::string> args,
-    std::uint64_t errorOutputBound)
+    const GitCommandRunner& runner, fs::path git, fs::path repo, std::vector<std::string> args)
 {
     const std::optional<IndexFile> index = co_await indexOf(runner, repo);
     if (!index)
@@ -109,7 +108,7 @@ asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingInd
         std::vector<std::string> environment = configAfterTheUsers("core.splitIndex", "false");
         environment.push_back("GIT_INDEX_FILE=" + copy->path().string());
         environment.push_back("GIT_OPTIONAL_LOCKS=1");
-        output = co_await runGit(git, repo, std::move(args), gitOutputCap, errorOutputBound, std::string(),
+        output = co_await runGit(git, repo, std::move(args), gitOutputCap, std::string(),
                                  std::move(environment));
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));

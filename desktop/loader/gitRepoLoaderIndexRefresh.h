@@ -36,6 +36,6 @@ namespace vantor::desktop::loader {
  */
 boost::asio::awaitable<std::expected<std::string, std::error_code>> statusRefreshingIndex(
     const GitCommandRunner& runner, std::filesystem::path git, std::filesystem::path repo,
-    std::vector<std::string> args, std::uint64_t errorOutputBound);
+    std::vector<std::string> args);
 
 } // namespace vantor::desktop::loader

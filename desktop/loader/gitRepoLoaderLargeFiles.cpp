@@ -37,7 +37,7 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
 }
 
 asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(std::filesystem::path git,
-    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit, std::uint64_t errorOutputBound)
+    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit)
 {
     LargeFileMap sizes;
     std::ranges::sort(ids);
@@ -52,7 +52,7 @@ asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(std
     std::string listing;
     try {
         listing = co_await runGit(git, repo, argv("cat-file", "--batch-check=%(objectname) %(objectsize)", "--buffer"),
-                                  gitOutputCap, errorOutputBound, std::move(names));
+                                  gitOutputCap, std::move(names));
     } catch (const std::exception& error) {
         co_return std::unexpected(errorFromException(error));
     }

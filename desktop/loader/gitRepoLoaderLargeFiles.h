@@ -36,7 +36,7 @@ WorkTreeEntry workTreeEntry(const std::filesystem::path& repo, const std::string
  * it is given.
  */
 boost::asio::awaitable<std::expected<LargeFileMap, std::error_code>> largeBlobSizes(std::filesystem::path git,
-    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit, std::uint64_t errorOutputBound);
+    std::filesystem::path repo, std::vector<std::string> ids, std::uint64_t limit);
 
 /**
  * What the runs of runsLeavingOut print, one after another, joined: the

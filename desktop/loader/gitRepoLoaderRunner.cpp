@@ -2,6 +2,7 @@
 
 #include "desktop/git/gitExecutableInUse.h"
 
+#include "common/textHelpers.h"
 #include "desktop/git/errorOutput.h"
 #include "desktop/git/gitError.h"
 #include "desktop/git/gitOutputParsers.h"
@@ -68,12 +69,11 @@ std::string joinedArguments(const std::vector<std::string>& args)
 
 asio::awaitable<std::expected<std::string, std::error_code>> runCatchingErrors(std::filesystem::path git,
                                                                                std::filesystem::path repo,
-                                                                               std::vector<std::string> args,
-                                                                               std::uint64_t errorOutputBound)
+                                                                               std::vector<std::string> args)
 {
     std::error_code failure;
     try {
-        co_return co_await runGit(git, repo, std::move(args), gitOutputCap, errorOutputBound);
+        co_return co_await runGit(git, repo, std::move(args));
     } catch (const std::exception& error) {
         std::exception_ptr holder;
         if (isCancellation(error)) {
@@ -127,14 +127,6 @@ void loader::throwStopped(const std::filesystem::path& repo, const std::vector<s
     throw GitFailureError(stopped, stopped.message() + ": " + repo.string());
 }
 
-void loader::throwPastErrorOutputBound(const std::vector<std::string>& args, std::uint64_t bound, const ErrorOutput& errors)
-{
-    glimra::logWarning() << "git stderr: " << errors.text();
-    const std::error_code stopped =
-        makeGitWordsErrorCode(errorOutputPastBoundWords(gitCommandName(args), bound, errors), GitError::commandFailed);
-    throw GitFailureError(stopped, stopped.message());
-}
-
 void loader::finishGitRun(int exitCode, std::string_view standardError, const std::filesystem::path& repo,
                           const std::vector<std::string>& args, UnknownRevision unknownRevision)
 {
@@ -184,8 +176,7 @@ asio::awaitable<PipeReadEnds> loader::readGitPipes(ChildProcess& process, GitRun
 
 asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::filesystem::path repo,
                                             std::vector<std::string> args,
-                                            std::function<bool(std::string_view)> take, bool differencesExit,
-                                            std::uint64_t errorOutputBound)
+                                            std::function<bool(std::string_view)> take, bool differencesExit)
 {
     ChildProcess process = startGit(co_await asio::this_coro::executor, git, repo, args);
     GitRunWatch::Noted noted(process, repo, args); // goes before the process: ended before git is reaped
@@ -195,10 +186,8 @@ asio::awaitable<bool> loader::readGitOutput(std::filesystem::path git, std::file
         stopped = !take(chunk);
         return !stopped;
     });
-    auto errors = drainErrorPipe(process.standardError(), err, errorOutputBound);
+    auto errors = drainErrorPipe(process.standardError(), err);
     const PipeReadEnds ends = co_await readGitPipes(process, noted, std::move(output), std::move(errors));
-    if (ends.passedCap())
-        throwPastErrorOutputBound(args, errorOutputBound, err); // the output has no cap here
     if (ends.cancelled())
         throw boost::system::system_error(asio::error::operation_aborted);
     const bool killed = noted.end();
@@ -221,17 +210,22 @@ bool mentions(std::string_view text, std::string_view words)
 }
 
 /**
- * git's first message that begins with `prefix` ("fatal: "), without it, its
- * lines joined by single spaces; empty without one.
+ * git's last message that begins with `prefix` ("fatal: "), without it, its
+ * lines joined by single spaces and made fit to show (readableWords); empty
+ * without one. The last: whatever git, or a filter it ran, wrote before, git's
+ * own reason ends what it wrote.
  */
 std::string messageWords(std::string_view standardError, std::string_view prefix)
 {
-    std::size_t at = standardError.starts_with(prefix) ? 0 : standardError.find("\n" + std::string(prefix));
-    if (at == std::string_view::npos)
+    std::size_t at = standardError.rfind("\n" + std::string(prefix));
+    if (at != std::string_view::npos)
+        at += 1 + prefix.size();
+    else if (standardError.starts_with(prefix))
+        at = prefix.size();
+    else
         return {};
-    at += standardError[at] == '\n' ? prefix.size() + 1 : prefix.size();
     std::string words;
-    for (char c : standardError.substr(at)) {
+    for (char c : readableWords(standardError.substr(at))) {
         const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
         if (blank && (words.empty() || words.back() == ' '))
             continue;
@@ -240,9 +234,13 @@ std::string messageWords(std::string_view standardError, std::string_view prefix
     if (words.ends_with(' '))
         words.pop_back();
     constexpr std::size_t longest = 400;
-    if (words.size() > longest)
-        words = words.substr(0, longest) + "\xE2\x80\xA6";
-    return sanitizeUtf8(words);
+    if (words.size() > longest) {
+        std::size_t cut = longest;
+        while (cut > 0 && isUtf8ContinuationByte(words[cut]))
+            --cut; // not inside a character
+        words = words.substr(0, cut) + "\xE2\x80\xA6";
+    }
+    return words;
 }
 
 std::string fatalWords(std::string_view standardError)
@@ -366,24 +364,23 @@ std::error_code errorFromException(const std::exception& error)
     return makeGitErrorCode(isCancellation(error) ? GitError::cancelled : GitError::commandFailed);
 }
 
-GitCommandRunner makeSubprocessRunner(std::filesystem::path git, std::uint64_t errorOutputBound)
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git)
 {
     // Each call copies the path into its own task, so a task never refers back to this callable.
-    return [git = std::move(git), errorOutputBound](std::filesystem::path repo, std::vector<std::string> args) {
-        return runCatchingErrors(git, std::move(repo), std::move(args), errorOutputBound);
+    return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
+        return runCatchingErrors(git, std::move(repo), std::move(args));
     };
 }
 
 GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git)
 {
     return [git = std::move(git)](std::filesystem::path repo, std::vector<std::string> args) {
-        return runCatchingErrors(git->path(), std::move(repo), std::move(args), gitErrorOutputBound);
+        return runCatchingErrors(git->path(), std::move(repo), std::move(args));
     };
 }
 
 asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
-                                    std::vector<std::string> args, std::size_t outputCap,
-                                    std::uint64_t errorOutputBound, std::string standardInput,
+                                    std::vector<std::string> args, std::size_t outputCap, std::string standardInput,
                                     std::vector<std::string> extraEnvironment)
 {
     glimra::logInfo() << "git[" << git << "]: -C " << repo << ' ' << joinedArguments(args);
@@ -398,16 +395,11 @@ asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std:
     ErrorOutput err;
     const PipeReadEnds ends =
         co_await loader::readGitPipes(process, noted, drainPipe(process.standardOutput(), out, outputCap),
-                                      drainErrorPipe(process.standardError(), err, errorOutputBound));
+                                      drainErrorPipe(process.standardError(), err));
     if (ends.output == asio::error::message_size) {
         glimra::logWarning() << "git[" << git << "]: -C " << repo << ": output exceeded " << outputCap
                              << " bytes; terminating";
         throw boost::system::system_error(asio::error::message_size);
-    }
-    if (ends.passedCap()) {
-        glimra::logWarning() << "git[" << git << "]: -C " << repo << ": error output exceeded " << errorOutputBound
-                             << " bytes; terminating";
-        loader::throwPastErrorOutputBound(args, errorOutputBound, err);
     }
     if (ends.cancelled())
         throw boost::system::system_error(asio::error::operation_aborted);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitError.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -32,13 +31,13 @@ class GitExecutableInUse;
  * started, its output passed gitOutputCap or the wait for it failed, and the
  * code of gitRefusal when git refused the folder. A git that exits non-zero
  * otherwise fails the run too, with an error in git's words
- * (failureErrorCode), and so does a git stopped past gitErrorOutputBound
- * bytes of error output, in the words of the beginning and the end of
- * what it wrote (errorOutputPastBoundWords): a query whose git failed never
- * reads what it printed as a complete answer. Four failures are answers instead, read from the
- * empty output: a revision git does not know, the empty history of an
- * unborn HEAD (namesUnbornHead), git merge-base finding no common
- * ancestor, and git show-ref finding no ref. Where another failure means
+ * (failureErrorCode): a query whose git failed never reads what it printed
+ * as a complete answer. However much git writes on its error output, the run
+ * ends as git does; of that output only its ends are kept (ErrorOutput).
+ * Four failures are answers instead, read from the empty output: a
+ * revision git does not know, the empty history of an unborn HEAD
+ * (namesUnbornHead), git merge-base finding no common ancestor, and git
+ * show-ref finding no ref. Where another failure means
  * "no" (a key not set), the query reads the error as that answer.
  *
  * The output is not re-encoded: it carries paths and ref names that must reach
@@ -51,11 +50,8 @@ using GitCommandRunner = std::function<boost::asio::awaitable<std::expected<std:
 /** Bytes kept of the standard output of a loader query before the run is abandoned. */
 inline constexpr std::size_t gitOutputCap = 268435456;
 
-/**
- * The runner that starts `git` (a full path, not searched) for every call;
- * its runs are stopped past `errorOutputBound` bytes of error output.
- */
-GitCommandRunner makeSubprocessRunner(std::filesystem::path git, std::uint64_t errorOutputBound = gitErrorOutputBound);
+/** The runner that starts `git` (a full path, not searched) for every call. */
+GitCommandRunner makeSubprocessRunner(std::filesystem::path git);
 /** The runner that starts the git in use at each call. */
 GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
 
@@ -67,17 +63,14 @@ GitCommandRunner makeSubprocessRunner(std::shared_ptr<GitExecutableInUse> git);
  * output passed `outputCap`, the other stream still open or not, or the
  * error of starting or waiting for git; GitRefusalError when git refused the
  * folder (gitRefusal); GitFailureError when git exited non-zero otherwise,
- * unless the failure is an answer (see GitCommandRunner), and as soon as git
- * wrote more than `errorOutputBound` bytes of error output, the other stream
- * still open or not (loader::throwPastErrorOutputBound). A run that ends before
- * git does (cancelled, past a bound) ends git first (loader::readGitPipes).
+ * unless the failure is an answer (see GitCommandRunner). A run that ends
+ * before git does (cancelled, past the cap) ends git first (loader::readGitPipes).
  * git reads `standardInput` as its standard input (/dev/null when empty),
  * and its environment is loaderGitEnvironment(extraEnvironment).
  * Both paths must outlive the task.
  */
 boost::asio::awaitable<std::string> runGit(const std::filesystem::path& git, const std::filesystem::path& repo,
                                            std::vector<std::string> args, std::size_t outputCap = gitOutputCap,
-                                           std::uint64_t errorOutputBound = gitErrorOutputBound,
                                            std::string standardInput = {},
                                            std::vector<std::string> extraEnvironment = {});
 
@@ -117,9 +110,10 @@ std::error_code refusalErrorCode(GitError refusal, std::string_view standardErro
 
 /**
  * The error of a git run that exited non-zero without refusing the folder:
- * "git <command> failed: " and git's words (its fatal message, else its first
- * error message, else the exit code), in the category of
- * makeGitWordsErrorCode; `args` are the loader's arguments after "-C <folder>".
+ * "git <command> failed: " and git's words (its last fatal message, else its
+ * last error message, else the exit code: what git wrote last says why it
+ * failed), in the category of makeGitWordsErrorCode; `args` are the loader's
+ * arguments after "-C <folder>".
  */
 std::error_code failureErrorCode(const std::vector<std::string>& args, int exitCode, std::string_view standardError);
 

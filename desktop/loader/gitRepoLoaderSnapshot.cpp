@@ -188,7 +188,7 @@ DetailInfo parseDetailHeader(std::string_view header)
 asio::awaitable<void> loadPatchExcerpts(std::filesystem::path git, std::filesystem::path repo, std::string commit,
                                         const std::vector<RawChange>& changed, std::vector<std::string> leftOut,
                                         DiffLimits limits, std::vector<FileChange>& files,
-                                        const std::vector<std::string>& paths, std::uint64_t errorOutputBound)
+                                        const std::vector<std::string>& paths)
 {
     // quotePath off: the headers then quote only what the matching has to undo.
     std::vector<std::vector<std::string>> runs = runsLeavingOut(
@@ -202,14 +202,11 @@ asio::awaitable<void> loadPatchExcerpts(std::filesystem::path git, std::filesyst
     std::uint64_t read = 0;
     // The runs' patches one after another read as one: each file's section begins with its own header.
     for (std::vector<std::string>& args : runs) {
-        const bool stopped = co_await loader::readGitOutput(
-            git, repo, std::move(args),
-            [&](std::string_view chunk) {
-                excerpts.feed(chunk);
-                read += chunk.size();
-                return read <= limits.countedBytes;
-            },
-            false, errorOutputBound);
+        const bool stopped = co_await loader::readGitOutput(git, repo, std::move(args), [&](std::string_view chunk) {
+            excerpts.feed(chunk);
+            read += chunk.size();
+            return read <= limits.countedBytes;
+        });
         if (stopped)
             break;
     }
@@ -219,8 +216,7 @@ asio::awaitable<void> loadPatchExcerpts(std::filesystem::path git, std::filesyst
 asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const GitCommandRunner& runner,
                                                                            std::filesystem::path git,
                                                                            std::filesystem::path repo, std::string commit,
-                                                                           DiffLimits limits,
-                                                                           std::uint64_t errorOutputBound)
+                                                                           DiffLimits limits)
 {
     StepTimer timer(repo, "details.commitDetail");
     if (commit.empty())
@@ -245,8 +241,7 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
     std::vector<std::string> leftOut;
     if (changed.size() <= maxFilesForLineCounts) {
         // git reads both versions of a file whole to count or patch it: one too large is left out.
-        auto largeBlobs = co_await loader::largeBlobSizes(git, repo, loader::blobIdsOf(changed), limits.fileBytes,
-                                                                errorOutputBound);
+        auto largeBlobs = co_await loader::largeBlobSizes(git, repo, loader::blobIdsOf(changed), limits.fileBytes);
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         large = loader::largeChanges(changed, *largeBlobs);
@@ -288,7 +283,7 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
         std::error_code failed;
         try {
             co_await loadPatchExcerpts(std::move(git), repo, commit, changed, std::move(leftOut), limits, detail.files,
-                                       paths, errorOutputBound);
+                                       paths);
         } catch (const std::exception& error) {
             if (isCancellation(error))
                 throw;
@@ -305,13 +300,12 @@ asio::awaitable<std::expected<DetailInfo, std::error_code>> loadDetailImpl(const
 // [SECTION] Details sub-loads
 
 asio::awaitable<void> loadDetailInto(const GitCommandRunner& runner, std::filesystem::path git, std::filesystem::path repo,
-                                     RepoSnapshot& snapshot, std::uint64_t errorOutputBound)
+                                     RepoSnapshot& snapshot)
 {
     // Without a resolved HEAD (an unborn branch) there is no commit to describe.
     if (snapshot.detail.hash.empty())
         co_return;
-    auto detail =
-        co_await loadDetailImpl(runner, std::move(git), repo, snapshot.detail.hash, readableDiffLimits, errorOutputBound);
+    auto detail = co_await loadDetailImpl(runner, std::move(git), repo, snapshot.detail.hash, readableDiffLimits);
     if (detail)
         snapshot.detail = std::move(*detail);
 }
@@ -393,8 +387,7 @@ GitRepoLoader::Result<RepoSnapshot> GitRepoLoader::loadDetails(RepoSnapshot snap
     StepTimer timer(repo, "details.total");
     std::error_code error;
     try {
-        co_await (loadDetailInto(m_runner, gitPath(), repo, snapshot, m_errorOutputBound)
-                  && loadVersionInto(m_runner, repo, snapshot)
+        co_await (loadDetailInto(m_runner, gitPath(), repo, snapshot) && loadVersionInto(m_runner, repo, snapshot)
                   && loadStashCountInto(m_runner, repo, snapshot) && loadTagsInto(m_runner, repo, snapshot)
                   && loadStatusInto(m_runner, repo, snapshot));
     } catch (...) {
@@ -417,8 +410,7 @@ GitRepoLoader::Result<DetailInfo> GitRepoLoader::loadDetail(std::filesystem::pat
                                                             DiffLimits limits)
 {
     return step(repo, {}, [this, repo, commit = std::move(commit), limits]() -> Result<DetailInfo> {
-        co_return co_await loadDetailImpl(m_runner, gitPath(), std::move(repo), std::move(commit), limits,
-                                          m_errorOutputBound);
+        co_return co_await loadDetailImpl(m_runner, gitPath(), std::move(repo), std::move(commit), limits);
     });
 }
 

@@ -90,8 +90,7 @@ GitRepoLoader::Result<std::vector<WorkingFileChange>> GitRepoLoader::loadStashFi
             co_return std::unexpected(rawListing.error());
         const std::vector<RawChange> changed = parseRawChanges(*rawListing);
         // git reads both versions of a file whole to count its lines: one too large is left out.
-        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, loader::blobIdsOf(changed), limits.fileBytes,
-                                                                m_errorOutputBound);
+        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, loader::blobIdsOf(changed), limits.fileBytes);
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         const LargeFileMap large = loader::largeChanges(changed, *largeBlobs);

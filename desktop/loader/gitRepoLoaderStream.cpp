@@ -92,12 +92,7 @@ GitRepoLoader::Result<void> GitRepoLoader::streamCommits(std::filesystem::path r
         ErrorOutput err;
         const PipeReadEnds ends =
             co_await loader::readGitPipes(process, noted, streamPipeFeeding(process.standardOutput(), assembler),
-                                          drainErrorPipe(process.standardError(), err, m_errorOutputBound));
-        if (ends.passedCap()) {
-            glimra::logWarning() << "git[" << git << "]: stream log -C " << repo << ": error output exceeded "
-                                 << m_errorOutputBound << " bytes; terminating";
-            loader::throwPastErrorOutputBound(args, m_errorOutputBound, err);
-        }
+                                          drainErrorPipe(process.standardError(), err));
         if (ends.cancelled())
             throw boost::system::system_error(asio::error::operation_aborted);
         assembler.finish();

@@ -78,7 +78,7 @@ ChildProcess startGit(const boost::asio::any_io_executor& executor, const std::f
 /**
  * Awaits the readings of a loader git's standard output and error output,
  * as readBothPipes does. When they end before git closed its pipes
- * (cancelled, past a cap or a bound) or a reading throws, git is ended
+ * (cancelled, past a cap) or a reading throws, git is ended
  * before the ends are returned or the exception is thrown on: no longer
  * noted (before git is reaped), then SIGTERM to its process group, which
  * lets git remove its lock files, and SIGKILL after a short grace
@@ -109,29 +109,17 @@ void finishGitRun(int exitCode, std::string_view standardError, const std::files
 [[noreturn]] void throwStopped(const std::filesystem::path& repo, const std::vector<std::string>& args);
 
 /**
- * A run whose git was ended once it had written more than `bound` bytes of
- * error output: throws GitFailureError in the words of
- * errorOutputPastBoundWords, the ends of `errors` logged as finishGitRun
- * logs a failing git's error output.
- */
-[[noreturn]] void throwPastErrorOutputBound(const std::vector<std::string>& args, std::uint64_t bound,
-                                            const ErrorOutput& errors);
-
-/**
  * Runs git for a query and hands its standard output to `take` as it
  * arrives, until git ends or `take` returns false: then the pipe is closed,
  * which stops git at its next write. git's failure is the query's, as for
  * any run (finishGitRun), except where `differencesExit` says that exit code
  * 1 only means "the files differ" (git diff --no-index), and except after
  * the reading stopped git: then git's end says nothing. Returns whether the
- * reading stopped git. Throws as runGit does when cancelled, or when git
- * wrote more than `errorOutputBound` bytes of error output
- * (throwPastErrorOutputBound).
+ * reading stopped git. Throws as runGit does when cancelled.
  */
 boost::asio::awaitable<bool> readGitOutput(std::filesystem::path git, std::filesystem::path repo,
                                            std::vector<std::string> args, std::function<bool(std::string_view)> take,
-                                           bool differencesExit = false,
-                                           std::uint64_t errorOutputBound = gitErrorOutputBound);
+                                           bool differencesExit = false);
 
 /** Strips one trailing line end. */
 inline std::string_view withoutLineEnd(std::string_view text)

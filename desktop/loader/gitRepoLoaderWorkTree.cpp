@@ -65,8 +65,7 @@ GitRepoLoader::Result<StatusInfo> GitRepoLoader::loadStatus(std::filesystem::pat
     return step(repo, "details.status", [this, repo]() -> Result<StatusInfo> {
         auto output = co_await loader::statusRefreshingIndex(
             m_runner, gitPath(), repo,
-            argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"),
-            m_errorOutputBound);
+            argv("status", "--porcelain", "--no-renames", "--untracked-files=normal", "--ignore-submodules=all"));
         if (!output)
             co_return std::unexpected(output.error());
         RepoSnapshot counts;
@@ -84,8 +83,7 @@ GitRepoLoader::Result<WorkingChanges> GitRepoLoader::loadWorkingChanges(std::fil
         // found touched without change.
         auto status = co_await loader::statusRefreshingIndex(
             m_runner, gitPath(), repo,
-            argv("status", "--porcelain", "-z", "--branch", "--untracked-files=normal", "--ignore-submodules=all"),
-            m_errorOutputBound);
+            argv("status", "--porcelain", "-z", "--branch", "--untracked-files=normal", "--ignore-submodules=all"));
         if (!status)
             co_return std::unexpected(status.error());
         WorkingChanges changes;
@@ -241,7 +239,7 @@ GitRepoLoader::Result<WorkingLineCounts> GitRepoLoader::loadWorkingLineCounts(st
         std::vector<std::string> ids = loader::blobIdsOf(stagedChanges);
         for (const std::string& id : loader::blobIdsOf(unstagedChanges))
             ids.push_back(id); // the index's side: the working tree's has no id yet
-        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, std::move(ids), limits.fileBytes, m_errorOutputBound);
+        auto largeBlobs = co_await loader::largeBlobSizes(gitPath(), repo, std::move(ids), limits.fileBytes);
         if (!largeBlobs)
             co_return std::unexpected(largeBlobs.error());
         WorkingLineCounts counts;

@@ -1,6 +1,7 @@
 #include "desktop/probes/probeCommandRunner.h"
 
 #include "desktop/git/childProcess.h"
+#include "desktop/git/errorOutput.h"
 #include "desktop/git/gitChildEnvironment.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/probes/probeTextParsers.h"
@@ -39,9 +40,15 @@ asio::awaitable<void> drainCapped(asio::readable_pipe& pipe, std::string& text, 
     }
 }
 
-asio::awaitable<void> drainBoth(ChildProcess& child, std::string& output, std::string& error, bool& overCap)
+/** The error output is read to its end, however long: a program is never stopped for it (ErrorOutput keeps its ends). */
+asio::awaitable<void> drainErrors(asio::readable_pipe& pipe, ErrorOutput& errors)
 {
-    co_await (drainCapped(child.standardError(), error, overCap) && drainCapped(child.standardOutput(), output, overCap));
+    (void)co_await drainErrorPipe(pipe, errors);
+}
+
+asio::awaitable<void> drainBoth(ChildProcess& child, std::string& output, ErrorOutput& errors, bool& overCap)
+{
+    co_await (drainErrors(child.standardError(), errors) && drainCapped(child.standardOutput(), output, overCap));
 }
 
 /** Waits for the exit, then for the grace period; ends the drains by outlasting them. */
@@ -55,7 +62,7 @@ asio::awaitable<void> exitThenGrace(ChildProcess& child)
 enum class Collected { all, overCap };
 
 /** Reads both streams until they end, or until the grace period after the exit has passed. */
-asio::awaitable<Collected> collectOutput(ChildProcess& child, std::string& output, std::string& error)
+asio::awaitable<Collected> collectOutput(ChildProcess& child, std::string& output, ErrorOutput& errors)
 {
     auto executor = co_await asio::this_coro::executor;
     bool overCap = false;
@@ -63,7 +70,7 @@ asio::awaitable<Collected> collectOutput(ChildProcess& child, std::string& outpu
     // program over the cap may never exit by itself.
     auto [order, drainFailure, exitFailure] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, drainBoth(child, output, error, overCap), asio::deferred),
+            asio::co_spawn(executor, drainBoth(child, output, errors, overCap), asio::deferred),
             asio::co_spawn(executor, exitThenGrace(child), asio::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
 
@@ -89,14 +96,14 @@ void logFailedRun(const std::filesystem::path& exe, int exitCode, std::string_vi
 enum class Outcome { collected, overCap, timedOut };
 
 /** Collects the output against the program's time limit. Throws when the run is cancelled. */
-asio::awaitable<Outcome> collectWithinLimit(ChildProcess& child, std::string& output, std::string& error,
+asio::awaitable<Outcome> collectWithinLimit(ChildProcess& child, std::string& output, ErrorOutput& errors,
                                             std::chrono::milliseconds timeLimit)
 {
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer deadline(executor, timeLimit);
     auto [order, collectFailure, collected, timerError] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, collectOutput(child, output, error), asio::deferred),
+            asio::co_spawn(executor, collectOutput(child, output, errors), asio::deferred),
             deadline.async_wait(asio::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
     (void)timerError;
@@ -130,11 +137,13 @@ asio::awaitable<CommandRun> runProgram(std::filesystem::path exe, std::vector<st
 
     std::exception_ptr failure;
     Outcome outcome = Outcome::overCap;
+    ErrorOutput errors;
     try {
-        outcome = co_await collectWithinLimit(*child, run.output, run.error, timeLimit);
+        outcome = co_await collectWithinLimit(*child, run.output, errors, timeLimit);
     } catch (...) {
         failure = std::current_exception();
     }
+    run.error = errors.text();
     if (failure || outcome != Outcome::collected) {
         if (outcome == Outcome::overCap && !failure)
             glimra::logWarning() << "runCommand: " << exe << " output exceeded " << probeOutputCap << " bytes; terminating";

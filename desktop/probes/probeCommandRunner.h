@@ -21,7 +21,11 @@
 
 namespace vantor::desktop {
 
-/** Bytes kept per output stream; a program that prints more is stopped. */
+/**
+ * Bytes kept of the standard output; a program that prints more is stopped.
+ * Of the error output only its ends are kept (ErrorOutput), however much a
+ * program writes there: that alone stops none.
+ */
 inline constexpr std::size_t probeOutputCap = 16777216;
 
 /** How long a probe's program may run: a git or gpg that never exits must not hold the scan. */
@@ -31,7 +35,7 @@ inline constexpr std::chrono::milliseconds probeTimeLimit { 5000 };
  * Runs `exe` with `args` and yields everything it printed on standard output,
  * whatever its exit code (a non-zero code and the trimmed standard error are
  * logged). Yields the empty text, after logging why, when the program cannot
- * be started, prints more than probeOutputCap bytes on either stream, or is
+ * be started, prints more than probeOutputCap bytes on its output, or is
  * still running after `timeLimit`; the program and everything it started in
  * its process group are then ended.
  *
@@ -52,7 +56,7 @@ struct CommandRun {
     Status status = notStarted;
     int exitCode = -1;   // when finished: the exit code, 128 + the signal for a killed program
     std::string output;  // standard output as read
-    std::string error;   // standard error as read; why it could not start when notStarted
+    std::string error;   // the ends of standard error (ErrorOutput::text); why it could not start when notStarted
 };
 
 /**

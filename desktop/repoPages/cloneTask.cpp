@@ -93,16 +93,17 @@ void CloneTask::finish(std::exception_ptr failure, int exitCode)
         std::lock_guard lock(m_linesMutex);
         // The same rule by which the cloner kept the folder.
         repositoryKept = !failure && exitCode != 0 && keepsRepository();
-        if (failure) // the last error line seen tells nothing of why the clone ended
-            errorText = errorOutputPastBoundWordsOf(failure);
-        else if (repositoryKept && m_checkoutFailed)
+        if (failure) {
+            // The last error line seen tells nothing of why the clone ended.
+        } else if (repositoryKept && m_checkoutFailed) {
             errorText = "Clone succeeded, but checkout failed" + (m_errorText.empty() ? std::string() : ": " + m_errorText);
-        else if (repositoryKept && m_submodules.any())
+        } else if (repositoryKept && m_submodules.any()) {
             errorText = m_submodules.message();
-        else
+        } else {
             errorText = std::move(m_errorText);
+        }
     }
-    boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = std::move(errorText),
+    boost::asio::post(m_uiExecutor, [finished = m_callbacks.finished, failure, exitCode, errorText = readableWords(errorText),
                                      repositoryKept]() mutable {
         if (finished)
             finished(failure, exitCode, std::move(errorText), repositoryKept);

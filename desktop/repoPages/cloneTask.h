@@ -42,12 +42,10 @@ public:
         std::function<void(int percent)> progress;
         /**
          * `failure` is set when the clone threw (cancelled, git could not
-         * start, git ended for writing errors without end); otherwise
-         * `exitCode` is git's. `errorText` is git's last authentication or
-         * error line, without its "fatal: " prefix (authentication lines
-         * whole); empty when there was none. After a failure it is empty,
-         * except for a git ended for its error output: then it says so in
-         * the words of what git wrote (GitErrorOutputPastBound).
+         * start); otherwise `exitCode` is git's. `errorText` is git's last
+         * authentication or error line, without its "fatal: " prefix
+         * (authentication lines whole), made fit to show (readableWords);
+         * empty when there was none, and after a failure.
          * `repositoryKept`: git failed only after the main repository was
          * complete, which stays on disk as git keeps it: `errorText` then
          * names each failed submodule and why (SubmoduleFailures), or says

@@ -101,8 +101,6 @@ std::string RepositoryCreationTask::reasonFor(std::exception_ptr exception, cons
         return "cancelled";
     if (m_stopReason == StopReason::timedOut)
         return "git did not finish within " + durationText(m_timeLimit);
-    if (std::string words = errorOutputPastBoundWordsOf(exception); !words.empty())
-        return words;
     if (exception) {
         try {
             std::rethrow_exception(exception);
@@ -113,7 +111,7 @@ std::string RepositoryCreationTask::reasonFor(std::exception_ptr exception, cons
         }
     }
     if (created.error().gitFailed && !m_errorLine.empty())
-        return m_errorLine;
+        return readableWords(m_errorLine);
     return created.error().reason;
 }
 

@@ -44,9 +44,7 @@ public:
      * `created`, or else `reason`: git's last error line without its
      * "fatal: " prefix (the step that failed when git said nothing), what in
      * the folder would have held git, "cancelled", the time limit that ran
-     * out, why git could not start, or that git (or a hook of the user's)
-     * was ended for writing errors without end, with the first and the last
-     * line it wrote.
+     * out, or why git could not start.
      */
     using Finished = std::function<void(bool created, std::string reason)>;
 

@@ -124,8 +124,12 @@ std::string canonicalGitConfigKey(std::string_view key)
 
 asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value)
 {
-    auto output = std::make_shared<std::string>();
-    std::function<void(std::string)> collect = [output](std::string line) { *output += line + "\n"; };
+    // Of what git writes only its last line is kept, which says why it failed: the rest goes as it comes.
+    auto lastLine = std::make_shared<std::string>();
+    std::function<void(std::string)> keepLast = [lastLine](std::string line) {
+        if (!isBlank(line))
+            *lastLine = std::move(line);
+    };
     std::vector<std::string> arguments { "config", "--global", key, value };
     std::vector<std::string> noExtraEnvironment;
     // Every argument named: g++ 12 destroys temporaries of a co_await's call twice.
@@ -134,11 +138,9 @@ asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::str
     ProgramOutcome outcome;
     std::string failure;
     try {
-        auto run = spawnGitProcess(git, std::move(arguments), noProcessId, std::move(collect), noCredentials,
+        auto run = spawnGitProcess(git, std::move(arguments), noProcessId, std::move(keepLast), noCredentials,
             std::move(noExtraEnvironment));
         outcome.exitCode = co_await std::move(run);
-    } catch (const GitErrorOutputPastBound& stopped) {
-        failure = stopped.what();
     } catch (const boost::system::system_error& error) {
         if (error.code() == boost::asio::error::operation_aborted)
             throw; // cancelled: git was ended, not refused
@@ -150,7 +152,7 @@ asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::str
         co_return outcome;
     }
     if (!outcome.succeeded()) {
-        outcome.message = lastErrorLine(*output);
+        outcome.message = lastErrorLine(*lastLine);
         if (outcome.message.empty())
             outcome.message = "git config failed (exit " + std::to_string(outcome.exitCode) + ")";
     }
@@ -250,7 +252,7 @@ std::string lastErrorLine(std::string_view text)
             std::string stripped = stripGitErrorPrefix(line);
             while (!stripped.empty() && (stripped.back() == ' ' || stripped.back() == '\t'))
                 stripped.pop_back();
-            return stripped;
+            return readableWords(stripped);
         }
         text = start == std::string_view::npos ? std::string_view() : text.substr(0, start);
     }

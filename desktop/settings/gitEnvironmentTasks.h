@@ -52,8 +52,8 @@ std::string canonicalGitConfigKey(std::string_view key);
 /**
  * Runs `git config --global key value` (the value one argument, as typed).
  * Cancelling the await ends git and throws the operation-aborted error. A
- * git that cannot start, or that is ended for writing errors without end,
- * fails with exit code -1 and a message saying so.
+ * git that cannot start fails with exit code -1 and a message saying so; a
+ * git that fails, in its last line (lastErrorLine), however much it wrote.
  */
 boost::asio::awaitable<ProgramOutcome> gitConfigSet(std::filesystem::path git, std::string key, std::string value);
 
@@ -99,7 +99,10 @@ inline constexpr std::chrono::milliseconds sshAddTimeLimit { 30000 };
 boost::asio::awaitable<ProgramOutcome> sshAddKey(std::filesystem::path privateKey,
     std::optional<std::string> passphrase);
 
-/** The last non-blank line of `text`, without git's "error: "/"fatal: " prefix and trailing blanks. */
+/**
+ * The last non-blank line of `text`, without git's "error: "/"fatal: " prefix
+ * and trailing blanks, made fit to show (readableWords).
+ */
 std::string lastErrorLine(std::string_view text);
 
 } // namespace vantor::desktop

@@ -7,6 +7,7 @@
 #include "tests/support/gitSandbox.h"
 #include "tests/support/process.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,29 +57,47 @@ inline std::filesystem::path installHangingPreCommitHook(GitSandbox& sandbox)
     return started;
 }
 
-/**
- * How a pre-commit hook of the tests writes errors without end: after its
- * first line, one line over and over, to no end or past the bound of error
- * output (4 MiB) before it waits. git sends a hook's output to its error output.
- */
-struct HookFlood {
-    const char* what;
-    const char* writer;
-};
-inline constexpr HookFlood hookFloods[] = {
-    { "without end", "exec yes 'lint: still failing'" },
-    { "past the bound, then waiting", "yes 'lint: still failing' | head -c 4200000\nexec sleep 600" },
-};
-/** The words a failure quotes of every hookFloods hook, after saying it was stopped. */
-inline constexpr std::string_view hookFloodQuoted = ", beginning \"pre-commit: checking the staged files\" and ending \"lint: still failing\"";
+/** A line of the warnings a linter writes, 100 bytes with its line feed; no single quote: scripts quote it in them. */
+inline constexpr std::string_view lintWarning =
+    "src/parser/lexing.c:1207:17: warning: variable \"token\" set but not used [-Wunused-but-set-variable]";
 
-/** Writes `folder`/pre-commit, a hook that writes its process id into `pidFile` and then floods as `flood` says. */
-inline std::filesystem::path writeFloodingPreCommitHook(const std::filesystem::path& folder, const HookFlood& flood,
-                                                        const std::filesystem::path& pidFile)
+/** A MiB, to say how much a hook of the tests writes. */
+inline constexpr std::uint64_t mebibyte = 1024 * 1024;
+
+/**
+ * The shell lines by which a hook writes lines of lintWarning, about `bytes`
+ * of them, on its error output (git passes what a hook writes on to its own),
+ * as a hook running a test suite or a linter does.
+ */
+inline std::string writingWarnings(std::uint64_t bytes)
+{
+    return "yes '" + std::string(lintWarning) + "' | head -n " + std::to_string(bytes / (lintWarning.size() + 1)) + " >&2\n";
+}
+
+/**
+ * A pre-commit hook that writes `first` and about `bytes` of warnings, then
+ * `last` and exits with `exitCode`, all on its error output.
+ */
+inline std::filesystem::path writeWarningPreCommitHook(const std::filesystem::path& folder, std::string_view first,
+                                                       std::uint64_t bytes, std::string_view last, int exitCode)
 {
     return writeScript(folder, "pre-commit",
-                       "echo $$ > '" + pidFile.string() + "'\n"
-                       "echo 'pre-commit: checking the staged files'\n" + flood.writer + "\n");
+                       "echo '" + std::string(first) + "' >&2\n" + writingWarnings(bytes) + "echo '" + std::string(last)
+                           + "' >&2\nexit " + std::to_string(exitCode) + "\n");
+}
+
+/**
+ * A pre-commit hook that writes warnings on its error output without end:
+ * its process id into `pidFile` first, and `passed` made once it has written
+ * `bytes` of them, so a test can wait for that much to have been read.
+ */
+inline std::filesystem::path writeEndlessPreCommitHook(const std::filesystem::path& folder, std::uint64_t bytes,
+                                                       const std::filesystem::path& pidFile,
+                                                       const std::filesystem::path& passed)
+{
+    return writeScript(folder, "pre-commit",
+                       "echo $$ > '" + pidFile.string() + "'\n" + writingWarnings(bytes) + "touch '" + passed.string()
+                           + "'\nexec yes '" + std::string(lintWarning) + "' >&2\n");
 }
 
 } // namespace vantor::testing

@@ -4,6 +4,8 @@
 #include "tests/desktop/changes/changesFixture.h"
 
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/kit/toolbarIconButton.h"
+#include "desktop/mainWindow/tasksDropdownPopup.h"
 #include "glimra/ui/checkBox.h"
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
@@ -128,24 +130,83 @@ TEST_F(ChangesPageToastTest, LongFailuresLeaveTheCommitCardUncovered)
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
 }
 
-// A commit whose pre-commit hook writes errors without end held the page busy
-// for ever, with no notice: it ends, the toast quotes the beginning and the end
-// of what the hook wrote, and the message typed stays for the next try.
-TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesErrorsWithoutEndEndsQuotingTheHook)
+// A commit whose pre-commit hook writes megabytes of warnings ends as it
+// does in a terminal: made when the hook passes, refused in the words the
+// hook wrote last when it fails, the message typed kept for the next try.
+// Past 4 MiB such a commit was stopped and refused, quoting a line from the
+// middle of what the hook wrote.
+TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAsGitEnds)
 {
     const fs::path repo = makeProject("project");
-    const fs::path pidFile = sandbox.path("hook.pid");
-    vantor::testing::writeFloodingPreCommitHook(repo / ".git" / "hooks", vantor::testing::hookFloods[0], pidFile);
+    const fs::path hooks = repo / ".git" / "hooks";
     openOnChanges(repo);
-    commitThroughTheCard("Change the title");
-    ASSERT_EQ(toastLines().size(), 1u);
-    EXPECT_EQ(toastLines()[0], "Commit: git commit was stopped: it wrote more than 4 MiB of error output"
-                                   + std::string(vantor::testing::hookFloodQuoted));
+
+    const std::string reason = "lint: README.md:1: trailing whitespace; commit refused";
+    vantor::testing::writeWarningPreCommitHook(hooks, "lint: checking 1 file", 10'000'000, reason, 1);
+    click(centreOf(*page().commitMessageField()));
+    type("Change the title");
+    click(centreOf(*page().commitButton()));
+    ASSERT_TRUE(runUntil([&] { return toastLines().size() == 1u; }, std::chrono::minutes(4)));
+    EXPECT_TRUE(toastLines()[0].ends_with(std::string(vantor::testing::lintWarning) + "\n" + reason)) << toastLines()[0];
+    waitForOperation();
     ASSERT_NE(page().commitMessageField(), nullptr);
     EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+
+    vantor::testing::writeWarningPreCommitHook(hooks, "lint: checking 1 file", 6 * vantor::testing::mebibyte,
+                                               "lint: 3 warnings, no errors", 0);
+    click(centreOf(*page().commitButton()));
+    const auto& tasks = window->taskRegistry().tasks();
+    ASSERT_TRUE(runUntil([&] { return tasks.size() == 2u && tasks[1].status != vantor::desktop::TaskStatus::running; },
+                         std::chrono::minutes(4)));
+    EXPECT_EQ(tasks[1].status, vantor::desktop::TaskStatus::succeeded);
+    const std::vector<std::string> toasts = toastLines();
+    EXPECT_NE(std::ranges::find(toasts, "Commit: Completed successfully"), toasts.end())
+        << ::testing::PrintToString(toasts);
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
+    EXPECT_FALSE(fs::exists(repo / ".git" / "index.lock"));
+}
+
+// A commit whose pre-commit hook writes warnings without end runs as long as
+// the hook does, as in a terminal: the window shows that it runs (the tasks
+// button flashes, its list turns a spinner for the commit), and the list's
+// "×" stops it as any run: git and the hook end, git removes its index.lock,
+// nothing is committed and the message typed stays for the next try.
+TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesWithoutEndRunsUntilStopped)
+{
+    const fs::path repo = makeProject("project");
+    const fs::path pidFile = sandbox.path("hook.pid");
+    const fs::path passed = sandbox.path("passed");
+    vantor::testing::writeEndlessPreCommitHook(repo / ".git" / "hooks", 6 * vantor::testing::mebibyte, pidFile, passed);
+    openOnChanges(repo);
+    click(centreOf(*page().commitMessageField()));
+    type("Change the title");
+    click(centreOf(*page().commitButton()));
+
+    // 6 MiB written and read, past the 4 MiB at which such a commit was stopped: it still runs.
+    ASSERT_TRUE(runUntil([&] { return fs::exists(passed) || !page().isBusy(); }, std::chrono::minutes(4)));
+    ASSERT_TRUE(page().isBusy()) << "the commit ended while its hook still wrote";
+    const auto& tasks = window->taskRegistry().tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].title, "Commit");
+    EXPECT_EQ(tasks[0].status, vantor::desktop::TaskStatus::running);
+    EXPECT_TRUE(window->tasksButton()->isFlashing()) << "nothing shows that the commit runs";
+    EXPECT_TRUE(toastLines().empty());
+
+    click(centreOf(*window->tasksButton()));
+    ASSERT_NE(window->tasksPopup(), nullptr);
+    EXPECT_TRUE(window->tasksPopup()->isAnimating()) << "its spinner turns while the commit runs";
+    // The "×" of the commit's row: 20 pixels square, 12 from the row's top (rows start 8 into the content).
+    click(window->tasksPopup()->windowPosition() + glimra::ui::Point { 298, 8 + 22 });
+    ASSERT_TRUE(runUntil([&] { return !page().isBusy(); }));
+    EXPECT_EQ(tasks[0].status, vantor::desktop::TaskStatus::failed);
     EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))))
         << "the hook still runs";
+    EXPECT_FALSE(fs::exists(repo / ".git" / "index.lock"));
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
 }
 
 // A commit its pre-commit hook refuses failed as "Failed to commit", since git

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -310,56 +311,100 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
     EXPECT_EQ(std::count(events.list.begin(), events.list.end(), "success"), 0);
 }
 
-// A commit whose pre-commit hook writes errors without end, or past the bound
-// before it waits, fails once the bound is passed, in words that quote what
-// the hook wrote, where it ran on for ever; the hook is ended, and git removes
-// its index.lock, so the next commit goes through.
-TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesErrorsWithoutEndFailsQuotingTheHook)
+// A commit whose pre-commit hook writes megabytes of warnings ends as git
+// ends, as in a terminal: made when the hook passes, failed in the hook's last
+// words when it fails, where the run was stopped past 4 MiB of error output
+// and quoted a line from the middle of what the hook wrote.
+TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAsGitEnds)
 {
-    const std::string head = sandbox.headId(repo);
-    sandbox.writeFile(repo, "a.txt", "changed");
-    sandbox.git(repo, { "add", "a.txt" });
-    const auto pidFile = sandbox.path("hook.pid");
-    for (const HookFlood& flood : hookFloods) {
-        SCOPED_TRACE(flood.what);
-        events.list.clear();
-        writeFloodingPreCommitHook(repo / ".git" / "hooks", flood, pidFile);
-        auto id = run(makeGitRepoCommitCommand("never made", false), repo);
-        ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
-        EXPECT_EQ(task(id).status, TaskStatus::failed);
-        EXPECT_EQ(lastMessage(id),
-                  "git commit was stopped: it wrote more than 4 MiB of error output" + std::string(hookFloodQuoted));
-        EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:" + std::to_string(id), "finished:failed" }));
-        EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
+    struct Case {
+        const char* what;
+        std::uint64_t bytes;
+        std::string last;
+        int exitCode;
+        std::string message; // of a failure
+    };
+    const Case cases[] = {
+        { "10 MB, then failing", 10'000'000, "lint: a.txt:1: tab in indentation; commit refused", 1,
+          std::string(lintWarning) + "\nlint: a.txt:1: tab in indentation; commit refused" },
+        { "6 MiB, then passing", 6 * mebibyte, "lint: 3 warnings, no errors", 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = sandbox.headId(repo);
+        sandbox.writeFile(repo, "a.txt", c.what);
+        sandbox.git(repo, { "add", "a.txt" });
+        writeWarningPreCommitHook(repo / ".git" / "hooks", "lint: checking 1 file", c.bytes, c.last, c.exitCode);
+        auto id = run(makeGitRepoCommitCommand(c.what, false), repo);
+        ASSERT_TRUE(runUntil([&] { return finishedTask(id); }, 4min));
+        if (c.exitCode == 0) {
+            EXPECT_EQ(task(id).status, TaskStatus::succeeded) << lastMessage(id);
+            EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), std::string(c.what) + "\n");
+        } else {
+            EXPECT_EQ(task(id).status, TaskStatus::failed);
+            const std::string message = lastMessage(id);
+            EXPECT_TRUE(message.ends_with(c.message)) << message;
+            EXPECT_EQ(std::ranges::count(message, '\n'), 9) << "the hook's last ten lines";
+            EXPECT_EQ(sandbox.headId(repo), head);
+        }
         EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
-        EXPECT_EQ(sandbox.headId(repo), head);
     }
-
-    std::filesystem::remove(repo / ".git" / "hooks" / "pre-commit");
-    auto id = run(makeGitRepoCommitCommand("Made at last", false), repo);
-    ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
-    EXPECT_EQ(task(id).status, TaskStatus::succeeded) << lastMessage(id);
-    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Made at last\n");
 }
 
-// The task's cancel ends a commit its pre-commit hook holds: the hook is
+// A failure's words are made fit to show: binary junk a hook writes is summed
+// up, a colour's escape sequence left out and bytes that are no UTF-8 read one
+// U+FFFD a run, where each byte showed as a replacement glyph of its own.
+TEST_F(GitRepoCommandRunnerTest, AFailureInBytesThatAreNotTextIsToldInWordsFitToShow)
+{
+    sandbox.writeFile(repo, "a.txt", "changed");
+    sandbox.git(repo, { "add", "a.txt" });
+    // 3000 random bytes on one line, as a hook that prints a binary file does.
+    writeScript(repo / ".git" / "hooks", "pre-commit",
+                "head -c 3000 /dev/urandom | tr '\\n\\r' '\\200\\201' >&2\n"
+                "printf '\\n\\033[31mlint:\\033[0m caf\\351\\351 is not allowed\\n' >&2\nexit 1\n");
+    auto id = run(makeGitRepoCommitCommand("never made", false), repo);
+    ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
+    EXPECT_EQ(task(id).status, TaskStatus::failed);
+    EXPECT_EQ(lastMessage(id), "[3000 bytes that are not text]\nlint: caf\uFFFD is not allowed");
+}
+
+// A commit its pre-commit hook holds runs as long as the hook does, one that
+// waits or one that writes warnings without end (past 6 MiB, where such a
+// commit was stopped at 4 MiB), until the task's cancel ends it: the hook is
 // ended with git, which removes its index.lock, and the task fails.
 TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
 {
     sandbox.writeFile(repo, "a.txt", "changed");
     sandbox.git(repo, { "add", "a.txt" });
     const auto pidFile = sandbox.path("hook.pid");
-    writeScript(repo / ".git" / "hooks", "pre-commit", "echo $$ > '" + pidFile.string() + "'\nexec sleep 600\n");
-    auto id = run(makeGitRepoCommitCommand("never made", false), repo);
-    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(pidFile) && !sandbox.readFile(sandbox.root(), "hook.pid").empty(); }));
-    ASSERT_TRUE(task(id).cancel);
-    task(id).cancel();
-    ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
-    EXPECT_EQ(task(id).status, TaskStatus::failed);
-    EXPECT_EQ(lastMessage(id), "Failed to commit");
-    EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:1", "finished:failed" }));
-    EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
-    EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
+    const auto passed = sandbox.path("passed");
+    struct Case {
+        const char* what;
+        std::function<void()> writeHook;
+    };
+    const Case cases[] = {
+        { "waiting", [&] { writeScript(repo / ".git" / "hooks", "pre-commit",
+                                       "echo $$ > '" + pidFile.string() + "'\ntouch '" + passed.string() + "'\nexec sleep 600\n"); } },
+        { "writing without end", [&] { writeEndlessPreCommitHook(repo / ".git" / "hooks", 6 * mebibyte, pidFile, passed); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(passed);
+        events.list.clear();
+        c.writeHook();
+        auto id = run(makeGitRepoCommitCommand("never made", false), repo);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(passed) || finishedTask(id); }, 4min));
+        ASSERT_TRUE(registry.isRunning(id)) << lastMessage(id);
+        ASSERT_TRUE(task(id).cancel);
+        task(id).cancel();
+        ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
+        EXPECT_EQ(task(id).status, TaskStatus::failed);
+        EXPECT_EQ(lastMessage(id), "Failed to commit");
+        EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:" + std::to_string(id), "finished:failed" }));
+        EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
+        EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
+    }
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "first\n");
 }
 
 TEST_F(GitRepoCommandRunnerTest, ProgressReachesTheTask)

@@ -40,6 +40,8 @@ TEST(ErrorOutput, KeepsItsEndsAndSaysWhatItLeftOut)
     }
 }
 
+// Memory stays bounded whatever is written: the beginning and the end are kept,
+// the rest dropped as it comes.
 TEST(ErrorOutput, HoldsLittleOfAnyAmountWritten)
 {
     ErrorOutput output(100);
@@ -54,41 +56,12 @@ TEST(ErrorOutput, HoldsLittleOfAnyAmountWritten)
     EXPECT_EQ(output.written(), 100000 * line.size() + 17);
 }
 
-// A run stopped past its bound says so on one line, quoting the first and the
-// last line it wrote that hold more than blanks, as far as they are kept.
-TEST(ErrorOutput, TheWordsOfARunStoppedPastItsBoundQuoteItsFirstAndLastLines)
+// The beginning is kept up to a byte count, which may fall inside a UTF-8
+// sequence: its start is left out of the text, not shown as broken bytes.
+TEST(ErrorOutput, TheBeginningKeepsNoSequenceItsEndCutShort)
 {
-    const std::string heading = "git commit was stopped: it wrote more than 4 MiB of error output";
-    struct Case {
-        const char* name;
-        std::size_t keptEachEnd;
-        std::vector<std::string> appended;
-        std::string words; // after the heading
-    };
-    const Case cases[] = {
-        { "nothing written", 10, {}, "" },
-        { "kept whole: blank lines and trailing blanks pass over", 64,
-          { "\n  \r\nlint: start\nmiddle\nlint: failed \r\n\n" }, ", beginning \"lint: start\" and ending \"lint: failed\"" },
-        { "ends kept", 10, { "first\nrest", std::string(50, 'x'), "\nend line\n" },
-          ", beginning \"first\" and ending \"end line\"" },
-        // The writer was stopped in the middle of a line: its half is no line of its.
-        { "the half of a last line", 10, { "first\nrest", std::string(50, 'x'), "\nend\nlin" },
-          ", beginning \"first\" and ending \"end\"" },
-        // The end kept no whole line: nothing of it can be quoted without its start.
-        { "one line without end", 10, { std::string(40, 'y') }, ", beginning \"yyyyyyyyyy\"" },
-        { "a beginning of blank lines", 10, { "\n\n\n\n\n\n\n\n\n\n", std::string(30, 'z'), "\nfatal: x\n" },
-          ", ending \"fatal: x\"" },
-        // A NUL, an escape sequence and bytes that are no UTF-8 read U+FFFD.
-        { "control characters and broken UTF-8", 64, { std::string("\x1b[31mred\xff\0!\n", 12) },
-          ", beginning \"\uFFFD[31mred\uFFFD\uFFFD!\" and ending \"\uFFFD[31mred\uFFFD\uFFFD!\"" },
-        { "a long line is cut", 8192, { std::string(300, 'a') + "\n" },
-          ", beginning \"" + std::string(200, 'a') + " [cut]\" and ending \"" + std::string(200, 'a') + " [cut]\"" },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ErrorOutput output(c.keptEachEnd);
-        for (const std::string& bytes : c.appended)
-            output.append(bytes);
-        EXPECT_EQ(vantor::desktop::errorOutputPastBoundWords("git commit", 4194304, output), heading + c.words);
-    }
+    ErrorOutput output(10);
+    output.append("fatal: Zo\xC3\xAB"); // the cut falls between the two bytes of "ë"
+    output.append(std::string(100, 'x') + "\nthe end\n");
+    EXPECT_EQ(output.text(), "fatal: Zo\n[103 bytes of error output left out]\nthe end\n");
 }

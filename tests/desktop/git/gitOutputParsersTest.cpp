@@ -156,22 +156,28 @@ TEST(GitErrorLines, TellsProgressAndHintsFromOtherLines)
     }
 }
 
-TEST(GitErrorSink, KeepsTheFirstTenLines)
+// However many lines git, or a hook, writes from the first error line on, the
+// message keeps the first and the last nine: never a line from the middle.
+TEST(GitErrorSink, KeepsTheFirstLineAndTheLastNine)
 {
     std::vector<std::string> lines;
-    for (int i = 1; i <= 12; ++i)
+    for (int i = 1; i <= 100000; ++i)
         lines.push_back("error: line " + std::to_string(i));
-    std::string message = feedSink(lines);
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 9);
-    EXPECT_TRUE(message.starts_with("line 1\nline 2\n"));
-    EXPECT_TRUE(message.ends_with("\nline 10"));
+    const std::string message = feedSink(lines);
+    std::string expected = "line 1";
+    for (int i = 99992; i <= 100000; ++i)
+        expected += "\nline " + std::to_string(i);
+    EXPECT_EQ(message, expected);
+    EXPECT_EQ(feedSink({ "error: one", "two", "error: three" }), "one\ntwo\nthree") << "ten lines or fewer are all kept";
 }
 
-TEST(GitErrorSink, AnOverlongMessageKeepsItsHead)
+TEST(GitErrorSink, AnOverlongMessageKeepsTheHeadOfItsFirstLineAndItsLastLine)
 {
-    // A fatal line of megabytes must not become a task's message whole.
+    // A fatal line of megabytes must not become a task's message whole, nor push out git's last line.
     std::string message = feedSink({ "fatal: " + std::string(1 << 20, 'x'), "fatal: after the cut" });
-    EXPECT_EQ(message, std::string(maxErrorMessageBytes, 'x') + std::string(vantor::cutMarker));
+    EXPECT_EQ(message, std::string(maxErrorMessageBytes / 2, 'x') + std::string(vantor::cutMarker) + "\nafter the cut");
+    EXPECT_EQ(feedSink({ "fatal: " + std::string(1 << 20, 'x') }),
+              std::string(maxErrorMessageBytes, 'x') + std::string(vantor::cutMarker));
 }
 
 TEST(GitErrorSink, CopiesComposeOneMessage)
@@ -183,6 +189,35 @@ TEST(GitErrorSink, CopiesComposeOneMessage)
     copy("more from the copy");
     sink("more from the original");
     EXPECT_EQ(target, "first\nmore from the copy\nmore from the original");
+}
+
+// What git or a hook wrote is shown as words: what is not text is left out or
+// summed up, never shown as a row of replacement glyphs, one a byte.
+TEST(ReadableWords, LeavesOutOrSumsUpWhatIsNotText)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string words;
+    };
+    const Case cases[] = {
+        { "text as it is", "lint: 3 problems\n\ta.c:1: tab\n\xD7\x94\xD7\xA7 ok", "lint: 3 problems\n\ta.c:1: tab\n\xD7\x94\xD7\xA7 ok" },
+        { "colours left out", "\x1b[1;31merror\x1b[0m: bad\x1b(B", "error: bad(B" },
+        { "a byte that is no UTF-8", "caf\xE9 is not allowed", "caf\uFFFD is not allowed" },
+        { "a run of them reads one", "caf\xE9\xE9\xFF is not allowed", "caf\uFFFD is not allowed" },
+        { "control characters left out", "ring\a\b\x7F the bell, then go on\r", "ring the bell, then go on" },
+        // A sequence cut where the kept text ends, or begins.
+        { "a sequence cut short", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m \xC3\n\xA9tude finale", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m \uFFFD\n\uFFFDtude finale" },
+        { "a NUL makes a line junk", std::string("PK\x03\x04\0\0abc", 9) + "\nreason", "[9 bytes that are not text]\nreason" },
+        { "lines of junk are summed up as one", "\xFF\xFE\xFD\xFC\n\x80\x81\x01x\n\x9F\nreason\n",
+          "[9 bytes that are not text]\nreason\n" },
+        { "one byte", "\xFF", "[1 byte that is not text]" },
+        { "blank lines stay", "a\n\nb\n", "a\n\nb\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readableWords(c.bytes), c.words);
+    }
 }
 
 TEST(AuthenticationFailure, MatchesGitsWordingExactly)

@@ -223,28 +223,16 @@ TEST(DrainPipe, CapsTheCollectedBytes)
     }
 }
 
-// The error output is counted, not collected: past its bound the drain stops,
-// however little of it is kept.
-TEST(DrainErrorPipe, StopsOnceTheWrittenBytesPassTheBound)
+// The error output is counted, not collected: however much is written, the
+// drain reads it to its end, keeping little of it.
+TEST(DrainErrorPipe, ReadsAnyAmountToItsEndKeepingItsEnds)
 {
-    constexpr std::uint64_t bound = 3 * pipeReadChunk + 5;
-    struct Case {
-        const char* name;
-        std::size_t written;
-        boost::system::error_code error;
-    };
-    const Case cases[] = {
-        { "exactly the bound", bound, asio::error::eof },
-        { "one byte over", bound + 1, asio::error::message_size },
-        { "far over", 20 * bound, asio::error::message_size },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const std::size_t written : { std::size_t(0), std::size_t(5), 100 * pipeReadChunk + 5 }) {
+        SCOPED_TRACE(written);
         ErrorOutput out(100);
-        const Outcome outcome =
-            drainWritten(c.written, [&](asio::readable_pipe& pipe) { return drainErrorPipe(pipe, out, bound); });
-        EXPECT_EQ(outcome.error, c.error);
-        EXPECT_GE(out.written(), std::min<std::uint64_t>(c.written, bound + 1));
+        const Outcome outcome = drainWritten(written, [&](asio::readable_pipe& pipe) { return drainErrorPipe(pipe, out); });
+        EXPECT_EQ(outcome.error, asio::error::eof);
+        EXPECT_EQ(out.written(), written);
         EXPECT_LT(out.text().size(), 300u);
     }
 }

@@ -7,6 +7,9 @@
 #include "tests/support/scopedEnvironment.h"
 #include "tests/support/scopedWorkingFolder.h"
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
@@ -348,11 +351,59 @@ TEST_F(SpawnGitProcess, RunsRealGit)
     EXPECT_EQ(lines.back(), "fatal: Needed a single revision");
 }
 
-// A hook that writes errors without end, or past the bound before it waits,
-// holds git's commit no longer: git and the hook are ended once the bound is
-// passed, SIGTERM first so that git removes its index.lock, and the failure
-// quotes the beginning and the end of what they wrote.
-TEST_F(SpawnGitProcess, AHookWritingErrorsWithoutEndIsEndedWithGit)
+// However much a hook writes on git's error output, git runs until it ends,
+// as in a terminal: a pre-commit hook that writes 6 MiB of warnings and passes
+// lets the commit be made, and one that writes 10 MB and then fails ends the
+// commit as it does, its reason the last line handed on. Each line reaches the
+// handler; none is kept by the run.
+TEST_F(SpawnGitProcess, AHookWritingMuchOnGitsErrorOutputEndsAsGitEnds)
+{
+    auto git = findGitExecutable(nullptr);
+    ASSERT_FALSE(git.empty());
+    auto repo = sandbox.makeRepo("repo");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    struct Case {
+        const char* what;
+        std::uint64_t bytes;
+        std::string last;
+        int exitCode;
+    };
+    const Case cases[] = {
+        { "10 MB, then failing", 10'000'000, "lint: a.txt:1: tab in indentation; commit refused", 1 },
+        { "6 MiB, then passing", 6 * mebibyte, "lint: 3 warnings, no errors", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = sandbox.headId(repo);
+        sandbox.writeFile(repo, "a.txt", std::string(c.what) + "\n");
+        sandbox.git(repo, { "add", "a.txt" });
+        writeWarningPreCommitHook(repo / ".git" / "hooks", "lint: checking 1 file", c.bytes, c.last, c.exitCode);
+        std::uint64_t handed = 0;
+        std::string first;
+        std::string last;
+        auto onLine = [&](std::string line) {
+            handed += line.size() + 1;
+            if (first.empty())
+                first = line;
+            last = std::move(line);
+        };
+        const int exitCode = runSyncWithin(
+            spawnGitProcess(git, { "-C", repo.string(), "commit", "-q", "-m", c.what }, pid, onLine, {}, {}),
+            std::chrono::minutes(4));
+        EXPECT_EQ(exitCode, c.exitCode);
+        EXPECT_EQ(first, "lint: checking 1 file");
+        EXPECT_EQ(last, c.last);
+        EXPECT_GT(handed, c.bytes - mebibyte / 10) << "every line reaches the handler";
+        EXPECT_EQ(sandbox.headId(repo) != head, c.exitCode == 0);
+        EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
+        EXPECT_EQ(pid->load(), 0);
+    }
+}
+
+// A hook that writes without end holds git's commit as it would in a terminal,
+// until the run is cancelled: git and the hook are ended, SIGTERM first, so
+// that git removes its index.lock.
+TEST_F(SpawnGitProcess, AHookWritingWithoutEndRunsUntilTheRunIsCancelled)
 {
     auto git = findGitExecutable(nullptr);
     ASSERT_FALSE(git.empty());
@@ -362,29 +413,32 @@ TEST_F(SpawnGitProcess, AHookWritingErrorsWithoutEndIsEndedWithGit)
     sandbox.writeFile(repo, "a.txt", "changed\n");
     sandbox.git(repo, { "add", "a.txt" });
     const auto pidFile = sandbox.path("hook.pid");
-    for (const HookFlood& flood : hookFloods) {
-        SCOPED_TRACE(flood.what);
-        std::string firstLine;
-        auto keepFirst = [&firstLine](std::string line) {
-            if (firstLine.empty())
-                firstLine = std::move(line);
-        };
-        writeFloodingPreCommitHook(repo / ".git" / "hooks", flood, pidFile);
-        try {
-            runSyncWithin(spawnGitProcess(git, { "-C", repo.string(), "commit", "-m", "never made" }, pid, keepFirst, {}, {}),
-                          std::chrono::seconds(60));
-            ADD_FAILURE() << "the commit ended by itself";
-        } catch (const GitErrorOutputPastBound& stopped) {
-            EXPECT_EQ(std::string(stopped.what()),
-                      "git commit was stopped: it wrote more than 4 MiB of error output" + std::string(hookFloodQuoted));
-        }
-        EXPECT_EQ(firstLine, "pre-commit: checking the staged files") << "lines still reach the handler";
-        const pid_t hook = std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"));
-        EXPECT_TRUE(processEnds(hook)) << "the hook still runs";
-        EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock")) << "git was killed unasked";
-        EXPECT_EQ(sandbox.headId(repo), head);
-        EXPECT_EQ(pid->load(), 0);
-    }
+    const auto passed = sandbox.path("passed");
+    writeEndlessPreCommitHook(repo / ".git" / "hooks", 6 * mebibyte, pidFile, passed);
+
+    asio::cancellation_signal cancel;
+    Completion<int> completion;
+    asio::co_spawn(io, spawnGitProcess(git, { "-C", repo.string(), "commit", "-m", "never made" }, pid, {}, {}, {}),
+                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr error, int code) {
+                       completion.done = true;
+                       completion.error = error;
+                       completion.value = code;
+                   }));
+    // The hook writes 6 MiB only as fast as the run reads them: then it goes on for ever.
+    while (!completion.done && !std::filesystem::exists(passed))
+        io.run_one();
+    ASSERT_FALSE(completion.done) << "the commit ended while its hook still wrote";
+    EXPECT_NE(pid->load(), 0);
+
+    cancel.emit(asio::cancellation_type::terminal);
+    while (!completion.done)
+        io.run_one();
+    ASSERT_TRUE(completion.error);
+    const pid_t hook = std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"));
+    EXPECT_TRUE(processEnds(hook)) << "the hook still runs";
+    EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock")) << "git was killed unasked";
+    EXPECT_EQ(sandbox.headId(repo), head);
+    EXPECT_EQ(pid->load(), 0);
 }
 
 class FindGitExecutable : public GitTest {

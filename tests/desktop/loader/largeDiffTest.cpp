@@ -1,6 +1,6 @@
 // One file's diff read within limits: a file larger than a reader's diff is
 // not diffed unless asked, a diff past the limits keeps its first lines and
-// says how large it is, and git writing without end is stopped. The limits
+// says how large it is, and git writing a diff without end is stopped. The limits
 // are lowered so that a few KiB stand for the real sizes.
 
 #include "tests/desktop/loader/loaderTestSupport.h"
@@ -170,27 +170,19 @@ TEST_F(LargeDiffTest, GitWritingWithoutEndIsStopped)
     EXPECT_TRUE(stash->extent.countStopped);
 }
 
-// The other stream: git writing its error output without end, or past the
-// bound and then waiting, while it holds the diff open is stopped once it
-// passed the bound (lowered to 64 KiB), and the query fails instead of waiting.
-TEST_F(LargeDiffTest, GitWritingErrorsWithoutEndIsStopped)
+// The other stream: git writing megabytes of error output as it writes the
+// diff (a stand-in wrapping the real git) gives its diff whole, where it was
+// stopped past 4 MiB of error output and the query failed.
+TEST_F(LargeDiffTest, GitWritingMegabytesOfErrorsGivesItsDiff)
 {
     auto repo = sandbox.makeRepo("repo");
-    sandbox.writeFile(repo, "f", "x\n");
-    const std::filesystem::path pidFile = sandbox.path("git.pid");
-    for (const ErrorFlood& flood : errorFloods) {
-        SCOPED_TRACE(flood.what);
-        const std::filesystem::path fakeGit =
-            writeScript(sandbox.path("bin"), "git",
-                        "for argument; do\n"
-                        "  case \"$argument\" in cat-file) echo 10; exit 0;; esac\n"
-                        "done\n" + floodingGit(flood, pidFile));
-        desktop::GitRepoLoader endless(fakeGit, {}, loweredErrorOutputBound);
-        auto diff = runSyncWithin(endless.loadFileDiff(repo, "f", true, lowered), std::chrono::seconds(60));
-        ASSERT_FALSE(diff);
-        EXPECT_TRUE(saysStoppedPastLoweredBound(diff.error(), "git diff")) << diff.error().message();
-        EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
-    }
+    sandbox.commitFile(repo, "f", "x\n", "base");
+    sandbox.writeFile(repo, "f", "y\n");
+    desktop::GitRepoLoader talkative(gitWritingWarnings(sandbox.path("bin"), "diff", 6 * mebibyte), {});
+    auto diff = runSyncWithin(talkative.loadFileDiff(repo, "f", false, lowered), std::chrono::minutes(4));
+    ASSERT_TRUE(diff) << diff.error().message();
+    EXPECT_EQ(diff->extent.read, DiffExtent::whole);
+    EXPECT_NE(diff->text.find("\n-x\n+y\n"), std::string::npos) << diff->text;
 }
 
 TEST_F(LargeDiffTest, ABinaryFileSaysSoInGitsWordsWithItsSizes)

@@ -4,6 +4,7 @@
 #include "desktop/loader/gitRepoLoader.h"
 #include "tests/support/coroutineRunner.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/logCapture.h"
 #include "tests/support/process.h"
 
@@ -29,37 +30,16 @@ inline std::filesystem::path gitOnPath()
 }
 
 /**
- * A git that writes its error output past errorOutputBound (lowered for the
- * test) while it holds its standard output open: `writer` ends a stand-in's
- * script, after a line that writes its process id into a file.
+ * A stand-in for git in `folder` that writes about `bytes` of warnings on its
+ * error output when its arguments hold `subcommand` ("log"), then runs the
+ * real git: git as it is whose filter or hook writes much.
  */
-struct ErrorFlood {
-    const char* what;
-    const char* writer;
-};
-inline constexpr std::uint64_t loweredErrorOutputBound = 64 * 1024;
-// 3>&1: a copy of the standard output stays open while yes writes to the error output.
-inline constexpr ErrorFlood errorFloods[] = {{"without end", "exec yes 3>&1 >&2"},
-                                             {"past the bound, then waiting", "head -c 70000 /dev/zero >&2; exec sleep 600"}};
-
-/** Whether `error` says that the run of `command` ("git log") was stopped past loweredErrorOutputBound. */
-inline bool saysStoppedPastLoweredBound(const std::error_code& error, std::string_view command)
+inline std::filesystem::path gitWritingWarnings(const std::filesystem::path& folder, std::string_view subcommand,
+                                                std::uint64_t bytes)
 {
-    return error.message().starts_with(std::string(command) + " was stopped: it wrote more than 64 KiB of error output");
-}
-
-/** The body of a stand-in for git that writes its process id into `pidFile`, then floods as `flood` says. */
-inline std::string floodingGit(const ErrorFlood& flood, const std::filesystem::path& pidFile)
-{
-    return "echo $$ > '" + pidFile.string() + "'\n" + flood.writer + "\n";
-}
-
-/** Whether the stand-in of floodingGit has ended by now. */
-inline bool floodingGitEnded(const std::filesystem::path& pidFile)
-{
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    return pid > 0 && processEnds(pid, std::chrono::seconds(0));
+    return writeScript(folder, "git",
+                       "case \" $* \" in *\" " + std::string(subcommand) + " \"*) " + writingWarnings(bytes) + ";; esac\n"
+                           + "exec '" + gitOnPath().string() + "' \"$@\"\n");
 }
 
 /** A real loader on the sandbox's git. */

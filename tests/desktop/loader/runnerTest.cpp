@@ -181,47 +181,49 @@ TEST_F(RunnerTest, CancellingTheAwaiterKillsGitAndGivesCancelled)
     EXPECT_EQ(log.text().find("git command failed"), std::string::npos);
 }
 
-// The standard output is kept up to its cap, the error output counted up to
-// its bound: past the one the run is abandoned, past the other it fails in
-// the words of what git wrote.
+// The standard output is kept up to its cap: past it the run is abandoned.
 TEST_F(RunnerTest, OutputPastTheCapAbandonsTheRun)
 {
     auto repo = sandbox.makeRepo("repo");
     constexpr std::size_t limit = 100000;
-    struct Case {
-        const char* what;
-        const char* redirection;
-        std::size_t outputCap;
-        std::uint64_t errorOutputBound;
-        const char* warning;
-        const char* failure; // empty: abandoned (message_size)
-    };
-    const Case cases[] = {
-        {"standard output", "", limit, gitErrorOutputBound, "output exceeded 100000 bytes; terminating", ""},
-        {"error output", ">&2", gitOutputCap, limit, "error output exceeded 100000 bytes; terminating",
-         "git was stopped: it wrote more than 100000 bytes of error output, beginning \"y\" and ending \"y\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        LogCapture log(sandbox.path(std::string("log of ") + c.what));
-        auto fill = [&](std::size_t bytes) {
-            return fakeGit("yes | head -c " + std::to_string(bytes) + " " + c.redirection);
-        };
-        auto atLimit = fill(limit);
-        EXPECT_EQ(run(runGit(atLimit, repo, {}, c.outputCap, c.errorOutputBound)).size(),
-                  c.outputCap == limit ? limit : 0);
-        auto pastLimit = fill(limit + 1);
-        try {
-            run(runGit(pastLimit, repo, {}, c.outputCap, c.errorOutputBound));
-            ADD_FAILURE() << "a stream past its limit must end the run";
-        } catch (const boost::system::system_error& error) {
-            EXPECT_EQ(error.code(), asio::error::message_size);
-            EXPECT_EQ(std::string_view(c.failure), "");
-        } catch (const GitFailureError& error) {
-            EXPECT_EQ(error.code().message(), c.failure);
-        }
-        EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": " + c.warning), std::string::npos) << log.text();
+    LogCapture log(sandbox.path("log.txt"));
+    auto fill = [&](std::size_t bytes) { return fakeGit("yes | head -c " + std::to_string(bytes)); };
+    auto atLimit = fill(limit);
+    EXPECT_EQ(run(runGit(atLimit, repo, {}, limit)).size(), limit);
+    auto pastLimit = fill(limit + 1);
+    try {
+        run(runGit(pastLimit, repo, {}, limit));
+        ADD_FAILURE() << "an output past its cap must end the run";
+    } catch (const boost::system::system_error& error) {
+        EXPECT_EQ(error.code(), asio::error::message_size);
     }
+    EXPECT_NE(log.text().find("]: -C \"" + repo.string() + "\": output exceeded 100000 bytes; terminating"),
+              std::string::npos)
+        << log.text();
+}
+
+// However much git writes on its error output, the run ends as git ends: its
+// answer when it succeeds, its last words when it fails, where it was stopped
+// past 4 MiB of error output and failed quoting a line from the middle; and
+// one that writes without end runs until the query is cancelled.
+TEST_F(RunnerTest, ErrorOutputOfAnyLengthEndsTheRunAsGitEnds)
+{
+    auto repo = sandbox.makeRepo("repo");
+    const std::string warnings = writingWarnings(6 * mebibyte);
+    auto answering = fakeGit(warnings + "echo the answer");
+    EXPECT_EQ(run(runGit(answering, repo, {"log"})), "the answer\n");
+    auto failing = fakeGit(warnings + "echo 'fatal: the cause comes last' >&2; exit 128");
+    auto failed = run(makeSubprocessRunner(failing)(repo, {"log"}));
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message(), "git log failed: the cause comes last");
+
+    const auto passed = sandbox.path("passed");
+    auto endless = fakeGit(warnings + "touch '" + passed.string() + "'\nexec yes 'lint: still failing' >&2");
+    const auto result = runLog(makeSubprocessRunner(endless), repo, passed);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), GitError::cancelled) << result->error().message();
+    EXPECT_TRUE(std::filesystem::exists(passed)) << "git was ended before it wrote 6 MiB";
 }
 
 // Of a failing git's error output, what its messages need is kept: the
@@ -248,81 +250,46 @@ TEST_F(RunnerTest, AFailingGitsErrorOutputKeepsItsEndsAndItsWords)
     EXPECT_LT(errors.size(), 32u * 1024) << "some 500 KB of warnings, kept to its ends";
 }
 
-// A git that the run leaves before git ended, cancelled or past its bound of
-// error output, is asked to end first (SIGTERM: git removes its lock files),
-// and is gone when the run fails.
+// A git that the run leaves before git ended, cancelled, is asked to end
+// first (SIGTERM: git removes its lock files), and is gone when the run fails.
 TEST_F(RunnerTest, AGitTheRunLeavesIsAskedToEndBeforeItIsKilled)
 {
     auto repo = sandbox.makeRepo("repo");
     const auto pidFile = sandbox.path("git.pid");
     const auto endedFile = sandbox.path("ended");
-    struct Case {
-        const char* what;
-        const char* writer;
-        bool cancelled;
-    };
-    const Case cases[] = {
-        {"cancelled", "", true},
-        {"past its bound of error output", "head -c 200000 /dev/zero >&3\n", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(pidFile);
-        std::filesystem::remove(endedFile);
-        // The shell runs its trap once the command in front ends, which the wait builtin does at
-        // once, also for a signal that came while it started the sleep. Its own messages ("Terminated")
-        // go elsewhere: blocked on the full error output, it would run no trap.
-        auto fake = fakeGit("exec 3>&2 2>/dev/null\n"
-                            "trap 'echo TERM > \"" + endedFile.string() + "\"; exit 143' TERM\n" + writingItsPid(pidFile)
-                            + "\n" + c.writer + "while :; do sleep 1 & wait $!; done");
-        const auto result = runLog(makeSubprocessRunner(fake, 64 * 1024), repo,
-                                   c.cancelled ? std::optional(pidFile) : std::nullopt);
-        ASSERT_TRUE(result.has_value());
-        ASSERT_FALSE(result->has_value());
-        if (c.cancelled)
-            EXPECT_EQ(result->error(), GitError::cancelled);
-        else
-            EXPECT_TRUE(saysStoppedPastLoweredBound(result->error(), "git log")) << result->error().message();
-        EXPECT_EQ(sandbox.readFile(sandbox.root(), "ended"), "TERM\n") << "git was killed unasked";
-        const pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
-        EXPECT_TRUE(processEnds(pid, std::chrono::milliseconds(0))) << "git still runs";
-    }
+    // The shell runs its trap once the command in front ends, which the wait builtin does at
+    // once, also for a signal that came while it started the sleep. Its own messages ("Terminated")
+    // go elsewhere.
+    auto fake = fakeGit("exec 3>&2 2>/dev/null\n"
+                        "trap 'echo TERM > \"" + endedFile.string() + "\"; exit 143' TERM\n" + writingItsPid(pidFile)
+                        + "\nwhile :; do sleep 1 & wait $!; done");
+    const auto result = runLog(makeSubprocessRunner(fake), repo, pidFile);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_FALSE(result->has_value());
+    EXPECT_EQ(result->error(), GitError::cancelled);
+    EXPECT_EQ(sandbox.readFile(sandbox.root(), "ended"), "TERM\n") << "git was killed unasked";
+    const pid_t pid = std::stoi(sandbox.readFile(sandbox.root(), "git.pid"));
+    EXPECT_TRUE(processEnds(pid, std::chrono::milliseconds(0))) << "git still runs";
 }
 
-// A git that writes without end to one stream while it holds the other open
-// is stopped at the cap of the one, with everything it started: the run does
+// A git that writes without end on its output while it holds its error
+// output open is stopped at the cap, with everything it started: the run does
 // not wait for the other stream to end.
 TEST_F(RunnerTest, OutputWithoutEndPastTheCapEndsTheRunWhileTheOtherStreamStaysOpen)
 {
     auto repo = sandbox.makeRepo("repo");
     constexpr std::size_t cap = 100000;
     const auto pidFile = sandbox.path("held.pid");
-    struct Case {
-        const char* what;
-        const char* writer;
-        const char* failure; // empty: abandoned (message_size)
-    };
-    const Case cases[] = {
-        {"standard output", "exec yes", ""},
-        {"standard error", "exec yes 3>&1 >&2",
-         "git log was stopped: it wrote more than 100000 bytes of error output, beginning \"y\" and ending \"y\""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // A program git started holds both streams too; it goes with git's process group.
-        auto fake = fakeGit("sleep 600 & echo $! > '" + pidFile.string() + "'\n" + c.writer);
-        try {
-            runSyncWithin(runGit(fake, repo, {"log"}, cap, cap), std::chrono::seconds(60));
-            ADD_FAILURE() << "output without end must end the run";
-        } catch (const boost::system::system_error& error) {
-            EXPECT_EQ(error.code(), asio::error::message_size);
-            EXPECT_EQ(std::string_view(c.failure), "");
-        } catch (const GitFailureError& error) {
-            EXPECT_EQ(error.code().message(), c.failure);
-        }
-        const pid_t held = std::stoi(sandbox.readFile(sandbox.root(), "held.pid"));
-        EXPECT_TRUE(processEnds(held, std::chrono::seconds(60))) << "the program git started still runs";
+    // A program git started holds both streams too; it goes with git's process group.
+    auto fake = fakeGit("sleep 600 & echo $! > '" + pidFile.string() + "'\nexec yes");
+    try {
+        runSyncWithin(runGit(fake, repo, {"log"}, cap), std::chrono::seconds(60));
+        ADD_FAILURE() << "output without end must end the run";
+    } catch (const boost::system::system_error& error) {
+        EXPECT_EQ(error.code(), asio::error::message_size);
     }
+    const pid_t held = std::stoi(sandbox.readFile(sandbox.root(), "held.pid"));
+    EXPECT_TRUE(processEnds(held, std::chrono::seconds(60))) << "the program git started still runs";
 }
 
 TEST_F(RunnerTest, TheProgramsGitVariablesDoNotRedirectQueries)

@@ -171,22 +171,23 @@ TEST_F(StreamTest, AFailingSinkEndsTheStream)
     EXPECT_EQ(result.error(), GitError::commandFailed);
 }
 
-// A git that writes its error output without end, or past the bound and
-// then waits, while it holds its standard output open (a stand-in: real git
-// cannot be made to) is stopped once it passed the bound (lowered to 64 KiB):
-// the stream ends with an error instead of waiting for the output to end.
-TEST_F(StreamTest, ErrorOutputWithoutEndEndsTheStream)
+// A stream whose git writes megabytes on its error output before the history
+// (a stand-in wrapping the real git) delivers the history whole, where it was
+// stopped past 4 MiB of error output and failed.
+TEST_F(StreamTest, ErrorOutputOfAnyLengthLeavesTheStreamWhole)
 {
     auto repo = sandbox.makeRepo("repo");
-    const std::filesystem::path pidFile = sandbox.path("git.pid");
-    for (const ErrorFlood& flood : errorFloods) {
-        SCOPED_TRACE(flood.what);
-        GitRepoLoader endless(writeScript(sandbox.path("bin"), "git", floodingGit(flood, pidFile)), {},
-                              loweredErrorOutputBound);
-        auto result = runSyncWithin(endless.streamCommits(repo, std::nullopt, 0, [](ParsedCommitBatch) {}, {}),
-                                    std::chrono::seconds(60));
-        ASSERT_FALSE(result.has_value());
-        EXPECT_TRUE(saysStoppedPastLoweredBound(result.error(), "git log")) << result.error().message();
-        EXPECT_TRUE(floodingGitEnded(pidFile)) << "git still runs";
-    }
+    for (int i = 0; i < 3; ++i)
+        sandbox.commitFile(repo, "f.txt", std::to_string(i), "commit " + std::to_string(i));
+    GitRepoLoader talkative(gitWritingWarnings(sandbox.path("bin"), "log", 6 * mebibyte), {});
+    std::vector<std::string> ids;
+    auto result = runSyncWithin(talkative.streamCommits(repo, std::nullopt, 0,
+                                                        [&](ParsedCommitBatch batch) {
+                                                            for (const ParsedCommit& commit : batch.commits)
+                                                                ids.push_back(hexOf(commit.id));
+                                                        },
+                                                        {}),
+                                std::chrono::minutes(4));
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(ids, gitLogIds(repo, {}));
 }

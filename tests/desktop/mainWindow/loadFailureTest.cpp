@@ -269,8 +269,9 @@ TEST_F(LoadFailureTest, AFailedDiffOnTheChangesPageSaysGitsWords)
 }
 
 // A status run that fails leaves the Changes page's panes saying why in git's
-// words: its fatal message, or for a git ended for writing errors without end
-// (a clean filter here), the beginning and the end of what it wrote.
+// words: its fatal message, the last it wrote also after megabytes that a
+// clean filter wrote, where such a run was stopped past 4 MiB of error output
+// and quoted a line from the middle of what the filter wrote.
 TEST_F(LoadFailureTest, AStatusThatFailsShowsGitsWordsInTheChangesPanes)
 {
     struct Case {
@@ -282,17 +283,17 @@ TEST_F(LoadFailureTest, AStatusThatFailsShowsGitsWordsInTheChangesPanes)
         { "an index git cannot read",
           [](const fs::path& repo) { std::ofstream(repo / ".git" / "index", std::ios::trunc) << "garbage"; },
           "git status failed: .git/index: index file smaller than expected" },
-        { "a clean filter writing errors without end",
+        { "a required clean filter that writes megabytes of warnings and fails",
           [this](const fs::path& repo) {
               std::ofstream(repo / ".git" / "info" / "attributes") << "*.txt filter=flood\n";
               sandbox.git(repo, { "config", "filter.flood.clean",
-                                  "sh -c 'echo clean: reading the file >&2; exec yes clean: still failing >&2'" });
+                                  "sh -c 'echo clean: reading the file >&2; yes clean: still warning | head -c 6291456 >&2; exit 1'" });
+              sandbox.git(repo, { "config", "filter.flood.required", "true" });
               // Same size, another time: git reads the file again, through the filter.
               const fs::path file = repo / "a.txt";
               fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24));
           },
-          "git status was stopped: it wrote more than 4 MiB of error output, beginning \"clean: reading the file\" "
-          "and ending \"clean: still failing\"" },
+          "git status failed: a.txt: clean filter 'flood' failed" },
     };
     int number = 0;
     for (const Case& c : cases) {

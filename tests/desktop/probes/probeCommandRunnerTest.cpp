@@ -98,6 +98,22 @@ TEST_F(RunCommandTest, OutputCapIsInclusive)
     EXPECT_EQ(text.find(warning, second + 1), std::string::npos);
 }
 
+// Only the output has a cap: a program that writes past it on its error
+// output gives its answer, of which error output the ends are logged.
+TEST_F(RunCommandTest, ErrorOutputPastTheCapStopsNothing)
+{
+    const auto past = std::to_string(probeOutputCap + 1000);
+    EXPECT_EQ(run("echo first words >&2; head -c " + past + " /dev/zero | tr '\\000' e >&2; echo >&2; echo last words >&2; "
+                  "echo answer; exit 1"),
+              "answer\n");
+    const auto text = logText();
+    EXPECT_EQ(text.find("output exceeded"), std::string::npos);
+    const auto logged = text.find("\"sh\" stderr: first words\n");
+    ASSERT_NE(logged, std::string::npos) << text.substr(0, 2000);
+    EXPECT_NE(text.find("bytes of error output left out]\nlast words\n", logged), std::string::npos);
+    EXPECT_LT(text.size(), 64u * 1024) << "the error output logged whole";
+}
+
 TEST_F(RunCommandTest, DaemonKeepingTheOutputOpenDoesNotHoldTheRun)
 {
     // The program exits at once; what it leaves behind keeps stdout open.

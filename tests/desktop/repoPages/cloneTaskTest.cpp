@@ -53,9 +53,9 @@ protected:
     }
 
     /** Runs the UI loop until the clone has finished (or a generous time has passed). */
-    Outcome waitForFinish()
+    Outcome waitForFinish(std::chrono::seconds safetyNet = std::chrono::seconds(60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + safetyNet;
         while (!outcome && std::chrono::steady_clock::now() < deadline) {
             ui.restart();
             ui.run_for(std::chrono::milliseconds(20));
@@ -276,24 +276,25 @@ TEST_F(CloneTaskTest, FailureKeepsGitsErrorLineAndLeavesNoFolder)
     EXPECT_FALSE(fs::exists(args.destination));
 }
 
-// A post-checkout hook of the user's that writes errors without end no longer
-// holds the clone: git is ended once the bound is passed, the folder goes, and
-// the error quotes the beginning and the end of what git and the hook wrote.
-TEST_F(CloneTaskTest, AHookWritingErrorsWithoutEndEndsTheCloneInItsWords)
+// A post-checkout hook of the user's that writes megabytes of warnings holds
+// the clone only as long as it runs: the clone is made, where git was stopped
+// past 4 MiB of error output and the folder removed.
+TEST_F(CloneTaskTest, AHookWritingMegabytesOfWarningsLetsTheCloneBeMade)
 {
-    auto args = argsFor(fileUrl(makeRemote("remote")), "flooded");
+    const fs::path remote = makeRemote("remote");
+    auto args = argsFor(fileUrl(remote), "warned");
     const fs::path hooks = sandbox.path("hooks");
     sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", hooks.string() });
-    const fs::path pidFile = sandbox.path("hook.pid");
     vantor::testing::writeScript(hooks, "post-checkout",
-                                 "echo $$ > '" + pidFile.string() + "'\n" + vantor::testing::hookFloods[0].writer + "\n");
+                                 vantor::testing::writingWarnings(6 * vantor::testing::mebibyte)
+                                     + "echo 'post-checkout: 3 warnings' >&2\n");
     start(args);
-    const auto result = waitForFinish();
-    EXPECT_TRUE(result.failure);
-    EXPECT_EQ(result.errorText, "git clone was stopped: it wrote more than 4 MiB of error output, beginning \"Cloning into '"
-                                    + args.destination.string() + "'...\" and ending \"lint: still failing\"");
-    EXPECT_FALSE(fs::exists(args.destination));
-    EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))));
+    const auto result = waitForFinish(std::chrono::minutes(4));
+    EXPECT_FALSE(result.failure);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.errorText, "");
+    ASSERT_TRUE(fs::exists(args.destination / ".git"));
+    EXPECT_EQ(sandbox.revParse(args.destination, "HEAD"), sandbox.revParse(remote, "main"));
 }
 
 TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)

@@ -37,9 +37,9 @@ protected:
 
     /** Turns the UI loop until `done` holds (or a generous time has passed). */
     template<typename Done>
-    bool runUntil(Done done)
+    bool runUntil(Done done, std::chrono::seconds safetyNet = std::chrono::seconds(60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + safetyNet;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
             ui.restart();
             ui.run_for(std::chrono::milliseconds(10));
@@ -89,25 +89,29 @@ TEST_F(RepositoryCreationTaskTest, TheTimeLimitStopsAHungCommitAndRemovesTheFold
     EXPECT_FALSE(fs::exists(sandbox.path("slow")));
 }
 
-// A pre-commit hook of the user's that writes errors without end no longer
-// holds the first commit until the time limit: git is ended once the bound is
-// passed, and the reason quotes the beginning and the end of what it wrote.
-TEST_F(RepositoryCreationTaskTest, AHookWritingErrorsWithoutEndIsToldInItsWords)
+// A pre-commit hook of the user's that writes megabytes of warnings holds the
+// first commit only as long as it runs: the repository is made, where git was
+// stopped past 4 MiB of error output and the folder removed; one that then
+// refuses the commit is told by the line it wrote last.
+TEST_F(RepositoryCreationTaskTest, AHookWritingMegabytesOfWarningsEndsAsGitEnds)
 {
     const fs::path hooks = sandbox.path("hooks");
     sandbox.git(sandbox.root(), { "config", "--global", "core.hooksPath", hooks.string() });
-    for (const vantor::testing::HookFlood& flood : vantor::testing::hookFloods) {
-        SCOPED_TRACE(flood.what);
-        outcome.reset();
-        vantor::testing::writeFloodingPreCommitHook(hooks, flood, sandbox.path("hook.pid"));
-        start("flooded");
-        ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
-        EXPECT_FALSE(outcome->created);
-        EXPECT_EQ(outcome->reason, "git commit was stopped: it wrote more than 4 MiB of error output"
-                                       + std::string(vantor::testing::hookFloodQuoted));
-        EXPECT_FALSE(fs::exists(sandbox.path("flooded")));
-        EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))));
-    }
+    vantor::testing::writeWarningPreCommitHook(hooks, "lint: checking 1 file", 6 * vantor::testing::mebibyte,
+                                               "error: README.md: no licence named", 1);
+    start("refused", std::chrono::minutes(4));
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, std::chrono::minutes(4)));
+    EXPECT_FALSE(outcome->created);
+    EXPECT_EQ(outcome->reason, "README.md: no licence named");
+    EXPECT_FALSE(fs::exists(sandbox.path("refused")));
+
+    outcome.reset();
+    vantor::testing::writeWarningPreCommitHook(hooks, "lint: checking 1 file", 6 * vantor::testing::mebibyte,
+                                               "lint: 3 warnings, no errors", 0);
+    start("made", std::chrono::minutes(4));
+    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }, std::chrono::minutes(4)));
+    EXPECT_TRUE(outcome->created) << outcome->reason;
+    EXPECT_EQ(sandbox.git(sandbox.path("made"), { "ls-files" }), "README.md\n");
 }
 
 TEST_F(RepositoryCreationTaskTest, AFailingCommandIsToldByGitsErrorLine)

@@ -8,6 +8,7 @@
 #include "tests/support/scopedEnvironment.h"
 #include "tests/desktop/settings/sshTestSupport.h"
 #include "tests/support/gitSandbox.h"
+#include "tests/support/gitTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -192,13 +193,15 @@ TEST_F(GitEnvironmentTasksTest, ConfigWritesReachTheGlobalFileOrSayWhyNot)
     EXPECT_EQ(missing.exitCode, -1);
     EXPECT_NE(missing.message.find("could not start git"), std::string::npos);
 
-    // A git writing errors without end (a stand-in: git config cannot be made to) is ended, in its words.
-    const fs::path flooding = vantor::testing::writeScript(sandbox.path("flooding"), "git",
-        "echo 'error: first words' >&2\nexec yes 'error: again' >&2\n");
-    ProgramOutcome stopped = vantor::testing::runSyncWithin(gitConfigSet(flooding, "user.name", "x"), std::chrono::seconds(60));
-    EXPECT_EQ(stopped.exitCode, -1);
-    EXPECT_EQ(stopped.message, "git config was stopped: it wrote more than 4 MiB of error output, "
-                               "beginning \"error: first words\" and ending \"error: again\"");
+    // However much git writes (a stand-in: git config cannot be made to), it ends as git ends, in its last words.
+    const fs::path talkative = vantor::testing::writeScript(sandbox.path("talkative"), "git",
+        vantor::testing::writingWarnings(6 * vantor::testing::mebibyte) + "[ \"$4\" = fail ] || exit 0\n"
+        "echo 'error: first words' >&2\necho 'error: the last words' >&2\nexit 3\n");
+    ProgramOutcome written = vantor::testing::runSyncWithin(gitConfigSet(talkative, "user.name", "x"), std::chrono::minutes(4));
+    EXPECT_TRUE(written.succeeded()) << written.message;
+    ProgramOutcome failed = vantor::testing::runSyncWithin(gitConfigSet(talkative, "user.name", "fail"), std::chrono::minutes(4));
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(failed.message, "the last words");
 }
 
 TEST_F(GitEnvironmentTasksTest, SshAddLoadsKeysAsksOnlyOnceAndNeverHangs)
