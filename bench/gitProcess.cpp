@@ -1,8 +1,10 @@
 // Throughput of git output handling: lines per second through drainPipeToLines,
-// and what one spawn of git costs, end to end and for the launcher alone.
+// megabytes of a hook's warnings through a commit's run, and what one spawn of
+// git costs, end to end and for the launcher alone.
 
 #include "bench/benchFixture.h"
 #include "desktop/git/childProcess.h"
+#include "desktop/git/gitOutputParsers.h"
 #include "desktop/git/gitProcess.h"
 #include "desktop/git/gitProcessRunner.h"
 
@@ -99,6 +101,40 @@ void BM_SpawnGitVersion(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SpawnGitVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/**
+ * A commit's hook that writes megabytes of warnings, as a test suite or a
+ * linter does: git passes them on as its error output, which the run reads to
+ * its end through the handlers a commit gives it (the error sink keeps the
+ * failure's words). A stand-in for git writes them: real git would add a
+ * commit's own cost.
+ */
+void BM_SpawnGitWritingErrors(benchmark::State& state)
+{
+    const std::uint64_t bytes = static_cast<std::uint64_t>(state.range(0)) * 1024 * 1024;
+    const std::string warning = "src/parser/lexing.c:1207:17: warning: variable \"token\" set but not used "
+                                "[-Wunused-but-set-variable]";
+    const std::string script = "yes '" + warning + "' | head -n " + std::to_string(bytes / (warning.size() + 1))
+        + " >&2; echo 'lint: 3 warnings, no errors' >&2";
+    std::string words;
+    for (auto _ : state) {
+        asio::io_context io;
+        int exitCode = -1;
+        words.clear();
+        asio::co_spawn(io,
+                       spawnGitProcess("/bin/sh", { "-c", script }, nullptr, [](std::string) {}, {}, {}, {},
+                                       makeGitErrorSink(words)),
+                       [&](std::exception_ptr, int code) { exitCode = code; });
+        if (!vantor::bench::runWithin(io) || exitCode != 0) {
+            state.SkipWithError("the run failed or did not end within the limit");
+            break;
+        }
+    }
+    if (!words.ends_with("lint: 3 warnings, no errors"))
+        state.SkipWithError("the words do not end with the hook's last line");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_SpawnGitWritingErrors)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 asio::awaitable<int> runAndWait(std::filesystem::path program)
 {

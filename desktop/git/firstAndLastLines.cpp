@@ -3,7 +3,6 @@
 #include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 
-#include <vector>
 
 namespace vantor::desktop {
 
@@ -25,24 +24,31 @@ std::string FirstAndLastLines::text() const
     std::string words = *m_first;
     cutText(words, m_last.empty() ? maxErrorMessageBytes : maxErrorMessageBytes / 2);
     std::size_t bytesLeft = maxErrorMessageBytes > words.size() ? maxErrorMessageBytes - words.size() : 0;
-    // The newest lines take what is left first: the older give way.
-    std::vector<std::string> taken;
+    // The newest lines take what is left first, the older giving way; counted first, so that only those are copied.
+    std::size_t taken = 0;
+    std::optional<std::size_t> cutTo; // the last line alone is too long: its head stands for it
     for (auto line = m_last.rbegin(); line != m_last.rend() && bytesLeft > 1; ++line) {
         const std::size_t room = bytesLeft - 1; // its line feed
         if (line->size() <= room) {
-            taken.push_back(*line);
+            ++taken;
             bytesLeft = room - line->size();
             continue;
         }
-        if (taken.empty()) { // the last line alone is too long: its head stands for it
-            taken.push_back(*line);
-            cutText(taken.back(), room);
+        if (taken == 0) {
+            taken = 1;
+            cutTo = room;
         }
         break;
     }
-    for (auto line = taken.rbegin(); line != taken.rend(); ++line) {
+    for (std::size_t i = m_last.size() - taken; i < m_last.size(); ++i) {
         words.push_back('\n');
-        words.append(*line);
+        if (!cutTo) {
+            words.append(m_last[i]);
+            continue;
+        }
+        std::string head = m_last[i];
+        cutText(head, *cutTo);
+        words.append(head);
     }
     return words;
 }

@@ -117,7 +117,7 @@ public:
         } else {
             return;
         }
-        *state.target = state.heldBefore + message();
+        state.target->assign(state.heldBefore).append(message());
     }
 
 private:
@@ -272,28 +272,36 @@ std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::strin
     const std::size_t ownLines = gitsOwn.empty() ? 0 : std::size_t(std::ranges::count(gitsOwn, '\n')) + 1;
     std::size_t linesLeft = ownLines < maxLines ? maxLines - ownLines : 0;
     std::size_t bytesLeft = maxErrorMessageBytes > gitsOwn.size() ? maxErrorMessageBytes - gitsOwn.size() : 0;
-    std::deque<std::string> taken;
+    // How many of the last lines of `before` are taken; counted first, so that only those are copied.
+    std::size_t taken = 0;
+    std::optional<std::size_t> cutTo; // the last line alone is too long: its head stands for it
     for (auto line = before.rbegin(); line != before.rend() && linesLeft > 0; ++line, --linesLeft) {
-        const std::size_t separator = taken.empty() && gitsOwn.empty() ? 0 : 1;
+        const std::size_t separator = taken == 0 && gitsOwn.empty() ? 0 : 1;
         if (bytesLeft <= separator)
             break;
         const std::size_t room = bytesLeft - separator;
         if (line->size() <= room) {
-            taken.push_front(*line);
+            ++taken;
             bytesLeft = room - line->size();
             continue;
         }
-        if (taken.empty()) { // the last line alone is too long: its head stands for it
-            taken.push_front(*line);
-            cutText(taken.front(), room);
+        if (taken == 0) {
+            taken = 1;
+            cutTo = room;
         }
         break;
     }
     std::string words;
-    for (const std::string& line : taken) {
+    for (std::size_t i = before.size() - taken; i < before.size(); ++i) {
         if (!words.empty())
             words.push_back('\n');
-        words.append(line);
+        if (!cutTo) {
+            words.append(before[i]);
+            continue;
+        }
+        std::string head = before[i];
+        cutText(head, *cutTo);
+        words.append(head);
     }
     if (!words.empty() && !gitsOwn.empty())
         words.push_back('\n');
