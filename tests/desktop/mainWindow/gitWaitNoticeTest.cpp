@@ -16,6 +16,7 @@
 #include "tests/desktop/mainWindow/chords.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/fifoWatchdog.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/hungShare.h"
 #include "tests/support/process.h"
 #include "tests/support/shareHoldWatchdog.h"
@@ -330,6 +331,55 @@ TEST_F(GitWaitNoticeTest, StopEndsWhatGitStartedOnceTheGraceHasPassed)
         EXPECT_TRUE(runUntil([&] { return !changes().isLoading(); }));
         fs::remove(armed);
     }
+}
+
+// A clean filter that writes errors without end holds the status the pages
+// read for as long as it runs, as in a terminal: the notice tells of it, and
+// Stop ends git and the filter. Such a run was stopped once git had written
+// 4 MiB of error output, and the page told of that instead.
+TEST_F(GitWaitNoticeTest, AFilterWritingErrorsWithoutEndIsToldOfAndStopped)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    // Writes while `armed` exists, as its pid names a file in `holding`; `passed` once past 6 MiB.
+    const fs::path armed = sandbox.path("armed");
+    const fs::path holding = sandbox.path("holding");
+    const fs::path passed = sandbox.path("passed");
+    fs::create_directories(holding);
+    const vantor::testing::LeftGroupsKiller leftovers(holding);
+    const fs::path filter = vantor::testing::writeScript(sandbox.path("filters"), "talkative",
+        "if [ -e '" + armed.string() + "' ]; then\n"
+        "  touch '" + holding.string() + "'/$$\n"
+        "  " + vantor::testing::writingWarnings(6 * vantor::testing::mebibyte)
+        + "  touch '" + passed.string() + "'\n"
+        "  exec yes 'clean: still failing' >&2\n"
+        "fi\n"
+        "exec cat\n");
+    sandbox.git(repo, { "config", "filter.talkative.clean", filter.string() });
+    sandbox.writeFile(repo, ".git/info/attributes", "a.txt filter=talkative\n");
+    sandbox.writeFile(repo, "a.txt", "changed\n");
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    showTab(changes());
+    ASSERT_TRUE(runUntilSettled([&] { return !changes().isLoading() && changes().hasLineCounts()
+        && changes().unstagedList() && changes().unstagedList()->roots().size() == 1u; })) << changes().loadFailure();
+
+    GitWaitNotice::showAfter = std::chrono::milliseconds(0);
+    std::ofstream(armed).flush();
+    key(Key::Character, Ctrl, "r"); // the counts read a.txt again, through the filter
+    ASSERT_TRUE(runTimersUntil([&] {
+        return (fs::exists(passed) && !notice().text().empty()) || !changes().loadFailure().empty();
+    })) << "nothing told of the filter that writes: " << notice().text();
+    ASSERT_EQ(changes().loadFailure(), "") << "the page's git was stopped for what it wrote";
+    EXPECT_TRUE(notice().text().starts_with("Waiting for git: git ")) << notice().text();
+    const std::vector<pid_t> groups = vantor::testing::groupsOfPidsNamedIn(holding);
+    ASSERT_FALSE(groups.empty());
+
+    click(centreOf(*notice().stopButton()));
+    for (pid_t group : groups)
+        EXPECT_TRUE(vantor::testing::groupEnds(group)) << "what git " << group << " started runs on";
+    EXPECT_TRUE(runUntil([&] { return !changes().isLoading(); }));
+    EXPECT_TRUE(runTimersUntil([&] { return runsOf(repo).empty(); })) << "a git of the repository runs on";
+    fs::remove(armed);
 }
 
 namespace {
