@@ -65,15 +65,11 @@ boost::asio::awaitable<GitCommandResult> GitRepoRevertPathsCommand::execute(std:
     }
 
     // 2. Which of them git tracks now. ls-files quotes unusual names, so each name is one line.
+    // Its error lines are read apart: a warning is no file's name.
     std::vector<std::string> trackedFiles;
-    auto collect = [&trackedFiles, &errorText](std::string line) {
-        // stdout and stderr arrive together: a file may be named "error: x", so every line counts as both.
-        if (isGitErrorLine(line))
-            errorText = stripGitErrorPrefix(line);
-        trackedFiles.push_back(unquoteGitPath(line));
-    };
+    auto collect = [&trackedFiles](std::string line) { trackedFiles.push_back(unquoteGitPath(line)); };
     exitCode = co_await runner(gitArguments(repo, "-c core.quotePath=false ls-files --", m_paths), std::move(collect),
-                               literalPathspecsEnvironment());
+                               errorLinesApart(makeGitErrorSink(errorText), literalPathspecsEnvironment()));
     if (exitCode != 0) {
         glimra::logWarning() << "GitRepoRevertPathsCommand: git ls-files failed (exit " << exitCode << ")";
         co_return GitCommandResult{exitCode, std::move(errorText), false};

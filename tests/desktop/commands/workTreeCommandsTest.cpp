@@ -307,6 +307,28 @@ TEST_F(WorkTreeTest, RevertRestoresTrackedAndDeletesUntrackedInOneSelection)
     EXPECT_EQ(sandbox.readFile(repo, "staged.txt"), "v1\n");
 }
 
+// What git writes on its error output as it lists the tracked files names no
+// file: an untracked file named as such a line is still deleted, where it was
+// taken for tracked and left in place while the revert said it was done.
+TEST_F(WorkTreeTest, RevertTakesNoLineOfGitsErrorOutputForATrackedFile)
+{
+    sandbox.writeFile(repo, "notes.txt", "untracked\n");
+    const vantor::desktop::GitProcessRunner git = vantor::testing::realGitRunner();
+    const vantor::desktop::GitProcessRunner warning = [git](std::vector<std::string> args,
+                                                            std::function<void(std::string)> onLine,
+                                                            vantor::desktop::GitRunInput input) -> boost::asio::awaitable<int> {
+        if (std::ranges::find(args, "ls-files") != args.end()) {
+            auto& errors = input.onErrorLine ? input.onErrorLine : onLine;
+            errors("notes.txt");
+        }
+        co_return co_await git(std::move(args), std::move(onLine), std::move(input));
+    };
+    const auto revert = makeGitRepoRevertPathsCommand({"notes.txt"});
+    const GitCommandResult result = runCommand(*revert, repo, warning);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage;
+    EXPECT_FALSE(fs::exists(repo / "notes.txt"));
+}
+
 TEST_F(WorkTreeTest, RevertOfANestedRepositorySaysItWasSkipped)
 {
     // An untracked folder that is a repository of its own: its history may exist nowhere else.
