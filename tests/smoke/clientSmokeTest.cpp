@@ -500,7 +500,8 @@ TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
 // A logout, a closed terminal or Ctrl+C may come at any moment of a start,
 // here a first one, which asks for the first-run setup before the window's
 // loop runs: the client quits as Ctrl+Q quits it, with 0, nothing waits for
-// an answer, and a setup it never showed waits for the next start. The
+// an answer, and a setup nobody answered, shown or not, waits for the next
+// start, which shows it. The
 // client is held where the test can see it wait: among the libraries'
 // initialisers, before main (a library preloaded for the test), and in
 // opening its log (a FIFO), once the setup is asked for; then it is
@@ -573,9 +574,13 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
                 const std::string taken = std::string("QuitSignals: SIG") + sigabbrev_np(signal) + " from process";
                 EXPECT_NE(logged.find(taken), std::string::npos) << logged;
             }
-            if (c.moment == Moment::librariesInitialise || c.moment == Moment::logOpens) {
-                EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
-                    << "a setup never shown counted as done";
+            EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
+                << "a setup nobody answered counted as done";
+            if (c.moment == Moment::setupShows && signal == SIGTERM) {
+                auto next = x.start({ vantorExecutable().string() }, environment);
+                EXPECT_TRUE(x.waitForWindow("^First-Run Setup$")) << "the next start did not ask\n" << next->err();
+                ASSERT_EQ(::kill(next->pid(), SIGTERM), 0);
+                EXPECT_EQ(next->wait(), 0) << next->err();
             }
         }
     }
