@@ -72,7 +72,8 @@ private:
     /** Reads the stored appearance and applies it; the defaults when it cannot be read (noted in m_notRead). */
     void applyAppearance();
     void setupCrashReporting();
-    void promptCrashUploadConsent();
+    /** Asks about the crash reports, `reportsOnDisk` of them; the next start asks again when a quit ends the box. */
+    void promptCrashUploadConsent(int reportsOnDisk);
     std::expected<int, std::error_code> runEventLoop();
     void openMainWindow();
 

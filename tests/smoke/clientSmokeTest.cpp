@@ -585,3 +585,40 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
         }
     }
 }
+
+// A crash left a report: the next start asks whether crash reports may be
+// sent. A logout (SIGTERM) while the question shows is no answer: nothing is
+// stored, and the start after asks again, where an answer (the box closed:
+// no) is stored, and the report counts as seen.
+TEST(ClientSmoke, ASignalWhileTheCrashReportQuestionShowsLeavesItForTheNextStart)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto data = settledUserData(sandbox);
+    const auto reports = data / "vantor" / "crashes" / "pending";
+    std::filesystem::create_directories(reports);
+    std::ofstream(reports / "0.crash") << "report";
+    const auto database = data / "vantor" / "vantor.db";
+    XvfbSession x(sandbox.root());
+    for (const bool signalled : { true, false }) {
+        SCOPED_TRACE(signalled ? "SIGTERM while it shows" : "closed");
+        auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        auto question = x.waitForWindow("^Send crash reports\\?$");
+        ASSERT_TRUE(question) << "not asked\n" << client->err();
+        if (signalled) {
+            ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(x.pressKeys(*question, "alt+F4"));
+            // The window takes keys again once the question has gone.
+            ASSERT_TRUE(waitUntil([&] {
+                return x.run({ "xdotool", "search", "--onlyvisible", "--name", "^Send crash reports\\?$" }).exitCode != 0;
+            }));
+            ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+        }
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        vantor::SettingsStore settings(database);
+        EXPECT_EQ(settings.getSetting("crash.uploadConsent"), signalled ? std::nullopt : std::optional<std::string>("0"));
+        EXPECT_EQ(settings.crashLastSeenReportCount(), signalled ? 0 : 1);
+    }
+}
