@@ -138,17 +138,18 @@ void App::setupCrashReporting()
 {
     if (!m_crashReporter)
         return;
-    const auto prompt = readSettings("The crash reports seen", [this] { return reviewCrashReports(*m_settings, *m_crashReporter); });
-    if (!prompt)
-        m_notRead = prompt.error(); // the next start asks
-    else if (*prompt)
-        post([this] { promptCrashUploadConsent(); });
+    const auto reportsOnDisk = readSettings("The crash reports seen", [this] { return reviewCrashReports(*m_settings, *m_crashReporter); });
+    if (!reportsOnDisk)
+        m_notRead = reportsOnDisk.error(); // the next start asks
+    else if (*reportsOnDisk)
+        post([this, reports = **reportsOnDisk] { promptCrashUploadConsent(reports); });
 }
 
-void App::promptCrashUploadConsent()
+void App::promptCrashUploadConsent(int reportsOnDisk)
 {
-    saveSettings(m_mainWindow.get(), m_mainWindow->assetsDir(), "Your answer about crash reports",
-                 [this] { askCrashUploadConsent(m_mainWindow.get(), *m_settings, *m_crashReporter); });
+    saveSettings(m_mainWindow.get(), m_mainWindow->assetsDir(), "Your answer about crash reports", [&] {
+        askCrashUploadConsent(m_mainWindow.get(), *m_settings, *m_crashReporter, reportsOnDisk);
+    });
 }
 
 void App::openMainWindow()

@@ -74,7 +74,8 @@ private:
     void setupCrashReporting();
     /** Removes the copies of an index that a client killed while it refreshed one left (PrivateIndexCopy). */
     void removeIndexCopiesLeftBehind();
-    void promptCrashUploadConsent();
+    /** Asks about the crash reports, `reportsOnDisk` of them; the next start asks again when a quit ends the box. */
+    void promptCrashUploadConsent(int reportsOnDisk);
     std::expected<int, std::error_code> runEventLoop();
     void openMainWindow();
 

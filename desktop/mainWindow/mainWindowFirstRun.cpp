@@ -11,8 +11,8 @@ namespace vantor::desktop {
 
 void MainWindow::runFirstRun()
 {
-    // Asked for as the client quits (a signal as it started), the setup waits for the next start: its dialog would
-    // close at once, and closing it stores what was found, nothing, as though the setup had been done.
+    // Asked for as the client quits (a signal as it started, or what was posted ran after the loop), the setup
+    // waits for the next start: its dialog would not show, and nothing would be found.
     if (const auto* app = glimra::ui::Application::instance(); app && app->platform().isQuitting())
         return;
     auto context = std::make_shared<ProbeContext>();
@@ -32,7 +32,11 @@ void MainWindow::runFirstRun()
     // One worker for the whole scan: the probes run strictly one after another.
     const boost::asio::any_io_executor worker = m_nextWorkerExecutor();
     FirstRunDialog dialog(this, std::move(probes), worker, m_uiExecutor, assetsDir());
-    dialog.exec(); // Continue, Cancel and a closed window all store what was found
+    dialog.exec();
+    // Continue, Cancel and a closed window all store what was found, and the setup is done. A quit (a signal, a
+    // logout) is nobody's answer: the setup waits for the next start, which finds it all again.
+    if (!dialog.answered())
+        return;
     storeProbeResults(dialog.takeResults());
 }
 

@@ -6,7 +6,7 @@
 
 namespace vantor {
 
-bool reviewCrashReports(SettingsStore& settings, crash::CrashReporter& reporter)
+std::optional<int> reviewCrashReports(SettingsStore& settings, crash::CrashReporter& reporter)
 {
     bool consent = settings.crashUploadConsent();
     reporter.setUploadsEnabled(consent);
@@ -18,24 +18,28 @@ bool reviewCrashReports(SettingsStore& settings, crash::CrashReporter& reporter)
     if (!settings.firstRunComplete()) {
         if (total > seen)
             settings.setCrashLastSeenReportCount(static_cast<int>(total));
-        return false;
+        return std::nullopt;
     }
     if (consent || total <= seen)
-        return false;
-    settings.setCrashLastSeenReportCount(static_cast<int>(total));
-    return true;
+        return std::nullopt;
+    return static_cast<int>(total);
 }
 
-bool askCrashUploadConsent(glimra::ui::Window* owner, SettingsStore& settings, crash::CrashReporter& reporter)
+std::optional<bool> askCrashUploadConsent(glimra::ui::Window* owner, SettingsStore& settings,
+                                          crash::CrashReporter& reporter, int reportsOnDisk)
 {
-    const int answer = glimra::ui::MessageBox::showModal(
+    glimra::ui::MessageBox box(
         owner, "Send crash reports?",
         "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this computer.\n\n"
         "Send crash reports to help fix problems like this?",
         glimra::ui::MessageBox::Buttons::YesNo);
+    const int answer = box.exec();
+    if (!box.answered())
+        return std::nullopt;
     const bool consent = answer == 1;
     settings.setCrashUploadConsent(consent);
     reporter.setUploadsEnabled(consent);
+    settings.setCrashLastSeenReportCount(reportsOnDisk);
     return consent;
 }
 

@@ -110,6 +110,9 @@ ChooserOutcome runWhileTheLoopTurns(const std::vector<std::string>& argv, glimra
     auto* app = glimra::ui::Application::instance();
     if (!app)
         return runCapturingOutput(argv);
+    // The application quits: nobody is there to choose, and our window may be gone already.
+    if (!app->canRunModalLoop())
+        return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     auto run = std::make_shared<ChooserRun>();
     auto chooser = startCapturingOutput(argv, [run, app](CapturedOutput output) {
         std::lock_guard lock(run->mutex);

@@ -74,7 +74,7 @@ std::expected<int, std::error_code> Application::exec()
         }
     } finish { *m_impl };
     auto result = m_impl->run();
-    loopEnded();
+    m_impl->runFarewell([this] { loopEnded(); });
     return result;
 }
 
@@ -104,6 +104,8 @@ void Application::setColorMode(ColorMode mode)
 void Application::setApplicationName(const std::string& name) { m_impl->setApplicationName(name); }
 
 int Application::runModalLoop(Window* modal) { return m_impl->runNested(modal); }
+
+bool Application::canRunModalLoop() const { return m_impl->nestedLoopsRun(); }
 
 void Application::exitModalLoop(int result) { m_impl->exitNested(result); }
 

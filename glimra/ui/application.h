@@ -50,7 +50,11 @@ public:
 
     /** Any thread: runs `callable` on the UI thread, in posting order. Dropped once exec has returned. */
     void post(std::function<void()> callable);
-    /** Ends every loop, the modal ones too; exec returns 0. */
+    /**
+     * Ends every loop, the modal ones too; exec returns 0. Nobody is there
+     * to answer a modal loop started once the main loop has ended (what is
+     * still posted runs then): it returns 0 at once, but for loopEnded's own.
+     */
     void quit();
     /**
      * Any thread: quits for a caller nobody waits behind (a signal of a
@@ -80,8 +84,14 @@ public:
     /** Laid-out texts of every widget, 2048 at most. */
     TextLayoutCache& textLayoutCache() { return *m_textLayoutCache; }
 
-    /** A nested loop for a modal window; returns the result given to exitModalLoop. */
+    /** A nested loop for a modal window; returns the result given to exitModalLoop, 0 when a quit ended it. */
     int runModalLoop(Window* modal);
+    /**
+     * Whether a modal loop started now would run: false as the application
+     * quits, when it would return 0 at once and the window it is for should
+     * not show.
+     */
+    bool canRunModalLoop() const;
     void exitModalLoop(int result);
     void disableWindowsExcept(Window* window);
     void enableAllWindows();
@@ -112,7 +122,9 @@ protected:
     /**
      * Called by exec once the event loop has ended, before what is still
      * posted runs and logging stops: the last moment to log, and to tell the
-     * user something in a box of its own. The windows still exist.
+     * user something in a box of its own, whose modal loop runs (unless the
+     * quit was unattended); a modal loop something else starts meanwhile, or
+     * after, returns 0 at once. The windows still exist.
      */
     virtual void loopEnded() {}
 

@@ -45,9 +45,12 @@ TimerManager::TimePoint Application::Impl::now() const { return TimerManager::Cl
 
 std::expected<int, std::error_code> Application::Impl::run()
 {
+    m_mainLoopEnded = false;
     Frame frame;
     runFrame(frame);
     m_quitRequested = false; // consumed by the main loop
+    // What is still posted runs with nobody to answer it: the window that asked may be gone.
+    m_mainLoopEnded = true;
     return m_exitCode.load();
 }
 
@@ -55,8 +58,19 @@ int Application::Impl::runNested(Window*)
 {
     Frame frame;
     frame.nested = true;
+    frame.farewell = isFarewellsOwn();
     runFrame(frame);
     return frame.result;
+}
+
+void Application::Impl::runFarewell(const std::function<void()>& farewell)
+{
+    m_inFarewell = true;
+    struct End {
+        bool& inFarewell;
+        ~End() { inFarewell = false; }
+    } end { m_inFarewell };
+    farewell();
 }
 
 void Application::Impl::runFrame(Frame& frame)
@@ -66,7 +80,7 @@ void Application::Impl::runFrame(Frame& frame)
         std::vector<Frame*>& frames;
         ~Pop() { frames.pop_back(); }
     } pop { m_frames };
-    while (!frame.done && !isQuitting())
+    while (!frame.done && !loopsEnd(frame.farewell))
         runTurn();
 }
 

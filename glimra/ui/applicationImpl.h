@@ -14,6 +14,9 @@
 // Nested loops (modal dialogs, drags) are frames on a stack: exitNested ends
 // the innermost frame only; quit ends every frame and the main loop, and
 // quitUnattended does so from any thread, for the rest of the platform's life.
+// Once the main loop has ended nobody answers a nested loop: one started then
+// returns at once, but for the one the application's farewell starts itself
+// (runFarewell).
 //
 // Data flow with a backend:
 // - backend -> base: processEvents (required), wake (required, any thread),
@@ -65,7 +68,11 @@ public:
      * display, at the origin, and no panels.
      */
     virtual Rect displayBoundsAt(Point screenPoint) { return Rect::fromPointSize({}, primaryScreenSize()); }
-    /** A nested loop (modal window or drag) until exitNested or quit; returns exitNested's result, else 0. */
+    /**
+     * A nested loop (modal window or drag) until exitNested or quit; returns
+     * exitNested's result, else 0. Returns 0 at once where nestedLoopsRun
+     * says none runs.
+     */
     virtual int runNested(Window* modal);
     /** Ends the innermost nested loop with `result`. Harmless when none runs. */
     virtual void exitNested(int result);
@@ -93,6 +100,13 @@ public:
      * from then on as soon as it starts: nobody is there to answer it.
      */
     void quitUnattended();
+    /**
+     * Runs `farewell` once the main loop has ended (the application's last
+     * words): a nested loop it starts itself, a box it shows on purpose,
+     * runs; one started inside that loop (by what is posted, a timer, an
+     * event) returns at once, as every one after it does.
+     */
+    void runFarewell(const std::function<void()>& farewell);
 
     /** Makes a native window for `owner`; the backend's own class. Throws std::system_error on failure. */
     virtual std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
@@ -123,8 +137,17 @@ public:
     TimerManager& timers() { return m_timers; }
     /** The loop's clock. */
     virtual TimerManager::TimePoint now() const;
-    /** Whether a quit ends the loops: one the main loop has not taken yet, or an unattended one. */
-    bool isQuitting() const { return m_quitRequested || m_unattended; }
+    /**
+     * Whether the application quits: a quit the main loop has not taken yet,
+     * an unattended one, or the main loop has ended.
+     */
+    bool isQuitting() const { return m_quitRequested || m_unattended || m_mainLoopEnded; }
+    /**
+     * Whether a nested loop started now would run, rather than return 0 at
+     * once: not while a quit ends the loops, nor once the main loop has
+     * ended, but for the farewell's own.
+     */
+    bool nestedLoopsRun() const { return !loopsEnd(isFarewellsOwn()); }
     bool isQuittingUnattended() const { return m_unattended; }
     std::size_t nestedDepth() const { return m_frames.size(); }
 
@@ -152,8 +175,13 @@ private:
         bool nested = false;
         bool done = false;
         int result = 0;
+        bool farewell = false; // started by the farewell itself: runs after the main loop
     };
     void runFrame(Frame& frame);
+    /** Whether a quit ends a loop, the farewell's own or another. */
+    bool loopsEnd(bool farewell) const { return m_quitRequested || m_unattended || (m_mainLoopEnded && !farewell); }
+    /** Whether a nested loop started now is the farewell's own: none runs under it. */
+    bool isFarewellsOwn() const { return m_inFarewell && m_frames.empty(); }
 
     TimerManager m_timers;
     mutable std::mutex m_postMutex;
@@ -163,6 +191,8 @@ private:
     std::vector<Frame*> m_frames; // the nested loops, innermost last
     bool m_quitRequested = false;
     std::atomic<bool> m_unattended { false }; // for good: set by quitUnattended, from any thread
+    bool m_mainLoopEnded = false;             // until the main loop runs again
+    bool m_inFarewell = false;
     std::atomic<int> m_exitCode { 0 };
     std::vector<Window::Impl*> m_nativeWindows;
 };

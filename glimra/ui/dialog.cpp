@@ -39,8 +39,14 @@ Rect Dialog::centredOn(const Window* parent, Size size)
 int Dialog::exec()
 {
     auto* app = Application::instance();
+    m_answered = false;
     if (!app)
         return m_result;
+    // The application quits: nobody is there to answer, and the window that asked may be gone.
+    if (!app->canRunModalLoop()) {
+        m_result = 0;
+        return m_result;
+    }
     if (m_modality == 1)
         app->disableWindowsExcept(this);
     else if (m_parent)
@@ -70,6 +76,7 @@ void Dialog::done(int result)
     m_result = result;
     if (!m_running)
         return;
+    m_answered = true;
     if (auto* app = Application::instance())
         app->exitModalLoop(result);
 }

@@ -19,7 +19,9 @@ class DialogStyle;
  * destroy it.
  *
  * Results: 1 accepted, 0 rejected or closed through the window's close
- * button; other values are the caller's own.
+ * button; other values are the caller's own. A quit ends it with 0 too,
+ * unanswered (answered): a caller that stores or acts on a refusal asks.
+ * As the application quits it does not show at all.
  */
 class Dialog : public Window {
 public:
@@ -43,6 +45,12 @@ public:
     void reject() { done(0); }
 
     int result() const { return m_result; }
+    /**
+     * Whether the last exec ended through done (a button, a key, the close
+     * button): false when the application's quit ended it, or kept it from
+     * showing. Nobody answered then, not even "no".
+     */
+    bool answered() const { return m_answered; }
     bool isRunning() const { return m_running; }
     Window* parentWindow() const { return m_parent; }
     int modality() const { return m_modality; }
@@ -63,6 +71,7 @@ private:
     int m_modality;
     int m_result = 0;
     bool m_running = false;
+    bool m_answered = false;
     std::shared_ptr<DialogStyle> m_style;
 };
 

@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <thread>
 
 using vantor::SettingsStore;
 using vantor::crash::CrashReporter;
@@ -90,17 +92,17 @@ TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
         bool consent;
         int seen;
         int pending, completed;
-        bool prompt;
+        std::optional<int> prompt; // the reports asked about
         int seenAfter;
     };
     const Case cases[] = {
-        {"first run records what exists", false, false, 0, 2, 1, false, 3},
-        {"first run never lowers the count", false, false, 5, 2, 0, false, 5},
-        {"new reports, no consent yet", true, false, 1, 2, 1, true, 3},
-        {"nothing new", true, false, 3, 2, 1, false, 3},
-        {"fewer than seen (reports deleted)", true, false, 4, 1, 0, false, 4},
-        {"consent given: no prompt, count unchanged", true, true, 1, 3, 0, false, 1},
-        {"no reports at all", true, false, 0, 0, 0, false, 0},
+        {"first run records what exists", false, false, 0, 2, 1, std::nullopt, 3},
+        {"first run never lowers the count", false, false, 5, 2, 0, std::nullopt, 5},
+        {"new reports, no consent yet: the answer stores the count", true, false, 1, 2, 1, 3, 1},
+        {"nothing new", true, false, 3, 2, 1, std::nullopt, 3},
+        {"fewer than seen (reports deleted)", true, false, 4, 1, 0, std::nullopt, 4},
+        {"consent given: no prompt, count unchanged", true, true, 1, 3, 0, std::nullopt, 1},
+        {"no reports at all", true, false, 0, 0, 0, std::nullopt, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,11 +119,18 @@ TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
         EXPECT_EQ(vantor::reviewCrashReports(settings, *reporter), c.prompt);
         EXPECT_EQ(settings.crashLastSeenReportCount(), c.seenAfter);
         EXPECT_EQ(reporter->uploadsEnabled(), c.consent) << "the stored consent is applied";
-        EXPECT_FALSE(vantor::reviewCrashReports(settings, *reporter)) << "asked once per set of reports";
+        EXPECT_EQ(vantor::reviewCrashReports(settings, *reporter), c.prompt) << "asked until answered";
+        if (c.prompt) {
+            settings.setCrashLastSeenReportCount(*c.prompt); // as an answer stores it
+            EXPECT_EQ(vantor::reviewCrashReports(settings, *reporter), std::nullopt) << "asked once per set of reports";
+        }
     }
 }
 
-TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
+// Only an answer is stored: "Yes" agrees, "No" and a closed box refuse, and
+// the reports asked about count as seen. A quit that ends the box (a signal,
+// a logout) is no answer: nothing is stored, and the next start asks again.
+TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
 {
     glimra::ui::offscreen::OffscreenApplication app;
     glimra::ui::Window owner(glimra::ui::Rect {0, 0, 800, 600}, "Vantor");
@@ -132,7 +141,7 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
     struct Case {
         const char* what;
         std::function<void(glimra::ui::Window& box)> answer;
-        bool consent;
+        std::optional<bool> consent;
     };
     const auto pressButton = [](int index) {
         return [index](glimra::ui::Window& box) {
@@ -149,11 +158,15 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
         {"yes", pressButton(0), true},
         {"no", pressButton(1), false},
         {"closed", [](glimra::ui::Window& box) { glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); }, false},
+        {"a signal's quit", [&app](glimra::ui::Window&) { std::thread([&app] { app.quitUnattended(); }).join(); }, std::nullopt},
     };
+    int reports = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        settings.setCrashUploadConsent(!c.consent);
-        reporter->setUploadsEnabled(!c.consent);
+        const bool before = !c.consent.value_or(false);
+        settings.setCrashUploadConsent(before);
+        reporter->setUploadsEnabled(before);
+        settings.setCrashLastSeenReportCount(reports);
         std::string title;
         std::string text;
         app.post([&] {
@@ -163,12 +176,13 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYes)
                 text = message->text();
             c.answer(*box);
         });
-        EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter), c.consent);
+        EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter, ++reports), c.consent);
         EXPECT_EQ(title, "Send crash reports?");
         // Only what holds for this build: no setting changes the answer later.
         EXPECT_EQ(text, "Vantor closed unexpectedly the last time it ran, and a crash report was saved on this computer.\n\n"
                         "Send crash reports to help fix problems like this?");
-        EXPECT_EQ(settings.crashUploadConsent(), c.consent);
-        EXPECT_EQ(reporter->uploadsEnabled(), c.consent);
+        EXPECT_EQ(settings.crashUploadConsent(), c.consent.value_or(before));
+        EXPECT_EQ(reporter->uploadsEnabled(), c.consent.value_or(before));
+        EXPECT_EQ(settings.crashLastSeenReportCount(), c.consent ? reports : reports - 1) << "the reports seen";
     }
 }

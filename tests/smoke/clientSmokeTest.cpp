@@ -500,7 +500,8 @@ TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
 // A logout, a closed terminal or Ctrl+C may come at any moment of a start,
 // here a first one, which asks for the first-run setup before the window's
 // loop runs: the client quits as Ctrl+Q quits it, with 0, nothing waits for
-// an answer, and a setup it never showed waits for the next start. The
+// an answer, and a setup nobody answered, shown or not, waits for the next
+// start, which shows it. The
 // client is held where the test can see it wait: among the libraries'
 // initialisers, before main (a library preloaded for the test), and in
 // opening its log (a FIFO), once the setup is asked for; then it is
@@ -573,10 +574,51 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
                 const std::string taken = std::string("QuitSignals: SIG") + sigabbrev_np(signal) + " from process";
                 EXPECT_NE(logged.find(taken), std::string::npos) << logged;
             }
-            if (c.moment == Moment::librariesInitialise || c.moment == Moment::logOpens) {
-                EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
-                    << "a setup never shown counted as done";
+            EXPECT_FALSE(vantor::SettingsStore(data / "vantor" / "vantor.db").firstRunComplete())
+                << "a setup nobody answered counted as done";
+            if (c.moment == Moment::setupShows && signal == SIGTERM) {
+                auto next = x.start({ vantorExecutable().string() }, environment);
+                EXPECT_TRUE(x.waitForWindow("^First-Run Setup$")) << "the next start did not ask\n" << next->err();
+                ASSERT_EQ(::kill(next->pid(), SIGTERM), 0);
+                EXPECT_EQ(next->wait(), 0) << next->err();
             }
         }
+    }
+}
+
+// A crash left a report: the next start asks whether crash reports may be
+// sent. A logout (SIGTERM) while the question shows is no answer: nothing is
+// stored, and the start after asks again, where an answer (the box closed:
+// no) is stored, and the report counts as seen.
+TEST(ClientSmoke, ASignalWhileTheCrashReportQuestionShowsLeavesItForTheNextStart)
+{
+    vantor::testing::GitSandbox sandbox;
+    const auto data = settledUserData(sandbox);
+    const auto reports = data / "vantor" / "crashes" / "pending";
+    std::filesystem::create_directories(reports);
+    std::ofstream(reports / "0.crash") << "report";
+    const auto database = data / "vantor" / "vantor.db";
+    XvfbSession x(sandbox.root());
+    for (const bool signalled : { true, false }) {
+        SCOPED_TRACE(signalled ? "SIGTERM while it shows" : "closed");
+        auto client = x.start({ vantorExecutable().string() }, { "XDG_DATA_HOME=" + data.string() });
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        auto question = x.waitForWindow("^Send crash reports\\?$");
+        ASSERT_TRUE(question) << "not asked\n" << client->err();
+        if (signalled) {
+            ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(x.pressKeys(*question, "alt+F4"));
+            // The window takes keys again once the question has gone.
+            ASSERT_TRUE(waitUntil([&] {
+                return x.run({ "xdotool", "search", "--onlyvisible", "--name", "^Send crash reports\\?$" }).exitCode != 0;
+            }));
+            ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+        }
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        vantor::SettingsStore settings(database);
+        EXPECT_EQ(settings.getSetting("crash.uploadConsent"), signalled ? std::nullopt : std::optional<std::string>("0"));
+        EXPECT_EQ(settings.crashLastSeenReportCount(), signalled ? 0 : 1);
     }
 }

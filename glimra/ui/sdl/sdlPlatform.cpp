@@ -6,6 +6,7 @@
 #include "glimra/ui/dragSession.h"
 #include "glimra/ui/errorCode.h"
 #include "glimra/ui/sdl/desktopColorMode.h"
+#include "glimra/ui/sdl/messageBoxLines.h"
 #include "glimra/ui/sdl/sdlClipboard.h"
 #include "glimra/ui/sdl/sdlWindow.h"
 #include "glimra/ui/sdl/x11Support.h"
@@ -39,6 +40,10 @@ bool isSet(const char* name)
     const char* value = std::getenv(name);
     return value && *value;
 }
+
+// SDL's box on X is as wide as its longest line, drawn in a 12-point X font (17 pixels at 100 dpi, its glyphs no
+// wider): lines of 50 characters and the box's margins stay within a screen 1,024 pixels wide whatever they hold.
+constexpr std::size_t messageBoxLineLength = 50;
 
 /** A window system to talk to is named in the environment. */
 bool displayNamed() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"); }
@@ -193,7 +198,8 @@ bool SdlPlatform::showSimpleMessageBox(const std::string& title, const std::stri
     if (!displayNamed())
         return false;
     MessageBoxChildrenEndWithUs childrenEndWithUs;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+    const std::string lines = messageBoxLines(text, messageBoxLineLength);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), lines.c_str(), nullptr) == 0;
 }
 
 void SdlPlatform::setApplicationName(const std::string& name)

@@ -40,7 +40,11 @@ public:
     Size primaryScreenSize() override;
     Rect displayBoundsAt(Point screenPoint) override;
     void setApplicationName(const std::string& name) override;
-    /** SDL's own box, which works before SDL is started; none without a display named in the environment. */
+    /**
+     * SDL's own box, which works before SDL is started; none without a
+     * display named in the environment. The text is broken into lines that
+     * fit the screen (messageBoxLines): SDL breaks it only at line feeds.
+     */
     bool showSimpleMessageBox(const std::string& title, const std::string& text) override;
     std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
         Window::Impl::Callbacks callbacks) override;

@@ -498,3 +498,28 @@ TEST_F(VantorExecutableTest, AStartUpFailureIsToldInAMessageBoxAsWellAsOnStderr)
         EXPECT_TRUE(client->err().starts_with(c.error)) << client->err();
     }
 }
+
+// A start-up failure that names a long path: the box breaks its words into
+// lines that fit the screen, where it showed them on one line wider than the
+// screen; stderr has them whole, on one line.
+TEST_F(VantorExecutableTest, AStartUpFailureNamingALongPathIsToldInABoxThatFitsTheScreen)
+{
+    std::filesystem::path home = sandbox.path("a home");
+    for (int i = 0; i < 8; ++i)
+        home /= "a folder whose name runs on a while " + std::to_string(i);
+    const std::filesystem::path db = home / "vantor" / "vantor.db";
+    std::filesystem::create_directories(db.parent_path());
+    std::ofstream(db, std::ios::binary) << "my notes\n" << std::string(2000, '#');
+    const int screenWidth = 1024;
+    vantor::testing::XvfbSession x(sandbox.root(), std::to_string(screenWidth) + "x768x24");
+    auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()}, {"XDG_DATA_HOME=" + home.string()});
+    auto box = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(box) << client->err();
+    const std::string size = x.windowSize(*box);
+    ASSERT_NE(size, "");
+    EXPECT_LE(std::stoi(size.substr(0, size.find('x'))), screenWidth) << "wider than the screen: " << size;
+    ASSERT_TRUE(x.pressKeys(*box, "Return"));
+    EXPECT_EQ(client->wait(), 1);
+    EXPECT_TRUE(client->err().starts_with("Error: cannot open settings database " + db.string() + ": file is not a database\n"))
+        << client->err();
+}

@@ -33,7 +33,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 using vantor::desktop::TaskStatus;
 using vantor::test::SidebarFixture;
@@ -157,6 +159,37 @@ TEST_F(SidebarOperationsTest, CreatesRenamesAndDeletesBranchesThroughTheTree)
     rightClick(item("refs/heads/main"));
     ASSERT_NE(entry("Delete"), nullptr);
     EXPECT_FALSE(entry("Delete")->isEnabled());
+}
+
+// Ctrl+Q while the check that comes before the question to delete a branch
+// runs: the check's answer comes once the loop has ended, the window going.
+// Nobody is there to answer: the question does not show, and the branch stays.
+TEST_F(SidebarOperationsTest, ADeletionAskedForAsCtrlQQuitsNeitherAsksNorDeletes)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "a\n", "first");
+    sandbox.git(repo, { "branch", "topic" });
+    open(repo);
+    select(item("refs/heads/topic"));
+    ASSERT_TRUE(runUntilSettled());
+    answerDialogsWith("Delete"); // the user who would have answered, at last
+    // The check waits for a worker until Ctrl+Q is pressed.
+    std::optional<HeldWorkers> held(std::in_place, pool);
+    ASSERT_TRUE(runUntil([&] { return held->allHeld(); }));
+    key(Key::Delete);
+    ASSERT_NE(uiWork.outstanding(), 0u) << "no merged check runs";
+    app.post([&] {
+        key(Key::Character, KeyModifier::Control, "q");
+        // The check runs now, and its answer reaches the loop's queue: it waits there as the loop ends.
+        held.reset();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (uiWork.outstanding() != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(uiWork.outstanding(), 0u) << "the check did not answer";
+    });
+    EXPECT_EQ(app.exec().value_or(-1), 0);
+    EXPECT_EQ(dialogTitles, std::vector<std::string> {}) << "a question showed once the loop had ended";
+    EXPECT_TRUE(hasRef(repo, "refs/heads/topic"));
 }
 
 TEST_F(SidebarOperationsTest, SeveralSelectedRefsAreDeletedAfterOneQuestionEachByItsOwnCommand)

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include <thread>
+#include <unordered_map>
 
 using vantor::desktop::FirstRunDialog;
 using vantor::test::StartPagesFixture;
@@ -164,4 +165,37 @@ TEST_F(FirstRunTest, CancelStoresWhatWasFoundSoFarAndCompletesTheFirstRun)
     while (std::chrono::steady_clock::now() < deadline)
         app.offscreen().processPending();
     EXPECT_TRUE(settings->gitInstallations().front().version.empty());
+}
+
+// The session ends while the setup shows: the window system's quit, or a
+// signal's. A quit is nobody's answer, as Cancel and a closed window are:
+// nothing found is stored, what was stored before stays, and the setup waits
+// for the next start.
+TEST_F(FirstRunTest, AQuitWhileTheDialogShowsStoresNothingAndLeavesTheSetupForTheNextStart)
+{
+    settings->replaceGitConfig({ { "user.name", "Left From Before" } });
+    struct Case {
+        const char* what;
+        std::function<void()> quit;
+    };
+    const Case cases[] = {
+        { "the window system's quit", [&] { app.quit(); } },
+        { "a signal's quit", [&] { std::thread([&] { app.quitUnattended(); }).join(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool shown = false;
+        runScan([&](FirstRunDialog& dialog) {
+            if (dialog.probeState(0) != FirstRunDialog::ProbeState::done)
+                return false;
+            shown = true;
+            c.quit();
+            return true;
+        });
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(settings->firstRunComplete());
+        EXPECT_TRUE(settings->gitInstallations().empty()) << "what the probes found was stored";
+        EXPECT_EQ(settings->gitConfig(), (std::unordered_map<std::string, std::string> { { "user.name", "Left From Before" } }));
+        app.offscreen().forgetQuit(); // the window system's: a start after it has none
+    }
 }

@@ -218,6 +218,54 @@ TEST(Application, AnUnattendedQuitEndsTheModalLoopsOfCallablesQueuedBeforeItAndA
     EXPECT_EQ(log, (std::vector<std::string> { "queued before 0", "queued after 0", "after the loop 0" }));
 }
 
+// Ctrl+Q ends the loop while what a git run's answer brings (a question in a
+// modal loop of its own) is still queued: it runs once the loop has ended,
+// its window going, and nobody answers it, so its loop returns at once. Only
+// the box the application shows on purpose as it ends, in loopEnded, waits
+// for an answer; what runs under that box asks nobody either.
+TEST(Application, OnceTheLoopHasEndedOnlyTheApplicationsOwnLastBoxWaitsForAnAnswer)
+{
+    struct LastWords : OffscreenApplication {
+        std::function<void()> said;
+        void loopEnded() override
+        {
+            if (said)
+                said();
+        }
+    };
+    for (const bool lastBox : { false, true }) {
+        SCOPED_TRACE(lastBox ? "with a last box" : "without a last box");
+        LastWords app;
+        std::vector<std::string> log;
+        Timer answered(10s); // stands for the user who would have answered, at last
+        answered.onExpired().connect([&] { app.exitModalLoop(-1); });
+        const auto modal = [&](const std::string& name) {
+            log.push_back(name + " " + std::to_string(app.runModalLoop(nullptr)));
+        };
+        if (lastBox) {
+            app.said = [&] {
+                EXPECT_TRUE(app.canRunModalLoop());
+                app.post([&] {
+                    modal("under the last box");
+                    app.exitModalLoop(1); // its OK button
+                });
+                modal("the last box");
+            };
+        }
+        app.post([&] {
+            app.post([&] { modal("queued behind the quit"); });
+            app.quit();
+        });
+        EXPECT_EQ(app.exec().value_or(-1), 0);
+        EXPECT_FALSE(app.canRunModalLoop());
+        answered.stop();
+        if (lastBox)
+            EXPECT_EQ(log, (std::vector<std::string> { "queued behind the quit 0", "under the last box 0", "the last box 1" }));
+        else
+            EXPECT_EQ(log, (std::vector<std::string> { "queued behind the quit 0" }));
+    }
+}
+
 TEST(Application, AnUnattendedQuitFromAnotherThreadEndsTheModalLoopThatRuns)
 {
     OffscreenApplication app;

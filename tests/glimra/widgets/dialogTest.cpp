@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace glimra::ui;
@@ -63,6 +64,53 @@ TEST_F(DialogTest, TheCloseButtonRejects)
     dialog.done(1); // outside a run: only stored, replaced by the run's result
     whileRunning([&] { OffscreenApplication::windowOf(dialog).requestClose(); });
     EXPECT_EQ(dialog.exec(), 0);
+}
+
+// A quit is nobody's answer, not even "no": the caller that stores a refusal,
+// or acts on one, asks whether the dialog was answered. As the application
+// quits, a dialog asked for does not show at all: Ctrl+Q's quit stands until
+// the main loop takes it (here none runs), a signal's for good.
+TEST_F(DialogTest, ADialogAQuitEndsIsNotAnsweredAndOneAskedAsTheApplicationQuitsNeverShows)
+{
+    struct WatchedDialog : Dialog {
+        using Dialog::Dialog;
+        void setVisible(bool visible) override
+        {
+            shown = shown || visible;
+            Dialog::setVisible(visible);
+        }
+        bool shown = false;
+    };
+    const Rect place { 100, 100, 400, 300 };
+    struct Case {
+        const char* what;
+        std::function<void(Dialog&)> end;
+        bool answered;
+    };
+    const Case cases[] = {
+        { "a button", [](Dialog& dialog) { dialog.reject(); }, true },
+        { "the close button", [](Dialog& dialog) { OffscreenApplication::windowOf(dialog).requestClose(); }, true },
+        { "Ctrl+Q's quit", [this](Dialog&) { app.quit(); }, false },
+        { "a signal's quit", [this](Dialog&) { std::thread([this] { app.quitUnattended(); }).join(); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WatchedDialog dialog(&window, place, "Ask", 0);
+        whileRunning([&] { c.end(dialog); });
+        EXPECT_EQ(dialog.exec(), 0);
+        EXPECT_TRUE(dialog.shown);
+        EXPECT_EQ(dialog.answered(), c.answered);
+        if (c.answered)
+            continue;
+
+        WatchedDialog later(&window, place, "Ask again", 0);
+        later.done(1); // outside a run: no answer
+        EXPECT_EQ(later.exec(), 0);
+        EXPECT_FALSE(later.shown) << "shown as the application quits";
+        EXPECT_FALSE(later.answered());
+        EXPECT_TRUE(window.isEnabled());
+        app.offscreen().forgetQuit(); // Ctrl+Q's: the next case's dialog runs
+    }
 }
 
 TEST_F(DialogTest, ApplicationModalDialogsDisableEveryOtherWindow)
