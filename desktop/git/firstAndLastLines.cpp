@@ -23,32 +23,11 @@ std::string FirstAndLastLines::text() const
         return {};
     std::string words = *m_first;
     cutText(words, m_last.empty() ? maxErrorMessageBytes : maxErrorMessageBytes / 2);
-    std::size_t bytesLeft = maxErrorMessageBytes > words.size() ? maxErrorMessageBytes - words.size() : 0;
-    // The newest lines take what is left first, the older giving way; counted first, so that only those are copied.
-    std::size_t taken = 0;
-    std::optional<std::size_t> cutTo; // the last line alone is too long: its head stands for it
-    for (auto line = m_last.rbegin(); line != m_last.rend() && bytesLeft > 1; ++line) {
-        const std::size_t room = bytesLeft - 1; // its line feed
-        if (line->size() <= room) {
-            ++taken;
-            bytesLeft = room - line->size();
-            continue;
-        }
-        if (taken == 0) {
-            taken = 1;
-            cutTo = room;
-        }
-        break;
-    }
-    for (std::size_t i = m_last.size() - taken; i < m_last.size(); ++i) {
+    // The newest lines take what is left first, the older giving way.
+    const std::size_t bytesLeft = maxErrorMessageBytes > words.size() + 1 ? maxErrorMessageBytes - words.size() - 1 : 0;
+    if (std::string last = newestLinesThatFit(m_last, bytesLeft, m_last.size()); !last.empty()) {
         words.push_back('\n');
-        if (!cutTo) {
-            words.append(m_last[i]);
-            continue;
-        }
-        std::string head = m_last[i];
-        cutText(head, *cutTo);
-        words.append(head);
+        words.append(last);
     }
     return words;
 }

@@ -266,23 +266,19 @@ bool isGitProgressOrHintLine(std::string_view line)
     return isGitProgressCount(rest.substr(std::min(rest.find_first_not_of(' '), rest.size())));
 }
 
-std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn)
+std::string newestLinesThatFit(const std::deque<std::string>& lines, std::size_t bytes, std::size_t maxLines)
 {
-    constexpr std::size_t maxLines = 10;
-    const std::size_t ownLines = gitsOwn.empty() ? 0 : std::size_t(std::ranges::count(gitsOwn, '\n')) + 1;
-    std::size_t linesLeft = ownLines < maxLines ? maxLines - ownLines : 0;
-    std::size_t bytesLeft = maxErrorMessageBytes > gitsOwn.size() ? maxErrorMessageBytes - gitsOwn.size() : 0;
-    // How many of the last lines of `before` are taken; counted first, so that only those are copied.
+    // Counted first, so that only the lines taken are copied.
     std::size_t taken = 0;
-    std::optional<std::size_t> cutTo; // the last line alone is too long: its head stands for it
-    for (auto line = before.rbegin(); line != before.rend() && linesLeft > 0; ++line, --linesLeft) {
-        const std::size_t separator = taken == 0 && gitsOwn.empty() ? 0 : 1;
-        if (bytesLeft <= separator)
+    std::optional<std::size_t> cutTo;
+    for (auto line = lines.rbegin(); line != lines.rend() && taken < maxLines; ++line) {
+        const std::size_t separator = taken == 0 ? 0 : 1;
+        if (bytes <= separator)
             break;
-        const std::size_t room = bytesLeft - separator;
+        const std::size_t room = bytes - separator;
         if (line->size() <= room) {
             ++taken;
-            bytesLeft = room - line->size();
+            bytes = room - line->size();
             continue;
         }
         if (taken == 0) {
@@ -291,18 +287,29 @@ std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::strin
         }
         break;
     }
-    std::string words;
-    for (std::size_t i = before.size() - taken; i < before.size(); ++i) {
-        if (!words.empty())
-            words.push_back('\n');
+    std::string joined;
+    for (std::size_t i = lines.size() - taken; i < lines.size(); ++i) {
+        if (i != lines.size() - taken)
+            joined.push_back('\n');
         if (!cutTo) {
-            words.append(before[i]);
+            joined.append(lines[i]);
             continue;
         }
-        std::string head = before[i];
+        std::string head = lines[i];
         cutText(head, *cutTo);
-        words.append(head);
+        joined.append(head);
     }
+    return joined;
+}
+
+std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn)
+{
+    constexpr std::size_t maxLines = 10;
+    const std::size_t ownLines = gitsOwn.empty() ? 0 : std::size_t(std::ranges::count(gitsOwn, '\n')) + 1;
+    const std::size_t linesLeft = ownLines < maxLines ? maxLines - ownLines : 0;
+    const std::size_t ownBytes = gitsOwn.empty() ? 0 : gitsOwn.size() + 1; // with the line feed before it
+    std::string words =
+        newestLinesThatFit(before, maxErrorMessageBytes > ownBytes ? maxErrorMessageBytes - ownBytes : 0, linesLeft);
     if (!words.empty() && !gitsOwn.empty())
         words.push_back('\n');
     words.append(gitsOwn);

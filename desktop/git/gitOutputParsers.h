@@ -38,6 +38,13 @@ inline constexpr std::size_t maxErrorMessageBytes = 4096;
 bool isGitProgressOrHintLine(std::string_view line);
 
 /**
+ * The newest of `lines` (oldest first) joined by line feeds, as many as fit
+ * in `bytes` and at most `maxLines`, the older giving way; where the newest
+ * alone is too long, its head (cutText) stands for it.
+ */
+std::string newestLinesThatFit(const std::deque<std::string>& lines, std::size_t bytes, std::size_t maxLines);
+
+/**
  * The words of a failure where something else spoke before git, as a hook
  * that refused: `before` (oldest first) ahead of `gitsOwn`, joined by line
  * feeds, at most ten lines and about maxErrorMessageBytes in all. The oldest
