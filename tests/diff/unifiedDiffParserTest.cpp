@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 
 using namespace vantor::diff;
@@ -33,15 +34,28 @@ std::string describe(const std::vector<DiffFile>& files)
     return out;
 }
 
+/** A diff's text and the files it holds, as describe() writes them. */
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void expectEachParsedAsDescribed(std::span<const Case> cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto files = parseUnifiedDiff(c.input);
+        EXPECT_EQ(describe(files), c.expected);
+        for (const DiffFile& file : files)
+            test::expectConsistentNumbers(file);
+    }
+}
+
 } // namespace
 
 TEST(ParseUnifiedDiff, ReadsFilesHunksAndLines)
 {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string expected;
-    };
     const Case cases[] = {
         { "empty input", "", "" },
         { "only headers without ---/+++", "diff --git a/x b/x\nold mode 100644\nnew mode 100755\n", "" },
@@ -102,13 +116,7 @@ TEST(ParseUnifiedDiff, ReadsFilesHunksAndLines)
             "diff --git a/t b/t\n--- a/t\n+++ b/t\n@@ -1 +1 @@\n-a\n+b\ndiff --git a/p b/p\nBinary files a/p and b/p differ\n",
             "F t -> t\nH 1,1 1,1\n- 1 0 |a\n+ 0 1 |b\nF  ->  binary\n" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto files = parseUnifiedDiff(c.input);
-        EXPECT_EQ(describe(files), c.expected);
-        for (const DiffFile& file : files)
-            test::expectConsistentNumbers(file);
-    }
+    expectEachParsedAsDescribed(cases);
 }
 
 // git prints a type change as the path's deletion and then its addition,
@@ -129,11 +137,6 @@ TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
                                     "@@ -1 +1,2 @@\n x\n+y\n";
     const std::string linkToFile = "F p -> p mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\nH 0,0 1,3\n"
                                    "+ 0 1 |a\n+ 0 2 |b\n+ 0 3 |c\n";
-    struct Case {
-        const char* name;
-        std::string input;
-        std::string expected;
-    };
     const Case cases[] = {
         { "link to file", linkGone + fileCome, linkToFile },
         { "file to link", fileGone + linkCome,
@@ -170,13 +173,7 @@ TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
             "@@ -0,0 +1,3 @@\n+a\n+b\n+c\n",
             "F  ->  mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\nH 0,0 1,3\n+ 0 1 |a\n+ 0 2 |b\n+ 0 3 |c\n" },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto files = parseUnifiedDiff(c.input);
-        EXPECT_EQ(describe(files), c.expected);
-        for (const DiffFile& file : files)
-            test::expectConsistentNumbers(file);
-    }
+    expectEachParsedAsDescribed(cases);
     EXPECT_EQ(describe({ parseFileDiff(linkGone + fileCome) }), linkToFile) << "the file a diff pane shows";
 }
 
