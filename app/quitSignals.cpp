@@ -45,7 +45,6 @@ const char* nameOf(std::uint32_t signal)
 
 // Written once, by the process's first code or the constructor, before any thread of ours reads them.
 sigset_t blockedAtStart;
-sigset_t maskAtStart; // the calling thread's, as the process was started
 bool blocked = false;
 
 } // namespace
@@ -55,7 +54,7 @@ void QuitSignals::blockAtProcessStart()
     if (blocked)
         return;
     blockedAtStart = quitSignalsHeard();
-    ::pthread_sigmask(SIG_BLOCK, &blockedAtStart, &maskAtStart);
+    ::pthread_sigmask(SIG_BLOCK, &blockedAtStart, nullptr);
     blocked = true;
 }
 
@@ -74,9 +73,10 @@ QuitSignals::QuitSignals()
         }
     }
     if (!failure.empty()) {
-        // The signals end the process where it stands, as they do by default.
+        // The signals end the process where it stands, as they do by default; blocked as it
+        // started too, by the program that blocks them before the client's libraries load.
         glimra::logWarning() << "QuitSignals: cannot take the quit signals: " << failure;
-        ::pthread_sigmask(SIG_SETMASK, &maskAtStart, nullptr);
+        ::pthread_sigmask(SIG_UNBLOCK, &blockedAtStart, nullptr);
     }
 }
 

@@ -502,18 +502,20 @@ TEST(ClientSmoke, ASignalItWasStartedWithIgnoredStaysIgnored)
 // loop runs: the client quits as Ctrl+Q quits it, with 0, nothing waits for
 // an answer, and a setup nobody answered, shown or not, waits for the next
 // start, which shows it. The
-// client is held where the test can see it wait: among the libraries'
-// initialisers, before main (a library preloaded for the test), and in
-// opening its log (a FIFO), once the setup is asked for; then it is
-// signalled once its log has begun, and while the setup shows.
+// client is held where the test can see it wait: in the dynamic loader,
+// before any code of its own has run (an audit library named for the test),
+// among the libraries' initialisers, before main (a library preloaded for the
+// test), and in opening its log (a FIFO), once the setup is asked for; then
+// it is signalled once its log has begun, and while the setup shows.
 TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
 {
-    enum class Moment { librariesInitialise, logOpens, logBegun, setupShows };
+    enum class Moment { loaderMaps, librariesInitialise, logOpens, logBegun, setupShows };
     struct Case {
         Moment moment;
         const char* what;
     };
     const Case cases[] = {
+        { Moment::loaderMaps, "as the dynamic loader maps its libraries" },
         { Moment::librariesInitialise, "among the libraries' initialisers" },
         { Moment::logOpens, "as it opens its log, the setup asked for" },
         { Moment::logBegun, "once its log has begun" },
@@ -527,6 +529,11 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             const auto log = data / "vantor" / "vantor.log";
             std::vector<std::string> environment { "XDG_DATA_HOME=" + data.string() };
             const auto hold = sandbox.path("hold");
+            if (c.moment == Moment::loaderMaps) {
+                ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+                environment.push_back("LD_AUDIT=" + (vantorExecutable().parent_path() / "vantor-loader-hold.so").string());
+                environment.push_back("VANTOR_TEST_LOADER_HOLD=" + hold.string());
+            }
             if (c.moment == Moment::librariesInitialise) {
                 ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
                 environment.push_back("LD_PRELOAD=" + (vantorExecutable().parent_path() / "vantor-start-hold.so").string());
@@ -540,6 +547,7 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             const pid_t pid = client->pid();
 
             switch (c.moment) {
+            case Moment::loaderMaps:
             case Moment::librariesInitialise:
             case Moment::logOpens:
                 ASSERT_TRUE(waitUntil([&] { return vantor::testing::waitsToOpenAFifo(pid) || !client->isRunning(); }));
@@ -555,8 +563,8 @@ TEST(ClientSmoke, ASignalAtAnyMomentOfAFirstStartQuitsAsControlQDoes)
             }
             ASSERT_TRUE(client->isRunning()) << client->err();
             ASSERT_EQ(::kill(pid, signal), 0);
-            if (c.moment == Moment::librariesInitialise) {
-                // Blocked from the process's first code, it waits to be taken once main runs.
+            if (c.moment == Moment::loaderMaps || c.moment == Moment::librariesInitialise) {
+                // Blocked before the client's libraries load, it waits to be taken once main runs.
                 ASSERT_TRUE(waitUntil([&] { return signalPending(pid, signal) || !client->isRunning(); }));
                 vantor::testing::releaseFifoReaders(hold);
             } else if (c.moment == Moment::logOpens) {

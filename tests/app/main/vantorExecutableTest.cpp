@@ -63,6 +63,30 @@ TEST_F(VantorExecutableTest, HelpPrintsTheOptionsAndEnds)
     }
 }
 
+// What the user starts hands over to the client beside its own file, found
+// through a link to it too; alone, it says what it could not start.
+TEST_F(VantorExecutableTest, TheProgramStartedBecomesTheClientBesideItsOwnFile)
+{
+    const auto launcher = vantor::executablePath().parent_path() / "vantor";
+    const auto linked = sandbox.path("elsewhere/vantor");
+    std::filesystem::create_directories(linked.parent_path());
+    std::filesystem::create_symlink(launcher, linked);
+    auto result = vantor::testing::runProcess({ linked.string(), "--help" }, sandbox.root(),
+        { "XDG_DATA_HOME=" + dataHome.string() });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("Vantor - Visual Git client")) << result.out;
+
+    const auto alone = sandbox.path("alone/vantor");
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(launcher, alone);
+    result = vantor::testing::runProcess({ alone.string(), "--help" }, sandbox.root(),
+        { "XDG_DATA_HOME=" + dataHome.string() });
+    EXPECT_EQ(result.exitCode, 127);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vantor: cannot start " + (alone.parent_path() / "vantor-client").string()
+            + ": No such file or directory\n");
+}
+
 TEST_F(VantorExecutableTest, AnUndeclaredOptionEndsWithMinusOneAndNoOutput)
 {
     for (const char* argument : {"--verbose", "-x", "--help=yes"}) {
