@@ -30,6 +30,7 @@
 #include "tests/support/paintedButtonLabel.h"
 #include "tests/support/scriptText.h"
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -88,13 +89,22 @@ protected:
         app.offscreen().processPending();
         glimra::gfx::Bitmap picture = native().picture();
         std::ostringstream cut;
+        // Scrolling to a button runs what was posted meanwhile, a load that lands late among it,
+        // which may rebuild part of the window: a button listed before is looked at only while
+        // the window still holds it.
+        const auto inTheWindow = [&](const glimra::ui::PushButton* button) {
+            const auto present = findWidgets<glimra::ui::PushButton>(*window);
+            return std::find(present.begin(), present.end(), button) != present.end();
+        };
         for (glimra::ui::PushButton* button : findWidgets<glimra::ui::PushButton>(*window)) {
-            if (shownRect(*button).isEmpty())
-                continue; // hidden
+            if (!inTheWindow(button) || shownRect(*button).isEmpty())
+                continue; // rebuilt, or hidden
             if (shownRect(*button).size() != button->size()) {
                 scrollIntoView(*button); // as a user does before using it
                 app.offscreen().processPending();
                 picture = native().picture();
+                if (!inTheWindow(button))
+                    continue;
             }
             if (shownRect(*button).size() != button->size())
                 continue; // cut, which cutControls tells
