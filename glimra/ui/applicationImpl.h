@@ -141,7 +141,7 @@ public:
      * Whether the application quits: a quit the main loop has not taken yet,
      * an unattended one, or the main loop has ended.
      */
-    bool isQuitting() const { return m_quitRequested || m_unattended || m_mainLoopEnded; }
+    bool isQuitting() const { return loopsEnd(false); }
     /**
      * Whether a nested loop started now would run, rather than return 0 at
      * once: not while a quit ends the loops, nor once the main loop has
