@@ -1,12 +1,12 @@
 #include "glimra/ui/sdl/messageBoxLines.h"
 
+#include "glimra/gfx/utf8.h"
+
 #include <algorithm>
 
 namespace glimra::ui::sdl {
 
 namespace {
-
-bool startsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 bool isPathSeparator(char byte) { return byte == '/' || byte == '\\'; }
 
@@ -18,9 +18,7 @@ void appendBroken(std::string_view line, std::size_t maxCharacters, std::string&
         std::size_t cut = std::string_view::npos;       // where the character after the last that fits starts
         std::size_t lastSpace = std::string_view::npos; // after the first character
         std::size_t afterSeparator = std::string_view::npos;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (!startsCharacter(line[i]))
-                continue;
+        for (std::size_t i = 0; i < line.size(); i += gfx::utf8CharacterLength(line, i)) {
             if (characters == maxCharacters) {
                 cut = i;
                 break;
