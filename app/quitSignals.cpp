@@ -1,5 +1,7 @@
 #include "app/quitSignals.h"
 
+#include "app/quitSignalNumbers.h"
+
 #include "glimra/common/logging.h"
 #include "glimra/common/programThread.h"
 
@@ -25,7 +27,7 @@ sigset_t quitSignalsHeard()
 {
     sigset_t taken;
     sigemptyset(&taken);
-    for (int signal : { SIGTERM, SIGHUP, SIGINT }) {
+    for (const int signal : quitSignalNumbers) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
             sigaddset(&taken, signal);

@@ -1,5 +1,5 @@
 // The `vantor` program: a static executable that blocks the quit signals
-// (SIGTERM, SIGHUP, SIGINT) and becomes the client (`vantor-client`, beside
+// (quitSignalNumbers) and becomes the client (`vantor-client`, beside
 // it) in the same process. The client blocks them itself from its first
 // code, but before that the dynamic loader maps and relocates its libraries,
 // milliseconds in which a logout or a Ctrl+C would end it with the signal's
@@ -7,12 +7,13 @@
 // quits as its Quit command does. A static program has no loader time of its
 // own; a signal the caller ignores stays ignored, as exec keeps it so.
 
+#include "app/quitSignalNumbers.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <unistd.h>
 
 namespace {
@@ -39,7 +40,7 @@ int main(int, char** argv)
 {
     sigset_t quitSignals;
     sigemptyset(&quitSignals);
-    for (const int signal : { SIGTERM, SIGHUP, SIGINT })
+    for (const int signal : vantor::desktop::quitSignalNumbers)
         sigaddset(&quitSignals, signal);
     sigset_t maskAtStart;
     ::sigprocmask(SIG_BLOCK, &quitSignals, &maskAtStart);
