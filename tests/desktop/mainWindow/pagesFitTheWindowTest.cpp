@@ -92,17 +92,19 @@ protected:
         // Scrolling to a button runs what was posted meanwhile, a load that lands late among it,
         // which may rebuild part of the window: a button listed before is looked at only while
         // the window still holds it.
+        const std::vector<glimra::ui::PushButton*> listed = findWidgets<glimra::ui::PushButton>(*window);
+        std::vector<glimra::ui::PushButton*> present = listed;
         const auto inTheWindow = [&](const glimra::ui::PushButton* button) {
-            const auto present = findWidgets<glimra::ui::PushButton>(*window);
             return std::find(present.begin(), present.end(), button) != present.end();
         };
-        for (glimra::ui::PushButton* button : findWidgets<glimra::ui::PushButton>(*window)) {
+        for (glimra::ui::PushButton* button : listed) {
             if (!inTheWindow(button) || shownRect(*button).isEmpty())
                 continue; // rebuilt, or hidden
             if (shownRect(*button).size() != button->size()) {
                 scrollIntoView(*button); // as a user does before using it
                 app.offscreen().processPending();
                 picture = native().picture();
+                present = findWidgets<glimra::ui::PushButton>(*window);
                 if (!inTheWindow(button))
                     continue;
             }
