@@ -31,7 +31,8 @@ namespace vantor {
  * write that fails changes nothing. A missing key or row is never an error.
  *
  * Another program (a second instance, an sqlite3 shell) may hold the file
- * locked. A call waits for its lock up to lockWait; calls from the UI thread
+ * locked, from before the store opens it too: the opening does not wait it
+ * out (see the constructor). A call waits for its lock up to lockWait; calls from the UI thread
  * (setUiThread), and those made under a LockWaitCap, wait far less. A read
  * still locked out then fails with SQLite's "database is locked". A write
  * locked out is kept instead, and returns: the store writes the changes it
@@ -76,7 +77,13 @@ public:
     /**
      * Creates the folder of `dbFile` when missing (private: 0700), opens the
      * database on the database thread and brings its schema up to date,
-     * keeping its data. Throws std::filesystem::filesystem_error when the
+     * keeping its data. Another program that holds the database past a
+     * moment does not hold this up: it opens all the same, and what the lock
+     * keeps out is done once it lets go. A lock that lets others read (a
+     * write transaction) lets the reads answer meanwhile, the tables brought
+     * up to date in memory where they need it; one that does not (an
+     * exclusive lock) makes them fail as locked. Writes are kept for later,
+     * as ever under a lock. Throws std::filesystem::filesystem_error when the
      * folder cannot be made (or would be made in a folder the user made
      * read-only), std::system_error when the file cannot be opened as a
      * database, or when the user made it or its folder read-only. Takes the

@@ -382,23 +382,65 @@ TEST_F(VantorExecutableTest, ARefusedStartLeavesTheDataFolderExactlyAsItWas)
     }
 }
 
-// Another program holds the database: the start waits for it a while, then
-// is refused with the reason, the folder as it was.
-TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseIsRefusedClearly)
+// Another program holds the settings database as the client starts (a second
+// client writing, a backup tool, an sqlite3 shell): the window opens all the
+// same. A lock that lets others read lets it read the settings: the window
+// takes its stored place and size, and the first-run setup, not done yet,
+// shows; what it found waits for the lock, and is saved once it is let go.
+// A lock that lets nobody read leaves the client with its defaults: it cannot
+// tell whether the setup ran, so it does not run it, and once the lock is let
+// go it quits having written nothing over the settings it could not read.
+TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseOpensTheWindow)
 {
-    namespace fs = std::filesystem;
-    fs::create_directories(dataFolder);
-    vantor::SqliteConnection other((dataFolder / "vantor.db").string());
-    other.execute("CREATE TABLE notes (text)");
-    other.execute("BEGIN EXCLUSIVE");
-    const auto before = folderListing(dataHome);
+    struct Case {
+        const char* lock;
+        bool readable;
+    };
+    for (const Case c : {Case {"BEGIN IMMEDIATE", true}, Case {"BEGIN EXCLUSIVE", false}}) {
+        SCOPED_TRACE(c.lock);
+        std::filesystem::remove_all(dataHome);
+        const std::filesystem::path db = dataFolder / "vantor.db";
+        {
+            vantor::SettingsStore stored(db);
+            stored.setWindowGeometry({40, 30, 900, 650, false});
+            stored.setSetting("appearance.dateFormat", "yyyy-MM-dd");
+        }
+        const std::string bytes = read(db);
+        vantor::SqliteConnection other(db.string());
+        other.execute(c.lock);
 
-    auto result = run({});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.starts_with("Error: cannot open settings database ")) << result.err;
-    EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
-    EXPECT_EQ(folderListing(dataHome), before);
-    other.execute("ROLLBACK");
+        vantor::testing::XvfbSession x(sandbox.root());
+        auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                              {"XDG_DATA_HOME=" + dataHome.string()});
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        ASSERT_EQ(client->err().find("Error: "), std::string::npos) << "the start was refused: " << client->err();
+        if (c.readable) {
+            EXPECT_EQ(x.windowSize(*window), "900x650") << "the stored size was not read";
+            auto setup = x.waitForWindow("^First-Run Setup$");
+            ASSERT_TRUE(setup) << client->err();
+            ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
+        } else {
+            EXPECT_NE(x.windowSize(*window), "900x650") << "placed as at a first start";
+        }
+        EXPECT_EQ(read(db), bytes) << "nothing written while held";
+        other.execute("ROLLBACK");
+        // Were the setup showing where it must not, modal, the main window would take no quit.
+        ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        EXPECT_EQ(client->err(), "");
+
+        if (c.readable) {
+            vantor::SettingsStore next(db);
+            EXPECT_TRUE(next.firstRunComplete()) << "what the setup found was not saved";
+            EXPECT_EQ(next.getSetting("appearance.dateFormat"), "yyyy-MM-dd");
+        } else {
+            EXPECT_EQ(read(db), bytes) << "stored over the settings it could not read";
+        }
+        EXPECT_FALSE(std::ranges::any_of(std::filesystem::directory_iterator(dataFolder), [](const auto& entry) {
+            return entry.path().filename().string().starts_with("vantor.db.unsaved-");
+        })) << "a change still waits";
+    }
 }
 
 // What the user made read-only stays so: nothing is loosened or written, and
