@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -41,6 +42,35 @@ protected:
     {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    struct Farewell {
+        std::optional<std::string> box; // the window that came after the main window; none when the client ended first
+        bool gap = false;               // some look found no window of the client's on screen
+    };
+    /**
+     * Looks at the screen again and again after the user quit the client
+     * whose main window is `window`, until another window of the client's
+     * (its box) shows, or the client ends.
+     */
+    Farewell watchFarewell(vantor::testing::XvfbSession& x, vantor::testing::BackgroundProcess& client, const std::string& window)
+    {
+        Farewell seen;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             client.isRunning() && std::chrono::steady_clock::now() < deadline;) {
+            std::istringstream shown(x.run({"xdotool", "search", "--onlyvisible", "--name", "^Vantor$"}).out);
+            bool any = false;
+            for (std::string id; std::getline(shown, id);) {
+                any = any || !id.empty();
+                if (!id.empty() && id != window) {
+                    seen.box = id;
+                    return seen;
+                }
+            }
+            // A look as the client ends finds nothing either.
+            seen.gap = seen.gap || (!any && client.isRunning());
+        }
+        return seen;
     }
 
     vantor::testing::GitSandbox sandbox;
@@ -143,9 +173,10 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 // first-run setup, whose answers waited, does not run again. On a disk that
 // was full by then no file could keep them: the user is told they are lost,
 // and the next start runs the setup again. Quit from the keyboard, the
-// client tells it in a box too, as narrow as the screen allows whatever the
-// words; asked by a signal (a logout, a service stop), it shows none and
-// ends, and a signal ends a box that shows.
+// client tells it in a box too, at once, as narrow as the screen allows
+// whatever the words, its window on screen until the box is; asked by a
+// signal (a logout, a service stop), it shows none and ends, and a signal
+// ends a box that shows.
 TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
 {
     vantor::testing::SmallDisk disk;
@@ -180,7 +211,14 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         if (c.quit == Quit::signal)
             ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
         else
-            ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+            ASSERT_TRUE(x.pressKeys(*window, c.quit == Quit::keys ? "ctrl+q" : "alt+F4"));
+        std::optional<std::string> box;
+        if (c.quit != Quit::signal) {
+            const Farewell farewell = watchFarewell(x, *client, *window);
+            EXPECT_FALSE(farewell.gap) << "nothing of the client was on screen for a while";
+            box = farewell.box;
+            ASSERT_TRUE(box) << client->err();
+        }
         const std::string told = c.fullDisk
             ? " changes to the settings could not be kept: another program holds the settings database " + db.string()
                 + ", and the file that keeps them for the next start could not be written (No space left on device).\n"
@@ -195,8 +233,6 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         if (c.quit == Quit::signal) {
             EXPECT_EQ(client->wait(), 0) << "ended by itself, no box waiting\n" << client->err();
         } else {
-            auto box = x.waitForWindow("^Vantor$");
-            ASSERT_TRUE(box) << client->err();
             EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
             const std::string size = x.windowSize(*box);
             ASSERT_NE(size, "");
