@@ -31,8 +31,7 @@ namespace vantor {
  * write that fails changes nothing. A missing key or row is never an error.
  *
  * Another program (a second instance, an sqlite3 shell) may hold the file
- * locked, from before the store opens it too: the opening does not wait it
- * out (see the constructor). A call waits for its lock up to lockWait; calls from the UI thread
+ * locked. A call waits for its lock up to lockWait; calls from the UI thread
  * (setUiThread), and those made under a LockWaitCap, wait far less. A read
  * still locked out then fails with SQLite's "database is locked". A write
  * locked out is kept instead, and returns: the store writes the changes it
@@ -54,6 +53,9 @@ namespace vantor {
  * program writes the database is later than what the database holds, read
  * past that program's lock; one that holds the database alone (an exclusive
  * lock, which lets nobody read) leaves the store with what it saw last.
+ *
+ * A lock another program took before the store opened does not hold the
+ * opening up either (see the constructor).
  *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
