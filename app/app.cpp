@@ -9,6 +9,7 @@
 #include "desktop/kit/settingsWrite.h"
 #include "desktop/loader/privateIndexCopy.h"
 #include "desktop/pathCheck/pathCheckQuestion.h"
+#include "glimra/ui/event.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/program_options.hpp>
@@ -174,26 +175,51 @@ void App::openMainWindow()
     const bool placed = m_mainWindow->placeOnScreen(storedPlace);
     if (stored.maximized || !placed)
         m_mainWindow->maximize();
+    // Closed, the window quits as Ctrl+Q does and stays until the farewell lets it go (loopEnded): the platform
+    // would take it away at once, and the client would seem gone while it still had something to tell.
+    m_mainWindow->closeRequested.connect([this](glimra::ui::CloseEvent& event) {
+        event.accept();
+        quit();
+    });
     m_mainWindow->setVisible(true);
 }
 
 void App::loopEnded()
 {
-    // Nobody uses the window any more: waiting for another program's lock holds nothing up now.
-    if (m_mainWindow)
-        m_mainWindow->setVisible(false);
-    if (m_settings->writeWaitingChanges(SettingsStore::lockWait))
-        return;
+    // A lock held for a moment (another client writing a value) is waited out with the window still there.
+    if (m_settings->writeWaitingChanges(SettingsStore::uiLockWait))
+        return hideMainWindow();
     const std::filesystem::path db = applicationDataDirectory() / "vantor.db";
+    if (isQuittingUnattended()) {
+        // A signal asked the quit: nobody may be there to close a box, or to watch the window while the store
+        // waits a while longer for the lock, and the words on stderr and in the log say it all.
+        hideMainWindow();
+        if (!m_settings->writeWaitingChanges(SettingsStore::lockWait))
+            tellSettingsNotSavedAtQuit(settingsNotSavedAtQuitText(m_settings->whyChangesWait(), db));
+        return;
+    }
     const std::string text = settingsNotSavedAtQuitText(m_settings->whyChangesWait(), db);
     if (text.empty())
-        return; // written meanwhile, as the store tries every while
+        return hideMainWindow(); // written meanwhile, as the store tries every while
+    tellSettingsNotSavedAtQuit(text);
+    // At once: its words follow the store, which goes on trying while it shows. The window goes only once the box
+    // is there, so that the client never seems to be gone while something is still to be told.
+    showSettingsNotSavedAtQuit(*m_settings, db, [this] { hideMainWindow(); });
+    hideMainWindow(); // also where the box did not show after all (written meanwhile)
+}
+
+void App::tellSettingsNotSavedAtQuit(const std::string& text)
+{
+    if (text.empty())
+        return;
     glimra::logWarning() << "App: " << text;
     std::cerr << text + "\n" << std::flush; // one write: the logger may write to it meanwhile
-    // A signal asked the quit: nobody may be there to close a box, and the words above say it all.
-    if (isQuittingUnattended())
-        return;
-    showSettingsNotSavedAtQuit(*m_settings, db); // its words follow the store while it shows
+}
+
+void App::hideMainWindow()
+{
+    if (m_mainWindow)
+        m_mainWindow->setVisible(false);
 }
 
 std::expected<int, std::error_code> App::runEventLoop()

@@ -63,7 +63,7 @@ protected:
     /**
      * Writes what the settings store still keeps for later; what stays
      * unwritten is told in the log and on stderr, and in a box unless the
-     * quit was unattended (a signal's).
+     * quit was unattended (a signal's). The window stays until the box shows.
      */
     void loopEnded() override;
 
@@ -77,6 +77,9 @@ private:
     /** Asks about the crash reports, `reportsOnDisk` of them; the next start asks again when a quit ends the box. */
     void promptCrashUploadConsent(int reportsOnDisk);
     std::expected<int, std::error_code> runEventLoop();
+    /** Says `text` (none when empty) in the log and on stderr. */
+    void tellSettingsNotSavedAtQuit(const std::string& text);
+    void hideMainWindow();
     void openMainWindow();
 
     // Destroyed in reverse: the UI context outlives the pool, whose workers may

@@ -86,18 +86,6 @@ void setKeyValue(SqliteConnection& db, std::string_view sql, const std::string& 
     db.prepare(sql).bind(1, key).bind(2, value).run();
 }
 
-/**
- * A file whose header is intact may still have broken pages: writing to it
- * would spread the damage. Refuses it as corrupt before anything is written.
- */
-void requireIntactPages(SqliteConnection& db)
-{
-    auto check = db.prepare("PRAGMA quick_check");
-    if (check.step() && check.columnText(0) == "ok")
-        return;
-    throw std::system_error(makeSqliteErrorCode(SQLITE_CORRUPT), "quick check failed");
-}
-
 } // namespace
 
 std::span<const SqliteTable> settingsTables()
@@ -109,13 +97,27 @@ SqliteConnection openSettingsDatabase(const std::string& file)
 {
     try {
         SqliteConnection db(file);
-        requireIntactPages(db);
+        checkSettingsDatabase(db);
         syncSchema(db, tables);
         return db;
     } catch (const std::system_error& error) {
-        // Name the file: this message is what the user sees when start-up fails.
-        throw std::system_error(error.code(), "cannot open settings database " + file);
+        throw settingsDatabaseNotOpened(error, file);
     }
+}
+
+void checkSettingsDatabase(SqliteConnection& db)
+{
+    // A file whose header is intact may still have broken pages.
+    auto check = db.prepare("PRAGMA quick_check");
+    if (check.step() && check.columnText(0) == "ok")
+        return;
+    throw std::system_error(makeSqliteErrorCode(SQLITE_CORRUPT), "quick check failed");
+}
+
+std::system_error settingsDatabaseNotOpened(const std::system_error& error, const std::string& file)
+{
+    // Name the file: this message is what the user sees when start-up fails.
+    return std::system_error(error.code(), "cannot open settings database " + file);
 }
 
 std::optional<std::string> doGetSetting(SqliteConnection& db, const std::string& key)

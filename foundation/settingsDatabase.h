@@ -17,8 +17,19 @@ namespace vantor {
 /** The tables of "vantor.db", in declaration order: the eight of the settings, then the times of their values. */
 std::span<const SqliteTable> settingsTables();
 
-/** Opens the file and synchronises the schema; throws std::system_error, leaving a foreign file untouched. */
+/**
+ * Opens the file, checks it (checkSettingsDatabase) and synchronises the
+ * schema; throws std::system_error (settingsDatabaseNotOpened), leaving a
+ * foreign file untouched.
+ */
 SqliteConnection openSettingsDatabase(const std::string& file);
+/**
+ * Refuses a file whose pages are damaged, as corrupt, before anything is
+ * written to it: writing would spread the damage. Reads only.
+ */
+void checkSettingsDatabase(SqliteConnection& db);
+/** `error`, met while opening `file`, in the words start-up tells the user ("cannot open settings database …"). */
+std::system_error settingsDatabaseNotOpened(const std::system_error& error, const std::string& file);
 
 std::optional<std::string> doGetSetting(SqliteConnection& db, const std::string& key);
 void doSetSetting(SqliteConnection& db, const std::string& key, const std::string& value);

@@ -178,14 +178,16 @@ public:
      * for it; its result or exception comes back to the caller. Tasks run one
      * at a time, in order. The changes kept for later are written first; the
      * reader sees those that still wait, and those earlier runs left, as
-     * though they were written.
+     * though they were written, and the tables brought up to date where
+     * another program's lock kept the opening from doing so.
      */
     template<typename Read>
     auto read(Read&& work)
     {
         return run([&] {
+            checkFile(); // what the file holds is read only once checked; its tables may wait for a write lock
             std::optional<SqliteConnection> view;
-            if (writeWaiting(Waiting::own) != Written::all || !m_left.empty())
+            if (m_opening != Opening::done || writeWaiting(Waiting::own) != Written::all || !m_left.empty())
                 view.emplace(viewWithWaiting());
             SqliteConnection& db = view ? *view : *m_db;
             auto answer = work(db);
@@ -212,6 +214,7 @@ public:
             // all the same, and fails as they did, or is written; its stamp keeps them from writing over it.
             if (writeWaiting(Waiting::own) != Written::lockedOut) {
                 try {
+                    finishOpening();
                     m_db->transaction([&] {
                         observeDatabase(*m_db); // later than what it writes over
                         stamped.stamp = m_clock.stamp();
@@ -354,14 +357,76 @@ private:
     /**
      * The opening task: the database, then the changes that earlier runs left
      * unsaved, read before anything reads (the reads show them) and written
-     * by a task of their own, or once released.
+     * by a task of their own, or once released. Another program that holds
+     * the database does not hold the start up: what its lock keeps the opening
+     * from is done once it lets go (finishOpening).
      */
     void open()
     {
-        m_db.emplace(openSettingsDatabase(m_dbFile.native()));
+        try {
+            m_db.emplace(m_dbFile.native());
+        } catch (const std::system_error& error) {
+            throw settingsDatabaseNotOpened(error, m_dbFile.native());
+        }
+        // A moment, not the calls' wait: the start shows its window rather than wait out another program.
+        m_db->setLockWait(Clock::now() + uiLockWait);
+        try {
+            finishOpening();
+        } catch (const std::system_error& error) {
+            if (!SettingsStore::isLockFailure(error))
+                throw settingsDatabaseNotOpened(error, m_dbFile.native());
+            glimra::logWarning() << "SettingsStore: another program holds " << m_dbFile << ": "
+                                 << (m_opening == Opening::unread ? "the settings are read" : "its tables are brought up to date")
+                                 << " once it lets go";
+            m_openingLate = true;
+            scheduleRetry();
+        }
         observeDatabaseAtOnce(*m_db);
         takeOverLeftChanges();
         watchForLeftChanges();
+    }
+
+    /** How far the opening got; another program's lock may keep it from the file's first read, or from its first write. */
+    enum class Opening {
+        unread, // nothing of the file is read yet: its pages are not checked
+        read,   // its pages are checked, and reads see its tables brought up to date in memory: that needs a write
+        done,
+    };
+
+    /**
+     * Does what is left of the opening: checks the file's pages (checkFile),
+     * then brings its tables up to date. Throws what stops it, another
+     * program's lock included, and goes on from there at the next try.
+     */
+    void finishOpening()
+    {
+        checkFile();
+        if (m_opening != Opening::read)
+            return;
+        syncSchema(*m_db, settingsTables());
+        m_opening = Opening::done;
+        if (m_openingLate)
+            glimra::logInfo() << "SettingsStore: " << m_dbFile << " is free: its opening is finished";
+    }
+
+    /** The opening's first read of the file, which checks its pages, unless done. Throws when the file cannot be read. */
+    void checkFile()
+    {
+        if (m_opening != Opening::unread)
+            return;
+        checkSettingsDatabase(*m_db);
+        m_opening = Opening::read;
+    }
+
+    /** finishOpening for the retries: whether another program's lock still keeps it out. Other failures are the calls' to tell. */
+    bool isOpeningLockedOut()
+    {
+        try {
+            finishOpening();
+            return false;
+        } catch (const std::exception& error) {
+            return SettingsStore::isLockFailure(error);
+        }
     }
 
     /** Takes over what stores now gone left beside the database; whether it took anything. */
@@ -467,6 +532,7 @@ private:
         if (m_own.empty() && !withLeft)
             return Written::all;
         try {
+            finishOpening();
             m_db->transaction([&] {
                 forEachWaiting(withLeft, [&](const StampedSettingsChange& change) {
                     try {
@@ -577,6 +643,8 @@ private:
     {
         SqliteConnection view(":memory:");
         m_db->copyInto(view);
+        if (m_opening != Opening::done)
+            syncSchema(view, settingsTables());
         forEachWaiting(true, [&](const StampedSettingsChange& change) {
             try {
                 applySettingsChange(view, change, SettingsChangeOrigin::madeEarlier);
@@ -603,7 +671,8 @@ private:
             // A call queued behind the retry never waits for it.
             tryOnce();
             takeOverLeftChanges(); // a store that went meanwhile, unheard
-            if (writeWaiting(m_leftHeld ? Waiting::own : Waiting::all) != Written::all)
+            const bool openingWaits = isOpeningLockedOut();
+            if (writeWaiting(m_leftHeld ? Waiting::own : Waiting::all) != Written::all || openingWaits)
                 scheduleRetry();
         });
     }
@@ -636,6 +705,7 @@ private:
         if (std::filesystem::exists(m_dbFile, error)) {
             glimra::logWarning() << "SettingsStore: " << m_dbFile << " was replaced while the program ran: the file now there is used";
             m_db.emplace(openSettingsDatabase(m_dbFile.native()));
+            m_opening = Opening::done;
             return true;
         }
         OpeningTrail trail; // a copy that fails leaves no empty database to be taken for the settings
@@ -707,6 +777,8 @@ private:
     asio::steady_timer m_leftChangesLook {m_context}; // without m_watch
     static constexpr std::chrono::seconds leftChangesLookInterval {5};
     std::optional<SqliteConnection> m_db;      // database thread only
+    Opening m_opening = Opening::unread;       // database thread only
+    bool m_openingLate = false;                // database thread only: another program's lock held the opening up
     std::deque<StampedSettingsChange> m_own;   // database thread only: kept for later, oldest first
     std::atomic<std::size_t> m_waitingCount = 0; // m_own and m_left
     bool m_metLock = false; // database thread only: the running task found another program's lock

@@ -54,6 +54,9 @@ namespace vantor {
  * past that program's lock; one that holds the database alone (an exclusive
  * lock, which lets nobody read) leaves the store with what it saw last.
  *
+ * A lock another program took before the store opened does not hold the
+ * opening up either (see the constructor).
+ *
  * Values of the `settings` table are text: integers as decimal text, booleans
  * written as "1"/"0" and read as true for exactly "true" or "1".
  */
@@ -76,7 +79,13 @@ public:
     /**
      * Creates the folder of `dbFile` when missing (private: 0700), opens the
      * database on the database thread and brings its schema up to date,
-     * keeping its data. Throws std::filesystem::filesystem_error when the
+     * keeping its data. Another program that holds the database past a
+     * moment does not hold this up: it opens all the same, and what the lock
+     * keeps out is done once it lets go. A lock that lets others read (a
+     * write transaction) lets the reads answer meanwhile, the tables brought
+     * up to date in memory where they need it; one that does not (an
+     * exclusive lock) makes them fail as locked. Writes are kept for later,
+     * as ever under a lock. Throws std::filesystem::filesystem_error when the
      * folder cannot be made (or would be made in a folder the user made
      * read-only), std::system_error when the file cannot be opened as a
      * database, or when the user made it or its folder read-only. Takes the

@@ -92,6 +92,12 @@ void rebuild(SqliteConnection& connection, const SqliteTable& table, const std::
     connection.execute("ALTER TABLE " + quoteName(scratch) + " RENAME TO " + quoteName(table.name));
 }
 
+/** Whether every declared table is there with its declared columns: syncSchema would change nothing. Reads only. */
+bool isSchemaCurrent(SqliteConnection& connection, std::span<const SqliteTable> tables)
+{
+    return std::ranges::all_of(tables, [&](const SqliteTable& table) { return matches(table, existingColumns(connection, table.name)); });
+}
+
 } // namespace
 
 std::string createTableStatement(const SqliteTable& table, std::string_view as)
@@ -114,6 +120,8 @@ std::string createTableStatement(const SqliteTable& table, std::string_view as)
 
 void syncSchema(SqliteConnection& connection, std::span<const SqliteTable> tables)
 {
+    if (isSchemaCurrent(connection, tables))
+        return;
     connection.transaction([&] {
         for (const auto& table : tables | std::views::reverse) {
             auto existing = existingColumns(connection, table.name);

@@ -35,6 +35,8 @@ std::string createTableStatement(const SqliteTable& table, std::string_view as =
  *   shared columns keep their values (NULL becomes '' or 0 where NULL is no
  *   longer allowed), new NOT NULL columns get '' or 0, dropped columns go.
  * Tables are visited in reverse order; tables not declared are left alone.
+ * A database that is current already is only read: it needs no write lock,
+ * which another program may hold for long.
  */
 void syncSchema(SqliteConnection& connection, std::span<const SqliteTable> tables);
 

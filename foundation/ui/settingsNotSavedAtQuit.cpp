@@ -42,7 +42,7 @@ std::string settingsNotSavedAtQuitText(const SettingsStore::WaitingChanges& why,
 
 std::string settingsSavedAtQuitText() { return "The changes to the settings that waited for the settings database are saved."; }
 
-void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::path& db)
+void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::path& db, const std::function<void()>& shown)
 {
     auto* app = glimra::ui::Application::instance();
     if (!app || app->isQuittingUnattended())
@@ -64,6 +64,9 @@ void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::
         if (std::string now = currentText(settings, db); now != box.text())
             box.setText(now);
     });
+    // Runs at the first turn of the box's loop, which starts once the box is shown.
+    if (shown)
+        app->post(shown);
     box.exec();
 }
 

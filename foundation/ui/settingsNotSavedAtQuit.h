@@ -8,6 +8,7 @@
 #include "foundation/settingsStore.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vantor {
@@ -27,10 +28,13 @@ std::string settingsSavedAtQuitText();
  * window, and runs it modally until the user closes it (its OK button,
  * Return, Escape or the window's close button). The words are the store's
  * as the box shows, read then, and follow it while it shows, as the store
- * goes on trying: what it writes meanwhile is said to be saved. Returns at
- * once, showing nothing, when none waits or the application quits
- * unattended. UI thread.
+ * goes on trying: what it writes meanwhile is said to be saved. `shown`
+ * runs once the box is on screen: the window the user closed may go then,
+ * and the client never seems gone before the box comes. Returns at once,
+ * showing nothing and running nothing, when none waits or the application
+ * quits unattended. UI thread.
  */
-void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::path& db);
+void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::path& db,
+                                const std::function<void()>& shown = {});
 
 } // namespace vantor

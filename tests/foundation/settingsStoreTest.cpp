@@ -773,6 +773,112 @@ TEST_F(SettingsStoreTest, ReadsShowTheChangesThatWait)
     EXPECT_EQ(store.recentRepositories().size(), 2u);
 }
 
+// Another program holds the database as the store opens (a second client
+// writing, a backup tool): the store opens all the same. A write lock still
+// lets it read, an older file's tables brought up to date in memory meanwhile;
+// an exclusive one lets it read nothing, and reads fail as locked. The user's
+// changes wait in either case, and are written once the lock is let go, with
+// the tables the file lacked; nothing else is written over what it held.
+TEST_F(SettingsStoreTest, AStoreOpensWhileAnotherProgramHoldsTheDatabaseAndWritesOnceItLetsGo)
+{
+    struct Case {
+        const char* what;
+        const char* lock;
+        bool olderFile; // written by a version before some of the tables
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a write lock", "BEGIN IMMEDIATE", false, true},
+        {"a write lock on an older file", "BEGIN IMMEDIATE", true, true},
+        {"an exclusive lock", "BEGIN EXCLUSIVE", false, false},
+        {"an exclusive lock on an older file", "BEGIN EXCLUSIVE", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dbFile.parent_path());
+        if (c.olderFile) {
+            std::filesystem::create_directories(dbFile.parent_path());
+            inspect().execute(R"(CREATE TABLE "settings" ("key" TEXT PRIMARY KEY NOT NULL, "value" TEXT NOT NULL);
+                                 INSERT INTO "settings" VALUES ('theme', 'stored'), ('crash.lastSeenReportCount', '3');)");
+        } else {
+            SettingsStore earlier(dbFile);
+            earlier.setTheme("stored");
+            earlier.setCrashLastSeenReportCount(3);
+            earlier.replaceRecentRepositories({repository("a")});
+        }
+        const std::string schema = schemaText();
+        auto other = inspect();
+        other.execute(c.lock);
+
+        std::optional<SettingsStore> store;
+        ASSERT_NO_THROW(store.emplace(dbFile));
+        std::optional<SettingsStore::LockWaitCap> once(std::in_place, std::chrono::milliseconds(0)); // until let go
+        const std::size_t recentStored = c.olderFile ? 0 : 1;
+        if (c.readable) {
+            EXPECT_EQ(store->theme(), "stored");
+            EXPECT_EQ(store->recentRepositories().size(), recentStored);
+            EXPECT_TRUE(store->keyBindingOverrides().empty());
+        } else {
+            try {
+                store->theme();
+                ADD_FAILURE() << "read what it could not";
+            } catch (const std::system_error& error) {
+                EXPECT_TRUE(SettingsStore::isLockFailure(error)) << error.what();
+            }
+        }
+        store->setTheme("chosen");
+        store->recordRecentRepository(repository("b"), 20);
+        EXPECT_EQ(store->waitingChanges(), 2u);
+        if (c.readable) {
+            EXPECT_EQ(store->theme(), "chosen") << "reads show the changes that wait";
+            EXPECT_EQ(store->recentRepositories().size(), recentStored + 1);
+        }
+        {
+            auto theme = other.prepare("SELECT value FROM settings WHERE key = 'theme'");
+            ASSERT_TRUE(theme.step());
+            EXPECT_EQ(theme.columnText(0), "stored") << "nothing written while held";
+        }
+        {
+            auto tables = other.prepare("SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)");
+            ASSERT_TRUE(tables.step());
+            EXPECT_EQ(tables.columnText(0), schema) << "no table made while held";
+        }
+        other.execute("ROLLBACK");
+        once.reset();
+
+        EXPECT_TRUE(eventually([&] { return store->waitingChanges() == 0; })) << "never written";
+        EXPECT_EQ(tableNames(), allTables);
+        EXPECT_EQ(store->theme(), "chosen");
+        EXPECT_EQ(store->crashLastSeenReportCount(), 3) << "what the store could not read stays as it was";
+        EXPECT_EQ(store->recentRepositories().size(), recentStored + 1);
+        EXPECT_EQ(store->recentRepositories().back().name, "b");
+    }
+}
+
+// A store that could not read the database as it opened writes nothing of
+// its own once it can: the file is as it was, byte for byte.
+TEST_F(SettingsStoreTest, AStoreThatOpenedUnderAnExclusiveLockWritesNothingOfItsOwn)
+{
+    {
+        SettingsStore earlier(dbFile);
+        earlier.setTheme("stored");
+    }
+    const std::string bytes = readBytes(dbFile);
+    auto other = inspect();
+    other.execute("BEGIN EXCLUSIVE");
+    {
+        SettingsStore store(dbFile);
+        {
+            SettingsStore::LockWaitCap once(std::chrono::milliseconds(0));
+            EXPECT_THROW(store.firstRunComplete(), std::system_error);
+        }
+        other.execute("ROLLBACK");
+        EXPECT_EQ(store.theme(), "stored");
+        EXPECT_FALSE(store.firstRunComplete());
+    }
+    EXPECT_EQ(readBytes(dbFile), bytes);
+}
+
 // The program quits while another program still holds the database: what
 // waits stays in a private file beside it, and the next store writes it in a
 // task queued at its opening; its reads show it in any case.

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -41,6 +42,35 @@ protected:
     {
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    struct Farewell {
+        std::optional<std::string> box; // the window that came after the main window; none when the client ended first
+        bool gap = false;               // some look found no window of the client's on screen
+    };
+    /**
+     * Looks at the screen again and again after the user quit the client
+     * whose main window is `window`, until another window of the client's
+     * (its box) shows, or the client ends.
+     */
+    Farewell watchFarewell(vantor::testing::XvfbSession& x, vantor::testing::BackgroundProcess& client, const std::string& window)
+    {
+        Farewell seen;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             client.isRunning() && std::chrono::steady_clock::now() < deadline;) {
+            std::istringstream shown(x.run({"xdotool", "search", "--onlyvisible", "--name", "^Vantor$"}).out);
+            bool any = false;
+            for (std::string id; std::getline(shown, id);) {
+                any = any || !id.empty();
+                if (!id.empty() && id != window) {
+                    seen.box = id;
+                    return seen;
+                }
+            }
+            // A look as the client ends finds nothing either.
+            seen.gap = seen.gap || (!any && client.isRunning());
+        }
+        return seen;
     }
 
     vantor::testing::GitSandbox sandbox;
@@ -143,9 +173,10 @@ TEST_F(VantorExecutableTest, StartsWithItsDataFolderAndLogsAcrossRuns)
 // first-run setup, whose answers waited, does not run again. On a disk that
 // was full by then no file could keep them: the user is told they are lost,
 // and the next start runs the setup again. Quit from the keyboard, the
-// client tells it in a box too, as narrow as the screen allows whatever the
-// words; asked by a signal (a logout, a service stop), it shows none and
-// ends, and a signal ends a box that shows.
+// client tells it in a box too, at once, as narrow as the screen allows
+// whatever the words, its window on screen until the box is; asked by a
+// signal (a logout, a service stop), it shows none and ends, and a signal
+// ends a box that shows.
 TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart)
 {
     vantor::testing::SmallDisk disk;
@@ -180,7 +211,14 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         if (c.quit == Quit::signal)
             ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
         else
-            ASSERT_TRUE(x.pressKeys(*window, "alt+F4"));
+            ASSERT_TRUE(x.pressKeys(*window, c.quit == Quit::keys ? "ctrl+q" : "alt+F4"));
+        std::optional<std::string> box;
+        if (c.quit != Quit::signal) {
+            const Farewell farewell = watchFarewell(x, *client, *window);
+            EXPECT_FALSE(farewell.gap) << "nothing of the client was on screen for a while";
+            box = farewell.box;
+            ASSERT_TRUE(box) << client->err();
+        }
         const std::string told = c.fullDisk
             ? " changes to the settings could not be kept: another program holds the settings database " + db.string()
                 + ", and the file that keeps them for the next start could not be written (No space left on device).\n"
@@ -195,8 +233,6 @@ TEST_F(VantorExecutableTest, SettingsNotSavedAtQuitAreToldAndSavedAtTheNextStart
         if (c.quit == Quit::signal) {
             EXPECT_EQ(client->wait(), 0) << "ended by itself, no box waiting\n" << client->err();
         } else {
-            auto box = x.waitForWindow("^Vantor$");
-            ASSERT_TRUE(box) << client->err();
             EXPECT_TRUE(client->isRunning()) << "the box waits for the user";
             const std::string size = x.windowSize(*box);
             ASSERT_NE(size, "");
@@ -382,23 +418,65 @@ TEST_F(VantorExecutableTest, ARefusedStartLeavesTheDataFolderExactlyAsItWas)
     }
 }
 
-// Another program holds the database: the start waits for it a while, then
-// is refused with the reason, the folder as it was.
-TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseIsRefusedClearly)
+// Another program holds the settings database as the client starts (a second
+// client writing, a backup tool, an sqlite3 shell): the window opens all the
+// same. A lock that lets others read lets it read the settings: the window
+// takes its stored place and size, and the first-run setup, not done yet,
+// shows; what it found waits for the lock, and is saved once it is let go.
+// A lock that lets nobody read leaves the client with its defaults: it cannot
+// tell whether the setup ran, so it does not run it, and once the lock is let
+// go it quits having written nothing over the settings it could not read.
+TEST_F(VantorExecutableTest, AStartWhileAnotherProgramHoldsTheDatabaseOpensTheWindow)
 {
-    namespace fs = std::filesystem;
-    fs::create_directories(dataFolder);
-    vantor::SqliteConnection other((dataFolder / "vantor.db").string());
-    other.execute("CREATE TABLE notes (text)");
-    other.execute("BEGIN EXCLUSIVE");
-    const auto before = folderListing(dataHome);
+    struct Case {
+        const char* lock;
+        bool readable;
+    };
+    for (const Case c : {Case {"BEGIN IMMEDIATE", true}, Case {"BEGIN EXCLUSIVE", false}}) {
+        SCOPED_TRACE(c.lock);
+        std::filesystem::remove_all(dataHome);
+        const std::filesystem::path db = dataFolder / "vantor.db";
+        {
+            vantor::SettingsStore stored(db);
+            stored.setWindowGeometry({40, 30, 900, 650, false});
+            stored.setSetting("appearance.dateFormat", "yyyy-MM-dd");
+        }
+        const std::string bytes = read(db);
+        vantor::SqliteConnection other(db.string());
+        other.execute(c.lock);
 
-    auto result = run({});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.starts_with("Error: cannot open settings database ")) << result.err;
-    EXPECT_NE(result.err.find("database is locked"), std::string::npos) << result.err;
-    EXPECT_EQ(folderListing(dataHome), before);
-    other.execute("ROLLBACK");
+        vantor::testing::XvfbSession x(sandbox.root());
+        auto client = x.start({(vantor::executablePath().parent_path() / "vantor").string()},
+                              {"XDG_DATA_HOME=" + dataHome.string()});
+        auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        ASSERT_EQ(client->err().find("Error: "), std::string::npos) << "the start was refused: " << client->err();
+        if (c.readable) {
+            EXPECT_EQ(x.windowSize(*window), "900x650") << "the stored size was not read";
+            auto setup = x.waitForWindow("^First-Run Setup$");
+            ASSERT_TRUE(setup) << client->err();
+            ASSERT_TRUE(x.pressKeys(*setup, "alt+F4")); // what the setup found waits
+        } else {
+            EXPECT_NE(x.windowSize(*window), "900x650") << "placed as at a first start";
+        }
+        EXPECT_EQ(read(db), bytes) << "nothing written while held";
+        other.execute("ROLLBACK");
+        // Were the setup showing where it must not, modal, the main window would take no quit.
+        ASSERT_TRUE(x.pressKeys(*window, "ctrl+q"));
+        EXPECT_EQ(client->wait(), 0) << client->err();
+        EXPECT_EQ(client->err(), "");
+
+        if (c.readable) {
+            vantor::SettingsStore next(db);
+            EXPECT_TRUE(next.firstRunComplete()) << "what the setup found was not saved";
+            EXPECT_EQ(next.getSetting("appearance.dateFormat"), "yyyy-MM-dd");
+        } else {
+            EXPECT_EQ(read(db), bytes) << "stored over the settings it could not read";
+        }
+        EXPECT_FALSE(std::ranges::any_of(std::filesystem::directory_iterator(dataFolder), [](const auto& entry) {
+            return entry.path().filename().string().starts_with("vantor.db.unsaved-");
+        })) << "a change still waits";
+    }
 }
 
 // What the user made read-only stays so: nothing is loosened or written, and

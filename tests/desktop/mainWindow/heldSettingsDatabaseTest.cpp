@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace fs = std::filesystem;
 using vantor::testing::HeldDatabase;
@@ -150,4 +153,51 @@ TEST_F(HeldSettingsDatabaseTest, AGoneRepositoryPickedInTheSelectorWhileTheDatab
     })) << "never saved";
     EXPECT_EQ(selector.itemCount(), 1u);
     EXPECT_TRUE(selector.selectedText().starts_with("project  ")) << selector.selectedText();
+}
+
+// The client starts while another program holds the settings database so
+// that nothing of it can be read (an exclusive lock, taken before the store
+// opens): the store opens all the same, and the main window made on it shows
+// with the defaults, the welcome page saying that it could not read the
+// recent list; nothing it shows is kept to be written over what it could not
+// read, and once the lock is let go and the client is gone the file is as it
+// was. Light and dark pictures of the window, as the start shows it.
+TEST_F(HeldSettingsDatabaseTest, AWindowOpenedOnADatabaseNobodyCanReadWritesNothingOverIt)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    settings->replaceRecentRepositories({ { std::nullopt, "project", "", fs::canonical(repo).string(), "2026-12-01 10:00" } });
+    settings->replaceKeyBindingOverrides({ { "file.openRepository", "Ctrl+Shift+y" } });
+    settings->setSetting("appearance.accent", "moss");
+    settings->setFirstRunComplete(true);
+    window.reset();
+    settings.reset(); // as the client that saved them quits
+    const auto bytes = [&] {
+        std::ifstream in(dbFile(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string stored = bytes();
+
+    HeldDatabase held(dbFile());
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ASSERT_NO_THROW(settings = std::make_unique<vantor::SettingsStore>(dbFile(), vantor::SettingsStore::LeftChanges::writeWhenReleased));
+        settings->setUiThread(); // as the client's start: a frame's wait at most
+        // As the start: the system's colour mode picks the default look.
+        app.setColorMode(dark ? glimra::ui::ColorMode::Dark : glimra::ui::ColorMode::Light);
+        EXPECT_THROW(vantor::desktop::loadAppearanceSettings(*settings), std::system_error);
+        makeWindow();
+        window->showMainPage();
+        ASSERT_TRUE(runUntilSettled());
+        EXPECT_EQ(mainPage().recentListUnread(), "database is locked");
+        EXPECT_TRUE(mainPage().entries().empty());
+        EXPECT_EQ(window->keyMapManager().loadFailure(), "database is locked");
+        const auto written = app.offscreen().writePictures(fs::current_path() / "pictures",
+                                                           std::string("startedOnAHeldDatabase-") + (dark ? "dark" : "light"));
+        EXPECT_FALSE(written.empty());
+        EXPECT_EQ(settings->waitingChanges(), 0u) << "kept to be written over what it could not read";
+        window.reset();
+        settings.reset();
+    }
+    held.release();
+    EXPECT_EQ(bytes(), stored);
 }

@@ -71,3 +71,38 @@ TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
     // Nothing waits: nothing to tell, no box.
     vantor::showSettingsNotSavedAtQuit(store, db);
 }
+
+// The window the user closed goes once the box is on screen, never before it,
+// so that the client does not seem gone while it still has something to say;
+// with nothing to say, no box shows and nothing runs.
+TEST(SettingsNotSavedAtQuit, WhatRunsOnceTheBoxShowsFindsItOnScreen)
+{
+    vantor::testing::GitSandbox sandbox;
+    const std::filesystem::path db = sandbox.path("data") / "vantor.db";
+    OffscreenApplication app;
+    vantor::SettingsStore store(db);
+    vantor::testing::HeldDatabase held(db);
+    {
+        vantor::SettingsStore::LockWaitCap once(0ms);
+        store.setSetting("theme", "dark");
+    }
+    ASSERT_EQ(store.waitingChanges(), 1u);
+
+    int ran = 0;
+    bool boxOnScreen = false;
+    vantor::showSettingsNotSavedAtQuit(store, db, [&] {
+        ++ran;
+        auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+        ASSERT_NE(box, nullptr);
+        boxOnScreen = box->isVisible();
+        OffscreenApplication::windowOf(*box).pressKey(glimra::ui::Key::Return);
+    });
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(boxOnScreen);
+
+    held.release();
+    ASSERT_TRUE(allWritten(store));
+    vantor::showSettingsNotSavedAtQuit(store, db, [&] { ++ran; });
+    app.offscreen().processPending();
+    EXPECT_EQ(ran, 1) << "no box showed, and nothing ran";
+}
