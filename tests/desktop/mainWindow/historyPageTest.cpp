@@ -1656,7 +1656,7 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
-            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes")
+            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 change")
             && snapshots > 0;
     })) << ::testing::PrintToString(texts(page()->statusStrip()));
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";
