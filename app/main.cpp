@@ -4,6 +4,7 @@
 #include "foundation/crashReporter.h"
 #include "glimra/common/childReaper.h"
 #include "glimra/ui/sdl/sdlPlatform.h"
+#include "glimra/ui/sdl/windowClass.h"
 
 #include <cstdlib>
 #include <exception>
@@ -73,6 +74,10 @@ int runClient(int argc, char** argv, vantor::desktop::QuitSignals& quitSignals)
 
 int main(int argc, char** argv)
 {
+    // The windows' class is the program's name, as the user started it, not "vantor-client", the file the
+    // launcher became. Named in the environment, which may change only while no other thread can read it:
+    // here, not in the process's first code, after which the C library sets the environment up anew.
+    glimra::ui::sdl::nameWindowClass("vantor");
     vantor::tuneProcessHeap();
     // Taking the signals blocked since the process's first code; before any thread starts.
     vantor::desktop::QuitSignals quitSignals;

@@ -94,6 +94,11 @@ void cutText(std::string& text, std::size_t maxBytes)
     text.append(cutMarker);
 }
 
+std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural)
+{
+    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
 std::string byteCountText(std::uint64_t bytes)
 {
     constexpr std::uint64_t kib = 1024;

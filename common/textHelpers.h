@@ -43,6 +43,9 @@ constexpr bool isHexDigit(char c)
 /** Hexadecimal digits only, in either case; false for the empty text. */
 bool isAllHex(std::string_view text);
 
+/** "1 change", "2 changes", "0 changes": a count and its noun, which is singular for one alone. */
+std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
+
 /** "256 MiB", "64 KiB", "100 bytes": a limit as it was most likely written. */
 std::string byteCountText(std::uint64_t bytes);
 

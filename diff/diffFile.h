@@ -44,6 +44,8 @@ struct DiffHunk {
  * A type change (a symbolic link, file or submodule put in the place of
  * another kind) is one DiffFile: git prints it as the path's deletion and then
  * its addition, whose hunks follow one another here, with both paths the file's.
+ * A change of mode alone ("chmod +x") has no hunk, and no paths either: git
+ * names the file only in the "diff --git" line, which is not read.
  */
 struct DiffFile {
     std::string oldPath;
@@ -59,8 +61,11 @@ struct DiffFile {
     std::string oldMode;
     std::string newMode;
 
-    /** No paths, no hunks and not binary: nothing to show. */
-    bool isEmpty() const { return oldPath.empty() && newPath.empty() && hunks.empty() && !binary; }
+    /** No paths, no hunks, not binary and no change of mode: nothing to show. */
+    bool isEmpty() const { return oldPath.empty() && newPath.empty() && hunks.empty() && !binary && !changesMode(); }
+
+    /** Both modes given and not the same: the permission bits changed, or the kind of object (changesType). */
+    bool changesMode() const { return !oldMode.empty() && !newMode.empty() && oldMode != newMode; }
 
     /** Both modes given and of another kind of object: not a change of the permission bits alone. */
     bool changesType() const;

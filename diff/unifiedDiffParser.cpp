@@ -189,8 +189,9 @@ private:
     }
 
     // A file section without hunks is not kept (in a patch without "diff --git"
-    // lines, the next file's lines overwrite its paths). A deletion is held
-    // until the next section shows whether it is the first half of a type change.
+    // lines, the next file's lines overwrite its paths), but for one whose mode
+    // changed, which is all git says of a "chmod +x". A deletion is held until
+    // the next section shows whether it is the first half of a type change.
     void finishFile()
     {
         m_hunk = nullptr;
@@ -201,7 +202,7 @@ private:
             if (m_deletes && !m_sectionHeader.empty()) {
                 m_deletion = std::exchange(m_file, {});
                 m_deletionHeader = m_sectionHeader;
-            } else if (!m_file.hunks.empty() || m_file.binary) {
+            } else if (!m_file.hunks.empty() || m_file.binary || m_file.changesMode()) {
                 m_files.push_back(std::exchange(m_file, {}));
             }
         }

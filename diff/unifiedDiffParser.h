@@ -15,13 +15,15 @@ namespace vantor::diff {
  * Every file of the diff text, in input order; none for text without a file.
  * A type change, which git prints as two sections of one path (its deletion,
  * then its addition, under the same "diff --git" line), is one file holding
- * both sections' hunks and modes. Lines are cut at "\n" and lose one
- * trailing "\r", so CRLF and LF text parse alike. Inside a hunk, the counts
- * of its header decide which lines are body lines: a removed line whose text
- * begins with "-- " stays a removed line while the hunk still expects old
- * lines. A hunk header that cannot be read gives a hunk of zero numbers and
- * no lines; line numbers beyond the 32-bit range are 0 (unknown) rather than
- * wrapped.
+ * both sections' hunks and modes. A section of neither hunks nor a binary
+ * notice is a file only where its mode changed ("old mode" and "new mode",
+ * with or without a rename): that is all git prints of a "chmod +x". Lines
+ * are cut at "\n" and lose one trailing "\r", so CRLF and LF text parse
+ * alike. Inside a hunk, the counts of its header decide which lines are body
+ * lines: a removed line whose text begins with "-- " stays a removed line
+ * while the hunk still expects old lines. A hunk header that cannot be read
+ * gives a hunk of zero numbers and no lines; line numbers beyond the 32-bit
+ * range are 0 (unknown) rather than wrapped.
  */
 std::vector<DiffFile> parseUnifiedDiff(std::string_view text);
 

@@ -106,7 +106,10 @@ std::unique_ptr<Widget> ChangesPage::buildSimpleList(bool staged, const std::str
 
     auto header = makeHeaderRowLayout();
     header->addWidget(makeTextLabel(title, p[11], 12.5f, true), fixedItem());
-    header->addWidget(makeCountBadge(int(files.size()), badgeColour), fixedItem());
+    // Counted only once git has listed the files: while it lists them, or after it failed to, the
+    // body says so, and a 0 beside it would say that nothing changed.
+    if (!m_loading && m_loadFailure.empty())
+        header->addWidget(makeCountBadge(int(files.size()), badgeColour), fixedItem());
     header->addWidget(std::make_unique<Widget>(), spacerItem());
     if (!files.empty()) {
         auto selected = makeButton(staged ? "Unstage selected" : "Stage selected", SecondaryButton, 0);

@@ -1,6 +1,7 @@
 #include "desktop/commands/gitCommandSupport.h"
 
 #include "common/isolatedName.h"
+#include "common/textHelpers.h"
 #include "desktop/commands/gitRepoRevertPathsCommand.h"
 #include "desktop/commands/rebaseState.h"
 #include "desktop/commands/rebaseTodo.h"
@@ -93,11 +94,6 @@ boost::asio::awaitable<GitCommandResult> describeConflictStop(std::filesystem::p
         co_return failed;
     failed.errorMessage = "stopped with conflicts in " + countedNoun(unmerged, "file", "files");
     co_return failed;
-}
-
-std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural)
-{
-    return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
 std::string localBranchRef(std::string_view branch)

@@ -102,9 +102,6 @@ boost::asio::awaitable<std::vector<std::string>> withStagedRenamePartners(std::f
                                                                           GitProcessRunner runner,
                                                                           std::vector<std::string> paths);
 
-/** "1 item", "2 items", "0 items": the counted noun of the selection titles. */
-std::string countedNoun(std::size_t count, std::string_view singular, std::string_view plural);
-
 /**
  * "refs/heads/" + branch: names exactly the branch, never a tag or
  * remote-tracking ref of the same name. A full name is returned as it is.

@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoInteractiveRebaseCommand.h"
 
 #include "common/regularFile.h"
+#include "common/textHelpers.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/commands/rebaseFolders.h"
 #include "desktop/commands/rebaseTodo.h"
@@ -149,8 +150,8 @@ boost::asio::awaitable<std::optional<GitCommandResult>> refuseIdsOfNoCommit(cons
                          << commits << " of " << plan.steps.size() << " answered): " << errorText;
     if (errorText.empty())
         errorText = exitCode != 0 ? "git exited with " + std::to_string(exitCode)
-                                  : "git checked " + std::to_string(commits) + " of " + std::to_string(plan.steps.size())
-                                        + " steps";
+                                  : "git checked " + std::to_string(commits) + " of "
+                                        + countedNoun(plan.steps.size(), "step", "steps");
     co_return refusedResult("Cannot check the commits of the plan: " + errorText + "; nothing was changed");
 }
 
@@ -181,7 +182,7 @@ std::unique_ptr<IGitRepoCommand> makeGitRepoInteractiveRebaseCommand(RebasePlan 
 
 std::string GitRepoInteractiveRebaseCommand::title() const
 {
-    return "Rebase " + std::to_string(m_plan.steps.size()) + " commits onto " + m_plan.onto.substr(0, 7);
+    return "Rebase " + countedNoun(m_plan.steps.size(), "commit", "commits") + " onto " + m_plan.onto.substr(0, 7);
 }
 
 boost::asio::awaitable<GitCommandResult> GitRepoInteractiveRebaseCommand::execute(std::filesystem::path repository,

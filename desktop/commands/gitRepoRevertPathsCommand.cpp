@@ -1,6 +1,7 @@
 #include "desktop/commands/gitRepoRevertPathsCommand.h"
 
 #include "common/isolatedName.h"
+#include "common/textHelpers.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"

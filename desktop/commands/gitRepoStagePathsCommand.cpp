@@ -1,5 +1,6 @@
 #include "desktop/commands/gitRepoStagePathsCommand.h"
 
+#include "common/textHelpers.h"
 #include "desktop/commands/gitCommandSupport.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "glimra/common/logging.h"

@@ -1,6 +1,7 @@
 #include "desktop/conflicts/conflictResolutionPage.h"
 
 #include "common/isolatedName.h"
+#include "common/textHelpers.h"
 #include "desktop/conflicts/conflictFileList.h"
 #include "desktop/conflicts/conflictMarkers.h"
 #include "desktop/conflicts/threeWayConflictView.h"
@@ -103,7 +104,7 @@ std::string describeSide(const std::optional<std::string>& bytes)
     if (!bytes)
         return {};
     const char* what = bytes->find('\0') != std::string::npos ? "Binary file" : "Not UTF-8 text";
-    return std::string(what) + ", " + std::to_string(bytes->size()) + " bytes";
+    return std::string(what) + ", " + countedNoun(bytes->size(), "byte", "bytes");
 }
 
 } // namespace

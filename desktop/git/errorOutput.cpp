@@ -68,7 +68,7 @@ std::string ErrorOutput::text() const
     std::string text(head);
     if (!text.ends_with('\n'))
         text += '\n';
-    text += "[" + std::to_string(leftOut) + " bytes of error output left out]\n";
+    text += "[" + countedNoun(leftOut, "byte", "bytes") + " of error output left out]\n";
     text += wholeLines;
     return text;
 }

@@ -65,12 +65,13 @@ FlexItem stretchItem() { return FlexItem { .grow = 1, .shrink = 1, .alignSelf = 
 
 /**
  * What a file's patch block says above its rows: that its kind changed (its
- * rows then read as a file emptied and another filled), and that it is
- * binary, in git's words, with the file named as the user names it.
+ * rows then read as a file emptied and another filled) or its mode (which
+ * has no rows), and that it is binary, in git's words, with the file named
+ * as the user names it.
  */
 std::vector<std::string> patchNotes(const FileChange& file, const vantor::diff::PreparedDiff& patch)
 {
-    std::vector<std::string> notes = typeChangeLines(patch.file);
+    std::vector<std::string> notes = modeChangeLines(patch.file);
     if (patch.file.binary) {
         std::string notice = binaryNoticeOf(file.patch);
         notes.push_back(notice.empty() ? std::string(binaryFileChangedText) : std::move(notice));

@@ -2,6 +2,7 @@
 
 #include "desktop/historyPage/historyPage.h"
 
+#include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 #include "desktop/historyPage/historyLabels.h"
 #include "desktop/kit/iconWidget.h"
@@ -56,8 +57,8 @@ void HistoryPage::populateStatusStrip(glimra::ui::Widget& strip)
         chip(std::make_unique<Dot>(palette[18], 8), makeTextLabel("Clean tree", palette[12], 11, false), fixed);
     } else {
         const int changes = m_snapshot.added + m_snapshot.modified + m_snapshot.deleted;
-        chip(std::make_unique<Dot>(palette[19], 8), makeTextLabel(std::to_string(changes) + " changes", palette[12], 11, false),
-             fixed);
+        chip(std::make_unique<Dot>(palette[19], 8),
+             makeTextLabel(countedNoun(std::size_t(changes), "change", "changes"), palette[12], 11, false), fixed);
     }
     chip(icon("gitBranch.svg", palette[12]), makeTextLabel(sanitizeUtf8(m_snapshot.currentBranch), palette[12], 11, false),
          givesWay);

@@ -96,12 +96,14 @@ std::string largeFileText(std::uint64_t bytes)
     return "large (" + byteSizeText(bytes) + ")";
 }
 
-std::vector<std::string> typeChangeLines(const vantor::diff::DiffFile& file)
+std::vector<std::string> modeChangeLines(const vantor::diff::DiffFile& file)
 {
-    if (!file.changesType())
-        return {};
-    return { "Type changed: " + kindName(file.oldMode) + " \u2192 " + kindName(file.newMode),
-             "mode " + file.oldMode + " \u2192 " + file.newMode };
+    if (file.changesType())
+        return { "Type changed: " + kindName(file.oldMode) + " \u2192 " + kindName(file.newMode),
+                 "mode " + file.oldMode + " \u2192 " + file.newMode };
+    if (file.changesMode())
+        return { "Mode changed " + file.oldMode + " \u2192 " + file.newMode };
+    return {};
 }
 
 std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
@@ -122,8 +124,9 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
         return notice;
     }
     const bool rows = !shown.diff.rows.empty();
-    // A type change's rows read as a file emptied and another filled: the notice says what changed.
-    const std::vector<std::string> typeChange = typeChangeLines(shown.diff.file);
+    // A type change's rows read as a file emptied and another filled, and a mode changed alone has
+    // none: the notice says what changed.
+    const std::vector<std::string> modeChange = modeChangeLines(shown.diff.file);
     if (!shown.binaryNotice.empty() || shown.diff.file.binary) {
         notice.lines.push_back(shown.binaryNotice.empty() ? std::string(binaryFileChangedText) : shown.binaryNotice);
         if (extent.untracked)
@@ -131,26 +134,26 @@ std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested)
         if (std::string sizes = sizesText(extent); !sizes.empty())
             notice.lines.push_back(std::move(sizes));
         // A link's target stands beside a binary file that took its place (or gave it).
-        notice.lines.insert(notice.lines.end(), typeChange.begin(), typeChange.end());
+        notice.lines.insert(notice.lines.end(), modeChange.begin(), modeChange.end());
         notice.aboveRows = rows;
         return notice;
     }
     if (extent.read == DiffExtent::cut) {
         notice.lines.push_back("Showing the first " + linesText(shown.shownLines) + " of this diff ("
                                + diffSizeText(extent) + ")");
-        notice.lines.insert(notice.lines.end(), typeChange.begin(), typeChange.end());
+        notice.lines.insert(notice.lines.end(), modeChange.begin(), modeChange.end());
         notice.aboveRows = rows;
         return notice;
     }
-    if (!typeChange.empty()) {
-        notice.lines = typeChange;
+    // git's diff of a move or a mode change that changed no line holds its header alone.
+    const bool movedAlone = !extent.movedFrom.empty() && !rows;
+    if (movedAlone || !modeChange.empty()) {
+        if (movedAlone)
+            notice.lines.push_back("Moved from " + isolatedName(sanitizeUtf8(extent.movedFrom)));
+        notice.lines.insert(notice.lines.end(), modeChange.begin(), modeChange.end());
+        if (!rows)
+            notice.lines.push_back("Its content is unchanged");
         notice.aboveRows = rows;
-        return notice;
-    }
-    if (!extent.movedFrom.empty() && !rows) {
-        // git's diff of a move that changed no line holds its header alone.
-        notice.lines.push_back("Moved from " + isolatedName(sanitizeUtf8(extent.movedFrom)));
-        notice.lines.push_back("Its content is unchanged");
         return notice;
     }
     if (extent.untracked) {

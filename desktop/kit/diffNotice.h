@@ -4,7 +4,8 @@
 // is large and how large (its rows then come only when asked), that a binary
 // file changed, in git's words and with its sizes, that a file is new and
 // not yet tracked, that a file was moved and none of its lines changed, that
-// a file's kind changed (a symbolic link replaced by a file, or the reverse).
+// a file's kind changed (a symbolic link replaced by a file, or the reverse)
+// or its mode.
 
 #include "desktop/kit/loadPreparedDiff.h"
 
@@ -35,12 +36,13 @@ struct DiffNotice {
 std::optional<DiffNotice> diffNotice(const ShownDiff& shown, bool requested);
 
 /**
- * "Type changed: symbolic link → file" and "mode 120000 → 100644" for a
- * type change (DiffFile::changesType), whose rows alone read as a file
- * emptied and another filled; none for any other diff, a change of the
- * executable bit included.
+ * What a diff's modes say: "Type changed: symbolic link → file" and
+ * "mode 120000 → 100644" for a type change (DiffFile::changesType), whose
+ * rows alone read as a file emptied and another filled; "Mode changed
+ * 100644 → 100755" for the permission bits alone, which have no rows; none
+ * where the mode stayed.
  */
-std::vector<std::string> typeChangeLines(const vantor::diff::DiffFile& file);
+std::vector<std::string> modeChangeLines(const vantor::diff::DiffFile& file);
 
 /** "812 bytes", "4.0 KiB", "200.0 MiB", "2.0 GiB". */
 std::string byteSizeText(std::uint64_t bytes);

@@ -209,7 +209,7 @@ awaitable<Result> countGlobalConfigEntries(std::shared_ptr<ProbeContext> context
         const auto entries = listed.size();
         glimra::logInfo() << "GlobalGitConfigProbe: " << entries << " entries";
         Result result;
-        result.summary = entries > 0 ? std::to_string(entries) + " entries" : std::string("none");
+        result.summary = entries > 0 ? countedNoun(entries, "entry", "entries") : std::string("none");
         result.count = entries;
         result.configEntries = std::move(listed);
         co_return result;

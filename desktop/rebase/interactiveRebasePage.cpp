@@ -1,5 +1,6 @@
 #include "desktop/rebase/interactiveRebasePage.h"
 
+#include "common/textHelpers.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/fittedScrollPane.h"
 #include "desktop/kit/flexItems.h"
@@ -86,7 +87,7 @@ std::unique_ptr<Select> makeSelect(const char* placeholder, std::shared_ptr<Sele
 std::string rebasePlanSummaryText(const RebasePlan& plan)
 {
     const RebasePlanCounts counts = plan.counts();
-    std::string text = std::to_string(plan.steps.size()) + " commits";
+    std::string text = countedNoun(plan.steps.size(), "commit", "commits");
     const auto add = [&text](int count, const char* what) {
         if (count > 0)
             text += " \u00b7 " + std::to_string(count) + what;

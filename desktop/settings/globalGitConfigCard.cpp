@@ -8,6 +8,7 @@
 #include "foundation/platformShell.h"
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
+#include "common/textHelpers.h"
 #include "desktop/git/gitProcessRunner.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/flexItems.h"
@@ -116,7 +117,7 @@ SettingsItem GitEnvSettingsSection::buildGlobalGitConfigCard(const Palette& p)
     rows.emplace_back(std::move(list), 32 * std::max<int>(1, int(config.size())) + 2);
 
     return buildCard("GLOBAL GIT CONFIG", "conventions Vantor respects when running commands",
-        "~/.gitconfig \u00B7 " + std::to_string(config.size()) + " entries", std::move(rows), p);
+        "~/.gitconfig \u00B7 " + countedNoun(config.size(), "entry", "entries"), std::move(rows), p);
 }
 
 SettingsItem GitEnvSettingsSection::buildConfigEditorRow(const Palette& p)

@@ -6,6 +6,7 @@
 
 #include "foundation/settingsStore.h"
 #include "common/ifAlive.h"
+#include "common/textHelpers.h"
 #include "desktop/kit/cardBuilders.h"
 #include "desktop/kit/palette.h"
 #include "desktop/kit/settingsWrite.h"
@@ -102,7 +103,7 @@ SettingsItem GitEnvSettingsSection::buildSshKeysCard(const Palette& p)
         rows.emplace_back(makeItemRow(std::move(spec), p), 64);
     }
     return buildCard("SSH KEYS", "discovered in ~/.ssh",
-        read ? std::to_string(keys.size()) + " keys \u00B7 " + std::to_string(loaded) + " in agent" : std::string(),
+        read ? countedNoun(keys.size(), "key", "keys") + " \u00B7 " + std::to_string(loaded) + " in agent" : std::string(),
         std::move(rows), p);
 }
 

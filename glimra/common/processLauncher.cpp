@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <string_view>
 
 extern char** environ;
@@ -14,6 +16,22 @@ extern char** environ;
 namespace glimra {
 
 namespace {
+
+// The variables setEnvironmentForThisProcess set: written before any thread
+// starts, read by every launch after, so no lock.
+constinit std::array<const char*, 4> ownVariables {};
+constinit std::size_t ownVariableCount = 0;
+
+bool isOwnVariable(std::string_view name)
+{
+    for (std::size_t i = 0; i < ownVariableCount; ++i) {
+        if (name == ownVariables[i])
+            return true;
+    }
+    return false;
+}
+
+std::string_view nameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 // The pieces posix_spawn needs, released on every path.
 class SpawnSetup {
@@ -53,13 +71,25 @@ std::vector<char*> pointersTo(const std::vector<std::string>& strings)
     return pointers;
 }
 
+/** `entries` but this process's own variables: a given environment is often ours, copied. */
+std::vector<char*> childEnvironment(const std::vector<std::string>& entries)
+{
+    std::vector<char*> environment;
+    environment.reserve(entries.size() + 1);
+    for (const auto& entry : entries) {
+        if (!isOwnVariable(nameOf(entry)))
+            environment.push_back(const_cast<char*>(entry.c_str()));
+    }
+    environment.push_back(nullptr);
+    return environment;
+}
+
 std::vector<char*> environmentWithout(const std::vector<std::string>& names)
 {
     std::vector<char*> environment;
     for (char** entry = environ; *entry; ++entry) {
-        std::string_view text = *entry;
-        std::string_view name = text.substr(0, text.find('='));
-        bool dropped = false;
+        const std::string_view name = nameOf(*entry);
+        bool dropped = isOwnVariable(name);
         for (const auto& unset : names)
             dropped = dropped || name == unset;
         if (!dropped)
@@ -103,7 +133,7 @@ std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::strin
 
     std::vector<char*> arguments = pointersTo(argv);
     std::vector<char*> environment =
-        options.environment ? pointersTo(*options.environment) : environmentWithout(options.unsetEnvironment);
+        options.environment ? childEnvironment(*options.environment) : environmentWithout(options.unsetEnvironment);
     auto spawn = options.searchPath ? ::posix_spawnp : ::posix_spawn;
     pid_t pid = -1;
     int error = spawn(&pid, arguments[0], &setup.actions, &setup.attributes, arguments.data(), environment.data());
@@ -118,6 +148,16 @@ std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::strin
         ChildReaper::adopt(pid, -1, std::move(onExit));
     }
     return pid;
+}
+
+bool setEnvironmentForThisProcess(const char* name, const char* value)
+{
+    if (std::getenv(name) || ownVariableCount == ownVariables.size())
+        return false;
+    if (::setenv(name, value, 0) != 0)
+        return false;
+    ownVariables[ownVariableCount++] = name;
+    return true;
 }
 
 } // namespace glimra

@@ -37,8 +37,22 @@ struct LaunchOptions {
 /**
  * Starts argv[0] with `argv`. Returns the child's pid, or the error of a
  * program that cannot be started (missing, not executable, an empty argv).
+ * The environment it gets never holds a variable set with
+ * setEnvironmentForThisProcess, whether inherited or given.
  */
 std::expected<pid_t, std::error_code> launchProcess(const std::vector<std::string>& argv,
                                                     const LaunchOptions& options = {});
+
+/**
+ * Sets the environment variable `name` to `value` for this process alone:
+ * a library of ours reads it, and no child started by launchProcess gets it.
+ * A variable already set, by whoever started us, is left as it was and goes
+ * on to the children as before; returns whether it was set here. Calls
+ * setenv, so it must run before any thread starts (first thing in main; a
+ * .preinit_array function is too early: the C library sets the environment
+ * up after it), and names it for the process's life: `name` must outlive it
+ * (a literal). At most a few names.
+ */
+bool setEnvironmentForThisProcess(const char* name, const char* value);
 
 } // namespace glimra

@@ -42,6 +42,20 @@ TEST(IsAllHex, TakesDigitsOfEitherCaseAndNothingElse)
     EXPECT_FALSE(isAllHex("12g"));
 }
 
+TEST(CountedNoun, IsSingularForOneAloneAndPluralForNoneAndMany)
+{
+    struct Case {
+        std::size_t count;
+        const char* text;
+    };
+    const Case cases[] = { { 0, "0 changes" }, { 1, "1 change" }, { 2, "2 changes" }, { 11, "11 changes" },
+        { 21, "21 changes" }, { 1000000, "1000000 changes" } };
+    for (const Case& c : cases)
+        EXPECT_EQ(vantor::countedNoun(c.count, "change", "changes"), c.text);
+    EXPECT_EQ(vantor::countedNoun(1, "entry", "entries"), "1 entry") << "not a plural made by a rule";
+    EXPECT_EQ(vantor::countedNoun(3, "entry", "entries"), "3 entries");
+}
+
 TEST(CutText, KeepsTheHeadWithoutSplittingACharacter)
 {
     struct Case { std::string text; std::size_t max; std::string cut; };

@@ -256,7 +256,7 @@ TEST(GitTypeChangeOutput, EachTypeChangeIsOneFileOfBothVersions)
     };
     const std::string whole = sandbox.git(repo, { "diff", "--no-color", "--no-renames", before, "HEAD" });
     const std::vector<DiffFile> files = parseUnifiedDiff(whole);
-    EXPECT_EQ(files.size(), std::size(cases)) << "one file a path; mode.sh changed only its mode" << whole;
+    EXPECT_EQ(files.size(), std::size(cases) + 1) << "one file a path, mode.sh's without its name" << whole;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         // The whole diff, and the path's own as the pages ask for it.
@@ -275,4 +275,12 @@ TEST(GitTypeChangeOutput, EachTypeChangeIsOneFileOfBothVersions)
             EXPECT_EQ(sides.newLines, c.newLines);
         }
     }
+    // The executable bit alone: its modes and nothing else.
+    const DiffFile mode = parseFileDiff(sandbox.git(repo, { "diff", "--no-color", before, "HEAD", "--", "mode.sh" }));
+    EXPECT_EQ(mode.oldMode, "100644");
+    EXPECT_EQ(mode.newMode, "100755");
+    EXPECT_TRUE(mode.changesMode());
+    EXPECT_FALSE(mode.changesType());
+    EXPECT_TRUE(mode.hunks.empty());
+    EXPECT_EQ(std::ranges::count_if(files, [](const DiffFile& file) { return file.hunks.empty(); }), 1);
 }

@@ -58,7 +58,7 @@ TEST(ParseUnifiedDiff, ReadsFilesHunksAndLines)
 {
     const Case cases[] = {
         { "empty input", "", "" },
-        { "only headers without ---/+++", "diff --git a/x b/x\nold mode 100644\nnew mode 100755\n", "" },
+        { "only headers without ---/+++", "diff --git a/x b/x\nindex 1..2 100644\n", "" },
         { "binary notice", "diff --git a/x.png b/x.png\nindex 1..2 100644\nBinary files a/x.png and b/x.png differ\n",
             "F  ->  binary\n" },
         { "new file",
@@ -157,7 +157,7 @@ TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
             "F p -> p binary mode 120000 -> 100644 type\nH 1,1 0,0\n- 1 0 |target\n" },
         // Modes alone change no type: the executable bit shows no lines, and with lines it is an ordinary file.
         { "a mode change beside type changes", modeOnly + linkGone + fileCome + modeAndLine,
-            linkToFile + "F m -> m mode 100644 -> 100755\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" },
+            "F  ->  mode 100644 -> 100755\n" + linkToFile + "F m -> m mode 100644 -> 100755\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" },
         { "a type change after a mode change with lines", modeAndLine + linkGone + fileCome,
             "F m -> m mode 100644 -> 100755\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" + linkToFile },
         // Another path's addition after a deletion is no type change; nor is a deletion that ends the text.
@@ -165,8 +165,10 @@ TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
             linkGone + "diff --git a/q b/q\nnew file mode 100644\n--- /dev/null\n+++ b/q\n@@ -0,0 +1 @@\n+q\n",
             "F p -> /dev/null mode 120000 -> \nH 1,1 0,0\n- 1 0 |target\nF /dev/null -> q mode  -> 100644\nH 0,0 1,1\n"
             "+ 0 1 |q\n" },
-        { "deletion at the end", modeOnly + fileGone, "F p -> /dev/null mode 100644 -> \nH 1,2 0,0\n- 1 0 |one\n- 2 0 |two\n" },
-        { "deletion of an empty file then a mode change", "diff --git a/p b/p\ndeleted file mode 100644\n" + modeOnly, "" },
+        { "deletion at the end", modeOnly + fileGone,
+            "F  ->  mode 100644 -> 100755\nF p -> /dev/null mode 100644 -> \nH 1,2 0,0\n- 1 0 |one\n- 2 0 |two\n" },
+        { "deletion of an empty file then a mode change", "diff --git a/p b/p\ndeleted file mode 100644\n" + modeOnly,
+            "F  ->  mode 100644 -> 100755\n" },
         // The history's excerpts keep a section's mode lines and hunks without its "diff --git" line.
         { "excerpt of a type change",
             "deleted file mode 120000\n@@ -1 +0,0 @@\n-target\n\\ No newline at end of file\nnew file mode 100644\n"
@@ -175,6 +177,45 @@ TEST(ParseUnifiedDiff, JoinsTheTwoSectionsOfATypeChange)
     };
     expectEachParsedAsDescribed(cases);
     EXPECT_EQ(describe({ parseFileDiff(linkGone + fileCome) }), linkToFile) << "the file a diff pane shows";
+}
+
+// A change of the permission bits alone is all git says of a "chmod +x": the
+// mode lines, with no hunk and no "---" and "+++" lines. It is a file of its
+// own, without paths, beside its lines where it has some, and after a move.
+TEST(ParseUnifiedDiff, KeepsAChangeOfModeWithOrWithoutLines)
+{
+    const std::string madeExecutable = "diff --git a/tool.sh b/tool.sh\nold mode 100644\nnew mode 100755\n";
+    const std::string moved = "diff --git a/a.sh b/c.sh\nold mode 100644\nnew mode 100755\nsimilarity index 100%\n"
+                              "rename from a.sh\nrename to c.sh\n";
+    const std::string withLines = "diff --git a/b.sh b/b.sh\nold mode 100755\nnew mode 100644\nindex 587be6b..b77b4eb\n"
+                                  "--- a/b.sh\n+++ b/b.sh\n@@ -1 +1,2 @@\n x\n+y\n";
+    const std::string other = "diff --git a/o b/o\nindex 1..2 100644\n--- a/o\n+++ b/o\n@@ -1 +1 @@\n-1\n+2\n";
+    const Case cases[] = {
+        { "made executable", madeExecutable, "F  ->  mode 100644 -> 100755\n" },
+        { "CRLF", "diff --git a/t b/t\r\nold mode 100755\r\nnew mode 100644\r\n", "F  ->  mode 100755 -> 100644\n" },
+        { "moved and made executable", moved, "F  ->  mode 100644 -> 100755\n" },
+        { "moved, made executable and changed",
+            "diff --git a/a.sh b/c.sh\nold mode 100644\nnew mode 100755\nsimilarity index 50%\nrename from a.sh\n"
+            "rename to c.sh\nindex 1..2\n--- a/a.sh\n+++ b/c.sh\n@@ -1 +1 @@\n-x\n+y\n",
+            "F a.sh -> c.sh mode 100644 -> 100755\nH 1,1 1,1\n- 1 0 |x\n+ 0 1 |y\n" },
+        { "mode and lines", withLines, "F b.sh -> b.sh mode 100755 -> 100644\nH 1,1 1,2\n  1 1 |x\n+ 0 2 |y\n" },
+        // Each section is its own file: the modes of one never stand on the next.
+        { "between other files", other + madeExecutable + other + moved,
+            "F o -> o\nH 1,1 1,1\n- 1 0 |1\n+ 0 1 |2\nF  ->  mode 100644 -> 100755\nF o -> o\nH 1,1 1,1\n- 1 0 |1\n"
+            "+ 0 1 |2\nF  ->  mode 100644 -> 100755\n" },
+        // The history's excerpts keep a section's lines without its "diff --git", "index", "---" and "+++" lines.
+        { "excerpt of a mode change", "old mode 100644\nnew mode 100755\n", "F  ->  mode 100644 -> 100755\n" },
+        { "excerpt of a moved mode change", "old mode 100644\nnew mode 100755\nsimilarity index 100%\nrename from a.sh\n"
+            "rename to c.sh\n", "F  ->  mode 100644 -> 100755\n" },
+        // A file added or deleted gives one mode: nothing changed mode.
+        { "an empty file added", "diff --git a/e b/e\nnew file mode 100755\nindex 0000000..e69de29\n", "" },
+        { "an empty file deleted", "diff --git a/e b/e\ndeleted file mode 100755\nindex e69de29..0000000\n", "" },
+    };
+    expectEachParsedAsDescribed(cases);
+    const DiffFile file = parseFileDiff(madeExecutable);
+    EXPECT_FALSE(file.isEmpty()) << "the file a diff pane shows";
+    EXPECT_TRUE(file.changesMode());
+    EXPECT_FALSE(file.changesType());
 }
 
 TEST(ParseFileDiff, GivesTheFirstFileOrTheEmptyOne)

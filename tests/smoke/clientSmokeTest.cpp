@@ -300,6 +300,62 @@ TEST(ClientSmoke, AClickGivesTheKeyboardBackAfterAnotherInstanceHadIt)
     EXPECT_EQ(client->wait(std::chrono::seconds(20)), 0) << "Ctrl+Q reached the clicked window\n" << client->err();
 }
 
+// The windows' class (X11 WM_CLASS), by which desktop entries, window rules
+// and task bars know them, is the program's name, whether the user started
+// the launcher or the client itself; a class the user named stays. The
+// variables that name it are the client's alone: a git it runs (here the
+// first-run setup's, asking the version of each git on PATH) sees one only
+// where the user set it.
+TEST(ClientSmoke, ItsWindowsAreOfTheClassVantorAndGitItRunsDoesNotInheritTheName)
+{
+    struct Case {
+        const char* what;
+        const char* program;
+        std::string userClass; // SDL_VIDEO_X11_WMCLASS as the user set it; none when empty
+        std::string windowClass;
+        std::string gitSees; // SDL_VIDEO_X11_WMCLASS and SDL_VIDEO_WAYLAND_WMCLASS, each "-" where unset
+    };
+    const Case cases[] = {
+        { "the launcher", "vantor", {}, "\"vantor\", \"vantor\"", "- -" },
+        { "the client itself", "vantor-client", {}, "\"vantor\", \"vantor\"", "- -" },
+        { "a class the user named", "vantor", "mine", "\"mine\", \"mine\"", "mine -" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vantor::testing::GitSandbox sandbox;
+        const std::filesystem::path seen = sandbox.path("seen");
+        const std::filesystem::path gitFolder = sandbox.path("path-git");
+        vantor::testing::writeScript(gitFolder, "git",
+            "echo \"${SDL_VIDEO_X11_WMCLASS--} ${SDL_VIDEO_WAYLAND_WMCLASS--}\" >> '" + seen.string() + "'\n"
+            "exec '" + vantor::findExecutableOnPath("git").string() + "' \"$@\"\n");
+        std::vector<std::string> environment { "XDG_DATA_HOME=" + sandbox.path("data").string(),
+            "PATH=" + gitFolder.string() + ":" + std::getenv("PATH"), "SDL_VIDEO_WAYLAND_WMCLASS" };
+        environment.push_back(c.userClass.empty() ? "SDL_VIDEO_X11_WMCLASS" : "SDL_VIDEO_X11_WMCLASS=" + c.userClass);
+        XvfbSession x(sandbox.root());
+        const auto program = vantorExecutable().parent_path() / c.program;
+        auto client = x.start({ program.string() }, environment);
+
+        // A first start: the setup's dialog over the main window, each a window of its own.
+        const auto setup = x.waitForWindow("^First-Run Setup$");
+        ASSERT_TRUE(setup) << client->err();
+        const auto window = x.waitForWindow("^Vantor$");
+        ASSERT_TRUE(window) << client->err();
+        for (const std::string& id : { *window, *setup }) {
+            const auto property = x.run({ "xprop", "-id", id, "WM_CLASS" });
+            EXPECT_EQ(property.out, "WM_CLASS(STRING) = " + c.windowClass + "\n") << property.err;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !fileText(seen).empty(); })) << "the setup ran no git\n" << client->err();
+        std::istringstream runs(fileText(seen));
+        for (std::string run; std::getline(runs, run);)
+            EXPECT_EQ(run, c.gitSees);
+
+        ASSERT_TRUE(x.pressKeys(*setup, "alt+F4"));
+        ASSERT_TRUE(waitForInputFocus(x, *window));
+        ASSERT_EQ(x.run({ "xdotool", "key", "ctrl+q" }).exitCode, 0);
+        EXPECT_EQ(client->wait(), 0) << client->err();
+    }
+}
+
 TEST(ClientSmoke, WithoutADisplayItSaysSoAndFails)
 {
     vantor::testing::GitSandbox sandbox;

@@ -20,6 +20,7 @@
 #include "glimra/ui/select.h"
 #include "glimra/ui/textField.h"
 #include "tests/desktop/mainWindow/chords.h"
+#include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/gitTestHelpers.h"
 #include "tests/support/lateGit.h"
 #include "tests/support/scopedEnvironment.h"
@@ -659,6 +660,34 @@ protected:
 
     vantor::testing::LateGit late { sandbox.path("late-git"), vantor::findExecutableOnPath("git") };
 };
+
+// Until git has listed the files, the Staged and Unstaged cards count none:
+// their spinners stand under titles without a count, where they counted 0.
+TEST_F(ChangesPageLateReadTest, TheCardsCountTheirFilesOnlyOnceGitHasListedThem)
+{
+    const auto counts = [this] {
+        std::vector<std::string> numbers;
+        for (const std::string& text : labelTexts(page()))
+            if (!text.empty() && std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); }))
+                numbers.push_back(text);
+        return numbers;
+    };
+    const fs::path repo = makeTemplate();
+    late.holdNext(std::string(pageStatusRead));
+    ASSERT_TRUE(window->openRepository(repo).has_value());
+    const auto& pages = window->tabView()->pages();
+    const auto changesTab = std::ranges::find(pages, window->pages().changesPage);
+    ASSERT_NE(changesTab, pages.end());
+    clickTab(std::size_t(changesTab - pages.begin()));
+    ASSERT_TRUE(runUntil([this] { return late.isHolding(); }));
+    app.offscreen().processPending();
+    ASSERT_TRUE(page().isLoading());
+    EXPECT_EQ(counts(), std::vector<std::string> {}) << "nothing counted while git lists the files";
+
+    late.release();
+    waitForPage();
+    EXPECT_EQ(counts(), (std::vector<std::string> { "1", "1" })) << "src/staged.txt; README.md (the untracked files are the tree's)";
+}
 
 TEST_F(ChangesPageLateReadTest, AFileTickedWhileAReloadIsSlowStaysStagedWhenTheReloadAnswers)
 {

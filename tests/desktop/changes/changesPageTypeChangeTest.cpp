@@ -141,7 +141,7 @@ TEST_F(ChangesPageTypeChangeTest, TheRowOfATypeChangeOpensWhatWasRemovedAndWhatW
     }
 }
 
-// The executable bit is no type change: its diff says nothing of one.
+// The executable bit is no type change: its diff says the modes above its rows, and nothing of a type.
 TEST_F(ChangesPageTypeChangeTest, AFileMadeExecutableIsNoTypeChange)
 {
     const fs::path repo = sandbox.makeRepo("mode");
@@ -157,7 +157,10 @@ TEST_F(ChangesPageTypeChangeTest, AFileMadeExecutableIsNoTypeChange)
     clickRow(*page().unstagedList(), row);
     ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "run.sh"; }));
     EXPECT_EQ(shownLines(*shownDiff()).added, std::vector<std::string> { "exit" });
-    EXPECT_TRUE(vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()).empty()) << "no notice above the rows";
+    std::vector<std::string> notice;
+    for (auto* label : vantor::testing::allWidgets<glimra::ui::Label>(page().diffBody()))
+        notice.push_back(label->text());
+    EXPECT_EQ(notice, std::vector<std::string> { "Mode changed 100644 \u2192 100755" }) << "above the rows";
 }
 
 TEST_F(ChangesPageTypeChangeTest, WritesLightAndDarkPicturesOfATypeChange)

@@ -62,7 +62,7 @@ TEST(CommandTitles, TitlesFailureTitlesAndClasses)
         {makeGitRepoCherryPickCommand({"0123456789abcdef"}), "Cherry-pick 0123456", "Cherry-pick failed", 3},
         {makeGitRepoCherryPickCommand({"abcde"}), "Cherry-pick abcde", "Cherry-pick failed", 3},
         {makeGitRepoCherryPickCommand({"a", "b", "c"}), "Cherry-pick 3 commits", "Cherry-pick failed", 3},
-        {makeGitRepoInteractiveRebaseCommand(RebasePlan{id, {RebasePlanStep{}}}), "Rebase 1 commits onto aaaaaaa",
+        {makeGitRepoInteractiveRebaseCommand(RebasePlan{id, {RebasePlanStep{}}}), "Rebase 1 commit onto aaaaaaa",
          "Interactive rebase failed", 3},
         {makeGitRepoSequencerActionCommand(SequencerState::rebase, SequencerAction::continueOperation),
          "Rebase in progress – continue", "Git continue failed", 3},

@@ -20,6 +20,8 @@ TEST(ErrorOutput, KeepsItsEndsAndSaysWhatItLeftOut)
         { "fits both ends", { "0123456789", "abcdefghij" }, "0123456789abcdefghij" },
         { "one byte too many, the end's first line cut away", { "head line\n", "x", "tail\nlast\n" },
           "head line\n[6 bytes of error output left out]\nlast\n" },
+        { "one byte too many, an empty line", { "head line\n", "\n", "last line\n" },
+          "head line\n[1 byte of error output left out]\nlast line\n" },
         { "the end in pieces", { "0123456789", "warning: a\n", "warning: b\n", "fatal: c\n" },
           "0123456789\n[22 bytes of error output left out]\nfatal: c\n" },
         { "one large write, the end a whole line", { std::string(100, 'w') + "\nfatal: end" },

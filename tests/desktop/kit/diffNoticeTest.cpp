@@ -60,7 +60,10 @@ constexpr std::string_view fileToSubmodule = "diff --git a/p b/p\ndeleted file m
 constexpr std::string_view modeAndLines = "diff --git a/p b/p\nold mode 100644\nnew mode 100755\n--- a/p\n+++ b/p\n"
                                           "@@ -0,0 +1,2 @@\n+a\n+b\n";
 
+constexpr std::string_view modeAlone = "diff --git a/p b/p\nold mode 100644\nnew mode 100755\n";
 constexpr std::string_view pureMove = "diff --git a/old/f b/f\nsimilarity index 100%\nrename from old/f\nrename to f\n";
+constexpr std::string_view moveAndMode = "diff --git a/old/f b/f\nold mode 100755\nnew mode 100644\n"
+                                         "similarity index 100%\nrename from old/f\nrename to f\n";
 
 TEST(DiffNotice, SaysWhatTheRowsCannot)
 {
@@ -120,8 +123,17 @@ TEST(DiffNotice, SaysWhatTheRowsCannot)
          shown(extent(DiffExtent::cut, 6, 4, false, 64 * mib + 5, 1'000'001, true), linkToFile), true,
          DiffNotice{{"Showing the first 14 lines of this diff (more than 64.0 MiB, 1,000,001 lines)",
                      "Type changed: symbolic link \u2192 file", "mode 120000 \u2192 100644"}, false, true}},
-        {"a file made executable is no type change", shown(extent(DiffExtent::whole, 0, 4), modeAndLines), false,
-         std::nullopt},
+        {"a file made executable and edited: the mode above its rows", shown(extent(DiffExtent::whole, 0, 4), modeAndLines),
+         false, DiffNotice{{"Mode changed 100644 \u2192 100755"}, false, true}},
+        {"a file made executable alone: no rows", shown(extent(DiffExtent::whole, 4, 4), modeAlone), false,
+         DiffNotice{{"Mode changed 100644 \u2192 100755", "Its content is unchanged"}, false, false}},
+        {"a file moved and no longer executable, no line changed", shown(movedFrom(extent(DiffExtent::whole, 4, 4), "old/f"),
+         moveAndMode), false,
+         DiffNotice{{"Moved from old/f", "Mode changed 100755 \u2192 100644", "Its content is unchanged"}, false, false}},
+        {"a long diff of a file made executable, cut", shown(extent(DiffExtent::cut, 10, 20, false, 64 * mib + 5, 1'000'001,
+         true), modeAndLines), true,
+         DiffNotice{{"Showing the first 8 lines of this diff (more than 64.0 MiB, 1,000,001 lines)",
+                     "Mode changed 100644 \u2192 100755"}, false, true}},
         {"a tracked text diff", shown(extent(DiffExtent::whole, 4, 4), twoAddedLines), false, std::nullopt},
         {"a tracked file without rows", shown(extent(DiffExtent::whole, 4, 4)), false, std::nullopt},
     };

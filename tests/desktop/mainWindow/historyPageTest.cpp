@@ -801,6 +801,60 @@ TEST_F(HistoryPageTest, ATypeChangeShowsWhatChangedAndBothItsSides)
     }
 }
 
+// A commit that changes modes: a file made executable, one made executable
+// and edited, and one moved and made executable. git's patch of a mode
+// changed alone is its mode lines: each block says the modes under its
+// title, above the rows of the one edited, where the others showed nothing.
+TEST_F(HistoryPageTest, AModeChangeSaysTheModesUnderItsFile)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        repo = sandbox.makeRepo(dark ? "dark-modes" : "light-modes");
+        sandbox.writeFile(repo, "tool.sh", "echo tool\n");
+        sandbox.writeFile(repo, "run.sh", "echo run\n");
+        sandbox.writeFile(repo, "old.sh", "echo old\n");
+        root = sandbox.commitAll(repo, "scripts");
+        const auto makeExecutable = [&](const std::string& path) {
+            fs::permissions(repo / path, fs::perms::owner_exec, fs::perm_options::add);
+        };
+        makeExecutable("tool.sh");
+        makeExecutable("run.sh");
+        sandbox.writeFile(repo, "run.sh", "echo run\nexit\n");
+        sandbox.git(repo, { "mv", "old.sh", "moved.sh" });
+        makeExecutable("moved.sh");
+        merge = sandbox.commitAll(repo, "modes changed"); // HEAD, whose details open() waits for
+        open();
+
+        const auto columns = allWidgets<vantor::desktop::LazyColumn>(page()->detailPanel());
+        ASSERT_EQ(columns.size(), 2u) << "the file list, then the patches";
+        // The patches' items: each label's text, a viewer as the count of its rows.
+        std::vector<std::string> items;
+        for (std::size_t i = 0; i < columns[1]->itemCount(); ++i) {
+            glimra::ui::Widget* item = columns[1]->itemWidget(i);
+            if (auto* label = dynamic_cast<glimra::ui::Label*>(item))
+                items.push_back(label->text());
+            else if (auto* viewer = dynamic_cast<vantor::diff::DiffViewerWidget*>(item))
+                items.push_back(std::to_string(viewer->rows().size()) + " rows");
+            else
+                items.push_back({});
+        }
+        for (const std::string& file : { "moved.sh", "run.sh", "tool.sh" }) {
+            SCOPED_TRACE(file);
+            const auto title = std::ranges::find(items, file);
+            ASSERT_NE(title, items.end()) << ::testing::PrintToString(items);
+            ASSERT_LT(title + 1, items.end());
+            EXPECT_EQ(*(title + 1), "Mode changed 100644 \u2192 100755") << ::testing::PrintToString(items);
+        }
+        const auto run = std::ranges::find(items, "run.sh");
+        ASSERT_LT(run + 2, items.end());
+        EXPECT_NE(*(run + 2), "0 rows") << "the edited file's rows follow";
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("historyPage-modeChange-") + (dark ? "dark" : "light")).empty());
+    }
+}
+
 // A commit of many files: the details panel makes only the rows and patch
 // blocks near what it shows, yet the list counts every file, and a file's
 // link scrolls to its block below all the blocks before it.
@@ -1602,7 +1656,7 @@ TEST_F(HistoryPageTest, RefreshFollowsANewCommitAndTheWorkingTree)
     ASSERT_TRUE(window->commandRegistry().invoke("repository.refresh"));
     ASSERT_TRUE(runUntil([&] {
         return page()->snapshot().headHash == added && page()->commitPager()->rowOf(added).has_value()
-            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 changes")
+            && !page()->commitPager()->isUpdating() && contains(texts(page()->statusStrip()), "1 change")
             && snapshots > 0;
     })) << ::testing::PrintToString(texts(page()->statusStrip()));
     EXPECT_EQ(page()->commitPager()->rowCount(), 7u) << "the new commit joins the history";

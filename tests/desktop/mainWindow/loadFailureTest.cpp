@@ -78,6 +78,9 @@ protected:
     }
 
     void refresh() { key(Key::Character, Ctrl, "r"); }
+
+    /** How many labels of the Changes page read "0" and how many "1": the counts beside Staged and Unstaged. */
+    std::pair<std::size_t, std::size_t> countsShown() { return { labelsReading(changes(), "0"), labelsReading(changes(), "1") }; }
 };
 
 } // namespace
@@ -137,6 +140,7 @@ TEST_F(LoadFailureTest, ARefreshThatFailsReplacesTheListsShownAndTheNextOneResto
     ASSERT_TRUE(window->openRepository(repo).has_value());
     showTab(changes());
     ASSERT_TRUE(runUntil([&] { return !changes().isLoading() && changes().workingChanges().unstaged.size() == 1u; }));
+    EXPECT_EQ(countsShown(), (std::pair<std::size_t, std::size_t> { 1, 1 })) << "nothing staged, a file unstaged";
     showTab(stashes());
     ASSERT_TRUE(runUntil([&] { return stashes().stashes().size() == 1u; }));
 
@@ -150,10 +154,12 @@ TEST_F(LoadFailureTest, ARefreshThatFailsReplacesTheListsShownAndTheNextOneResto
     ASSERT_TRUE(runUntil([&] { return !changes().loadFailure().empty(); }));
     EXPECT_TRUE(changes().workingChanges().unstaged.empty());
     EXPECT_EQ(labelsReading(changes(), changes().loadFailure()), 3u);
+    EXPECT_EQ(countsShown(), (std::pair<std::size_t, std::size_t> { 0, 0 })) << "no count where git listed nothing";
 
     mendHead(repo);
     refresh();
     ASSERT_TRUE(runUntil([&] { return changes().loadFailure().empty() && changes().workingChanges().unstaged.size() == 1u; }));
+    EXPECT_EQ(countsShown(), (std::pair<std::size_t, std::size_t> { 1, 1 }));
     showTab(stashes());
     refresh();
     ASSERT_TRUE(runUntil([&] { return stashes().loadFailure().empty() && stashes().stashes().size() == 1u; }));
@@ -306,6 +312,7 @@ TEST_F(LoadFailureTest, AStatusThatFailsShowsGitsWordsInTheChangesPanes)
         ASSERT_TRUE(runUntil([&] { return changes().repoPath() == repo && !changes().loadFailure().empty(); }));
         EXPECT_EQ(changes().loadFailure(), c.words);
         EXPECT_EQ(labelsReading(changes(), c.words), 3u) << "in the Staged, Unstaged and Working tree cards";
+        EXPECT_EQ(labelsReading(changes(), "0"), 0u) << "the Staged and Unstaged cards count no files git did not list";
     }
 }
 

@@ -278,7 +278,7 @@ TEST_F(ProbeTest, FullScanIsStoredInTheSettingsDatabase)
     EXPECT_EQ(results[1].lines, std::vector<std::string> { version.substr(0, version.find('\n')) });
     EXPECT_EQ(results[1].summary, results[1].lines[0]);
     EXPECT_EQ(results[2].count, static_cast<std::uint64_t>(std::count(configLines.begin(), configLines.end(), '\n')));
-    EXPECT_EQ(results[2].summary, std::to_string(results[2].count) + " entries");
+    EXPECT_EQ(results[2].summary, std::to_string(results[2].count) + (results[2].count == 1 ? " entry" : " entries"));
     EXPECT_EQ(results[3].summary, "Vantor Test <test@vantor.invalid>");
     EXPECT_EQ(results[4].summary, "1 key");
     EXPECT_EQ(results[4].paths, std::vector<fs::path> { key.string() + ".pub" });
@@ -429,7 +429,7 @@ TEST_F(ProbeTest, GlobalConfigAndIdentityFromRealGit)
     EXPECT_EQ(nameOnly.userName, "Ann");
     EXPECT_EQ(nameOnly.userEmail, "");
     const auto one = exec(GlobalGitConfigProbe(context));
-    EXPECT_EQ(one.summary, "1 entries");
+    EXPECT_EQ(one.summary, "1 entry");
     EXPECT_EQ(one.count, 1u);
     EXPECT_EQ(one.configEntries, (std::vector<std::pair<std::string, std::string>> { { "user.name", "Ann" } }));
 

@@ -278,6 +278,18 @@ TEST_F(InteractiveRebasePageTest, EditingGuardsThePlanAndSaysWhatItWillDo)
     EXPECT_EQ(sandbox.headId(repo), ids.back());
 }
 
+// A plan of one commit counts it in the singular, where it read "1 commits".
+TEST_F(InteractiveRebasePageTest, APlanOfOneCommitSaysSo)
+{
+    const fs::path repo = makeHistory({ "one" });
+    ASSERT_TRUE(openAndLoad(repo));
+    window->showInteractiveRebase(planOfHistory({ "one" }));
+    chooseAction(0, RebaseAction::edit);
+    EXPECT_EQ(page().statusText(), "1 commit \u00b7 1 to edit");
+    chooseAction(0, RebaseAction::drop);
+    EXPECT_EQ(page().statusText(), "1 commit \u00b7 1 dropped");
+}
+
 TEST_F(InteractiveRebasePageTest, ARebaseThatStopsToEditIsFollowedToItsEnd)
 {
     const std::vector<std::string> subjects = { "one", "two", "three" };

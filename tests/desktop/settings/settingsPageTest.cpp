@@ -172,6 +172,7 @@ TEST_F(SettingsPageTest, IdentityAndConfigEntriesGoThroughGitFirst)
     ASSERT_TRUE(runUntil([&] { return settings->gitConfig().at("user.name") == "-Ada Lovelace"; }));
     EXPECT_EQ(globalConfig("user.name"), "-Ada Lovelace");
     EXPECT_EQ(settings->gitConfig().size(), 1u);
+    EXPECT_TRUE(shows("~/.gitconfig \u00B7 1 entry"));
 }
 
 // What the first-run scan counts is what the card lists: every entry of the
@@ -453,6 +454,7 @@ TEST_F(SettingsPageTest, SshAddWithoutAnAgentShowsItsErrorOnTheKey)
     settings->replaceSshKeys({ { std::nullopt, key.string() + ".pub", false, "", "", "" } });
     vantor::testing::ScopedEnvironment socket("SSH_AUTH_SOCK", sandbox.path("no-agent.sock").string());
     openSettings(0);
+    EXPECT_TRUE(shows("1 key \u00B7 0 in agent"));
     clickButton("Add to agent");
     ASSERT_TRUE(runUntil([&] { settle(); return shows("ssh-add failed: "); }));
     EXPECT_TRUE(shows("agent")) << label("ssh-add failed: ")->text();

@@ -684,6 +684,51 @@ TEST_F(StashesPageTest, AStashedTypeChangeShowsBothItsSidesAndPopBringsItBack)
     EXPECT_EQ(sandbox.readFile(repo, "link1"), "one\ntwo\nthree\n");
 }
 
+// A stashed file whose mode changed alone says so, where it said "No changes
+// for this file"; one also edited says it above its rows; Pop brings the
+// modes back. Pictures of the first, light and dark.
+TEST_F(StashesPageTest, AStashedModeChangeSaysTheModesAndPopBringsThemBack)
+{
+    const fs::path directory = fs::current_path() / "pictures";
+    const auto executable = [](const fs::path& file) {
+        return (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    };
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        makeWindowInTheme(dark);
+        const fs::path repo = sandbox.makeRepo(dark ? "dark-modes" : "light-modes");
+        sandbox.writeFile(repo, "tool.sh", "echo tool\n");
+        sandbox.writeFile(repo, "run.sh", "echo run\n");
+        sandbox.commitAll(repo, "scripts");
+        fs::permissions(repo / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+        fs::permissions(repo / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+        sandbox.writeFile(repo, "run.sh", "echo run\nexit\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-m", "modes" });
+        ASSERT_FALSE(executable(repo / "tool.sh"));
+        openOnStashes(repo, 1);
+
+        ASSERT_NE(page().fileItem("tool.sh"), nullptr);
+        EXPECT_EQ(page().fileItem("tool.sh")->text, "M  tool.sh");
+        clickRow(*page().filesTree(), page().fileItem("tool.sh"));
+        ASSERT_TRUE(runUntil([&] { return showsLabel(*page().diffHost(), "Mode changed 100644 \u2192 100755"); }));
+        EXPECT_TRUE(showsLabel(*page().diffHost(), "Its content is unchanged"));
+        EXPECT_FALSE(showsLabel(*page().diffHost(), "No changes for this file"));
+        EXPECT_EQ(shownDiff(), nullptr);
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("stashes-modeChange-") + (dark ? "dark" : "light")).empty());
+
+        clickRow(*page().filesTree(), page().fileItem("run.sh"));
+        ASSERT_TRUE(runUntil([&] { return shownDiff() && shownDiff()->diff().newPath == "run.sh"; }));
+        EXPECT_TRUE(showsLabel(*page().diffHost(), "Mode changed 100644 \u2192 100755")) << "above its rows";
+        EXPECT_FALSE(showsLabel(*page().diffHost(), "Its content is unchanged"));
+
+        clickButton("Pop");
+        ASSERT_TRUE(runUntil([&] { return noTaskRuns() && page().stashes().empty() && !page().isBusy(); }));
+        EXPECT_TRUE(executable(repo / "tool.sh"));
+        EXPECT_TRUE(executable(repo / "run.sh"));
+    }
+}
+
 // A stashed file too large to diff says how large it is, and its diff comes when asked.
 TEST_F(StashesPageTest, ALargeStashedFileShowsItsDiffOnlyWhenAsked)
 {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -15,19 +16,22 @@
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 using glimra::LaunchOptions;
 using glimra::launchProcess;
 
 namespace {
 
-/** Runs `script` with its stdout on a pipe and returns what it printed. */
-std::string outputOf(const std::string& script)
+/** Runs `script` with its stdout on a pipe and returns what it printed; in `environment` where one is given. */
+std::string outputOf(const std::string& script, const std::vector<std::string>* environment = nullptr)
 {
     int pipeFds[2];
     EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
     LaunchOptions options;
     options.searchPath = true;
     options.standardOutput = pipeFds[1];
+    options.environment = environment;
     auto pid = launchProcess({ "sh", "-c", script }, options);
     close(pipeFds[1]);
     std::string output;
@@ -41,6 +45,13 @@ std::string outputOf(const std::string& script)
         waitpid(*pid, &status, 0);
     }
     return output;
+}
+
+// Set as a program sets what only a library of its own reads: before main, and so before any thread.
+bool ownVariableSet = false;
+[[gnu::constructor]] void setOwnVariableFirst()
+{
+    ownVariableSet = glimra::setEnvironmentForThisProcess("GLIMRA_TEST_OWN_VARIABLE", "ours");
 }
 
 std::size_t threadCount()
@@ -71,6 +82,22 @@ TEST(ProcessLauncher, TheChildGetsNullInputDefaultSignalsAndNoneOfOurDescriptors
     ASSERT_NE(ignoredAt, std::string::npos) << output;
     unsigned long long ignored = std::stoull(output.substr(ignoredAt + 8, 16), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE, ignored here, stays ignored in the child";
+}
+
+// A variable set for this process alone is ours to read and no child's: not
+// in the environment it inherits, nor in one given, which callers copy from ours.
+TEST(ProcessLauncher, AVariableSetForThisProcessAloneReachesNoChild)
+{
+    ASSERT_TRUE(ownVariableSet);
+    ASSERT_STREQ(std::getenv("GLIMRA_TEST_OWN_VARIABLE"), "ours");
+    const std::string script = "echo \"${GLIMRA_TEST_OWN_VARIABLE-none} ${GLIMRA_TEST_OTHER-none}\"";
+    EXPECT_EQ(outputOf(script), "none none\n");
+    std::vector<std::string> copied { "GLIMRA_TEST_OTHER=given" };
+    for (char** entry = environ; *entry; ++entry)
+        copied.emplace_back(*entry);
+    EXPECT_EQ(outputOf(script, &copied), "none given\n");
+    EXPECT_FALSE(glimra::setEnvironmentForThisProcess("GLIMRA_TEST_OWN_VARIABLE", "again")) << "set already";
+    EXPECT_STREQ(std::getenv("GLIMRA_TEST_OWN_VARIABLE"), "ours");
 }
 
 TEST(ProcessLauncher, ADetachedChildIsReapedAndItsStatusReported)
