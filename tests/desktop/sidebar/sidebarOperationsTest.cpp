@@ -260,10 +260,7 @@ TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
     answerDialogsWith("Merge");
     const Point from = rowCentre(item("refs/heads/x"));
     const Point onto = rowCentre(item("refs/heads/main"));
-    native().pressMouse(from);
-    native().moveMouse(from + Point { 0, 8 });
-    native().moveMouse(onto);
-    native().releaseMouse(onto);
+    native().dragMouse(from, { from + Point { 0, 8 }, onto });
     EXPECT_TRUE(dialogTitles.empty()) << "no dialog inside the drop";
     EXPECT_FALSE(anyDialogRunning());
     app.offscreen().processPending(); // the posted merge asks now
