@@ -24,8 +24,9 @@
 // - backend -> base: processEvents (required), wake (required, any thread),
 //   now (the loop's clock), makeWindow (a native window), showSimpleMessageBox
 //   (a box that needs no window: start-up failures).
-// - base -> backend: nothing else; the base owns the loop, the post queue and
-//   the timer registrations.
+// - base -> backend: dragBegan and dragEnded (the drag holds the pointer and
+//   lets it go); the base owns the loop, the post queue, the timer
+//   registrations and the drag that runs.
 
 #include "glimra/common/geometry.h"
 #include "glimra/ui/application.h"

@@ -8,9 +8,11 @@
 #include "common/pathCheckExecutor.h"
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
+#include "desktop/kit/appearanceSettings.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "foundation/settingsStore.h"
+#include "glimra/gfx/bitmap.h"
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/timer.h"
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,10 +47,33 @@ std::vector<std::string> joined(std::vector<std::vector<std::string>> parts)
     return all;
 }
 
+/**
+ * Writes the window as the X server shows it, with what lies over it, into
+ * the build's "pictures" folder; false when it could not.
+ */
+bool writePicture(vantor::testing::XvfbSession& x, const std::string& window, const std::string& name)
+{
+    const auto shot = x.screenshot(window);
+    if (!shot)
+        return false;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(shot->pixels.size());
+    for (std::uint32_t rgb : shot->pixels)
+        pixels.push_back(0xff000000u | rgb);
+    const auto folder = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    return glimra::gfx::Bitmap::wrap(pixels.data(), shot->width, shot->height, shot->width * 4)
+        .writePng((folder / (name + ".png")).string());
+}
+
+class MainWindowOnX : public ::testing::TestWithParam<bool> { };
+
 } // namespace
 
-TEST(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClicked)
+TEST_P(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClicked)
 {
+    const bool dark = GetParam();
+    const std::string theme = dark ? "dark" : "light";
     vantor::testing::SdlOnXvfb display;
     auto& x = display.x;
     auto& sandbox = display.sandbox;
@@ -60,6 +87,8 @@ TEST(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClic
     // What the client's start wires, in its order: settings, UI executor, workers, path checks, window.
     vantor::testing::SdlApplication app;
     vantor::SettingsStore settings(sandbox.path("data") / "vantor.db");
+    settings.setSetting("appearance.themeVariant", dark ? "consoleDeep" : "tideMinimal");
+    vantor::desktop::loadAppearanceSettings(settings);
     vantor::UiExecutionContext uiContext { [&app](std::function<void()> work) { app.post(std::move(work)); } };
     vantor::testing::CountingExecutor uiWork { boost::asio::any_io_executor(uiContext.executor()) };
     vantor::ThreadPool pool { 2 };
@@ -69,7 +98,8 @@ TEST(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClic
         boost::asio::any_io_executor(uiWork), &settings, pathChecks);
     window->setGeometry({ 0, 0, 1200, 760 });
     window->setVisible(true);
-    ASSERT_TRUE(x.waitForWindow("^Vantor$"));
+    const auto windowId = x.waitForWindow("^Vantor$");
+    ASSERT_TRUE(windowId);
     ASSERT_TRUE(window->openRepository(repo).has_value());
 
     vantor::desktop::SidebarController& sidebar = *window->sidebarController();
@@ -107,6 +137,7 @@ TEST(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClic
                 continue;
             answerer.stop();
             asked = dialog->title();
+            EXPECT_TRUE(writePicture(x, *windowId, "dragMerge-question-" + theme)) << x.lastError; // no drag picture left behind
             const Point centre = dialog->geometry().topLeft() + merge->windowPosition()
                 + Point { merge->width() / 2, merge->height() / 2 };
             EXPECT_EQ(x.run(joined({ { "xdotool", "mousemove", "--sync" }, xdotoolPoint(centre), { "click", "1" } })).exitCode, 0);
@@ -127,4 +158,9 @@ TEST(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsClic
     EXPECT_EQ(asked, "Merge Branch");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Merge branch 'topic'\n");
     EXPECT_EQ(sandbox.tryGit(repo, { "merge-base", "--is-ancestor", topicWork, "main" }).exitCode, 0);
+    EXPECT_TRUE(turnLoopUntil(app, [&] { return uiWork.outstanding() == 0; }));
+    EXPECT_TRUE(writePicture(x, *windowId, "dragMerge-merged-" + theme)) << x.lastError;
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, MainWindowOnX, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Dark" : "Light"; });
