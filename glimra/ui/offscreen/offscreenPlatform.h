@@ -27,7 +27,6 @@
 //   kept off it, as from a window system's usable area (setPrimaryPanelHeight).
 
 #include "glimra/ui/applicationImpl.h"
-#include "glimra/ui/dragSession.h"
 #include "glimra/ui/keys.h"
 
 #include <chrono>

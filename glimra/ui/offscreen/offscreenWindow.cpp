@@ -1,5 +1,6 @@
 #include "glimra/ui/offscreen/offscreenWindow.h"
 
+#include "glimra/ui/dragSession.h"
 #include "glimra/ui/offscreen/offscreenPlatform.h"
 
 #include <algorithm>
