@@ -1,9 +1,11 @@
 #include "glimra/ui/applicationImpl.h"
 
 #include "glimra/gfx/fontManager.h"
+#include "glimra/ui/dragSession.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace glimra::ui {
 
@@ -56,6 +58,7 @@ std::expected<int, std::error_code> Application::Impl::run()
 
 int Application::Impl::runNested(Window*)
 {
+    cancelDrag();
     Frame frame;
     frame.nested = true;
     frame.farewell = isFarewellsOwn();
@@ -111,12 +114,22 @@ void Application::Impl::quitUnattended()
 
 void Application::Impl::runTurn()
 {
+    takeInput();
+    runQueuedWork();
+}
+
+void Application::Impl::takeInput()
+{
     std::optional<TimerManager::TimePoint> deadline = m_timers.nextDeadline();
     const bool somethingPending = hasQueuedPosts()
         || std::any_of(m_nativeWindows.begin(), m_nativeWindows.end(), [](auto* w) { return w->hasPendingPaint(); });
     if (somethingPending)
         deadline = now(); // look at input without waiting
     processEvents(deadline);
+}
+
+void Application::Impl::runQueuedWork()
+{
     m_wakePending = false; // before taking the queue: a racing post either lands in it or wakes us again
     drainPosts();
     m_timers.fireDue();
@@ -131,6 +144,43 @@ void Application::Impl::paintWindows()
         if (std::find(m_nativeWindows.begin(), m_nativeWindows.end(), window) != m_nativeWindows.end())
             window->paintPending();
     }
+}
+
+// [SECTION] Drags
+
+void Application::Impl::runDrag(DragSession& session)
+{
+    if (m_drag)
+        return; // one drag at a time
+    m_drag = &session;
+    struct LetGo {
+        Impl& platform;
+        ~LetGo() { platform.letGoOfDrag(); }
+    } letGo { *this };
+    dragBegan(session);
+    while (!session.isFinished() && !isQuitting()) {
+        takeInput();
+        // The drop's own turn ends here: what it posted runs in the loop the drag started
+        // from, with the pointer let go, where a question it asks can be answered.
+        if (session.isFinished())
+            break;
+        runQueuedWork();
+    }
+    session.cancel(); // a quit ended the loop; nothing after a drop or a cancel
+}
+
+void Application::Impl::cancelDrag()
+{
+    if (!m_drag)
+        return;
+    m_drag->cancel();
+    letGoOfDrag();
+}
+
+void Application::Impl::letGoOfDrag()
+{
+    if (DragSession* drag = std::exchange(m_drag, nullptr))
+        dragEnded(*drag);
 }
 
 // [SECTION] Timers
@@ -207,6 +257,11 @@ void Application::Impl::drainAndClosePosts()
 
 void Application::Impl::registerWindow(Window::Impl* window) { m_nativeWindows.push_back(window); }
 
-void Application::Impl::unregisterWindow(Window::Impl* window) { std::erase(m_nativeWindows, window); }
+void Application::Impl::unregisterWindow(Window::Impl* window)
+{
+    std::erase(m_nativeWindows, window);
+    if (m_drag)
+        m_drag->forgetWindow(window);
+}
 
 } // namespace glimra::ui

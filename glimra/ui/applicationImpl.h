@@ -11,9 +11,11 @@
 //   2. posted callables run, in posting order;
 //   3. due timers fire;
 //   4. every native window paints its dirty area.
-// Nested loops (modal dialogs, drags) are frames on a stack: exitNested ends
-// the innermost frame only; quit ends every frame and the main loop, and
+// Nested loops (modal dialogs) are frames on a stack: exitNested ends the
+// innermost frame only; quit ends every frame and the main loop, and
 // quitUnattended does so from any thread, for the rest of the platform's life.
+// An outgoing drag runs a loop of its own (runDrag), which is no frame: it
+// ends with its session, in the turn whose input dropped or cancelled it.
 // Once the main loop has ended nobody answers a nested loop: one started then
 // returns at once, but for the one the application's farewell starts itself
 // (runFarewell).
@@ -22,8 +24,9 @@
 // - backend -> base: processEvents (required), wake (required, any thread),
 //   now (the loop's clock), makeWindow (a native window), showSimpleMessageBox
 //   (a box that needs no window: start-up failures).
-// - base -> backend: nothing else; the base owns the loop, the post queue and
-//   the timer registrations.
+// - base -> backend: dragBegan and dragEnded (the drag holds the pointer and
+//   lets it go); the base owns the loop, the post queue, the timer
+//   registrations and the drag that runs.
 
 #include "glimra/common/geometry.h"
 #include "glimra/ui/application.h"
@@ -44,6 +47,8 @@
 #include <vector>
 
 namespace glimra::ui {
+
+class DragSession;
 
 class Application::Impl {
 public:
@@ -69,9 +74,11 @@ public:
      */
     virtual Rect displayBoundsAt(Point screenPoint) { return Rect::fromPointSize({}, primaryScreenSize()); }
     /**
-     * A nested loop (modal window or drag) until exitNested or quit; returns
+     * A nested loop for a modal window until exitNested or quit; returns
      * exitNested's result, else 0. Returns 0 at once where nestedLoopsRun
-     * says none runs.
+     * says none runs. A drag that runs when it starts (the loop is started
+     * by a timer, or by work posted before the drag) is cancelled first:
+     * its input would be the drag's, and nobody could answer the window.
      */
     virtual int runNested(Window* modal);
     /** Ends the innermost nested loop with `result`. Harmless when none runs. */
@@ -107,6 +114,19 @@ public:
      * event) returns at once, as every one after it does.
      */
     void runFarewell(const std::function<void()>& farewell);
+
+    /**
+     * Runs an outgoing drag as a loop of its own until it is dropped or
+     * cancelled, or a quit ends the loops; the backend hands the session the
+     * input while activeDrag() names it. The turn whose input ends the drag
+     * ends there: what the drop posted (a question, a command) runs in the
+     * loop the drag started from, once the drag has let go of the pointer,
+     * and answers input as it would from a menu. One drag at a time: a drag
+     * asked for while one runs is not started.
+     */
+    void runDrag(DragSession& session);
+    /** The drag whose loop runs, until it has let go of the pointer; null when none does. */
+    DragSession* activeDrag() const { return m_drag; }
 
     /** Makes a native window for `owner`; the backend's own class. Throws std::system_error on failure. */
     virtual std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
@@ -166,6 +186,14 @@ protected:
     /** One turn of the loop (events, posts, timers, paint). */
     void runTurn();
     void paintWindows();
+    /** A drag has begun: the backend holds the pointer for it. */
+    virtual void dragBegan(DragSession& session) { }
+    /**
+     * The drag lets go: dropped, cancelled, or ended for a modal loop. The
+     * backend releases the pointer and takes the drag image away. Once per
+     * drag; the session's source window may be gone by then.
+     */
+    virtual void dragEnded(DragSession& session) { }
 
     std::unique_ptr<Clipboard> m_clipboard;
 
@@ -178,6 +206,14 @@ private:
         bool farewell = false; // started by the farewell itself: runs after the main loop
     };
     void runFrame(Frame& frame);
+    /** Waits for input and delivers it: the first half of a turn. */
+    void takeInput();
+    /** Runs what is posted, fires due timers and paints: the second half of a turn. */
+    void runQueuedWork();
+    /** Cancels the drag that runs, if any, and lets go of it. */
+    void cancelDrag();
+    /** The drag lets go of the pointer (once). */
+    void letGoOfDrag();
     /** Whether a quit ends a loop, the farewell's own or another. */
     bool loopsEnd(bool farewell) const { return m_quitRequested || m_unattended || (m_mainLoopEnded && !farewell); }
     /** Whether a nested loop started now is the farewell's own: none runs under it. */
@@ -189,6 +225,7 @@ private:
     bool m_postClosed = false;
     std::atomic<bool> m_wakePending { false };
     std::vector<Frame*> m_frames; // the nested loops, innermost last
+    DragSession* m_drag = nullptr; // the drag whose loop runs, until it lets go
     bool m_quitRequested = false;
     std::atomic<bool> m_unattended { false }; // for good: set by quitUnattended, from any thread
     bool m_mainLoopEnded = false;             // until the main loop runs again

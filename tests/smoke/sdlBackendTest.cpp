@@ -2,9 +2,7 @@
 // through XTEST reaches the focused widget translated, the keyboard comes back
 // to a window after its dialog closes, and the clipboard round-trips UTF-8.
 
-#include "tests/smoke/xvfbSession.h"
-#include "tests/support/gitSandbox.h"
-#include "tests/support/scopedEnvironment.h"
+#include "tests/smoke/sdlOnXvfb.h"
 
 #include "glimra/ui/application.h"
 #include "glimra/ui/dialog.h"
@@ -28,19 +26,11 @@
 
 using namespace glimra::ui;
 using namespace std::chrono_literals;
+using vantor::testing::SdlApplication;
+using vantor::testing::SdlOnXvfb;
+using vantor::testing::turnLoopUntil;
 
 namespace {
-
-class SdlApplication : public Application {
-public:
-    SdlApplication()
-        : Application(1, const_cast<char**>(s_argv))
-    {
-    }
-
-private:
-    static constexpr const char* s_argv[] = { "sdl-backend-test", nullptr };
-};
 
 // Records presses as "key mods 'text'" and "press button (x,y)"; quits the loop after `expected` entries.
 class InputRecorder : public Widget {
@@ -81,35 +71,6 @@ private:
     std::size_t m_expected;
 };
 
-// Turns the event loop until `done` holds; false after 30 s.
-bool turnLoopUntil(Application& app, const std::function<bool()>& done)
-{
-    Timer poll(10ms);
-    poll.onExpired().connect([&] {
-        if (done())
-            app.exitModalLoop(1);
-    });
-    Timer guard(30s);
-    guard.onExpired().connect([&] { app.exitModalLoop(0); });
-    return done() || app.runModalLoop(nullptr) == 1;
-}
-
-} // namespace
-
-namespace {
-// The SDL platform of a test, taken down while its X server still runs.
-struct SdlOnXvfb {
-    explicit SdlOnXvfb(std::string screen = "1280x800x24")
-        : x(sandbox.root(), std::move(screen))
-    {
-        environment.set("DISPLAY", x.display());
-        sdl::installPlatform();
-    }
-    ~SdlOnXvfb() { Application::Impl::install(nullptr); }
-    vantor::testing::GitSandbox sandbox;
-    vantor::testing::XvfbSession x;
-    vantor::testing::ScopedEnvironment environment;
-};
 } // namespace
 
 TEST(SdlBackend, TypedKeysAndClicksArriveTranslated)

@@ -178,14 +178,19 @@ private:
         const std::uint32_t bytesPerLine = field(data, 12);
         const std::uint32_t colors = field(data, 19);
         const std::size_t start = headerSize + colors * 12;
-        if (bitsPerPixel != 32 || data.size() < start + static_cast<std::size_t>(bytesPerLine) * height)
+        // 24 bits: what xwd writes of a window that others of another visual lie over.
+        const std::uint32_t bytesPerPixel = bitsPerPixel / 8;
+        if ((bitsPerPixel != 32 && bitsPerPixel != 24) || bytesPerLine < width * bytesPerPixel
+            || data.size() < start + static_cast<std::size_t>(bytesPerLine) * height)
             return std::nullopt;
         Screenshot shot { static_cast<int>(width), static_cast<int>(height), {} };
         shot.pixels.reserve(static_cast<std::size_t>(width) * height);
         for (std::uint32_t y = 0; y < height; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
-                const auto* p = reinterpret_cast<const unsigned char*>(data.data() + start + y * bytesPerLine + x * 4);
-                const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
+                const auto* p
+                    = reinterpret_cast<const unsigned char*>(data.data() + start + y * bytesPerLine + x * bytesPerPixel);
+                const unsigned char* last = p + bytesPerPixel - 1;
+                const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (last[0] | last[-1] << 8 | last[-2] << 16);
                 shot.pixels.push_back(v & 0xffffff);
             }
         }

@@ -105,8 +105,26 @@ void OffscreenPlatform::processPending()
     paintWindows();
 }
 
+void OffscreenPlatform::queueInput(std::function<void()> step)
+{
+    if (step)
+        m_input.push_back(std::move(step));
+}
+
+bool OffscreenPlatform::deliverNextInput()
+{
+    if (m_input.empty())
+        return false;
+    const std::function<void()> step = std::move(m_input.front());
+    m_input.pop_front();
+    step(); // may run a drag's loop, which takes the steps after it
+    return true;
+}
+
 void OffscreenPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
 {
+    if (deliverNextInput())
+        return;
     {
         std::lock_guard lock(m_wakeMutex);
         if (std::exchange(m_woken, false))
@@ -114,6 +132,12 @@ void OffscreenPlatform::processEvents(std::optional<TimerManager::TimePoint> dea
     }
     if (hasQueuedPosts())
         return;
+    if (activeDrag()) {
+        if (deadline && *deadline <= m_now)
+            return; // a timer is due
+        // A real drag waits for the user's next move; time passing alone never ends it.
+        throw std::logic_error("offscreen drag: no queued input drops or cancels it");
+    }
     if (deadline) {
         // Nothing else to do: the virtual clock jumps to the next timer.
         if (*deadline > m_now)
@@ -135,30 +159,11 @@ void OffscreenPlatform::wake()
     m_wakeCondition.notify_one();
 }
 
-void OffscreenPlatform::beginDrag(std::unique_ptr<DragSession> session)
-{
-    if (m_drag) {
-        m_drag->cancel();
-        m_endedDrags.push_back(std::move(m_drag)); // a slot of the old session may be running
-    }
-    m_drag = std::move(session);
-}
-
-void OffscreenPlatform::endDragIfFinished()
-{
-    if (m_drag && m_drag->isFinished())
-        m_drag.reset();
-    m_endedDrags.clear();
-}
-
 void OffscreenPlatform::forgetNativeWindow(const Window::Impl* window)
 {
     unregisterWindow(const_cast<Window::Impl*>(window));
     if (m_inputFocus == window)
         m_inputFocus = nullptr; // no window manager hands it on
-    // Never destroyed here: a window may be closed from one of the session's own callbacks.
-    if (m_drag)
-        m_drag->forgetWindow(window);
 }
 
 } // namespace glimra::ui::offscreen

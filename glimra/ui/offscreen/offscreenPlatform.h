@@ -8,8 +8,12 @@
 // - The clock is virtual: advanceClock fires timers in deadline order, and a
 //   loop with nothing else to do jumps the clock to the next timer.
 // - The clipboard is in memory.
-// - An outgoing drag does not block: it stays active while the test injects
-//   moves and the release (or Escape) that end it.
+// - Input is also queued (queueInput) for the loops to deliver, one step a
+//   turn, as a real backend delivers what the user does while a loop runs:
+//   a drag (a loop until the drop, as on a real display) takes its moves and
+//   its release from there, and so may a modal window its clicks and keys.
+//   A drag that waits for input with none queued is a test's mistake: it
+//   throws std::logic_error rather than wait for a user who is not there.
 // - The desktop's keyboard input belongs to one window at a time, as on an X
 //   display without a window manager: showing or activating a window gives it
 //   the input focus, and hiding or closing that window leaves none with it.
@@ -23,12 +27,13 @@
 //   kept off it, as from a window system's usable area (setPrimaryPanelHeight).
 
 #include "glimra/ui/applicationImpl.h"
-#include "glimra/ui/dragSession.h"
 #include "glimra/ui/keys.h"
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,11 +96,16 @@ public:
     /** The offscreen window behind a framework window. */
     static OffscreenWindow& windowOf(const Window& window);
 
-    // The drag in progress, if any; a finished one is kept until the input that ended it has returned.
-    DragSession* activeDrag() const { return m_drag && !m_drag->isFinished() ? m_drag.get() : nullptr; }
-    void beginDrag(std::unique_ptr<DragSession> session);
-    /** Called after input that may have finished the drag. */
-    void endDragIfFinished();
+    /**
+     * Input the user gives later, while a loop runs: each turn of whichever
+     * loop runs then (a drag's, a modal window's) delivers the next step
+     * before anything else. A step injects input as a test does (moveMouse,
+     * releaseMouse, pressKey, ...), and may check what it finds first.
+     */
+    void queueInput(std::function<void()> step);
+    /** Delivers the next queued step from outside every loop, as the main loop would; false when none is queued. */
+    bool deliverNextInput();
+    bool hasQueuedInput() const { return !m_input.empty(); }
     void forgetNativeWindow(const Window::Impl* window);
 
 protected:
@@ -109,8 +119,7 @@ private:
     int m_primaryPanelHeight = 0;
     std::vector<SimpleMessageBox> m_messageBoxes;
     OffscreenWindow* m_inputFocus = nullptr;
-    std::unique_ptr<DragSession> m_drag;
-    std::vector<std::unique_ptr<DragSession>> m_endedDrags;
+    std::deque<std::function<void()>> m_input;
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeCondition;
     bool m_woken = false;

@@ -1,5 +1,6 @@
 #include "glimra/ui/offscreen/offscreenWindow.h"
 
+#include "glimra/ui/dragSession.h"
 #include "glimra/ui/offscreen/offscreenPlatform.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ void OffscreenWindow::startDrag(DataTransfer payload, DropAction allowed, std::o
 {
     if (!m_alive)
         return;
-    m_platform.beginDrag(std::make_unique<DragSession>(*this, m_platform.nativeWindows(), std::move(payload), allowed,
-        std::move(image)));
+    DragSession session(*this, m_platform.nativeWindows(), std::move(payload), allowed, std::move(image));
+    m_platform.runDrag(session);
 }
 
 // [SECTION] Injected input
@@ -109,7 +110,6 @@ void OffscreenWindow::pressMouse(Point point, MouseButton button, KeyModifier mo
     if (DragSession* drag = m_platform.activeDrag()) {
         if (button == MouseButton::Right)
             drag->cancel();
-        m_platform.endDragIfFinished();
         return;
     }
     if (m_enabled)
@@ -122,7 +122,6 @@ void OffscreenWindow::releaseMouse(Point point, MouseButton button, KeyModifier 
     if (DragSession* drag = m_platform.activeDrag()) {
         if (button == MouseButton::Left)
             drag->drop(point + rect().topLeft());
-        m_platform.endDragIfFinished();
         return;
     }
     callbacks().mouseReleased(point, button, modifiers);
@@ -142,6 +141,21 @@ void OffscreenWindow::moveMouse(Point point)
     callbacks().mouseMoved(point);
 }
 
+void OffscreenWindow::dragMouse(Point from, const std::vector<Point>& path)
+{
+    pressMouse(from);
+    if (path.empty()) {
+        releaseMouse(from);
+        return;
+    }
+    for (std::size_t i = 1; i < path.size(); ++i)
+        m_platform.queueInput([this, point = path[i]] { moveMouse(point); });
+    m_platform.queueInput([this, point = path.back()] { releaseMouse(point); });
+    moveMouse(path.front());
+    while (m_platform.deliverNextInput()) {
+    }
+}
+
 void OffscreenWindow::leaveMouse()
 {
     if (!m_mouseInside)
@@ -157,7 +171,6 @@ void OffscreenWindow::pressKey(Key key, KeyModifier modifiers, const std::string
     if (DragSession* drag = m_platform.activeDrag()) {
         if (key == Key::Escape)
             drag->cancel();
-        m_platform.endDragIfFinished();
         return;
     }
     callbacks().keyPressed(key, modifiers, text);

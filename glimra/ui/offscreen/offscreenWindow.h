@@ -5,6 +5,7 @@
 #include "glimra/ui/windowImpl.h"
 
 #include <string>
+#include <vector>
 
 namespace glimra::ui::offscreen {
 
@@ -44,6 +45,14 @@ public:
     /** The first move after the pointer came in also reports the enter. */
     void moveMouse(Point point);
     void leaveMouse();
+    /**
+     * The user presses the left button at `from`, moves through `path` and
+     * lets go at its last point. When a move starts a drag, the drag's loop
+     * takes the moves after it and the release as queued input
+     * (OffscreenPlatform::queueInput); what no drag took is then delivered
+     * as plain input, with whatever else was queued.
+     */
+    void dragMouse(Point from, const std::vector<Point>& path);
     void scroll(Point point, double dx, double dy);
     void pressKey(Key key, KeyModifier modifiers = KeyModifier::None, const std::string& text = {});
     void releaseKey(Key key, KeyModifier modifiers = KeyModifier::None, const std::string& text = {});

@@ -221,10 +221,8 @@ std::unique_ptr<Window::Impl> SdlPlatform::makeWindow(Window& owner, const Rect&
 
 void SdlPlatform::forgetNativeWindow(SdlWindow* window)
 {
-    unregisterWindow(window);
+    unregisterWindow(window); // the drag forgets it too
     std::erase(m_windows, window);
-    if (m_drag)
-        m_drag->forgetWindow(window);
 }
 
 SdlWindow* SdlPlatform::windowById(Uint32 id) const
@@ -265,11 +263,11 @@ void SdlPlatform::wake()
     SDL_PushEvent(&event);
 }
 
-bool SdlPlatform::handlePendingEvents()
+bool SdlPlatform::handlePendingEvents(bool duringDrag)
 {
     bool any = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) { // pumps the window system first
+    while (!(duringDrag && !activeDrag()) && SDL_PollEvent(&event)) { // pumps the window system first
         handle(event);
         any = true;
     }
@@ -279,12 +277,13 @@ bool SdlPlatform::handlePendingEvents()
 void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
 {
     ensureVideo();
+    const bool dragging = activeDrag() != nullptr;
     int timeout = -1;
     if (deadline) {
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now()).count();
         timeout = static_cast<int>(std::clamp<long long>(wait, 0, 24 * 3600 * 1000));
     }
-    if (!handlePendingEvents() && timeout != 0) {
+    if (!handlePendingEvents(dragging) && timeout != 0) {
         if (m_x11Fd >= 0) {
             // Xlib's queue is empty after the pump: new input shows on the connection.
             pollfd fds[2] = { { m_x11Fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
@@ -294,7 +293,7 @@ void SdlPlatform::processEvents(std::optional<TimerManager::TimePoint> deadline)
             if (SDL_WaitEventTimeout(&event, timeout))
                 handle(event);
         }
-        handlePendingEvents();
+        handlePendingEvents(dragging);
     }
     if (m_wakeFd >= 0) {
         std::uint64_t count = 0;
@@ -308,7 +307,7 @@ void SdlPlatform::handle(const SDL_Event& event)
 {
     if (event.type == m_wakeEvent)
         return; // the loop runs the posts after this turn's events
-    if (m_drag) {
+    if (activeDrag()) {
         handleDuringDrag(event);
         return;
     }
@@ -419,32 +418,20 @@ void SdlPlatform::deliverDrop(Uint32 windowId)
 
 // [SECTION] Drag
 
-void SdlPlatform::runDrag(DragSession& session)
+void SdlPlatform::dragBegan(DragSession&) { SDL_CaptureMouse(SDL_TRUE); }
+
+void SdlPlatform::dragEnded(DragSession& session)
 {
-    if (m_drag)
-        return; // one drag at a time
-    m_drag = &session;
-    struct End {
-        SdlPlatform& platform;
-        DragSession& session;
-        ~End()
-        {
-            platform.m_drag = nullptr;
-            if (auto* source = dynamic_cast<SdlWindow*>(&session.source()))
-                source->setDragImage(std::nullopt, {});
-        }
-    } end { *this, session };
-    SDL_CaptureMouse(SDL_TRUE);
-    while (!session.isFinished() && !isQuitting())
-        runTurn();
     SDL_CaptureMouse(SDL_FALSE);
-    if (!session.isFinished())
-        session.cancel();
+    // The source window may have gone during the drag, and with it its image.
+    const auto source = std::ranges::find(m_windows, &session.source());
+    if (source != m_windows.end())
+        (*source)->setDragImage(std::nullopt, {});
 }
 
 void SdlPlatform::handleDuringDrag(const SDL_Event& event)
 {
-    DragSession& drag = *m_drag;
+    DragSession& drag = *activeDrag();
     auto* source = static_cast<SdlWindow*>(&drag.source());
     auto toScreen = [this](Uint32 windowId, int x, int y) {
         SdlWindow* window = windowById(windowId);

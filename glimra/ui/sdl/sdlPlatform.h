@@ -49,14 +49,16 @@ public:
     std::unique_ptr<Window::Impl> makeWindow(Window& owner, const Rect& rect, const std::string& title,
         Window::Impl::Callbacks callbacks) override;
 
-    /** Runs an outgoing drag as a nested loop until it is dropped or cancelled. */
-    void runDrag(DragSession& session);
     SDL_Cursor* systemCursor(CursorShape shape);
     void forgetNativeWindow(SdlWindow* window);
 
 protected:
     void processEvents(std::optional<TimerManager::TimePoint> deadline) override;
     void wake() override;
+    /** Captures the mouse, so that the release ends the drag wherever it happens. */
+    void dragBegan(DragSession& session) override;
+    /** Releases the mouse and takes the drag image off the source window. */
+    void dragEnded(DragSession& session) override;
 
 private:
     struct PendingDrop {
@@ -66,8 +68,12 @@ private:
 
     /** Starts SDL's video subsystem once; throws std::system_error when there is no display to open. */
     void ensureVideo();
-    /** Handles what SDL has queued; true when there was anything. */
-    bool handlePendingEvents();
+    /**
+     * Handles what SDL has queued; true when there was anything. In a drag's
+     * turn, stops after the event that ended the drag: what follows is input
+     * for the loop the drag started from, which reads it next.
+     */
+    bool handlePendingEvents(bool duringDrag);
     void handle(const SDL_Event& event);
     void handleDuringDrag(const SDL_Event& event);
     void deliverKey(const KeyStroke& stroke);
@@ -80,7 +86,6 @@ private:
     std::atomic<int> m_x11Fd { -1 }; // the X connection, once a window exists on X11
     KeyTranslator m_keys;
     Uint32 m_keyWindow = 0; // the window of the last key event
-    DragSession* m_drag = nullptr;
     std::map<Uint32, PendingDrop> m_drops;
     std::array<SDL_Cursor*, 11> m_cursors {};
     std::vector<SdlWindow*> m_windows;

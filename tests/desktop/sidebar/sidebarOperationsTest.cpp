@@ -7,6 +7,8 @@
 #include "common/isolatedName.h"
 #include "desktop/kit/credentialDialog.h"
 #include "desktop/kit/branchRenamePopup.h"
+#include "desktop/history/pager/commitPager.h"
+#include "desktop/historyPage/commitHistoryTableView.h"
 #include "glimra/ui/dataTransfer.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/sidebar.h"
@@ -260,10 +262,7 @@ TEST_F(SidebarOperationsTest, ATagAndABranchOfOneNameAreNeverTakenForEachOther)
     answerDialogsWith("Merge");
     const Point from = rowCentre(item("refs/heads/x"));
     const Point onto = rowCentre(item("refs/heads/main"));
-    native().pressMouse(from);
-    native().moveMouse(from + Point { 0, 8 });
-    native().moveMouse(onto);
-    native().releaseMouse(onto);
+    native().dragMouse(from, { from + Point { 0, 8 }, onto });
     EXPECT_TRUE(dialogTitles.empty()) << "no dialog inside the drop";
     EXPECT_FALSE(anyDialogRunning());
     app.offscreen().processPending(); // the posted merge asks now
@@ -575,6 +574,78 @@ TEST_F(SidebarOperationsTest, ACheckoutActsOnTheChosenRefWhateverTheSidebarHasRe
     EXPECT_EQ(waitForTasks(), TaskStatus::failed);
     EXPECT_EQ(lastTaskMessage(), "Branch 'old' does not exist");
     EXPECT_EQ(sandbox.git(work, { "symbolic-ref", "HEAD" }), "refs/heads/main\n");
+}
+
+// The window's only way to merge and to cherry-pick: a drag onto the
+// checked-out branch. Its question comes once the drag has ended and let go of
+// the mouse, and a click answers it, whatever was dragged: a branch, a
+// remote-tracking branch or history rows.
+TEST_F(SidebarOperationsTest, DragsOntoTheCheckedOutBranchAskOnceTheDragHasEndedAndTheAnswerRunsTheOperation)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "origin", "main" });
+    sandbox.git(other, { "checkout", "-q", "-b", "feature" });
+    const std::string featureWork = sandbox.commitFile(other, "f.txt", "f\n", "feature work");
+    sandbox.git(other, { "push", "origin", "feature" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    sandbox.git(work, { "checkout", "-q", "-b", "topic" });
+    const std::string topicWork = sandbox.commitFile(work, "t.txt", "t\n", "topic work");
+    sandbox.git(work, { "checkout", "-q", "-b", "side", "main" });
+    const std::string picked = sandbox.commitFile(work, "p.txt", "p\n", "picked");
+    sandbox.checkout(work, "main");
+    open(work);
+
+    const auto onMain = [&](const std::string& commit) {
+        return sandbox.tryGit(work, { "merge-base", "--is-ancestor", commit, "main" }).exitCode == 0;
+    };
+    const auto historyRow = [&](const std::string& commit) -> std::optional<Point> {
+        vantor::desktop::HistoryPage* page = window->pages().historyPage;
+        auto* table = page->historyTable();
+        auto* pager = page->commitPager();
+        if (!table || !pager || !pager->isStreamComplete())
+            return std::nullopt;
+        const auto row = pager->rowOf(commit);
+        glimra::ui::Widget* shown = row ? table->rowWidget(*row) : nullptr;
+        if (!shown)
+            return std::nullopt;
+        // In the message column: a press in the graph column pans the graph.
+        return shown->windowPosition() + Point { table->columns().front().width + 60, table->rowHeight() / 2 };
+    };
+    struct Case {
+        const char* name;
+        std::function<std::optional<Point>()> from;
+        std::string question;
+        std::string answer;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "a branch", [&] { return std::optional(rowCentre(item("refs/heads/topic"))); }, "Merge Branch", "Merge",
+            [&] { return onMain(topicWork); } },
+        { "a remote-tracking branch", [&] { return std::optional(rowCentre(item("refs/remotes/origin/feature"))); },
+            "Merge Branch", "Merge", [&] { return onMain(featureWork); } },
+        { "a history row", [&] { return historyRow(picked); }, "Cherry-pick", "Cherry-pick",
+            [&] { return sandbox.git(work, { "log", "-1", "--format=%s", "main" }) == "picked\n" && !onMain(picked); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refreshSidebar(work);
+        std::optional<Point> from;
+        ASSERT_TRUE(runUntil([&] { return (from = c.from()).has_value(); }));
+        const Point onto = rowCentre(item("refs/heads/main"));
+        dialogTitles.clear();
+        answerDialogsWith(c.answer);
+
+        native().dragMouse(*from, { *from + Point { 0, 8 }, onto });
+        EXPECT_TRUE(dialogTitles.empty()) << "asked inside the drag";
+        EXPECT_EQ(app.offscreen().activeDrag(), nullptr);
+        app.offscreen().processPending(); // the loop the drag started from asks now
+        EXPECT_EQ(dialogTitles, std::vector<std::string> { c.question });
+        EXPECT_FALSE(anyDialogRunning()) << "the click answered the question";
+        EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+        EXPECT_TRUE(c.done());
+    }
 }
 
 TEST_F(SidebarOperationsTest, CommitsDroppedOnTheCurrentBranchAreCherryPickedAfterTheDropReturns)

@@ -154,8 +154,11 @@ TEST_F(ButtonScripts, PointerAndKeyScripts)
         inside = false;
         if (c.focused)
             button->setFocus(true);
+        // As the user's input: a drag a step starts takes the steps after it in its loop.
         for (Step step : c.steps)
-            run(step);
+            app.offscreen().queueInput([this, step] { run(step); });
+        while (app.offscreen().deliverNextInput()) {
+        }
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_EQ(button->state(), c.state);
         EXPECT_EQ(parent->keysSeen, c.keysBubbled);

@@ -188,10 +188,16 @@ TEST_F(Routing, DragStartsOnlyBeyondFivePixelsAndOnlyWithData)
             "page:move(170,170)", "page:release(170,170)" }));
 
     payload = "main";
+    std::string carried;
+    platform.queueInput([&] {
+        EXPECT_NE(platform.activeDrag(), nullptr);
+        carried = window.dragTracker().payload().text();
+        native().releaseMouse({ 160, 160 });
+    });
     native().pressMouse({ 150, 150 });
-    native().moveMouse({ 160, 160 });
-    ASSERT_NE(platform.activeDrag(), nullptr);
-    EXPECT_EQ(window.dragTracker().payload().text(), "main");
+    native().moveMouse({ 160, 160 }); // the drag runs until the queued release
+    EXPECT_EQ(carried, "main");
+    EXPECT_EQ(platform.activeDrag(), nullptr);
     EXPECT_EQ(take(), EventLog({ "page:press(150,150)" })); // no move event for the move that started the drag
 }
 
@@ -217,10 +223,12 @@ TEST_F(Routing, StartingADragEndsThePressChainAboveTheSource)
     button->setDragEnabled(true);
     button->dragStarted.connect([](DragStartEvent& e) { e.data().setText("x"); });
 
+    app.offscreen().queueInput([&] {
+        EXPECT_NE(app.offscreen().activeDrag(), nullptr);
+        native().releaseMouse({ 300, 100 }); // ends the drag (nobody takes the drop)
+    });
     native().pressMouse({ 20, 15 });
     native().moveMouse({ 40, 25 });
-    ASSERT_NE(app.offscreen().activeDrag(), nullptr);
-    native().releaseMouse({ 300, 100 }); // ends the drag (nobody takes the drop)
     ASSERT_EQ(app.offscreen().activeDrag(), nullptr);
     take();
 

@@ -197,13 +197,15 @@ TEST(DragSessionLifetime, ASlotMayCloseTheSourceWindowDuringTheDrag)
             target->dropped.connect([&](DropEvent&) { close(); });
 
         auto& native = OffscreenApplication::windowOf(window);
+        platform.queueInput([&] { native.moveMouse({ 50, 50 }); });
+        if (!c.closeOnEnter)
+            platform.queueInput([&] { native.releaseMouse({ 50, 50 }); });
         native.pressMouse({ 250, 100 });
-        native.moveMouse({ 240, 100 });
-        ASSERT_NE(platform.activeDrag(), nullptr);
-        native.moveMouse({ 50, 50 });
-        native.releaseMouse({ 50, 50 });
+        native.moveMouse({ 240, 100 }); // the drag runs until the window closes under it
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(platform.activeDrag(), nullptr);
+        EXPECT_FALSE(platform.hasQueuedInput()) << "the drag ended before it took all it was given";
+        platform.forgetQuit(); // closing the window asked the loops to end; the next case's drag runs one
     }
     // Input goes on normally in a new window.
     EventLog log;

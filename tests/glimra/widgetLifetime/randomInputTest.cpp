@@ -309,12 +309,36 @@ protected:
         }
     }
 
+    /**
+     * Queues `count` random events as the user's input. Each step queues the
+     * next before it sends its own event, so that a drag the event starts
+     * takes the events after it in its loop, as a real drag takes what the
+     * user does next. Last, every mouse button goes up, which ends any drag.
+     */
+    void queueRandomEvents(int count)
+    {
+        app.offscreen().queueInput([this, count] {
+            if (count > 1)
+                queueRandomEvents(count - 1);
+            else
+                app.offscreen().queueInput([this] { releaseEveryButton(); });
+            sendOneEvent();
+        });
+    }
+
+    void releaseEveryButton()
+    {
+        for (MouseButton button : { MouseButton::Left, MouseButton::Right, MouseButton::Middle })
+            native().releaseMouse({ 5, 595 }, button);
+    }
+
     /** A closed window is replaced, outside every dispatch, as the application would open a new one. */
     void replaceClosedWindow()
     {
         if (native().isShown())
             return;
         window.reset();
+        app.offscreen().forgetQuit(); // the new window's drags run their loops
         openWindow();
     }
 
@@ -362,8 +386,7 @@ protected:
 
     void checkSettled()
     {
-        for (MouseButton button : { MouseButton::Left, MouseButton::Right, MouseButton::Middle })
-            native().releaseMouse({ 5, 595 }, button);
+        releaseEveryButton();
         app.offscreen().processPending();
         const auto all = liveWidgets();
         for (Widget* widget : all) {
@@ -397,16 +420,15 @@ protected:
 
 TEST_P(RandomInput, LeavesNoButtonPressedAndFocusOnALiveWidget)
 {
-    for (int i = 0; i < eventsPerSeed; ++i) {
-        sendOneEvent();
-        replaceClosedWindow();
-        if (i % 500 == 499) {
-            SCOPED_TRACE("after event " + std::to_string(i));
-            checkSettled();
+    constexpr int eventsPerCheck = 500;
+    for (int sent = 0; sent < eventsPerSeed; sent += eventsPerCheck) {
+        queueRandomEvents(eventsPerCheck);
+        while (app.offscreen().deliverNextInput())
             replaceClosedWindow();
-        }
+        SCOPED_TRACE("after event " + std::to_string(sent + eventsPerCheck - 1));
+        checkSettled();
+        replaceClosedWindow();
     }
-    checkSettled();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomInput, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));

@@ -315,14 +315,13 @@ TEST_F(TreeViewTest, ADragLeavesFromTheRowWhereTheThresholdIsCrossed)
         dragged.push_back(item->text);
         image = event.dragImage();
     });
-    press({ 100, h - 3 }); // row 0, 3 px above its bottom
-    move({ 100, h + 3 });  // 6 px: the drag starts, in row 1
+    // From row 0, 3 px above its bottom, 6 px down: the drag starts, in row 1.
+    native().dragMouse({ 100, h - 3 }, { { 100, h + 3 } });
     EXPECT_EQ(dragged, std::vector<std::string> { "a1" });
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->bitmap.width(), 300);
     EXPECT_EQ(image->bitmap.height(), h);
     EXPECT_EQ(image->hotspot, (Point { 100, 3 }));
-    release({ 100, h + 3 });
 
     tree->setItemDragEnabled(false);
     press({ 100, 5 });

@@ -491,9 +491,7 @@ TEST_F(VirtualTableTest, DraggingRowsCarriesTheirTextAndAPictureOfAFewOfThem)
         text.reset();
         image.reset();
         const Point p { 100, 40 + int(row) * 24 + inRow - table->scrollView()->scrollY() };
-        press(p);
-        move({ p.x, p.y + 6 });
-        release({ p.x, p.y + 6 });
+        native().dragMouse(p, { { p.x, p.y + 6 } });
     };
 
     struct Case {
