@@ -179,16 +179,24 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
                                credentials = std::move(credentials), refusingServer = operation.refusingServer](
                                   std::vector<std::string> args, std::function<void(std::string)> onLine,
                                   GitRunInput input) {
-        auto watch = [refusingServer](std::function<void(std::string)> handler) -> std::function<void(std::string)> {
-            return [refusingServer, handler = std::move(handler)](std::string line) {
-                if (auto url = authenticationFailureUrl(line))
-                    *refusingServer = std::move(*url); // the retry's credentials are for this server only
-                if (handler)
-                    handler(std::move(line));
-            };
+        // The retry's credentials are for the server that refused, and for it only.
+        auto noteRefusal = [refusingServer](std::string_view line) {
+            if (auto url = authenticationFailureUrl(line))
+                *refusingServer = std::move(*url);
         };
-        std::function<void(std::string)> watchErrors = input.onErrorLine ? watch(std::move(input.onErrorLine)) : nullptr;
-        return spawnGitProcess(git, std::move(args), processId, watch(std::move(onLine)), credentials,
+        std::function<void(std::string)> watchLines = [noteRefusal, handler = std::move(onLine)](std::string line) {
+            noteRefusal(line);
+            if (handler)
+                handler(std::move(line));
+        };
+        ErrorLineHandler watchErrors;
+        if (input.onErrorLine) {
+            watchErrors = [noteRefusal, handler = std::move(input.onErrorLine)](ErrorLine line) {
+                noteRefusal(line.text);
+                handler(std::move(line));
+            };
+        }
+        return spawnGitProcess(git, std::move(args), processId, std::move(watchLines), credentials,
                                std::move(input.environment), std::move(input.standardInput), std::move(watchErrors));
     };
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -36,9 +37,14 @@ std::size_t lineEnd(std::string_view data)
     return lf ? limit : std::string_view::npos;
 }
 
+/**
+ * Cuts what arrives into lines and hands each non-empty one on as an
+ * ErrorLine: its text (the head of a line longer than maxLineBytes), the
+ * bytes it was written with, and the line ends that came before it.
+ */
 class LineSplitter {
 public:
-    explicit LineSplitter(std::function<void(std::string)>& onLine)
+    explicit LineSplitter(ErrorLineHandler& onLine)
         : m_onLine(onLine)
     {
     }
@@ -52,36 +58,49 @@ public:
                 return;
             }
             appendPending(data.substr(0, end));
-            deliver(std::move(m_pending));
-            m_pending.clear(); // a moved-from string is valid but unspecified
+            if (m_pendingBytes != 0)
+                deliverPending();
+            ++m_endsBefore;
+            m_lineFeedBefore = m_lineFeedBefore || data[end] == '\n';
             data.remove_prefix(end + 1);
         }
     }
 
     void finish()
     {
-        deliver(std::move(m_pending));
-        m_pending.clear();
+        if (m_pendingBytes != 0)
+            deliverPending();
     }
 
 private:
     // One byte past the limit is kept so that delivery knows the line was longer.
     void appendPending(std::string_view part)
     {
+        m_pendingBytes += part.size();
         std::size_t room = maxLineBytes + 1 - std::min(m_pending.size(), maxLineBytes + 1);
         m_pending.append(part.substr(0, room));
     }
 
-    void deliver(std::string line)
+    void deliverPending()
     {
-        if (line.empty())
-            return;
-        cutText(line, maxLineBytes);
+        ErrorLine line;
+        line.text = std::move(m_pending);
+        m_pending.clear(); // a moved-from string is valid but unspecified
+        cutText(line.text, maxLineBytes);
+        line.bytes = std::exchange(m_pendingBytes, 0);
+        line.endsBefore = std::exchange(m_endsBefore, 0);
+        line.rewritesLast = m_delivered && line.endsBefore != 0 && !m_lineFeedBefore;
+        m_lineFeedBefore = false;
+        m_delivered = true;
         m_onLine(std::move(line));
     }
 
-    std::function<void(std::string)>& m_onLine;
+    ErrorLineHandler& m_onLine;
     std::string m_pending;
+    std::uint64_t m_pendingBytes = 0;
+    std::uint64_t m_endsBefore = 0;  // since the last line delivered
+    bool m_lineFeedBefore = false;   // among them
+    bool m_delivered = false;
 };
 
 /**
@@ -102,7 +121,7 @@ asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::erro
  * Reads the pipe to its end, cutting what arrives into lines for `onLine`
  * (when set) and showing each piece to `keep` (when set) first.
  */
-asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, std::function<void(std::string)>& onLine,
+asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, ErrorLineHandler onLine,
                                                      const std::function<void(std::string_view)>& keep)
 {
     std::array<char, pipeReadChunk> buffer;
@@ -120,6 +139,14 @@ asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, 
             co_return error;
         }
     }
+}
+
+/** The handler of lines as ErrorLines that hands their text to `onLine`; empty when it is. */
+ErrorLineHandler textOnly(std::function<void(std::string)> onLine)
+{
+    if (!onLine)
+        return {};
+    return [onLine = std::move(onLine)](ErrorLine line) { onLine(std::move(line.text)); };
 }
 
 } // namespace
@@ -178,7 +205,7 @@ asio::awaitable<boost::system::error_code>
 drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::function<void(std::string)> onLine)
 {
     const std::function<void(std::string_view)> keep = [&out](std::string_view chunk) { out.append(chunk); };
-    co_return co_await readLines(pipe, onLine, keep);
+    co_return co_await readLines(pipe, textOnly(std::move(onLine)), keep);
 }
 
 asio::awaitable<boost::system::error_code>
@@ -200,7 +227,12 @@ readPipe(asio::readable_pipe& pipe, std::function<bool(std::string_view)> take)
 asio::awaitable<boost::system::error_code>
 drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
 {
-    co_return co_await readLines(pipe, onLine, {});
+    co_return co_await readLines(pipe, textOnly(std::move(onLine)), {});
+}
+
+asio::awaitable<boost::system::error_code> drainPipeToErrorLines(asio::readable_pipe& pipe, ErrorLineHandler onLine)
+{
+    co_return co_await readLines(pipe, std::move(onLine), {});
 }
 
 } // namespace vantor::desktop

@@ -312,8 +312,8 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
 }
 
 // A commit whose pre-commit hook writes megabytes of warnings ends as git
-// ends, as in a terminal: made when the hook passes, failed in the hook's last
-// words when it fails, where the run was stopped past 4 MiB of error output
+// ends, as in a terminal: made when the hook passes, failed in the hook's first
+// and last words when it fails, where the run was stopped past 4 MiB of error output
 // and quoted a line from the middle of what the hook wrote.
 TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAsGitEnds)
 {
@@ -343,8 +343,9 @@ TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAs
         } else {
             EXPECT_EQ(task(id).status, TaskStatus::failed);
             const std::string message = lastMessage(id);
+            EXPECT_TRUE(message.starts_with("lint: checking 1 file\n")) << message;
             EXPECT_TRUE(message.ends_with(c.message)) << message;
-            EXPECT_EQ(std::ranges::count(message, '\n'), 9) << "the hook's last ten lines";
+            EXPECT_EQ(std::ranges::count(message, '\n'), 10) << "the hook's first three lines, \"…\" and its last seven";
             EXPECT_EQ(sandbox.headId(repo), head);
         }
         EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
