@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* gitNotFoundMessage = "git executable not found";
 constexpr const char* busyMessage = "Another git operation is already running for this repository";
+/** A run the user stopped, which did not fail: it was not let finish. */
+constexpr const char* stoppedMessage = "Stopped";
 
 /** Cancels once: a second request while git is being ended would cut the termination short. */
 std::function<void()> makeCancel(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor worker)
@@ -217,11 +219,12 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
     const auto& command = *completion.command;
 
     if (error) {
-        if (isCancellation(error))
+        const bool stopped = isCancellation(error);
+        if (stopped)
             glimra::logInfo() << "GitRepoCommandRunner: '" << command.title() << "' cancelled";
         else
             glimra::logWarning() << "GitRepoCommandRunner: '" << command.title() << "' failed: " << describe(error);
-        m_registry->failTask(completion.id, command.failureTitle());
+        m_registry->failTask(completion.id, stopped ? stoppedMessage : command.failureTitle());
         if (completion.onFinished)
             completion.onFinished(TaskStatus::failed);
         return;

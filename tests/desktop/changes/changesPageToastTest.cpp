@@ -252,6 +252,9 @@ TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesWithoutEndRunsUntilStopped)
     click(window->tasksPopup()->windowPosition() + glimra::ui::Point { 298, 8 + 22 });
     ASSERT_TRUE(runUntil([&] { return !page().isBusy(); }));
     EXPECT_EQ(tasks[0].status, vantor::desktop::TaskStatus::failed);
+    ASSERT_FALSE(tasks[0].messages.empty());
+    EXPECT_EQ(tasks[0].messages.back().text, "Stopped") << "stopped, not failed to commit";
+    EXPECT_EQ(toastLines(), std::vector<std::string> { "Commit: Stopped" });
     EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))))
         << "the hook still runs";
     EXPECT_FALSE(fs::exists(repo / ".git" / "index.lock"));

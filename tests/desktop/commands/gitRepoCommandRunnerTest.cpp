@@ -302,8 +302,8 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
     task(secondFetch).cancel();
     ASSERT_TRUE(runUntil([&] { return !anyRunning(); }));
     EXPECT_EQ(task(first).status, TaskStatus::failed);
-    EXPECT_EQ(lastMessage(first), "Fetch failed");
-    EXPECT_EQ(lastMessage(secondFetch), "Fetch failed");
+    EXPECT_EQ(lastMessage(first), "Stopped");
+    EXPECT_EQ(lastMessage(secondFetch), "Stopped");
     for (pid_t pid : started)
         EXPECT_TRUE(processEnds(pid, 0ms)) << pid;
     EXPECT_EQ(*blockedExecutions, 0);
@@ -372,7 +372,7 @@ TEST_F(GitRepoCommandRunnerTest, AFailureInBytesThatAreNotTextIsToldInWordsFitTo
 // A commit its pre-commit hook holds runs as long as the hook does, one that
 // waits or one that writes warnings without end (past 6 MiB, where such a
 // commit was stopped at 4 MiB), until the task's cancel ends it: the hook is
-// ended with git, which removes its index.lock, and the task fails.
+// ended with git, which removes its index.lock, and the task says it was stopped.
 TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
 {
     sandbox.writeFile(repo, "a.txt", "changed");
@@ -400,7 +400,7 @@ TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
         task(id).cancel();
         ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
         EXPECT_EQ(task(id).status, TaskStatus::failed);
-        EXPECT_EQ(lastMessage(id), "Failed to commit");
+        EXPECT_EQ(lastMessage(id), "Stopped") << "stopped, where it said \"Failed to commit\"";
         EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:" + std::to_string(id), "finished:failed" }));
         EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
         EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
