@@ -3,6 +3,8 @@
 #include "common/textHelpers.h"
 #include "desktop/git/gitOutputParsers.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <optional>
 
@@ -12,10 +14,12 @@ namespace {
 
 /** A line of the words, or where lines were left out (null). */
 using Item = const std::string*;
+/** The items of a few parts, kept off the heap: the words are composed again at every line git writes. */
+using Items = boost::container::small_vector<Item, 4 * (FirstAndLastLines::maxLines + 1)>;
 
-std::vector<Item> itemsOf(std::initializer_list<const FirstAndLastLines*> parts)
+Items itemsOf(std::initializer_list<const FirstAndLastLines*> parts)
 {
-    std::vector<Item> items;
+    Items items;
     for (const FirstAndLastLines* part : parts) {
         for (const std::string& line : part->first())
             items.push_back(&line);
@@ -87,7 +91,7 @@ std::string FirstAndLastLines::text() const
 
 std::string fittedWords(std::initializer_list<const FirstAndLastLines*> parts, std::size_t maxLines)
 {
-    const std::vector<Item> items = itemsOf(parts);
+    const Items items = itemsOf(parts);
     if (items.empty())
         return {};
     std::size_t lines = 0;
@@ -97,6 +101,7 @@ std::string fittedWords(std::initializer_list<const FirstAndLastLines*> parts, s
         bytes += textOf(item).size();
     }
     std::string words;
+    words.reserve(std::min(bytes, maxErrorMessageBytes + leftOutMarker.size() + 2));
     if (lines <= maxLines && bytes <= maxErrorMessageBytes) {
         for (Item item : items)
             appendLine(words, textOf(item));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -46,7 +45,8 @@ private:
 /**
  * The words of `parts`, in the order given, each with its lines as it kept
  * them and a line "…" where it left some out, joined by line feeds: all of
- * them when they fit in `maxLines` lines ("…" not counted) and `maxBytes`.
+ * them when they fit in `maxLines` lines ("…" not counted) and
+ * maxErrorMessageBytes.
  * Otherwise the first lines (a third of `maxLines` at most, one at least, in
  * about half the bytes), "…", and the last lines that fit what is left, the
  * older giving way. A first or a newest line too long alone keeps its head

@@ -501,14 +501,29 @@ std::string sanitizeUtf8(std::string_view bytes)
     return result;
 }
 
+namespace {
+
+/** Printable ASCII and tabs only, as most of what git and hooks write is: text, asked cheaply. */
+bool isPlainText(std::string_view line)
+{
+    std::size_t others = 0; // counted without a branch a byte, which the compiler makes a few bytes at a time
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        others += static_cast<std::size_t>((byte < 0x20 && byte != '\t') || byte >= 0x7F);
+    }
+    return others == 0;
+}
+
+} // namespace
+
 bool isTextLine(std::string_view line)
 {
-    return !readLine(line, nullptr).makeJunkOf(line);
+    return isPlainText(line) || !readLine(line, nullptr).makeJunkOf(line);
 }
 
 std::size_t notTextPlaces(std::string_view line)
 {
-    return readLine(line, nullptr).places;
+    return isPlainText(line) ? 0 : readLine(line, nullptr).places;
 }
 
 std::string notTextSummary(std::uint64_t bytes)

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace vantor::desktop {
@@ -38,13 +39,15 @@ std::size_t lineEnd(std::string_view data)
 }
 
 /**
- * Cuts what arrives into lines and hands each non-empty one on as an
- * ErrorLine: its text (the head of a line longer than maxLineBytes), the
- * bytes it was written with, and the line ends that came before it.
+ * Cuts what arrives into lines and hands each non-empty one to a `Handler`:
+ * its text (the head of a line longer than maxLineBytes), and to an
+ * ErrorLineHandler also the bytes it was written with and the line ends that
+ * came before it.
  */
+template<typename Handler>
 class LineSplitter {
 public:
-    explicit LineSplitter(ErrorLineHandler& onLine)
+    explicit LineSplitter(Handler& onLine)
         : m_onLine(onLine)
     {
     }
@@ -83,23 +86,30 @@ private:
 
     void deliverPending()
     {
-        ErrorLine line;
-        line.text = std::move(m_pending);
+        std::string text = std::move(m_pending);
         m_pending.clear(); // a moved-from string is valid but unspecified
-        cutText(line.text, maxLineBytes);
-        line.bytes = std::exchange(m_pendingBytes, 0);
-        line.endsBefore = std::exchange(m_endsBefore, 0);
-        line.rewritesLast = m_delivered && line.endsBefore != 0 && !m_lineFeedBefore;
+        cutText(text, maxLineBytes);
+        const std::uint64_t bytes = std::exchange(m_pendingBytes, 0);
+        const std::uint64_t endsBefore = std::exchange(m_endsBefore, 0);
+        const bool rewritesLast = m_delivered && endsBefore != 0 && !m_lineFeedBefore;
         m_lineFeedBefore = false;
         m_delivered = true;
-        m_onLine(std::move(line));
+        if constexpr (std::is_same_v<Handler, ErrorLineHandler>) {
+            ErrorLine line(std::move(text));
+            line.bytes = bytes;
+            line.endsBefore = endsBefore;
+            line.rewritesLast = rewritesLast;
+            m_onLine(std::move(line));
+        } else {
+            m_onLine(std::move(text));
+        }
     }
 
-    ErrorLineHandler& m_onLine;
+    Handler& m_onLine;
     std::string m_pending;
     std::uint64_t m_pendingBytes = 0;
-    std::uint64_t m_endsBefore = 0;  // since the last line delivered
-    bool m_lineFeedBefore = false;   // among them
+    std::uint64_t m_endsBefore = 0; // since the last line delivered
+    bool m_lineFeedBefore = false;  // among them
     bool m_delivered = false;
 };
 
@@ -121,11 +131,12 @@ asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::erro
  * Reads the pipe to its end, cutting what arrives into lines for `onLine`
  * (when set) and showing each piece to `keep` (when set) first.
  */
-asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, ErrorLineHandler onLine,
+template<typename Handler>
+asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, Handler onLine,
                                                      const std::function<void(std::string_view)>& keep)
 {
     std::array<char, pipeReadChunk> buffer;
-    LineSplitter splitter(onLine);
+    LineSplitter<Handler> splitter(onLine);
     for (;;) {
         auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
         const std::string_view piece(buffer.data(), count);
@@ -139,14 +150,6 @@ asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, 
             co_return error;
         }
     }
-}
-
-/** The handler of lines as ErrorLines that hands their text to `onLine`; empty when it is. */
-ErrorLineHandler textOnly(std::function<void(std::string)> onLine)
-{
-    if (!onLine)
-        return {};
-    return [onLine = std::move(onLine)](ErrorLine line) { onLine(std::move(line.text)); };
 }
 
 } // namespace
@@ -205,7 +208,7 @@ asio::awaitable<boost::system::error_code>
 drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::function<void(std::string)> onLine)
 {
     const std::function<void(std::string_view)> keep = [&out](std::string_view chunk) { out.append(chunk); };
-    co_return co_await readLines(pipe, textOnly(std::move(onLine)), keep);
+    co_return co_await readLines(pipe, std::move(onLine), keep);
 }
 
 asio::awaitable<boost::system::error_code>
@@ -227,7 +230,7 @@ readPipe(asio::readable_pipe& pipe, std::function<bool(std::string_view)> take)
 asio::awaitable<boost::system::error_code>
 drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
 {
-    co_return co_await readLines(pipe, textOnly(std::move(onLine)), {});
+    co_return co_await readLines(pipe, std::move(onLine), {});
 }
 
 asio::awaitable<boost::system::error_code> drainPipeToErrorLines(asio::readable_pipe& pipe, ErrorLineHandler onLine)
