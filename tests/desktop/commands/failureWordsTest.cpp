@@ -50,6 +50,20 @@ protected:
         return remote;
     }
 
+    /** Both ways of pushing main fail in `words`, and nothing reaches `remote`. */
+    void expectPushesFailIn(const fs::path& remote, const std::string& words)
+    {
+        const auto push = makeGitRepoPushCommand();
+        const GitCommandResult pushed = runCommand(*push, repo);
+        EXPECT_NE(pushed.exitCode, 0);
+        EXPECT_EQ(pushed.errorMessage, words);
+        EXPECT_FALSE(pushed.authenticationFailed);
+
+        const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
+        EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, words);
+        EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
+    }
+
     fs::path repo;
     std::string first;
 };
@@ -128,16 +142,7 @@ TEST_F(FailureWordsTest, APushTheServersHookRefusesQuotesTheServer)
                                  "failed to push some refs to '" + remote.string() + "'\n"
                                  "remote: checking 1 commit\nremote: scan 3/3\n"
                                  "remote: pre-receive: main is protected; push to a topic branch instead";
-
-    const auto push = makeGitRepoPushCommand();
-    const GitCommandResult pushed = runCommand(*push, repo);
-    EXPECT_NE(pushed.exitCode, 0);
-    EXPECT_EQ(pushed.errorMessage, expected);
-    EXPECT_FALSE(pushed.authenticationFailed);
-
-    const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
-    EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, expected);
-    EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
+    expectPushesFailIn(remote, expected);
 }
 
 // A pre-push hook's output reaches git's standard output, its errors git's
@@ -147,17 +152,7 @@ TEST_F(FailureWordsTest, APushAPrePushHookRefusesSaysWhatTheHookWrote)
     const fs::path remote = addOrigin();
     sandbox.commitFile(repo, "b.c", "int b;\n", "second");
     writeScript(hooks(), "pre-push", "echo 'pre-push: 3 tests failed'\necho 'run make check' >&2\nexit 1\n");
-    const std::string expected = "pre-push: 3 tests failed\nrun make check\nfailed to push some refs to '" + remote.string() + "'";
-
-    const auto push = makeGitRepoPushCommand();
-    const GitCommandResult pushed = runCommand(*push, repo);
-    EXPECT_NE(pushed.exitCode, 0);
-    EXPECT_EQ(pushed.errorMessage, expected);
-    EXPECT_FALSE(pushed.authenticationFailed);
-
-    const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
-    EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, expected);
-    EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
+    expectPushesFailIn(remote, "pre-push: 3 tests failed\nrun make check\nfailed to push some refs to '" + remote.string() + "'");
 }
 
 TEST_F(FailureWordsTest, ARebaseAPreRebaseHookRefusesSaysWhatTheHookWroteAndWhatGitSaid)

@@ -106,6 +106,20 @@ Outcome drainWritten(std::size_t written, MakeDrain drainOf)
     return outcome;
 }
 
+/** How the drain `drainOf(pipe)` ends when `chunks` arrive, one read each, and the pipe is closed. */
+template<typename MakeDrain>
+Outcome drainChunks(const std::vector<std::string>& chunks, MakeDrain drainOf)
+{
+    PipeFixture pipe;
+    Outcome outcome;
+    spawnInto(pipe.io, drainOf(pipe.readEnd()), outcome);
+    for (const auto& chunk : chunks)
+        pipe.feed(chunk);
+    pipe.closeWriteEnd();
+    pipe.io.run();
+    return outcome;
+}
+
 } // namespace
 
 TEST(DrainPipeToLines, CutsLinesAtCrAndLfAcrossReads)
@@ -131,15 +145,10 @@ TEST(DrainPipeToLines, CutsLinesAtCrAndLfAcrossReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PipeFixture pipe;
         Lines lines;
-        Outcome outcome;
-        spawnInto(pipe.io, drainPipeToLines(pipe.readEnd(), [&](std::string line) { lines.push_back(std::move(line)); }),
-                  outcome);
-        for (const auto& chunk : c.chunks)
-            pipe.feed(chunk);
-        pipe.closeWriteEnd();
-        pipe.io.run();
+        const Outcome outcome = drainChunks(c.chunks, [&](asio::readable_pipe& pipe) {
+            return drainPipeToLines(pipe, [&](std::string line) { lines.push_back(std::move(line)); });
+        });
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(outcome.error, asio::error::eof);
     }
@@ -190,14 +199,10 @@ TEST(DrainPipeToErrorLines, SaysWhatEachLineWasWrittenWith)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PipeFixture pipe;
         std::vector<LineFacts> lines;
-        Outcome outcome;
-        spawnInto(pipe.io, drainPipeToErrorLines(pipe.readEnd(), collectFacts(lines)), outcome);
-        for (const auto& chunk : c.chunks)
-            pipe.feed(chunk);
-        pipe.closeWriteEnd();
-        pipe.io.run();
+        const Outcome outcome = drainChunks(c.chunks, [&](asio::readable_pipe& pipe) {
+            return drainPipeToErrorLines(pipe, collectFacts(lines));
+        });
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(outcome.error, asio::error::eof);
     }
