@@ -1,10 +1,11 @@
 #include "desktop/commands/gitCommandLineHandlers.h"
 
+#include "desktop/git/errorLineIntake.h"
 #include "desktop/git/firstAndLastLines.h"
 #include "desktop/git/gitOutputParsers.h"
 
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace vantor::desktop {
@@ -16,42 +17,71 @@ bool isRefusedRefLine(std::string_view line)
     return trimView(line).starts_with("! [");
 }
 
-/** False for a line that is neither an error line nor a refused ref, which `lines` does not take. */
-bool takeRefUpdateLine(FirstAndLastLines& lines, std::string_view line)
+/** What the words keep of an error line or a refused ref; nothing for another line. */
+std::optional<std::string> refUpdateWords(std::string_view line)
 {
     if (isGitErrorLine(line))
-        lines.add(stripGitErrorPrefix(line));
-    else if (isRefusedRefLine(line))
-        lines.add(std::string(trimView(line)));
-    else
-        return false;
-    return true;
+        return stripGitErrorPrefix(line);
+    if (isRefusedRefLine(line))
+        return std::string(trimView(line));
+    return std::nullopt;
+}
+
+/**
+ * A line the server wrote, which git passes on after "remote: " (a hook that
+ * refused says why there), without the blanks git pads it with; nothing for
+ * another line, the server's progress and one it left blank.
+ */
+std::optional<std::string> serversLine(std::string_view line)
+{
+    constexpr std::string_view remote = "remote: ";
+    if (!line.starts_with(remote) || isGitProgressOrHintLine(line))
+        return std::nullopt;
+    const std::string_view said = line.substr(remote.size());
+    const std::size_t end = said.find_last_not_of(" \t");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return std::string(remote) + std::string(said.substr(0, end + 1));
 }
 
 /** Git's words when a push sent nothing, also when a pre-push hook refused it. */
 constexpr std::string_view failedToPushWords = "failed to push some refs";
 
-void keepLast(std::deque<std::string>& lines, std::string line)
-{
-    lines.push_back(std::move(line));
-    if (lines.size() > FirstAndLastLines::maxLines)
-        lines.pop_front();
-}
-
 /** What one push's git wrote, as far as its failure's words need it. */
 struct PushWords {
-    std::deque<std::string> hookOutput; // the last lines of standard output
-    std::deque<std::string> hookErrors; // the last lines of standard error before git's first
-    FirstAndLastLines gitsOwn;           // error lines and refused refs, as takeRefUpdateLine keeps them
-    bool spoke = false;                  // git has written an error line or a refused ref
+    FirstAndLastLines hookOutput;  // standard output
+    FirstAndLastLines hookErrors;  // the lines of standard error before git's first that are not the server's
+    FirstAndLastLines gitsOwn;     // error lines and refused refs, as refUpdateWords keeps them
+    FirstAndLastLines serverWords; // the "remote: " lines
+    ErrorLineIntake outputIntake;
+    ErrorLineIntake errorsIntake;
+    bool spoke = false; // git has written an error line or a refused ref
     bool refusedRef = false;
     bool failedToPush = false;
 
-    std::deque<std::string> hookWords() const
+    /** The part of the words `line` goes to, as it is to read there; null for a line left out. */
+    FirstAndLastLines* partFor(ErrorLine& line)
     {
-        std::deque<std::string> words = hookOutput;
-        words.insert(words.end(), hookErrors.begin(), hookErrors.end());
-        return words;
+        if (auto words = refUpdateWords(line.text)) {
+            spoke = true;
+            refusedRef = refusedRef || isRefusedRefLine(line.text);
+            failedToPush = failedToPush || words->find(failedToPushWords) != std::string::npos;
+            line.text = std::move(*words);
+            return &gitsOwn;
+        }
+        if (auto words = serversLine(line.text)) {
+            line.text = std::move(*words);
+            return &serverWords;
+        }
+        return !spoke && !isGitProgressOrHintLine(line.text) ? &hookErrors : nullptr;
+    }
+
+    std::string words() const
+    {
+        // A push that failed refusing no ref was refused by its pre-push hook: its words come first.
+        if (failedToPush && !refusedRef)
+            return fittedWords({ &hookOutput, &hookErrors, &gitsOwn, &serverWords });
+        return fittedWords({ &gitsOwn, &serverWords });
     }
 };
 
@@ -75,38 +105,28 @@ GitLineHandler makeFetchLineHandler(const std::function<void(int)>& progress, st
 GitLineHandler makeRefUpdateLineHandler(std::string& errorText)
 {
     return [&errorText, lines = std::make_shared<FirstAndLastLines>()](std::string line) {
-        if (takeRefUpdateLine(*lines, line))
+        if (auto words = refUpdateWords(line)) {
+            lines->add(std::move(*words));
             errorText = lines->text();
+        }
     };
 }
 
 PushLineHandlers makePushLineHandlers(bool& authenticationFailed, std::string& errorText)
 {
     auto push = std::make_shared<PushWords>();
-    auto compose = [push, &errorText] {
-        const bool hookRefused = push->failedToPush && !push->refusedRef;
-        errorText = hookRefused ? wordsBeforeGitsOwn(push->hookWords(), push->gitsOwn.text()) : push->gitsOwn.text();
+    GitLineHandler output = [push, &errorText](std::string line) {
+        push->outputIntake.take(ErrorLine(std::move(line)), &push->hookOutput);
+        errorText = push->words();
     };
-    GitLineHandler output = [push, compose](std::string line) {
-        keepLast(push->hookOutput, std::move(line));
-        compose();
-    };
-    GitLineHandler errors = [push, compose, &authenticationFailed](std::string line) {
-        if (isAuthenticationFailure(line)) {
+    ErrorLineHandler errors = [push, &errorText, &authenticationFailed](ErrorLine line) {
+        if (isAuthenticationFailure(line.text)) {
             authenticationFailed = true;
             return;
         }
-        const bool gitsLine = isGitErrorLine(line) || isRefusedRefLine(line);
-        push->refusedRef = push->refusedRef || isRefusedRefLine(line);
-        push->failedToPush = push->failedToPush
-                             || (isGitErrorLine(line) && line.find(failedToPushWords) != std::string::npos);
-        if (gitsLine) {
-            push->spoke = true;
-            takeRefUpdateLine(push->gitsOwn, line);
-        } else if (!push->spoke && !isGitProgressOrHintLine(line)) {
-            keepLast(push->hookErrors, std::move(line));
-        }
-        compose();
+        FirstAndLastLines* part = push->partFor(line);
+        push->errorsIntake.take(std::move(line), part);
+        errorText = push->words();
     };
     return { std::move(output), std::move(errors) };
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/git/errorLine.h"
+
 #include <functional>
 #include <string>
 
@@ -32,17 +34,21 @@ GitLineHandler makeRefUpdateLineHandler(std::string& errorText);
 /** The handlers of one push's run: `output` for git's standard output, `errors` for its standard error. */
 struct PushLineHandlers {
     GitLineHandler output;
-    GitLineHandler errors;
+    ErrorLineHandler errors;
 };
 
 /**
  * Push and remote deletion: a line that tells of an authentication failure
  * sets `authenticationFailed` and is not used otherwise; the other error
  * lines, and the refs git refused (" ! [rejected] …"), make `errorText` as
- * for a ref update, so "failed to push some refs" comes with its reason. Where git failed to push and refused no ref, a pre-push hook
- * refused: what it wrote comes first (wordsBeforeGitsOwn), its standard
- * output (which git passes on as its own, and prints nothing else there)
- * ahead of what it wrote on standard error before git's error line.
+ * for a ref update, so "failed to push some refs" comes with its reason,
+ * followed by the last lines the server wrote ("remote: …"): where its
+ * pre-receive hook refused, git says only "pre-receive hook declined", and
+ * the hook says why there. Where git failed to push and refused no ref, a
+ * pre-push hook refused: what it wrote comes first, its standard output
+ * (which git passes on as its own, and prints nothing else there) ahead of
+ * what it wrote on standard error before git's error line. Of each only the
+ * first and the last lines are kept (fittedWords).
  */
 PushLineHandlers makePushLineHandlers(bool& authenticationFailed, std::string& errorText);
 

@@ -30,7 +30,7 @@ std::optional<GitCommandResult> refuseOptionLike(std::string_view what, std::str
     return refusedResult("Invalid " + std::string(what) + shown + ": it cannot begin with '-'");
 }
 
-GitRunInput errorLinesApart(std::function<void(std::string)> onErrorLine, GitRunInput input)
+GitRunInput errorLinesApart(ErrorLineHandler onErrorLine, GitRunInput input)
 {
     input.onErrorLine = std::move(onErrorLine);
     return input;

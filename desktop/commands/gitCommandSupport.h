@@ -42,7 +42,7 @@ std::vector<std::string> literalPathspecsEnvironment();
  * (a status, a list of files) never becomes a failure's words. `input`
  * gives the rest.
  */
-GitRunInput errorLinesApart(std::function<void(std::string)> onErrorLine, GitRunInput input = {});
+GitRunInput errorLinesApart(ErrorLineHandler onErrorLine, GitRunInput input = {});
 
 /** A failure that never reached git: exit code 1 and `message`. */
 GitCommandResult refusedResult(std::string message);

@@ -25,6 +25,8 @@ namespace {
 
 constexpr const char* gitNotFoundMessage = "git executable not found";
 constexpr const char* busyMessage = "Another git operation is already running for this repository";
+/** A run the user stopped, which did not fail: it was not let finish. */
+constexpr const char* stoppedMessage = "Stopped";
 
 /** Cancels once: a second request while git is being ended would cut the termination short. */
 std::function<void()> makeCancel(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor worker)
@@ -179,16 +181,24 @@ void GitRepoCommandRunner::doSpawn(std::uint64_t id, GitCredentials credentials)
                                credentials = std::move(credentials), refusingServer = operation.refusingServer](
                                   std::vector<std::string> args, std::function<void(std::string)> onLine,
                                   GitRunInput input) {
-        auto watch = [refusingServer](std::function<void(std::string)> handler) -> std::function<void(std::string)> {
-            return [refusingServer, handler = std::move(handler)](std::string line) {
-                if (auto url = authenticationFailureUrl(line))
-                    *refusingServer = std::move(*url); // the retry's credentials are for this server only
-                if (handler)
-                    handler(std::move(line));
-            };
+        // The retry's credentials are for the server that refused, and for it only.
+        auto noteRefusal = [refusingServer](std::string_view line) {
+            if (auto url = authenticationFailureUrl(line))
+                *refusingServer = std::move(*url);
         };
-        std::function<void(std::string)> watchErrors = input.onErrorLine ? watch(std::move(input.onErrorLine)) : nullptr;
-        return spawnGitProcess(git, std::move(args), processId, watch(std::move(onLine)), credentials,
+        std::function<void(std::string)> watchLines = [noteRefusal, handler = std::move(onLine)](std::string line) {
+            noteRefusal(line);
+            if (handler)
+                handler(std::move(line));
+        };
+        ErrorLineHandler watchErrors;
+        if (input.onErrorLine) {
+            watchErrors = [noteRefusal, handler = std::move(input.onErrorLine)](ErrorLine line) {
+                noteRefusal(line.text);
+                handler(std::move(line));
+            };
+        }
+        return spawnGitProcess(git, std::move(args), processId, std::move(watchLines), credentials,
                                std::move(input.environment), std::move(input.standardInput), std::move(watchErrors));
     };
 
@@ -209,11 +219,12 @@ void GitRepoCommandRunner::onCommandFinished(Completion completion, std::excepti
     const auto& command = *completion.command;
 
     if (error) {
-        if (isCancellation(error))
+        const bool stopped = isCancellation(error);
+        if (stopped)
             glimra::logInfo() << "GitRepoCommandRunner: '" << command.title() << "' cancelled";
         else
             glimra::logWarning() << "GitRepoCommandRunner: '" << command.title() << "' failed: " << describe(error);
-        m_registry->failTask(completion.id, command.failureTitle());
+        m_registry->failTask(completion.id, stopped ? stoppedMessage : command.failureTitle());
         if (completion.onFinished)
             completion.onFinished(TaskStatus::failed);
         return;

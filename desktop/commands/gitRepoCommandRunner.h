@@ -33,7 +33,8 @@ struct GitCommandResult;
  * as a coroutine on a worker thread and turns its result into the task's final
  * state and the caller's callbacks on the UI thread. After an authentication
  * failure it asks the credential provider (when one is installed) and runs the
- * command once more under the same task with the answer.
+ * command once more under the same task with the answer. A run its task's
+ * cancel stopped fails as "Stopped", never in the words of a failure.
  *
  * Everything but the command itself runs on the UI thread. Progress reports
  * reach the registry batched: at most one hop to the UI thread is pending per

@@ -2,12 +2,12 @@
 
 #include "common/dateFormat.h"
 #include "common/textHelpers.h"
+#include "desktop/git/errorLineIntake.h"
 #include "desktop/git/firstAndLastLines.h"
 #include "desktop/loader/repoSnapshot.h"
 
 #include <algorithm>
 #include <charconv>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -86,8 +86,9 @@ bool namesAHook(std::string_view errorText)
 struct GitErrorSinkState {
     std::string* target;
     std::string heldBefore; // what the target held when the sink was made
-    std::deque<std::string> lead; // the last lines before the first error line
-    FirstAndLastLines errorPart;  // from the first error line on
+    FirstAndLastLines lead;      // the lines before the first error line
+    FirstAndLastLines errorPart; // from the first error line on
+    ErrorLineIntake intake;
     bool capturing = false;
     bool hookRefused = false;
 };
@@ -99,24 +100,21 @@ public:
     {
     }
 
-    void operator()(std::string line)
+    void operator()(ErrorLine line)
     {
         GitErrorSinkState& state = *m_state;
-        if (isGitErrorLine(line)) {
-            std::string text = stripGitErrorPrefix(line);
+        FirstAndLastLines* part = nullptr;
+        if (isGitErrorLine(line.text)) {
+            line.text = stripGitErrorPrefix(line.text);
             if (!state.capturing)
-                state.hookRefused = namesAHook(text);
+                state.hookRefused = namesAHook(line.text);
             state.capturing = true;
-            state.errorPart.add(std::move(text));
-        } else if (state.capturing) {
-            state.errorPart.add(std::move(line));
-        } else if (!isGitProgressOrHintLine(line)) {
-            state.lead.push_back(std::move(line));
-            if (state.lead.size() > FirstAndLastLines::maxLines)
-                state.lead.pop_front();
-        } else {
-            return;
+            part = &state.errorPart;
+        } else if (state.capturing || !isGitProgressOrHintLine(line.text)) {
+            part = state.capturing ? &state.errorPart : &state.lead;
         }
+        // Also a line left out may take the place of one kept (a carriage return before it).
+        state.intake.take(std::move(line), part);
         state.target->assign(state.heldBefore).append(message());
     }
 
@@ -125,7 +123,7 @@ private:
     {
         const GitErrorSinkState& state = *m_state;
         if (!state.capturing || state.hookRefused)
-            return wordsBeforeGitsOwn(state.lead, state.errorPart.text());
+            return fittedWords({ &state.lead, &state.errorPart });
         return state.errorPart.text();
     }
 
@@ -198,38 +196,63 @@ std::size_t controlLength(std::string_view bytes)
     return 0;
 }
 
-/** One line of readableWords: its text, or nothing for a line that is rather not text. */
-std::optional<std::string> readableLine(std::string_view line)
+/** The bytes of a line that are no text, and the places they stand in: each run of them one. */
+struct NotText {
+    std::size_t bytes = 0;
+    std::size_t places = 0;
+
+    /** The line is rather not text: it holds a NUL, or more than a quarter of its bytes are no text. */
+    bool makeJunkOf(std::string_view line) const { return bytes * 4 > line.size(); }
+};
+
+/**
+ * Walks one line as readableWords reads it, appending its text to `text` when
+ * that is set, and counts what of it is no text: all of it where it holds a NUL.
+ */
+NotText readLine(std::string_view line, std::string* text)
 {
-    std::string text;
-    std::size_t notText = 0;
-    bool inBrokenRun = false;
+    NotText notText;
+    bool inBrokenRun = false; // of bytes that are no UTF-8, which read one U+FFFD
+    bool inNotText = false;   // of bytes that are no text
+    const auto skip = [&](std::size_t bytes) {
+        notText.bytes += bytes;
+        notText.places += std::exchange(inNotText, true) ? 0 : 1;
+    };
     for (std::size_t i = 0; i < line.size();) {
         const auto byte = static_cast<unsigned char>(line[i]);
         if (byte == 0)
-            return std::nullopt;
+            return { line.size(), 1 };
         if (byte == 0x1B) {
             i += escapeSequenceLength(line.substr(i));
             continue;
         }
         if (const std::size_t control = controlLength(line.substr(i))) {
-            notText += control;
+            skip(control);
             i += control;
             continue;
         }
         const std::size_t length = byte < 0x80 ? 1 : validSequenceLength(line.substr(i));
         if (length == 0) {
-            ++notText;
-            if (!std::exchange(inBrokenRun, true))
-                text += "\xEF\xBF\xBD";
+            skip(1);
+            if (!std::exchange(inBrokenRun, true) && text)
+                text->append("\xEF\xBF\xBD");
             ++i;
             continue;
         }
-        text.append(line.substr(i, length));
+        if (text)
+            text->append(line.substr(i, length));
         inBrokenRun = false;
+        inNotText = false;
         i += length;
     }
-    if (notText * 4 > line.size())
+    return notText;
+}
+
+/** One line of readableWords: its text, or nothing for a line that is rather not text. */
+std::optional<std::string> readableLine(std::string_view line)
+{
+    std::string text;
+    if (readLine(line, &text).makeJunkOf(line))
         return std::nullopt;
     return text;
 }
@@ -266,57 +289,7 @@ bool isGitProgressOrHintLine(std::string_view line)
     return isGitProgressCount(rest.substr(std::min(rest.find_first_not_of(' '), rest.size())));
 }
 
-std::string newestLinesThatFit(const std::deque<std::string>& lines, std::size_t bytes, std::size_t maxLines)
-{
-    // Counted first, so that only the lines taken are copied.
-    std::size_t taken = 0;
-    std::optional<std::size_t> cutTo;
-    for (auto line = lines.rbegin(); line != lines.rend() && taken < maxLines; ++line) {
-        const std::size_t separator = taken == 0 ? 0 : 1;
-        if (bytes <= separator)
-            break;
-        const std::size_t room = bytes - separator;
-        if (line->size() <= room) {
-            ++taken;
-            bytes = room - line->size();
-            continue;
-        }
-        if (taken == 0) {
-            taken = 1;
-            cutTo = room;
-        }
-        break;
-    }
-    std::string joined;
-    for (std::size_t i = lines.size() - taken; i < lines.size(); ++i) {
-        if (i != lines.size() - taken)
-            joined.push_back('\n');
-        if (!cutTo) {
-            joined.append(lines[i]);
-            continue;
-        }
-        std::string head = lines[i];
-        cutText(head, *cutTo);
-        joined.append(head);
-    }
-    return joined;
-}
-
-std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn)
-{
-    constexpr std::size_t maxLines = 10;
-    const std::size_t ownLines = gitsOwn.empty() ? 0 : std::size_t(std::ranges::count(gitsOwn, '\n')) + 1;
-    const std::size_t linesLeft = ownLines < maxLines ? maxLines - ownLines : 0;
-    const std::size_t ownBytes = gitsOwn.empty() ? 0 : gitsOwn.size() + 1; // with the line feed before it
-    std::string words =
-        newestLinesThatFit(before, maxErrorMessageBytes > ownBytes ? maxErrorMessageBytes - ownBytes : 0, linesLeft);
-    if (!words.empty() && !gitsOwn.empty())
-        words.push_back('\n');
-    words.append(gitsOwn);
-    return words;
-}
-
-std::function<void(std::string)> makeGitErrorSink(std::string& target)
+ErrorLineHandler makeGitErrorSink(std::string& target)
 {
     return GitErrorSink(target);
 }
@@ -528,6 +501,36 @@ std::string sanitizeUtf8(std::string_view bytes)
     return result;
 }
 
+namespace {
+
+/** Printable ASCII and tabs only, as most of what git and hooks write is: text, asked cheaply. */
+bool isPlainText(std::string_view line)
+{
+    std::size_t others = 0; // counted without a branch a byte, which the compiler makes a few bytes at a time
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        others += static_cast<std::size_t>((byte < 0x20 && byte != '\t') || byte >= 0x7F);
+    }
+    return others == 0;
+}
+
+} // namespace
+
+bool isTextLine(std::string_view line)
+{
+    return isPlainText(line) || !readLine(line, nullptr).makeJunkOf(line);
+}
+
+std::size_t notTextPlaces(std::string_view line)
+{
+    return isPlainText(line) ? 0 : readLine(line, nullptr).places;
+}
+
+std::string notTextSummary(std::uint64_t bytes)
+{
+    return bytes == 1 ? std::string("[1 byte that is not text]") : "[" + std::to_string(bytes) + " bytes that are not text]";
+}
+
 std::string readableWords(std::string_view bytes)
 {
     std::string words;
@@ -537,13 +540,11 @@ std::string readableWords(std::string_view bytes)
             words += '\n';
         words += line;
     };
-    std::uint64_t notText = 0; // the bytes of a run of lines of junk, not summed up yet
+    bool inJunk = false;      // in a run of lines of junk, not summed up yet
+    std::uint64_t notText = 0; // its bytes
     const auto sumUp = [&] {
-        if (notText == 0)
-            return;
-        addLine(notText == 1 ? std::string("[1 byte that is not text]")
-                             : "[" + std::to_string(notText) + " bytes that are not text]");
-        notText = 0;
+        if (std::exchange(inJunk, false))
+            addLine(notTextSummary(notText));
     };
     for (;;) {
         const std::size_t end = bytes.find('\n');
@@ -552,7 +553,8 @@ std::string readableWords(std::string_view bytes)
             sumUp();
             addLine(*text);
         } else {
-            notText += line.size();
+            // The line feeds between the lines of a run were written with it.
+            notText = std::exchange(inJunk, true) ? notText + 1 + line.size() : line.size();
         }
         if (end == std::string_view::npos)
             break;

@@ -5,11 +5,11 @@
 // target) and never fail on malformed text: they give false, no value, 0, an
 // untouched output or a replacement character.
 
+#include "desktop/git/errorLine.h"
 #include "desktop/history/commitRow.h"
 #include "desktop/history/parsedCommit.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,40 +38,27 @@ inline constexpr std::size_t maxErrorMessageBytes = 4096;
 bool isGitProgressOrHintLine(std::string_view line);
 
 /**
- * The newest of `lines` (oldest first) joined by line feeds, as many as fit
- * in `bytes` and at most `maxLines`, the older giving way; where the newest
- * alone is too long, its head (cutText) stands for it.
- */
-std::string newestLinesThatFit(const std::deque<std::string>& lines, std::size_t bytes, std::size_t maxLines);
-
-/**
- * The words of a failure where something else spoke before git, as a hook
- * that refused: `before` (oldest first) ahead of `gitsOwn`, joined by line
- * feeds, at most ten lines and about maxErrorMessageBytes in all. The oldest
- * of `before` give way first and `gitsOwn` is kept whole; a last line of
- * `before` too long alone keeps its head. Either may be empty.
- */
-std::string wordsBeforeGitsOwn(const std::deque<std::string>& before, std::string_view gitsOwn);
-
-/**
  * A line handler that collects a failed command's message into `target`
  * from the lines git writes on its standard error. From the first error line
- * on, that line without its prefix and the last of the lines after it (error
- * lines stripped too), at most ten and about maxErrorMessageBytes, joined by
- * line feeds (FirstAndLastLines): however much git or a hook writes, the
- * words end with what was written last. Lines before it are git's own
- * chatter unless that error line says a hook refused ("The pre-rebase hook
- * refused to rebase."): then they are the hook's words and come first
- * (wordsBeforeGitsOwn). Where git wrote no error line at all, as when a
- * pre-commit hook refuses, the message is the last ten of those lines.
- * Progress and hints never appear before the first error line. The message
- * is the bytes written, not yet made fit to show (readableWords).
+ * on, that line without its prefix and the lines after it (error lines
+ * stripped too); lines before it are git's own chatter unless that error line
+ * says a hook refused ("The pre-rebase hook refused to rebase."): then they
+ * are the hook's words and come first. Where git wrote no error line at all,
+ * as when a pre-commit hook refuses, the message is those lines. Of either,
+ * only the first and the last lines are kept (FirstAndLastLines), ten at most
+ * and about maxErrorMessageBytes (fittedWords): however much git or a hook
+ * writes, the words begin with its verdict and end with what it wrote last.
+ * A line rewritten after a carriage return counts once, in its last state,
+ * and a run of lines that are no text is summed up by the bytes written
+ * (ErrorLineIntake). Progress and hints never appear before the first error
+ * line. The other lines are the bytes written, not yet made fit to show
+ * (readableWords).
  *
  * The target keeps what it held when the sink was made, followed by the
  * message so far; copies of the handler compose one message. `target` must
  * outlive the handler and is not read until git has finished.
  */
-std::function<void(std::string)> makeGitErrorSink(std::string& target);
+ErrorLineHandler makeGitErrorSink(std::string& target);
 
 /** True when git says it could not authenticate or would have had to prompt for it. */
 bool isAuthenticationFailure(std::string_view line);
@@ -136,6 +123,19 @@ std::int64_t parseInt64OrZero(std::string_view text);
 /** Replaces every byte that does not begin a valid UTF-8 sequence with U+FFFD. */
 std::string sanitizeUtf8(std::string_view bytes);
 
+/** False for a line that is rather not text (readableWords' rule): it holds a NUL, or more than a quarter of its bytes are no text. */
+bool isTextLine(std::string_view line);
+
+/**
+ * The places in `line` where bytes stand that are no text as readableWords
+ * reads it (control characters, bytes that are no UTF-8; escape sequences
+ * are left out, not counted), each run of them one; one where it holds a NUL.
+ */
+std::size_t notTextPlaces(std::string_view line);
+
+/** "[N bytes that are not text]", for a run of N bytes so summed up ("[1 byte that is not text]"). */
+std::string notTextSummary(std::uint64_t bytes);
+
 /**
  * What git, or a hook or filter it ran, wrote, as words to show: valid UTF-8
  * in which what is not text is left out or summed up, never shown a U+FFFD a
@@ -143,7 +143,8 @@ std::string sanitizeUtf8(std::string_view bytes);
  * line feed are left out; within a line of text each run of bytes that are no
  * UTF-8 reads one U+FFFD; a line that is rather not text (it holds a NUL, or
  * more than a quarter of its bytes are no text), as binary junk is, reads
- * "[N bytes that are not text]", one such line standing for a run of them.
+ * "[N bytes that are not text]", one such line standing for a run of them
+ * and counting the line feeds between them.
  */
 std::string readableWords(std::string_view bytes);
 

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace vantor::desktop {
 
@@ -36,9 +38,16 @@ std::size_t lineEnd(std::string_view data)
     return lf ? limit : std::string_view::npos;
 }
 
+/**
+ * Cuts what arrives into lines and hands each non-empty one to a `Handler`:
+ * its text (the head of a line longer than maxLineBytes), and to an
+ * ErrorLineHandler also the bytes it was written with and the line ends that
+ * came before it.
+ */
+template<typename Handler>
 class LineSplitter {
 public:
-    explicit LineSplitter(std::function<void(std::string)>& onLine)
+    explicit LineSplitter(Handler& onLine)
         : m_onLine(onLine)
     {
     }
@@ -52,36 +61,56 @@ public:
                 return;
             }
             appendPending(data.substr(0, end));
-            deliver(std::move(m_pending));
-            m_pending.clear(); // a moved-from string is valid but unspecified
+            if (m_pendingBytes != 0)
+                deliverPending();
+            ++m_endsBefore;
+            m_lineFeedBefore = m_lineFeedBefore || data[end] == '\n';
             data.remove_prefix(end + 1);
         }
     }
 
     void finish()
     {
-        deliver(std::move(m_pending));
-        m_pending.clear();
+        if (m_pendingBytes != 0)
+            deliverPending();
     }
 
 private:
     // One byte past the limit is kept so that delivery knows the line was longer.
     void appendPending(std::string_view part)
     {
+        m_pendingBytes += part.size();
         std::size_t room = maxLineBytes + 1 - std::min(m_pending.size(), maxLineBytes + 1);
         m_pending.append(part.substr(0, room));
     }
 
-    void deliver(std::string line)
+    void deliverPending()
     {
-        if (line.empty())
-            return;
-        cutText(line, maxLineBytes);
-        m_onLine(std::move(line));
+        std::string text = std::move(m_pending);
+        m_pending.clear(); // a moved-from string is valid but unspecified
+        cutText(text, maxLineBytes);
+        const std::uint64_t bytes = std::exchange(m_pendingBytes, 0);
+        const std::uint64_t endsBefore = std::exchange(m_endsBefore, 0);
+        const bool rewritesLast = m_delivered && endsBefore != 0 && !m_lineFeedBefore;
+        m_lineFeedBefore = false;
+        m_delivered = true;
+        if constexpr (std::is_same_v<Handler, ErrorLineHandler>) {
+            ErrorLine line(std::move(text));
+            line.bytes = bytes;
+            line.endsBefore = endsBefore;
+            line.rewritesLast = rewritesLast;
+            m_onLine(std::move(line));
+        } else {
+            m_onLine(std::move(text));
+        }
     }
 
-    std::function<void(std::string)>& m_onLine;
+    Handler& m_onLine;
     std::string m_pending;
+    std::uint64_t m_pendingBytes = 0;
+    std::uint64_t m_endsBefore = 0; // since the last line delivered
+    bool m_lineFeedBefore = false;  // among them
+    bool m_delivered = false;
 };
 
 /**
@@ -102,11 +131,12 @@ asio::awaitable<void> readEndingOtherPastCap(asio::awaitable<boost::system::erro
  * Reads the pipe to its end, cutting what arrives into lines for `onLine`
  * (when set) and showing each piece to `keep` (when set) first.
  */
-asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, std::function<void(std::string)>& onLine,
+template<typename Handler>
+asio::awaitable<boost::system::error_code> readLines(asio::readable_pipe& pipe, Handler onLine,
                                                      const std::function<void(std::string_view)>& keep)
 {
     std::array<char, pipeReadChunk> buffer;
-    LineSplitter splitter(onLine);
+    LineSplitter<Handler> splitter(onLine);
     for (;;) {
         auto [error, count] = co_await pipe.async_read_some(asio::buffer(buffer), readResult);
         const std::string_view piece(buffer.data(), count);
@@ -178,7 +208,7 @@ asio::awaitable<boost::system::error_code>
 drainErrorPipe(asio::readable_pipe& pipe, ErrorOutput& out, std::function<void(std::string)> onLine)
 {
     const std::function<void(std::string_view)> keep = [&out](std::string_view chunk) { out.append(chunk); };
-    co_return co_await readLines(pipe, onLine, keep);
+    co_return co_await readLines(pipe, std::move(onLine), keep);
 }
 
 asio::awaitable<boost::system::error_code>
@@ -200,7 +230,12 @@ readPipe(asio::readable_pipe& pipe, std::function<bool(std::string_view)> take)
 asio::awaitable<boost::system::error_code>
 drainPipeToLines(asio::readable_pipe& pipe, std::function<void(std::string)> onLine)
 {
-    co_return co_await readLines(pipe, onLine, {});
+    co_return co_await readLines(pipe, std::move(onLine), {});
+}
+
+asio::awaitable<boost::system::error_code> drainPipeToErrorLines(asio::readable_pipe& pipe, ErrorLineHandler onLine)
+{
+    co_return co_await readLines(pipe, std::move(onLine), {});
 }
 
 } // namespace vantor::desktop

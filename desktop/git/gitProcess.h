@@ -12,6 +12,8 @@
 #include <boost/asio/readable_pipe.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "desktop/git/errorLine.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -89,5 +91,15 @@ boost::asio::awaitable<PipeReadEnds> readBothPipes(boost::asio::awaitable<boost:
  */
 boost::asio::awaitable<boost::system::error_code>
 drainPipeToLines(boost::asio::readable_pipe& pipe, std::function<void(std::string)> onLine);
+
+/**
+ * Cuts the output into lines as drainPipeToLines does, for a reader of a
+ * failure's words: each line comes as an ErrorLine, which says how many bytes
+ * it was written with (also of a line cut) and which line ends came before
+ * it, so that a line rewritten after a carriage return can be read as a
+ * terminal shows it, and what was dropped still be counted.
+ */
+boost::asio::awaitable<boost::system::error_code> drainPipeToErrorLines(boost::asio::readable_pipe& pipe,
+                                                                        ErrorLineHandler onLine);
 
 } // namespace vantor::desktop

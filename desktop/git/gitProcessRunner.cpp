@@ -105,13 +105,15 @@ bool isOperationAborted(const std::exception_ptr& failure)
  * Reads both pipes to their end, however much git and the programs it starts
  * (a hook, a filter) write: only git's exit decides how the run ends, as in a
  * terminal. Nothing of it is kept here: the handlers keep what they need.
+ * Standard error goes to `deliverErrors` when it is set, else to `deliver`.
  */
 asio::awaitable<void> drainBoth(ChildProcess& child, std::function<void(std::string)> deliver,
-                                std::function<void(std::string)> deliverErrors)
+                                ErrorLineHandler deliverErrors)
 {
     // Named: g++ 12 mishandles temporaries inside an awaited expression.
-    auto output = drainPipeToLines(child.standardOutput(), std::move(deliver));
-    auto errorOutput = drainPipeToLines(child.standardError(), std::move(deliverErrors));
+    auto output = drainPipeToLines(child.standardOutput(), deliver);
+    auto errorOutput = deliverErrors ? drainPipeToErrorLines(child.standardError(), std::move(deliverErrors))
+                                     : drainPipeToLines(child.standardError(), std::move(deliver));
     // Their end (EOF included) is not examined: only the exit code decides.
     (void)co_await (std::move(output) && std::move(errorOutput));
 }
@@ -126,7 +128,7 @@ asio::awaitable<void> exitThenGrace(ChildProcess& child)
 
 /** Reads both pipes while git runs; yields its exit code. Throws when cancelled or when a handler throws. */
 asio::awaitable<int> collectOutput(ChildProcess& child, std::function<void(std::string)> deliver,
-                                   std::function<void(std::string)> deliverErrors)
+                                   ErrorLineHandler deliverErrors)
 {
     auto executor = co_await asio::this_coro::executor;
     auto [order, drainFailure, exitFailure] =
@@ -191,7 +193,7 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
 asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                      GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
                                      GitCredentials credentials, std::vector<std::string> extraEnv,
-                                     std::string standardInput, std::function<void(std::string)> onErrorLine)
+                                     std::string standardInput, ErrorLineHandler onErrorLine)
 {
     // Lives until git and everything it started have been waited for or ended.
     std::optional<AskpassChannel> askpass;
@@ -207,17 +209,21 @@ asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<s
     if (pidHolder)
         pidHolder->store(child.id());
 
-    auto deliverTo = [](std::function<void(std::string)>& handler) {
-        return [&handler](std::string line) {
-            glimra::logDebug() << "git: " << maskUrlCredentials(line);
-            if (handler)
-                handler(std::move(line));
-        };
+    auto deliver = [&onLine](std::string line) {
+        glimra::logDebug() << "git: " << maskUrlCredentials(line);
+        if (onLine)
+            onLine(std::move(line));
     };
-    std::function<void(std::string)> deliverErrors = onErrorLine ? deliverTo(onErrorLine) : deliverTo(onLine);
+    ErrorLineHandler deliverErrors;
+    if (onErrorLine) {
+        deliverErrors = [&onErrorLine](ErrorLine line) {
+            glimra::logDebug() << "git: " << maskUrlCredentials(line.text);
+            onErrorLine(std::move(line));
+        };
+    }
     std::exception_ptr failure;
     try {
-        co_return co_await collectOutput(child, deliverTo(onLine), std::move(deliverErrors));
+        co_return co_await collectOutput(child, deliver, std::move(deliverErrors));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -3,6 +3,7 @@
 // The one way the program's git write operations find and start git.
 
 #include <boost/asio/any_io_executor.hpp>
+#include "desktop/git/errorLine.h"
 #include "desktop/git/gitCredentials.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -48,7 +49,7 @@ struct GitRunInput {
 
     std::vector<std::string> environment;
     std::string standardInput;
-    std::function<void(std::string)> onErrorLine;
+    ErrorLineHandler onErrorLine;
 };
 
 /**
@@ -85,7 +86,7 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
  * Runs git once and hands each output line (standard output and error alike,
  * split at CR and LF, blank lines left out) to `onLine` on the awaiting
  * coroutine's executor, one at a time; those of standard error go to
- * `onErrorLine` instead when it is set. Yields the exit code whatever it is;
+ * `onErrorLine` instead when it is set, as ErrorLines (drainPipeToErrorLines). Yields the exit code whatever it is;
  * 128 + the signal number when git was killed by a signal.
  *
  * The child gets the environment of every git child (gitChildEnvironment),
@@ -112,8 +113,7 @@ std::filesystem::path findGitExecutableDespiteStoreErrors(vantor::SettingsStore*
 boost::asio::awaitable<int> spawnGitProcess(std::filesystem::path gitExe, std::vector<std::string> args,
                                             GitProcessIdHolder pidHolder, std::function<void(std::string)> onLine,
                                             GitCredentials credentials, std::vector<std::string> extraEnv,
-                                            std::string standardInput = {},
-                                            std::function<void(std::string)> onErrorLine = {});
+                                            std::string standardInput = {}, ErrorLineHandler onErrorLine = {});
 
 /**
  * Cancels the spawn bound to `signal` with a terminal cancellation, emitted on

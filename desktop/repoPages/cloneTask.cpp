@@ -78,6 +78,7 @@ void CloneTask::handleLine(std::string line)
 
 void CloneTask::cancel()
 {
+    m_stopped = true;
     // The process layer stops git on the cancellation: SIGTERM to its group
     // first (git removes a half-made clone itself), SIGKILL when that is not
     // enough; the cloner then removes the folder it made, or takes what the
@@ -95,6 +96,8 @@ void CloneTask::finish(std::exception_ptr failure, int exitCode)
         repositoryKept = !failure && exitCode != 0 && keepsRepository();
         if (failure) {
             // The last error line seen tells nothing of why the clone ended.
+            if (m_stopped)
+                errorText = "Stopped";
         } else if (repositoryKept && m_checkoutFailed) {
             errorText = "Clone succeeded, but checkout failed" + (m_errorText.empty() ? std::string() : ": " + m_errorText);
         } else if (repositoryKept && m_submodules.any()) {

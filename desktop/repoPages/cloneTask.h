@@ -45,7 +45,8 @@ public:
          * start); otherwise `exitCode` is git's. `errorText` is git's last
          * authentication or error line, without its "fatal: " prefix
          * (authentication lines whole), made fit to show (readableWords);
-         * empty when there was none, and after a failure.
+         * empty when there was none, and after a failure but "Stopped"
+         * where cancel() stopped the clone.
          * `repositoryKept`: git failed only after the main repository was
          * complete, which stays on disk as git keeps it: `errorText` then
          * names each failed submodule and why (SubmoduleFailures), or says
@@ -93,6 +94,7 @@ private:
     SubmoduleFailures m_submodules;
     bool m_checkoutFailed = false; // git kept the repository whose files it could not check out
     std::string m_errorText;
+    std::atomic<bool> m_stopped = false; // cancel() was called
 };
 
 } // namespace vantor::desktop

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 namespace glimra::ui {
 
@@ -16,22 +18,69 @@ std::vector<std::string> ToastStyle::wrapLines(const std::string& text, float ma
     return wrapText(text, maxWidth, TextMeasurer(messageFont));
 }
 
+namespace {
+
+/** `row` cut so that it ends in an ellipsis within `maxWidth`. */
+std::string withEllipsis(std::string row, float maxWidth, const TextMeasurer& measure)
+{
+    while (!row.empty() && measure.advance(row + "…") > maxWidth) {
+        std::size_t cut = row.size() - 1;
+        while (cut > 0 && (static_cast<unsigned char>(row[cut]) & 0xc0) == 0x80)
+            --cut; // back to the code point's first byte
+        row.resize(cut);
+    }
+    return row + "…";
+}
+
+/** The rows of one line of a message, as wrapText wraps it in the whole; one empty row for a blank line. */
+std::vector<std::string> rowsOfLine(std::string_view line, float maxWidth, const TextMeasurer& measure)
+{
+    std::vector<std::string> rows = wrapText(line, maxWidth, measure);
+    if (rows.empty())
+        rows.emplace_back();
+    return rows;
+}
+
+} // namespace
+
 std::vector<std::string> ToastStyle::shownLines(const std::string& message, float maxWidth) const
 {
-    std::vector<std::string> lines = wrapLines(message, maxWidth);
-    if (maxMessageLines < 1 || lines.size() <= std::size_t(maxMessageLines))
-        return lines;
-    lines.resize(std::size_t(maxMessageLines));
+    std::vector<std::string> rows = wrapLines(message, maxWidth);
+    const std::size_t maxRows = std::size_t(std::max(maxMessageLines, 0));
+    if (maxRows == 0 || rows.size() <= maxRows)
+        return rows;
     TextMeasurer measure(messageFont);
-    std::string& last = lines.back();
-    while (!last.empty() && measure.advance(last + "…") > maxWidth) {
-        std::size_t cut = last.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xc0) == 0x80)
-            --cut; // back to the code point's first byte
-        last.resize(cut);
+    if (maxRows == 1 || message.find('\n') == std::string::npos) {
+        // One line: its head.
+        rows.resize(maxRows);
+        rows.back() = withEllipsis(std::move(rows.back()), maxWidth, measure);
+        return rows;
     }
-    last += "…";
-    return lines;
+    // The first line, where a message says what failed, and the end, where it says why.
+    std::vector<std::string> end;
+    std::string_view before(message);
+    while (!before.empty()) {
+        const std::size_t cut = before.rfind('\n');
+        if (cut == std::string_view::npos)
+            break; // the first line, shown on its own
+        std::vector<std::string> lineRows = rowsOfLine(before.substr(cut + 1), maxWidth, measure);
+        if (end.size() + lineRows.size() > maxRows - 1) {
+            if (end.empty()) { // the last line alone is too tall: its head
+                lineRows.resize(maxRows - 1);
+                lineRows.back() = withEllipsis(std::move(lineRows.back()), maxWidth, measure);
+                end = std::move(lineRows);
+            }
+            break;
+        }
+        end.insert(end.begin(), lineRows.begin(), lineRows.end());
+        before = before.substr(0, cut);
+    }
+    // As much of the first line as the rest leaves room for.
+    std::vector<std::string> shown = rowsOfLine(std::string_view(message).substr(0, message.find('\n')), maxWidth, measure);
+    shown.resize(std::min(shown.size(), maxRows - end.size()));
+    shown.back() = withEllipsis(std::move(shown.back()), maxWidth, measure);
+    shown.insert(shown.end(), std::make_move_iterator(end.begin()), std::make_move_iterator(end.end()));
+    return shown;
 }
 
 float ToastStyle::textColumnWidth(bool hasIcon) const

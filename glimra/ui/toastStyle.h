@@ -83,7 +83,12 @@ public:
     float textColumnWidth(bool hasIcon) const;
     /**
      * The lines a toast shows of its message: wrapLines, at most
-     * maxMessageLines; when more were cut off the last ends in an ellipsis.
+     * maxMessageLines. A message of more keeps its first line and its end,
+     * where words of a failure say what failed and why: the rows of the last
+     * lines that fit whole below the first row, and above them the first
+     * line's rows that fit, the last in an ellipsis; of a last line too tall
+     * for them, or of a message of one line, the first rows, the last in an
+     * ellipsis.
      */
     std::vector<std::string> shownLines(const std::string& message, float maxWidth) const;
     /** The toast's size, showing shownLines of the message; title and labels do not change it. */

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,28 @@ inline std::filesystem::path writeEndlessPreCommitHook(const std::filesystem::pa
     return writeScript(folder, "pre-commit",
                        "echo $$ > '" + pidFile.string() + "'\n" + writingWarnings(bytes) + "touch '" + passed.string()
                            + "'\nexec yes '" + std::string(lintWarning) + "' >&2\n");
+}
+
+/**
+ * Writes `bytes` of binary junk into `file`, as a hook that dumps an object
+ * file writes them: random bytes, the same at every run, with line feeds and
+ * carriage returns among them; it begins and ends with bytes that are no text.
+ */
+inline std::filesystem::path writeJunk(const std::filesystem::path& file, std::size_t bytes)
+{
+    std::mt19937 random(20261217);
+    std::string junk(bytes, '\xFF');
+    constexpr std::size_t edge = 64;
+    for (std::size_t i = edge; i + edge < bytes; ++i)
+        junk[i] = static_cast<char>(random() & 0xFF);
+    std::ofstream(file, std::ios::binary) << junk;
+    return file;
+}
+
+/** A pre-commit hook that writes `junk` (a file, see writeJunk) on its error output and refuses. */
+inline std::filesystem::path writeJunkPreCommitHook(const std::filesystem::path& folder, const std::filesystem::path& junk)
+{
+    return writeScript(folder, "pre-commit", "cat '" + junk.string() + "' >&2\nexit 1\n");
 }
 
 } // namespace vantor::testing

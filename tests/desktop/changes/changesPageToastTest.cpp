@@ -59,6 +59,50 @@ protected:
     {
         return glimra::ui::Rect::fromPointSize(w.windowPosition(), w.size());
     }
+
+    /** The rows of a toast from `first` on, joined by spaces as they were wrapped, to read as the words they show. */
+    static std::string joinedRows(const std::vector<std::string>& rows, std::size_t first)
+    {
+        std::string words;
+        for (std::size_t i = first; i < rows.size(); ++i)
+            words += (i == first ? "" : " ") + rows[i];
+        return words;
+    }
+
+    /** The newest toast, once the last task has finished and its toast shows. */
+    const glimra::ui::Toast* finishedToast()
+    {
+        const auto& tasks = window->taskRegistry().tasks();
+        const bool shown = runUntil([&] {
+            return !tasks.empty() && tasks.back().status != vantor::desktop::TaskStatus::running
+                   && !window->toaster().toasts().empty();
+        });
+        return shown ? window->toaster().toasts().back().get() : nullptr;
+    }
+
+    /** The last task's words of its failure. */
+    std::string lastTaskWords()
+    {
+        const auto& tasks = window->taskRegistry().tasks();
+        return tasks.empty() || tasks.back().messages.empty() ? std::string() : tasks.back().messages.back().text;
+    }
+
+    /** Clicks the toast's "More" as a user does, and gives "title: text" of the box it opens. */
+    std::string readMore(const glimra::ui::Toast& toast)
+    {
+        std::string asked;
+        answerNextMessageBox(1, asked);
+        for (int y = 0; y < toast.height(); ++y) {
+            for (int x = 0; x < toast.width(); ++x) {
+                if (toast.actionAt({ x, y }) == toast.moreButtonIndex()) {
+                    click(toast.geometry().topLeft() + glimra::ui::Point { x, y });
+                    return asked;
+                }
+            }
+        }
+        ADD_FAILURE() << "the toast has no More";
+        return asked;
+    }
 };
 
 TEST_F(ChangesPageToastTest, TheCommitToastLeavesTheCommitCardFreeForTheNextCommit)
@@ -147,7 +191,14 @@ TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAsGitE
     type("Change the title");
     click(centreOf(*page().commitButton()));
     ASSERT_TRUE(runUntil([&] { return toastLines().size() == 1u; }, std::chrono::minutes(4)));
+    EXPECT_TRUE(toastLines()[0].starts_with("Commit: lint: checking 1 file\n")) << toastLines()[0];
     EXPECT_TRUE(toastLines()[0].ends_with(std::string(vantor::testing::lintWarning) + "\n" + reason)) << toastLines()[0];
+    // The toast cuts: the first line and the reason, no warning between shown twice.
+    const std::vector<std::string>& rows = window->toaster().toasts()[0]->lines();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows.front(), "lint: checking 1 file\u2026");
+    EXPECT_TRUE(joinedRows(rows, 1).ends_with(reason)) << ::testing::PrintToString(rows);
+    EXPECT_LE(std::ranges::count_if(rows, [](const std::string& row) { return row.starts_with("src/parser/lexing.c"); }), 1);
     waitForOperation();
     ASSERT_NE(page().commitMessageField(), nullptr);
     EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
@@ -201,6 +252,9 @@ TEST_F(ChangesPageToastTest, ACommitWhoseHookWritesWithoutEndRunsUntilStopped)
     click(window->tasksPopup()->windowPosition() + glimra::ui::Point { 298, 8 + 22 });
     ASSERT_TRUE(runUntil([&] { return !page().isBusy(); }));
     EXPECT_EQ(tasks[0].status, vantor::desktop::TaskStatus::failed);
+    ASSERT_FALSE(tasks[0].messages.empty());
+    EXPECT_EQ(tasks[0].messages.back().text, "Stopped") << "stopped, not failed to commit";
+    EXPECT_EQ(toastLines(), std::vector<std::string> { "Commit: Stopped" });
     EXPECT_TRUE(vantor::testing::processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid"))))
         << "the hook still runs";
     EXPECT_FALSE(fs::exists(repo / ".git" / "index.lock"));
@@ -230,6 +284,95 @@ TEST_F(ChangesPageToastTest, ACommitARefusingHookStopsSaysWhatTheHookWrote)
     ASSERT_NE(page().commitMessageField(), nullptr);
     EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+}
+
+// A refusing hook's words keep its first lines and its last, as a terminal
+// shows them; the toast keeps the first line and the reason at the end, and
+// its "More" shows all the words kept. The verdict a hook writes first was
+// lost, and the reason it writes last showed only behind "More".
+TEST_F(ChangesPageToastTest, ARefusingHookIsToldByItsVerdictAndItsReason)
+{
+    const fs::path repo = makeProject("project");
+    const fs::path hooks = repo / ".git" / "hooks";
+    openOnChanges(repo);
+    click(centreOf(*page().commitMessageField()));
+    type("Change the title");
+
+    struct Case {
+        const char* name;
+        std::string script; // of the hook, after "#!/bin/sh"
+        std::string words;
+        std::string firstRow;  // of the toast; empty: the toast shows the words whole
+        std::string endsWith;  // what the toast's other rows end with
+    };
+    const fs::path junk = vantor::testing::writeJunk(sandbox.path("junk.bin"), 2'000'000);
+    const std::string names = "i=1; while [ $i -le 30 ]; do echo \"src/file$i.c\" >&2; i=$((i+1)); done\n";
+    const std::string checks = "i=1; while [ $i -le 199 ]; do echo \"checked file $i\" >&2; i=$((i+1)); done\n";
+    const Case cases[] = {
+        { "a verdict written first",
+          "echo 'lint: the commit is refused, 30 files lack a licence header:' >&2\n" + names + "exit 1\n",
+          "lint: the commit is refused, 30 files lack a licence header:\nsrc/file1.c\nsrc/file2.c\n\u2026\nsrc/file24.c\n"
+          "src/file25.c\nsrc/file26.c\nsrc/file27.c\nsrc/file28.c\nsrc/file29.c\nsrc/file30.c",
+          "lint: the commit is refused", "src/file30.c" },
+        { "a reason written last", checks + "echo 'lint: file 200 has no licence header; commit refused' >&2\nexit 1\n",
+          "checked file 1\nchecked file 2\nchecked file 3\n\u2026\nchecked file 194\nchecked file 195\nchecked file 196\n"
+          "checked file 197\nchecked file 198\nchecked file 199\nlint: file 200 has no licence header; commit refused",
+          "checked file 1\u2026", "lint: file 200 has no licence header; commit refused" },
+        { "progress rewritten with carriage returns",
+          "printf 'Cleaning up: 491/500\\rCleaning up: 500/500\\n' >&2\necho 'lint: 3 files left dirty' >&2\nexit 1\n",
+          "Cleaning up: 500/500\nlint: 3 files left dirty", "", "" },
+        { "binary bytes", "cat '" + junk.string() + "' >&2\nexit 1\n", "[2000000 bytes that are not text]", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->toaster().clear();
+        vantor::testing::writeScript(hooks, "pre-commit", c.script);
+        click(centreOf(*page().commitButton()));
+        const glimra::ui::Toast* toast = finishedToast();
+        ASSERT_NE(toast, nullptr);
+        waitForOperation();
+        EXPECT_EQ(lastTaskWords(), c.words);
+        EXPECT_EQ(toast->message(), c.words);
+        if (c.firstRow.empty()) {
+            EXPECT_FALSE(toast->isTruncated()) << ::testing::PrintToString(toast->lines());
+            continue;
+        }
+        const std::vector<std::string> rows = toast->lines();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_TRUE(rows.front().starts_with(c.firstRow)) << rows.front();
+        EXPECT_TRUE(rows.front().ends_with("\u2026")) << rows.front();
+        EXPECT_TRUE(joinedRows(rows, 1).ends_with(c.endsWith)) << ::testing::PrintToString(rows);
+        EXPECT_EQ(readMore(*toast), "Commit: " + c.words);
+    }
+    ASSERT_NE(page().commitMessageField(), nullptr);
+    EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+}
+
+// A push the server's pre-receive hook refuses: git says only that the hook
+// declined, the server why, on its "remote:" lines, which the toast ends with.
+TEST_F(ChangesPageToastTest, APushTheServerRefusesEndsInTheServersReason)
+{
+    const fs::path repo = makeProject("project");
+    const fs::path remote = sandbox.makeBareRepo("origin.git");
+    sandbox.git(repo, { "remote", "add", "origin", remote.string() });
+    sandbox.git(repo, { "push", "-q", "origin", "main" });
+    sandbox.git(repo, { "commit", "-q", "-m", "Change the title" });
+    const std::string reason = "pre-receive: main is protected; push to a topic branch instead";
+    vantor::testing::writeScript(remote / "hooks", "pre-receive", "echo 'checking 1 commit' >&2\necho '" + reason + "' >&2\nexit 1\n");
+    openOnChanges(repo);
+
+    menuItem("Repository", "Push")->trigger();
+    const glimra::ui::Toast* toast = finishedToast();
+    ASSERT_NE(toast, nullptr);
+    const std::string words = "! [remote rejected] main -> main (pre-receive hook declined)\nfailed to push some refs to '"
+                              + remote.string() + "'\nremote: checking 1 commit\nremote: " + reason;
+    EXPECT_EQ(lastTaskWords(), words);
+    const std::vector<std::string> rows = toast->lines();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(rows.front().starts_with("! [remote rejected]")) << rows.front();
+    EXPECT_TRUE(joinedRows(rows, 1).ends_with(reason)) << ::testing::PrintToString(rows);
+    EXPECT_EQ(readMore(*toast), toast->title() + ": " + words);
 }
 
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
@@ -262,6 +405,19 @@ TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)
         advance(40);
         app.offscreen().processPending();
         EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("changesPage-failures-") + (dark ? "dark" : "light")).empty());
+
+        // A hook's refusal of many lines, cut to its verdict and its reason.
+        makeWindowInTheme(dark);
+        const fs::path refused = makeProject(dark ? "dark-refused" : "light-refused");
+        vantor::testing::writeScript(refused / ".git" / "hooks", "pre-commit",
+                                     "echo 'lint: the commit is refused, 30 files lack a licence header:' >&2\n"
+                                     "i=1; while [ $i -le 30 ]; do echo \"src/file$i.c\" >&2; i=$((i+1)); done\n"
+                                     "echo \"lint: run 'make licences' to add them\" >&2\nexit 1\n");
+        openOnChanges(refused);
+        commitThroughTheCard("Change the title");
+        advance(40);
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen().writePictures(directory, std::string("changesPage-refusedCommit-") + (dark ? "dark" : "light")).empty());
     }
 }
 

@@ -46,10 +46,11 @@ GitProcessRunner ScriptedGit::runner()
             if (onLine)
                 onLine(line);
         }
-        auto& onErrorLine = input.onErrorLine ? input.onErrorLine : onLine;
         for (const std::string& line : runs[index].lines) {
-            if (onErrorLine)
-                onErrorLine(line);
+            if (input.onErrorLine)
+                input.onErrorLine(line);
+            else if (onLine)
+                onLine(line);
         }
         co_return runs[index].exitCode;
     };

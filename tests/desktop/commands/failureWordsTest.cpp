@@ -11,6 +11,7 @@
 #include "desktop/commands/gitRepoStashActionCommand.h"
 #include "tests/desktop/commands/commandHarness.h"
 #include "tests/support/gitTest.h"
+#include "tests/support/gitTestHelpers.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ protected:
         return remote;
     }
 
+    /** Both ways of pushing main fail in `words`, and nothing reaches `remote`. */
+    void expectPushesFailIn(const fs::path& remote, const std::string& words)
+    {
+        const auto push = makeGitRepoPushCommand();
+        const GitCommandResult pushed = runCommand(*push, repo);
+        EXPECT_NE(pushed.exitCode, 0);
+        EXPECT_EQ(pushed.errorMessage, words);
+        EXPECT_FALSE(pushed.authenticationFailed);
+
+        const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
+        EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, words);
+        EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
+    }
+
     fs::path repo;
     std::string first;
 };
@@ -71,6 +86,17 @@ TEST_F(FailureWordsTest, ACommitARefusingHookStopsFailsInTheHooksWords)
           "\xD7\x94\xD7\xA7\xD7\x95\xD7\x91\xD7\xA5 a.c \xD7\x90\xD7\x99\xD7\xA0\xD7\x95 \xD7\xAA\xD7\xA7\xD7\x99\xD7\x9F" },
         { "a line that looks like an option", "echo '--no-verify is not allowed here'\necho '-x'\nexit 1\n",
           "--no-verify is not allowed here\n-x" },
+        // Its verdict first, the names after it: the words keep the verdict, and say where they leave names out.
+        { "a verdict, then thirty names",
+          "echo 'lint: the commit is refused, 30 files lack a licence header:'\n"
+          "i=1; while [ $i -le 30 ]; do echo \"src/file$i.c\"; i=$((i+1)); done\nexit 1\n",
+          "lint: the commit is refused, 30 files lack a licence header:\nsrc/file1.c\nsrc/file2.c\n\xE2\x80\xA6\n"
+          "src/file24.c\nsrc/file25.c\nsrc/file26.c\nsrc/file27.c\nsrc/file28.c\nsrc/file29.c\nsrc/file30.c" },
+        // A terminal shows such progress as one line.
+        { "progress rewritten with carriage returns",
+          "printf 'Cleaning up: 491/500\\r' >&2\nprintf 'Cleaning up: 499/500\\rCleaning up: 500/500\\n' >&2\n"
+          "echo 'lint: 3 files left dirty' >&2\nexit 1\n",
+          "Cleaning up: 500/500\nlint: 3 files left dirty" },
     };
     stageAChange();
     for (const char* hook : { "pre-commit", "commit-msg" }) {
@@ -87,6 +113,38 @@ TEST_F(FailureWordsTest, ACommitARefusingHookStopsFailsInTheHooksWords)
     }
 }
 
+// A hook that dumps binary bytes is told by how many it wrote, all of them,
+// not by the few of its last lines the words keep.
+TEST_F(FailureWordsTest, ACommitAHookRefusesWritingBinaryBytesCountsThemAll)
+{
+    stageAChange();
+    const fs::path junk = vantor::testing::writeJunk(sandbox.path("junk.bin"), 2'000'000);
+    vantor::testing::writeJunkPreCommitHook(hooks(), junk);
+    const auto commit = makeGitRepoCommitCommand("Change a", false);
+    const GitCommandResult result = runCommand(*commit, repo);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.errorMessage, "[2000000 bytes that are not text]");
+    EXPECT_EQ(sandbox.headId(repo), first);
+}
+
+// A server whose pre-receive hook refuses a push says why on its own lines,
+// which git passes on after "remote: ", and git says only that the hook
+// declined: the words quote the server's last lines after git's.
+TEST_F(FailureWordsTest, APushTheServersHookRefusesQuotesTheServer)
+{
+    const fs::path remote = addOrigin();
+    sandbox.commitFile(repo, "b.c", "int b;\n", "second");
+    writeScript(remote / "hooks", "pre-receive",
+                "echo 'checking 1 commit' >&2\n"
+                "printf 'scan 1/3\\rscan 2/3\\rscan 3/3\\n' >&2\n"
+                "echo 'pre-receive: main is protected; push to a topic branch instead' >&2\nexit 1\n");
+    const std::string expected = "! [remote rejected] main -> main (pre-receive hook declined)\n"
+                                 "failed to push some refs to '" + remote.string() + "'\n"
+                                 "remote: checking 1 commit\nremote: scan 3/3\n"
+                                 "remote: pre-receive: main is protected; push to a topic branch instead";
+    expectPushesFailIn(remote, expected);
+}
+
 // A pre-push hook's output reaches git's standard output, its errors git's
 // standard error, and git then says only "failed to push some refs".
 TEST_F(FailureWordsTest, APushAPrePushHookRefusesSaysWhatTheHookWrote)
@@ -94,17 +152,7 @@ TEST_F(FailureWordsTest, APushAPrePushHookRefusesSaysWhatTheHookWrote)
     const fs::path remote = addOrigin();
     sandbox.commitFile(repo, "b.c", "int b;\n", "second");
     writeScript(hooks(), "pre-push", "echo 'pre-push: 3 tests failed'\necho 'run make check' >&2\nexit 1\n");
-    const std::string expected = "pre-push: 3 tests failed\nrun make check\nfailed to push some refs to '" + remote.string() + "'";
-
-    const auto push = makeGitRepoPushCommand();
-    const GitCommandResult pushed = runCommand(*push, repo);
-    EXPECT_NE(pushed.exitCode, 0);
-    EXPECT_EQ(pushed.errorMessage, expected);
-    EXPECT_FALSE(pushed.authenticationFailed);
-
-    const auto branchPush = makeGitRepoBranchPushCommand("origin", "main", "main");
-    EXPECT_EQ(runCommand(*branchPush, repo).errorMessage, expected);
-    EXPECT_EQ(sandbox.revParse(remote, "main"), first) << "nothing was pushed";
+    expectPushesFailIn(remote, "pre-push: 3 tests failed\nrun make check\nfailed to push some refs to '" + remote.string() + "'");
 }
 
 TEST_F(FailureWordsTest, ARebaseAPreRebaseHookRefusesSaysWhatTheHookWroteAndWhatGitSaid)

@@ -302,8 +302,8 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
     task(secondFetch).cancel();
     ASSERT_TRUE(runUntil([&] { return !anyRunning(); }));
     EXPECT_EQ(task(first).status, TaskStatus::failed);
-    EXPECT_EQ(lastMessage(first), "Fetch failed");
-    EXPECT_EQ(lastMessage(secondFetch), "Fetch failed");
+    EXPECT_EQ(lastMessage(first), "Stopped");
+    EXPECT_EQ(lastMessage(secondFetch), "Stopped");
     for (pid_t pid : started)
         EXPECT_TRUE(processEnds(pid, 0ms)) << pid;
     EXPECT_EQ(*blockedExecutions, 0);
@@ -312,8 +312,8 @@ TEST_F(GitRepoCommandRunnerTest, ABusyRepositoryRefusesConflictingOperationsAndC
 }
 
 // A commit whose pre-commit hook writes megabytes of warnings ends as git
-// ends, as in a terminal: made when the hook passes, failed in the hook's last
-// words when it fails, where the run was stopped past 4 MiB of error output
+// ends, as in a terminal: made when the hook passes, failed in the hook's first
+// and last words when it fails, where the run was stopped past 4 MiB of error output
 // and quoted a line from the middle of what the hook wrote.
 TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAsGitEnds)
 {
@@ -343,8 +343,9 @@ TEST_F(GitRepoCommandRunnerTest, ACommitWhoseHookWritesMegabytesOfWarningsEndsAs
         } else {
             EXPECT_EQ(task(id).status, TaskStatus::failed);
             const std::string message = lastMessage(id);
+            EXPECT_TRUE(message.starts_with("lint: checking 1 file\n")) << message;
             EXPECT_TRUE(message.ends_with(c.message)) << message;
-            EXPECT_EQ(std::ranges::count(message, '\n'), 9) << "the hook's last ten lines";
+            EXPECT_EQ(std::ranges::count(message, '\n'), 10) << "the hook's first three lines, \"…\" and its last seven";
             EXPECT_EQ(sandbox.headId(repo), head);
         }
         EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));
@@ -371,7 +372,7 @@ TEST_F(GitRepoCommandRunnerTest, AFailureInBytesThatAreNotTextIsToldInWordsFitTo
 // A commit its pre-commit hook holds runs as long as the hook does, one that
 // waits or one that writes warnings without end (past 6 MiB, where such a
 // commit was stopped at 4 MiB), until the task's cancel ends it: the hook is
-// ended with git, which removes its index.lock, and the task fails.
+// ended with git, which removes its index.lock, and the task says it was stopped.
 TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
 {
     sandbox.writeFile(repo, "a.txt", "changed");
@@ -399,7 +400,7 @@ TEST_F(GitRepoCommandRunnerTest, CancelEndsACommitItsHookHolds)
         task(id).cancel();
         ASSERT_TRUE(runUntil([&] { return finishedTask(id); }));
         EXPECT_EQ(task(id).status, TaskStatus::failed);
-        EXPECT_EQ(lastMessage(id), "Failed to commit");
+        EXPECT_EQ(lastMessage(id), "Stopped") << "stopped, where it said \"Failed to commit\"";
         EXPECT_EQ(events.list, (std::vector<std::string> { "taskFinished:" + std::to_string(id), "finished:failed" }));
         EXPECT_TRUE(processEnds(std::stoi(sandbox.readFile(sandbox.root(), "hook.pid")))) << "the hook still runs";
         EXPECT_FALSE(std::filesystem::exists(repo / ".git" / "index.lock"));

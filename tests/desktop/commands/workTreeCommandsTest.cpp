@@ -318,8 +318,10 @@ TEST_F(WorkTreeTest, RevertTakesNoLineOfGitsErrorOutputForATrackedFile)
                                                             std::function<void(std::string)> onLine,
                                                             vantor::desktop::GitRunInput input) -> boost::asio::awaitable<int> {
         if (std::ranges::find(args, "ls-files") != args.end()) {
-            auto& errors = input.onErrorLine ? input.onErrorLine : onLine;
-            errors("notes.txt");
+            if (input.onErrorLine)
+                input.onErrorLine(std::string("notes.txt"));
+            else
+                onLine("notes.txt");
         }
         co_return co_await git(std::move(args), std::move(onLine), std::move(input));
     };

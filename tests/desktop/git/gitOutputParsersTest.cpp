@@ -13,12 +13,25 @@ using namespace vantor::desktop;
 
 namespace {
 
-std::string feedSink(const std::vector<std::string>& lines, std::string target = {})
+std::string feedSinkLines(const std::vector<ErrorLine>& lines, std::string target = {})
 {
     auto sink = makeGitErrorSink(target);
     for (const auto& line : lines)
         sink(line);
     return target;
+}
+
+std::string feedSink(const std::vector<std::string>& lines, std::string target = {})
+{
+    return feedSinkLines(std::vector<ErrorLine>(lines.begin(), lines.end()), std::move(target));
+}
+
+/** A line written after a carriage return only, which a terminal shows in the place of the line before. */
+ErrorLine rewriting(std::string text)
+{
+    ErrorLine line(std::move(text));
+    line.rewritesLast = true;
+    return line;
 }
 
 /** A history log record written with '|' where git puts its NUL field separators. */
@@ -85,13 +98,13 @@ TEST(GitErrorSink, AFailureWithoutGitsErrorLineOrRefusedByAHookShowsWhatCameBefo
         { "a hook's lines, progress and hints left out",
           { "Updating files:  50% (1/2)", "lint: 2 problems", "hint: advice", "-  a.c:3", "Enumerating objects: 3, done." },
           "lint: 2 problems\n-  a.c:3" },
-        { "the last ten lines", [] {
+        { "the first lines and the last", [] {
               std::vector<std::string> lines;
               for (int i = 1; i <= 12; ++i)
                   lines.push_back("line " + std::to_string(i));
               return lines;
           }(),
-          "line 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\nline 11\nline 12" },
+          "line 1\nline 2\nline 3\n…\nline 6\nline 7\nline 8\nline 9\nline 10\nline 11\nline 12" },
         { "git's line naming the hook after the hook's words",
           { "pre-rebase: not on a shared branch", "fatal: The pre-rebase hook refused to rebase." },
           "pre-rebase: not on a shared branch\nThe pre-rebase hook refused to rebase." },
@@ -111,24 +124,20 @@ TEST(GitErrorSink, AFailureWithoutGitsErrorLineOrRefusedByAHookShowsWhatCameBefo
     }
 }
 
-TEST(GitErrorSink, AHooksWordsGiveWayToGitsLineWithinTheLimits)
+TEST(GitErrorSink, AHooksWordsAndGitsLineKeepTheirFirstLinesAndTheirEnd)
 {
-    // Nine of the hook's last lines beside git's one, within the bytes of a message;
+    // The hook's first lines, and its last beside git's one, within the bytes of a message;
     // a last line longer than them all keeps its head.
     std::vector<std::string> lines;
     for (int i = 1; i <= 12; ++i)
         lines.push_back("hook " + std::to_string(i));
     lines.push_back("fatal: The pre-rebase hook refused to rebase.");
-    const std::string message = feedSink(lines);
-    EXPECT_EQ(std::ranges::count(message, '\n'), 9);
-    EXPECT_TRUE(message.starts_with("hook 4\n")) << message;
-    EXPECT_TRUE(message.ends_with("hook 12\nThe pre-rebase hook refused to rebase.")) << message;
+    EXPECT_EQ(feedSink(lines), "hook 1\nhook 2\nhook 3\n…\nhook 7\nhook 8\nhook 9\nhook 10\nhook 11\nhook 12\n"
+                               "The pre-rebase hook refused to rebase.");
 
     const std::string longWords = feedSink({ "short", std::string(2 * maxErrorMessageBytes, 'x'),
                                              "fatal: ref updates aborted by hook" });
-    EXPECT_TRUE(longWords.starts_with("xxx")) << "the short line before gives way";
-    EXPECT_TRUE(longWords.ends_with(std::string(vantor::cutMarker) + "\nref updates aborted by hook"));
-    EXPECT_LE(longWords.size(), maxErrorMessageBytes + vantor::cutMarker.size());
+    EXPECT_EQ(longWords, "short\n…\nref updates aborted by hook") << "the long line between gives way";
 
     const std::string alone = feedSink({ std::string(2 * maxErrorMessageBytes, 'y') });
     EXPECT_EQ(alone, std::string(maxErrorMessageBytes, 'y') + std::string(vantor::cutMarker));
@@ -156,19 +165,89 @@ TEST(GitErrorLines, TellsProgressAndHintsFromOtherLines)
     }
 }
 
-// However many lines git, or a hook, writes from the first error line on, the
-// message keeps the first and the last nine: never a line from the middle.
-TEST(GitErrorSink, KeepsTheFirstLineAndTheLastNine)
+// However many lines git, or a hook, writes, the message keeps the first three
+// and the last seven, and says where it left lines out: never a line from the middle.
+TEST(GitErrorSink, KeepsTheFirstLinesAndTheLast)
 {
     std::vector<std::string> lines;
     for (int i = 1; i <= 100000; ++i)
         lines.push_back("error: line " + std::to_string(i));
     const std::string message = feedSink(lines);
-    std::string expected = "line 1";
-    for (int i = 99992; i <= 100000; ++i)
+    std::string expected = "line 1\nline 2\nline 3\n…";
+    for (int i = 99994; i <= 100000; ++i)
         expected += "\nline " + std::to_string(i);
     EXPECT_EQ(message, expected);
     EXPECT_EQ(feedSink({ "error: one", "two", "error: three" }), "one\ntwo\nthree") << "ten lines or fewer are all kept";
+}
+
+// The words keep what a terminal would show of what git and its hooks wrote,
+// its first lines and its last: a verdict written first, a reason written
+// last, a progress line once, and binary bytes as a count of all written.
+TEST(GitErrorSink, KeepsTheVerdictTheReasonAndACountOfWhatIsNoText)
+{
+    struct Case {
+        const char* name;
+        std::vector<ErrorLine> lines;
+        std::string message;
+    };
+    const auto verdictAndNames = [] {
+        std::vector<ErrorLine> lines { ErrorLine("lint: the commit is refused, 30 files lack a licence header:") };
+        for (int i = 1; i <= 30; ++i)
+            lines.emplace_back("src/file" + std::to_string(i) + ".c");
+        return lines;
+    };
+    const auto reasonLast = [] {
+        std::vector<ErrorLine> lines;
+        for (int i = 1; i <= 199; ++i)
+            lines.emplace_back("checked file " + std::to_string(i));
+        lines.emplace_back("lint: file 200 has no licence header; commit refused");
+        return lines;
+    };
+    const auto progressThenReason = [] {
+        std::vector<ErrorLine> lines { ErrorLine("Cleaning up: 491/500") };
+        for (int i = 492; i <= 500; ++i)
+            lines.push_back(rewriting("Cleaning up: " + std::to_string(i) + "/500"));
+        lines.emplace_back("lint: 3 files left dirty");
+        return lines;
+    };
+    // 1000 lines of bytes that are no text, the line feeds between them, and
+    // lines that read as text by chance among them, all written as one blob.
+    const std::string byChance = "x\x01K#(q\x92 x" + std::string(30, '7'); // text but for bytes in two places
+    const auto junk = [&](std::string last) {
+        std::vector<ErrorLine> lines;
+        for (int i = 0; i < 1000; ++i)
+            lines.emplace_back(i % 100 == 50 ? std::string("xK") : i % 250 == 120 ? byChance : std::string(100, '\xFF'));
+        lines.emplace_back(std::move(last));
+        return lines;
+    };
+    const std::uint64_t junkBytes = 986 * 100 + 10 * 2 + 4 * byChance.size() + 999;
+    const Case cases[] = {
+        { "a verdict written first", verdictAndNames(),
+          "lint: the commit is refused, 30 files lack a licence header:\nsrc/file1.c\nsrc/file2.c\n…\nsrc/file24.c\n"
+          "src/file25.c\nsrc/file26.c\nsrc/file27.c\nsrc/file28.c\nsrc/file29.c\nsrc/file30.c" },
+        { "a reason written last", reasonLast(),
+          "checked file 1\nchecked file 2\nchecked file 3\n…\nchecked file 194\nchecked file 195\nchecked file 196\n"
+          "checked file 197\nchecked file 198\nchecked file 199\nlint: file 200 has no licence header; commit refused" },
+        { "progress rewritten with carriage returns", progressThenReason(), "Cleaning up: 500/500\nlint: 3 files left dirty" },
+        { "rewritten after git's error line", { ErrorLine("error: hook said"), ErrorLine("step 1/2"), rewriting("step 2/2") },
+          "hook said\nstep 2/2" },
+        { "binary bytes, then a reason", junk("lint: 2 binary files staged by mistake; commit refused"),
+          "[" + std::to_string(junkBytes) + " bytes that are not text]\nlint: 2 binary files staged by mistake; commit refused" },
+        { "binary bytes, then a short reason", junk("refused"),
+          "[" + std::to_string(junkBytes) + " bytes that are not text]\nrefused" },
+        { "binary bytes, then words with a byte that is no UTF-8", junk("lint: caf\xE9\xE9 is not allowed in a file name"),
+          "[" + std::to_string(junkBytes) + " bytes that are not text]\nlint: caf\xE9\xE9 is not allowed in a file name" },
+        { "binary bytes after git's error line", [&] {
+              std::vector<ErrorLine> lines = junk("the end");
+              lines.insert(lines.begin(), ErrorLine("fatal: bad object"));
+              return lines;
+          }(),
+          "bad object\n[" + std::to_string(junkBytes) + " bytes that are not text]\nthe end" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(feedSinkLines(c.lines), c.message);
+    }
 }
 
 TEST(GitErrorSink, AnOverlongMessageKeepsTheHeadOfItsFirstLineAndItsLastLine)
@@ -184,10 +263,10 @@ TEST(GitErrorSink, CopiesComposeOneMessage)
 {
     std::string target;
     auto sink = makeGitErrorSink(target);
-    sink("fatal: first");
+    sink(std::string("fatal: first"));
     auto copy = sink;
-    copy("more from the copy");
-    sink("more from the original");
+    copy(std::string("more from the copy"));
+    sink(std::string("more from the original"));
     EXPECT_EQ(target, "first\nmore from the copy\nmore from the original");
 }
 
@@ -209,8 +288,8 @@ TEST(ReadableWords, LeavesOutOrSumsUpWhatIsNotText)
         // A sequence cut where the kept text ends, or begins.
         { "a sequence cut short", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m \xC3\n\xA9tude finale", "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m \uFFFD\n\uFFFDtude finale" },
         { "a NUL makes a line junk", std::string("PK\x03\x04\0\0abc", 9) + "\nreason", "[9 bytes that are not text]\nreason" },
-        { "lines of junk are summed up as one", "\xFF\xFE\xFD\xFC\n\x80\x81\x01x\n\x9F\nreason\n",
-          "[9 bytes that are not text]\nreason\n" },
+        { "lines of junk are summed up as one, with the line feeds between them",
+          "\xFF\xFE\xFD\xFC\n\x80\x81\x01x\n\x9F\nreason\n", "[11 bytes that are not text]\nreason\n" },
         { "one byte", "\xFF", "[1 byte that is not text]" },
         { "blank lines stay", "a\n\nb\n", "a\n\nb\n" },
     };

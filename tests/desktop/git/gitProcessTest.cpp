@@ -106,6 +106,20 @@ Outcome drainWritten(std::size_t written, MakeDrain drainOf)
     return outcome;
 }
 
+/** How the drain `drainOf(pipe)` ends when `chunks` arrive, one read each, and the pipe is closed. */
+template<typename MakeDrain>
+Outcome drainChunks(const std::vector<std::string>& chunks, MakeDrain drainOf)
+{
+    PipeFixture pipe;
+    Outcome outcome;
+    spawnInto(pipe.io, drainOf(pipe.readEnd()), outcome);
+    for (const auto& chunk : chunks)
+        pipe.feed(chunk);
+    pipe.closeWriteEnd();
+    pipe.io.run();
+    return outcome;
+}
+
 } // namespace
 
 TEST(DrainPipeToLines, CutsLinesAtCrAndLfAcrossReads)
@@ -131,18 +145,81 @@ TEST(DrainPipeToLines, CutsLinesAtCrAndLfAcrossReads)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PipeFixture pipe;
         Lines lines;
-        Outcome outcome;
-        spawnInto(pipe.io, drainPipeToLines(pipe.readEnd(), [&](std::string line) { lines.push_back(std::move(line)); }),
-                  outcome);
-        for (const auto& chunk : c.chunks)
-            pipe.feed(chunk);
-        pipe.closeWriteEnd();
-        pipe.io.run();
+        const Outcome outcome = drainChunks(c.chunks, [&](asio::readable_pipe& pipe) {
+            return drainPipeToLines(pipe, [&](std::string line) { lines.push_back(std::move(line)); });
+        });
         EXPECT_EQ(lines, c.lines);
         EXPECT_EQ(outcome.error, asio::error::eof);
     }
+}
+
+namespace {
+
+/** An ErrorLine's facts, comparable. */
+struct LineFacts {
+    std::string text;
+    std::uint64_t bytes;
+    std::uint64_t endsBefore;
+    bool rewritesLast;
+    bool operator==(const LineFacts&) const = default;
+};
+
+void PrintTo(const LineFacts& line, std::ostream* out)
+{
+    *out << "{\"" << line.text.substr(0, 40) << "\" (" << line.text.size() << " bytes), " << line.bytes << ", "
+         << line.endsBefore << ", " << line.rewritesLast << "}";
+}
+
+ErrorLineHandler collectFacts(std::vector<LineFacts>& lines)
+{
+    return [&lines](ErrorLine line) { lines.push_back({ std::move(line.text), line.bytes, line.endsBefore, line.rewritesLast }); };
+}
+
+} // namespace
+
+// Lines of error output come with what the words of a failure need: whether a
+// terminal would show a line in the place of the one before (only carriage
+// returns between them), and the bytes written for it.
+TEST(DrainPipeToErrorLines, SaysWhatEachLineWasWrittenWith)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks; // each chunk arrives as one read
+        std::vector<LineFacts> lines;
+    };
+    const Case cases[] = {
+        { "lines a line feed ends", { "one\ntwo\n" }, { { "one", 3, 0, false }, { "two", 3, 1, false } } },
+        { "progress rewritten with CR", { "Cleaning up: 491/500\rCleaning up: 500/500\n" },
+          { { "Cleaning up: 491/500", 20, 0, false }, { "Cleaning up: 500/500", 20, 1, true } } },
+        { "CR LF ends a line, split between reads too", { "one\r", "\ntwo\r\n" },
+          { { "one", 3, 0, false }, { "two", 3, 2, false } } },
+        { "blank lines between", { "a\n\r\n\nb" }, { { "a", 1, 0, false }, { "b", 1, 4, false } } },
+        { "a CR before the first line rewrites nothing", { "\rfirst" }, { { "first", 5, 1, false } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<LineFacts> lines;
+        const Outcome outcome = drainChunks(c.chunks, [&](asio::readable_pipe& pipe) {
+            return drainPipeToErrorLines(pipe, collectFacts(lines));
+        });
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(outcome.error, asio::error::eof);
+    }
+}
+
+TEST(DrainPipeToErrorLines, ALineCutCountsTheBytesWrittenForIt)
+{
+    const std::string head(maxLineBytes, 'h');
+    const std::string longLine = head + std::string(3 * maxLineBytes, 't');
+    PipeFixture pipe;
+    std::vector<LineFacts> lines;
+    Outcome outcome;
+    spawnInto(pipe.io, drainPipeToErrorLines(pipe.readEnd(), collectFacts(lines)), outcome);
+    auto writer = pipe.writeAndClose(longLine + "\rnext");
+    pipe.io.run();
+    EXPECT_EQ(lines, (std::vector<LineFacts> { { head + std::string(vantor::cutMarker), longLine.size(), 0, false },
+                                               { "next", 4, 1, true } }));
 }
 
 TEST(DrainPipeToLines, ReadsAndDropsOutputWithoutAHandler)

@@ -176,7 +176,7 @@ TEST_F(SpawnGitProcess, DeliversTheLinesOfStandardErrorApartWhenAsked)
                            "exit 1\n");
     std::vector<std::string> errorLines;
     auto result = runToEnd(io, spawnGitProcess(git, {}, pid, [this](std::string line) { lines.push_back(std::move(line)); },
-                                               {}, {}, {}, [&](std::string line) { errorLines.push_back(std::move(line)); }));
+                                               {}, {}, {}, [&](ErrorLine line) { errorLines.push_back(std::move(line.text)); }));
     ASSERT_TRUE(result.value);
     EXPECT_EQ(*result.value, 1);
     EXPECT_EQ(lines, (std::vector<std::string> { "out one", "out two" }));

@@ -317,7 +317,8 @@ TEST_F(CloneTaskTest, CancelStopsGitAndLeavesNoFolder)
 
     task->cancel();
     const auto result = waitForFinish();
-    EXPECT_TRUE(result.failure || result.exitCode != 0);
+    EXPECT_TRUE(result.failure);
+    EXPECT_EQ(result.errorText, "Stopped");
     EXPECT_FALSE(fs::exists(args.destination));
     EXPECT_TRUE(vantor::testing::processEnds(git, std::chrono::milliseconds(0))) << "git still runs";
     // Nor is it left a zombie: it is reaped once what is left of its group, its helpers, is killed.

@@ -141,7 +141,7 @@ TEST_F(CloneTest, CancellingRemovesTheFolderTheCloneMadeAndKeepsOneThatWasThere)
         ASSERT_TRUE(runUntil([&] { return lastTaskFinished(); }));
         EXPECT_EQ(lastTask().status, TaskStatus::failed);
         ASSERT_FALSE(lastTask().messages.empty());
-        EXPECT_EQ(lastTask().messages.back().text, "Clone failed");
+        EXPECT_EQ(lastTask().messages.back().text, "Stopped") << "stopped, not failed";
         EXPECT_EQ(fs::exists(parent / c.name), c.existedBefore);
         if (c.existedBefore) {
             std::string left;

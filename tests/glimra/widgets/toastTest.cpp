@@ -275,7 +275,9 @@ TEST_F(ToastTest, ALongMessageShowsAFewLinesAndMoreShowsItWhole)
     const Toast& shown = toast(0);
     EXPECT_TRUE(shown.isTruncated());
     ASSERT_EQ(shown.lines().size(), std::size_t(style->maxMessageLines));
-    EXPECT_TRUE(shown.lines().back().ends_with("…"));
+    EXPECT_TRUE(shown.lines().front().starts_with("error: failed to push")) << "the first line, where a failure says what failed";
+    EXPECT_TRUE(shown.lines().front().ends_with("…"));
+    EXPECT_EQ(shown.lines().back(), "hint: line 11 of what git had to say") << "and the end, where it says why";
     EXPECT_LE(shown.height(), 200);
 
     std::string asked;
@@ -292,6 +294,71 @@ TEST_F(ToastTest, ALongMessageShowsAFewLinesAndMoreShowsItWhole)
     toaster().show({ .title = "Pushed", .message = "main → origin", .durationMs = 0 });
     EXPECT_FALSE(toast(0).isTruncated());
     EXPECT_EQ(toast(0).moreButtonIndex(), -1);
+}
+
+// A message too long for a toast keeps its first line and its end: the rows
+// of the last lines that fit whole after the first row, in every script. A
+// message of one line, or a last line too tall alone, keeps its head.
+TEST_F(ToastTest, ACutMessageKeepsItsFirstLineAndItsEnd)
+{
+    const auto style = currentTheme()->toastStyle();
+    const float column = style->textColumnWidth(false);
+    const auto rowsOf = [&](const std::string& text) { return style->wrapLines(text, column); };
+    const std::string hebrew = "\u05d4\u05e7\u05d5\u05de\u05d9\u05d8 \u05e0\u05d3\u05d7\u05d4: \u05e9\u05dc\u05d5\u05e9\u05d9\u05dd "
+                               "\u05e7\u05d1\u05e6\u05d9\u05dd \u05dc\u05dc\u05d0 \u05db\u05d5\u05ea\u05e8\u05ea \u05e8\u05d9\u05e9\u05d9\u05d5\u05df";
+    const std::string arabic = "\u0631\u0641\u0636 \u0627\u0644\u062e\u0637\u0627\u0641: \u0627\u0644\u0641\u0631\u0639 \u0645\u062d\u0645\u064a";
+    const std::string cjk = "\u63d0\u4ea4\u88ab\u62d2\u7edd\uff1a\u4e09\u5341\u4e2a\u6587\u4ef6\u7f3a\u5c11\u8bb8\u53ef\u8bc1"
+                            "\u5934\u90e8\u4fe1\u606f\uff0c\u8bf7\u5148\u8fd0\u884c\u8bb8\u53ef\u8bc1\u811a\u672c\u518d\u63d0\u4ea4";
+    std::string names;
+    for (int i = 1; i <= 30; ++i)
+        names += "\nsrc/file" + std::to_string(i) + ".c";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string firstRowFrom; // the line the first row is the head of
+        std::string end;          // the last lines, shown whole; empty: the head of `headOf`
+        std::string headOf;
+    };
+    const Case cases[] = {
+        { "a verdict, names, a reason", "lint: the commit is refused, 30 files lack a licence header:" + names
+              + "\nlint: run make licences to add them",
+          "lint: the commit is refused", "src/file29.c\nsrc/file30.c\nlint: run make licences to add them", "" },
+        { "right to left, first and last", hebrew + names + "\n" + arabic, hebrew.substr(0, 10), "src/file29.c\nsrc/file30.c\n" + arabic, "" },
+        { "a reason of characters without spaces", "lint: refused" + names + "\n" + cjk, "lint: refused", "src/file30.c\n" + cjk, "" },
+        { "one line", std::string(40, 'x') + " " + cjk + " " + cjk + " " + cjk, "", "", std::string(40, 'x') + " " + cjk + " " + cjk + " " + cjk },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> rows = style->shownLines(c.message, column);
+        ASSERT_EQ(rows.size(), std::size_t(style->maxMessageLines));
+        if (!c.headOf.empty()) {
+            const std::vector<std::string> head = rowsOf(c.headOf);
+            EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), std::vector<std::string>(head.begin(), head.begin() + 3));
+            EXPECT_TRUE(rows.back().ends_with("…"));
+            continue;
+        }
+        EXPECT_TRUE(rows.front().starts_with(c.firstRowFrom)) << rows.front();
+        EXPECT_TRUE(rows.front().ends_with("…")) << rows.front();
+        const std::vector<std::string> end = rowsOf(c.end);
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()), end);
+    }
+
+    // A last line too tall for the rows after the first: its head.
+    const std::string tall = std::string(30, 'y') + " " + cjk + " " + cjk + " " + cjk;
+    const std::vector<std::string> rows = style->shownLines("first\nsecond\n" + tall, column);
+    ASSERT_EQ(rows.size(), std::size_t(style->maxMessageLines));
+    EXPECT_EQ(rows.front(), "first…");
+    EXPECT_EQ(rows[1], rowsOf(tall).front());
+    EXPECT_TRUE(rows.back().ends_with("…"));
+
+    // A first line too long with a short end: as much of the first line as the end leaves room for.
+    const std::vector<std::string> longFirst = style->shownLines(tall + "\nrefused", column);
+    ASSERT_EQ(longFirst.size(), std::size_t(style->maxMessageLines));
+    const std::vector<std::string> tallRows = rowsOf(tall);
+    EXPECT_EQ(longFirst[0], tallRows[0]);
+    EXPECT_EQ(longFirst[1], tallRows[1]);
+    EXPECT_TRUE(longFirst[2].ends_with("…")) << longFirst[2];
+    EXPECT_EQ(longFirst[3], "refused");
 }
 
 TEST_F(ToastTest, WithoutRoomForTheWholeStackTheOldestWaitAndAreCounted)
