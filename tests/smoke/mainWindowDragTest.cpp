@@ -9,6 +9,8 @@
 #include "common/threadPool.h"
 #include "common/uiExecutionContext.h"
 #include "desktop/kit/appearanceSettings.h"
+#include "desktop/historyPage/historyPage.h"
+#include "desktop/history/pager/commitPager.h"
 #include "desktop/mainWindow/mainWindow.h"
 #include "desktop/sidebar/sidebarController.h"
 #include "foundation/settingsStore.h"
@@ -158,7 +160,12 @@ TEST_P(MainWindowOnX, ABranchDraggedOntoTheCheckedOutBranchIsMergedOnceMergeIsCl
     EXPECT_EQ(asked, "Merge Branch");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Merge branch 'topic'\n");
     EXPECT_EQ(sandbox.tryGit(repo, { "merge-base", "--is-ancestor", topicWork, "main" }).exitCode, 0);
-    EXPECT_TRUE(turnLoopUntil(app, [&] { return uiWork.outstanding() == 0; }));
+    // The picture shows the window once the reload after the merge has landed: the merge commit on top.
+    vantor::desktop::HistoryPage& history = *window->pages().historyPage;
+    EXPECT_TRUE(turnLoopUntil(app, [&] {
+        return uiWork.outstanding() == 0 && !sidebar.isRefBusy("refs/heads/main") && history.commitPager()
+            && history.commitPager()->isStreamComplete() && history.commitPager()->rowCount() == 4;
+    })) << "the history never showed the merge";
     EXPECT_TRUE(writePicture(x, *windowId, "dragMerge-merged-" + theme)) << x.lastError;
 }
 
