@@ -409,11 +409,7 @@ TEST_F(SidebarOperationsTest, TheBranchMenuOfARowAtTheBottomOfASmallScreenOpensU
     for (int i = 0; i < 14; ++i) // enough rows for the tree to scroll
         sandbox.git(work, { "branch", "b" + std::to_string(10 + i) });
     const std::string mine = sandbox.commitFile(work, "b.txt", "b\n", "mine");
-    makeWindowOnScreen({ 800, 600 }, 28, false);
-    open(work);
-    const glimra::ui::Rect usable = app.displayBoundsAt({});
-    ASSERT_EQ(window->geometry().intersected(usable), window->geometry()) << "the window lies wholly on the screen";
-    const glimra::ui::Rect onScreen = window->localRect();
+    glimra::ui::Rect onScreen;
 
     // The row scrolled to the bottom of the tree, where the window ends, and its menu opened there.
     const auto openMenuAtTheBottom = [&](const std::string& ref) {
@@ -430,7 +426,18 @@ TEST_F(SidebarOperationsTest, TheBranchMenuOfARowAtTheBottomOfASmallScreenOpensU
         EXPECT_LE(popup->geometry().bottom, rowCentre(row).y) << "it opens upward from the pointer";
     };
 
-    openMenuAtTheBottom("refs/heads/main");
+    for (const bool dark : { true, false }) { // the light window goes on to use the menu
+        makeWindowOnScreen({ 800, 600 }, 28, dark);
+        open(work);
+        const glimra::ui::Rect usable = app.displayBoundsAt({});
+        ASSERT_EQ(window->geometry().intersected(usable), window->geometry()) << "the window lies wholly on the screen";
+        onScreen = window->localRect();
+        openMenuAtTheBottom("refs/heads/main");
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen()
+                         .writePictures(fs::current_path() / "pictures", std::string("sidebar-branch-menu-800x600-") + (dark ? "dark" : "light"))
+                         .empty());
+    }
     ASSERT_NE(entry("Push"), nullptr);
     ASSERT_TRUE(entry("Push")->isEnabled());
     choose("Push");
