@@ -9,8 +9,11 @@
 #include "glimra/ui/select.h"
 #include "glimra/ui/selectDropdown.h"
 #include "glimra/ui/tooltip.h"
+#include "glimra/ui/theme.h"
 #include "glimra/ui/tooltipController.h"
 
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -352,4 +355,20 @@ TEST_F(MenuPopupTest, AMenuHigherThanTheScreenScrollsToItsLastRow)
     EXPECT_LE(popup->itemTop(29) + 28, float(popup->height())) << "the keys scroll the hovered row into view";
     key(Key::Enter);
     EXPECT_EQ(ran, (std::vector<std::string> { "row 29", "row 29" }));
+
+    // For review: the menu scrolled halfway, in the light and the dark theme.
+    const std::filesystem::path folder = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    for (const bool dark : { false, true }) {
+        app.setTheme(dark ? darkTheme() : lightTheme());
+        auto shown = std::make_unique<MenuPopup>(owner, &tall, nullptr);
+        shown->popupAt({ 100, 300 });
+        window.addPopup(std::move(shown));
+        for (int notches = 0; notches < 8; ++notches)
+            native().scroll({ 150, 300 }, 0, 1);
+        const std::filesystem::path file = folder / (std::string("menu-higher-than-the-screen-") + (dark ? "dark" : "light") + ".png");
+        EXPECT_TRUE(frame().writePng(file.string()));
+        std::cout << "picture: " << file.string() << '\n';
+        window.closeAllPopups();
+    }
 }
