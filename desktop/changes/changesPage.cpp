@@ -123,7 +123,7 @@ void ChangesPage::rebuild()
 
 std::unique_ptr<Widget> ChangesPage::buildSidePanel()
 {
-    auto panel = std::make_unique<ResizablePanel>(Rect { 0, 0, m_sidebarCollapsed ? 44 : m_sidePanelWidth, 0 });
+    auto panel = std::make_unique<ResizablePanel>(Rect { 0, 0, 44, 0 });
     if (m_sidebarCollapsed) {
         panel->setResizableEdges(0);
         panel->minWidth = 44;
@@ -131,12 +131,10 @@ std::unique_ptr<Widget> ChangesPage::buildSidePanel()
         panel->setContent(buildTreeStrip());
     } else {
         panel->setResizableEdges(ResizablePanel::Right);
-        panel->minWidth = 220;
-        panel->maxWidth = 640;
+        m_sidePanelWidth.dress(*panel);
         panel->setContent(buildTreeContent());
     }
     m_sidePanel = panel.get();
-    m_sidePanelGivenWidth = panel->width();
     return panel;
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/changes/fileStatusInfo.h"
 #include "desktop/changes/readSequence.h"
 #include "desktop/historyPage/runningLoads.h"
+#include "desktop/kit/sidePanelWidth.h"
 #include "desktop/loader/workingChanges.h"
 #include "desktop/loader/diffText.h"
 #include "desktop/loader/dirEntry.h"
@@ -206,7 +207,7 @@ private:
     void keepWhole(const glimra::ui::Widget* row);
     /** The narrowest main column that shows every kept row whole. */
     int mainColumnLeastWidth() const;
-    /** The side panel at the width the user gave it, narrowed as far as its minimum for the main column. */
+    /** The side panel at the width the user gave it, narrowed as far as its least width for the main column. */
     void fitSidePanel();
     /**
      * A column too short for the lists and a diff of some rows beside them
@@ -429,8 +430,9 @@ private:
     bool m_placeQueued = false;
     std::optional<bool> m_keysBackToStaged; // the list (the Staged one: true) that held the keyboard then
     bool m_sidebarCollapsed = false;
-    int m_sidePanelWidth = 320;   // as the user left it; the panel is narrower while the main column needs room
-    int m_sidePanelGivenWidth = 0; // what the page last gave the panel: any other width is the user's drag
+    // As the user left it; the panel is narrower while the main column needs room. Its least
+    // width leaves the main column of a window 800 px wide its headers whole.
+    SidePanelWidth m_sidePanelWidth { 200, 640, 320 };
 
     std::unique_ptr<glimra::ui::Menu> m_contextMenu;
     std::unique_ptr<glimra::ui::MenuPopup> m_contextMenuPopup;

@@ -431,7 +431,7 @@ void ThreeWayConflictView::paintPane(gfx::Canvas* canvas, int pane, const char* 
     const float right = static_cast<float>(rect.right);
     const float bottom = static_cast<float>(rect.bottom);
     fillViewRect(canvas, left, 0, right, headerHeight, palette[5]);
-    drawText(canvas, title, monospaceFont(10.5f), left + 8, 17, palette[12]);
+    drawFittedLine(canvas, title, monospaceFont(10.5f), left + 8, right - 8, 17, palette[12]); // "…" in a narrow pane
     fillViewRect(canvas, left, headerHeight, right, bottom, palette[28]);
     const int gutter = gutterWidth(pane);
     fillViewRect(canvas, left, headerHeight, left + gutter, bottom, palette[5]);

@@ -206,7 +206,7 @@ std::unique_ptr<FlexLayout> titledRow(std::string title, std::string description
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 10);
     layout->addWidget(makeStyledLabel(std::move(title), p[11], uiFont(700, 10.5f)), fixedItem());
     if (!description.empty())
-        layout->addWidget(makeStyledLabel(std::move(description), p[13], uiFont(400, 11.5f)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(description), p[13], uiFont(400, 11.5f)), shrinkingItem());
     layout->addWidget(std::make_unique<Widget>(), spacerItem());
     return layout;
 }
@@ -224,7 +224,7 @@ std::unique_ptr<Widget> makeCardHeader(std::string title, std::string descriptio
 {
     auto layout = titledRow(std::move(title), std::move(description));
     if (!command.empty())
-        layout->addWidget(makeStyledLabel(std::move(command), currentPalette()[13], monospaceFont(10.5f)), fixedItem());
+        layout->addWidget(makeStyledLabel(std::move(command), currentPalette()[13], monospaceFont(10.5f)), shrinkingItem());
     return withLayout(std::move(layout));
 }
 

@@ -12,6 +12,12 @@ namespace vantor::desktop {
 /** Keeps its preferred size: grow 0, shrink 0, no basis. */
 inline glimra::ui::FlexItem fixedItem() { return { .grow = 0, .shrink = 0 }; }
 
+/**
+ * Keeps its preferred size where there is room, and gives up its share where
+ * there is not: grow 0, shrink 1 (a label, which then ends its text in "…").
+ */
+inline glimra::ui::FlexItem shrinkingItem() { return { .grow = 0, .shrink = 1 }; }
+
 /** Keeps `basis` pixels on the main axis. */
 inline glimra::ui::FlexItem fixedBasisItem(std::int32_t basis) { return { .grow = 0, .shrink = 0, .basis = basis }; }
 

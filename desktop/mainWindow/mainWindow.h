@@ -71,12 +71,14 @@ public:
     /**
      * The least window in which every page shows each of its buttons, fields
      * and tabs whole, and each list of the Changes page two rows beside the
-     * commit card; the window refuses to be made smaller. On a screen smaller
-     * than that the window is as small as the screen lets it be (see
-     * glimra::ui::Window::setMinimumSize), and its body, laid out at this
-     * size, scrolls.
+     * commit card; the window refuses to be made smaller. 800 wide: a
+     * laptop's screen, or a window tiled to half of a wide one; 532 high: an
+     * 800 x 600 screen less a desktop's panel and the window's title bar. On
+     * a screen smaller than that the window is as small as the screen lets it
+     * be (see glimra::ui::Window::setMinimumSize), and its body, laid out at
+     * this size, scrolls.
      */
-    static constexpr glimra::ui::Size leastSize { 850, 532 };
+    static constexpr glimra::ui::Size leastSize { 800, 532 };
 
     /**
      * Builds the whole window, hidden, at {0, 0, 1200, 800} titled "Vantor".

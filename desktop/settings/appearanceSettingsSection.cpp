@@ -136,7 +136,7 @@ std::unique_ptr<Widget> buildThemeTile(const ThemeVariant& variant, bool selecte
     column->addWidget(std::make_unique<ThemeThumbWidget>(variant.colors),
         { .grow = 0, .shrink = 0, .basis = 92, .alignSelf = AlignSelf::Stretch });
     auto nameRow = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 6);
-    nameRow->addWidget(makeStyledLabel(variant.name, p[11], uiFont(700, 12)), fixedItem());
+    nameRow->addWidget(makeStyledLabel(variant.name, p[11], uiFont(700, 12)), shrinkingItem()); // "…" in a narrow tile
     column->addWidget(widgetWithLayout(std::move(nameRow)), fixedBasisItem(16));
     column->addWidget(makeStyledLabel(variant.description, p[13], uiFont(400, 11)), fixedBasisItem(14));
     tile->setLayout(std::move(column));

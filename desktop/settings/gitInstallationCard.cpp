@@ -95,13 +95,15 @@ SettingsItem GitEnvSettingsSection::buildGitPickerRow(const Palette& p)
             uiFont(400, 11.5f)),
         fixedBasisItem(16));
 
+    // In a narrow card the texts and the field share the narrowing (the description ends in "…"),
+    // so that the buttons beside them show whole.
     auto row = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 16);
     row->addWidget(widgetWithLayout(std::move(texts)),
-        { .grow = 0, .shrink = 0, .basis = 380, .alignSelf = AlignSelf::Stretch });
+        { .grow = 0, .shrink = 1, .basis = 380, .alignSelf = AlignSelf::Stretch });
     auto field = std::make_unique<TextField>(m_customGitPath, makeTextFieldStyle(), 1024);
     field->setPreferredSize({ 0, 26 });
     field->setReadOnly(true); // the path comes from "Browse…"; typing here would be read by nothing
-    row->addWidget(std::move(field), { .grow = 1, .shrink = 1, .basis = 0 });
+    row->addWidget(std::move(field), { .grow = 1, .shrink = 1, .basis = 160 });
 
     if (m_checkingCustomGit)
         row->addWidget(makeStyledLabel("Checking\u2026", p[13], uiFont(400, 11)), fixedItem());

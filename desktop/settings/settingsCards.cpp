@@ -96,9 +96,10 @@ std::unique_ptr<Widget> makeItemRow(ItemRowSpec spec, const Palette& p)
     layout->addWidget(makeDot(spec.dotColor), fixedItem());
 
     auto titleLine = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 8);
-    titleLine->addWidget(makeStyledLabel(spec.title, p[11], uiFont(500, 12.5f)), fixedItem());
+    // In a narrow row the title and its badges each give up a share, and end their texts in "…".
+    titleLine->addWidget(makeStyledLabel(spec.title, p[11], uiFont(500, 12.5f)), shrinkingItem());
     for (auto& badge : spec.titleBadges)
-        titleLine->addWidget(std::move(badge), fixedItem());
+        titleLine->addWidget(std::move(badge), shrinkingItem());
     auto texts = makeFlexLayout(FlexDirection::Column, AlignItems::Stretch, 3, JustifyContent::Center);
     texts->addWidget(widgetWithLayout(std::move(titleLine)), fixedBasisItem(18));
     if (!spec.subtitle.empty())
@@ -121,7 +122,7 @@ std::unique_ptr<Widget> makePill(std::uint32_t background, std::uint32_t textCol
     const Size labelSize = label->preferredSize();
     auto layout = makeFlexLayout(FlexDirection::Row, AlignItems::Center, 0, JustifyContent::Center);
     layout->setPadding(2, 6, 2, 6);
-    layout->addWidget(std::move(label), fixedItem());
+    layout->addWidget(std::move(label), shrinkingItem());
     pill->setLayout(std::move(layout));
     pill->setPreferredSize({ labelSize.width + 12, labelSize.height + 4 });
     return pill;

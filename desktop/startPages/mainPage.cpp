@@ -19,6 +19,7 @@
 #include "glimra/ui/font.h"
 #include "glimra/ui/label.h"
 #include "glimra/ui/labelStyle.h"
+#include "glimra/ui/textElision.h"
 #include "glimra/ui/textPainter.h"
 #include "glimra/ui/uiClock.h"
 
@@ -30,6 +31,7 @@ namespace ui = glimra::ui;
 namespace {
 
 constexpr int columnWidth = 700;
+constexpr int sideMargin = 24; // beside a column narrowed by the window
 constexpr int recentRowHeight = 64;
 constexpr std::chrono::seconds stillCheckingAfter { 1 };
 const std::string stillCheckingText = "Still checking…";
@@ -70,9 +72,10 @@ protected:
         const gfx::FontMetrics title = ui::fontMetrics(titleFont);
         const gfx::FontMetrics description = ui::fontMetrics(descriptionFont);
         const float titleBaseline = 74 - title.ascent;
-        ui::drawText(canvas, m_title, titleFont, 16, titleBaseline, palette[11]);
-        ui::drawText(canvas, m_description, descriptionFont, 16, titleBaseline + title.descent + 6 - description.ascent,
-                     palette[12]);
+        // A narrow card ends its texts in "…" inside its padding.
+        ui::drawFittedLine(canvas, m_title, titleFont, 16, w - 16, titleBaseline, palette[11]);
+        ui::drawFittedLine(canvas, m_description, descriptionFont, 16, w - 16,
+                           titleBaseline + title.descent + 6 - description.ascent, palette[12]);
     }
     void mouseReleaseEvent(ui::MouseButtonReleaseEvent&) override { clicked.emit(); }
     void mouseEnterEvent(ui::MouseEnterEvent&) override
@@ -135,14 +138,15 @@ protected:
                 const int iconTop = int(centre - 8);
                 m_icon.draw(canvas, { 12, iconTop, 28, iconTop + 16 });
             }
-            ui::drawText(canvas, entry.name, nameFont, 40, centre - 10 - nameAscent, palette[11]);
+            const std::string& when = m_stillChecking == entry.localPath ? stillCheckingText : entry.lastOpened;
+            const float timeLeft = w - 12 - ui::textAdvance(when, pathFont);
+            ui::drawText(canvas, when, pathFont, timeLeft, centre - pathAscent / 2, palette[13]);
+            // The name and the path end in "…" short of the time.
+            ui::drawFittedLine(canvas, entry.name, nameFont, 40, timeLeft - 12, centre - 10 - nameAscent, palette[11]);
             std::string second = isolatedName(entry.localPath);
             if (!entry.remote.empty())
                 second = isolatedName(entry.remote) + " · " + second;
-            ui::drawText(canvas, second, pathFont, 40, centre + 6 - pathAscent, palette[12]);
-            const std::string& when = m_stillChecking == entry.localPath ? stillCheckingText : entry.lastOpened;
-            const float timeWidth = ui::textAdvance(when, pathFont);
-            ui::drawText(canvas, when, pathFont, w - 12 - timeWidth, centre - pathAscent / 2, palette[13]);
+            ui::drawFittedLine(canvas, second, pathFont, 40, timeLeft - 12, centre + 6 - pathAscent, palette[12]);
         }
     }
     void mouseMoveEvent(ui::MouseMoveEvent& event) override
@@ -267,10 +271,12 @@ void MainPage::rebuild()
     m_recentList = nullptr;
     clearChildren();
     auto layout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Stretch, 0);
+    layout->setPadding(0, sideMargin, 0, sideMargin);
     layout->addWidget(std::make_unique<ui::Widget>(), spacerItem());
     auto column = std::make_unique<ui::Widget>();
     buildColumn(*column);
-    layout->addWidget(std::move(column), fixedBasisItem(columnWidth));
+    // Narrower in a narrow window, so that the three cards show whole.
+    layout->addWidget(std::move(column), { .grow = 0, .shrink = 1, .basis = columnWidth });
     layout->addWidget(std::make_unique<ui::Widget>(), spacerItem());
     setLayout(std::move(layout));
 }

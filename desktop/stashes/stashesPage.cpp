@@ -39,6 +39,8 @@ namespace gfx = glimra::gfx;
 namespace {
 
 constexpr const char* stashTextSeparator = "  \u00b7  ";
+constexpr int pagePadding = 16;
+constexpr int columnGap = 12;
 
 std::unique_ptr<Label> makeStashMessageLabel(const std::string& text)
 {
@@ -240,11 +242,22 @@ TreeView::Item* StashesPage::fileItem(const std::string& path) const
     return nullptr;
 }
 
+void StashesPage::relayout()
+{
+    // The files card's header shows its buttons whole: the list gives way for it.
+    if (m_listPanel && m_filesHeader) {
+        const glimra::ui::Widget* rows[] = { m_filesHeader };
+        m_listPanelWidth.fit(*m_listPanel, width() - 2 * pagePadding - columnGap - leastWidthForRows(rows));
+    }
+    Widget::relayout();
+}
+
 // [SECTION] Building
 
 void StashesPage::rebuild()
 {
     m_listPanel = nullptr;
+    m_filesHeader = nullptr;
     m_stashList = nullptr;
     m_selectedStashItem = nullptr;
     m_filesTree = nullptr;
@@ -260,13 +273,12 @@ void StashesPage::rebuild()
 
     auto layout = std::make_unique<FlexLayout>();
     layout->setDirection(FlexDirection::Row);
-    layout->setPadding(16, 16, 16, 16);
-    layout->setGap(12);
+    layout->setPadding(pagePadding, pagePadding, pagePadding, pagePadding);
+    layout->setGap(columnGap);
 
-    auto panel = std::make_unique<ResizablePanel>(Rect { 0, 0, 320, 0 });
-    panel->setResizableEdges(2);
-    panel->minWidth = 220;
-    panel->maxWidth = 640;
+    auto panel = std::make_unique<ResizablePanel>();
+    panel->setResizableEdges(ResizablePanel::Right);
+    m_listPanelWidth.dress(*panel);
     panel->setContent(buildListContent());
     m_listPanel = layout->addWidget(std::move(panel), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });
 
@@ -349,6 +361,7 @@ std::unique_ptr<Widget> StashesPage::buildFilesCard()
     }
 
     FlexLayout* card = nullptr;
+    m_filesHeader = headerRow.get();
     auto filesCard = makeStashCard(std::move(headerRow), 30, card);
     if (selected)
         card->addWidget(makeStyledLabel(stashInfoText(*selected), p[13], monospaceFont(11)), fixedItem());

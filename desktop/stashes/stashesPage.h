@@ -20,6 +20,7 @@
 // UI thread only.
 
 #include "desktop/historyPage/runningLoads.h"
+#include "desktop/kit/sidePanelWidth.h"
 #include "desktop/loader/diffText.h"
 #include "desktop/loader/stashEntry.h"
 #include "desktop/loader/workingChanges.h"
@@ -123,6 +124,9 @@ public:
     glimra::ui::Signal<int, std::string> popRequested;
     glimra::ui::Signal<int, std::string> dropRequested;
 
+    /** The stash list at the width the user gave it, narrowed for the files card's buttons. */
+    void relayout() override;
+
 protected:
     void paint(glimra::gfx::Canvas* canvas, const glimra::ui::Rect& dirty) override;
 
@@ -179,9 +183,11 @@ private:
     std::optional<int> m_selectedIndex;
     std::vector<WorkingFileChange> m_files;
     std::uint64_t m_filesGeneration = 0;
+    SidePanelWidth m_listPanelWidth { 220, 640, 320 }; // the list's, as the user left it
 
     // The current widget tree.
     glimra::ui::ResizablePanel* m_listPanel = nullptr;
+    const glimra::ui::Widget* m_filesHeader = nullptr; // its row of buttons shows whole
     glimra::ui::TreeView* m_stashList = nullptr;
     std::unordered_map<glimra::ui::TreeView::Item*, int> m_stashItems;
     std::vector<glimra::ui::Button*> m_actionButtons;

@@ -229,9 +229,11 @@ void ComboBox::openDropdown()
     Window* window = this->window();
     if (!window || !m_style || m_filteredIndices.empty())
         return;
+    // The room on the screen above and below it: the list never runs off it.
     const int top = windowPosition().y;
+    const Rect area = window->popupArea();
     const DropdownPlacement placement = placeDropdown(m_style->itemHeight, m_style->maxVisibleItems,
-        m_filteredIndices.size(), window->height() - (top + height()), top);
+        m_filteredIndices.size(), area.bottom - (top + height()), top - area.top);
     m_open = true;
     m_dropdown.reset();
     m_dropdown = std::make_unique<ComboBoxDropdown>(this, placement.height);

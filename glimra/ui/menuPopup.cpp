@@ -3,9 +3,11 @@
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/menu.h"
 #include "glimra/ui/menuStyle.h"
+#include "glimra/ui/popupPlacement.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -83,7 +85,8 @@ void MenuPopup::measure()
         return;
     std::vector<std::string> shortcutTexts;
     const auto looks = looksOf(*m_menu, shortcutTexts);
-    resize({ int(std::trunc(m_style->measurePopup(looks))), int(std::trunc(m_style->measurePopupHeight(looks))) });
+    m_fullHeight = int(std::trunc(m_style->measurePopupHeight(looks)));
+    resize({ int(std::trunc(m_style->measurePopup(looks))), m_fullHeight });
 }
 
 void MenuPopup::themeChanged()
@@ -92,7 +95,18 @@ void MenuPopup::themeChanged()
         m_style = currentTheme()->menuStyle();
 }
 
-void MenuPopup::popupAt(Point point) { move(point); }
+void MenuPopup::popupAt(Point point)
+{
+    const Window* window = this->window();
+    placeAt(placeAtPoint(point, { width(), m_fullHeight }, window ? window->popupArea() : Rect {}));
+}
+
+void MenuPopup::placeAt(const Rect& place)
+{
+    resize(place.size());
+    move(place.topLeft());
+    scrollTo(m_scroll); // within what a new height leaves to scroll
+}
 
 void MenuPopup::close()
 {
@@ -127,7 +141,9 @@ void MenuPopup::openSubmenu(std::size_t index)
         return;
     auto child = std::make_unique<MenuPopup>(this, item->submenu(), m_style);
     child->m_parentPopup = this;
-    child->popupAt({ geometry().right, geometry().top + int(itemTop(index)) });
+    // Beside the row that opened it: to the right, or to the left where the screen ends there.
+    const int top = geometry().top + int(itemTop(index));
+    child->placeAt(placeBeside(geometry(), top, { child->width(), child->m_fullHeight }, window->popupArea()));
     m_submenu = child.get();
     m_submenuIndex = index;
     window->addPopup(std::move(child));
@@ -137,8 +153,9 @@ void MenuPopup::openSubmenu(std::size_t index)
 
 std::optional<std::size_t> MenuPopup::itemIndexAt(float y) const
 {
-    if (!m_style || !m_menu)
+    if (!m_style || !m_menu || y < 0 || y >= float(height()))
         return std::nullopt;
+    y += float(m_scroll);
     float top = m_style->popupPadding;
     for (std::size_t i = 0; i < m_menu->itemCount(); ++i) {
         const float h = m_menu->itemAt(i)->isSeparator() ? m_style->separatorHeight : m_style->itemHeight;
@@ -149,7 +166,9 @@ std::optional<std::size_t> MenuPopup::itemIndexAt(float y) const
     return std::nullopt;
 }
 
-float MenuPopup::itemTop(std::size_t index) const
+float MenuPopup::itemTop(std::size_t index) const { return rowTop(index) - float(m_scroll); }
+
+float MenuPopup::rowTop(std::size_t index) const
 {
     if (!m_style || !m_menu)
         return 0;
@@ -157,6 +176,28 @@ float MenuPopup::itemTop(std::size_t index) const
     for (std::size_t i = 0; i < index && i < m_menu->itemCount(); ++i)
         top += m_menu->itemAt(i)->isSeparator() ? m_style->separatorHeight : m_style->itemHeight;
     return top;
+}
+
+void MenuPopup::scrollTo(int offset)
+{
+    const int scroll = std::clamp(offset, 0, std::max(0, m_fullHeight - height()));
+    if (scroll == m_scroll)
+        return;
+    m_scroll = scroll;
+    closeSubmenu(); // it stood beside a row that moved
+    update();
+}
+
+void MenuPopup::scrollToRow(std::size_t index)
+{
+    if (!m_style || !m_menu)
+        return;
+    const float top = rowTop(index);
+    const float bottom = top + (m_menu->itemAt(index)->isSeparator() ? m_style->separatorHeight : m_style->itemHeight);
+    if (top - m_style->popupPadding < float(m_scroll))
+        scrollTo(int(std::floor(top - m_style->popupPadding)));
+    else if (bottom + m_style->popupPadding > float(m_scroll + height()))
+        scrollTo(int(std::ceil(bottom + m_style->popupPadding)) - height());
 }
 
 bool MenuPopup::isPickable(std::size_t index) const
@@ -174,7 +215,7 @@ void MenuPopup::paint(gfx::Canvas* canvas, const Rect&)
     m_style->paintPopupBackground(canvas, float(width()), float(height()));
     std::vector<std::string> shortcutTexts;
     const auto looks = looksOf(*m_menu, shortcutTexts);
-    float y = m_style->popupPadding;
+    float y = m_style->popupPadding - float(m_scroll);
     for (std::size_t i = 0; i < looks.size(); ++i) {
         if (looks[i].kind == MenuItemLook::Kind::Separator) {
             m_style->paintSeparator(canvas, float(width()), y);
@@ -221,6 +262,14 @@ void MenuPopup::mouseMoveEvent(MouseMoveEvent& event)
         openSubmenu(*index);
     else
         closeSubmenu();
+}
+
+void MenuPopup::mouseWheelEvent(MouseWheelEvent& event)
+{
+    if (m_fullHeight <= height() || !m_style)
+        return;
+    event.accept();
+    scrollTo(m_scroll + int(std::lround(event.deltaY() * double(m_style->itemHeight))));
 }
 
 void MenuPopup::mouseLeaveEvent(MouseLeaveEvent&)
@@ -283,6 +332,7 @@ void MenuPopup::hoverPrevious()
         --i;
         if (isPickable(i)) {
             m_hovered = i;
+            scrollToRow(i);
             update();
             return;
         }
@@ -296,6 +346,7 @@ void MenuPopup::hoverNext()
     for (std::size_t i = m_hovered ? *m_hovered + 1 : 0; i < m_menu->itemCount(); ++i) {
         if (isPickable(i)) {
             m_hovered = i;
+            scrollToRow(i);
             update();
             return;
         }

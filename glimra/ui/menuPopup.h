@@ -36,15 +36,24 @@ public:
     /** Builds a popup for a widget's context menu at a window point; the presenter the widgets use. */
     static void presentContextMenu(Widget& owner, Menu& menu, Point windowPoint);
 
-    /** Moves the top-left corner to a window point; nothing clamps it to the window. */
+    /**
+     * Opens at a window point (placeAtPoint): its top-left there where it
+     * fits the window's popup area, else upward or leftward from the point,
+     * else moved in. A menu higher than the area is cut to it and scrolls
+     * (the wheel, and the keys as they move along its rows).
+     */
     void popupAt(Point point);
     /** Closes the child first, then calls onClosed (once, however often close is called), then leaves the layer. */
     void close() override;
     void closeSubmenu();
     void openSubmenu(std::size_t index);
 
+    /** The row at `y` of the popup (a scrolled menu's rows move up); none over the padding or a separator's gap. */
     std::optional<std::size_t> itemIndexAt(float y) const;
+    /** Where a row's top lies in the popup, as scrolled. */
     float itemTop(std::size_t index) const;
+    /** How far a menu cut to its window's popup area is scrolled down; 0 when it shows whole. */
+    int scrollOffset() const { return m_scroll; }
     std::optional<std::size_t> hovered() const { return m_hovered; }
     MenuPopup* submenu() const { return m_submenu; }
     std::optional<std::size_t> submenuIndex() const { return m_submenuIndex; }
@@ -63,9 +72,16 @@ protected:
     void mousePressEvent(MouseButtonPressEvent& event) override;
     void mouseLeaveEvent(MouseLeaveEvent& event) override;
     void mouseMoveEvent(MouseMoveEvent& event) override;
+    void mouseWheelEvent(MouseWheelEvent& event) override;
     void keyPressEvent(KeyPressEvent& event) override;
 
 private:
+    /** Takes `place` (window coordinates), cut to the popup area where higher than it. */
+    void placeAt(const Rect& place);
+    /** The top of a row in the menu's full height. */
+    float rowTop(std::size_t index) const;
+    void scrollTo(int offset);
+    void scrollToRow(std::size_t index);
     void hoverPrevious();
     void hoverNext();
     bool isPickable(std::size_t index) const;
@@ -79,6 +95,8 @@ private:
     MenuPopup* m_submenu = nullptr;
     std::optional<std::size_t> m_submenuIndex;
     MenuPopup* m_parentPopup = nullptr; // told when this child closes by itself
+    int m_fullHeight = 0;                // every row's; the popup is lower where its window is
+    int m_scroll = 0;
 };
 
 } // namespace glimra::ui

@@ -1,5 +1,6 @@
 #include "glimra/ui/popup.h"
 
+#include "glimra/ui/popupPlacement.h"
 #include "glimra/ui/window.h"
 
 #include <algorithm>
@@ -36,19 +37,27 @@ void Popup::placeNearAnchor(int placement)
 {
     if (!m_anchor || !window())
         return;
-    const Point a = m_anchor->windowPosition();
-    const Size anchorSize = m_anchor->size();
+    const Rect anchor = Rect::fromPointSize(m_anchor->windowPosition(), m_anchor->size());
     const Size own = size();
+    const Rect area = window()->popupArea();
+    // A side without room for the popup gives way to the opposite one where that has it.
+    const bool roomBelow = anchor.bottom + own.height <= area.bottom;
+    const bool roomAbove = anchor.top - own.height >= area.top;
+    const bool roomLeft = anchor.left - own.width >= area.left;
+    const bool roomRight = anchor.right + own.width <= area.right;
+    const bool below = roomBelow || !roomAbove;
+    const bool above = roomAbove || !roomBelow;
     Point topLeft;
     switch (placement) {
-    case 0: topLeft = { a.x, a.y + anchorSize.height }; break;
-    case 1: topLeft = { a.x + anchorSize.width - own.width, a.y + anchorSize.height }; break;
-    case 2: topLeft = { a.x, a.y - own.height }; break;
-    case 3: topLeft = { a.x - own.width, a.y }; break;
-    case 4: topLeft = { a.x + anchorSize.width, a.y }; break;
+    case 0: topLeft = { anchor.left, below ? anchor.bottom : anchor.top - own.height }; break;
+    case 1: topLeft = { anchor.right - own.width, below ? anchor.bottom : anchor.top - own.height }; break;
+    case 2: topLeft = { anchor.left, above ? anchor.top - own.height : anchor.bottom }; break;
+    case 3: topLeft = { roomLeft || !roomRight ? anchor.left - own.width : anchor.right, anchor.top }; break;
+    case 4: topLeft = { roomRight || !roomLeft ? anchor.right : anchor.left - own.width, anchor.top }; break;
     default: break;
     }
-    move(topLeft); // a popup's window position is its top-left; move recomputes its subtree
+    // A popup's window position is its top-left; move recomputes its subtree.
+    move(movedInside(Rect::fromPointSize(topLeft, own), area).topLeft());
 }
 
 void Popup::positionChangedEvent(PositionChangedEvent&) { repaintWhereItWasAndIs(); }

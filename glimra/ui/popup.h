@@ -26,7 +26,12 @@ public:
     bool isOpen() const { return m_open; }
     Widget* anchor() const { return m_anchor; }
 
-    /** 0 below, left edges aligned; 1 below, right edges aligned; 2 above; 3 left of; 4 right of; else the window origin. */
+    /**
+     * 0 below, left edges aligned; 1 below, right edges aligned; 2 above; 3
+     * left of; 4 right of; else the window origin. Where the side asked for
+     * has no room in the window's popup area and the opposite one has, the
+     * popup opens there; it is then moved inside the area.
+     */
     void placeNearAnchor(int placement);
 
 protected:

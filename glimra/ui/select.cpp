@@ -110,9 +110,11 @@ void Select::toggleDropdown()
         update(); // marked open (chevron up) without a list
         return;
     }
+    // The room on the screen above and below it: the list never runs off it.
     const int top = windowPosition().y;
+    const Rect area = window->popupArea();
     const DropdownPlacement placement = placeDropdown(m_style->itemHeight, m_style->maxVisibleItems, m_items.size(),
-        window->height() - (top + height()), top);
+        area.bottom - (top + height()), top - area.top);
     m_dropdown.reset(); // the previous, closed one
     m_dropdown = std::make_unique<SelectDropdown>(this, placement.height);
     if (m_selectedIndex)

@@ -1,24 +1,18 @@
 #include "glimra/ui/tooltipController.h"
 
 #include "glimra/ui/currentTheme.h"
+#include "glimra/ui/popupPlacement.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/tooltip.h"
 #include "glimra/ui/tooltipStyle.h"
 #include "glimra/ui/window.h"
 
-#include <algorithm>
 #include <chrono>
 
 namespace glimra::ui {
 
 namespace {
 constexpr Point pointerOffset { 12, 18 };
-
-int clampAxis(int wanted, int windowExtent, int tooltipExtent)
-{
-    const int limit = std::max(0, windowExtent - tooltipExtent);
-    return std::clamp(wanted, 0, limit); // too big for the window: at its top or left edge
-}
 } // namespace
 
 TooltipController::TooltipController(Window& window)
@@ -58,9 +52,9 @@ void TooltipController::showTooltip()
         return;
     m_tooltip.reset();
     m_tooltip = std::make_unique<Tooltip>(&m_window, m_text);
-    const Point wanted = m_lastMousePos + pointerOffset;
-    m_tooltip->moveTo({ clampAxis(wanted.x, m_window.width(), m_tooltip->width()),
-        clampAxis(wanted.y, m_window.height(), m_tooltip->height()) });
+    // Inside the part of the window the screen shows; too big for it: at its top or left edge.
+    const Rect wanted = Rect::fromPointSize(m_lastMousePos + pointerOffset, m_tooltip->size());
+    m_tooltip->moveTo(movedInside(wanted, m_window.popupArea()).topLeft());
     m_window.update(m_tooltip->geometry());
 }
 

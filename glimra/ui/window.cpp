@@ -8,6 +8,7 @@
 #include "glimra/ui/menuPopup.h"
 #include "glimra/ui/menuShortcutTable.h"
 #include "glimra/ui/popup.h"
+#include "glimra/ui/popupPlacement.h"
 #include "glimra/ui/styleSupport.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/toaster.h"
@@ -315,6 +316,17 @@ Popup* Window::topmostPopupAt(Point point) const
     return nullptr;
 }
 
+Rect Window::popupArea() const
+{
+    const Rect client = localRect();
+    const auto* app = Application::instance();
+    const Rect here = geometry();
+    const Rect display
+        = app ? app->displayBoundsAt({ here.left + here.width() / 2, here.top + here.height() / 2 }) : Rect {};
+    const Rect shown = client.intersected(display.translated(Point {} - here.topLeft()));
+    return shown.isEmpty() ? client : shown;
+}
+
 void Window::openPopup(Popup* popup)
 {
     if (m_tooltips)
@@ -325,6 +337,8 @@ void Window::openPopup(Popup* popup)
         m_focusBeforePopups = m_focusWidget;
     m_openPopups.push_back(popup);
     popup->setWindowPointer(this);
+    // Whoever placed it, it lies on the screen (an opener that places it better has done so).
+    popup->move(movedInside(popup->geometry(), popupArea()).topLeft());
     popup->attachToWindow({ this, true }); // its subtree too, and its window position
     popup->setVisible(true);
     // Only the popup's area: a frame that repaints the whole window costs

@@ -71,6 +71,14 @@ public:
     void closeAllPopups();
     void deleteClosedPopups();
     const std::vector<Popup*>& openPopups() const { return m_openPopups; }
+    /**
+     * Where popups may lie (window coordinates): the client area, less what
+     * lies off the usable area of the display the window is on (see
+     * Application::displayBoundsAt), so that a popup never runs off the
+     * screen or under a desktop's panel. The whole client area where the
+     * display is unknown or the window lies wholly off it.
+     */
+    Rect popupArea() const;
 
     // Toasts, tooltips and the menu bar.
     Toaster& toaster() { return *m_toaster; }

@@ -81,9 +81,11 @@ inline glimra::ui::Rect placeOf(const glimra::ui::PushButton& button)
 
 /**
  * Whether the ink of `button`'s label in `picture`, a picture of its window,
- * ends in a dot, as an ellipsis does: its last column holds ink in three rows
- * at most. Dots of an ellipsis at small sizes may touch each other, or the
- * letter before them, so their runs do not tell.
+ * ends in a dot, as an ellipsis does: its last two columns hold ink in three
+ * rows at most (one of them may be the gap before a dot one pixel wide). Dots
+ * of an ellipsis at small sizes may touch each other, or the letter before
+ * them, so their runs do not tell; and the faint edge of a round letter may
+ * fill its last column alone.
  */
 inline bool labelEndsInADot(const glimra::gfx::Bitmap& picture, const glimra::ui::PushButton& button)
 {
@@ -91,10 +93,13 @@ inline bool labelEndsInADot(const glimra::gfx::Bitmap& picture, const glimra::ui
     const std::vector<InkRun> runs = inkRuns(picture, label.band, { label.background });
     if (runs.empty())
         return false;
+    const auto dotHigh = [&](int x) {
+        const std::vector<InkRun> column
+            = inkRuns(picture, { x, label.band.top, x + 1, label.band.bottom }, { label.background });
+        return column.size() <= 1 && (column.empty() || column.front().bottom - column.front().top <= 3);
+    };
     const int last = runs.back().right - 1;
-    const std::vector<InkRun> column
-        = inkRuns(picture, { last, label.band.top, last + 1, label.band.bottom }, { label.background });
-    return column.size() == 1 && column.front().bottom - column.front().top <= 3;
+    return dotHigh(last) && dotHigh(last - 1);
 }
 
 /**

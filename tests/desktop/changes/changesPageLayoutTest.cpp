@@ -301,7 +301,7 @@ TEST_F(ChangesPageLayoutTest, TheSidePanelGivesWayInANarrowWindowAndKeepsTheWidt
     resizeWindow(860, 560);
     EXPECT_EQ(cutControls(), "");
     EXPECT_LT(page().sidePanel()->width(), 420);
-    EXPECT_GE(page().sidePanel()->width(), 220) << "the panel keeps its minimum";
+    EXPECT_GE(page().sidePanel()->width(), 200) << "the panel keeps its least width";
 
     // A reload that lists nothing staged any more keeps the page as the user left it.
     sandbox.git(repo, { "reset", "-q" });

@@ -167,8 +167,9 @@ TEST_F(BuildersTest, SettingRowsPushTheirControlToTheRightEdge)
 
     auto* narrow = place(makeSettingRow("A long setting title", "and its description", nullptr), { 0, 40, 60, 70 });
     ASSERT_EQ(narrow->children().size(), 3u);
-    EXPECT_EQ(narrow->children()[0]->width(), narrow->children()[0]->preferredSize().width) << "labels never shrink";
-    EXPECT_EQ(narrow->children()[1]->width(), narrow->children()[1]->preferredSize().width);
+    EXPECT_EQ(narrow->children()[0]->width(), narrow->children()[0]->preferredSize().width) << "the title never shrinks";
+    EXPECT_LT(narrow->children()[1]->width(), narrow->children()[1]->preferredSize().width)
+        << "the description gives way, and ends in \u2026";
 
     auto* header = place(makeCardHeader("Appearance", "", "appearance.theme"), { 0, 80, 400, 100 });
     ASSERT_EQ(header->children().size(), 3u);

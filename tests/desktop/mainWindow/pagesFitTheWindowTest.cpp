@@ -3,11 +3,12 @@
 // in the windows the client opens on 800 x 600 and 640 x 480 screens under a
 // desktop panel: no button, toggle, text field, select or tab is cut by the
 // window or by a part of the page, beyond what a scroll view lets the user
-// scroll to, and every push button lies inside its parent and shows its label
-// whole inside its padding; with the repositories on a branch of a long name,
-// the buttons that name it end it in "…" where they cannot hold it. And the
-// window refuses to be made smaller than that least size, or than the screen
-// where that is smaller.
+// scroll down to (sideways only in a window narrower than 800 px), every push
+// button lies inside its parent and shows its label whole inside its padding,
+// and no label is cut squarely inside its text where it could end it in "…";
+// with the repositories on a branch of a long name, the buttons that name it
+// end it in "…" where they cannot hold it. And the window refuses to be made
+// smaller than that least size, or than the screen where that is smaller.
 
 #include "tests/desktop/conflicts/conflictPageFixture.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
@@ -21,6 +22,8 @@
 #include "desktop/settings/shortcutCaptureControl.h"
 #include "desktop/stashes/stashesPage.h"
 #include "glimra/ui/comboBox.h"
+#include "glimra/ui/label.h"
+#include "glimra/ui/labelStyle.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/select.h"
@@ -31,7 +34,9 @@
 #include "tests/support/scriptText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <ranges>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,10 @@ using namespace vantor::desktop;
 
 namespace vantor::test {
 namespace {
+
+// A laptop's screen, or a window tiled to half of a wide one: every page shows
+// each of its controls across, and nothing scrolls sideways.
+constexpr int narrowestWholeWindow = 800;
 
 class PagesFitTheWindowTest : public ConflictPageFixture {
 protected:
@@ -54,23 +63,57 @@ protected:
     /**
      * The window's controls that do not show whole, each with its rectangles;
      * empty when none. A push button whose label holds `usersText` (a name of
-     * the user's) may be narrower than it asks, down to its least width.
+     * the user's) may be narrower than it asks, down to its least width. Only
+     * in a window narrower than 800 px may a control wait to be scrolled to
+     * sideways.
      */
     std::string cutControls(std::string_view usersText = {})
     {
+        const ScrollsToReach reach = window->width() < narrowestWholeWindow ? ScrollsToReach::downAndAcross
+                                                                              : ScrollsToReach::down;
         app.offscreen().processPending();
         std::ostringstream cut;
         const auto namesUsersText = [&](glimra::ui::Widget& w) {
             const auto* button = dynamic_cast<glimra::ui::PushButton*>(&w);
             return button && holds(button->text(), usersText);
         };
-        for (glimra::ui::Widget* widget : cutWidgetsOutOfReach(*window, isControl, namesUsersText)) {
+        for (glimra::ui::Widget* widget : cutWidgetsOutOfReach(*window, isControl, namesUsersText, reach)) {
             const auto* button = dynamic_cast<glimra::ui::Button*>(widget);
             const glimra::ui::Rect shown = shownRect(*widget);
             cut << (button ? '"' + button->text() + '"' : std::string(typeid(*widget).name())) << " at "
                 << widget->windowPosition().x << "," << widget->windowPosition().y << " is " << widget->width()
                 << " x " << widget->height() << " (asks " << widget->preferredSize().width << " x "
                 << widget->preferredSize().height << "), shows " << shown.width() << " x " << shown.height() << "; ";
+        }
+        return cut.str();
+    }
+
+    /**
+     * The labels that a part of the window cuts across inside their text,
+     * squarely, where a label too narrow for its text ends it in "…" itself;
+     * each with the part of its text that shows. Empty when none.
+     */
+    std::string squarelyCutLabels()
+    {
+        app.offscreen().processPending();
+        const ScrollsToReach reach = window->width() < narrowestWholeWindow ? ScrollsToReach::downAndAcross
+                                                                              : ScrollsToReach::down;
+        std::ostringstream cut;
+        for (glimra::ui::Label* label : findWidgets<glimra::ui::Label>(*window)) {
+            const glimra::ui::Rect shown = reachableRect(*label, reach);
+            if (shown.height() <= 0 || !label->style())
+                continue; // hidden, or squeezed to nothing by its column
+            // The label paints each line from its left edge, cut with "…" at its own right edge.
+            const glimra::ui::TextMeasurer measure(label->style()->font);
+            float textWidth = 0;
+            for (const auto line : std::views::split(label->text(), '\n'))
+                textWidth = std::max(textWidth, measure.advance(std::string_view(line.begin(), line.end())));
+            const int left = label->windowPosition().x;
+            const int right = left + std::min(label->width(), int(std::ceil(textWidth)));
+            if (right > left && (shown.left > left || shown.right < right))
+                cut << '"' << label->text() << "\" at " << left << "," << label->windowPosition().y << " shows "
+                    << std::max(shown.left, left) - left << " to " << std::min(shown.right, right) - left << " of "
+                    << right - left << " px; ";
         }
         return cut.str();
     }
@@ -310,6 +353,7 @@ TEST_F(PagesFitTheWindowTest, NoControlIsCutOnAnyPageInTheDefaultOrTheLeastWindo
             page.show();
             EXPECT_EQ(cutControls(), "");
             EXPECT_EQ(mislaidLabels(), "");
+            EXPECT_EQ(squarelyCutLabels(), "");
         }
         // The next window starts the same rebase again.
         sandbox.git(repos.rebasing, { "rebase", "--abort" });
@@ -321,12 +365,15 @@ class ScriptsPagesFitTheWindowTest : private SystemScriptFonts, public PagesFitT
 
 // The repositories checked out on a branch of 98 characters, Latin and then
 // Hebrew, every page in an 800 x 600 window, a 1024 x 768 one and the default
-// window of a 1440 x 900 screen, light and dark: no control is cut, and every
-// push button of every style lies inside its parent and keeps its content
-// inside its padding, its label whole, or, where it names the branch and
-// cannot hold it, ending in "…". The commit button, measured in a lighter
-// weight than it paints and kept at that width, ran past the commit card,
-// which cut its label squarely. Pictures of each page are written for review.
+// window of a 1440 x 900 screen, light and dark: no control is cut or lies
+// sideways out of sight, every push button of every style lies inside its
+// parent and keeps its content inside its padding, its label whole, or, where
+// it names the branch and cannot hold it, ending in "…", and no label is cut
+// squarely. The commit button, measured in a lighter weight than it paints
+// and kept at that width, ran past the commit card, which cut its label
+// squarely; in an 800 px window, laid out 850 px wide and scrolled, "Stage
+// all", "Drop" and "Browse…" lay out of sight, and the theme tile "Editorial
+// Obsidian" was cut squarely. Pictures of each page are written for review.
 TEST_F(ScriptsPagesFitTheWindowTest, EveryButtonKeepsItsLabelInsideItsPlaceOnABranchOfALongName)
 {
     using glimra::ui::Rect;
@@ -372,6 +419,7 @@ TEST_F(ScriptsPagesFitTheWindowTest, EveryButtonKeepsItsLabelInsideItsPlaceOnABr
                     EXPECT_FALSE(app.offscreen().writePictures(folder, prefix + "-" + std::to_string(i)).empty());
                     EXPECT_EQ(cutControls(name.branch), "");
                     EXPECT_EQ(mislaidLabels(name.branch), "");
+                    EXPECT_EQ(squarelyCutLabels(), "");
                 }
                 sandbox.git(repos.rebasing, { "rebase", "--abort" });
             }

@@ -53,21 +53,20 @@ protected:
 
     /**
      * Those of the named buttons that are missing or that do not show whole
-     * in the window once the user has scrolled to them, each with where it is.
+     * in the window once the user has scrolled down to them, each with where
+     * it is: none waits to be scrolled to sideways.
      */
-    std::string unreachable(const std::vector<std::string>& names)
+    std::string unreachable(glimra::ui::Widget& page, const std::vector<std::string>& names)
     {
         app.offscreen().processPending();
         std::ostringstream out;
         for (const std::string& name : names) {
-            glimra::ui::Button* button = findButton(*window, name);
+            glimra::ui::Button* button = findButton(page, name);
             if (!button) {
                 out << '"' << name << "\" missing; ";
                 continue;
             }
-            scrollIntoView(*button);
-            app.offscreen().processPending();
-            const Rect shown = shownRect(*button);
+            const Rect shown = reachableRect(*button, ScrollsToReach::down);
             if (shown.size() != button->size() || button->width() < button->preferredSize().width)
                 out << '"' << name << "\" at " << button->windowPosition().x << "," << button->windowPosition().y
                     << " is " << button->width() << " x " << button->height() << ", shows " << shown.width() << " x "
@@ -142,7 +141,10 @@ TEST_F(SmallScreenTest, TheLeastSizeNeverExceedsThePartOfTheScreenLeftToWindows)
 }
 
 // On an 800 x 600 screen the buttons at the window's right edge were off the
-// screen: the window, at least 850 px wide, could not fit.
+// screen: the window, at least 850 px wide, could not fit. Then the window fit
+// the screen, but laid its body out 850 px wide and scrolled it sideways,
+// "Stage all" and "Unstage all" out of sight: the body is laid out at the
+// window's width.
 TEST_F(SmallScreenTest, OnAnEightHundredBySixHundredScreenEveryControlCanBeReached)
 {
     const fs::path repo = makeChanges();
@@ -158,12 +160,12 @@ TEST_F(SmallScreenTest, OnAnEightHundredBySixHundredScreenEveryControlCanBeReach
 
         window->showOpenRepositoryPage();
         writePicture("smallScreen-open" + suffix);
-        EXPECT_EQ(unreachable({ "Cancel", "Open repository" }), "");
+        EXPECT_EQ(unreachable(*window->pages().openRepositoryPage, { "Cancel", "Open repository" }), "");
         window->closeFormPage();
 
         openOnChanges(repo);
         writePicture("smallScreen-changes" + suffix);
-        EXPECT_EQ(unreachable({ "Stage all", "Unstage all", "Commit to main" }), "");
+        EXPECT_EQ(unreachable(*window->pages().changesPage, { "Stage all", "Unstage all", "Commit to main" }), "");
     }
 }
 

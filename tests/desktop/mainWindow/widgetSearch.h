@@ -93,41 +93,61 @@ inline std::vector<glimra::ui::Widget*> cutWidgets(glimra::ui::Widget& root,
     });
 }
 
+/** Which way a user may scroll to reach a control: down only, or also sideways. */
+enum class ScrollsToReach { down, downAndAcross };
+
+/**
+ * The part of `widget` (window coordinates) that its ancestors and the window
+ * let show once the user has scrolled to it: what a scroll view hides below
+ * only waits to be scrolled to, and what it hides to a side does so with
+ * `ScrollsToReach::downAndAcross`. Empty when it or an ancestor is hidden.
+ */
+inline glimra::ui::Rect reachableRect(const glimra::ui::Widget& widget, ScrollsToReach reach)
+{
+    glimra::ui::Rect shown = glimra::ui::Rect::fromPointSize(widget.windowPosition(), widget.size());
+    bool scrollsAcross = false;
+    bool scrollsDown = false;
+    for (const glimra::ui::Widget* up = &widget; up; up = up->parent()) {
+        if (!up->isVisible())
+            return {};
+        if (auto* scroll = dynamic_cast<const glimra::ui::ScrollView*>(up)) {
+            scrollsAcross = scrollsAcross || (reach == ScrollsToReach::downAndAcross && scroll->maxScrollX() > 0);
+            scrollsDown = scrollsDown || scroll->maxScrollY() > 0;
+        }
+        const glimra::ui::Rect clip = glimra::ui::Rect::fromPointSize(up->windowPosition(), up->size());
+        if (!scrollsAcross) {
+            shown.left = std::max(shown.left, clip.left);
+            shown.right = std::min(shown.right, clip.right);
+        }
+        if (!scrollsDown) {
+            shown.top = std::max(shown.top, clip.top);
+            shown.bottom = std::min(shown.bottom, clip.bottom);
+        }
+    }
+    return shown;
+}
+
 /**
  * The visible widgets under `root` that `accept` takes and that a user finds
- * cut: an ancestor or the window cuts them where no scroll view lets the user
- * scroll to the rest, or they are narrower or lower than they ask to be. What
- * a scroll view hides along an axis it scrolls in only waits to be scrolled to.
- * Those `mayNarrow` takes may be narrower than they ask, down to their least
- * width (a button that ends a long name in "…").
+ * cut: an ancestor or the window cuts them where the user cannot scroll to
+ * the rest (see reachableRect: a window narrower than its least width
+ * scrolls sideways, a wider one must show every control across), or they
+ * are narrower or lower than they ask to be. Those `mayNarrow` takes may be
+ * narrower than they ask, down to their least width (a button that ends a
+ * long name in "…").
  */
 inline std::vector<glimra::ui::Widget*> cutWidgetsOutOfReach(glimra::ui::Widget& root,
     const std::function<bool(glimra::ui::Widget&)>& accept,
-    const std::function<bool(glimra::ui::Widget&)>& mayNarrow = {})
+    const std::function<bool(glimra::ui::Widget&)>& mayNarrow = {}, ScrollsToReach reach = ScrollsToReach::down)
 {
     return findWidgets<glimra::ui::Widget>(root, [&](glimra::ui::Widget& widget) {
         if (!accept(widget))
             return false;
-        glimra::ui::Rect shown = glimra::ui::Rect::fromPointSize(widget.windowPosition(), widget.size());
-        bool scrollsAcross = false;
-        bool scrollsDown = false;
         for (const glimra::ui::Widget* up = &widget; up; up = up->parent()) {
             if (!up->isVisible())
                 return false; // not shown at all, so not cut
-            if (auto* scroll = dynamic_cast<const glimra::ui::ScrollView*>(up)) {
-                scrollsAcross = scrollsAcross || scroll->maxScrollX() > 0;
-                scrollsDown = scrollsDown || scroll->maxScrollY() > 0;
-            }
-            const glimra::ui::Rect clip = glimra::ui::Rect::fromPointSize(up->windowPosition(), up->size());
-            if (!scrollsAcross) {
-                shown.left = std::max(shown.left, clip.left);
-                shown.right = std::min(shown.right, clip.right);
-            }
-            if (!scrollsDown) {
-                shown.top = std::max(shown.top, clip.top);
-                shown.bottom = std::min(shown.bottom, clip.bottom);
-            }
         }
+        const glimra::ui::Rect shown = reachableRect(widget, reach);
         const glimra::ui::Size wanted = widget.preferredSize();
         const int leastWidth = mayNarrow && mayNarrow(widget) ? widget.minimumSize().width : wanted.width;
         return shown.width() < widget.width() || shown.height() < widget.height() || widget.width() < leastWidth

@@ -394,6 +394,62 @@ TEST_F(SidebarOperationsTest, AFetchThatBringsNothingEndsTheSpinnersOfTheRowsItK
     EXPECT_EQ(main->icon.raster().impl(), branchIcon) << "the finished fetch left its spinner on the branch";
 }
 
+// On an 800 x 600 screen under a desktop's panel, the branch menu opened on
+// a row at the bottom of the sidebar ran off the window and the screen: Push
+// and Delete, its last entries, could not be reached by the mouse. It opens
+// upward there, wholly on the screen, and a click on each does its work.
+TEST_F(SidebarOperationsTest, TheBranchMenuOfARowAtTheBottomOfASmallScreenOpensUpwardAndItsLastEntriesWork)
+{
+    const fs::path served = sandbox.makeBareRepo("served.git");
+    const fs::path other = sandbox.cloneRepo(served, "other");
+    sandbox.commitFile(other, "a.txt", "a\n", "first");
+    sandbox.git(other, { "push", "-q", "origin", "main" });
+    const fs::path work = sandbox.cloneRepo(served, "work");
+    for (int i = 0; i < 14; ++i) // enough rows for the tree to scroll
+        sandbox.git(work, { "branch", "b" + std::to_string(10 + i) });
+    const std::string mine = sandbox.commitFile(work, "b.txt", "b\n", "mine");
+    glimra::ui::Rect onScreen;
+
+    // The row scrolled to the bottom of the tree, where the window ends, and its menu opened there.
+    const auto openMenuAtTheBottom = [&](const std::string& ref) {
+        Item* row = item(ref);
+        ASSERT_NE(row, nullptr) << ref;
+        const int bottom = std::min(tree().windowPosition().y + tree().height(), window->height());
+        tree().setScrollOffset(tree().scrollOffset() + tree().itemRect(row)->bottom - bottom);
+        app.offscreen().processPending();
+        ASSERT_GT(rowCentre(row).y, window->height() - 40) << "the row lies at the window's bottom";
+        ASSERT_NE(rightClick(row), nullptr);
+        glimra::ui::MenuPopup* popup = sidebar().contextMenuPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->geometry().intersected(onScreen), popup->geometry()) << "the menu lies on the screen";
+        EXPECT_LE(popup->geometry().bottom, rowCentre(row).y) << "it opens upward from the pointer";
+    };
+
+    for (const bool dark : { true, false }) { // the light window goes on to use the menu
+        makeWindowOnScreen({ 800, 600 }, 28, dark);
+        open(work);
+        const glimra::ui::Rect usable = app.displayBoundsAt({});
+        ASSERT_EQ(window->geometry().intersected(usable), window->geometry()) << "the window lies wholly on the screen";
+        onScreen = window->localRect();
+        openMenuAtTheBottom("refs/heads/main");
+        app.offscreen().processPending();
+        EXPECT_FALSE(app.offscreen()
+                         .writePictures(fs::current_path() / "pictures", std::string("sidebar-branch-menu-800x600-") + (dark ? "dark" : "light"))
+                         .empty());
+    }
+    ASSERT_NE(entry("Push"), nullptr);
+    ASSERT_TRUE(entry("Push")->isEnabled());
+    choose("Push");
+    EXPECT_EQ(waitForTasks(), TaskStatus::succeeded) << lastTaskMessage();
+    EXPECT_EQ(sandbox.revParse(served, "refs/heads/main"), mine);
+
+    refreshSidebar(work);
+    openMenuAtTheBottom("refs/heads/b23");
+    answerDialogsWith("Delete");
+    choose("Delete");
+    EXPECT_TRUE(runUntil([&] { return !hasRef(work, "refs/heads/b23"); }));
+}
+
 TEST_F(SidebarOperationsTest, FetchPullAndPushFromTheMenuAndBranchOperationsAgainstABareRemote)
 {
     const fs::path served = sandbox.makeBareRepo("served.git");

@@ -92,17 +92,21 @@ TEST_F(FirstRunTest, TheDialogSitsOnTheWindowWhollyOnItsDisplayAndScrollsWhenCut
     struct Case {
         const char* what;
         glimra::ui::Size display;
+        int panel; // a desktop's panel along the display's top
         glimra::ui::Rect window;
         glimra::ui::Rect dialog;
     };
     const Case cases[] = {
-        { "the default window of a 1440 x 900 screen", { 1440, 900 }, { 180, 112, 1260, 787 }, { 440, 100, 1000, 800 } },
-        { "a screen lower than the dialog", { 1280, 600 }, { 0, 0, 1280, 600 }, { 360, 0, 920, 600 } },
+        { "the default window of a 1440 x 900 screen", { 1440, 900 }, 0, { 180, 112, 1260, 787 }, { 440, 100, 1000, 800 } },
+        { "a screen lower than the dialog", { 1280, 600 }, 0, { 0, 0, 1280, 600 }, { 360, 0, 920, 600 } },
+        { "the least window on an 800 x 600 screen under a panel", { 800, 600 }, 28, { 0, 34, 800, 566 },
+          { 120, 28, 680, 600 } },
     };
     std::vector<int> probeScrollRanges;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         app.offscreen().setPrimaryScreenSize(c.display);
+        app.offscreen().setPrimaryPanelHeight(c.panel);
         window->setGeometry(c.window);
         glimra::ui::Rect placed;
         int scrollRange = 0;

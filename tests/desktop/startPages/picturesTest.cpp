@@ -107,27 +107,36 @@ TEST_F(PicturesTest, WritesEachPageLightAndDark)
 
 TEST_F(PicturesTest, WritesTheFirstRunDialogLightAndDark)
 {
-    // The dialog takes its colours when it is built; the main window under it stays as it is.
-    for (const Variant& variant : variants) {
-        SCOPED_TRACE(variant.palette);
-        selectPalette(variant.palette);
-        auto poll = std::make_shared<std::function<void()>>();
-        int turnsSinceDone = 0;
-        *poll = [&, poll] {
-            auto* dialog = dynamic_cast<FirstRunDialog*>(app.windows().back());
-            // A few loop turns after the last probe, so the frame shows the finished dialog.
-            if (dialog && dialog->probeState(9) == FirstRunDialog::ProbeState::done && ++turnsSinceDone > 3) {
-                write(glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog).picture(),
-                      std::string("first-run-") + variant.suffix + ".png");
-                dialog->proceed();
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The dialog takes its colours when it is built; the main window under it stays as it is,
+    // then is placed as the client opens it on an 800 x 600 screen under a desktop's panel.
+    for (const bool smallScreen : { false, true }) {
+        if (smallScreen) {
+            app.offscreen().setPrimaryScreenSize({ 800, 600 });
+            app.offscreen().setPrimaryPanelHeight(28);
+            ASSERT_TRUE(window->placeOnScreen(std::nullopt));
+            app.offscreen().processPending();
+        }
+        for (const Variant& variant : variants) {
+            SCOPED_TRACE(variant.palette);
+            selectPalette(variant.palette);
+            auto poll = std::make_shared<std::function<void()>>();
+            int turnsSinceDone = 0;
+            *poll = [&, poll] {
+                auto* dialog = dynamic_cast<FirstRunDialog*>(app.windows().back());
+                // A few loop turns after the last probe, so the frame shows the finished dialog.
+                if (dialog && dialog->probeState(9) == FirstRunDialog::ProbeState::done && ++turnsSinceDone > 3) {
+                    write(glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog).picture(),
+                          std::string("first-run-") + (smallScreen ? "800x600-" : "") + variant.suffix + ".png");
+                    dialog->proceed();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                app.post(*poll);
+            };
             app.post(*poll);
-        };
-        app.post(*poll);
-        window->runFirstRun();
-        *poll = nullptr;
-        EXPECT_GT(turnsSinceDone, 3) << "the dialog ran to its end";
+            window->runFirstRun();
+            *poll = nullptr;
+            EXPECT_GT(turnsSinceDone, 3) << "the dialog ran to its end";
+        }
     }
 }

@@ -19,6 +19,7 @@
 #include "desktop/stashes/stashesPage.h"
 #include "diff/diffViewerWidget.h"
 #include "glimra/ui/messageBox.h"
+#include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/select.h"
 #include "glimra/ui/treeViewStyle.h"
 #include "foundation/childProcess.h"
@@ -506,6 +507,52 @@ TEST_F(StashesPageTest, AMessageWiderThanTheListEndsInAnEllipsisInsideItsRow)
         x = start;
     }
     EXPECT_EQ(dots, 3);
+}
+
+// In a window 800 px wide the stash list, 320 px wide, left the files card too
+// little room: "Drop" lay past its edge. The list gives way for the card's
+// buttons, down to its least width, and takes back the width the user dragged
+// it to when the window is wide again, also after another stash was picked,
+// which builds the page anew.
+TEST_F(StashesPageTest, TheListGivesWayForTheFilesButtonsAndKeepsTheWidthTheUserGaveIt)
+{
+    const fs::path repo = sandbox.makeRepo("project");
+    sandbox.commitFile(repo, "a.txt", "base\n", "first");
+    for (const char* message : { "one", "two" }) {
+        sandbox.writeFile(repo, "a.txt", std::string(message) + "\n");
+        sandbox.git(repo, { "stash", "push", "-q", "-m", message });
+    }
+    const auto resizeWindow = [&](int width, int height) {
+        window->setGeometry(glimra::ui::Rect::fromXYWH(0, 0, width, height));
+        app.offscreen().processPending();
+        ASSERT_EQ(window->size(), (glimra::ui::Size { width, height }));
+    };
+    const auto listPanel = [&] { return findWidgets<glimra::ui::ResizablePanel>(page()).front(); };
+    const auto cutButtons = [&] {
+        std::string cut;
+        for (const char* text : { "Apply", "Pop", "Drop" }) {
+            glimra::ui::Button* button = findButton(page(), text);
+            if (!button || vantor::test::shownRect(*button).size() != button->size())
+                cut += std::string(text) + " ";
+        }
+        return cut;
+    };
+    resizeWindow(1200, 800);
+    openOnStashes(repo, 2);
+    listPanel()->resizeTo(420, listPanel()->height()); // as a drag of its edge does
+    app.offscreen().processPending();
+    ASSERT_EQ(listPanel()->width(), 420);
+
+    resizeWindow(800, 600);
+    EXPECT_EQ(cutButtons(), "");
+    EXPECT_LT(listPanel()->width(), 420);
+    EXPECT_GE(listPanel()->width(), 220) << "the list keeps its least width";
+    selectStash(1);
+    app.offscreen().processPending();
+    EXPECT_EQ(cutButtons(), "") << "after the page was built anew";
+
+    resizeWindow(1200, 800);
+    EXPECT_EQ(listPanel()->width(), 420) << "the width the user dragged it to";
 }
 
 TEST_F(StashesPageTest, WritesLightAndDarkPicturesOfTheStashesPage)

@@ -77,13 +77,14 @@ TEST_F(PopupTest, PlacementBesideTheAnchor)
         int placement;
         Point topLeft;
     };
+    // The anchor lies at (100, 40), 80 x 24, near the window's top left corner.
     const Case cases[] = {
-        { 0, { 100, 64 } },  // below, left edges aligned
-        { 1, { -20, 64 } },  // below, right edges aligned
-        { 2, { 100, -20 } }, // above
-        { 3, { -100, 40 } }, // left of it
-        { 4, { 180, 40 } },  // right of it
-        { 7, { 0, 0 } },     // unknown: the window origin
+        { 0, { 100, 64 } }, // below, left edges aligned
+        { 1, { 0, 64 } },   // below, right edges aligned: moved in at the window's left edge
+        { 2, { 100, 64 } }, // above: no room there, so below
+        { 3, { 180, 40 } }, // left of it: no room there, so right of it
+        { 4, { 180, 40 } }, // right of it
+        { 7, { 0, 0 } },    // unknown: the window origin
     };
     Popup popup(anchor, 200, 60);
     for (const auto& c : cases) {
