@@ -128,8 +128,10 @@ TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
 }
 
 // Only an answer is stored: "Yes" agrees, "No" and a closed box refuse, and
-// the reports asked about count as seen. A quit that ends the box (a signal,
-// a logout) is no answer: nothing is stored, and the next start asks again.
+// the reports asked about count as seen. The keyboard answers as the buttons:
+// Return (the keypad's Enter too) as "Yes", Escape as the close button. A
+// quit that ends the box (a signal, a logout) is no answer: nothing is
+// stored, and the next start asks again.
 TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
 {
     glimra::ui::offscreen::OffscreenApplication app;
@@ -154,10 +156,17 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
             glimra::ui::offscreen::OffscreenApplication::windowOf(box).releaseMouse(centre);
         };
     };
+    // Typed on the keyboard, which the box has while it shows.
+    const auto typeKey = [&app](glimra::ui::Key key, glimra::ui::KeyModifier modifiers = glimra::ui::KeyModifier::None) {
+        return [&app, key, modifiers](glimra::ui::Window&) { app.offscreen().pressKey(key, modifiers); };
+    };
     const Case cases[] = {
         {"yes", pressButton(0), true},
         {"no", pressButton(1), false},
         {"closed", [](glimra::ui::Window& box) { glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); }, false},
+        {"Return", typeKey(glimra::ui::Key::Return), true},
+        {"the keypad's Enter, Num Lock on", typeKey(glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock), true},
+        {"Escape", typeKey(glimra::ui::Key::Escape), false},
         {"a signal's quit", [&app](glimra::ui::Window&) { std::thread([&app] { app.quitUnattended(); }).join(); }, std::nullopt},
     };
     int reports = 0;
@@ -172,9 +181,14 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
         app.post([&] {
             glimra::ui::Window* box = app.windows().back();
             title = box->title();
-            if (auto* message = dynamic_cast<glimra::ui::MessageBox*>(box))
+            auto* message = dynamic_cast<glimra::ui::MessageBox*>(box);
+            if (message)
                 text = message->text();
             c.answer(*box);
+            if (message && c.consent && !message->answered()) {
+                ADD_FAILURE() << "the box is still up";
+                message->done(-1);
+            }
         });
         EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter, ++reports), c.consent);
         EXPECT_EQ(title, "Send crash reports?");

@@ -71,3 +71,44 @@ TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
     // Nothing waits: nothing to tell, no box.
     vantor::showSettingsNotSavedAtQuit(store, db);
 }
+
+// The box only tells: Return, the keypad's Enter and Escape each close it.
+TEST(SettingsNotSavedAtQuit, TheKeysThatCloseABoxCloseIt)
+{
+    vantor::testing::GitSandbox sandbox;
+    const std::filesystem::path db = sandbox.path("data") / "vantor.db";
+    OffscreenApplication app;
+    vantor::SettingsStore store(db);
+    vantor::testing::HeldDatabase held(db);
+    {
+        vantor::SettingsStore::LockWaitCap once(0ms);
+        store.setSetting("theme", "dark");
+    }
+    struct Stroke {
+        const char* what;
+        glimra::ui::Key key;
+        glimra::ui::KeyModifier modifiers;
+    };
+    const Stroke strokes[] = {
+        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None },
+        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock },
+        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None },
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        bool shown = false;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            shown = true;
+            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
+            if (!box->answered()) {
+                ADD_FAILURE() << "the box is still up";
+                box->done(-1);
+            }
+        });
+        vantor::showSettingsNotSavedAtQuit(store, db);
+        EXPECT_TRUE(shown);
+        app.offscreen().forgetQuit(); // the last window went: the next box must still run its loop
+    }
+}
