@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -230,6 +231,73 @@ TEST_F(ChangesPageToastTest, ACommitARefusingHookStopsSaysWhatTheHookWrote)
     ASSERT_NE(page().commitMessageField(), nullptr);
     EXPECT_EQ(page().commitMessageField()->text(), "Change the title");
     EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "notes\n");
+}
+
+// A commit its hook refuses at length ends in a toast whose "More" shows the
+// hook's words whole in a box that holds the window until it is answered. The
+// box only tells: Return, the keypad's Enter and Escape each close it and give
+// the window back, and the next commit goes through the card at once.
+TEST_F(ChangesPageToastTest, TheMoreBoxOfAFailedCommitClosesOnReturnTheKeypadsEnterAndEscape)
+{
+    const fs::path repo = makeProject("project");
+    std::string hook;
+    for (int i = 1; i <= 12; ++i)
+        hook += "echo 'lint: README.md:" + std::to_string(i) + ": trailing whitespace'\n";
+    vantor::testing::writeScript(repo / ".git" / "hooks", "pre-commit", hook + "exit 1\n");
+    openOnChanges(repo);
+    click(centreOf(*page().commitMessageField()));
+    type("Change the title");
+
+    struct Stroke {
+        const char* what;
+        glimra::ui::Key key;
+        glimra::ui::KeyModifier modifiers;
+    };
+    const Stroke strokes[] = {
+        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None },
+        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock },
+        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None },
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        click(centreOf(*page().commitButton()));
+        ASSERT_TRUE(runUntil([&] { return toastLines().size() == 1u && !page().isBusy(); }));
+        advance(40); // a tick of the toaster lays the toast out
+        const glimra::ui::Toast& toast = *window->toaster().toasts().front();
+        ASSERT_TRUE(toast.isTruncated()) << toast.message();
+        std::optional<Point> more;
+        for (int y = 0; y < toast.height() && !more; ++y)
+            for (int x = 0; x < toast.width() && !more; ++x)
+                if (toast.actionAt({ x, y }) == toast.moreButtonIndex())
+                    more = toast.geometry().topLeft() + Point { x, y };
+        ASSERT_TRUE(more.has_value());
+
+        std::string shown;
+        bool heldTheWindow = false;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            shown = box->title() + ": " + box->text();
+            heldTheWindow = !window->isEnabled()
+                && app.offscreen().inputFocus() == &glimra::ui::offscreen::OffscreenApplication::windowOf(*box);
+            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
+            if (!box->answered()) {
+                ADD_FAILURE() << "the box is still up";
+                box->done(0);
+            }
+        });
+        click(*more);
+        EXPECT_TRUE(toastLines().empty()) << "read whole, the toast is done";
+        EXPECT_NE(shown.find("lint: README.md:12: trailing whitespace"), std::string::npos) << shown;
+        EXPECT_TRUE(heldTheWindow);
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(app.offscreen().inputFocus(), &native()) << "the keyboard is back on the window";
+    }
+
+    std::filesystem::remove(repo / ".git" / "hooks" / "pre-commit");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
 }
 
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)

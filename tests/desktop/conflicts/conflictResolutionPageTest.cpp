@@ -356,6 +356,55 @@ TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMark
     EXPECT_EQ(staged(repo, "notes.md"), "top\n" + example + "bottom\n");
 }
 
+// "Stage with conflict markers?" answers the keyboard as its buttons: Escape
+// as its close button, which stages nothing, Return (the keypad's Enter too)
+// as Yes, which stages the file as it is.
+TEST_F(ConflictResolutionPageTest, TheMarkersQuestionStagesOnReturnAndNothingOnEscape)
+{
+    const std::string example = "<<<<<<< HEAD\nmine\n=======\nyours\n>>>>>>> branch\n";
+    const auto repo = makeDivergedRepo(
+        { { ".gitattributes", "*.md conflict-marker-size=10\n" }, { "a.md", "top\nbase\nbottom\n" }, { "b.md", "top\nbase\nbottom\n" } },
+        { { "a.md", "top\n" + example + "bottom\n" }, { "b.md", "top\n" + example + "bottom\n" } },
+        { { "a.md", "top\ntheirs\nbottom\n" }, { "b.md", "top\ntheirs\nbottom\n" } });
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    openPage(repo);
+
+    const auto markResolvedTyping = [&](Key key, KeyModifier modifiers) {
+        app.offscreen().processPending();
+        glimra::ui::PushButton* button = barButton("Mark resolved");
+        ASSERT_NE(button, nullptr);
+        std::string asked;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            asked = box->title();
+            app.offscreen().pressKey(key, modifiers); // on the keyboard, which the box has
+            if (!box->answered()) {
+                ADD_FAILURE() << "the box is still up";
+                box->done(2);
+            }
+        });
+        click(centreOf(*button));
+        EXPECT_EQ(asked, "Stage with conflict markers?");
+    };
+    waitUntilShown("a.md");
+    clickBar("Use left");
+    markResolvedTyping(Key::Escape, KeyModifier::None);
+    for (int i = 0; i < 20; ++i)
+        app.offscreen().processPending();
+    EXPECT_NE(sandbox.git(repo, { "ls-files", "-u", "--", "a.md" }), "") << "Escape stages nothing";
+
+    markResolvedTyping(Key::Return, KeyModifier::None);
+    ASSERT_TRUE(waitResolved(repo, "a.md"));
+    EXPECT_EQ(staged(repo, "a.md"), "top\n" + example + "bottom\n");
+
+    waitUntilShown("b.md");
+    clickBar("Use left");
+    markResolvedTyping(Key::Return, KeyModifier::NumLock); // the keypad's Enter
+    ASSERT_TRUE(waitResolved(repo, "b.md"));
+    EXPECT_EQ(staged(repo, "b.md"), "top\n" + example + "bottom\n");
+}
+
 // A FIFO where git left a conflicted file: reading it would hold a worker for
 // ever, and every job queued behind it with it. The page says why the file
 // cannot be shown, and the workers go on.

@@ -502,7 +502,11 @@ TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
             pressKey(dialog, Key::Tab);
             EXPECT_TRUE(dialog.passwordField()->hasFocus()) << "Tab goes from the user name to the password";
             typeIn(dialog, c.password);
-            pressKey(dialog, Key::Return); // signs in
+            pressKey(dialog, Key::Return);
+            if (!dialog.answered()) {
+                ADD_FAILURE() << "Return does not sign in";
+                dialog.done(-1);
+            }
         });
         EXPECT_EQ(dialog.exec(), 1);
         EXPECT_EQ(dialog.username(), c.expectedUser);

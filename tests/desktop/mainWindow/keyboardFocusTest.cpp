@@ -57,12 +57,6 @@ protected:
         }));
     }
 
-    /** Types on the keyboard: the keys reach whichever window has the input focus. */
-    void typeOnKeyboard(const std::string& text)
-    {
-        for (char c : text)
-            app.offscreen().pressKey(Key::Character, KeyModifier::None, std::string(1, c));
-    }
     /** Clicks the button of the topmost other window, the dialog over the main window. */
     void clickInDialog(const std::string& button)
     {
@@ -438,6 +432,38 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
     expectTheKeyboardBackOnTheSearchField();
 }
 
+// The Stash dialog from the keyboard alone: as the desktop gives it the
+// keyboard, the message field has it; what is typed there (Hebrew too) is the
+// stash's message once Return stashes, and the keyboard goes back where it was.
+TEST_F(KeyboardFocusTest, TheStashDialogStashesWhatWasTypedOnReturn)
+{
+    const fs::path repo = makeProject();
+    openAndWaitForHistory(repo);
+    click(centreOf(*searchField()));
+    ASSERT_TRUE(searchField()->hasFocus());
+
+    bool typedIntoTheField = false;
+    app.post([&] {
+        auto* dialog = dynamic_cast<glimra::ui::Dialog*>(app.windows().back());
+        ASSERT_NE(dialog, nullptr);
+        glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog).gainFocus(); // as a window manager does
+        typeOnKeyboard("wip: תיקון הכותרת");
+        auto* field = dynamic_cast<glimra::ui::TextField*>(dialog->focusWidget());
+        typedIntoTheField = field && field->text() == "wip: תיקון הכותרת";
+        app.offscreen().pressKey(Key::Return);
+        if (!dialog->answered()) {
+            ADD_FAILURE() << "Return left the dialog up";
+            dialog->done(0);
+        }
+    });
+    menuItem("Repository", "Stash Changes...")->trigger();
+    EXPECT_TRUE(typedIntoTheField);
+    ASSERT_TRUE(runUntil([&] { return sandbox.git(repo, { "stash", "list" }) != ""; })) << "the stash was made";
+    EXPECT_EQ(sandbox.git(repo, { "stash", "list", "--format=%s" }), "On main: wip: תיקון הכותרת\n");
+    EXPECT_EQ(sandbox.git(repo, { "status", "--porcelain", "--untracked-files=no" }), "") << "the changes went into it";
+    expectTheKeyboardBackOnTheSearchField();
+}
+
 TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheCouldNotOpenRepositoryBox)
 {
     click(centreOf(*searchField()));
@@ -450,6 +476,50 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheCouldNotOpenRepositoryB
     }));
     EXPECT_EQ(asked, "Could Not Open Repository");
     expectTheKeyboardBackOnTheSearchField();
+}
+
+// "Could Not Open Repository" answers the keyboard as its buttons: Return
+// (the keypad's Enter too) as Yes, which takes the entry off the list, and
+// Escape as its close button, which keeps it.
+TEST_F(KeyboardFocusTest, TheCouldNotOpenBoxTakesReturnAsYesAndEscapeAsItsCloseButton)
+{
+    const fs::path moved = sandbox.makeRepo("moved");
+    const fs::path shown = sandbox.makeRepo("shown");
+    const fs::path elsewhere = sandbox.path("elsewhere");
+    struct Stroke {
+        const char* what;
+        Key key;
+        KeyModifier modifiers;
+        bool removes;
+    };
+    const Stroke strokes[] = {
+        { "Escape", Key::Escape, KeyModifier::None, false },
+        { "Return", Key::Return, KeyModifier::None, true },
+        { "the keypad's Enter, Num Lock on", Key::Return, KeyModifier::NumLock, true },
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        if (fs::exists(elsewhere))
+            fs::rename(elsewhere, moved);
+        ASSERT_TRUE(window->openRepository(moved).has_value());
+        ASSERT_TRUE(window->openRepository(shown).has_value());
+        fs::rename(moved, elsewhere);
+        ASSERT_EQ(settings->recentRepositories().size(), 2u);
+
+        std::string asked;
+        window->tryOpenRepository(moved);
+        ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& box) {
+            asked = box.title();
+            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
+            if (!box.answered()) {
+                ADD_FAILURE() << "the box is still up";
+                box.done(-1);
+            }
+        }));
+        EXPECT_EQ(asked, "Could Not Open Repository");
+        EXPECT_EQ(settings->recentRepositories().size(), stroke.removes ? 1u : 2u);
+        EXPECT_EQ(window->title(), "Vantor — shown");
+    }
 }
 
 } // namespace

@@ -199,3 +199,60 @@ TEST_F(FirstRunTest, AQuitWhileTheDialogShowsStoresNothingAndLeavesTheSetupForTh
         app.offscreen().forgetQuit(); // the window system's: a start after it has none
     }
 }
+
+// The setup answers the keyboard as its buttons: Escape cancels at any time;
+// Return (the keypad's Enter too) does nothing while the probes run, as
+// Continue is not there yet, and continues once it shows. Either way the
+// setup is done.
+TEST_F(FirstRunTest, ReturnContinuesOnceContinueShowsAndEscapeCancels)
+{
+    struct Stroke {
+        const char* what;
+        glimra::ui::Key key;
+        glimra::ui::KeyModifier modifiers;
+        bool continues;
+    };
+    const Stroke strokes[] = {
+        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None, true },
+        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock, true },
+        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None, false },
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        settings->setFirstRunComplete(false);
+        int continued = 0;
+        int cancelled = 0;
+        bool pressedWhileScanning = false;
+        bool stayedWhileScanning = false;
+        runScan([&](FirstRunDialog& dialog) {
+            const bool allDone = dialog.probeState(9) == FirstRunDialog::ProbeState::done;
+            if (!pressedWhileScanning) {
+                if (allDone) {
+                    ADD_FAILURE() << "no key was pressed while the probes ran";
+                    dialog.cancel();
+                    return true;
+                }
+                glimra::ui::offscreen::OffscreenApplication::windowOf(dialog).gainFocus(); // as a window manager does
+                dialog.continued.connect([&] { ++continued; });
+                dialog.cancelled.connect([&] { ++cancelled; });
+                pressedWhileScanning = true;
+                app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the dialog has
+                stayedWhileScanning = !dialog.answered();
+                return !stayedWhileScanning;
+            }
+            if (!allDone)
+                return false;
+            EXPECT_TRUE(dialog.isContinueShown());
+            app.offscreen().pressKey(stroke.key, stroke.modifiers);
+            if (!dialog.answered()) {
+                ADD_FAILURE() << "the dialog is still up";
+                dialog.cancel();
+            }
+            return true;
+        });
+        EXPECT_EQ(stayedWhileScanning, stroke.continues) << "Return does nothing before Continue shows";
+        EXPECT_EQ(continued, stroke.continues ? 1 : 0);
+        EXPECT_EQ(cancelled, stroke.continues ? 0 : 1);
+        EXPECT_TRUE(settings->firstRunComplete());
+    }
+}
