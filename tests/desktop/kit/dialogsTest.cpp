@@ -481,6 +481,41 @@ TEST_F(DialogsTest, WritesTheDeleteBranchQuestionOfALongNameInALightAndADarkPale
     }
 }
 
+// Where the keyboard is as the desktop gives a dialog the keyboard: on the
+// confirming button, which Return clicks; after Shift+Tab on Cancel, ringed;
+// in the Stash dialog, in its field.
+TEST_F(DialogsTest, WritesDialogsAsTheKeyboardFindsThemInALightAndADarkPalette)
+{
+    const auto folder = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    for (const auto& [variant, shade] : { std::pair { "tideMinimal", "light" }, { "consoleDeep", "dark" } }) {
+        SCOPED_TRACE(variant);
+        usePalette(variant, 0xFF4D9DE0);
+        const auto write = [&](Dialog& dialog, const std::string& name) {
+            app.offscreen().processPending();
+            const auto picture = OffscreenApplication::windowOf(dialog).picture();
+            ASSERT_FALSE(picture.isEmpty());
+            const auto file = folder / (name + "-" + shade + ".png");
+            EXPECT_TRUE(picture.writePng(file.string()));
+            std::cout << "picture: " << file.string() << '\n';
+        };
+        DeleteBranchDialog question(&window, "topic", true, vantor::test::assetsDir());
+        question.setVisible(true);
+        OffscreenApplication::windowOf(question).gainFocus();
+        EXPECT_EQ(question.focusWidget(), buttonOf(question, "Delete"));
+        write(question, "keys-delete-branch-on-delete");
+        pressKey(question, Key::Tab, KeyModifier::Shift);
+        EXPECT_EQ(question.focusWidget(), buttonOf(question, "Cancel"));
+        write(question, "keys-delete-branch-on-cancel");
+
+        StashDialog stash(&window);
+        stash.setVisible(true);
+        OffscreenApplication::windowOf(stash).gainFocus();
+        EXPECT_EQ(stash.focusWidget(), stash.messageField());
+        write(stash, "keys-stash-in-its-field");
+    }
+}
+
 TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
 {
     struct Case {
