@@ -2,6 +2,7 @@
 
 #include "foundation/ui/crashUploadConsent.h"
 #include "foundation/settingsStore.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitSandbox.h"
 
 #include "glimra/ui/messageBox.h"
@@ -156,19 +157,17 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
             glimra::ui::offscreen::OffscreenApplication::windowOf(box).releaseMouse(centre);
         };
     };
-    // Typed on the keyboard, which the box has while it shows.
-    const auto typeKey = [&app](glimra::ui::Key key, glimra::ui::KeyModifier modifiers = glimra::ui::KeyModifier::None) {
-        return [&app, key, modifiers](glimra::ui::Window&) { app.offscreen().pressKey(key, modifiers); };
-    };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"yes", pressButton(0), true},
         {"no", pressButton(1), false},
         {"closed", [](glimra::ui::Window& box) { glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); }, false},
-        {"Return", typeKey(glimra::ui::Key::Return), true},
-        {"the keypad's Enter, Num Lock on", typeKey(glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock), true},
-        {"Escape", typeKey(glimra::ui::Key::Escape), false},
         {"a signal's quit", [&app](glimra::ui::Window&) { std::thread([&app] { app.quitUnattended(); }).join(); }, std::nullopt},
     };
+    // Typed on the keyboard, which the box has while it shows: Return answers "Yes".
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys)
+        cases.insert(cases.end() - 1, {key.what, [&app, key](glimra::ui::Window& box) {
+            vantor::testing::answerWithKey(app.offscreen(), dynamic_cast<glimra::ui::Dialog&>(box), key);
+        }, key.confirms});
     int reports = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,14 +180,9 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
         app.post([&] {
             glimra::ui::Window* box = app.windows().back();
             title = box->title();
-            auto* message = dynamic_cast<glimra::ui::MessageBox*>(box);
-            if (message)
+            if (auto* message = dynamic_cast<glimra::ui::MessageBox*>(box))
                 text = message->text();
             c.answer(*box);
-            if (message && c.consent && !message->answered()) {
-                ADD_FAILURE() << "the box is still up";
-                message->done(-1);
-            }
         });
         EXPECT_EQ(vantor::askCrashUploadConsent(&owner, settings, *reporter, ++reports), c.consent);
         EXPECT_EQ(title, "Send crash reports?");

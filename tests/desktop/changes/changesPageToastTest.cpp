@@ -10,6 +10,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitTestHelpers.h"
 
 #include <algorithm>
@@ -248,18 +249,8 @@ TEST_F(ChangesPageToastTest, TheMoreBoxOfAFailedCommitClosesOnReturnTheKeypadsEn
     click(centreOf(*page().commitMessageField()));
     type("Change the title");
 
-    struct Stroke {
-        const char* what;
-        glimra::ui::Key key;
-        glimra::ui::KeyModifier modifiers;
-    };
-    const Stroke strokes[] = {
-        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None },
-        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock },
-        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None },
-    };
-    for (const Stroke& stroke : strokes) {
-        SCOPED_TRACE(stroke.what);
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
         click(centreOf(*page().commitButton()));
         ASSERT_TRUE(runUntil([&] { return toastLines().size() == 1u && !page().isBusy(); }));
         advance(40); // a tick of the toaster lays the toast out
@@ -280,11 +271,7 @@ TEST_F(ChangesPageToastTest, TheMoreBoxOfAFailedCommitClosesOnReturnTheKeypadsEn
             shown = box->title() + ": " + box->text();
             heldTheWindow = !window->isEnabled()
                 && app.offscreen().inputFocus() == &glimra::ui::offscreen::OffscreenApplication::windowOf(*box);
-            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
-            if (!box->answered()) {
-                ADD_FAILURE() << "the box is still up";
-                box->done(0);
-            }
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
         });
         click(*more);
         EXPECT_TRUE(toastLines().empty()) << "read whole, the toast is done";

@@ -7,6 +7,7 @@
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/peakMemory.h"
 #include "tests/support/process.h"
@@ -356,53 +357,50 @@ TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMark
     EXPECT_EQ(staged(repo, "notes.md"), "top\n" + example + "bottom\n");
 }
 
-// "Stage with conflict markers?" answers the keyboard as its buttons: Escape
-// as its close button, which stages nothing, Return (the keypad's Enter too)
-// as Yes, which stages the file as it is.
+// "Stage with conflict markers?" answers the keyboard as its buttons: Return
+// (the keypad's Enter too) as Yes, which stages the file as it is, and
+// Escape as its close button, which stages nothing.
 TEST_F(ConflictResolutionPageTest, TheMarkersQuestionStagesOnReturnAndNothingOnEscape)
 {
     const std::string example = "<<<<<<< HEAD\nmine\n=======\nyours\n>>>>>>> branch\n";
-    const auto repo = makeDivergedRepo(
-        { { ".gitattributes", "*.md conflict-marker-size=10\n" }, { "a.md", "top\nbase\nbottom\n" }, { "b.md", "top\nbase\nbottom\n" } },
-        { { "a.md", "top\n" + example + "bottom\n" }, { "b.md", "top\n" + example + "bottom\n" } },
-        { { "a.md", "top\ntheirs\nbottom\n" }, { "b.md", "top\ntheirs\nbottom\n" } });
+    const std::string files[] = { "a.md", "b.md", "c.md" }; // one a key of dialogKeys
+    FileChanges base { { ".gitattributes", "*.md conflict-marker-size=10\n" } };
+    FileChanges ours;
+    FileChanges theirs;
+    for (const std::string& file : files) {
+        base.push_back({ file, "top\nbase\nbottom\n" });
+        ours.push_back({ file, "top\n" + example + "bottom\n" });
+        theirs.push_back({ file, "top\ntheirs\nbottom\n" });
+    }
+    const auto repo = makeDivergedRepo(base, ours, theirs);
     ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
     openPage(repo);
 
-    const auto markResolvedTyping = [&](Key key, KeyModifier modifiers) {
-        app.offscreen().processPending();
-        glimra::ui::PushButton* button = barButton("Mark resolved");
-        ASSERT_NE(button, nullptr);
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const vantor::testing::DialogKey& key = vantor::testing::dialogKeys[i];
+        SCOPED_TRACE(key.what);
+        pick(files[i]);
+        clickBar("Use left");
+        glimra::ui::PushButton* markResolved = barButton("Mark resolved");
+        ASSERT_NE(markResolved, nullptr);
         std::string asked;
         app.post([&] {
             auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
             ASSERT_NE(box, nullptr);
             asked = box->title();
-            app.offscreen().pressKey(key, modifiers); // on the keyboard, which the box has
-            if (!box->answered()) {
-                ADD_FAILURE() << "the box is still up";
-                box->done(2);
-            }
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
         });
-        click(centreOf(*button));
+        click(centreOf(*markResolved));
         EXPECT_EQ(asked, "Stage with conflict markers?");
-    };
-    waitUntilShown("a.md");
-    clickBar("Use left");
-    markResolvedTyping(Key::Escape, KeyModifier::None);
-    for (int i = 0; i < 20; ++i)
-        app.offscreen().processPending();
-    EXPECT_NE(sandbox.git(repo, { "ls-files", "-u", "--", "a.md" }), "") << "Escape stages nothing";
-
-    markResolvedTyping(Key::Return, KeyModifier::None);
-    ASSERT_TRUE(waitResolved(repo, "a.md"));
-    EXPECT_EQ(staged(repo, "a.md"), "top\n" + example + "bottom\n");
-
-    waitUntilShown("b.md");
-    clickBar("Use left");
-    markResolvedTyping(Key::Return, KeyModifier::NumLock); // the keypad's Enter
-    ASSERT_TRUE(waitResolved(repo, "b.md"));
-    EXPECT_EQ(staged(repo, "b.md"), "top\n" + example + "bottom\n");
+        if (key.confirms) {
+            ASSERT_TRUE(waitResolved(repo, files[i]));
+            EXPECT_EQ(staged(repo, files[i]), "top\n" + example + "bottom\n");
+            continue;
+        }
+        for (int turn = 0; turn < 20; ++turn)
+            app.offscreen().processPending();
+        EXPECT_NE(sandbox.git(repo, { "ls-files", "-u", "--", files[i] }), "") << "Escape stages nothing";
+    }
 }
 
 // A FIFO where git left a conflicted file: reading it would hold a worker for

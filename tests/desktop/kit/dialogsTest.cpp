@@ -25,6 +25,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/widgetSearch.h"
 
 #include <fmt/format.h>
@@ -37,6 +38,9 @@
 
 using namespace vantor::desktop;
 using vantor::test::hex;
+using vantor::testing::answerWithKey;
+using vantor::testing::DialogKey;
+using vantor::testing::dialogKeys;
 using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 
@@ -166,24 +170,13 @@ TEST_F(DialogsTest, EveryDialogConfirmsOnReturnAndCancelsOnEscape)
         { "Authentication Required", [&] { return std::make_unique<CredentialDialog>(&window, "Fetch origin"); }, "Sign In", true },
         { "Unlock SSH Key", [&] { return std::make_unique<PassphraseDialog>(&window, "/home/ann/.ssh/id_ed25519"); }, "Unlock", true },
     };
-    struct Stroke {
-        const char* what;
-        Key key;
-        KeyModifier modifiers;
-        int result;
-    };
-    const Stroke strokes[] = {
-        { "Return", Key::Return, KeyModifier::None, 1 },
-        { "the keypad's Enter, Num Lock on", Key::Return, KeyModifier::NumLock, 1 },
-        { "Escape", Key::Escape, KeyModifier::None, 0 },
-    };
     enum class Focus { none, givenByTheDesktop, typedIntoTheField };
     for (const Case& c : cases) {
         for (Focus focus : { Focus::none, Focus::givenByTheDesktop, Focus::typedIntoTheField }) {
             if (focus == Focus::typedIntoTheField && !c.startsInAField)
                 continue;
-            for (const Stroke& stroke : strokes) {
-                SCOPED_TRACE(::testing::Message() << c.title << ", focus " << int(focus) << ", " << stroke.what);
+            for (const DialogKey& key : dialogKeys) {
+                SCOPED_TRACE(::testing::Message() << c.title << ", focus " << int(focus) << ", " << key.what);
                 auto dialog = c.make();
                 ASSERT_EQ(dialog->title(), c.title);
                 whileRunning([&] {
@@ -198,13 +191,9 @@ TEST_F(DialogsTest, EveryDialogConfirmsOnReturnAndCancelsOnEscape)
                     }
                     if (focus == Focus::typedIntoTheField)
                         typeIn(*dialog, { "x" });
-                    app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard: the dialog has it
-                    if (!dialog->answered()) {
-                        ADD_FAILURE() << "the dialog is still up";
-                        dialog->done(-1);
-                    }
+                    answerWithKey(app.offscreen(), *dialog, key);
                 });
-                EXPECT_EQ(dialog->exec(), stroke.result);
+                EXPECT_EQ(dialog->exec(), key.confirms ? 1 : 0);
             }
         }
     }
@@ -537,11 +526,7 @@ TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
             pressKey(dialog, Key::Tab);
             EXPECT_TRUE(dialog.passwordField()->hasFocus()) << "Tab goes from the user name to the password";
             typeIn(dialog, c.password);
-            pressKey(dialog, Key::Return);
-            if (!dialog.answered()) {
-                ADD_FAILURE() << "Return does not sign in";
-                dialog.done(-1);
-            }
+            answerWithKey(app.offscreen(), dialog, dialogKeys[0]); // Return signs in
         });
         EXPECT_EQ(dialog.exec(), 1);
         EXPECT_EQ(dialog.username(), c.expectedUser);

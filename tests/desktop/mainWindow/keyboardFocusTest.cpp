@@ -21,6 +21,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/glimra/widgets/colorContrast.h"
 
 #include <algorithm>
@@ -450,11 +451,7 @@ TEST_F(KeyboardFocusTest, TheStashDialogStashesWhatWasTypedOnReturn)
         typeOnKeyboard("wip: תיקון הכותרת");
         auto* field = dynamic_cast<glimra::ui::TextField*>(dialog->focusWidget());
         typedIntoTheField = field && field->text() == "wip: תיקון הכותרת";
-        app.offscreen().pressKey(Key::Return);
-        if (!dialog->answered()) {
-            ADD_FAILURE() << "Return left the dialog up";
-            dialog->done(0);
-        }
+        vantor::testing::answerWithKey(app.offscreen(), *dialog, vantor::testing::dialogKeys[0]); // Return
     });
     menuItem("Repository", "Stash Changes...")->trigger();
     EXPECT_TRUE(typedIntoTheField);
@@ -486,19 +483,8 @@ TEST_F(KeyboardFocusTest, TheCouldNotOpenBoxTakesReturnAsYesAndEscapeAsItsCloseB
     const fs::path moved = sandbox.makeRepo("moved");
     const fs::path shown = sandbox.makeRepo("shown");
     const fs::path elsewhere = sandbox.path("elsewhere");
-    struct Stroke {
-        const char* what;
-        Key key;
-        KeyModifier modifiers;
-        bool removes;
-    };
-    const Stroke strokes[] = {
-        { "Escape", Key::Escape, KeyModifier::None, false },
-        { "Return", Key::Return, KeyModifier::None, true },
-        { "the keypad's Enter, Num Lock on", Key::Return, KeyModifier::NumLock, true },
-    };
-    for (const Stroke& stroke : strokes) {
-        SCOPED_TRACE(stroke.what);
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
         if (fs::exists(elsewhere))
             fs::rename(elsewhere, moved);
         ASSERT_TRUE(window->openRepository(moved).has_value());
@@ -510,14 +496,10 @@ TEST_F(KeyboardFocusTest, TheCouldNotOpenBoxTakesReturnAsYesAndEscapeAsItsCloseB
         window->tryOpenRepository(moved);
         ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& box) {
             asked = box.title();
-            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
-            if (!box.answered()) {
-                ADD_FAILURE() << "the box is still up";
-                box.done(-1);
-            }
+            vantor::testing::answerWithKey(app.offscreen(), box, key);
         }));
         EXPECT_EQ(asked, "Could Not Open Repository");
-        EXPECT_EQ(settings->recentRepositories().size(), stroke.removes ? 1u : 2u);
+        EXPECT_EQ(settings->recentRepositories().size(), key.confirms ? 1u : 2u) << "Yes takes the entry off the list";
         EXPECT_EQ(window->title(), "Vantor — shown");
     }
 }

@@ -11,6 +11,7 @@
 #include "glimra/ui/dataTransfer.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
 #include "tests/support/authHttpServer.h"
+#include "tests/support/dialogKeys.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,18 +25,8 @@ namespace fs = std::filesystem;
 namespace vantor::test {
 namespace {
 
-struct Stroke {
-    const char* what;
-    glimra::ui::Key key;
-    glimra::ui::KeyModifier modifiers;
-    bool confirms;
-};
-
-const Stroke strokes[] = {
-    { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None, true },
-    { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock, true },
-    { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None, false },
-};
+using vantor::testing::DialogKey;
+using vantor::testing::dialogKeys;
 
 /** A question, or an editor over a row, and what git holds once it is confirmed. */
 struct Case {
@@ -59,7 +50,8 @@ protected:
             + sandbox.git(repo, { "stash", "list", "--format=%H %s" }) + sandbox.git(repo, { "rev-parse", "HEAD" })
             + sandbox.git(repo, { "remote", "-v" });
     }
-    void press(const Stroke& stroke) { app.offscreen().pressKey(stroke.key, stroke.modifiers); }
+    /** Types the key on the keyboard, where an editor over a row takes it. */
+    void press(const DialogKey& key) { app.offscreen().pressKey(key.key, key.modifiers); }
     /** Drags one row onto another with the mouse. */
     void dragRow(Item* from, Item* onto)
     {
@@ -200,8 +192,8 @@ TEST_P(DialogKeysTest, TakesReturnAsItsConfirmingButtonAndEscapeAsCancel)
     const std::vector<Case> all = cases();
     ASSERT_EQ(all.size(), std::size(caseNames));
     const Case& c = all.at(GetParam());
-    for (const Stroke& stroke : strokes) {
-        SCOPED_TRACE(stroke.what);
+    for (const DialogKey& key : dialogKeys) {
+        SCOPED_TRACE(key.what);
         const fs::path repo = sandbox.makeRepo("project-" + std::to_string(++made));
         sandbox.commitFile(repo, "a.txt", "a\n", "first");
         if (c.make)
@@ -215,22 +207,18 @@ TEST_P(DialogKeysTest, TakesReturnAsItsConfirmingButtonAndEscapeAsCancel)
                 glimra::ui::offscreen::OffscreenApplication::windowOf(dialog).gainFocus();
                 c.typeFirst();
             }
-            press(stroke);
-            if (!dialog.answered()) {
-                ADD_FAILURE() << dialog.title() << " is still up";
-                dialog.done(-1);
-            }
+            vantor::testing::answerWithKey(app.offscreen(), dialog, key);
         });
         c.ask();
         if (!*c.title) {
             if (c.typeFirst)
                 c.typeFirst();
-            press(stroke);
+            press(key);
         }
         ASSERT_TRUE(runUntil([&] { return !anyDialogRunning() && allTasksEnded(); }));
         EXPECT_EQ(dialogTitles, *c.title ? std::vector<std::string> { c.title } : std::vector<std::string> {});
-        EXPECT_EQ(c.confirmed(repo), stroke.confirms) << stateOf(repo);
-        if (!stroke.confirms)
+        EXPECT_EQ(c.confirmed(repo), key.confirms) << stateOf(repo);
+        if (!key.confirms)
             EXPECT_EQ(stateOf(repo), before);
     }
 }

@@ -8,6 +8,7 @@
 #include "desktop/firstRun/firstRunDialog.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/process.h"
 #include "tests/support/widgetSearch.h"
 #include "tests/support/scopedEnvironment.h"
@@ -206,19 +207,8 @@ TEST_F(FirstRunTest, AQuitWhileTheDialogShowsStoresNothingAndLeavesTheSetupForTh
 // setup is done.
 TEST_F(FirstRunTest, ReturnContinuesOnceContinueShowsAndEscapeCancels)
 {
-    struct Stroke {
-        const char* what;
-        glimra::ui::Key key;
-        glimra::ui::KeyModifier modifiers;
-        bool continues;
-    };
-    const Stroke strokes[] = {
-        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None, true },
-        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock, true },
-        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None, false },
-    };
-    for (const Stroke& stroke : strokes) {
-        SCOPED_TRACE(stroke.what);
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
         settings->setFirstRunComplete(false);
         int continued = 0;
         int cancelled = 0;
@@ -236,23 +226,19 @@ TEST_F(FirstRunTest, ReturnContinuesOnceContinueShowsAndEscapeCancels)
                 dialog.continued.connect([&] { ++continued; });
                 dialog.cancelled.connect([&] { ++cancelled; });
                 pressedWhileScanning = true;
-                app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the dialog has
+                app.offscreen().pressKey(key.key, key.modifiers); // on the keyboard, which the dialog has
                 stayedWhileScanning = !dialog.answered();
                 return !stayedWhileScanning;
             }
             if (!allDone)
                 return false;
             EXPECT_TRUE(dialog.isContinueShown());
-            app.offscreen().pressKey(stroke.key, stroke.modifiers);
-            if (!dialog.answered()) {
-                ADD_FAILURE() << "the dialog is still up";
-                dialog.cancel();
-            }
+            vantor::testing::answerWithKey(app.offscreen(), dialog, key);
             return true;
         });
-        EXPECT_EQ(stayedWhileScanning, stroke.continues) << "Return does nothing before Continue shows";
-        EXPECT_EQ(continued, stroke.continues ? 1 : 0);
-        EXPECT_EQ(cancelled, stroke.continues ? 0 : 1);
+        EXPECT_EQ(stayedWhileScanning, key.confirms) << "Return does nothing before Continue shows";
+        EXPECT_EQ(continued, key.confirms ? 1 : 0);
+        EXPECT_EQ(cancelled, key.confirms ? 0 : 1);
         EXPECT_TRUE(settings->firstRunComplete());
     }
 }

@@ -1,5 +1,6 @@
 #include "foundation/ui/settingsNotSavedAtQuit.h"
 
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/heldDatabase.h"
 
@@ -61,7 +62,7 @@ TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
         ASSERT_TRUE(allWritten(store));
         app.offscreen().advanceClock(vantor::SettingsStore::retryInterval);
         shown.push_back(box->text());
-        OffscreenApplication::windowOf(*box).pressKey(glimra::ui::Key::Return); // closes it
+        vantor::testing::answerWithKey(app.offscreen(), *box, vantor::testing::dialogKeys[0]); // Return closes it
     });
     vantor::showSettingsNotSavedAtQuit(store, db);
     EXPECT_EQ(shown, (std::vector<std::string> { "2 changes to the settings are not saved: another program holds the settings "
@@ -84,28 +85,14 @@ TEST(SettingsNotSavedAtQuit, TheKeysThatCloseABoxCloseIt)
         vantor::SettingsStore::LockWaitCap once(0ms);
         store.setSetting("theme", "dark");
     }
-    struct Stroke {
-        const char* what;
-        glimra::ui::Key key;
-        glimra::ui::KeyModifier modifiers;
-    };
-    const Stroke strokes[] = {
-        { "Return", glimra::ui::Key::Return, glimra::ui::KeyModifier::None },
-        { "the keypad's Enter, Num Lock on", glimra::ui::Key::Return, glimra::ui::KeyModifier::NumLock },
-        { "Escape", glimra::ui::Key::Escape, glimra::ui::KeyModifier::None },
-    };
-    for (const Stroke& stroke : strokes) {
-        SCOPED_TRACE(stroke.what);
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
         bool shown = false;
         app.post([&] {
             auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
             ASSERT_NE(box, nullptr);
             shown = true;
-            app.offscreen().pressKey(stroke.key, stroke.modifiers); // on the keyboard, which the box has
-            if (!box->answered()) {
-                ADD_FAILURE() << "the box is still up";
-                box->done(-1);
-            }
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
         });
         vantor::showSettingsNotSavedAtQuit(store, db);
         EXPECT_TRUE(shown);

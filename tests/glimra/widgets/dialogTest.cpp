@@ -1,5 +1,6 @@
 #include "tests/glimra/ui/recordingWidget.h"
 #include "tests/glimra/widgets/widgetFixture.h"
+#include "tests/support/dialogKeys.h"
 
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/messageBox.h"
@@ -21,6 +22,9 @@ using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 using glimra::ui::testing::EventLog;
 using glimra::ui::testing::RecordingWidget;
+using vantor::testing::answerWithKey;
+using vantor::testing::DialogKey;
+using vantor::testing::dialogKeys;
 
 namespace {
 
@@ -48,17 +52,6 @@ protected:
     /** A key typed on the keyboard: it reaches the window that has the keyboard, the dialog once it shows. */
     void typeKey(Key key, KeyModifier modifiers = KeyModifier::None) { app.offscreen().pressKey(key, modifiers); }
 };
-
-/** A key and what SDL makes of it. */
-struct Stroke {
-    const char* what;
-    Key key;
-    KeyModifier modifiers;
-};
-// The keypad's Enter comes as Return; with Num Lock on, its bit comes along.
-const Stroke returnKeys[] = { { "Return", Key::Return, KeyModifier::None },
-    { "the keypad's Enter, Num Lock on", Key::Return, KeyModifier::NumLock } };
-const Stroke escapeKey { "Escape", Key::Escape, KeyModifier::None };
 
 /** A dialog of a text field, a select and the buttons Cancel and OK, its cancel and default buttons. */
 class FormDialog : public Dialog {
@@ -424,9 +417,9 @@ TEST_F(DialogTest, MessageBoxesAnswerReturnAsTheirFirstButtonAndEscapeAsTheirClo
         { MessageBox::Buttons::YesNoCancel, 2 },
     };
     enum class Focus { none, givenByTheDesktop, movedByTab };
-    const auto answer = [&](MessageBox::Buttons buttons, Focus focus, const Stroke& stroke) {
+    const auto answer = [&](MessageBox::Buttons buttons, Focus focus, const DialogKey& key) {
         MessageBox box(&window, "Question", "Go on?", buttons);
-        whileRunningThenClose(box, [&] {
+        whileRunning([&] {
             EXPECT_EQ(app.offscreen().inputFocus(), &OffscreenApplication::windowOf(box));
             if (focus != Focus::none) {
                 OffscreenApplication::windowOf(box).gainFocus();
@@ -434,7 +427,7 @@ TEST_F(DialogTest, MessageBoxesAnswerReturnAsTheirFirstButtonAndEscapeAsTheirClo
             }
             if (focus == Focus::movedByTab)
                 typeKey(Key::Tab);
-            typeKey(stroke.key, stroke.modifiers);
+            answerWithKey(app.offscreen(), box, key);
         });
         const int result = box.exec();
         EXPECT_TRUE(box.answered());
@@ -443,11 +436,11 @@ TEST_F(DialogTest, MessageBoxesAnswerReturnAsTheirFirstButtonAndEscapeAsTheirClo
     for (const Case& c : cases) {
         for (Focus focus : { Focus::none, Focus::givenByTheDesktop, Focus::movedByTab }) {
             SCOPED_TRACE(::testing::Message() << "buttons " << int(c.buttons) << ", focus " << int(focus));
-            for (const Stroke& stroke : returnKeys) {
-                SCOPED_TRACE(stroke.what);
-                EXPECT_EQ(answer(c.buttons, focus, stroke), focus == Focus::movedByTab ? c.afterTab : 1);
+            for (const DialogKey& key : dialogKeys) {
+                SCOPED_TRACE(key.what);
+                const int confirmed = focus == Focus::movedByTab ? c.afterTab : 1;
+                EXPECT_EQ(answer(c.buttons, focus, key), key.confirms ? confirmed : 0);
             }
-            EXPECT_EQ(answer(c.buttons, focus, escapeKey), 0);
         }
     }
 }
