@@ -67,6 +67,13 @@ protected:
         ASSERT_NE(found, nullptr) << button;
         clickIn(*dialog, *found);
     }
+    /** Opens the repository on the history page and clicks into the search field, which takes the keyboard. */
+    void openWithTheKeyboardOnTheSearchField(const fs::path& repo)
+    {
+        openAndWaitForHistory(repo);
+        click(centreOf(*searchField()));
+        ASSERT_TRUE(searchField()->hasFocus());
+    }
     /** After the dialog: keys typed reach the search field that had the focus, and Ctrl+O the window's command. */
     void expectTheKeyboardBackOnTheSearchField()
     {
@@ -417,9 +424,7 @@ TEST_F(KeyboardFocusTest, APressTakesTheKeyboardBackAfterAnotherProgramHadIt)
 TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
 {
     const fs::path repo = makeProject();
-    openAndWaitForHistory(repo);
-    click(centreOf(*searchField()));
-    ASSERT_TRUE(searchField()->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(openWithTheKeyboardOnTheSearchField(repo));
 
     bool dialogHadTheKeyboard = false;
     app.post([&] {
@@ -439,9 +444,7 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
 TEST_F(KeyboardFocusTest, TheStashDialogStashesWhatWasTypedOnReturn)
 {
     const fs::path repo = makeProject();
-    openAndWaitForHistory(repo);
-    click(centreOf(*searchField()));
-    ASSERT_TRUE(searchField()->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(openWithTheKeyboardOnTheSearchField(repo));
 
     bool typedIntoTheField = false;
     app.post([&] {
