@@ -371,8 +371,9 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildFooter()
 
     const ui::Font buttonFont = uiFont(700, 12);
     const auto container = [&](std::string text, std::shared_ptr<ui::PushButtonStyle> style, std::function<void()> onClick,
-                               ui::ScopedConnection& connection) {
+                               ui::ScopedConnection& connection, ui::PushButton*& made) {
         auto button = std::make_unique<ui::PushButton>(text, std::move(style));
+        made = button.get();
         const ui::Size size { button->widthForLabel(), measureTextSize(text, buttonFont).height + 16 };
         auto holder = std::make_unique<ui::Widget>();
         auto holderLayout = makeFlexLayout(ui::FlexDirection::Row, ui::AlignItems::Center, 4);
@@ -386,12 +387,16 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildFooter()
     auto cancelStyle = std::make_shared<ui::PushButtonStyle>(palette[3], palette[12], palette[9], 1.0f, 6.0f, buttonFont, 12, 20, 8);
     cancelStyle->hoverBackground = palette[6];
     cancelStyle->pressedBackground = palette[7];
-    layout->addWidget(container("Cancel", cancelStyle, [this] { cancel(); }, m_cancelConnection), fixedItem());
+    ui::PushButton* cancelButton = nullptr;
+    layout->addWidget(container("Cancel", cancelStyle, [this] { cancel(); }, m_cancelConnection, cancelButton), fixedItem());
+    setCancelButton(cancelButton);
     const std::uint32_t accent = palette[15];
     auto continueStyle = std::make_shared<ui::PushButtonStyle>(accent, 0xFFFFFFFF, 0, 0.0f, 6.0f, buttonFont, 12, 20, 8);
     const auto darker = [&](int shift) { return (((accent >> shift) & 0xFF) * 22 / 25) << shift; };
     continueStyle->hoverBackground = 0xFF000000 | darker(16) | darker(8) | darker(0);
-    m_continueRow = layout->addWidget(container("Continue", continueStyle, [this] { proceed(); }, m_continueConnection), fixedItem());
+    ui::PushButton* continueButton = nullptr;
+    m_continueRow = layout->addWidget(container("Continue", continueStyle, [this] { proceed(); }, m_continueConnection, continueButton), fixedItem());
+    setDefaultButton(continueButton); // Return continues once Continue shows, and does nothing before
     footer->setLayout(std::move(layout));
     m_continueRow->setVisible(false); // only now: the layout's widgets are shown when they join the footer
     return footer;

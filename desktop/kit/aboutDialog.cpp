@@ -48,6 +48,7 @@ void AboutDialog::buildContent()
     buttons->addWidget(std::make_unique<Widget>(), spacerItem());
     auto ok = std::make_unique<PushButton>("OK", makePrimaryButtonStyle());
     ok->clicked.connect([this](ButtonClickEvent&) { accept(); });
+    setDefaultButton(ok.get()); // Escape closes it as its window's close button does
     buttons->addWidget(std::move(ok), fixedBasisItem(int(textAdvance("OK", uiFont(700, 12)) + 1.5f) + 32));
     buttons->addWidget(std::make_unique<Widget>(), spacerItem());
     row->setLayout(std::move(buttons));

@@ -42,9 +42,9 @@ void CherryPickDialog::buildContent(const std::vector<std::string>& commits, con
     column->addWidget(makeDialogSentence({ cherryPickQuestion(commits, targetBranch) }, currentPalette()[11], *this,
                           cherryPickHeight),
         fixedItem());
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Cherry-pick", makePrimaryButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Cherry-pick", makePrimaryButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

@@ -75,8 +75,9 @@ void CredentialDialog::buildContent()
     m_usernameField = addField(*column, "Username");
     m_passwordField = addField(*column, "Password");
     m_passwordField->setPasswordMode(true);
-    addDialogButtons(*column,
-        { { "Cancel", cancelStyle(p), [this] { reject(); } }, { "Sign In", signInStyle(p), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", cancelStyle(p), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Sign In", signInStyle(p), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

@@ -49,9 +49,9 @@ void DeleteBranchDialog::buildContent()
         column->addWidget(makeVerticalSpace(16), fixedItem());
         column->addWidget(makeWarningPanel(), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });
     }
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Delete", makeDangerButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

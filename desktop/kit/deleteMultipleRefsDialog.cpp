@@ -30,9 +30,9 @@ void DeleteMultipleRefsDialog::buildContent()
 {
     auto column = makeDialogColumn(0);
     column->addWidget(makeDialogSentence({ m_message }, currentPalette()[11], *this, deleteRefsHeight), fixedItem());
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Delete", makeDangerButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

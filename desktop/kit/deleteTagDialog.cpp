@@ -37,9 +37,9 @@ void DeleteTagDialog::buildContent()
     auto column = makeDialogColumn(0);
     column->addWidget(
         makeDialogSentence(deleteTagQuestion(m_tag), currentPalette()[11], *this, deleteTagHeight), fixedItem());
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Delete", makeDangerButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Delete", makeDangerButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

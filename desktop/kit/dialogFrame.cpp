@@ -75,7 +75,7 @@ std::unique_ptr<FlexLayout> makeDialogColumn(std::int32_t gap)
     return column;
 }
 
-Widget* addDialogButtons(FlexLayout& column, std::vector<DialogButton> buttons)
+Widget* addDialogButtons(Dialog& dialog, FlexLayout& column, std::vector<DialogButton> buttons)
 {
     column.addWidget(std::make_unique<Widget>(), spacerItem());
     auto row = std::make_unique<Widget>();
@@ -86,7 +86,11 @@ Widget* addDialogButtons(FlexLayout& column, std::vector<DialogButton> buttons)
         const int width = dialogButtonWidth(button.label);
         auto push = std::make_unique<PushButton>(button.label, std::move(button.style));
         push->clicked.connect([onClick = std::move(button.onClick)](ButtonClickEvent&) { onClick(); });
-        layout->addWidget(std::move(push), fixedBasisItem(width));
+        PushButton* added = layout->addWidget(std::move(push), fixedBasisItem(width));
+        if (button.role == DialogButtonRole::confirm)
+            dialog.setDefaultButton(added);
+        else if (button.role == DialogButtonRole::cancel)
+            dialog.setCancelButton(added);
     }
     row->setLayout(std::move(layout));
     return column.addWidget(std::move(row), { .grow = 0, .shrink = 0, .alignSelf = AlignSelf::Stretch });

@@ -2,9 +2,9 @@
 
 // The frame every operation dialog shares: centred once on its parent, not
 // resizable, a column of content with the button row at the bottom, buttons
-// right-aligned and measured from their labels. Dialogs handle no keys of
-// their own: Enter does not confirm, Escape does not cancel; closing the
-// window cancels. exec returns 1 for the confirming button, else 0.
+// right-aligned and measured from their labels. Return clicks the confirming
+// button, Escape and closing the window cancel (see glimra::ui::Dialog).
+// exec returns 1 for the confirming button, else 0.
 
 #include "glimra/common/geometry.h"
 
@@ -40,17 +40,27 @@ void prepareDialogFrame(glimra::ui::Dialog& dialog);
 /** The dialog column: padding 20, 20, 16, 20, items stretched, the gap given. */
 std::unique_ptr<glimra::ui::FlexLayout> makeDialogColumn(std::int32_t gap);
 
+/** The key a dialog button answers besides its click. */
+enum class DialogButtonRole {
+    none,
+    confirm, // Return: the dialog's default button
+    cancel,  // Escape
+};
+
 struct DialogButton {
     std::string label;
     std::shared_ptr<glimra::ui::PushButtonStyle> style;
     std::function<void()> onClick;
+    DialogButtonRole role = DialogButtonRole::none;
 };
 
 /**
  * The flexible spacer and the row of right-aligned buttons that close every
- * dialog column, added to `column`. Returns the row.
+ * dialog column, added to `column`; the buttons with a role become the
+ * dialog's default and cancel buttons. Returns the row.
  */
-glimra::ui::Widget* addDialogButtons(glimra::ui::FlexLayout& column, std::vector<DialogButton> buttons);
+glimra::ui::Widget* addDialogButtons(glimra::ui::Dialog& dialog, glimra::ui::FlexLayout& column,
+    std::vector<DialogButton> buttons);
 
 /** The label of a dialog text in the UI family: a weight, a size and a palette colour. */
 std::unique_ptr<glimra::ui::Widget> makeDialogText(std::string text, int weight, float size, std::uint32_t color);

@@ -70,9 +70,9 @@ void MergeBranchDialog::buildContent(const std::string& branch, const std::strin
     group->setLayout(std::move(boxes));
     column->addWidget(std::move(group), { .grow = 0, .shrink = 0, .basis = 126, .alignSelf = AlignSelf::Stretch });
 
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Merge", makePrimaryButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Merge", makePrimaryButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

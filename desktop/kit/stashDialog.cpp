@@ -32,9 +32,9 @@ void StashDialog::buildContent()
     m_messageField = input.get();
     column->addWidget(makeFormField("Message", "optional", std::move(input), nullptr),
         { .grow = 0, .shrink = 0, .basis = 58, .alignSelf = AlignSelf::Stretch });
-    addDialogButtons(*column,
-        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-            { "Stash Changes", makePrimaryButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Stash Changes", makePrimaryButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

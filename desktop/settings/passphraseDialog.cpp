@@ -45,8 +45,9 @@ void PassphraseDialog::buildContent(const std::string& keyPath)
     m_field = input.get();
     column->addWidget(makeFormField("Passphrase", "", std::move(input), nullptr),
         { .grow = 0, .shrink = 0, .basis = 58, .alignSelf = AlignSelf::Stretch });
-    addDialogButtons(*column, { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); } },
-                                  { "Unlock", makePrimaryButtonStyle(), [this] { accept(); } } });
+    addDialogButtons(*this, *column,
+        { { "Cancel", makeSecondaryButtonStyle(), [this] { reject(); }, DialogButtonRole::cancel },
+            { "Unlock", makePrimaryButtonStyle(), [this] { accept(); }, DialogButtonRole::confirm } });
     setLayout(std::move(column));
 }
 

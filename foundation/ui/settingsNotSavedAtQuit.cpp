@@ -1,7 +1,6 @@
 #include "foundation/ui/settingsNotSavedAtQuit.h"
 
 #include "glimra/ui/application.h"
-#include "glimra/ui/keys.h"
 #include "glimra/ui/messageBox.h"
 #include "glimra/ui/timer.h"
 
@@ -51,13 +50,6 @@ void showSettingsNotSavedAtQuit(SettingsStore& settings, const std::filesystem::
     if (text.empty())
         return;
     glimra::ui::MessageBox box(nullptr, "Vantor", text, glimra::ui::MessageBox::Buttons::Ok);
-    // A box that only tells: the keys that close a box close it.
-    box.keyFilter = [&box](glimra::ui::Key key, glimra::ui::KeyModifier, const std::string&) {
-        if (key != glimra::ui::Key::Return && key != glimra::ui::Key::Escape)
-            return false;
-        box.done(1);
-        return true;
-    };
     // The store tries what waits every while: the box says what is true as it is read.
     glimra::ui::Timer follow(SettingsStore::retryInterval);
     follow.onExpired().connect([&] {

@@ -104,6 +104,12 @@ void Button::hoverAbandonedEvent()
         setState(Normal);
 }
 
+void Button::click()
+{
+    if (m_state != Disabled)
+        emitClicked();
+}
+
 void Button::keyPressEvent(KeyPressEvent& event)
 {
     if (m_state == Disabled || event.key() != Key::Character || event.text() != " ")

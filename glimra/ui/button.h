@@ -36,6 +36,8 @@ public:
     bool isEnabled() const { return m_state != Disabled; }
     /** Normal when enabled, Disabled otherwise; repaints either way. */
     void setEnabled(bool enabled);
+    /** Clicks as the space bar does: emits `clicked` unless disabled. */
+    void click();
 
     /** Emitted on every click; slots may delete the button. */
     Signal<ButtonClickEvent&> clicked;

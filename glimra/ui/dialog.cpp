@@ -1,9 +1,12 @@
 #include "glimra/ui/dialog.h"
 
 #include "glimra/ui/application.h"
+#include "glimra/ui/button.h"
 #include "glimra/ui/currentTheme.h"
 #include "glimra/ui/dialogStyle.h"
 #include "glimra/ui/displayBounds.h"
+#include "glimra/ui/event.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/theme.h"
 #include "glimra/ui/windowImpl.h"
 
@@ -82,6 +85,59 @@ void Dialog::done(int result)
 }
 
 void Dialog::close() { reject(); }
+
+void Dialog::focusFirstWidget()
+{
+    if (focusWidget())
+        return;
+    const auto& chain = focusChain();
+    if (!m_defaultButton || chain.empty() || !dynamic_cast<Button*>(chain.front()))
+        return Window::focusFirstWidget();
+    // Nothing to type into before the buttons: the keyboard starts where Return answers. While the
+    // default button hides, on none, so that Return clicks no other button the focus happened to be on.
+    if (shows(m_defaultButton))
+        m_defaultButton->setFocus(true);
+}
+
+bool Dialog::shows(const Button* button) const
+{
+    if (!button)
+        return false;
+    for (const Widget* w = button; w; w = w->parent()) {
+        if (w == this)
+            return true;
+        if (!w->isVisible())
+            return false;
+    }
+    return false;
+}
+
+Button* Dialog::returnButton() const
+{
+    // A push button that has the focus is the one the user picked: Tab to Cancel and Return cancels.
+    auto* focused = dynamic_cast<PushButton*>(focusWidget());
+    if (focused && focused->isEnabled())
+        return focused;
+    return shows(m_defaultButton) ? m_defaultButton : nullptr;
+}
+
+void Dialog::keyPressEvent(KeyPressEvent& event)
+{
+    // Lock keys and Shift change nothing; a chord is some other command's.
+    if ((event.modifiers() & (KeyModifier::Control | KeyModifier::Alt | KeyModifier::Meta)) != KeyModifier::None)
+        return;
+    if (event.key() == Key::Return) {
+        event.accept();
+        if (Button* button = returnButton())
+            button->click();
+    } else if (event.key() == Key::Escape) {
+        event.accept();
+        if (!m_cancelButton)
+            close();
+        else if (shows(m_cancelButton))
+            m_cancelButton->click();
+    }
+}
 
 void Dialog::themeChanged()
 {

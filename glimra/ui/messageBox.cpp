@@ -125,7 +125,12 @@ void MessageBox::setupButtons(Buttons buttons)
         const int result = specs[i].result;
         button->clicked.connect([this, result](ButtonClickEvent&) { done(result); });
         m_buttons.push_back(addChild(std::move(button)));
+        if (result == 0)
+            setCancelButton(m_buttons.back());
     }
+    // Return answers OK or Yes; Escape Cancel, or closes a box without one, as its close button does.
+    if (!m_buttons.empty())
+        setDefaultButton(m_buttons.front());
     placeButtons(height());
 }
 

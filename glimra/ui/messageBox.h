@@ -16,7 +16,7 @@ class ScrollView;
  * centred on its parent. It is 180 high, or as high as its text needs, up to
  * its display's height; a text taller than that scrolls. showModal runs one
  * and returns the chosen button: 1 for OK or Yes, 2 for No, 0 for Cancel or a
- * closed box.
+ * closed box. Return answers OK or Yes, Escape gives 0 (see Dialog).
  */
 class MessageBox : public Dialog {
 public:

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/crashUploadConsent.h"
 #include "foundation/settingsStore.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitSandbox.h"
 
 #include "glimra/ui/messageBox.h"
@@ -128,8 +129,10 @@ TEST_F(CrashReporterTest, ConsentPromptIsShownOncePerNewReports)
 }
 
 // Only an answer is stored: "Yes" agrees, "No" and a closed box refuse, and
-// the reports asked about count as seen. A quit that ends the box (a signal,
-// a logout) is no answer: nothing is stored, and the next start asks again.
+// the reports asked about count as seen. The keyboard answers as the buttons:
+// Return (the keypad's Enter too) as "Yes", Escape as the close button. A
+// quit that ends the box (a signal, a logout) is no answer: nothing is
+// stored, and the next start asks again.
 TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
 {
     glimra::ui::offscreen::OffscreenApplication app;
@@ -154,12 +157,17 @@ TEST_F(CrashReporterTest, TheConsentBoxStoresAndAppliesOnlyAYesAndAQuitNothing)
             glimra::ui::offscreen::OffscreenApplication::windowOf(box).releaseMouse(centre);
         };
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"yes", pressButton(0), true},
         {"no", pressButton(1), false},
         {"closed", [](glimra::ui::Window& box) { glimra::ui::offscreen::OffscreenApplication::windowOf(box).requestClose(); }, false},
         {"a signal's quit", [&app](glimra::ui::Window&) { std::thread([&app] { app.quitUnattended(); }).join(); }, std::nullopt},
     };
+    // Typed on the keyboard, which the box has while it shows: Return answers "Yes".
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys)
+        cases.insert(cases.end() - 1, {key.what, [&app, key](glimra::ui::Window& box) {
+            vantor::testing::answerWithKey(app.offscreen(), dynamic_cast<glimra::ui::Dialog&>(box), key);
+        }, key.confirms});
     int reports = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

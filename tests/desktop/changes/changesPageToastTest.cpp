@@ -10,10 +10,12 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/toast.h"
 #include "glimra/ui/toaster.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitTestHelpers.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -373,6 +375,59 @@ TEST_F(ChangesPageToastTest, APushTheServerRefusesEndsInTheServersReason)
     EXPECT_TRUE(rows.front().starts_with("! [remote rejected]")) << rows.front();
     EXPECT_TRUE(joinedRows(rows, 1).ends_with(reason)) << ::testing::PrintToString(rows);
     EXPECT_EQ(readMore(*toast), toast->title() + ": " + words);
+}
+
+// A commit its hook refuses at length ends in a toast whose "More" shows the
+// hook's words whole in a box that holds the window until it is answered. The
+// box only tells: Return, the keypad's Enter and Escape each close it and give
+// the window back, and the next commit goes through the card at once.
+TEST_F(ChangesPageToastTest, TheMoreBoxOfAFailedCommitClosesOnReturnTheKeypadsEnterAndEscape)
+{
+    const fs::path repo = makeProject("project");
+    std::string hook;
+    for (int i = 1; i <= 12; ++i)
+        hook += "echo 'lint: README.md:" + std::to_string(i) + ": trailing whitespace'\n";
+    vantor::testing::writeScript(repo / ".git" / "hooks", "pre-commit", hook + "exit 1\n");
+    openOnChanges(repo);
+    click(centreOf(*page().commitMessageField()));
+    type("Change the title");
+
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
+        click(centreOf(*page().commitButton()));
+        ASSERT_TRUE(runUntil([&] { return toastLines().size() == 1u && !page().isBusy(); }));
+        advance(40); // a tick of the toaster lays the toast out
+        const glimra::ui::Toast& toast = *window->toaster().toasts().front();
+        ASSERT_TRUE(toast.isTruncated()) << toast.message();
+        std::optional<Point> more;
+        for (int y = 0; y < toast.height() && !more; ++y)
+            for (int x = 0; x < toast.width() && !more; ++x)
+                if (toast.actionAt({ x, y }) == toast.moreButtonIndex())
+                    more = toast.geometry().topLeft() + Point { x, y };
+        ASSERT_TRUE(more.has_value());
+
+        std::string shown;
+        bool heldTheWindow = false;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            shown = box->title() + ": " + box->text();
+            heldTheWindow = !window->isEnabled()
+                && app.offscreen().inputFocus() == &glimra::ui::offscreen::OffscreenApplication::windowOf(*box);
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
+        });
+        click(*more);
+        EXPECT_TRUE(toastLines().empty()) << "read whole, the toast is done";
+        EXPECT_NE(shown.find("lint: README.md:12: trailing whitespace"), std::string::npos) << shown;
+        EXPECT_TRUE(heldTheWindow);
+        EXPECT_TRUE(window->isEnabled());
+        EXPECT_EQ(app.offscreen().inputFocus(), &native()) << "the keyboard is back on the window";
+    }
+
+    std::filesystem::remove(repo / ".git" / "hooks" / "pre-commit");
+    click(centreOf(*page().commitButton()));
+    waitForOperation();
+    EXPECT_EQ(sandbox.git(repo, { "log", "-1", "--format=%s" }), "Change the title\n");
 }
 
 TEST_F(ChangesPageToastTest, WritesLightAndDarkPicturesOfTheCommitToast)

@@ -7,6 +7,7 @@
 #include "desktop/loader/gitRunWatch.h"
 #include "desktop/mainWindow/toolbarTabView.h"
 #include "glimra/ui/resizablePanel.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/fifoWatchdog.h"
 #include "tests/support/peakMemory.h"
 #include "tests/support/process.h"
@@ -354,6 +355,52 @@ TEST_F(ConflictResolutionPageTest, ReadsTheMarkerSizeOfThePathAndNeverStagesMark
     clickBarAnswering("Mark resolved", 1, asked);
     ASSERT_TRUE(waitResolved(repo, "notes.md"));
     EXPECT_EQ(staged(repo, "notes.md"), "top\n" + example + "bottom\n");
+}
+
+// "Stage with conflict markers?" answers the keyboard as its buttons: Return
+// (the keypad's Enter too) as Yes, which stages the file as it is, and
+// Escape as its close button, which stages nothing.
+TEST_F(ConflictResolutionPageTest, TheMarkersQuestionStagesOnReturnAndNothingOnEscape)
+{
+    const std::string example = "<<<<<<< HEAD\nmine\n=======\nyours\n>>>>>>> branch\n";
+    const std::string files[] = { "a.md", "b.md", "c.md" }; // one a key of dialogKeys
+    FileChanges base { { ".gitattributes", "*.md conflict-marker-size=10\n" } };
+    FileChanges ours;
+    FileChanges theirs;
+    for (const std::string& file : files) {
+        base.push_back({ file, "top\nbase\nbottom\n" });
+        ours.push_back({ file, "top\n" + example + "bottom\n" });
+        theirs.push_back({ file, "top\ntheirs\nbottom\n" });
+    }
+    const auto repo = makeDivergedRepo(base, ours, theirs);
+    ASSERT_NE(sandbox.tryGit(repo, { "merge", "--no-edit", "topic" }).exitCode, 0);
+    openPage(repo);
+
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const vantor::testing::DialogKey& key = vantor::testing::dialogKeys[i];
+        SCOPED_TRACE(key.what);
+        pick(files[i]);
+        clickBar("Use left");
+        glimra::ui::PushButton* markResolved = barButton("Mark resolved");
+        ASSERT_NE(markResolved, nullptr);
+        std::string asked;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            asked = box->title();
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
+        });
+        click(centreOf(*markResolved));
+        EXPECT_EQ(asked, "Stage with conflict markers?");
+        if (key.confirms) {
+            ASSERT_TRUE(waitResolved(repo, files[i]));
+            EXPECT_EQ(staged(repo, files[i]), "top\n" + example + "bottom\n");
+            continue;
+        }
+        for (int turn = 0; turn < 20; ++turn)
+            app.offscreen().processPending();
+        EXPECT_NE(sandbox.git(repo, { "ls-files", "-u", "--", files[i] }), "") << "Escape stages nothing";
+    }
 }
 
 // A FIFO where git left a conflicted file: reading it would hold a worker for

@@ -25,6 +25,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/textLines.h"
 #include "glimra/ui/textPainter.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/widgetSearch.h"
 
 #include <fmt/format.h>
@@ -37,6 +38,9 @@
 
 using namespace vantor::desktop;
 using vantor::test::hex;
+using vantor::testing::answerWithKey;
+using vantor::testing::DialogKey;
+using vantor::testing::dialogKeys;
 using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 
@@ -117,7 +121,7 @@ TEST_F(DialogsTest, DialogsAreCentredOnTheirParentWithTheirFixedSizes)
     }
 }
 
-TEST_F(DialogsTest, StashReturnsTheMessageAsTypedAndIgnoresEnterAndEscape)
+TEST_F(DialogsTest, StashReturnsTheMessageAsTyped)
 {
     struct Case {
         std::vector<std::string> typed;
@@ -130,9 +134,6 @@ TEST_F(DialogsTest, StashReturnsTheMessageAsTypedAndIgnoresEnterAndEscape)
         whileRunning([&] {
             clickIn(dialog, *dialog.messageField());
             typeIn(dialog, c.typed);
-            pressKey(dialog, Key::Return);
-            pressKey(dialog, Key::Escape);
-            EXPECT_TRUE(dialog.isRunning()) << "dialogs have no keys of their own";
             clickButton(dialog, "Stash Changes");
         });
         EXPECT_EQ(dialog.exec(), 1);
@@ -141,6 +142,61 @@ TEST_F(DialogsTest, StashReturnsTheMessageAsTypedAndIgnoresEnterAndEscape)
     StashDialog closed(&window);
     whileRunning([&] { closeBox(closed); });
     EXPECT_EQ(closed.exec(), 0);
+}
+
+// Every dialog answers the keyboard as its buttons do: Return (the keypad's
+// Enter too, which comes as Return, with Num Lock's bit when it is on) as
+// the confirming button, Escape as Cancel (the About box, which has none, as
+// its close button). That holds wherever the keyboard is: nowhere, where the
+// desktop put it (in the field to type into, else on the confirming button),
+// or in the field after typing.
+TEST_F(DialogsTest, EveryDialogConfirmsOnReturnAndCancelsOnEscape)
+{
+    struct Case {
+        const char* title;
+        std::function<std::unique_ptr<Dialog>()> make;
+        const char* confirm; // the label of the confirming button
+        bool startsInAField;
+    };
+    const Case cases[] = {
+        { "About Vantor", [&] { return std::make_unique<AboutDialog>(&window, ""); }, "OK", false },
+        { "Stash Changes", [&] { return std::make_unique<StashDialog>(&window); }, "Stash Changes", true },
+        { "Delete Tag", [&] { return std::make_unique<DeleteTagDialog>(&window, "v1"); }, "Delete", false },
+        { "Delete Branch", [&] { return std::make_unique<DeleteBranchDialog>(&window, "topic", true, ""); }, "Delete", false },
+        { "Delete", [&] { return std::make_unique<DeleteMultipleRefsDialog>(&window, "Delete 3 refs?"); }, "Delete", false },
+        { "Merge Branch", [&] { return std::make_unique<MergeBranchDialog>(&window, "topic", "main"); }, "Merge", false },
+        { "Cherry-pick", [&] { return std::make_unique<CherryPickDialog>(&window, std::vector<std::string> { "0123456789" }, "main"); },
+            "Cherry-pick", false },
+        { "Authentication Required", [&] { return std::make_unique<CredentialDialog>(&window, "Fetch origin"); }, "Sign In", true },
+        { "Unlock SSH Key", [&] { return std::make_unique<PassphraseDialog>(&window, "/home/ann/.ssh/id_ed25519"); }, "Unlock", true },
+    };
+    enum class Focus { none, givenByTheDesktop, typedIntoTheField };
+    for (const Case& c : cases) {
+        for (Focus focus : { Focus::none, Focus::givenByTheDesktop, Focus::typedIntoTheField }) {
+            if (focus == Focus::typedIntoTheField && !c.startsInAField)
+                continue;
+            for (const DialogKey& key : dialogKeys) {
+                SCOPED_TRACE(::testing::Message() << c.title << ", focus " << int(focus) << ", " << key.what);
+                auto dialog = c.make();
+                ASSERT_EQ(dialog->title(), c.title);
+                whileRunning([&] {
+                    if (focus != Focus::none) {
+                        OffscreenApplication::windowOf(*dialog).gainFocus();
+                        Widget* focused = dialog->focusWidget();
+                        ASSERT_NE(focused, nullptr);
+                        if (c.startsInAField)
+                            EXPECT_NE(dynamic_cast<TextField*>(focused), nullptr) << "the keyboard starts in the field";
+                        else
+                            EXPECT_EQ(focused, buttonOf(*dialog, c.confirm)) << "the keyboard starts on the confirming button";
+                    }
+                    if (focus == Focus::typedIntoTheField)
+                        typeIn(*dialog, { "x" });
+                    answerWithKey(app.offscreen(), *dialog, key);
+                });
+                EXPECT_EQ(dialog->exec(), key.confirms ? 1 : 0);
+            }
+        }
+    }
 }
 
 TEST_F(DialogsTest, AboutShowsItsTextsAndACentredWiderOk)
@@ -185,7 +241,6 @@ TEST_F(DialogsTest, DeletionDialogsConfirmWithDeleteOnly)
             EXPECT_NE(labelOf(*dialog, c.question), nullptr);
             EXPECT_EQ(buttonOf(*dialog, "Delete")->style()->background, palette()[17]);
             whileRunning([&, action = std::string(action)] {
-                pressKey(*dialog, Key::Return);
                 if (action.empty())
                     closeBox(*dialog);
                 else
@@ -415,6 +470,41 @@ TEST_F(DialogsTest, WritesTheDeleteBranchQuestionOfALongNameInALightAndADarkPale
     }
 }
 
+// Where the keyboard is as the desktop gives a dialog the keyboard: on the
+// confirming button, which Return clicks; after Shift+Tab on Cancel, ringed;
+// in the Stash dialog, in its field.
+TEST_F(DialogsTest, WritesDialogsAsTheKeyboardFindsThemInALightAndADarkPalette)
+{
+    const auto folder = std::filesystem::current_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    for (const auto& [variant, shade] : { std::pair { "tideMinimal", "light" }, { "consoleDeep", "dark" } }) {
+        SCOPED_TRACE(variant);
+        usePalette(variant, 0xFF4D9DE0);
+        const auto write = [&](Dialog& dialog, const std::string& name) {
+            app.offscreen().processPending();
+            const auto picture = OffscreenApplication::windowOf(dialog).picture();
+            ASSERT_FALSE(picture.isEmpty());
+            const auto file = folder / (name + "-" + shade + ".png");
+            EXPECT_TRUE(picture.writePng(file.string()));
+            std::cout << "picture: " << file.string() << '\n';
+        };
+        DeleteBranchDialog question(&window, "topic", true, vantor::test::assetsDir());
+        question.setVisible(true);
+        OffscreenApplication::windowOf(question).gainFocus();
+        EXPECT_EQ(question.focusWidget(), buttonOf(question, "Delete"));
+        write(question, "keys-delete-branch-on-delete");
+        pressKey(question, Key::Tab, KeyModifier::Shift);
+        EXPECT_EQ(question.focusWidget(), buttonOf(question, "Cancel"));
+        write(question, "keys-delete-branch-on-cancel");
+
+        StashDialog stash(&window);
+        stash.setVisible(true);
+        OffscreenApplication::windowOf(stash).gainFocus();
+        EXPECT_EQ(stash.focusWidget(), stash.messageField());
+        write(stash, "keys-stash-in-its-field");
+    }
+}
+
 TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
 {
     struct Case {
@@ -436,9 +526,7 @@ TEST_F(DialogsTest, CredentialsComeBackExactlyAsTyped)
             pressKey(dialog, Key::Tab);
             EXPECT_TRUE(dialog.passwordField()->hasFocus()) << "Tab goes from the user name to the password";
             typeIn(dialog, c.password);
-            pressKey(dialog, Key::Return);
-            EXPECT_TRUE(dialog.isRunning()) << "Enter does not submit";
-            clickButton(dialog, "Sign In");
+            answerWithKey(app.offscreen(), dialog, dialogKeys[0]); // Return signs in
         });
         EXPECT_EQ(dialog.exec(), 1);
         EXPECT_EQ(dialog.username(), c.expectedUser);

@@ -21,6 +21,7 @@
 #include "glimra/ui/textField.h"
 #include "glimra/ui/treeView.h"
 #include "tests/desktop/mainWindow/widgetSearch.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/glimra/widgets/colorContrast.h"
 
 #include <algorithm>
@@ -57,12 +58,6 @@ protected:
         }));
     }
 
-    /** Types on the keyboard: the keys reach whichever window has the input focus. */
-    void typeOnKeyboard(const std::string& text)
-    {
-        for (char c : text)
-            app.offscreen().pressKey(Key::Character, KeyModifier::None, std::string(1, c));
-    }
     /** Clicks the button of the topmost other window, the dialog over the main window. */
     void clickInDialog(const std::string& button)
     {
@@ -71,6 +66,13 @@ protected:
         glimra::ui::Button* found = findButton(*dialog, button);
         ASSERT_NE(found, nullptr) << button;
         clickIn(*dialog, *found);
+    }
+    /** Opens the repository on the history page and clicks into the search field, which takes the keyboard. */
+    void openWithTheKeyboardOnTheSearchField(const fs::path& repo)
+    {
+        openAndWaitForHistory(repo);
+        click(centreOf(*searchField()));
+        ASSERT_TRUE(searchField()->hasFocus());
     }
     /** After the dialog: keys typed reach the search field that had the focus, and Ctrl+O the window's command. */
     void expectTheKeyboardBackOnTheSearchField()
@@ -422,9 +424,7 @@ TEST_F(KeyboardFocusTest, APressTakesTheKeyboardBackAfterAnotherProgramHadIt)
 TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
 {
     const fs::path repo = makeProject();
-    openAndWaitForHistory(repo);
-    click(centreOf(*searchField()));
-    ASSERT_TRUE(searchField()->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(openWithTheKeyboardOnTheSearchField(repo));
 
     bool dialogHadTheKeyboard = false;
     app.post([&] {
@@ -435,6 +435,32 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheStashDialogCloses)
     menuItem("Repository", "Stash Changes...")->trigger();
     EXPECT_TRUE(dialogHadTheKeyboard);
     ASSERT_TRUE(runUntil([&] { return sandbox.git(repo, { "stash", "list" }) != ""; })) << "the stash was made";
+    expectTheKeyboardBackOnTheSearchField();
+}
+
+// The Stash dialog from the keyboard alone: as the desktop gives it the
+// keyboard, the message field has it; what is typed there (Hebrew too) is the
+// stash's message once Return stashes, and the keyboard goes back where it was.
+TEST_F(KeyboardFocusTest, TheStashDialogStashesWhatWasTypedOnReturn)
+{
+    const fs::path repo = makeProject();
+    ASSERT_NO_FATAL_FAILURE(openWithTheKeyboardOnTheSearchField(repo));
+
+    bool typedIntoTheField = false;
+    app.post([&] {
+        auto* dialog = dynamic_cast<glimra::ui::Dialog*>(app.windows().back());
+        ASSERT_NE(dialog, nullptr);
+        glimra::ui::offscreen::OffscreenApplication::windowOf(*dialog).gainFocus(); // as a window manager does
+        typeOnKeyboard("wip: תיקון הכותרת");
+        auto* field = dynamic_cast<glimra::ui::TextField*>(dialog->focusWidget());
+        typedIntoTheField = field && field->text() == "wip: תיקון הכותרת";
+        vantor::testing::answerWithKey(app.offscreen(), *dialog, vantor::testing::dialogKeys[0]); // Return
+    });
+    menuItem("Repository", "Stash Changes...")->trigger();
+    EXPECT_TRUE(typedIntoTheField);
+    ASSERT_TRUE(runUntil([&] { return sandbox.git(repo, { "stash", "list" }) != ""; })) << "the stash was made";
+    EXPECT_EQ(sandbox.git(repo, { "stash", "list", "--format=%s" }), "On main: wip: תיקון הכותרת\n");
+    EXPECT_EQ(sandbox.git(repo, { "status", "--porcelain", "--untracked-files=no" }), "") << "the changes went into it";
     expectTheKeyboardBackOnTheSearchField();
 }
 
@@ -450,6 +476,35 @@ TEST_F(KeyboardFocusTest, KeysReachTheWindowAgainAfterTheCouldNotOpenRepositoryB
     }));
     EXPECT_EQ(asked, "Could Not Open Repository");
     expectTheKeyboardBackOnTheSearchField();
+}
+
+// "Could Not Open Repository" answers the keyboard as its buttons: Return
+// (the keypad's Enter too) as Yes, which takes the entry off the list, and
+// Escape as its close button, which keeps it.
+TEST_F(KeyboardFocusTest, TheCouldNotOpenBoxTakesReturnAsYesAndEscapeAsItsCloseButton)
+{
+    const fs::path moved = sandbox.makeRepo("moved");
+    const fs::path shown = sandbox.makeRepo("shown");
+    const fs::path elsewhere = sandbox.path("elsewhere");
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
+        if (fs::exists(elsewhere))
+            fs::rename(elsewhere, moved);
+        ASSERT_TRUE(window->openRepository(moved).has_value());
+        ASSERT_TRUE(window->openRepository(shown).has_value());
+        fs::rename(moved, elsewhere);
+        ASSERT_EQ(settings->recentRepositories().size(), 2u);
+
+        std::string asked;
+        window->tryOpenRepository(moved);
+        ASSERT_TRUE(waitForOpenCheck([&](glimra::ui::MessageBox& box) {
+            asked = box.title();
+            vantor::testing::answerWithKey(app.offscreen(), box, key);
+        }));
+        EXPECT_EQ(asked, "Could Not Open Repository");
+        EXPECT_EQ(settings->recentRepositories().size(), key.confirms ? 1u : 2u) << "Yes takes the entry off the list";
+        EXPECT_EQ(window->title(), "Vantor — shown");
+    }
 }
 
 } // namespace

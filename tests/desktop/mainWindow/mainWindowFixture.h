@@ -115,6 +115,15 @@ protected:
     /** Types the text into the focused widget, one key per character (code point). */
     void type(const std::string& utf8)
     {
+        forEachCharacter(utf8, [&](const std::string& character) { key(Key::Character, KeyModifier::None, character); });
+    }
+    /** Types the text on the keyboard: it reaches the window the desktop gave the keyboard, a dialog while one shows. */
+    void typeOnKeyboard(const std::string& utf8)
+    {
+        forEachCharacter(utf8, [&](const std::string& character) { app.offscreen().pressKey(Key::Character, KeyModifier::None, character); });
+    }
+    static void forEachCharacter(const std::string& utf8, const std::function<void(const std::string&)>& each)
+    {
         for (std::size_t i = 0; i < utf8.size();) {
             std::size_t length = 1;
             const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -124,7 +133,7 @@ protected:
                 length = 3;
             else if (lead >= 0xC0)
                 length = 2;
-            key(Key::Character, KeyModifier::None, utf8.substr(i, length));
+            each(utf8.substr(i, length));
             i += length;
         }
     }

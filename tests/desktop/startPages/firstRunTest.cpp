@@ -8,6 +8,7 @@
 #include "desktop/firstRun/firstRunDialog.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
+#include "tests/support/dialogKeys.h"
 #include "tests/support/process.h"
 #include "tests/support/widgetSearch.h"
 #include "tests/support/scopedEnvironment.h"
@@ -201,5 +202,47 @@ TEST_F(FirstRunTest, AQuitWhileTheDialogShowsStoresNothingAndLeavesTheSetupForTh
         EXPECT_TRUE(settings->gitInstallations().empty()) << "what the probes found was stored";
         EXPECT_EQ(settings->gitConfig(), (std::unordered_map<std::string, std::string> { { "user.name", "Left From Before" } }));
         app.offscreen().forgetQuit(); // the window system's: a start after it has none
+    }
+}
+
+// The setup answers the keyboard as its buttons: Escape cancels at any time;
+// Return (the keypad's Enter too) does nothing while the probes run, as
+// Continue is not there yet, and continues once it shows. Either way the
+// setup is done.
+TEST_F(FirstRunTest, ReturnContinuesOnceContinueShowsAndEscapeCancels)
+{
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
+        settings->setFirstRunComplete(false);
+        int continued = 0;
+        int cancelled = 0;
+        bool pressedWhileScanning = false;
+        bool stayedWhileScanning = false;
+        runScan([&](FirstRunDialog& dialog) {
+            const bool allDone = dialog.probeState(9) == FirstRunDialog::ProbeState::done;
+            if (!pressedWhileScanning) {
+                if (allDone) {
+                    ADD_FAILURE() << "no key was pressed while the probes ran";
+                    dialog.cancel();
+                    return true;
+                }
+                glimra::ui::offscreen::OffscreenApplication::windowOf(dialog).gainFocus(); // as a window manager does
+                dialog.continued.connect([&] { ++continued; });
+                dialog.cancelled.connect([&] { ++cancelled; });
+                pressedWhileScanning = true;
+                app.offscreen().pressKey(key.key, key.modifiers); // on the keyboard, which the dialog has
+                stayedWhileScanning = !dialog.answered();
+                return !stayedWhileScanning;
+            }
+            if (!allDone)
+                return false;
+            EXPECT_TRUE(dialog.isContinueShown());
+            vantor::testing::answerWithKey(app.offscreen(), dialog, key);
+            return true;
+        });
+        EXPECT_EQ(stayedWhileScanning, key.confirms) << "Return does nothing before Continue shows";
+        EXPECT_EQ(continued, key.confirms ? 1 : 0);
+        EXPECT_EQ(cancelled, key.confirms ? 0 : 1);
+        EXPECT_TRUE(settings->firstRunComplete());
     }
 }

@@ -1,5 +1,6 @@
 #include "foundation/ui/settingsNotSavedAtQuit.h"
 
+#include "tests/support/dialogKeys.h"
 #include "tests/support/gitSandbox.h"
 #include "tests/support/heldDatabase.h"
 
@@ -61,7 +62,7 @@ TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
         ASSERT_TRUE(allWritten(store));
         app.offscreen().advanceClock(vantor::SettingsStore::retryInterval);
         shown.push_back(box->text());
-        OffscreenApplication::windowOf(*box).pressKey(glimra::ui::Key::Return); // closes it
+        vantor::testing::answerWithKey(app.offscreen(), *box, vantor::testing::dialogKeys[0]); // Return closes it
     });
     vantor::showSettingsNotSavedAtQuit(store, db);
     EXPECT_EQ(shown, (std::vector<std::string> { "2 changes to the settings are not saved: another program holds the settings "
@@ -70,6 +71,33 @@ TEST(SettingsNotSavedAtQuit, TheBoxSaysWhatTheStoreKeepsAsItShowsAndFollowsIt)
 
     // Nothing waits: nothing to tell, no box.
     vantor::showSettingsNotSavedAtQuit(store, db);
+}
+
+// The box only tells: Return, the keypad's Enter and Escape each close it.
+TEST(SettingsNotSavedAtQuit, TheKeysThatCloseABoxCloseIt)
+{
+    vantor::testing::GitSandbox sandbox;
+    const std::filesystem::path db = sandbox.path("data") / "vantor.db";
+    OffscreenApplication app;
+    vantor::SettingsStore store(db);
+    vantor::testing::HeldDatabase held(db);
+    {
+        vantor::SettingsStore::LockWaitCap once(0ms);
+        store.setSetting("theme", "dark");
+    }
+    for (const vantor::testing::DialogKey& key : vantor::testing::dialogKeys) {
+        SCOPED_TRACE(key.what);
+        bool shown = false;
+        app.post([&] {
+            auto* box = dynamic_cast<glimra::ui::MessageBox*>(app.windows().back());
+            ASSERT_NE(box, nullptr);
+            shown = true;
+            vantor::testing::answerWithKey(app.offscreen(), *box, key);
+        });
+        vantor::showSettingsNotSavedAtQuit(store, db);
+        EXPECT_TRUE(shown);
+        app.offscreen().forgetQuit(); // the last window went: the next box must still run its loop
+    }
 }
 
 // The window the user closed goes once the box is on screen, never before it,

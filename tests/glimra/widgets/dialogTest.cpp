@@ -1,5 +1,6 @@
 #include "tests/glimra/ui/recordingWidget.h"
 #include "tests/glimra/widgets/widgetFixture.h"
+#include "tests/support/dialogKeys.h"
 
 #include "glimra/ui/dialog.h"
 #include "glimra/ui/messageBox.h"
@@ -7,7 +8,9 @@
 #include "glimra/ui/messageText.h"
 #include "glimra/ui/pushButton.h"
 #include "glimra/ui/scrollView.h"
+#include "glimra/ui/select.h"
 #include "glimra/ui/font.h"
+#include "glimra/ui/textField.h"
 #include "glimra/ui/textPainter.h"
 
 #include <functional>
@@ -19,6 +22,9 @@ using namespace glimra::ui;
 using glimra::ui::offscreen::OffscreenApplication;
 using glimra::ui::testing::EventLog;
 using glimra::ui::testing::RecordingWidget;
+using vantor::testing::answerWithKey;
+using vantor::testing::DialogKey;
+using vantor::testing::dialogKeys;
 
 namespace {
 
@@ -28,6 +34,51 @@ protected:
     Window* newestWindow() const { return app.windows().back(); }
     /** Runs `step` from the dialog's nested loop, once it is up. */
     void whileRunning(std::function<void()> step) { app.post(std::move(step)); }
+    /**
+     * Runs `step` from the dialog's loop; a dialog it left up is closed with
+     * −1 after a failure, so that a key the dialog ignored fails the test
+     * rather than holding it in the loop.
+     */
+    void whileRunningThenClose(Dialog& dialog, std::function<void()> step)
+    {
+        whileRunning([this, &dialog, step = std::move(step)] {
+            step();
+            if (!dialog.answered()) {
+                ADD_FAILURE() << "the dialog is still up";
+                dialog.done(-1);
+            }
+        });
+    }
+    /** A key typed on the keyboard: it reaches the window that has the keyboard, the dialog once it shows. */
+    void typeKey(Key key, KeyModifier modifiers = KeyModifier::None) { app.offscreen().pressKey(key, modifiers); }
+};
+
+/** A dialog of a text field, a select and the buttons Cancel and OK, its cancel and default buttons. */
+class FormDialog : public Dialog {
+public:
+    explicit FormDialog(Window* parent)
+        : Dialog(parent, { 100, 100, 500, 300 }, "Form", 0)
+    {
+        field = addChild(std::make_unique<TextField>(Rect { 20, 20, 380, 50 }, ""));
+        choice = addChild(std::make_unique<Select>(Rect { 20, 70, 220, 100 }, "Pick one"));
+        choice->addItem("one");
+        choice->addItem("two");
+        cancel = addChild(std::make_unique<PushButton>(Rect { 200, 250, 280, 280 }, "Cancel"));
+        ok = addChild(std::make_unique<PushButton>(Rect { 300, 250, 380, 280 }, "OK"));
+        cancel->clicked.connect([this](ButtonClickEvent&) {
+            ++cancelClicks;
+            reject();
+        });
+        ok->clicked.connect([this](ButtonClickEvent&) { accept(); });
+        setCancelButton(cancel);
+        setDefaultButton(ok);
+    }
+
+    TextField* field;
+    Select* choice;
+    PushButton* cancel;
+    PushButton* ok;
+    int cancelClicks = 0;
 };
 
 } // namespace
@@ -346,4 +397,177 @@ TEST_F(DialogTest, MessagesWrapAtSpacesAndDropCarriageReturns)
     const std::string longLine = "a sentence long enough to need a second line in a box that is four hundred wide";
     EXPECT_EQ(inkRows(longLine).size(), 2u);
     EXPECT_GT(inkRows(std::string(60, 'W')).size(), 1u); // a word wider than the box breaks
+}
+
+// Every message box answers the keyboard: Return (the keypad's Enter too)
+// as OK or Yes, Escape as Cancel or, without one, as its close button; a box
+// that only tells closes on both. The keyboard starts on the default button
+// where a window manager gives the box the keyboard; Tab moves it on, and
+// Return then answers as the button it is on.
+TEST_F(DialogTest, MessageBoxesAnswerReturnAsTheirFirstButtonAndEscapeAsTheirCloseButton)
+{
+    struct Case {
+        MessageBox::Buttons buttons;
+        int afterTab; // what Return gives on the second button
+    };
+    const Case cases[] = {
+        { MessageBox::Buttons::Ok, 1 }, // Tab wraps round to OK
+        { MessageBox::Buttons::OkCancel, 0 },
+        { MessageBox::Buttons::YesNo, 2 },
+        { MessageBox::Buttons::YesNoCancel, 2 },
+    };
+    enum class Focus { none, givenByTheDesktop, movedByTab };
+    const auto answer = [&](MessageBox::Buttons buttons, Focus focus, const DialogKey& key) {
+        MessageBox box(&window, "Question", "Go on?", buttons);
+        whileRunning([&] {
+            EXPECT_EQ(app.offscreen().inputFocus(), &OffscreenApplication::windowOf(box));
+            if (focus != Focus::none) {
+                OffscreenApplication::windowOf(box).gainFocus();
+                EXPECT_EQ(box.focusWidget(), box.buttons().front()) << "the keyboard starts on the default button";
+            }
+            if (focus == Focus::movedByTab)
+                typeKey(Key::Tab);
+            answerWithKey(app.offscreen(), box, key);
+        });
+        const int result = box.exec();
+        EXPECT_TRUE(box.answered());
+        return result;
+    };
+    for (const Case& c : cases) {
+        for (Focus focus : { Focus::none, Focus::givenByTheDesktop, Focus::movedByTab }) {
+            SCOPED_TRACE(::testing::Message() << "buttons " << int(c.buttons) << ", focus " << int(focus));
+            for (const DialogKey& key : dialogKeys) {
+                SCOPED_TRACE(key.what);
+                const int confirmed = focus == Focus::movedByTab ? c.afterTab : 1;
+                EXPECT_EQ(answer(c.buttons, focus, key), key.confirms ? confirmed : 0);
+            }
+        }
+    }
+}
+
+// The keys a dialog answers are those its focus widget leaves: a text field
+// leaves Return and Escape, an open dropdown takes them for itself, a focused
+// push button takes Return as its own click. A default button that is
+// disabled or hidden is not clicked, and a chord is no answer.
+TEST_F(DialogTest, ADialogAnswersTheReturnAndEscapeItsFocusWidgetLeaves)
+{
+    struct Step {
+        const char* what;
+        std::function<void(FormDialog&)> act;
+        bool stillUp;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        int result;
+        int cancelClicks;
+    };
+    const auto clickOn = [](Widget& widget) {
+        const Point centre = widget.windowPosition() + Point { widget.width() / 2, widget.height() / 2 };
+        auto& native = OffscreenApplication::windowOf(*widget.window());
+        native.pressMouse(centre);
+        native.releaseMouse(centre);
+    };
+    const auto key = [this](Key k, KeyModifier m = KeyModifier::None) {
+        return [this, k, m](FormDialog&) { typeKey(k, m); };
+    };
+    const auto typed = [this](FormDialog& d) {
+        d.field->setFocus(true);
+        app.offscreen().pressKey(Key::Character, KeyModifier::None, "a");
+    };
+    const auto openChoice = [&](FormDialog& d) {
+        clickOn(*d.choice);
+        EXPECT_TRUE(d.choice->isOpen());
+    };
+    const Case cases[] = {
+        { "Return in a text field", { { "type", typed, true }, { "Return", key(Key::Return), false } }, 1, 0 },
+        { "Escape in a text field", { { "type", typed, true }, { "Escape", key(Key::Escape), false } }, 0, 1 },
+        { "Escape closes an open dropdown first",
+            { { "open", openChoice, true }, { "Escape", key(Key::Escape), true }, { "Escape again", key(Key::Escape), false } },
+            0, 1 },
+        { "Return picks in an open dropdown first, and opens the focused select again",
+            { { "open", openChoice, true }, { "Down", key(Key::Down), true }, { "Return", key(Key::Return), true },
+                { "picked", [](FormDialog& d) { EXPECT_EQ(d.choice->selectedText(), "one"); }, true },
+                { "Return again", key(Key::Return), true }, { "opened", [](FormDialog& d) { EXPECT_TRUE(d.choice->isOpen()); }, true },
+                { "Escape", key(Key::Escape), true }, { "Escape again", key(Key::Escape), false } },
+            0, 1 },
+        { "Tab to Cancel, and Return clicks Cancel",
+            { { "focus OK", [](FormDialog& d) { d.ok->setFocus(true); }, true }, { "Shift+Tab", key(Key::Tab, KeyModifier::Shift), true },
+                { "Return", key(Key::Return), false } },
+            0, 1 },
+        { "a chord is no answer",
+            { { "Control+Return", key(Key::Return, KeyModifier::Control), true }, { "Alt+Escape", key(Key::Escape, KeyModifier::Alt), true },
+                { "Shift+Return", key(Key::Return, KeyModifier::Shift | KeyModifier::CapsLock), false } },
+            1, 0 },
+        { "a disabled default button is not clicked",
+            { { "disable OK", [](FormDialog& d) { d.ok->setEnabled(false); }, true }, { "Return", key(Key::Return), true },
+                { "Escape", key(Key::Escape), false } },
+            0, 1 },
+        { "a hidden default button is not clicked",
+            { { "hide OK", [](FormDialog& d) { d.ok->setVisible(false); }, true }, { "Return", key(Key::Return), true },
+                { "Escape", key(Key::Escape), false } },
+            0, 1 },
+        { "without a cancel button, Escape rejects as the close button does",
+            { { "name none", [](FormDialog& d) { d.setCancelButton(nullptr); }, true }, { "Escape", key(Key::Escape), false } },
+            0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormDialog dialog(&window);
+        whileRunningThenClose(dialog, [&] {
+            for (const Step& step : c.steps) {
+                SCOPED_TRACE(step.what);
+                step.act(dialog);
+                EXPECT_EQ(!dialog.answered(), step.stillUp);
+            }
+        });
+        EXPECT_EQ(dialog.exec(), c.result);
+        EXPECT_EQ(dialog.cancelClicks, c.cancelClicks);
+    }
+}
+
+// Where the keyboard starts as the desktop gives a dialog the keyboard:
+// in a field to type into; else on the default button, which Return clicks;
+// on none while that hides, so that Return clicks no button by chance.
+TEST_F(DialogTest, TheKeyboardStartsInTheFirstFieldOrOnTheDefaultButton)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FormDialog&)> prepare;
+        std::function<Widget*(FormDialog&)> focused;
+    };
+    const Case cases[] = {
+        { "a field first", [](FormDialog&) {}, [](FormDialog& d) -> Widget* { return d.field; } },
+        { "buttons first",
+            [](FormDialog& d) {
+                d.field->setVisible(false);
+                d.choice->setVisible(false);
+            },
+            [](FormDialog& d) -> Widget* { return d.ok; } },
+        { "buttons first, the default hidden",
+            [](FormDialog& d) {
+                d.field->setVisible(false);
+                d.choice->setVisible(false);
+                d.ok->setVisible(false);
+            },
+            [](FormDialog&) -> Widget* { return nullptr; } },
+        { "no default named",
+            [](FormDialog& d) {
+                d.field->setVisible(false);
+                d.choice->setVisible(false);
+                d.setDefaultButton(nullptr);
+            },
+            [](FormDialog& d) -> Widget* { return d.cancel; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FormDialog dialog(&window);
+        c.prepare(dialog);
+        whileRunning([&] {
+            OffscreenApplication::windowOf(dialog).gainFocus();
+            EXPECT_EQ(dialog.focusWidget(), c.focused(dialog));
+            dialog.done(0);
+        });
+        dialog.exec();
+    }
 }
