@@ -57,10 +57,7 @@ protected:
     {
         const Point start = rowCentre(from);
         const Point end = rowCentre(onto);
-        native().pressMouse(start);
-        native().moveMouse(start + Point { 0, 8 });
-        native().moveMouse(end);
-        native().releaseMouse(end);
+        native().dragMouse(start, { start + Point { 0, 8 }, end });
     }
     desktop::StashesPage& stashesPage() { return *static_cast<desktop::StashesPage*>(window->pages().stashesPage); }
 
