@@ -391,7 +391,7 @@ std::unique_ptr<ui::Widget> FirstRunDialog::buildFooter()
     layout->addWidget(container("Cancel", cancelStyle, [this] { cancel(); }, m_cancelConnection, cancelButton), fixedItem());
     setCancelButton(cancelButton);
     const std::uint32_t accent = palette[15];
-    auto continueStyle = std::make_shared<ui::PushButtonStyle>(accent, 0xFFFFFFFF, 0, 0.0f, 6.0f, buttonFont, 12, 20, 8);
+    auto continueStyle = std::make_shared<ui::PushButtonStyle>(accent, labelColorOnFill(accent), 0, 0.0f, 6.0f, buttonFont, 12, 20, 8);
     const auto darker = [&](int shift) { return (((accent >> shift) & 0xFF) * 22 / 25) << shift; };
     continueStyle->hoverBackground = 0xFF000000 | darker(16) | darker(8) | darker(0);
     ui::PushButton* continueButton = nullptr;

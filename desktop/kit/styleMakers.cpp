@@ -2,6 +2,7 @@
 
 #include "desktop/kit/palette.h"
 #include "desktop/kit/theme.h"
+#include "glimra/gfx/color.h"
 #include "glimra/ui/labelStyle.h"
 #include "glimra/ui/pushButtonStyle.h"
 #include "glimra/ui/selectStyle.h"
@@ -17,13 +18,22 @@ namespace {
 
 std::shared_ptr<PushButtonStyle> filledButtonStyle(std::uint32_t background)
 {
-    auto style = std::make_shared<PushButtonStyle>(background, 0xFFFFFFFF, 0x00000000, 0.0f, 6.0f, uiFont(700, 12),
+    auto style = std::make_shared<PushButtonStyle>(background, labelColorOnFill(background), 0x00000000, 0.0f, 6.0f, uiFont(700, 12),
         12.0f, 20.0f, 8.0f);
     style->hoverBackground = darkenedColor(background);
     return style;
 }
 
 } // namespace
+
+std::uint32_t labelColorOnFill(std::uint32_t fill)
+{
+    // Below this, white on the fill is hardly readable (1.7:1 on the dark danger pink).
+    constexpr double leastContrast = 2.5;
+    constexpr std::uint32_t white = 0xFFFFFFFF;
+    constexpr std::uint32_t ink = 0xFF191C1E;
+    return gfx::contrastRatio(white, fill) >= leastContrast ? white : ink;
+}
 
 Font uiFont(int weight, float size) { return Font("", weight, 0, size); }
 

@@ -34,7 +34,14 @@ std::shared_ptr<glimra::ui::LabelStyle> makeStrongCaptionStyle();
 std::shared_ptr<glimra::ui::LabelStyle> makeCaptionStyle();
 std::shared_ptr<glimra::ui::LabelStyle> makeMonoCaptionStyle();
 
-/** The confirming button of a dialog: white on the accent (or the danger colour), darker when hovered. */
+/**
+ * The label colour of a button filled with `fill`: white, but for a fill too
+ * light for white to read on (the dark themes' danger pink, the amber accent),
+ * where it is a near-black ink.
+ */
+std::uint32_t labelColorOnFill(std::uint32_t fill);
+
+/** The confirming button of a dialog: its label on the accent (or the danger colour), darker when hovered. */
 std::shared_ptr<glimra::ui::PushButtonStyle> makePrimaryButtonStyle();
 std::shared_ptr<glimra::ui::PushButtonStyle> makeDangerButtonStyle();
 /** The Cancel button of the operation dialogs. */

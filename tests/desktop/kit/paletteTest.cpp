@@ -5,7 +5,9 @@
 #include "common/dateFormat.h"
 #include "desktop/kit/appearanceSettings.h"
 #include "desktop/kit/palette.h"
+#include "desktop/kit/styleMakers.h"
 #include "desktop/kit/theme.h"
+#include "glimra/ui/pushButtonStyle.h"
 #include "tests/support/gitSandbox.h"
 
 #include <fmt/format.h>
@@ -103,6 +105,25 @@ TEST(Palette, DarkVariantsDrawEveryTextEntryReadablyOnEveryBackground)
                     << variant << ": entry " << text << " on entry " << background;
         EXPECT_EQ(p[14], p[10]) << variant << ": disabled text takes the strong border";
     }
+}
+
+// A dialog's confirming button reads in every variant and accent, hovered too:
+// white on the dark variants' danger pink (1.7:1) and on the amber accent
+// (2.2:1) was hardly readable.
+TEST(Palette, TheConfirmingButtonsLabelReadsOnItsFillInEveryVariantAndAccent)
+{
+    for (const ThemeVariantColors& variant : themeVariants()) {
+        for (const AccentOption& accent : accentOptions()) {
+            selectAppearance(variant.id, accent.color);
+            for (const auto& [name, style] : { std::pair { "primary", makePrimaryButtonStyle() },
+                     std::pair { "danger", makeDangerButtonStyle() } }) {
+                for (const std::uint32_t fill : { style->background, style->hoverBackground })
+                    EXPECT_GE(vantor::test::contrastRatio(style->text, fill), 2.5)
+                        << variant.id << ", " << accent.id << ": " << name << " " << hex(style->text) << " on " << hex(fill);
+            }
+        }
+    }
+    selectAppearance("tideMinimal", 0);
 }
 
 TEST_F(AppearanceTest, DefaultsFollowTheSystemColourMode)
