@@ -154,9 +154,8 @@ void ChangesPage::populateMainColumn(Widget* keptCommitCard)
     m_unstagedListPaths.clear();
     m_wholeRows.clear();
     if (keptCommitCard) {
-        // Its header and its button's row still show whole.
+        // Its header still shows whole.
         keepWhole(m_commitStagedLabel->parent());
-        keepWhole(m_commitButton->parent());
     } else {
         forgetCommitCard();
     }

@@ -381,7 +381,7 @@ private:
     std::unordered_map<const Item*, std::string> m_unstagedListPaths;
     std::unordered_map<const Item*, TreeEntry> m_treeEntries;
     glimra::ui::Widget* m_mainColumn = nullptr;
-    std::vector<const glimra::ui::Widget*> m_wholeRows; // the cards' headers and the commit button's row
+    std::vector<const glimra::ui::Widget*> m_wholeRows; // the cards' headers
     ChangesColumnLayout::ListHeights m_stagedListHeights;
     ChangesColumnLayout::ListHeights m_unstagedListHeights;
     int m_diffCardLeast = 0;

@@ -84,7 +84,7 @@ std::unique_ptr<Widget> ChangesPage::buildCommitCard()
     m_commitButton = commit.get();
     // A branch name longer than the card has room for gives way to "…": the button shrinks, to its least width.
     buttons->addWidget(std::move(commit), { .grow = 0, .shrink = 1 });
-    keepWhole(layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30)));
+    layout->addWidget(widgetWithLayout(std::move(buttons)), fixedBasisItem(30));
 
     card->setLayout(std::move(layout));
     m_commitCard = card.get();

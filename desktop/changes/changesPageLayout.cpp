@@ -9,6 +9,7 @@
 #include "common/ifAlive.h"
 #include "desktop/changes/changesPageSupport.h"
 #include "glimra/ui/flexLayout.h"
+#include "glimra/ui/pushButton.h"
 #include "glimra/ui/resizablePanel.h"
 #include "glimra/ui/treeView.h"
 
@@ -101,7 +102,13 @@ void ChangesPage::keepWhole(const Widget* row)
         m_wholeRows.push_back(row);
 }
 
-int ChangesPage::mainColumnLeastWidth() const { return leastWidthForRows(m_wholeRows); }
+int ChangesPage::mainColumnLeastWidth() const
+{
+    // The commit button cuts a long branch name with "…": its row asks for the button's least width only, so that
+    // the name never takes the working tree's width.
+    const Widget* commitRow = m_commitButton ? m_commitButton->parent() : nullptr;
+    return std::max(leastWidthForRows(m_wholeRows), commitRow ? shrunkRowWidth(*commitRow) : 0);
+}
 
 void ChangesPage::fitSidePanel()
 {

@@ -19,19 +19,33 @@ int horizontalPadding(const Widget* widget)
 
 } // namespace
 
-int naturalRowWidth(const Widget& row)
+namespace {
+
+int rowWidth(const Widget& row, int (*childWidth)(const Widget&))
 {
     int width = 0;
     int items = 0;
     for (const auto& child : row.children()) {
         if (!child->isVisible())
             continue;
-        width += child->preferredSize().width;
+        width += childWidth(*child);
         ++items;
     }
     if (const auto* flex = dynamic_cast<const FlexLayout*>(row.layout()); flex && items > 1)
         width += flex->gap() * (items - 1);
     return width + horizontalPadding(&row);
+}
+
+} // namespace
+
+int naturalRowWidth(const Widget& row)
+{
+    return rowWidth(row, [](const Widget& child) { return child.preferredSize().width; });
+}
+
+int shrunkRowWidth(const Widget& row)
+{
+    return rowWidth(row, [](const Widget& child) { return child.minimumSize().width; }) + horizontalPadding(row.parent());
 }
 
 int leastWidthForRows(std::span<const Widget* const> rows)

@@ -23,6 +23,12 @@ int naturalRowWidth(const glimra::ui::Widget& row);
 /** The widest of the rows' natural widths, each with its parent's horizontal padding; 0 for none. */
 int leastWidthForRows(std::span<const glimra::ui::Widget* const> rows);
 
+/**
+ * What a row whose widgets give way needs across: each visible child at its
+ * least width, the gaps between them, its padding and its parent's.
+ */
+int shrunkRowWidth(const glimra::ui::Widget& row);
+
 class SidePanelWidth {
 public:
     /** A panel held between `least` and `most` wide, `wanted` wide until the user drags it. */

@@ -361,7 +361,9 @@ TEST_F(ChangesPageLayoutTest, WritesPicturesOfThePageWithTheCommitCard)
 // and hid its end. In every window it lies inside the card, within the card's
 // padding; where the name does not fit, the label ends in "…" inside the
 // button's padding: at the right of a Latin name, at the left of a
-// right-to-left one, where its cut end reads. Pictures of each, light and dark.
+// right-to-left one, where its cut end reads; the working tree keeps its
+// width, where the name took it down to its least. Pictures of each, light
+// and dark.
 TEST_F(ScriptsChangesPageLayoutTest, TheCommitButtonLiesInsideTheCardAndCutsALongBranchNameInsideItsPadding)
 {
     using glimra::ui::Rect;
@@ -382,12 +384,13 @@ TEST_F(ScriptsChangesPageLayoutTest, TheCommitButtonLiesInsideTheCardAndCutsALon
         int panel;
         std::optional<Rect> stored; // else three quarters of the screen
         bool whole;                 // the name shows whole
+        bool panelKept;             // the working tree keeps the width it starts at
     };
     const Size sizes[] = {
-        { "800x600", { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600), false },
-        { "1024x768", { 1024, 796 }, 28, Rect::fromXYWH(0, 28, 1024, 768), false },
-        { "default", { 1440, 900 }, 0, std::nullopt, false },
-        { "1600x1000", { 1920, 1200 }, 0, Rect::fromXYWH(0, 0, 1600, 1000), true },
+        { "800x600", { 800, 628 }, 28, Rect::fromXYWH(0, 28, 800, 600), false, false },
+        { "1024x768", { 1024, 796 }, 28, Rect::fromXYWH(0, 28, 1024, 768), false, true },
+        { "default", { 1440, 900 }, 0, std::nullopt, false, true },
+        { "1600x1000", { 1920, 1200 }, 0, Rect::fromXYWH(0, 0, 1600, 1000), true, true },
     };
     for (const Name& name : names) {
         SCOPED_TRACE(name.name);
@@ -420,6 +423,8 @@ TEST_F(ScriptsChangesPageLayoutTest, TheCommitButtonLiesInsideTheCardAndCutsALon
                 EXPECT_EQ(place.intersected(inside), place) << "the card's inside spans " << inside.left << " to "
                                                             << inside.right << ", the button " << place.left << " to " << place.right;
                 EXPECT_EQ(shownRect(*commit).size(), commit->size()) << "the button shows whole";
+                if (size.panelKept)
+                    EXPECT_EQ(page().sidePanel()->width(), 320) << "the name gives way, not the working tree";
 
                 const glimra::gfx::Bitmap shown = native().picture();
                 EXPECT_EQ(vantor::testing::contentInPadding(shown, *commit), "");
